@@ -1,0 +1,95 @@
+// Binding, stepping and releasing prepared statements.
+#include "store/sqlite/statement.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include "store/sqlite/connection_core.h"
+
+namespace store::sqlite {
+
+Statement::Statement(sqlite3_stmt* stmt, detail::StatementCache* cache, std::string cache_key)
+    : stmt_(stmt), cache_(cache), cache_key_(std::move(cache_key)) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      cache_(std::exchange(other.cache_, nullptr)),
+      cache_key_(std::move(other.cache_key_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    release();
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_ = std::exchange(other.cache_, nullptr);
+    cache_key_ = std::move(other.cache_key_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (!stmt_) return;
+  if (cache_) {
+    cache_->give_back(std::move(cache_key_), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+}
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+
+Result<void> Statement::bind(Params params) {
+  int needed = parameter_count();
+  if (static_cast<int>(params.size()) != needed) {
+    return base::Err(StoreError::sqlite(fmt::format(
+        "Wrong number of parameters passed to query. Got {}, needed {}", params.size(), needed)));
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  int index = 1;
+  for (const Param& p : params) {
+    int rc = SQLITE_OK;
+    switch (p.type()) {
+      case Param::Type::Null: rc = sqlite3_bind_null(stmt_, index); break;
+      case Param::Type::Integer: rc = sqlite3_bind_int64(stmt_, index, p.integer()); break;
+      case Param::Type::Real: rc = sqlite3_bind_double(stmt_, index, p.real()); break;
+      case Param::Type::Text:
+        rc = sqlite3_bind_text64(stmt_, index, p.text().data(), p.text().size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      case Param::Type::Blob:
+        // A zero-length blob must still bind as a blob, not as NULL.
+        rc = p.blob().empty()
+                 ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                 : sqlite3_bind_blob64(stmt_, index, p.blob().data(), p.blob().size(), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK) return base::Err(detail::last_error(sqlite3_db_handle(stmt_)));
+    ++index;
+  }
+  return base::Ok();
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return base::Err(detail::last_error(sqlite3_db_handle(stmt_)));
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+Result<int64_t> Statement::execute(Params params) {
+  ResetGuard guard{this};
+  TRY_VOID(bind(params));
+  TRY_ASSIGN(bool has_row, step());
+  if (has_row) {
+    return base::Err(StoreError::sqlite("Execute returned results - did you mean to call query?"));
+  }
+  return static_cast<int64_t>(sqlite3_changes64(sqlite3_db_handle(stmt_)));
+}
+
+}  // namespace store::sqlite
