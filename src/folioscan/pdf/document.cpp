@@ -1,0 +1,222 @@
+// Document over qpdf: opening from bytes or a file, objects, pages, fonts and
+// the cross-reference table; every reader exception stops here.
+#include "folioscan/pdf/document.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFXRefEntry.hh>
+
+#include <exception>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "folioscan/pdf/object_access.h"
+
+namespace folioscan::pdf {
+namespace {
+
+using Access = Object::Access;
+
+PdfError internal(const char* what) { return PdfError{PdfErrorKind::Internal, what}; }
+
+std::optional<ObjectId> id_of(QPDFObjectHandle h) {
+  if (!h.isIndirect()) return std::nullopt;
+  auto og = h.getObjGen();
+  if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 0xFFFF) return std::nullopt;
+  return ObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
+}
+
+}  // namespace
+
+struct Document::Impl {
+  std::string bytes;  // the reader reads from this buffer for the document's life
+  QPDF qpdf;
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+base::Result<Document, PdfError> Document::open_bytes(std::string bytes,
+                                                      std::string_view description) {
+  if (bytes.size() > kMaxDocumentBytes) {
+    return base::Err(PdfError{PdfErrorKind::LimitExceeded, "document is too large"});
+  }
+  if (bytes.empty()) return base::Err(PdfError{PdfErrorKind::Open, "empty file"});
+  try {
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(bytes);
+    impl->qpdf.setSuppressWarnings(true);
+    impl->qpdf.setAttemptRecovery(true);
+    std::string desc(description);
+    impl->qpdf.processMemoryFile(desc.c_str(), impl->bytes.data(), impl->bytes.size());
+    return Document(std::move(impl));
+  } catch (const QPDFExc& e) {
+    return base::Err(PdfError{PdfErrorKind::Open, e.getMessageDetail()});
+  } catch (const std::exception& e) {
+    return base::Err(PdfError{PdfErrorKind::Open, e.what()});
+  } catch (...) {
+    return base::Err(internal("unknown reader failure while opening"));
+  }
+}
+
+base::Result<Document, PdfError> Document::open_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) return base::Err(PdfError{PdfErrorKind::Open, "cannot read " + path.string()});
+  if (size > kMaxDocumentBytes) {
+    return base::Err(PdfError{PdfErrorKind::LimitExceeded, "document is too large"});
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return base::Err(PdfError{PdfErrorKind::Open, "cannot open " + path.string()});
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in && !in.eof()) return base::Err(PdfError{PdfErrorKind::Open, "cannot read " + path.string()});
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return open_bytes(std::move(bytes), path.string());
+}
+
+Object Document::trailer() const {
+  try {
+    return Access::direct(impl_->qpdf.getTrailer());
+  } catch (...) {
+    return Object();
+  }
+}
+
+base::Result<Object, PdfError> Document::object(ObjectId id) const {
+  try {
+    auto h = impl_->qpdf.getObjectByID(static_cast<int>(id.number), id.generation);
+    if (h.isNull()) return base::Err(PdfError{PdfErrorKind::NotFound, "no such object"});
+    return Access::direct(h);
+  } catch (const std::exception& e) {
+    return base::Err(PdfError{PdfErrorKind::NotFound, e.what()});
+  } catch (...) {
+    return base::Err(internal("unknown reader failure"));
+  }
+}
+
+base::Result<Object, PdfError> Document::resolve_dict(const Object& o) const {
+  Object r = o.resolved();
+  if (!r.is_dictionary()) {
+    return base::Err(PdfError{PdfErrorKind::WrongType,
+                              std::string("expected Dictionary, found ") + object_kind_name(r.kind())});
+  }
+  return r;
+}
+
+base::Result<std::vector<Page>, PdfError> Document::pages() const {
+  try {
+    std::vector<Page> out;
+    const auto& all = impl_->qpdf.getAllPages();
+    out.reserve(all.size());
+    std::uint32_t n = 0;
+    for (const auto& h : all) {
+      Page p;
+      p.number = ++n;
+      p.id = id_of(h).value_or(ObjectId{});
+      p.dict = Access::direct(h);
+      out.push_back(std::move(p));
+    }
+    return out;
+  } catch (const std::exception& e) {
+    return base::Err(PdfError{PdfErrorKind::Internal, e.what()});
+  } catch (...) {
+    return base::Err(internal("unknown reader failure while listing pages"));
+  }
+}
+
+base::Result<PageResources, PdfError> Document::page_resources(const Page& page) const {
+  PageResources out;
+  if (auto own = page.dict.get("Resources")) {
+    Object r = own->resolved();
+    if (r.is_dictionary()) out.own = r;
+  }
+  // Walk up the page tree; a visited set and a depth cap keep a cyclic /Parent
+  // chain from looping.
+  std::set<ObjectId> seen;
+  if (auto id = page.dict.object_id()) seen.insert(*id);
+  Object node = page.dict;
+  for (int depth = 0; depth < kMaxPageTreeDepth; ++depth) {
+    auto parent = node.get("Parent");
+    if (!parent) break;
+    Object p = parent->resolved();
+    if (!p.is_dictionary()) break;
+    if (auto id = p.object_id()) {
+      if (!seen.insert(*id).second) break;
+    }
+    if (auto res = p.get("Resources")) {
+      Object r = res->resolved();
+      if (r.is_dictionary()) {
+        if (auto rid = res->reference_id()) out.inherited.push_back(*rid);
+        out.inherited_dicts.push_back(r);
+      }
+    }
+    node = p;
+  }
+  return out;
+}
+
+FontMap fonts_of_font_dict(const Object& font_dict) {
+  FontMap out;
+  Object fd = font_dict.resolved();
+  if (!fd.is_dictionary()) return out;
+  for (auto& [name, value] : fd.entries()) {
+    Object v = value.resolved();
+    if (v.is_dictionary()) out.emplace(name, v);
+  }
+  return out;
+}
+
+base::Result<FontMap, PdfError> Document::page_fonts(const Page& page) const {
+  TRY_ASSIGN(PageResources res, page_resources(page));
+  // The nearest /Resources decides, as page-tree inheritance does for the
+  // whole dictionary.
+  std::optional<Object> resources = res.own;
+  if (!resources && !res.inherited_dicts.empty()) resources = res.inherited_dicts.front();
+  if (!resources) return FontMap{};
+  auto fonts = resources->get("Font");
+  if (!fonts) return FontMap{};
+  return fonts_of_font_dict(*fonts);
+}
+
+std::optional<XrefEntry> Document::xref_entry(std::uint32_t number) const {
+  for (auto& [id, entry] : xref_table()) {
+    if (id.number == number) return entry;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<ObjectId, XrefEntry>> Document::xref_table() const {
+  std::vector<std::pair<ObjectId, XrefEntry>> out;
+  try {
+    for (auto& [og, e] : impl_->qpdf.getXRefTable()) {
+      if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 0xFFFF) continue;
+      XrefEntry x;
+      switch (e.getType()) {
+        case 1:
+          x.type = XrefEntryType::Uncompressed;
+          x.offset = e.getOffset();
+          break;
+        case 2:
+          x.type = XrefEntryType::Compressed;
+          x.stream_number = static_cast<std::uint32_t>(e.getObjStreamNumber());
+          x.stream_index = static_cast<std::uint32_t>(e.getObjStreamIndex());
+          break;
+        default:
+          x.type = XrefEntryType::Free;
+      }
+      out.emplace_back(ObjectId{static_cast<std::uint32_t>(og.getObj()),
+                                static_cast<std::uint16_t>(og.getGen())},
+                       x);
+    }
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}
+
+}  // namespace folioscan::pdf

@@ -1,0 +1,93 @@
+// Document: a PDF file opened by the object reader, with its objects by
+// reference, its trailer, its pages and its cross-reference table.
+//
+// Opening never throws; the reader's exceptions are caught here and become
+// PdfError values. Objects handed out hold on to the reader's state, so the
+// Document must outlive them. Not thread-safe: one document, one thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "folioscan/pdf/object.h"
+#include "folioscan/pdf/object_id.h"
+#include "folioscan/pdf/pdf_error.h"
+
+namespace folioscan::pdf {
+
+// Files larger than this are refused before the reader sees them.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
+// Page-tree parents followed when collecting inherited resources.
+inline constexpr int kMaxPageTreeDepth = 64;
+
+struct Page {
+  std::uint32_t number = 0;  // 1-based, in document order
+  ObjectId id;
+  Object dict;
+};
+
+// A page's resources as written: its own /Resources (resolved, when it has one
+// that is a dictionary) and the /Resources of its page-tree ancestors.
+struct PageResources {
+  std::optional<Object> own;
+  std::vector<ObjectId> inherited;  // nearest ancestor first; only indirect ones
+  std::vector<Object> inherited_dicts;  // every inherited dictionary, nearest first
+};
+
+enum class XrefEntryType : std::uint8_t { Free = 0, Uncompressed = 1, Compressed = 2 };
+
+struct XrefEntry {
+  XrefEntryType type = XrefEntryType::Free;
+  std::int64_t offset = 0;             // uncompressed: byte offset in the file
+  std::uint32_t stream_number = 0;     // compressed: object stream number
+  std::uint32_t stream_index = 0;      // compressed: index inside that stream
+};
+
+// Fonts of one resource set, name bytes (without '/') -> font dictionary,
+// ascending byte order of the names.
+using FontMap = std::map<std::string, Object>;
+
+class Document {
+ public:
+  static base::Result<Document, PdfError> open_bytes(std::string bytes,
+                                                     std::string_view description = "memory");
+  static base::Result<Document, PdfError> open_file(const std::filesystem::path& path);
+
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  Object trailer() const;
+  // The indirect object with that id; NotFound when the file has none.
+  base::Result<Object, PdfError> object(ObjectId id) const;
+  // The reader's get-dictionary operation: a dictionary, or a reference to one
+  // (or the dictionary of a stream is not accepted); WrongType otherwise.
+  base::Result<Object, PdfError> resolve_dict(const Object& o) const;
+
+  base::Result<std::vector<Page>, PdfError> pages() const;
+  // The fonts of a page, resources inherited through the page tree.
+  base::Result<FontMap, PdfError> page_fonts(const Page& page) const;
+  base::Result<PageResources, PdfError> page_resources(const Page& page) const;
+
+  std::optional<XrefEntry> xref_entry(std::uint32_t number) const;
+  std::vector<std::pair<ObjectId, XrefEntry>> xref_table() const;
+
+ private:
+  struct Impl;
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The fonts of a /Font dictionary (a dictionary or a reference to one): entries
+// whose value is a dictionary or resolves to one; others are left out.
+FontMap fonts_of_font_dict(const Object& font_dict);
+
+}  // namespace folioscan::pdf
