@@ -32,6 +32,12 @@ class [[nodiscard]] Result {
   using error_type = E;
 
   Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(implicit)
+  // Anything that converts to T (a JSON value to a command's output, say).
+  template <typename U,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<U>, T> &&
+                                        !std::is_same_v<std::decay_t<U>, Result> &&
+                                        std::is_constructible_v<T, U&&> && std::is_convertible_v<U&&, T>>>
+  Result(U&& value) : data_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT(implicit)
   template <typename U, typename = std::enable_if_t<std::is_convertible_v<U, E>>>
   Result(Err<U> err) : data_(std::in_place_index<1>, E(std::move(err.error))) {}  // NOLINT
 

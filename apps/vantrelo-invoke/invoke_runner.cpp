@@ -1,0 +1,74 @@
+#include "invoke_runner.h"
+
+#include <cstdio>
+
+#include "ipc/table/build_command_table.h"
+#include "platform/dirs/app_dirs.h"
+
+namespace invoke_app {
+
+void StderrWebview::deliver_channel_message(std::uint32_t id, std::string json) {
+  std::lock_guard lock(mutex_);
+  std::fprintf(stderr, "channel %u %s\n", id, json.c_str());
+  std::fflush(stderr);
+}
+
+void StderrWebview::deliver_event(std::string_view event, std::string json) {
+  std::lock_guard lock(mutex_);
+  std::fprintf(stderr, "event %.*s %s\n", static_cast<int>(event.size()), event.data(), json.c_str());
+  std::fflush(stderr);
+}
+
+namespace {
+
+class CallbackSink : public framework::ReplySink {
+ public:
+  explicit CallbackSink(std::function<void(Answer)> done) : done_(std::move(done)) {}
+  void resolve(framework::InvokeResponseBody body) override {
+    Answer a;
+    a.ok = true;
+    if (auto* raw = std::get_if<framework::Bytes>(&body.value)) {
+      a.is_raw = true;
+      a.raw = std::move(*raw);
+    } else {
+      a.json = std::move(std::get<framework::InvokeResponseBody::Json>(body.value).text);
+    }
+    done_(std::move(a));
+  }
+  void reject(std::string error_json) override {
+    Answer a;
+    a.json = std::move(error_json);
+    done_(std::move(a));
+  }
+
+ private:
+  std::function<void(Answer)> done_;
+};
+
+}  // namespace
+
+Runner::Runner() = default;
+
+Runner::~Runner() {
+  // Pending work ends before the states it uses go away.
+  if (app_) app_->shutdown();
+}
+
+base::Result<std::unique_ptr<Runner>, std::string> Runner::create() {
+  TRY_ASSIGN(auto dirs, paths::resolve_app_dirs());
+  std::unique_ptr<Runner> runner(new Runner());
+  runner->app_ = std::make_unique<framework::AppHandle>();
+  TRY_VOID(ipc::register_shared_states(*runner->app_, dirs));
+  runner->webview_ = std::make_shared<StderrWebview>();
+  runner->app_->add_webview(runner->webview_);
+  runner->dispatcher_ = std::make_unique<ipc::Dispatcher>(*runner->app_, ipc::build_command_table());
+  return runner;
+}
+
+void Runner::call(framework::InvokeMessage message, std::function<void(Answer)> done) {
+  message.webview = webview_;
+  dispatcher_->invoke(std::move(message),
+                      framework::InvokeResolver(std::make_shared<CallbackSink>(std::move(done))));
+}
+
+}  // namespace invoke_app

@@ -1,0 +1,57 @@
+// The headless command runner behind vantrelo-invoke: one program state, the real
+// command table, and a web view that writes channel messages and events to stderr.
+#pragma once
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "framework/core/app_handle.h"
+#include "framework/core/invoke.h"
+#include "framework/core/webview.h"
+#include "ipc/dispatcher.h"
+
+namespace invoke_app {
+
+// Writes "channel N <json>" and "event NAME <json>" lines to stderr.
+class StderrWebview : public framework::Webview {
+ public:
+  std::string label() const override { return "main"; }
+  std::string window_label() const override { return "main"; }
+  void deliver_channel_message(std::uint32_t id, std::string json) override;
+  void deliver_event(std::string_view event, std::string json) override;
+
+ private:
+  std::mutex mutex_;
+};
+
+struct Answer {
+  bool ok = false;
+  // JSON text of the result or error; raw results are in `raw`.
+  std::string json;
+  framework::Bytes raw;
+  bool is_raw = false;
+};
+
+class Runner {
+ public:
+  // Resolves the data folders and registers the states; fails with a text.
+  static base::Result<std::unique_ptr<Runner>, std::string> create();
+  ~Runner();
+
+  // Starts one call; `done` is called exactly once, from any thread.
+  void call(framework::InvokeMessage message, std::function<void(Answer)> done);
+
+  std::shared_ptr<framework::Webview> webview() const { return webview_; }
+
+ private:
+  Runner();
+  std::unique_ptr<framework::AppHandle> app_;
+  std::shared_ptr<StderrWebview> webview_;
+  std::unique_ptr<ipc::Dispatcher> dispatcher_;
+};
+
+}  // namespace invoke_app

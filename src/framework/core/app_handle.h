@@ -1,0 +1,64 @@
+// AppHandle: the running program as commands see it: its shared states, its runtime
+// and its web views (for events).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "framework/core/runtime.h"
+#include "framework/core/state_registry.h"
+
+namespace framework {
+
+class Webview;
+
+class AppHandle {
+ public:
+  explicit AppHandle(Runtime::Options options = {});
+  ~AppHandle();
+  AppHandle(const AppHandle&) = delete;
+  AppHandle& operator=(const AppHandle&) = delete;
+
+  Runtime& runtime() { return runtime_; }
+
+  template <typename T>
+  bool manage(std::shared_ptr<T> value) {
+    return states_.manage<T>(std::move(value));
+  }
+  // The registered state of type T. Start-up registers every state before the first
+  // call can arrive, so a missing one is a programming error.
+  template <typename T>
+  T& state() {
+    auto value = states_.try_get<T>();
+    if (!value) throw std::logic_error("state not managed");
+    return *value;
+  }
+  template <typename T>
+  std::shared_ptr<T> state_ptr() {
+    return states_.try_get<T>();
+  }
+
+  void add_webview(std::shared_ptr<Webview> webview);
+  void remove_webview(const Webview* webview);
+  std::shared_ptr<Webview> webview(std::string_view label) const;
+
+  // Sends an event to every web view. Never fails: a view that cannot take it drops it.
+  void emit(std::string_view event, const nlohmann::ordered_json& payload);
+
+  // Ends the runtime's threads; states are released after.
+  void shutdown();
+
+ private:
+  Runtime runtime_;
+  StateRegistry states_;
+  mutable std::mutex webviews_mutex_;
+  std::vector<std::shared_ptr<Webview>> webviews_;
+};
+
+}  // namespace framework

@@ -1,0 +1,11 @@
+#include "ipc/table/build_command_table.h"
+
+namespace ipc {
+
+std::shared_ptr<const CommandTable> build_command_table() {
+  auto table = std::make_shared<CommandTable>();
+  // One line per command module, e.g. store::commands::register_commands(*table);
+  return table;
+}
+
+}  // namespace ipc

@@ -1,0 +1,20 @@
+// The program's command table and shared states, used by the desktop program and by
+// vantrelo-invoke alike so that both run the very same commands.
+#pragma once
+
+#include <memory>
+
+#include "base/result.h"
+#include "framework/core/app_handle.h"
+#include "ipc/command_table.h"
+#include "platform/dirs/app_dirs.h"
+
+namespace ipc {
+
+std::shared_ptr<const CommandTable> build_command_table();
+
+// Registers every shared state the commands name, creating the data folders they
+// own. Fails only where start-up must stop.
+base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs);
+
+}  // namespace ipc
