@@ -1,0 +1,74 @@
+// Wording of reader errors and of the values they name.
+#include "base/json/read_error.h"
+
+#include <fmt/format.h>
+
+namespace base::json {
+namespace {
+
+// Long texts are cut in messages, which stay one readable line.
+constexpr size_t kMaxQuotedBytes = 120;
+
+}  // namespace
+
+std::string_view error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kSyntax: return "syntax";
+    case ErrorKind::kEndOfInput: return "end of input";
+    case ErrorKind::kNesting: return "nesting";
+    case ErrorKind::kTrailingContent: return "trailing content";
+    case ErrorKind::kType: return "type";
+    case ErrorKind::kRange: return "range";
+    case ErrorKind::kLength: return "length";
+    case ErrorKind::kValue: return "value";
+    case ErrorKind::kMissingField: return "missing field";
+    case ErrorKind::kDuplicateField: return "duplicate field";
+    case ErrorKind::kUnknownVariant: return "unknown variant";
+  }
+  return "unknown";
+}
+
+std::string ReadError::to_string() const {
+  if (!position) return message;
+  return fmt::format("{} at line {} column {}", message, position->line, position->column);
+}
+
+std::string describe_text(std::string_view text) {
+  std::string out = "text \"";
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    // Cut only before a lead byte so the message stays valid UTF-8.
+    if (shown >= kMaxQuotedBytes && (c & 0xC0) != 0x80) {
+      out += "...";
+      break;
+    }
+    ++shown;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{:04x}", c);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe_unsigned(uint64_t value) { return fmt::format("integer {}", value); }
+std::string describe_signed(int64_t value) { return fmt::format("integer {}", value); }
+std::string describe_float(double value) { return fmt::format("number {}", value); }
+std::string describe_boolean(bool value) { return value ? "boolean true" : "boolean false"; }
+
+std::string type_error_message(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+}  // namespace base::json
