@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/json/json_value_reader.h"
 #include "base/json/pull_reader.h"
 
 namespace {
@@ -37,6 +38,12 @@ TEST(JsonTestSuite, AcceptsAndRefusesLikeTheSuite) {
     std::string name = c.at("name");
     std::string input = c.at("input");
     bool ok = reads(input);
+    // Building a value agrees with skipping except where only reading refuses
+    // (numbers out of range, nesting); "i_" cases may differ but must not crash.
+    bool built = base::json::read_json_value(input).ok();
+    if (name.rfind("i_", 0) != 0) {
+      EXPECT_EQ(built, ok) << name;
+    }
     if (name.rfind("y_", 0) == 0) {
       EXPECT_TRUE(ok) << name << ": " << input;
       ++checked;

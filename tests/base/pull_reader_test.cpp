@@ -152,9 +152,9 @@ TEST(PullReader, RefusesEveryErrorKindWithItsPosition) {
       {"[1", ErrorKind::kEndOfInput, "end of input while reading a list", 1, 3},
       {"{\"a\":1", ErrorKind::kEndOfInput, "end of input while reading an object", 1, 7},
       {"{\"a\"", ErrorKind::kEndOfInput, "end of input while reading an object", 1, 5},
-      {"\"abc", ErrorKind::kEndOfInput, "end of input while reading a text", 1, 5},
-      {"\"\\u12", ErrorKind::kEndOfInput, "end of input while reading a text", 1, 6},
-      {"\"\xe2\x82", ErrorKind::kEndOfInput, "end of input while reading a text", 1, 2},
+      {"\"abc", ErrorKind::kEndOfInput, "end of input while reading a string", 1, 5},
+      {"\"\\u12", ErrorKind::kEndOfInput, "end of input while reading a string", 1, 6},
+      {"\"\xe2\x82", ErrorKind::kEndOfInput, "end of input while reading a string", 1, 2},
       {"-", ErrorKind::kEndOfInput, "end of input while reading a number", 1, 2},
       {"1.", ErrorKind::kEndOfInput, "end of input while reading a number", 1, 3},
       {"tru", ErrorKind::kEndOfInput, "end of input while reading a value", 1, 4},
@@ -164,7 +164,7 @@ TEST(PullReader, RefusesEveryErrorKindWithItsPosition) {
       {"{\"a\":1 \"b\":2}", ErrorKind::kSyntax, "expected `,` or `}`", 1, 8},
       {"[1 2]", ErrorKind::kSyntax, "expected `,` or `]`", 1, 4},
       {"[,1]", ErrorKind::kSyntax, "expected a value", 1, 2},
-      {"{1:2}", ErrorKind::kSyntax, "key must be a text", 1, 2},
+      {"{1:2}", ErrorKind::kSyntax, "key must be a string", 1, 2},
       {"{\"a\":1,}", ErrorKind::kSyntax, "trailing comma", 1, 8},
       {"[1,\n ]", ErrorKind::kSyntax, "trailing comma", 2, 2},
       {"nul", ErrorKind::kEndOfInput, "end of input while reading a value", 1, 4},
@@ -188,15 +188,15 @@ TEST(PullReader, RefusesEveryErrorKindWithItsPosition) {
       {"\"\\uDC00\"", ErrorKind::kSyntax, "lone surrogate in an escape", 1, 2},
       {"\"\\uD800\"", ErrorKind::kSyntax, "lone surrogate in an escape", 1, 2},
       {"\"\\uD800\\u0041\"", ErrorKind::kSyntax, "lone surrogate in an escape", 1, 2},
-      {"\"ab\tc\"", ErrorKind::kSyntax, "control character inside a text", 1, 4},
-      {"\"\n\"", ErrorKind::kSyntax, "control character inside a text", 1, 2},
-      {"\"\xff\"", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 2},
-      {"\"\xc0\xaf\"", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 2},           // overlong
-      {"\"\xed\xa0\x80\"", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 2},       // surrogate
-      {"\"\xf4\x90\x80\x80\"", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 2},   // > U+10FFFF
-      {"\"\xe2\x82\"", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 2},           // truncated
-      {"\"\x80\"", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 2},               // lone continuation
-      {"{\"k\xfe\":1}", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 4},
+      {"\"ab\tc\"", ErrorKind::kSyntax, "control character inside a string", 1, 4},
+      {"\"\n\"", ErrorKind::kSyntax, "control character inside a string", 1, 2},
+      {"\"\xff\"", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 2},
+      {"\"\xc0\xaf\"", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 2},           // overlong
+      {"\"\xed\xa0\x80\"", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 2},       // surrogate
+      {"\"\xf4\x90\x80\x80\"", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 2},   // > U+10FFFF
+      {"\"\xe2\x82\"", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 2},           // truncated
+      {"\"\x80\"", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 2},               // lone continuation
+      {"{\"k\xfe\":1}", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 4},
       {"\xef\xbb\xbf{}", ErrorKind::kSyntax, "expected a value", 1, 1},  // byte order mark
       // trailing content
       {"{} {}", ErrorKind::kTrailingContent, "trailing content after the value", 1, 4},
@@ -237,8 +237,8 @@ TEST(PullReader, ErrorTextCarriesLineAndColumn) {
   auto seen = read_all("{\n  \"a\": [1,\n  2,]\n}");
   ASSERT_FALSE(seen.ok());
   EXPECT_EQ(seen.error().to_string(), "trailing comma at line 3 column 5");
-  ReadError without_position{ErrorKind::kType, "invalid type: null, expected a text", std::nullopt};
-  EXPECT_EQ(without_position.to_string(), "invalid type: null, expected a text");
+  ReadError without_position{ErrorKind::kType, "invalid type: null, expected a string", std::nullopt};
+  EXPECT_EQ(without_position.to_string(), "invalid type: null, expected a string");
 }
 
 TEST(PullReader, TypedReadsOfAnotherKindGiveTypeErrors) {
@@ -249,15 +249,16 @@ TEST(PullReader, TypedReadsOfAnotherKindGiveTypeErrors) {
     size_t column;
   };
   const Case cases[] = {
-      {"5", 0, "invalid type: integer 5, expected a text", 1},
-      {"-5", 0, "invalid type: integer -5, expected a text", 2},
-      {"2.5", 2, "invalid type: number 2.5, expected a boolean", 3},
-      {"\"a\\nb\"", 1, "invalid type: text \"a\\nb\", expected a number", 6},
-      {"true", 0, "invalid type: boolean true, expected a text", 4},
+      {"5", 0, "invalid type: integer `5`, expected a string", 1},
+      {"-5", 0, "invalid type: integer `-5`, expected a string", 2},
+      {"2.5", 2, "invalid type: floating point `2.5`, expected a boolean", 3},
+      {"3.0", 2, "invalid type: floating point `3.0`, expected a boolean", 3},
+      {"\"a\\nb\"", 1, "invalid type: string \"a\\nb\", expected a number", 6},
+      {"true", 0, "invalid type: boolean `true`, expected a string", 4},
       {"null", 1, "invalid type: null, expected a number", 4},
-      {"[1,2]", 3, "invalid type: a list, expected null", 5},
-      {"{\"a\":[]}", 5, "invalid type: an object, expected a list", 8},
-      {"\"x\"", 4, "invalid type: text \"x\", expected an object", 3},
+      {"[1,2]", 3, "invalid type: sequence, expected null", 5},
+      {"{\"a\":[]}", 5, "invalid type: map, expected a sequence", 8},
+      {"\"x\"", 4, "invalid type: string \"x\", expected a map", 3},
   };
   for (const auto& c : cases) {
     PullReader r(c.text);
@@ -303,8 +304,8 @@ TEST(PullReader, SkipsValuesButStillChecksThem) {
       {"[1 2]", ErrorKind::kSyntax, "expected `,` or `]`", 1, 4},
       {"{\"a\":1]", ErrorKind::kSyntax, "expected `,` or `}`", 1, 7},
       {"[{\"a\" 1}]", ErrorKind::kSyntax, "expected `:`", 1, 7},
-      {"{3:1}", ErrorKind::kSyntax, "key must be a text", 1, 2},
-      {"[\"\xff\"]", ErrorKind::kSyntax, "invalid UTF-8 inside a text", 1, 3},
+      {"{3:1}", ErrorKind::kSyntax, "key must be a string", 1, 2},
+      {"[\"\xff\"]", ErrorKind::kSyntax, "invalid UTF-8 inside a string", 1, 3},
       {"[01]", ErrorKind::kSyntax, "invalid number (leading zero)", 1, 3},
       {"[[[", ErrorKind::kEndOfInput, "end of input while reading a list", 1, 4},
       {"{\"a\":{", ErrorKind::kEndOfInput, "end of input while reading an object", 1, 7},

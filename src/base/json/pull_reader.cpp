@@ -155,13 +155,13 @@ Result<void, ReadError> PullReader::open_container(char open) {
 
 Result<void, ReadError> PullReader::begin_object() {
   TRY_ASSIGN(ValueKind kind, peek());
-  if (kind != ValueKind::kObject) return Err(type_error(kDescribeObject));
+  if (kind != ValueKind::kObject) return Err(type_error(kExpectObject));
   return open_container('{');
 }
 
 Result<void, ReadError> PullReader::begin_array() {
   TRY_ASSIGN(ValueKind kind, peek());
-  if (kind != ValueKind::kArray) return Err(type_error(kDescribeList));
+  if (kind != ValueKind::kArray) return Err(type_error(kExpectList));
   return open_container('[');
 }
 
@@ -187,7 +187,7 @@ Result<std::optional<std::string_view>, ReadError> PullReader::next_key() {
   } else {
     return Err(error_at(offset(), ErrorKind::kSyntax, "expected `,` or `}`"));
   }
-  if (*cur_ != '"') return Err(error_at(offset(), ErrorKind::kSyntax, "key must be a text"));
+  if (*cur_ != '"') return Err(error_at(offset(), ErrorKind::kSyntax, "key must be a string"));
   TRY_ASSIGN(std::string_view key, scan_string<true>(key_buffer_));
   skip_whitespace();
   if (cur_ == end_) return Err(end_of_input("an object"));
@@ -234,7 +234,7 @@ Result<std::string_view, ReadError> PullReader::scan_string(std::string& buffer)
       if (needs_attention(w)) break;
       cur_ += 8;
     }
-    if (cur_ == end_) return Err(end_of_input("a text"));
+    if (cur_ == end_) return Err(end_of_input("a string"));
     unsigned char c = static_cast<unsigned char>(*cur_);
     if (c == '"') {
       std::string_view result;
@@ -261,7 +261,7 @@ Result<std::string_view, ReadError> PullReader::scan_string(std::string& buffer)
       continue;
     }
     if (c < 0x20) {
-      return Err(error_at(offset(), ErrorKind::kSyntax, "control character inside a text"));
+      return Err(error_at(offset(), ErrorKind::kSyntax, "control character inside a string"));
     }
     if (c < 0x80) {
       ++cur_;
@@ -269,8 +269,8 @@ Result<std::string_view, ReadError> PullReader::scan_string(std::string& buffer)
     }
     int len = utf8_sequence_length(reinterpret_cast<const unsigned char*>(cur_),
                                    reinterpret_cast<const unsigned char*>(end_));
-    if (len < 0) return Err(end_of_input("a text"));
-    if (len == 0) return Err(error_at(offset(), ErrorKind::kSyntax, "invalid UTF-8 inside a text"));
+    if (len < 0) return Err(end_of_input("a string"));
+    if (len == 0) return Err(error_at(offset(), ErrorKind::kSyntax, "invalid UTF-8 inside a string"));
     cur_ += len;
   }
 }
@@ -278,7 +278,7 @@ Result<std::string_view, ReadError> PullReader::scan_string(std::string& buffer)
 Result<void, ReadError> PullReader::scan_escape(std::string* out) {
   size_t escape_at = offset();
   ++cur_;  // backslash
-  if (cur_ == end_) return Err(end_of_input("a text"));
+  if (cur_ == end_) return Err(end_of_input("a string"));
   char c = *cur_++;
   char plain = 0;
   switch (c) {
@@ -300,7 +300,7 @@ Result<void, ReadError> PullReader::scan_escape(std::string* out) {
   auto read_hex4 = [&]() -> Result<uint32_t, ReadError> {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-      if (cur_ == end_) return Err(end_of_input("a text"));
+      if (cur_ == end_) return Err(end_of_input("a string"));
       int h = hex_value(*cur_);
       if (h < 0) return Err(error_at(offset(), ErrorKind::kSyntax, "invalid escape"));
       v = v * 16 + static_cast<uint32_t>(h);
@@ -314,7 +314,7 @@ Result<void, ReadError> PullReader::scan_escape(std::string* out) {
   }
   if (cp >= 0xD800 && cp <= 0xDBFF) {
     if (end_ - cur_ < 2 || cur_[0] != '\\' || cur_[1] != 'u') {
-      if (cur_ == end_ || (end_ - cur_ == 1 && cur_[0] == '\\')) return Err(end_of_input("a text"));
+      if (cur_ == end_ || (end_ - cur_ == 1 && cur_[0] == '\\')) return Err(end_of_input("a string"));
       return Err(error_at(escape_at, ErrorKind::kSyntax, "lone surrogate in an escape"));
     }
     cur_ += 2;
@@ -447,32 +447,32 @@ Result<bool, ReadError> PullReader::scan_literal() {
 
 Result<std::string_view, ReadError> PullReader::read_string() {
   TRY_ASSIGN(ValueKind kind, peek());
-  if (kind != ValueKind::kString) return Err(type_error("a text"));
+  if (kind != ValueKind::kString) return Err(type_error(kExpectString));
   return scan_string<true>(value_buffer_);
 }
 
 Result<Number, ReadError> PullReader::read_number() {
   TRY_ASSIGN(ValueKind kind, peek());
-  if (kind != ValueKind::kNumber) return Err(type_error("a number"));
+  if (kind != ValueKind::kNumber) return Err(type_error(kExpectNumber));
   return scan_number<true>();
 }
 
 Result<bool, ReadError> PullReader::read_bool() {
   TRY_ASSIGN(ValueKind kind, peek());
-  if (kind != ValueKind::kBoolean) return Err(type_error("a boolean"));
+  if (kind != ValueKind::kBoolean) return Err(type_error(kExpectBoolean));
   return scan_literal();
 }
 
 Result<void, ReadError> PullReader::read_null() {
   TRY_ASSIGN(ValueKind kind, peek());
-  if (kind != ValueKind::kNull) return Err(type_error("null"));
+  if (kind != ValueKind::kNull) return Err(type_error(kExpectNull));
   TRY_VOID(scan_literal());
   return Ok();
 }
 
 Result<void, ReadError> PullReader::scan_key_and_colon() {
   if (cur_ == end_) return Err(end_of_input("an object"));
-  if (*cur_ != '"') return Err(error_at(offset(), ErrorKind::kSyntax, "key must be a text"));
+  if (*cur_ != '"') return Err(error_at(offset(), ErrorKind::kSyntax, "key must be a string"));
   TRY_VOID(scan_string<false>(key_buffer_));
   skip_whitespace();
   if (cur_ == end_) return Err(end_of_input("an object"));

@@ -68,7 +68,7 @@ class PullReader {
   Result<void, ReadError> skip_value();
 
   // Consumes the next value and tells what it was in the wording of type errors
-  // (`text "abc"`, `integer 5`, `a list`...), for readers that found a value of
+  // (string "abc", integer `5`, sequence...), for readers that found a value of
   // a kind they did not expect.
   Result<std::string, ReadError> describe_value();
   // Consumes the next value and gives the type error "invalid type: <found>,

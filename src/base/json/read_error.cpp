@@ -34,7 +34,7 @@ std::string ReadError::to_string() const {
 }
 
 std::string describe_text(std::string_view text) {
-  std::string out = "text \"";
+  std::string out = "string \"";
   size_t shown = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -62,10 +62,15 @@ std::string describe_text(std::string_view text) {
   return out;
 }
 
-std::string describe_unsigned(uint64_t value) { return fmt::format("integer {}", value); }
-std::string describe_signed(int64_t value) { return fmt::format("integer {}", value); }
-std::string describe_float(double value) { return fmt::format("number {}", value); }
-std::string describe_boolean(bool value) { return value ? "boolean true" : "boolean false"; }
+std::string describe_unsigned(uint64_t value) { return fmt::format("integer `{}`", value); }
+std::string describe_signed(int64_t value) { return fmt::format("integer `{}`", value); }
+std::string describe_float(double value) {
+  std::string digits = fmt::format("{}", value);
+  // 3.0 stays visibly a float, as the JSON writer prints it.
+  if (digits.find_first_of(".eEna") == std::string::npos) digits += ".0";
+  return fmt::format("floating point `{}`", digits);
+}
+std::string describe_boolean(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
 
 std::string type_error_message(std::string_view found, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", found, expected);

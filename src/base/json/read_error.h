@@ -46,16 +46,25 @@ struct ReadError {
   std::string to_string() const;
 };
 
-// What a found value looks like in a message, e.g. `text "abc"`, `integer 5`,
-// `number 2.5`, `boolean true`, `null`, `a list`, `an object`.
+// What a found value looks like in a message: string "abc", integer `5`,
+// floating point `2.5`, boolean `true`, null, sequence, map. The command
+// layer's argument errors use the same wording.
 std::string describe_text(std::string_view text);
 std::string describe_unsigned(uint64_t value);
 std::string describe_signed(int64_t value);
 std::string describe_float(double value);
 std::string describe_boolean(bool value);
 inline constexpr std::string_view kDescribeNull = "null";
-inline constexpr std::string_view kDescribeList = "a list";
-inline constexpr std::string_view kDescribeObject = "an object";
+inline constexpr std::string_view kDescribeList = "sequence";
+inline constexpr std::string_view kDescribeObject = "map";
+
+// What the readers name as expected for the plain kinds.
+inline constexpr std::string_view kExpectString = "a string";
+inline constexpr std::string_view kExpectBoolean = "a boolean";
+inline constexpr std::string_view kExpectNumber = "a number";
+inline constexpr std::string_view kExpectNull = "null";
+inline constexpr std::string_view kExpectList = "a sequence";
+inline constexpr std::string_view kExpectObject = "a map";
 
 // "invalid type: <found>, expected <expected>"
 std::string type_error_message(std::string_view found, std::string_view expected);
