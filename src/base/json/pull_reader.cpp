@@ -1,6 +1,8 @@
 // Strict JSON pull reader: tokenizing, validation and error positions.
 #include "base/json/pull_reader.h"
 
+#include "base/text/utf8.h"
+
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -48,33 +50,6 @@ void append_utf8(std::string& out, uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), 0 when it
-// is ill-formed, -1 when the input ends inside it.
-int utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  unsigned char c = p[0];
-  int len;
-  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;  // overlong
-    if (c == 0xED) hi = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;  // overlong
-    if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < len; ++i) {
-    if (p + i >= end) return -1;
-    unsigned char b = p[i];
-    if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
-  }
-  return len;
 }
 
 }  // namespace
@@ -267,7 +242,7 @@ Result<std::string_view, ReadError> PullReader::scan_string(std::string& buffer)
       ++cur_;
       continue;
     }
-    int len = utf8_sequence_length(reinterpret_cast<const unsigned char*>(cur_),
+    int len = text::utf8_sequence_length(reinterpret_cast<const unsigned char*>(cur_),
                                    reinterpret_cast<const unsigned char*>(end_));
     if (len < 0) return Err(end_of_input("a string"));
     if (len == 0) return Err(error_at(offset(), ErrorKind::kSyntax, "invalid UTF-8 inside a string"));

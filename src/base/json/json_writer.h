@@ -1,0 +1,31 @@
+// The JSON text the command layer answers with: compact (no whitespace), keys
+// in the value's own order (ordered_json keeps the order they were set in),
+// floats in the shortest form that reads back to the same double, and floats
+// that are not finite written as null.
+//
+// nlohmann's own dump() is not used for results: its float printing is not
+// always the shortest form, and it throws on texts that are not UTF-8 where
+// the command layer needs an error value.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/result.h"
+
+namespace base::json {
+
+// Fails only on a text that is not valid UTF-8, naming the byte.
+Result<std::string, std::string> write_compact(const nlohmann::ordered_json& value);
+Result<std::string, std::string> write_compact(const nlohmann::json& value);
+// Appends to out (which keeps what it held before).
+Result<void, std::string> write_compact_to(const nlohmann::ordered_json& value, std::string& out);
+
+// One double as it is written inside JSON: "null" when not finite; otherwise
+// the shortest round-trip digits, "3.0" for a whole value, exponents as "1e16"
+// and "1e-7" (plain digits from 1e-5 up to below 1e16).
+std::string format_float(double value);
+void append_float(double value, std::string& out);
+
+}  // namespace base::json
