@@ -1,10 +1,13 @@
 #include "ipc/table/build_command_table.h"
 
+#include "shell/commands/shell_commands.h"
+
 namespace ipc {
 
 std::shared_ptr<const CommandTable> build_command_table() {
   auto table = std::make_shared<CommandTable>();
   // One line per command module, e.g. store::commands::register_commands(*table);
+  shell::register_commands(*table);
   return table;
 }
 

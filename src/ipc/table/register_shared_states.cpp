@@ -1,11 +1,20 @@
 #include "ipc/table/build_command_table.h"
 
+#include "platform/processes/process_groups.h"
+#include "shell/commands/shell_commands.h"
+
 namespace ipc {
 
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs) {
-  (void)app;
   (void)dirs;
-  // One line per module state, in start-up order, e.g. TRY_VOID(store::register_state(app, dirs));
+  // The configuration, the main window's flags and the child process groups come
+  // first: every later state and command may use them.
+  shell::register_states(app);
+  if (!app.state_ptr<platform::ProcessGroups>()) app.manage(std::make_shared<platform::ProcessGroups>());
+  // One line per module state, in start-up order: the AI state, the save streams and
+  // the tool-server state; then from the data folders the updater, column-cache,
+  // store, browser, harness and agent-session states,
+  // e.g. TRY_VOID(store::register_state(app, dirs));
   return base::Ok();
 }
 

@@ -1,0 +1,57 @@
+// MainWindowFlags: the process-wide state of the main window's reveal: whether the
+// interface has reported ready, whether the restored geometry asks the first showing
+// to maximize, and the backdrop effect in use (never set on Linux: the window is
+// opaque).
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "framework/core/window.h"
+
+namespace framework {
+class AppHandle;
+}
+
+namespace shell {
+
+inline constexpr const char* kMainWindow = "main";
+
+class MainWindowFlags {
+ public:
+  void set_ready() { ready_.store(true); }
+  bool ready() const { return ready_.load(); }
+  void set_start_maximized() { start_maximized_.store(true); }
+  // Only the first taker after a maximized restore sees true.
+  bool take_start_maximized() { return start_maximized_.exchange(false); }
+
+  // Set once; later calls change nothing.
+  void set_vibrancy(std::string mode);
+  std::optional<std::string> vibrancy() const;
+
+ private:
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> start_maximized_{false};
+  mutable std::mutex vibrancy_mutex_;
+  std::optional<std::string> vibrancy_;
+};
+
+// The main window, or null when none exists (headless runs, before setup).
+std::shared_ptr<framework::Window> main_window(framework::AppHandle& app);
+
+// show_main_window: sets the ready flag, then shows, maybe maximizes and focuses the
+// main window; a failing window operation is the error.
+base::Result<void, std::string> show_main_window(framework::AppHandle& app);
+
+// The reveal fallback: shows (and maybe maximizes) the main window unless the
+// interface has reported ready or the window is already visible.
+void reveal_if_not_ready(framework::AppHandle& app);
+
+// The single-instance hand-over's part: restore, show, maybe maximize, focus; each
+// step is tried whatever the one before gave.
+void bring_main_window_forward(framework::AppHandle& app);
+
+}  // namespace shell
