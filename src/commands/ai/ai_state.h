@@ -1,0 +1,64 @@
+// AiState: the cancel signals of the running proxied requests and command-line runs, by
+// request id, and the one-shot signal itself.
+//
+// A signal remembers one firing when nobody watches it yet, so a cancel that arrives before
+// its request starts ends the request as soon as it starts waiting. An entry made by a
+// cancel for an id that never runs stays with its stored permit, so callers give every
+// request a fresh id.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace commands::ai {
+
+class CancelSignal {
+ public:
+  // Stores a permit and wakes every watcher; the first to take the permit is cancelled.
+  void fire();
+  // Takes the stored permit, if any.
+  bool try_take();
+
+  // A watcher's wake-up, called by fire() under the signal's lock, so it must be quick and
+  // must not touch the signal. Once remove_waker returns it is never called again.
+  using Waker = std::function<void()>;
+  std::size_t add_waker(Waker waker);
+  void remove_waker(std::size_t id);
+
+ private:
+  std::mutex mutex_;
+  bool permit_ = false;
+  std::size_t next_waker_ = 0;
+  std::unordered_map<std::size_t, Waker> wakers_;
+};
+
+class AiState {
+ public:
+  // The signal of `id`, created when absent; registrations under one id share it.
+  std::shared_ptr<CancelSignal> signal(std::string_view id);
+  // Removes the entry of `id`, whoever registered it.
+  void remove(std::string_view id);
+
+ private:
+  // Registration, removal and cancellation each lock one shard briefly.
+  static constexpr std::size_t kShards = 16;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<CancelSignal>> cancels;
+  };
+  Shard& shard_of(std::string_view id);
+  std::array<Shard, kShards> shards_;
+};
+
+std::shared_ptr<CancelSignal> register_cancel(AiState& state, std::string_view id);
+void unregister_cancel(AiState& state, std::string_view id);
+// The body of cancel_ai_request: fires the signal of `id` (creating it when absent).
+void cancel_ai_request(AiState& state, std::string_view id);
+
+}  // namespace commands::ai

@@ -1,0 +1,141 @@
+// Upstream endpoint checks of the provider proxy, over Boost.URL.
+//
+// Only the scheme and the authority of an upstream URL matter (the rest is dropped), so
+// only they are parsed: a stray character in a path that is thrown away anyway does not
+// fail the URL.
+#include "commands/ai/endpoint.h"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace commands::ai {
+namespace {
+
+namespace urls = boost::urls;
+
+constexpr unsigned kMaxPort = 65535;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool valid_scheme(std::string_view scheme) {
+  if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+  return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+bool domain_char(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
+
+// The host and port parts of an authority, user information left out.
+struct Authority {
+  std::string_view host;
+  std::string_view port;  // digits as written, empty when none
+  bool bracketed = false;
+  bool closed = true;     // a bracketed host has its closing bracket
+  bool port_digits = true;
+};
+
+Authority split_authority(std::string_view authority) {
+  Authority parts;
+  const auto at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view after;
+  if (!authority.empty() && authority.front() == '[') {
+    parts.bracketed = true;
+    const auto close = authority.find(']');
+    parts.closed = close != std::string_view::npos;
+    if (!parts.closed) return parts;
+    parts.host = authority.substr(0, close + 1);
+    after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') parts.closed = false;
+  } else {
+    const auto colon = authority.find(':');
+    parts.host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) after = authority.substr(colon);
+  }
+  if (!after.empty()) parts.port = after.substr(1);
+  parts.port_digits = std::all_of(parts.port.begin(), parts.port.end(), [](unsigned char c) { return std::isdigit(c); });
+  return parts;
+}
+
+}  // namespace
+
+base::Result<std::string, std::string> check_endpoint(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon))) {
+    return base::Err(std::string("relative URL without a base"));
+  }
+  const std::string scheme = lower(text.substr(0, colon));
+  const std::string_view rest = text.substr(colon + 1);
+  const bool has_authority = rest.substr(0, 2) == "//";
+  if (scheme != "http" && scheme != "https") {
+    return base::Err("unsupported endpoint scheme: " + scheme);
+  }
+  if (!has_authority) return base::Err(std::string("endpoint has no host"));
+
+  std::string_view authority = rest.substr(2);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  const Authority parts = split_authority(authority);
+  if (parts.bracketed && !parts.closed) return base::Err(std::string("invalid IPv6 address"));
+  if (!parts.port_digits) return base::Err(std::string("invalid port number"));
+  if (parts.host.empty()) return base::Err(std::string("empty host"));
+  const std::string origin = scheme + "://" + std::string(parts.host);
+  auto parsed = urls::parse_absolute_uri(origin);
+  if (!parsed) {
+    return base::Err(std::string(parts.bracketed ? "invalid IPv6 address" : "invalid domain character"));
+  }
+  const urls::url_view& url = *parsed;
+
+  std::string host;
+  switch (url.host_type()) {
+    case urls::host_type::ipv4: host = url.host_ipv4_address().to_string(); break;
+    case urls::host_type::ipv6: host = "[" + url.host_ipv6_address().to_string() + "]"; break;
+    case urls::host_type::name: {
+      host = lower(std::string_view(url.encoded_host().data(), url.encoded_host().size()));
+      if (!std::all_of(host.begin(), host.end(), [](unsigned char c) { return domain_char(c); })) {
+        return base::Err(std::string("invalid domain character"));
+      }
+      break;
+    }
+    default: return base::Err(std::string("invalid IPv6 address"));
+  }
+  if (host.empty()) return base::Err(std::string("empty host"));
+
+  std::string base = scheme + "://" + host;
+  if (!parts.port.empty()) {
+    const std::string_view digits = parts.port;
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error != std::errc() || end != digits.data() + digits.size() || port > kMaxPort) {
+      return base::Err(std::string("invalid port number"));
+    }
+    const unsigned default_port = scheme == "https" ? 443 : 80;
+    if (port != default_port) base += ":" + std::to_string(port);
+  }
+  return base;
+}
+
+bool key_may_travel_to(std::string_view base) {
+  auto parsed = urls::parse_absolute_uri(base);
+  if (!parsed) return false;
+  const urls::url_view& url = *parsed;
+  const std::string scheme = lower(std::string_view(url.scheme().data(), url.scheme().size()));
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  switch (url.host_type()) {
+    case urls::host_type::ipv4: return url.host_ipv4_address().to_bytes()[0] == 127;
+    case urls::host_type::ipv6: return url.host_ipv6_address().is_loopback();
+    case urls::host_type::name: return lower(std::string_view(url.encoded_host().data(), url.encoded_host().size())) == "localhost";
+    default: return false;
+  }
+}
+
+}  // namespace commands::ai

@@ -1,0 +1,24 @@
+// Endpoints of the provider proxy: the base an `upstream` URL names, and where a stored
+// provider key may be sent.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace commands::ai {
+
+// The base "{scheme}://{host}" or "{scheme}://{host}:{port}" (port only when not the
+// scheme's default) of an absolute http or https URL; path, query, fragment and user
+// information are dropped. Fails with the URL parser's text ("relative URL without a base",
+// "invalid port number", "empty host", "invalid IPv6 address", "invalid domain character"),
+// "unsupported endpoint scheme: {}" or "endpoint has no host".
+base::Result<std::string, std::string> check_endpoint(std::string_view text);
+
+// Whether a provider key may be attached to a request to `base` (a base as made by
+// check_endpoint): only over https, or to the loopback interface, where plain http never
+// leaves the machine.
+bool key_may_travel_to(std::string_view base);
+
+}  // namespace commands::ai

@@ -1,0 +1,52 @@
+// Upstream endpoints: the base they give and the parser's texts when they give none.
+#include <gtest/gtest.h>
+
+#include "commands/ai/endpoint.h"
+
+namespace {
+
+using commands::ai::check_endpoint;
+
+TEST(CheckEndpoint, Bases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:8080/v1", "http://127.0.0.1:8080"},
+      {"https://api.example.com:443/v1?q=1#f", "https://api.example.com"},
+      {"http://models.example.com:80", "http://models.example.com"},
+      {"HTTPS://User:Pass@API.Example.COM:8443/x", "https://api.example.com:8443"},
+      {"http://[::1]:9000/x", "http://[::1]:9000"},
+      {"http://[0:0::1]", "http://[::1]"},
+      {"https://host:/x", "https://host"},
+      {"http://localhost:0011434/a b", "http://localhost:11434"},
+  };
+  for (const auto& [text, base] : cases) {
+    auto result = check_endpoint(text);
+    ASSERT_TRUE(result.ok()) << text << ": " << result.error();
+    EXPECT_EQ(*result, base) << text;
+  }
+}
+
+TEST(CheckEndpoint, Refusals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"api.example.com/v1", "relative URL without a base"},
+      {"/v1/messages", "relative URL without a base"},
+      {"", "relative URL without a base"},
+      {"ftp://127.0.0.1/", "unsupported endpoint scheme: ftp"},
+      {"file:///etc/passwd", "unsupported endpoint scheme: file"},
+      {"https:api.example.com", "endpoint has no host"},
+      {"http://", "empty host"},
+      {"http://:8080", "empty host"},
+      {"http://host:99999", "invalid port number"},
+      {"http://host:8o", "invalid port number"},
+      {"http://[::1", "invalid IPv6 address"},
+      {"http://[zz::1]", "invalid IPv6 address"},
+      {"http://ex ample.com", "invalid domain character"},
+      {"http://a%2Fb.example.com", "invalid domain character"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto result = check_endpoint(text);
+    ASSERT_FALSE(result.ok()) << text << " gave " << *result;
+    EXPECT_EQ(result.error(), message) << text;
+  }
+}
+
+}  // namespace
