@@ -4,9 +4,10 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include <nlohmann/json.hpp>
+
+#include "framework/core/channel.h"
 
 namespace commands::ai {
 namespace {
@@ -25,18 +26,6 @@ std::string request_headers_error_text() { return "request-headers must be base6
 bool is_header_text(std::string_view value) {
   return std::all_of(value.begin(), value.end(),
                      [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
-}
-
-std::optional<std::uint32_t> channel_id_from_reference(std::string_view reference) {
-  if (reference.substr(0, kChannelReferencePrefix.size()) != kChannelReferencePrefix) return std::nullopt;
-  const std::string_view digits = reference.substr(kChannelReferencePrefix.size());
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint32_t id = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return id;
 }
 
 base::Result<std::map<std::string, std::string>, std::string> decode_request_headers(std::string_view value) {
@@ -64,7 +53,7 @@ base::Result<ProxyRequest, std::string> read_proxy_request(const HeaderLookup& h
                                                            const std::vector<std::uint8_t>* raw_body) {
   ProxyRequest request;
   const auto channel = text_header(header, "channel");
-  const auto channel_id = channel ? channel_id_from_reference(*channel) : std::nullopt;
+  const auto channel_id = channel ? framework::Channel::parse_reference(*channel) : std::nullopt;
   if (!channel_id) return base::Err(std::string("missing channel header"));
   request.channel_id = *channel_id;
 

@@ -14,9 +14,6 @@
 
 namespace commands::ai {
 
-// The prefix of a channel reference as the framework writes it into a header.
-inline constexpr std::string_view kChannelReferencePrefix = "__CHANNEL__:";
-
 struct ProxyRequest {
   std::uint32_t channel_id = 0;
   std::string provider;
@@ -39,9 +36,6 @@ std::string request_headers_error_text();
 
 // Whether a header value counts as text: tabs and visible ASCII only.
 bool is_header_text(std::string_view value);
-
-// The id of a channel reference ("__CHANNEL__:" and a decimal id).
-std::optional<std::uint32_t> channel_id_from_reference(std::string_view reference);
 
 // Decodes "request-headers": standard base64 with padding of a JSON object of texts.
 base::Result<std::map<std::string, std::string>, std::string> decode_request_headers(std::string_view value);

@@ -1,5 +1,6 @@
 #include "ipc/table/build_command_table.h"
 
+#include "commands/ai/register_commands.h"
 #include "shell/commands/shell_commands.h"
 
 namespace ipc {
@@ -8,6 +9,7 @@ std::shared_ptr<const CommandTable> build_command_table() {
   auto table = std::make_shared<CommandTable>();
   // One line per command module, e.g. store::commands::register_commands(*table);
   shell::register_commands(*table);
+  commands::ai::register_commands(*table);
   return table;
 }
 

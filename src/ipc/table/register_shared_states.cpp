@@ -1,5 +1,6 @@
 #include "ipc/table/build_command_table.h"
 
+#include "commands/ai/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
 
@@ -15,6 +16,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // the tool-server state; then from the data folders the updater, column-cache,
   // store, browser, harness and agent-session states,
   // e.g. TRY_VOID(store::register_state(app, dirs));
+  commands::ai::register_state(app);
   return base::Ok();
 }
 

@@ -1,0 +1,124 @@
+// Command table entries of the AI commands.
+//
+// The secrets commands read their arguments on a worker and do their credential work on
+// the blocking pool. A proxied exchange runs on a thread of its own for as long as the
+// provider streams: model answers can take minutes, and a few of them must not take
+// the blocking pool away from the credential store and the file work queued there.
+#include "commands/ai/register_commands.h"
+
+#include <thread>
+
+#include "commands/ai/ai_state.h"
+#include "commands/ai/proxy_exchange.h"
+#include "commands/ai/proxy_request.h"
+#include "commands/ai/secret_commands.h"
+#include "framework/core/channel.h"
+#include "platform/secrets/open_credential_store.h"
+
+namespace commands::ai {
+namespace {
+
+using commands::secrets::SecretsState;
+using nlohmann::ordered_json;
+
+class ChannelSink final : public EventSink {
+ public:
+  explicit ChannelSink(framework::Channel channel) : channel_(std::move(channel)) {}
+  bool send(const ordered_json& event) override { return channel_.send(event); }
+
+ private:
+  framework::Channel channel_;
+};
+
+using SecretWork = std::function<base::Result<ordered_json, CommandError>()>;
+
+void answer_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolver resolver, SecretWork work) {
+  app.runtime().spawn_blocking([work = std::move(work), resolver = std::move(resolver)]() mutable {
+    try {
+      auto result = work();
+      if (result.ok()) {
+        std::move(resolver).resolve_json(result.value());
+      } else {
+        std::move(resolver).reject(ipc::invoke_error_from_command_error(result.error()).dump());
+      }
+    } catch (const std::exception& failure) {
+      if (!resolver.answered()) std::move(resolver).reject_text(failure.what());
+    }
+  });
+}
+
+void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) {
+  std::move(resolver).reject(error.dump());
+}
+
+void secret_get_body(ipc::Call& call, framework::InvokeResolver resolver) {
+  auto key = call.string_arg("key");
+  if (!key.ok()) return reject(resolver, key.error());
+  auto state = call.app().state_ptr<SecretsState>();
+  answer_on_blocking_pool(call.app(), std::move(resolver),
+                          [state, key = std::move(*key)] { return commands::secrets::secret_get(*state, key); });
+}
+
+void secret_set_body(ipc::Call& call, framework::InvokeResolver resolver) {
+  auto key = call.string_arg("key");
+  if (!key.ok()) return reject(resolver, key.error());
+  auto value = call.string_arg("value");
+  if (!value.ok()) return reject(resolver, value.error());
+  auto state = call.app().state_ptr<SecretsState>();
+  answer_on_blocking_pool(call.app(), std::move(resolver), [state, key = std::move(*key), value = std::move(*value)] {
+    return commands::secrets::secret_set(*state, key, value);
+  });
+}
+
+void secret_delete_body(ipc::Call& call, framework::InvokeResolver resolver) {
+  auto key = call.string_arg("key");
+  if (!key.ok()) return reject(resolver, key.error());
+  auto state = call.app().state_ptr<SecretsState>();
+  answer_on_blocking_pool(call.app(), std::move(resolver),
+                          [state, key = std::move(*key)] { return commands::secrets::secret_delete(*state, key); });
+}
+
+void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) {
+  auto request = read_proxy_request([&call](std::string_view name) { return call.header(name); }, call.raw_body());
+  if (!request.ok()) return reject(resolver, ipc::invoke_error_from_string(request.error()));
+  auto sink = std::make_shared<ChannelSink>(framework::Channel(request->channel_id, call.message().webview));
+  auto state = call.app().state_ptr<AiState>();
+  auto secrets = call.app().state_ptr<SecretsState>();
+  SecretReader read_key = [secrets](std::string_view name) {
+    return commands::secrets::read_secret(*secrets, name).map_error(display_command_error);
+  };
+  std::thread([request = std::move(*request), sink, state, read_key = std::move(read_key),
+               resolver = std::move(resolver)]() mutable {
+    run_proxy_exchange(request, *state, read_key, *sink);
+    try {
+      std::move(resolver).resolve_json(nullptr);
+    } catch (...) {
+      // The call's transport is gone: nothing is waiting for the answer.
+    }
+  }).detach();
+}
+
+ipc::CommandResult cancel_ai_request_body(ipc::Call& call) {
+  auto id = call.string_arg("id");
+  if (!id.ok()) return base::Err(std::move(id).error());
+  cancel_ai_request(call.state<AiState>(), *id);
+  return ipc::CommandOutput(ordered_json(nullptr));
+}
+
+}  // namespace
+
+void register_commands(ipc::CommandTable& table) {
+  table.add_deferred("proxy_ai_request", ipc::ExecMode::Async, proxy_ai_request_body);
+  table.add("cancel_ai_request", ipc::ExecMode::Sync, cancel_ai_request_body);
+  table.add_deferred("secret_get", ipc::ExecMode::Async, secret_get_body);
+  table.add_deferred("secret_set", ipc::ExecMode::Async, secret_set_body);
+  table.add_deferred("secret_delete", ipc::ExecMode::Async, secret_delete_body);
+}
+
+void register_state(framework::AppHandle& app) {
+  app.manage(std::make_shared<AiState>());
+  app.manage(std::make_shared<SecretsState>(
+      SecretsState{platform::secrets::open_credential_store(), std::string(kApplicationIdentifier)}));
+}
+
+}  // namespace commands::ai
