@@ -51,12 +51,17 @@ void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) {
   std::move(resolver).reject(error.dump());
 }
 
-void secret_get_body(ipc::Call& call, framework::InvokeResolver resolver) {
-  auto key = call.string_arg("key");
-  if (!key.ok()) return reject(resolver, key.error());
-  auto state = call.app().state_ptr<SecretsState>();
-  answer_on_blocking_pool(call.app(), std::move(resolver),
-                          [state, key = std::move(*key)] { return commands::secrets::secret_get(*state, key); });
+using KeyCommand = base::Result<ordered_json, CommandError> (*)(const SecretsState&, std::string_view);
+
+// secret_get and secret_delete: the key is their only argument.
+ipc::DeferredBody key_command(KeyCommand command) {
+  return [command](ipc::Call& call, framework::InvokeResolver resolver) {
+    auto key = call.string_arg("key");
+    if (!key.ok()) return reject(resolver, key.error());
+    auto state = call.app().state_ptr<SecretsState>();
+    answer_on_blocking_pool(call.app(), std::move(resolver),
+                            [command, state, key = std::move(*key)] { return command(*state, key); });
+  };
 }
 
 void secret_set_body(ipc::Call& call, framework::InvokeResolver resolver) {
@@ -68,14 +73,6 @@ void secret_set_body(ipc::Call& call, framework::InvokeResolver resolver) {
   answer_on_blocking_pool(call.app(), std::move(resolver), [state, key = std::move(*key), value = std::move(*value)] {
     return commands::secrets::secret_set(*state, key, value);
   });
-}
-
-void secret_delete_body(ipc::Call& call, framework::InvokeResolver resolver) {
-  auto key = call.string_arg("key");
-  if (!key.ok()) return reject(resolver, key.error());
-  auto state = call.app().state_ptr<SecretsState>();
-  answer_on_blocking_pool(call.app(), std::move(resolver),
-                          [state, key = std::move(*key)] { return commands::secrets::secret_delete(*state, key); });
 }
 
 void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) {
@@ -110,9 +107,9 @@ ipc::CommandResult cancel_ai_request_body(ipc::Call& call) {
 void register_commands(ipc::CommandTable& table) {
   table.add_deferred("proxy_ai_request", ipc::ExecMode::Async, proxy_ai_request_body);
   table.add("cancel_ai_request", ipc::ExecMode::Sync, cancel_ai_request_body);
-  table.add_deferred("secret_get", ipc::ExecMode::Async, secret_get_body);
+  table.add_deferred("secret_get", ipc::ExecMode::Async, key_command(commands::secrets::secret_get));
   table.add_deferred("secret_set", ipc::ExecMode::Async, secret_set_body);
-  table.add_deferred("secret_delete", ipc::ExecMode::Async, secret_delete_body);
+  table.add_deferred("secret_delete", ipc::ExecMode::Async, key_command(commands::secrets::secret_delete));
 }
 
 void register_state(framework::AppHandle& app) {
