@@ -14,6 +14,7 @@
 #include "commands/ai/secret_commands.h"
 #include "framework/core/channel.h"
 #include "platform/secrets/open_credential_store.h"
+#include "shell/config/app_config.h"
 
 namespace commands::ai {
 namespace {
@@ -114,8 +115,9 @@ void register_commands(ipc::CommandTable& table) {
 
 void register_state(framework::AppHandle& app) {
   app.manage(std::make_shared<AiState>());
-  app.manage(std::make_shared<SecretsState>(
-      SecretsState{platform::secrets::open_credential_store(), std::string(kApplicationIdentifier)}));
+  const auto config = app.state_ptr<shell::AppConfig>();
+  std::string service = config && !config->identifier.empty() ? config->identifier : shell::kIdentifier;
+  app.manage(std::make_shared<SecretsState>(SecretsState{platform::secrets::open_credential_store(), std::move(service)}));
 }
 
 }  // namespace commands::ai
