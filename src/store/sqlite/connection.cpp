@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 // Compiles the first statement of the text and refuses a second one. Comments and
 // blanks after the first statement are allowed.
@@ -43,9 +44,10 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
-Result<Connection> Connection::open(const std::filesystem::path& path) {
+Result<Connection> Connection::open(const std::filesystem::path& path, Mode mode) {
   auto core = std::make_unique<detail::ConnectionCore>();
-  int rc = sqlite3_open_v2(path.c_str(), &core->db, kOpenFlags, nullptr);
+  int flags = mode == Mode::ReadOnly ? kReadOnlyFlags : kOpenFlags;
+  int rc = sqlite3_open_v2(path.c_str(), &core->db, flags, nullptr);
   if (rc != SQLITE_OK) {
     // A handle is returned even on most failures; it carries the message.
     std::string message = core->db ? sqlite3_errmsg(core->db) : sqlite3_errstr(rc);

@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "store/sqlite/statement.h"
+#include "store/sqlite/transaction.h"
 
 struct sqlite3;
 
 namespace store::sqlite {
 
-class Transaction;
 
 namespace detail {
 struct ConnectionCore;
@@ -31,7 +31,11 @@ struct ConnectionCore;
 
 class Connection {
  public:
-  static Result<Connection> open(const std::filesystem::path& path);
+  enum class Mode {
+    ReadWriteCreate,  // the store's own opens
+    ReadOnly,         // a look at a file that must not be created or changed
+  };
+  static Result<Connection> open(const std::filesystem::path& path, Mode mode = Mode::ReadWriteCreate);
 
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;

@@ -1,0 +1,22 @@
+// The three registry listings the interface shows, newest first.
+#pragma once
+
+#include <vector>
+
+#include "store/registry/entries.h"
+#include "store/sqlite/connection.h"
+
+namespace store::localdb {
+
+using sqlite::Connection;
+template <typename T>
+using Result = base::Result<T, StoreError>;
+
+// Trashed databases included (they carry deletedAt).
+Result<std::vector<DatabaseEntry>> list_databases(Connection& registry);
+// Trashed folders included.
+Result<std::vector<FolderEntry>> list_folders(Connection& registry);
+// Each tag with the ids of its databases.
+Result<std::vector<TagEntry>> list_tags(Connection& registry);
+
+}  // namespace store::localdb

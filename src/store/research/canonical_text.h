@@ -1,0 +1,17 @@
+// The text in which store documents are written: compact, keys sorted by byte at
+// every depth.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "base/result.h"
+#include "ipc/errors/store_error.h"
+
+namespace store::research {
+
+// An io error carries the JSON writer's message (invalid UTF-8 in a text).
+base::Result<std::string, StoreError> canonical_text(const nlohmann::ordered_json& doc);
+
+}  // namespace store::research

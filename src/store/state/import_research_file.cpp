@@ -1,0 +1,85 @@
+// Research-file import into the store.
+#include "store/state/import_research_file.h"
+
+#include "store/common/clock.h"
+#include "store/state/database_files.h"
+
+namespace store::state {
+namespace {
+
+Result<int64_t> count_rows(Connection& db, std::string_view sql) {
+  TRY_ASSIGN(auto stmt, db.prepare_cached(sql));
+  return stmt.query_row({}, [](const sqlite::Row& row) { return row.int64(0); });
+}
+
+Result<localdb::DatabaseCounts> read_counts(Connection& db) {
+  localdb::DatabaseCounts counts;
+  TRY_ASSIGN(counts.patent, count_rows(db, "SELECT COUNT(*) FROM patents"));
+  TRY_ASSIGN(counts.product, count_rows(db, "SELECT COUNT(*) FROM products"));
+  TRY_ASSIGN(counts.paper, count_rows(db, "SELECT COUNT(*) FROM papers"));
+  TRY_ASSIGN(counts.standard, count_rows(db, "SELECT COUNT(*) FROM standards"));
+  return counts;
+}
+
+// Refuses an id that is live or in the trash here.
+Result<void> check_not_registered(StoreState& state, std::string_view id) {
+  return state.with_registry([&](Connection& registry) -> Result<void> {
+    TRY_ASSIGN(auto stmt, registry.prepare("SELECT deletedAt FROM databases WHERE id = ?1"));
+    TRY_ASSIGN(auto row, stmt.query_optional({id}, [](const sqlite::Row& r) { return r.optional_int64(0); }));
+    if (!row) return base::Ok();
+    if (!*row) return base::Err(StoreError::io("this research already exists on this device"));
+    return base::Err(
+        StoreError::io("This research is in the trash. Restore it or delete it permanently first."));
+  });
+}
+
+}  // namespace
+
+Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
+                                                    const ResearchFileReader& read_research_file) {
+  if (!read_research_file) return base::Err(StoreError::io("research file import is not available"));
+  TRY_ASSIGN(ReadResearchFile file, read_research_file(bytes));
+  TRY_VOID(check_path_segment(file.id));
+  // Two imports of one archive must not both pass the registry check and then write
+  // into the same file.
+  auto reservation = state.reserve_id(file.id);
+  if (!reservation) return base::Err(StoreError::io("this research is being imported already"));
+  TRY_VOID(check_not_registered(state, file.id));
+
+  const std::filesystem::path path = state.database_path(file.id);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return base::Err(StoreError::io(ec.message()));
+  // An unregistered leftover of the same id is never written into.
+  TRY_VOID(remove_database_files(path));
+  // Until the registry row exists the file is unreachable, so every failure up to
+  // there removes it again.
+  auto fail = [&](StoreError error, std::optional<Connection> open) -> Result<localdb::DatabaseEntry> {
+    open.reset();
+    (void)remove_database_files(path);
+    return base::Err(std::move(error));
+  };
+
+  auto opened = state.research().open_database(path);
+  if (!opened.ok()) return fail(std::move(opened).error(), std::nullopt);
+  Connection connection = std::move(opened).value();
+  if (auto imported = file.import_into_database(connection); !imported.ok()) {
+    return fail(std::move(imported).error(), std::move(connection));
+  }
+  auto counts = read_counts(connection);
+  if (!counts.ok()) {
+    return fail(StoreError::sqlite(std::move(counts).error().message), std::move(connection));
+  }
+  localdb::DatabaseEntry entry;
+  entry.id = file.id;
+  entry.name = file.name;
+  entry.counts = *counts;
+  entry.created_at = entry.updated_at = now_unix_ms();
+  auto registered = state.with_registry(
+      [&](Connection& registry) { return localdb::insert_registry_database(registry, entry); });
+  if (!registered.ok()) return fail(std::move(registered).error(), std::move(connection));
+  TRY_VOID(keep_connection(state, entry.id, std::move(connection)));
+  return entry;
+}
+
+}  // namespace store::state

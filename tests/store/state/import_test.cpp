@@ -1,0 +1,101 @@
+// Research-file import, with a stand-in archive reader.
+#include <gtest/gtest.h>
+
+#include "store/state/import_research_file.h"
+#include "store/state/state_fixture.h"
+
+namespace {
+
+using store::StoreError;
+using store::sqlite::Connection;
+using store::sqlite::Result;
+using store::testing::StateTest;
+namespace state_ns = store::state;
+
+// The archive's "bytes" are its database id; the rows are written by a small script.
+constexpr std::string_view kTables =
+    "CREATE TABLE IF NOT EXISTS patents (pub TEXT); CREATE TABLE IF NOT EXISTS products (id TEXT);"
+    "CREATE TABLE IF NOT EXISTS papers (id TEXT); CREATE TABLE IF NOT EXISTS standards (id TEXT);";
+
+class Import : public StateTest {
+ protected:
+  state_ns::ResearchFileReader reader(std::string rows = "INSERT INTO patents VALUES ('a'), ('b'), ('c');"
+                                                         "INSERT INTO products VALUES ('p'), ('q');"
+                                                         "INSERT INTO standards VALUES ('s');") {
+    return [this, rows](std::span<const uint8_t> bytes) -> Result<state_ns::ReadResearchFile> {
+      state_ns::ReadResearchFile file;
+      file.id.assign(bytes.begin(), bytes.end());
+      file.name = "Imported";
+      file.import_into_database = [this, rows](Connection& db) -> Result<void> {
+        if (during_import) during_import();
+        TRY_ASSIGN(auto tx, db.transaction());
+        TRY_VOID(db.execute_batch(kTables));
+        TRY_VOID(db.execute_batch(rows));
+        return tx.commit();
+      };
+      return file;
+    };
+  }
+  Result<store::localdb::DatabaseEntry> import(std::string_view id, const state_ns::ResearchFileReader& read) {
+    std::vector<uint8_t> bytes(id.begin(), id.end());
+    return state_ns::import_research_file(state(), bytes, read);
+  }
+  std::function<void()> during_import;
+};
+
+TEST_F(Import, RegistersWithTheFileCountsAndRefusesASecondCopy) {
+  auto entry = import("l0cimported", reader());
+  ASSERT_TRUE(entry.ok()) << entry.error().message;
+  EXPECT_EQ(entry->counts, (store::localdb::DatabaseCounts{3, 2, 0, 1}));
+  EXPECT_EQ(entry->name, "Imported");
+  EXPECT_EQ(entry->parent, std::nullopt);
+  EXPECT_EQ(databases(), std::vector<store::localdb::DatabaseEntry>{*entry});
+  EXPECT_EQ(import("l0cimported", reader()).error(), StoreError::io("this research already exists on this device"));
+  ASSERT_TRUE(state_ns::trash_database(state(), "l0cimported").ok());
+  EXPECT_EQ(import("l0cimported", reader()).error(),
+            StoreError::io("This research is in the trash. Restore it or delete it permanently first."));
+  ASSERT_TRUE(*state_ns::purge_database(state(), "l0cimported", std::nullopt));
+  EXPECT_TRUE(import("l0cimported", reader()).ok());
+}
+
+TEST_F(Import, NeverWritesIntoALeftoverFile) {
+  // An unregistered file of the same id (a crash mid-import, say) with stale rows.
+  {
+    auto stale = store::schema::open(state().database_path("l0cstale"), {});
+    ASSERT_TRUE(stale.ok());
+    ASSERT_TRUE(stale->execute_batch(std::string(kTables) + "INSERT INTO papers VALUES ('old');").ok());
+  }
+  touch(state().database_path("l0cstale").string() + "-shm");
+  auto entry = import("l0cstale", reader());
+  ASSERT_TRUE(entry.ok()) << entry.error().message;
+  EXPECT_EQ(entry->counts.paper, 0);
+}
+
+TEST_F(Import, FailuresLeaveNothingBehind) {
+  EXPECT_EQ(import("bad.id", reader()).error(), StoreError::io("invalid path segment: bad.id"));
+  EXPECT_FALSE(exists(state().database_path("bad.id")));
+  auto failed = import("l0cbroken", reader("INSERT INTO no_table VALUES (1);"));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), StoreError::sqlite("no such table: no_table"));
+  EXPECT_FALSE(exists(state().database_path("l0cbroken")));
+  EXPECT_TRUE(databases().empty());
+  EXPECT_EQ(import("l0cx", nullptr).error(), StoreError::io("research file import is not available"));
+  auto unreadable = [](std::span<const uint8_t>) -> Result<state_ns::ReadResearchFile> {
+    return base::Err(StoreError::io("not a Vantrelo research file"));
+  };
+  EXPECT_EQ(import("l0cx", unreadable).error(), StoreError::io("not a Vantrelo research file"));
+}
+
+TEST_F(Import, TwoImportsOfOneIdCannotBothWrite) {
+  std::optional<Result<store::localdb::DatabaseEntry>> inner;
+  during_import = [&] {
+    if (!inner) inner = import("l0csame", reader());
+  };
+  auto outer = import("l0csame", reader());
+  ASSERT_TRUE(outer.ok()) << outer.error().message;
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->error(), StoreError::io("this research is being imported already"));
+  EXPECT_EQ(databases().size(), 1u);
+}
+
+}  // namespace
