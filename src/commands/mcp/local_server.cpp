@@ -1,0 +1,240 @@
+// The HTTP side of the tool server: accepting connections, reading requests,
+// routing, waiting for forwarded tool calls, and writing answers.
+//
+// Each connection is one coroutine on its own strand. A forwarded tool call keeps
+// its connection's coroutine waiting on three things at once: the reply slot, the
+// call's timer and the socket (to notice a client that went away).
+#include "commands/mcp/local_server.h"
+
+#include <chrono>
+#include <optional>
+#include <tuple>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+
+#include "commands/mcp/handle_post.h"
+#include "commands/mcp/loopback_guard.h"
+#include "commands/mcp/mcp_log.h"
+#include "commands/mcp/reply_channel.h"
+
+namespace commands::mcp {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+constexpr auto kTuple = asio::as_tuple(use_awaitable);
+
+constexpr std::string_view kPath = "/mcp";
+// Pause after an accept failure such as running out of descriptors, so the loop does
+// not spin while the condition lasts.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+Response make_response(const HttpAnswer& answer, unsigned version, bool keep_alive) {
+  Response res{static_cast<http::status>(answer.status), version};
+  if (answer.json) res.set(http::field::content_type, "application/json");
+  if (answer.allow_post) res.set(http::field::allow, "POST");
+  res.body() = answer.body;
+  res.keep_alive(keep_alive);
+  res.prepare_payload();
+  return res;
+}
+
+HeaderList header_list(const Request& req) {
+  HeaderList headers;
+  for (const auto& field : req) headers.add(std::string(field.name_string()), std::string(field.value()));
+  return headers;
+}
+
+// Refusals that come before any route: requests a web page could have been tricked
+// into sending.
+std::optional<HttpAnswer> refuse_foreign(const Request& req) {
+  auto host = req.find(http::field::host);
+  if (host == req.end() || !is_loopback_host(host->value())) return HttpAnswer{403, {}, false, false};
+  auto origin = req.find(http::field::origin);
+  if (origin != req.end() && !is_loopback_origin(origin->value())) return HttpAnswer{403, {}, false, false};
+  return std::nullopt;
+}
+
+// Completes when the peer has closed its side (or the socket failed). Data that a
+// client pipelines behind its call means it is still there: then only cancellation
+// ends the watch.
+awaitable<void> watch_for_close(tcp::socket& socket) {
+  auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
+  if (wait_error) co_return;
+  char byte = 0;
+  boost::system::error_code peek_error;
+  socket.non_blocking(true, peek_error);
+  std::size_t n = socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, peek_error);
+  if (peek_error == asio::error::would_block) peek_error = {};
+  if (peek_error || n == 0) co_return;
+  asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  (void)co_await forever.async_wait(kTuple);
+}
+
+// Waits for a forwarded call's outcome. None when the client went away.
+awaitable<std::optional<HttpAnswer>> wait_for_reply(ForwardedCall& call, tcp::socket& socket) {
+  using namespace asio::experimental::awaitable_operators;
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  if (call.timeout) {
+    timer.expires_after(*call.timeout);
+  } else {
+    timer.expires_at(asio::steady_timer::time_point::max());
+  }
+  auto& slot = call.reply->channel();
+  auto outcome = co_await (slot.async_receive(kTuple) || timer.async_wait(kTuple) || watch_for_close(socket));
+
+  if (outcome.index() == 0) {
+    auto& [error, reply] = std::get<0>(outcome);
+    if (error) co_return finish_tool_call(call, SlotClosed{});
+    co_return finish_tool_call(call, std::move(reply));
+  }
+  if (outcome.index() == 1) {
+    // A reply that arrived together with the end of the time still wins.
+    std::optional<ToolReply> late;
+    slot.try_receive([&](boost::system::error_code error, ToolReply reply) {
+      if (!error) late = std::move(reply);
+    });
+    if (late) co_return finish_tool_call(call, std::move(*late));
+    co_return finish_tool_call(call, TimedOut{});
+  }
+  call.guard.withdraw(CancelReason::Closed);
+  co_return std::nullopt;
+}
+
+// The answer to one request; none when the connection must close without one.
+awaitable<std::optional<HttpAnswer>> answer_request(const Request& req, tcp::socket& socket,
+                                                    const std::shared_ptr<McpState>& state) {
+  if (auto refused = refuse_foreign(req)) co_return refused;
+  if (req.target() != kPath) co_return HttpAnswer{404, {}, false, false};
+  if (req.method() == http::verb::get || req.method() == http::verb::delete_) co_return method_not_allowed();
+  if (req.method() != http::verb::post) co_return HttpAnswer{405, {}, false, false};
+
+  auto outcome = handle_post(state, header_list(req), req.body(), co_await asio::this_coro::executor);
+  if (auto* answer = std::get_if<HttpAnswer>(&outcome)) co_return std::move(*answer);
+  co_return co_await wait_for_reply(std::get<ForwardedCall>(outcome), socket);
+}
+
+awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> state) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(kMaxBodyBytes);
+    auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kTuple);
+    if (header_error) {
+      if (header_error == http::error::header_limit) {
+        auto res = make_response(HttpAnswer{431, {}, false, false}, 11, false);
+        (void)co_await http::async_write(stream, res, kTuple);
+      }
+      break;
+    }
+    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
+      auto [continue_error, continue_bytes] = co_await http::async_write(stream, proceed, kTuple);
+      if (continue_error) break;
+    }
+    auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
+    if (body_error) {
+      if (body_error == http::error::body_limit) {
+        auto res = make_response(HttpAnswer{413, {}, false, false}, parser.get().version(), false);
+        (void)co_await http::async_write(stream, res, kTuple);
+      }
+      break;
+    }
+    Request req = parser.release();
+    auto answer = co_await answer_request(req, stream.socket(), state);
+    if (!answer) break;
+    bool keep_alive = req.keep_alive();
+    auto res = make_response(*answer, req.version(), keep_alive);
+    auto [write_error, written] = co_await http::async_write(stream, res, kTuple);
+    if (write_error || !keep_alive) break;
+  }
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+}
+
+bool transient_accept_error(const boost::system::error_code& error) {
+  return error == asio::error::connection_aborted || error == asio::error::no_descriptors ||
+         error == asio::error::no_buffer_space || error == asio::error::no_memory ||
+         error == boost::system::errc::too_many_files_open_in_system;
+}
+
+void log_task_failure(std::exception_ptr failure) {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    log_error(fmt::format("[mcp] connection task failed: {}", e.what()));
+  } catch (...) {
+    log_error("[mcp] connection task failed");
+  }
+}
+
+awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
+  for (;;) {
+    auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), kTuple);
+    if (error == asio::error::operation_aborted) co_return;
+    if (error) {
+      if (!transient_accept_error(error)) {
+        log_error(fmt::format("local mcp server stopped: {}", error.message()));
+        co_return;
+      }
+      asio::steady_timer pause(acceptor.get_executor(), kAcceptRetryDelay);
+      (void)co_await pause.async_wait(kTuple);
+      continue;
+    }
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, serve_connection(std::move(socket), state), log_task_failure);
+  }
+}
+
+}  // namespace
+
+base::Result<std::uint16_t, ListenError> start_local_server(asio::io_context& io, std::shared_ptr<McpState> state,
+                                                            std::uint16_t port) {
+  boost::system::error_code error;
+  tcp::acceptor acceptor(io);
+  tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  if (acceptor.open(endpoint.protocol(), error) || acceptor.bind(endpoint, error) ||
+      acceptor.listen(asio::socket_base::max_listen_connections, error)) {
+    return base::Err(ListenError{ListenError::Step::Bind, error.message()});
+  }
+  auto local = acceptor.local_endpoint(error);
+  if (error) {
+    acceptor.close(error);
+    return base::Err(ListenError{ListenError::Step::Address, error.message()});
+  }
+  asio::co_spawn(io, serve_local_server(std::move(acceptor), std::move(state)), [](std::exception_ptr failure) {
+    if (!failure) return;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      log_error(fmt::format("local mcp server stopped: {}", e.what()));
+    } catch (...) {
+      log_error("local mcp server stopped: unknown error");
+    }
+  });
+  return local.port();
+}
+
+}  // namespace commands::mcp

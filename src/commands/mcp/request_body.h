@@ -1,0 +1,19 @@
+// Parsing of a request body: one JSON value, UTF-8, whitespace around it only, and
+// nesting bounded so a hostile body cannot make the reader or the answer deep.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace commands::mcp {
+
+// Arrays and objects may nest this deep; the outermost value is level one.
+inline constexpr std::size_t kMaxJsonDepth = 127;
+
+// None when the body is not one well-formed JSON value within the depth limit.
+std::optional<nlohmann::ordered_json> parse_request_body(std::string_view body);
+
+}  // namespace commands::mcp
