@@ -75,18 +75,32 @@ std::optional<HttpAnswer> refuse_foreign(const Request& req) {
   return std::nullopt;
 }
 
-// Completes when the peer has closed its side (or the socket failed). Data that a
-// client pipelines behind its call means it is still there: then only cancellation
-// ends the watch.
+// The answer to a request that could not be read; none when the peer is gone and
+// nobody would read one.
+std::optional<unsigned> status_for_read_error(const boost::system::error_code& error) {
+  if (error == http::error::body_limit) return 413;
+  if (error == http::error::header_limit) return 431;
+  if (error == http::error::end_of_stream || error == http::error::partial_message) return std::nullopt;
+  if (error.category() == http::make_error_code(http::error::bad_method).category()) return 400;
+  return std::nullopt;
+}
+
+// Completes when the peer has closed its side (or the socket failed). Readiness can
+// be stale (the reactor may report data an earlier read already took), so the
+// socket is peeked at before deciding. Data that a client pipelines behind its call
+// means it is still there: then only cancellation ends the watch.
 awaitable<void> watch_for_close(tcp::socket& socket) {
-  auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
-  if (wait_error) co_return;
-  char byte = 0;
-  boost::system::error_code peek_error;
-  socket.non_blocking(true, peek_error);
-  std::size_t n = socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, peek_error);
-  if (peek_error == asio::error::would_block) peek_error = {};
-  if (peek_error || n == 0) co_return;
+  boost::system::error_code error;
+  socket.non_blocking(true, error);
+  for (;;) {
+    auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
+    if (wait_error) co_return;
+    char byte = 0;
+    std::size_t n = socket.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) continue;
+    if (error || n == 0) co_return;
+    break;
+  }
   asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
   (void)co_await forever.async_wait(kTuple);
 }
@@ -142,8 +156,8 @@ awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> s
     parser.body_limit(kMaxBodyBytes);
     auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kTuple);
     if (header_error) {
-      if (header_error == http::error::header_limit) {
-        auto res = make_response(HttpAnswer{431, {}, false, false}, 11, false);
+      if (auto status = status_for_read_error(header_error)) {
+        auto res = make_response(HttpAnswer{*status, {}, false, false}, 11, false);
         (void)co_await http::async_write(stream, res, kTuple);
       }
       break;
@@ -155,8 +169,8 @@ awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> s
     }
     auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
     if (body_error) {
-      if (body_error == http::error::body_limit) {
-        auto res = make_response(HttpAnswer{413, {}, false, false}, parser.get().version(), false);
+      if (auto status = status_for_read_error(body_error)) {
+        auto res = make_response(HttpAnswer{*status, {}, false, false}, parser.get().version(), false);
         (void)co_await http::async_write(stream, res, kTuple);
       }
       break;
