@@ -11,12 +11,21 @@
 
 #include "base/result.h"
 
+namespace base::json {
+template <typename T>
+struct Tag;
+struct RecordSpec;
+}  // namespace base::json
+
 namespace commands::mcp {
 
 struct ToolDescriptor {
   std::string name;
   nlohmann::ordered_json rest = nlohmann::ordered_json::object();  // members after `name`
 };
+
+// How the payload readers read a descriptor: `name`, everything else kept in `rest`.
+const base::json::RecordSpec& json_record_spec(base::json::Tag<ToolDescriptor>);
 
 // Reads one descriptor; the error is the reading error's text.
 base::Result<ToolDescriptor, std::string> read_tool_descriptor(const nlohmann::ordered_json& value);

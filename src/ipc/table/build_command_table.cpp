@@ -1,6 +1,7 @@
 #include "ipc/table/build_command_table.h"
 
 #include "commands/ai/register_commands.h"
+#include "commands/mcp/register_commands.h"
 #include "shell/commands/shell_commands.h"
 
 namespace ipc {
@@ -10,6 +11,7 @@ std::shared_ptr<const CommandTable> build_command_table() {
   // One line per command module, e.g. store::commands::register_commands(*table);
   shell::register_commands(*table);
   commands::ai::register_commands(*table);
+  commands::mcp::register_commands(*table);
   return table;
 }
 

@@ -1,6 +1,7 @@
 #include "ipc/table/build_command_table.h"
 
 #include "commands/ai/register_commands.h"
+#include "commands/mcp/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
 
@@ -17,6 +18,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // store, browser, harness and agent-session states,
   // e.g. TRY_VOID(store::register_state(app, dirs));
   commands::ai::register_state(app);
+  commands::mcp::register_state(app);
   return base::Ok();
 }
 
