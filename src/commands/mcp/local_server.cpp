@@ -193,15 +193,18 @@ bool transient_accept_error(const boost::system::error_code& error) {
          error == boost::system::errc::too_many_files_open_in_system;
 }
 
-void log_task_failure(std::exception_ptr failure) {
-  if (!failure) return;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    log_error(fmt::format("[mcp] connection task failed: {}", e.what()));
-  } catch (...) {
-    log_error("[mcp] connection task failed");
-  }
+// The completion of a spawned task: logs what it threw as "{prefix}{what}".
+auto log_task_failure(std::string_view prefix) {
+  return [prefix](std::exception_ptr failure) {
+    if (!failure) return;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      log_error(fmt::format("{}{}", prefix, e.what()));
+    } catch (...) {
+      log_error(fmt::format("{}unknown error", prefix));
+    }
+  };
 }
 
 awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
@@ -218,7 +221,7 @@ awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpSt
       continue;
     }
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, serve_connection(std::move(socket), state), log_task_failure);
+    asio::co_spawn(executor, serve_connection(std::move(socket), state), log_task_failure("[mcp] connection task failed: "));
   }
 }
 
@@ -238,16 +241,8 @@ base::Result<std::uint16_t, ListenError> start_local_server(asio::io_context& io
     acceptor.close(error);
     return base::Err(ListenError{ListenError::Step::Address, error.message()});
   }
-  asio::co_spawn(io, serve_local_server(std::move(acceptor), std::move(state)), [](std::exception_ptr failure) {
-    if (!failure) return;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      log_error(fmt::format("local mcp server stopped: {}", e.what()));
-    } catch (...) {
-      log_error("local mcp server stopped: unknown error");
-    }
-  });
+  asio::co_spawn(io, serve_local_server(std::move(acceptor), std::move(state)),
+                 log_task_failure("local mcp server stopped: "));
   return local.port();
 }
 
