@@ -1,0 +1,179 @@
+// PatentDocument: the record of one patent publication, 152 members in
+// declaration order (which is also the order of its JSON array form).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "patent-document-model/citations.h"
+#include "patent-document-model/claims_and_sources.h"
+#include "patent-document-model/document_text.h"
+#include "patent-document-model/enums.h"
+#include "patent-document-model/family.h"
+#include "patent-document-model/legal_events.h"
+#include "patent-document-model/parties.h"
+#include "patent-document-model/procedures.h"
+#include "patent-document-model/search_reports.h"
+#include "patent-document-model/values.h"
+
+namespace patent_document_model {
+
+struct PatentDocument {
+  std::string publication_number{};
+  std::string country{};
+  std::string doc_number{};
+  std::string kind{};
+  std::optional<std::string> doc_id{};
+  std::optional<uint32_t> family_id{};
+  std::optional<bool> is_representative{};
+  std::optional<bool> is_family_representative{};
+  std::optional<std::string> originating_office{};
+  std::optional<PatentStatus> status{};
+  std::optional<std::string> title{};
+  std::vector<Node> title_content{};
+  std::optional<std::string> original_language_title{};
+  std::optional<std::string> document_designation{};
+  std::optional<std::string> application_type{};
+  std::optional<std::string> publication_filing_type{};
+  bool rule_47{};
+  std::optional<LanguageCode> language{};
+  std::optional<LanguageCode> filing_language{};
+  std::optional<LanguageCode> publication_language{};
+  std::optional<LanguageCode> procedural_language{};
+  std::optional<LanguageCode> spec_language{};
+  std::optional<IsoDate> publication_date{};
+  std::optional<std::string> application_number{};
+  std::optional<std::string> original_application_number{};
+  std::optional<std::string> application_kind{};
+  std::optional<std::string> application_doc_id{};
+  std::optional<IsoDate> application_date{};
+  std::optional<IsoDate> earliest_priority_date{};
+  std::vector<Priority> priorities{};
+  std::vector<PriorityClaim> priority_claims{};
+  std::vector<std::string> original_priority_numbers{};
+  std::optional<IsoDate> grant_date{};
+  std::vector<std::string> ipc{};
+  std::vector<ClassificationEntry> ipc_entries{};
+  std::vector<ClassificationEntry> ipc7{};
+  std::vector<std::string> cpc{};
+  std::vector<ClassificationEntry> cpc_entries{};
+  std::vector<std::string> national_classification{};
+  std::vector<std::string> fields_of_search{};
+  std::optional<Locarno> locarno{};
+  std::vector<CpcSet> csets{};
+  std::vector<Party> applicants{};
+  std::vector<Party> assignees{};
+  std::vector<Party> proprietors{};
+  std::vector<Party> inventors{};
+  std::vector<LangText> inventor_designation_waiver{};
+  std::vector<Party> agents{};
+  std::optional<Party> correspondence{};
+  std::vector<Opponent> opponents{};
+  std::vector<Licensee> licensees{};
+  std::vector<Examiner> examiners{};
+  std::vector<Citation> citations{};
+  std::vector<FamilyMember> family{};
+  std::vector<LegalEvent> legal_events{};
+  std::vector<ApplicationPublication> application_publications{};
+  std::optional<IsoDate> status_review_date{};
+  std::optional<std::string> states_mask{};
+  std::vector<StateEntry> designated_states{};
+  std::vector<StateEntry> extension_states{};
+  std::vector<StateEntry> validation_states{};
+  std::optional<Upc> upc{};
+  std::optional<UnitaryEffect> unitary_effect{};
+  std::optional<UnitaryPatentProtection> upp{};
+  std::optional<Pct> pct{};
+  std::optional<HagueRegistration> hague{};
+  std::optional<Botanic> botanic{};
+  std::vector<RelatedDocument> related_documents{};
+  std::optional<PreviouslyFiledApplication> previously_filed_application{};
+  std::optional<std::string> original_kind{};
+  std::optional<CorrectionInfo> correction_info{};
+  std::optional<CorrectionRelationship> correction_relationship{};
+  std::optional<IsoDate> examination_request_date{};
+  std::optional<IsoDate> examination_report_date{};
+  std::optional<IsoDate> first_publication_date{};
+  std::optional<std::string> first_publication_bulletin{};
+  std::optional<IsoDate> grant_publication_date{};
+  std::optional<std::string> grant_publication_bulletin{};
+  std::optional<IsoDate> intention_to_grant_date{};
+  std::optional<IsoDate> grant_announcement_date{};
+  std::optional<IsoDate> amended_publication_date{};
+  std::optional<std::string> amended_publication_bulletin{};
+  std::optional<IsoDate> correction_publication_date{};
+  std::optional<std::string> correction_publication_bulletin{};
+  std::optional<IsoDate> deferred_search_report_date{};
+  std::optional<std::string> deferred_search_report_bulletin{};
+  std::optional<IsoDate> maintained_as_amended_date{};
+  std::optional<IsoDate> opposition_rejection_date{};
+  std::optional<IsoDate> opposition_termination_date{};
+  std::optional<IsoDate> pct_no_longer_effective_date{};
+  bool no_opposition_filed{};
+  std::optional<IsoDate> no_opposition_filed_date{};
+  std::optional<IsoDate> refusal_date{};
+  std::optional<IsoDate> withdrawal_date{};
+  std::optional<IsoDate> deemed_withdrawn_date{};
+  std::optional<IsoDate> reestablishment_request_date{};
+  std::optional<IsoDate> reestablishment_decision_date{};
+  std::optional<std::string> reestablishment_indicator{};
+  std::optional<IsoDate> revocation_date{};
+  std::optional<IsoDate> suspension_date{};
+  std::optional<std::string> suspension_type{};
+  std::optional<IsoDate> resumption_date{};
+  std::optional<IsoDate> invalidation_date{};
+  std::optional<IsoDate> rights_after_appeal_date{};
+  std::optional<IsoDate> conversion_date{};
+  std::vector<std::string> conversion_countries{};
+  std::optional<std::string> euro_pct_indicator{};
+  std::optional<TermOfGrant> term_of_grant{};
+  std::vector<LimitationDecision> limitation_decisions{};
+  std::vector<LimitationProcedure> limitation_procedures{};
+  std::vector<RevocationProcedure> revocation_procedures{};
+  std::vector<PetitionForReview> petitions_for_review{};
+  std::vector<MicroorganismDeposit> microorganism_deposits{};
+  std::optional<PublicNotification> public_notification{};
+  std::vector<LegalMeansEntry> other_rights{};
+  std::vector<LangText> free_text{};
+  std::vector<std::string> free_text_remarks{};
+  std::optional<std::string> subsequently_filed_information{};
+  std::optional<uint32_t> page_count{};
+  std::optional<uint32_t> drawing_sheet_count{};
+  std::optional<uint32_t> figure_count{};
+  std::optional<uint32_t> image_file_count{};
+  std::optional<std::string> representative_figure_number{};
+  std::optional<LanguageCode> drawings_language{};
+  std::vector<Figure> figures{};
+  std::optional<SequenceListing> sequence_listing{};
+  std::vector<SearchReport> search_reports{};
+  std::vector<Block> abstract{};
+  std::optional<LanguageCode> abstract_language{};
+  std::optional<std::string> abstract_source{};
+  std::optional<FamilyAbstract> family_abstract{};
+  std::vector<Block> description{};
+  std::optional<LanguageCode> description_language{};
+  std::optional<std::string> claim_statement{};
+  std::vector<Claim> claims{};
+  std::optional<LanguageCode> claims_language{};
+  std::optional<std::string> claims_heading{};
+  std::optional<uint32_t> claim_count{};
+  std::vector<uint32_t> exemplary_claims{};
+  std::vector<Claim> amended_claims{};
+  std::optional<LanguageCode> amended_claims_language{};
+  std::optional<std::string> amended_claims_heading{};
+  std::optional<std::string> amended_claims_basis{};
+  std::optional<std::string> amended_claims_statement{};
+  std::vector<ClaimSet> claim_sets{};
+  std::vector<ClaimSet> amended_claim_sets{};
+  Translations translations{};
+  std::optional<std::string> pre_correction_abstract{};
+  std::optional<std::string> pre_correction_description{};
+  std::optional<std::string> pre_correction_claims{};
+  std::optional<MoleculeExtraction> molecules{};
+  Sources sources{};
+  bool operator==(const PatentDocument&) const = default;
+};
+
+}  // namespace patent_document_model

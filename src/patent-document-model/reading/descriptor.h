@@ -1,0 +1,86 @@
+// Compact descriptions of the model's records, enumerations and tagged values.
+//
+// A record is described by its name and its fields in declaration order, each
+// with its JSON key, its presence class and two small readers (one per value
+// source) that the templates of value_readers.h make from the member's type.
+// The record readers (record_reader.cpp) walk these descriptions; no record
+// has a reader of its own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "patent-document-model/reading/read_error.h"
+
+namespace patent_document_model::reading {
+
+class TextSource;
+class ContentSource;
+
+// How a field may be left out.
+enum class Presence : uint8_t {
+  kRequired,       // must be given, and not as null, in both forms
+  kOptional,       // a single value: left out or null gives no value
+  kDefaulted,      // a list, map, boolean or record: left out gives its empty value
+  kArrayRequired,  // optional in the object form, but its array element must be there
+};
+std::string_view presence_word(Presence p);  // "required", "optional", ...
+
+struct FieldDesc {
+  std::string_view name;
+  Presence presence;
+  bool (*read_text)(TextSource&, void* record, const PathLink& link);
+  bool (*read_content)(ContentSource&, void* record, const PathLink& link);
+};
+
+class RecordDesc {
+ public:
+  RecordDesc(std::string_view name, std::vector<FieldDesc> fields);
+
+  std::string_view name() const { return name_; }
+  const std::vector<FieldDesc>& fields() const { return fields_; }
+  const std::string& expected() const { return expected_; }        // "struct Party"
+  const std::string& length_text() const { return length_text_; }  // "struct Party with 22 elements"
+  const std::string& names_list() const { return names_list_; }    // "one of `name`, ..."
+  // Field index of a key, or -1. `hint` is tried first (fields tend to come in order).
+  int find(std::string_view key, size_t hint) const;
+
+ private:
+  std::string_view name_;
+  std::vector<FieldDesc> fields_;
+  std::string expected_;
+  std::string length_text_;
+  std::string names_list_;
+  std::vector<int16_t> slots_;  // open addressing over field indexes, -1 empty
+};
+
+struct EnumDesc {
+  std::string_view name;
+  std::span<const std::string_view> names;
+  std::string names_list;
+  int find(std::string_view text) const;
+};
+
+// A tagged value: its tag names in order and the reader of the chosen record
+// from buffered content (the source positioned at the record's container).
+struct UnionDesc {
+  std::string_view name;
+  std::span<const std::string_view> tags;
+  std::string expected;    // "internally tagged enum Node"
+  std::string tags_list;   // "one of `text`, ..."
+  bool (*read_variant)(ContentSource&, size_t tag, void* value);
+  int find(std::string_view text) const;
+};
+
+// Specialized for every record, enumeration and tagged value of the model.
+template <class T> struct RecordTraits;
+template <class T> struct EnumTraits;
+template <class T> struct UnionTraits;
+
+// Every record description, for the comparison with the field tables.
+std::vector<const RecordDesc*> all_record_descs();
+
+}  // namespace patent_document_model::reading

@@ -1,0 +1,558 @@
+// The record readers: object and array forms driven by record descriptions,
+// the scalar readers, enumerations and tagged values, over both sources.
+//
+// The two sources differ only where the documents' JSON rules differ: an
+// array form with elements to spare is "trailing characters" in the text but
+// an invalid length in buffered content; enumerations in the text take a name
+// or a one-member object whose value is null, in buffered content also an
+// empty object as the value and other wording for wrong shapes.
+#include <limits>
+
+#include "patent-document-model/reading/message_text.h"
+#include "patent-document-model/reading/value_readers.h"
+
+namespace patent_document_model::reading {
+namespace {
+
+constexpr std::string_view kTagKey = "type";
+
+// Names the next value for a type error, consuming it when it is a scalar.
+template <class Src>
+bool describe_next(Src& s, std::string& found, bool& consumed) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  consumed = true;
+  switch (kind) {
+    case ValueKind::kNull:
+      found = kDescribeNull;
+      return s.read_null();
+    case ValueKind::kBoolean: {
+      bool b = false;
+      if (!s.read_bool(b)) return false;
+      found = describe_bool(b);
+      return true;
+    }
+    case ValueKind::kNumber: {
+      Number n = Number::from_unsigned(0);
+      if (!s.read_number(n)) return false;
+      switch (n.kind()) {
+        case Number::Kind::kUnsigned: found = describe_unsigned(n.unsigned_value()); break;
+        case Number::Kind::kSigned: found = describe_signed(n.signed_value()); break;
+        case Number::Kind::kFloat: found = describe_float(n.float_value()); break;
+      }
+      return true;
+    }
+    case ValueKind::kString: {
+      std::string_view v;
+      if (!s.read_string(v)) return false;
+      found = describe_string(v);
+      return true;
+    }
+    case ValueKind::kArray:
+      consumed = false;
+      found = kDescribeSequence;
+      return true;
+    case ValueKind::kObject:
+      consumed = false;
+      found = kDescribeMap;
+      return true;
+  }
+  return true;
+}
+
+template <class Src>
+bool fail_invalid_type(Src& s, std::string_view expected) {
+  std::string found;
+  bool consumed = false;
+  if (!describe_next(s, found, consumed)) return false;
+  if (consumed) {
+    s.fail(invalid_type(found, expected));
+  } else {
+    s.fail_next(invalid_type(found, expected));
+  }
+  return false;
+}
+
+template <class Src>
+bool next_string(Src& s, std::string_view& out, std::string_view expected) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind != ValueKind::kString) return fail_invalid_type(s, expected);
+  return s.read_string(out);
+}
+
+template <class Src>
+bool next_number(Src& s, Number& out, std::string_view expected) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind != ValueKind::kNumber) return fail_invalid_type(s, expected);
+  return s.read_number(out);
+}
+
+// Integers of a width: floats are the wrong type, integers out of range the
+// wrong value.
+template <class Src, class Int>
+bool read_integer(Src& s, Int& out, std::string_view expected) {
+  Number n = Number::from_unsigned(0);
+  if (!next_number(s, n, expected)) return false;
+  constexpr auto kMax = std::numeric_limits<Int>::max();
+  constexpr auto kMin = std::numeric_limits<Int>::min();
+  switch (n.kind()) {
+    case Number::Kind::kUnsigned:
+      if (n.unsigned_value() > static_cast<uint64_t>(kMax)) {
+        s.fail(invalid_value(describe_unsigned(n.unsigned_value()), expected));
+        return false;
+      }
+      out = static_cast<Int>(n.unsigned_value());
+      return true;
+    case Number::Kind::kSigned:
+      if (n.signed_value() < static_cast<int64_t>(kMin)) {
+        s.fail(invalid_value(describe_signed(n.signed_value()), expected));
+        return false;
+      }
+      out = static_cast<Int>(n.signed_value());
+      return true;
+    case Number::Kind::kFloat:
+      s.fail(invalid_type(describe_float(n.float_value()), expected));
+      return false;
+  }
+  return false;
+}
+
+template <class Src, class Value, class Check, class Message>
+bool read_checked(Src& s, Value& out, Check check, Message message) {
+  std::string_view text;
+  if (!next_string(s, text, "a string")) return false;
+  auto value = check(text);
+  if (!value) {
+    s.fail(message(text));
+    return false;
+  }
+  out = std::move(*value);
+  return true;
+}
+
+// ---- record forms ----
+
+template <class Src>
+bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& link) {
+  if (!s.begin_object()) return false;
+  const std::vector<FieldDesc>& fields = d.fields();
+  uint64_t seen[3] = {0, 0, 0};  // up to 192 fields
+  size_t hint = 0;
+  while (true) {
+    std::string_view key;
+    bool done = false;
+    if (!s.next_key(key, done)) {
+      s.note_path(link.child_unknown_key());
+      return false;
+    }
+    if (done) break;
+    int found = d.find(key, hint);
+    if (found < 0) {
+      s.fail(fields.empty() ? unknown_field_no_fields(key) : unknown_field(key, d.names_list()));
+      s.note_path(link.child_key(key));
+      return false;
+    }
+    size_t i = static_cast<size_t>(found);
+    uint64_t bit = uint64_t{1} << (i % 64);
+    if (seen[i / 64] & bit) {
+      s.fail(duplicate_field(fields[i].name));
+      return false;
+    }
+    seen[i / 64] |= bit;
+    hint = i + 1;
+    PathLink child = link.child_key(fields[i].name);
+    bool ok;
+    if constexpr (std::is_same_v<Src, TextSource>) {
+      ok = fields[i].read_text(s, out, child);
+    } else {
+      ok = fields[i].read_content(s, out, child);
+    }
+    if (!ok) return false;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].presence == Presence::kRequired && !(seen[i / 64] & (uint64_t{1} << (i % 64)))) {
+      s.fail(missing_field(fields[i].name));
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class Src>
+bool read_record_array(Src& s, void* out, const RecordDesc& d, const PathLink& link) {
+  if (!s.begin_array()) return false;
+  const std::vector<FieldDesc>& fields = d.fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    bool more = false;
+    if (!s.next_element(more)) return false;
+    if (!more) {
+      // The array ended: later fields take their defaults up to the first
+      // one that the array form requires.
+      for (size_t j = i; j < fields.size(); ++j) {
+        Presence p = fields[j].presence;
+        if (p == Presence::kRequired || p == Presence::kArrayRequired) {
+          s.fail(invalid_length(j, d.length_text()));
+          return false;
+        }
+      }
+      return true;
+    }
+    PathLink child = link.child_index(i);
+    bool ok;
+    if constexpr (std::is_same_v<Src, TextSource>) {
+      ok = fields[i].read_text(s, out, child);
+    } else {
+      ok = fields[i].read_content(s, out, child);
+    }
+    if (!ok) return false;
+  }
+  return s.close_record_array(fields.size());
+}
+
+// ---- enumerations ----
+
+bool read_enum_text(TextSource& s, const EnumDesc& d, size_t& index, const PathLink& link) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind == ValueKind::kString) {
+    std::string_view name;
+    if (!s.read_string(name)) return false;
+    int i = d.find(name);
+    if (i < 0) {
+      s.fail(unknown_variant(name, d.names_list));
+      return false;
+    }
+    index = static_cast<size_t>(i);
+    return true;
+  }
+  if (kind != ValueKind::kObject) {
+    s.fail_next("expected value");
+    return false;
+  }
+  if (!s.begin_object()) return false;
+  std::string_view name;
+  bool done = false;
+  if (!s.next_key(name, done)) return false;
+  if (done) {
+    s.fail("expected value");
+    return false;
+  }
+  int i = d.find(name);
+  if (i < 0) {
+    s.fail(unknown_variant(name, d.names_list));
+    return false;
+  }
+  PathLink variant = link.child_key(d.names[static_cast<size_t>(i)]);
+  if (!s.peek(kind)) return false;
+  if (kind != ValueKind::kNull) {
+    fail_invalid_type(s, "unit");
+    s.note_path(variant);
+    return false;
+  }
+  if (!s.read_null() || !s.next_key(name, done)) return false;
+  if (!done) {
+    s.fail("expected value");
+    return false;
+  }
+  index = static_cast<size_t>(i);
+  return true;
+}
+
+bool read_enum_content(ContentSource& s, const EnumDesc& d, size_t& index) {
+  const ContentNode& n = s.node_at(s.position());
+  uint32_t name_at = s.position();
+  if (n.kind == ValueKind::kObject) {
+    if (n.count != 1) {
+      s.fail(invalid_value(kDescribeMap, "map with a single key"));
+      return false;
+    }
+    name_at = s.position() + 1;
+  } else if (n.kind != ValueKind::kString) {
+    return fail_invalid_type(s, "string or map");
+  }
+  std::string_view name = s.string_at(name_at);
+  int i = d.find(name);
+  if (i < 0) {
+    s.fail(unknown_variant(name, d.names_list));
+    return false;
+  }
+  if (n.kind == ValueKind::kObject) {
+    const ContentNode& value = s.node_at(name_at + 1);
+    bool unit = value.kind == ValueKind::kNull || (value.kind == ValueKind::kObject && value.count == 0);
+    if (!unit) {
+      s.seek(name_at + 1);
+      return fail_invalid_type(s, "unit");
+    }
+  }
+  s.seek(n.end);
+  index = static_cast<size_t>(i);
+  return true;
+}
+
+// ---- tagged values ----
+
+template <class Src>
+bool read_tag(Src& s, const UnionDesc& d, size_t& tag) {
+  std::string_view name;
+  if (!next_string(s, name, "variant identifier")) return false;
+  int i = d.find(name);
+  if (i < 0) {
+    s.fail(unknown_variant(name, d.tags_list));
+    return false;
+  }
+  tag = static_cast<size_t>(i);
+  return true;
+}
+
+// From the text: the value is buffered (checking the tag as it comes, like
+// any other member), then its record is read from the buffer. Failures in
+// the record are placed where the text stands after the value and carry the
+// path of the tagged value itself.
+bool read_union_text(TextSource& s, Content& content, const UnionDesc& d, void* out, const PathLink& link) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind != ValueKind::kObject && kind != ValueKind::kArray) return fail_invalid_type(s, d.expected);
+  content.clear();
+  ContentNode root;
+  root.kind = kind;
+  content.nodes.push_back(root);
+  bool have_tag = false;
+  size_t tag = 0;
+  uint32_t count = 0;
+  if (kind == ValueKind::kObject) {
+    if (!s.begin_object()) return false;
+    while (true) {
+      std::string_view key;
+      bool done = false;
+      if (!s.next_key(key, done)) {
+        s.note_path(link.child_unknown_key());
+        return false;
+      }
+      if (done) break;
+      if (key == kTagKey) {
+        if (have_tag) {
+          s.fail(duplicate_field(kTagKey));
+          return false;
+        }
+        PathLink child = link.child_key(kTagKey);
+        if (!read_tag(s, d, tag)) {
+          s.note_path(child);
+          return false;
+        }
+        have_tag = true;
+        continue;
+      }
+      push_string(s, content, key);
+      std::string copy;
+      if (!s.is_stable(key)) {
+        copy.assign(key);
+        key = copy;
+      }
+      if (!buffer_value(s, content, link.child_key(key))) return false;
+      ++count;
+    }
+    if (!have_tag) {
+      s.fail(missing_field(kTagKey));
+      return false;
+    }
+  } else {
+    if (!s.begin_array()) return false;
+    for (uint32_t i = 0;; ++i) {
+      bool more = false;
+      if (!s.next_element(more)) return false;
+      if (!more) break;
+      PathLink child = link.child_index(i);
+      if (i == 0) {
+        if (!read_tag(s, d, tag)) {
+          s.note_path(child);
+          return false;
+        }
+        have_tag = true;
+        continue;
+      }
+      if (!buffer_value(s, content, child)) return false;
+      ++count;
+    }
+    if (!have_tag) {
+      s.fail(missing_field(kTagKey));
+      return false;
+    }
+  }
+  content.nodes[0].count = count;
+  content.nodes[0].end = static_cast<uint32_t>(content.nodes.size());
+  ContentSource buffered(content, s.error());
+  if (!d.read_variant(buffered, tag, out)) {
+    s.place();
+    s.note_path(link);
+    return false;
+  }
+  return true;
+}
+
+// From buffered content (a tagged value inside another one's record): find
+// the tag the way the text reader meets it, then read the record without it.
+bool read_union_content(ContentSource& s, const UnionDesc& d, void* out) {
+  uint32_t at = s.position();
+  const ContentNode& n = s.node_at(at);
+  if (n.kind != ValueKind::kObject && n.kind != ValueKind::kArray) return fail_invalid_type(s, d.expected);
+  bool have_tag = false;
+  size_t tag = 0;
+  uint32_t tag_entry = 0;
+  if (n.kind == ValueKind::kObject) {
+    uint32_t p = at + 1;
+    for (uint32_t e = 0; e < n.count; ++e) {
+      std::string_view key = s.string_at(p);
+      uint32_t value_at = p + 1;
+      if (key == kTagKey) {
+        if (have_tag) {
+          s.fail(duplicate_field(kTagKey));
+          return false;
+        }
+        s.seek(value_at);
+        if (!read_tag(s, d, tag)) return false;
+        have_tag = true;
+        tag_entry = e;
+      }
+      p = s.node_at(value_at).end;
+    }
+  } else if (n.count > 0) {
+    s.seek(at + 1);
+    if (!read_tag(s, d, tag)) return false;
+    have_tag = true;
+    tag_entry = 0;
+  }
+  if (!have_tag) {
+    s.fail(missing_field(kTagKey));
+    return false;
+  }
+  s.seek(at);
+  s.skip_on_enter(tag_entry);
+  return d.read_variant(s, tag, out);
+}
+
+}  // namespace
+
+// ---- scalars ----
+
+template <class Src>
+bool read_text(Src& s, std::string& out) {
+  std::string_view v;
+  if (!next_string(s, v, "a string")) return false;
+  out.assign(v);
+  return true;
+}
+
+template <class Src>
+bool read_bool(Src& s, bool& out) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind != ValueKind::kBoolean) return fail_invalid_type(s, "a boolean");
+  return s.read_bool(out);
+}
+
+template <class Src> bool read_u32(Src& s, uint32_t& out) { return read_integer(s, out, "u32"); }
+template <class Src> bool read_u8(Src& s, uint8_t& out) { return read_integer(s, out, "u8"); }
+template <class Src> bool read_i64(Src& s, int64_t& out) { return read_integer(s, out, "i64"); }
+
+template <class Src>
+bool read_f64(Src& s, double& out) {
+  Number n = Number::from_unsigned(0);
+  if (!next_number(s, n, "f64")) return false;
+  out = n.to_double();
+  return true;
+}
+
+template <class Src>
+bool read_iso_date(Src& s, IsoDate& out) {
+  return read_checked(s, out, check_iso_date, iso_date_message);
+}
+
+template <class Src>
+bool read_partial_iso_date(Src& s, PartialIsoDate& out) {
+  return read_checked(s, out, check_partial_iso_date, partial_iso_date_message);
+}
+
+template <class Src>
+bool read_language_code(Src& s, LanguageCode& out) {
+  return read_checked(s, out, check_language_code, language_code_message);
+}
+
+template <class Src>
+bool read_json_number(Src& s, JsonNumber& out) {
+  Number n = Number::from_unsigned(0);
+  if (!next_number(s, n, "a JSON number")) return false;
+  switch (n.kind()) {
+    case Number::Kind::kUnsigned: out = JsonNumber::from_unsigned(n.unsigned_value()); break;
+    case Number::Kind::kSigned: out = JsonNumber::from_negative(n.signed_value()); break;
+    case Number::Kind::kFloat: out = JsonNumber::from_float(n.float_value()); break;
+  }
+  out = normalize_json_number(out);
+  return true;
+}
+
+template <class Src>
+bool expect_container(Src& s, ValueKind kind, std::string_view expected) {
+  ValueKind found;
+  if (!s.peek(found)) return false;
+  if (found != kind) return fail_invalid_type(s, expected);
+  return true;
+}
+
+template <class Src>
+bool is_null_next(Src& s, bool& is_null) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  is_null = kind == ValueKind::kNull;
+  return !is_null || s.read_null();
+}
+
+template <class Src>
+bool read_record(Src& s, void* out, const RecordDesc& d, const PathLink& link) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind == ValueKind::kObject) return read_record_object(s, out, d, link);
+  if (kind == ValueKind::kArray) return read_record_array(s, out, d, link);
+  return fail_invalid_type(s, d.expected());
+}
+
+template <>
+bool read_enum(TextSource& s, const EnumDesc& d, size_t& index, const PathLink& link) {
+  return read_enum_text(s, d, index, link);
+}
+
+template <>
+bool read_enum(ContentSource& s, const EnumDesc& d, size_t& index, const PathLink&) {
+  return read_enum_content(s, d, index);
+}
+
+template <>
+bool read_union(TextSource& s, const UnionDesc& d, void* out, const PathLink& link) {
+  return read_union_text(s, s.content(), d, out, link);
+}
+
+template <>
+bool read_union(ContentSource& s, const UnionDesc& d, void* out, const PathLink&) {
+  return read_union_content(s, d, out);
+}
+
+#define PDM_INSTANTIATE(Src)                                                              \
+  template bool read_text(Src&, std::string&);                                            \
+  template bool read_bool(Src&, bool&);                                                   \
+  template bool read_u32(Src&, uint32_t&);                                                \
+  template bool read_u8(Src&, uint8_t&);                                                  \
+  template bool read_i64(Src&, int64_t&);                                                 \
+  template bool read_f64(Src&, double&);                                                  \
+  template bool read_iso_date(Src&, IsoDate&);                                            \
+  template bool read_partial_iso_date(Src&, PartialIsoDate&);                             \
+  template bool read_language_code(Src&, LanguageCode&);                                  \
+  template bool read_json_number(Src&, JsonNumber&);                                      \
+  template bool expect_container(Src&, ValueKind, std::string_view);                      \
+  template bool is_null_next(Src&, bool&);                                                \
+  template bool read_record(Src&, void*, const RecordDesc&, const PathLink&);
+
+PDM_INSTANTIATE(TextSource)
+PDM_INSTANTIATE(ContentSource)
+
+}  // namespace patent_document_model::reading

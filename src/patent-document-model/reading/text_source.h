@@ -1,0 +1,74 @@
+// The document text as a source of JSON values for the record readers.
+//
+// A thin layer over the shared pull reader (base/json): it keeps the reading
+// error of the whole document, words the reader's failures the way the patent
+// document messages are written, appends the line and column, and remembers
+// the path of the first failure. The record readers are written once against
+// the operations below, which ContentSource offers as well.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/json/pull_reader.h"
+#include "patent-document-model/reading/read_error.h"
+
+namespace patent_document_model::reading {
+
+using ValueKind = base::json::ValueKind;
+using Number = base::json::Number;
+
+class Content;
+
+class TextSource {
+ public:
+  // `content` is the buffer for tagged values, reused by each of them.
+  TextSource(std::string_view text, ReadError& error, Content& content);
+
+  // Kind of the next value; the end of the text or a byte that starts no
+  // value fails.
+  bool peek(ValueKind& kind);
+  // Scalars, each after peek() has said that one of its kind comes next. A
+  // string view stays valid until the next string or key is read, unless
+  // is_stable() says it points into the document text itself.
+  bool read_string(std::string_view& out);
+  bool read_number(Number& out);
+  bool read_bool(bool& out);
+  bool read_null();
+
+  // Containers, after peek() said so. next_key gives done = true once "}" is
+  // consumed; next_element gives more = false once "]" is consumed.
+  bool begin_object();
+  bool next_key(std::string_view& key, bool& done);
+  bool begin_array();
+  bool next_element(bool& more);
+  // After the last field of a record in array form: the array must end.
+  bool close_record_array(size_t fields_read);
+  // After the document: only whitespace may follow.
+  bool finish(ReadError& trailing);
+
+  bool is_stable(std::string_view view) const {
+    return view.data() >= text_.data() && view.data() + view.size() <= text_.data() + text_.size();
+  }
+
+  // Failures made by the record readers: placed at the last consumed byte, or
+  // at the next unread one. place() gives a failure that came without a
+  // position (from buffered content) the current one.
+  void fail(std::string message);
+  void fail_next(std::string message);
+  void place();
+  void note_path(const PathLink& link);
+  ReadError& error() { return error_; }
+  Content& content() { return content_; }
+
+ private:
+  bool take(base::json::ReadError&& e);
+  std::string at_position(size_t offset) const;
+
+  base::json::PullReader reader_;
+  std::string_view text_;
+  ReadError& error_;
+  Content& content_;
+};
+
+}  // namespace patent_document_model::reading

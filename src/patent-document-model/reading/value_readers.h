@@ -1,0 +1,220 @@
+// Value readers by member type, shared by every record description.
+//
+// read_value(source, member, link) reads one JSON value into a member of the
+// model, choosing the reading from the member's C++ type: text, booleans,
+// integers of a width, floats, the validated values, enumerations, records,
+// tagged values, optional values, lists and maps from text. It works over
+// both value sources (the document text and buffered content). On failure
+// the innermost value records its path.
+//
+// field<&Record::member>("key") makes the field description of a member;
+// only required fields and fields whose array element may not be left out
+// name their presence, the others follow from the member's type.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "patent-document-model/boxed.h"
+#include "patent-document-model/reading/content.h"
+#include "patent-document-model/reading/descriptor.h"
+#include "patent-document-model/reading/text_source.h"
+#include "patent-document-model/values.h"
+
+namespace patent_document_model::reading {
+
+// Scalar and structure readers, one per source (record_reader.cpp).
+template <class Src> bool read_text(Src& s, std::string& out);
+template <class Src> bool read_bool(Src& s, bool& out);
+template <class Src> bool read_u32(Src& s, uint32_t& out);
+template <class Src> bool read_u8(Src& s, uint8_t& out);
+template <class Src> bool read_i64(Src& s, int64_t& out);
+template <class Src> bool read_f64(Src& s, double& out);
+template <class Src> bool read_iso_date(Src& s, IsoDate& out);
+template <class Src> bool read_partial_iso_date(Src& s, PartialIsoDate& out);
+template <class Src> bool read_language_code(Src& s, LanguageCode& out);
+template <class Src> bool read_json_number(Src& s, JsonNumber& out);
+template <class Src> bool read_enum(Src& s, const EnumDesc& d, size_t& index, const PathLink& link);
+template <class Src> bool read_record(Src& s, void* out, const RecordDesc& d, const PathLink& link);
+template <class Src> bool read_union(Src& s, const UnionDesc& d, void* out, const PathLink& link);
+// Peeks the next value: an array (for lists) or an object (for maps), or the
+// invalid-type failure naming what stands there instead.
+template <class Src> bool expect_container(Src& s, ValueKind kind, std::string_view expected);
+template <class Src> bool is_null_next(Src& s, bool& is_null);
+
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsBoxed : std::false_type {};
+template <class T> struct IsBoxed<Boxed<T>> : std::true_type {};
+template <class T> struct IsVector : std::false_type {};
+template <class T> struct IsVector<std::vector<T>> : std::true_type {};
+template <class T> struct IsTextMap : std::false_type {};
+template <class T> struct IsTextMap<std::map<std::string, T>> : std::true_type {};
+
+template <class T, class = void> struct IsRecord : std::false_type {};
+template <class T> struct IsRecord<T, std::void_t<decltype(RecordTraits<T>::desc())>> : std::true_type {};
+template <class T, class = void> struct IsEnum : std::false_type {};
+template <class T> struct IsEnum<T, std::void_t<decltype(EnumTraits<T>::desc())>> : std::true_type {};
+template <class T, class = void> struct IsUnion : std::false_type {};
+template <class T> struct IsUnion<T, std::void_t<decltype(UnionTraits<T>::desc())>> : std::true_type {};
+
+template <class Src, class V>
+bool read_value(Src& s, V& out, const PathLink& link);
+
+template <class Src, class E>
+bool read_list(Src& s, std::vector<E>& out, const PathLink& link) {
+  if (!expect_container(s, ValueKind::kArray, "a sequence") || !s.begin_array()) return false;
+  for (size_t i = 0;; ++i) {
+    bool more = false;
+    if (!s.next_element(more)) return false;
+    if (!more) return true;
+    PathLink child = link.child_index(i);
+    out.emplace_back();
+    if (!read_value(s, out.back(), child)) return false;
+  }
+}
+
+template <class Src, class V>
+bool read_text_map(Src& s, std::map<std::string, V>& out, const PathLink& link) {
+  if (!expect_container(s, ValueKind::kObject, "a map") || !s.begin_object()) return false;
+  while (true) {
+    std::string_view k;
+    bool done = false;
+    if (!s.next_key(k, done)) {
+      s.note_path(link.child_unknown_key());
+      return false;
+    }
+    if (done) return true;
+    std::string key(k);
+    PathLink child = link.child_key(key);
+    V value{};
+    if (!read_value(s, value, child)) return false;
+    out.insert_or_assign(std::move(key), std::move(value));  // a repeated key keeps the later value
+  }
+}
+
+template <class Src, class V>
+bool read_value(Src& s, V& out, const PathLink& link) {
+  bool ok;
+  if constexpr (IsOptional<V>::value || IsBoxed<V>::value) {
+    bool is_null = false;
+    if (!is_null_next(s, is_null)) {
+      ok = false;
+    } else if (is_null) {
+      out.reset();
+      ok = true;
+    } else {
+      out.emplace();
+      ok = read_value(s, *out, link);
+    }
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    ok = read_text(s, out);
+  } else if constexpr (std::is_same_v<V, bool>) {
+    ok = read_bool(s, out);
+  } else if constexpr (std::is_same_v<V, uint32_t>) {
+    ok = read_u32(s, out);
+  } else if constexpr (std::is_same_v<V, uint8_t>) {
+    ok = read_u8(s, out);
+  } else if constexpr (std::is_same_v<V, int64_t>) {
+    ok = read_i64(s, out);
+  } else if constexpr (std::is_same_v<V, double>) {
+    ok = read_f64(s, out);
+  } else if constexpr (std::is_same_v<V, IsoDate>) {
+    ok = read_iso_date(s, out);
+  } else if constexpr (std::is_same_v<V, PartialIsoDate>) {
+    ok = read_partial_iso_date(s, out);
+  } else if constexpr (std::is_same_v<V, LanguageCode>) {
+    ok = read_language_code(s, out);
+  } else if constexpr (std::is_same_v<V, JsonNumber>) {
+    ok = read_json_number(s, out);
+  } else if constexpr (IsVector<V>::value) {
+    ok = read_list(s, out, link);
+  } else if constexpr (IsTextMap<V>::value) {
+    ok = read_text_map(s, out, link);
+  } else if constexpr (IsEnum<V>::value) {
+    size_t index = 0;
+    ok = read_enum(s, EnumTraits<V>::desc(), index, link);
+    if (ok) out = static_cast<V>(index);
+  } else if constexpr (IsUnion<V>::value) {
+    ok = read_union(s, UnionTraits<V>::desc(), &out, link);
+  } else {
+    static_assert(IsRecord<V>::value, "no reading for this member type");
+    ok = read_record(s, &out, RecordTraits<V>::desc(), link);
+  }
+  if (!ok) s.note_path(link);
+  return ok;
+}
+
+template <auto Member> struct MemberOf;
+template <class C, class M, M C::*P> struct MemberOf<P> {
+  using Record = C;
+  using Type = M;
+};
+
+template <class M>
+constexpr Presence default_presence() {
+  if constexpr (IsOptional<M>::value || IsBoxed<M>::value) {
+    return Presence::kOptional;
+  } else {
+    return Presence::kDefaulted;
+  }
+}
+
+inline constexpr Presence kRequired = Presence::kRequired;
+inline constexpr Presence kArrayRequired = Presence::kArrayRequired;
+
+template <auto P>
+FieldDesc field(std::string_view name, std::optional<Presence> presence = std::nullopt) {
+  using R = typename MemberOf<P>::Record;
+  using M = typename MemberOf<P>::Type;
+  return FieldDesc{
+      name, presence ? *presence : default_presence<M>(),
+      [](TextSource& s, void* r, const PathLink& l) { return read_value(s, static_cast<R*>(r)->*P, l); },
+      [](ContentSource& s, void* r, const PathLink& l) { return read_value(s, static_cast<R*>(r)->*P, l); }};
+}
+
+// Reads the record of tag `I` of a tagged value from buffered content.
+template <class U, size_t I>
+bool read_union_variant(ContentSource& s, void* value) {
+  using Alt = std::variant_alternative_t<I, typename U::Variant>;
+  Alt& rec = static_cast<U*>(value)->value.template emplace<I>();
+  return read_record(s, &rec, RecordTraits<Alt>::desc(), PathLink::root());
+}
+
+template <class U, size_t... I>
+bool read_union_dispatch(ContentSource& s, size_t tag, void* value, std::index_sequence<I...>) {
+  using Fn = bool (*)(ContentSource&, void*);
+  static constexpr Fn kTable[] = {&read_union_variant<U, I>...};
+  return kTable[tag](s, value);
+}
+
+template <class U>
+bool read_union_tag(ContentSource& s, size_t tag, void* value) {
+  return read_union_dispatch<U>(s, tag, value,
+                                std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
+}
+
+}  // namespace patent_document_model::reading
+
+// Declare the description of a record, enumeration or tagged value (inside
+// namespace patent_document_model::reading); the definitions live in the
+// descriptions/ sources.
+#define PDM_DECLARE_RECORD(T) \
+  template <>                 \
+  struct RecordTraits<T> {    \
+    static const RecordDesc& desc(); \
+  }
+#define PDM_DECLARE_ENUM(T) \
+  template <>               \
+  struct EnumTraits<T> {    \
+    static const EnumDesc& desc(); \
+  }
+#define PDM_DECLARE_UNION(T) \
+  template <>                \
+  struct UnionTraits<T> {    \
+    static const UnionDesc& desc(); \
+  }
