@@ -131,6 +131,8 @@ def main(paths, with_types=False):
                     print(f"warning: {name}: field names differ between tables in {path}", file=sys.stderr)
                 continue
             records[name] = fields
+    print("# Field names, order and presence of every record of the patent document model,")
+    print("# taken from the field tables by extract_field_tables.py (see its header).")
     for name in sorted(records):
         fields = records[name]
         print(f"record {name} {len(fields)}")

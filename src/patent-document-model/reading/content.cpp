@@ -35,12 +35,18 @@ bool buffer_value(TextSource& text, Content& content, const PathLink& link) {
     case ValueKind::kNumber: ok = text.read_number(n.number); break;
     case ValueKind::kString: {
       std::string_view s;
-      if (!text.read_string(s)) break;
+      if (!text.read_string(s)) {
+        ok = false;
+        break;
+      }
       push_string(text, content, s);
       return true;
     }
     case ValueKind::kArray: {
-      if (!text.begin_array()) break;
+      if (!text.begin_array()) {
+        ok = false;
+        break;
+      }
       size_t at = content.nodes.size();
       content.nodes.push_back(n);
       uint32_t count = 0;
@@ -60,7 +66,10 @@ bool buffer_value(TextSource& text, Content& content, const PathLink& link) {
       return true;
     }
     case ValueKind::kObject: {
-      if (!text.begin_object()) break;
+      if (!text.begin_object()) {
+        ok = false;
+        break;
+      }
       size_t at = content.nodes.size();
       content.nodes.push_back(n);
       uint32_t count = 0;
