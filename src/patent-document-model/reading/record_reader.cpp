@@ -135,6 +135,15 @@ bool read_checked(Src& s, Value& out, Check check, Message message) {
 // ---- record forms ----
 
 template <class Src>
+bool read_field(Src& s, const FieldDesc& field, void* out, const PathLink& link) {
+  if constexpr (std::is_same_v<Src, TextSource>) {
+    return field.read_text(s, out, link);
+  } else {
+    return field.read_content(s, out, link);
+  }
+}
+
+template <class Src>
 bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& link) {
   if (!s.begin_object()) return false;
   const std::vector<FieldDesc>& fields = d.fields();
@@ -163,13 +172,7 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
     seen[i / 64] |= bit;
     hint = i + 1;
     PathLink child = link.child_key(fields[i].name);
-    bool ok;
-    if constexpr (std::is_same_v<Src, TextSource>) {
-      ok = fields[i].read_text(s, out, child);
-    } else {
-      ok = fields[i].read_content(s, out, child);
-    }
-    if (!ok) return false;
+    if (!read_field(s, fields[i], out, child)) return false;
   }
   for (size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].presence == Presence::kRequired && !(seen[i / 64] & (uint64_t{1} << (i % 64)))) {
@@ -200,13 +203,7 @@ bool read_record_array(Src& s, void* out, const RecordDesc& d, const PathLink& l
       return true;
     }
     PathLink child = link.child_index(i);
-    bool ok;
-    if constexpr (std::is_same_v<Src, TextSource>) {
-      ok = fields[i].read_text(s, out, child);
-    } else {
-      ok = fields[i].read_content(s, out, child);
-    }
-    if (!ok) return false;
+    if (!read_field(s, fields[i], out, child)) return false;
   }
   return s.close_record_array(fields.size());
 }
