@@ -149,6 +149,9 @@ awaitable<std::optional<HttpAnswer>> answer_request(const Request& req, tcp::soc
 }
 
 awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> state) {
+  // One small answer per request: sending it at once beats waiting to coalesce.
+  boost::system::error_code ignored_option;
+  socket.set_option(tcp::no_delay(true), ignored_option);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   for (;;) {
