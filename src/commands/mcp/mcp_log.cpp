@@ -1,39 +1,19 @@
-// The tool server's logger: a clone of the program's default logger under our target,
-// made on first use so it picks up the sinks start-up installed.
+// The tool server's log lines, through the program's logger for our target.
 #include "commands/mcp/mcp_log.h"
 
-#include <memory>
-#include <string>
-
-#include <spdlog/spdlog.h>
+#include "base/log/log.h"
 
 namespace commands::mcp {
 namespace {
 
-std::shared_ptr<spdlog::logger> logger() {
-  const std::string name(kLogTarget);
-  if (auto existing = spdlog::get(name)) return existing;
-  auto made = spdlog::default_logger()->clone(name);
-  try {
-    spdlog::register_logger(made);
-  } catch (const spdlog::spdlog_ex&) {
-    // Another thread registered it first; use that one.
-    if (auto existing = spdlog::get(name)) return existing;
-  }
-  return made;
-}
-
-void write(spdlog::level::level_enum level, std::string_view line) {
-  try {
-    logger()->log(level, "{}", line);
-  } catch (...) {
-    // Logging must never end a request or a command.
-  }
+const base::log::Logger& logger() {
+  static const base::log::Logger kLog = base::log::logger(kLogTarget);
+  return kLog;
 }
 
 }  // namespace
 
-void log_info(std::string_view line) { write(spdlog::level::info, line); }
-void log_error(std::string_view line) { write(spdlog::level::err, line); }
+void log_info(std::string_view line) { logger().write(base::log::Level::kInfo, line); }
+void log_error(std::string_view line) { logger().write(base::log::Level::kError, line); }
 
 }  // namespace commands::mcp
