@@ -1,0 +1,42 @@
+// The document font scan: before any page is extracted, every font of the
+// document gets up to three candidate character maps, keyed by object number.
+//
+// Form XObjects are walked iteratively with a visited set (and a cap on the
+// forms per page), so a form that contains itself cannot recurse.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "folioscan/fonts/cmap.h"
+#include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/pdf/document.h"
+
+namespace folioscan::tounicode {
+
+// Form XObjects walked per page at most.
+inline constexpr std::size_t kMaxFormsPerPage = 4096;
+
+enum class FallbackMode : std::uint8_t { Always = 0, WhenSparse = 1, Never = 2 };
+
+struct CharMapSelectionOptions {
+  bool promote_fallback = false;
+  bool repair_from_program = true;
+  FallbackMode fallback_mode = FallbackMode::WhenSparse;
+};
+
+// A map smaller than this counts as too sparse to trust alone.
+inline constexpr std::size_t kSparseMapSize = 10;
+
+DocumentCharMaps scan_document_char_maps(const pdf::Document& doc);
+void scan_font_dictionaries(const pdf::FontMap& fonts, DocumentCharMaps& maps);
+void scan_form_xobject_fonts(const pdf::Object& resources, DocumentCharMaps& maps,
+                             std::set<pdf::ObjectId>& visited);
+std::optional<FontCharMaps> char_map_from_tounicode(std::string_view bytes, const pdf::Object& font,
+                                                    std::uint32_t object_number);
+FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_t object_number,
+                              const CharMapSelectionOptions& options);
+
+}  // namespace folioscan::tounicode

@@ -1,0 +1,38 @@
+// UTF-8 helpers for the font code: texts are UTF-8 strings, characters are
+// Unicode scalar values (char32_t); nothing here produces a surrogate.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folioscan::text {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+constexpr bool is_scalar(std::uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+
+void append_utf8(std::string& out, char32_t cp);
+std::string utf8_of(char32_t cp);
+// Decodes UTF-8, every invalid sequence becoming U+FFFD.
+std::vector<char32_t> decode_utf8(std::string_view s);
+std::string lossy_utf8(std::string_view bytes);  // re-encoded with U+FFFD for bad sequences
+bool is_valid_utf8(std::string_view s);
+std::size_t char_count(std::string_view s);
+// The single character of a one-character text, else 0xFFFFFFFF.
+std::uint32_t single_char(std::string_view s);
+bool contains_char(std::string_view s, char32_t cp);
+std::string encode_utf8(const std::vector<char32_t>& cps);
+// Big-endian UTF-16 units to UTF-8; unpaired surrogates become U+FFFD.
+std::string utf16be_to_utf8(std::string_view bytes);
+
+// Unicode properties (ICU).
+bool is_uppercase(char32_t c);
+bool is_lowercase(char32_t c);
+bool is_alphabetic(char32_t c);
+bool is_white_space(char32_t c);
+bool is_mark(char32_t c);
+std::string to_lower(std::string_view s);  // full lowercase mapping
+
+}  // namespace folioscan::text
