@@ -24,8 +24,9 @@ std::optional<pdf::Object> dict_entry(const pdf::Object& d, std::string_view key
   return r;
 }
 
-// The character-collection map C of a Type0 font (step 2 of the selection).
-std::optional<CMap> collection_map(const pdf::Object& font) {
+}  // namespace
+
+std::optional<CMap> character_collection_map(const pdf::Object& font) {
   auto enc = font.get("Encoding");
   if (!enc) return std::nullopt;
   bool identity = false;
@@ -63,6 +64,8 @@ std::optional<CMap> collection_map(const pdf::Object& font) {
   fill_sequential_code_gaps(c);
   return c;
 }
+
+namespace {
 
 void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
   auto tu = font.get("ToUnicode");
@@ -185,7 +188,7 @@ FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_
   FontProgramContext ctx(font);
   auto& log = fonts_log::tounicode();
   std::optional<CMap> s = repair_glyph_keyed_map(parsed, font, n, ctx);
-  std::optional<CMap> c = collection_map(font);
+  std::optional<CMap> c = character_collection_map(font);
   std::size_t size_p = parsed.size();
   std::optional<CMap> t;
   bool consulted = false;

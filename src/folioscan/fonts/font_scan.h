@@ -36,6 +36,10 @@ void scan_form_xobject_fonts(const pdf::Object& resources, DocumentCharMaps& map
                              std::set<pdf::ObjectId>& visited);
 std::optional<FontCharMaps> char_map_from_tounicode(std::string_view bytes, const pdf::Object& font,
                                                     std::uint32_t object_number);
+// The character-collection map of a Type0 font: its /Encoding (Identity, a
+// predefined CMap or an embedded one) composed with the Adobe UCS2 map of its
+// descendant's /CIDSystemInfo ordering; codes to text.
+std::optional<CMap> character_collection_map(const pdf::Object& font);
 FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_t object_number,
                               const CharMapSelectionOptions& options);
 

@@ -481,10 +481,17 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
     bool to_7_2 = true;
     if (auto* enc = find_in(tables.reader_encodings, key)) {
       std::string t;
-      for (unsigned char b : bytes) text::append_utf8(t, (*enc)[b]);
+      bool decoded = true;
+      if (enc->collection) {
+        t = tounicode::decode_with_cmap(*enc->collection, bytes);
+        decoded = !t.empty() || bytes.empty();
+      } else {
+        for (unsigned char b : bytes) text::append_utf8(t, enc->simple[b]);
+      }
       t = fix_c1_controls_cp1252(std::move(t), plain);
-      to_7_2 = false;
-      if (!has_fffd(t)) {
+      to_7_2 = !decoded;
+      if (!decoded) {
+      } else if (!has_fffd(t)) {
         result = t;
       } else {
         fonts_log::debug(log, "decode_text produced replacement for font={} bytes_len={}", resource_name,
@@ -581,7 +588,12 @@ std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& fon
 
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
   auto sub = tounicode::font_subtype(font);
-  if (!sub || *sub == "Type0") return std::nullopt;
+  if (!sub) return std::nullopt;
+  if (*sub == "Type0") {
+    auto m = tounicode::character_collection_map(font);
+    if (!m) return std::nullopt;
+    return ReaderEncoding{{}, std::make_shared<const tounicode::CMap>(std::move(*m))};
+  }
   std::optional<BaseEncodingId> base;
   std::optional<EncodingDifferences> diffs;
   if (auto n = encoding_name(font)) {
@@ -592,17 +604,16 @@ std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
   }
   if (!base) base = builtin_symbolic_encoding(font);
   if (!base) base = BaseEncodingId::Standard;
-  ReaderEncoding enc(256, text::kReplacement);
+  ReaderEncoding r;
+  auto& enc = r.simple;
+  enc.assign(256, text::kReplacement);
   for (int c = 0; c < 256; ++c) {
     if (auto ch = base_encoding_char(*base, static_cast<std::uint8_t>(c))) enc[static_cast<std::size_t>(c)] = *ch;
   }
   if (diffs) {
     for (auto& [c, ch] : diffs->code_to_char) enc[c] = ch;
-    for (auto& [c, tx] : diffs->code_to_text) {
-      if (text::char_count(tx) == 1) enc[c] = static_cast<char32_t>(text::single_char(tx));
-    }
   }
-  return enc;
+  return r;
 }
 
 FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps) {
@@ -630,8 +641,8 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
     }
     if (!sub || *sub != "Type0") {
       if (auto ct = simple_font_code_table(font)) t.code_tables[name] = std::move(*ct);
-      if (auto re = reader_encoding(font)) t.reader_encodings[name] = std::move(*re);
     }
+    if (auto re = reader_encoding(font)) t.reader_encodings[name] = std::move(*re);
   }
   (void)maps;
   return t;

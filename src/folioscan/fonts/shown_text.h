@@ -29,9 +29,13 @@ struct SimpleFontCodeTable {
   std::optional<BaseEncodingId> name_encoding;
 };
 
-// A simple font's own encoding as 256 characters (U+FFFD where a code has
-// none), standing in for the reader's decoding with a font's encoding.
-using ReaderEncoding = std::vector<char32_t>;
+// A font's own encoding, standing in for the reader's decoding with it: for a
+// simple font 256 characters (U+FFFD where a code has none); for a Type0 font
+// with a predefined or embedded CMap, its character-collection map.
+struct ReaderEncoding {
+  std::vector<char32_t> simple;
+  tounicode::CMapPtr collection;
+};
 
 // The tables of one resource set, keyed by resource name (as text).
 struct FontTables {
