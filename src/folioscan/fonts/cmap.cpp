@@ -282,37 +282,38 @@ std::string decode_with_cmap(const CMap& map, std::string_view bytes, CMapDecode
     }
   };
   const std::string fffd = text::utf8_of(text::kReplacement);
+  // The shared part of both code lengths: a usable text or a control-only
+  // code; false when the code needs the caller's fallback.
+  auto mapped_or_control = [&](std::uint16_t code) {
+    ++n.codes;
+    auto l = map.lookup(code);
+    if (l.mapped() && !text::contains_char(l.text, text::kReplacement)) {
+      append(l.text);
+      ++n.mapped;
+      return true;
+    }
+    if (l.kind == LookupKind::ControlOnly) {
+      out += fffd;
+      ++n.failed, ++n.control, ++n.mapped;
+      return true;
+    }
+    return false;
+  };
   if (map.code_length == 1) {
     for (unsigned char b : bytes) {
-      ++n.codes;
-      auto l = map.lookup(b);
-      if (l.mapped() && !text::contains_char(l.text, text::kReplacement)) {
-        append(l.text);
+      if (mapped_or_control(b)) continue;
+      ++n.failed;
+      if (b >= 0x20) {
+        text::append_utf8(out, b);
         ++n.mapped;
-      } else if (l.kind == LookupKind::ControlOnly) {
-        out += fffd;
-        ++n.failed, ++n.control, ++n.mapped;
-      } else {
-        ++n.failed;
-        if (b >= 0x20) {
-          text::append_utf8(out, b);
-          ++n.mapped;
-        }
       }
     }
   } else {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
       auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                              static_cast<unsigned char>(bytes[i + 1]));
-      ++n.codes;
-      auto l = map.lookup(code);
-      if (l.mapped() && !text::contains_char(l.text, text::kReplacement)) {
-        append(l.text);
-        ++n.mapped;
-      } else if (l.kind == LookupKind::ControlOnly) {
-        out += fffd;
-        ++n.failed, ++n.control, ++n.mapped;
-      } else if (map.passthrough) {
+      if (mapped_or_control(code)) continue;
+      if (map.passthrough) {
         bool reject = (code >= 0xD800 && code <= 0xDFFF) || (code < 0x20 && code != 0x09 && code != 0x0A) ||
                       (code >= 0x7F && code <= 0x9F);
         if (reject) {
