@@ -1,0 +1,80 @@
+// The document font scan per page on the shared corpus, against poppler's
+// pdffonts on the same files (a process per file, as a user would run it).
+// Time per page is the benchmark's time divided by the "pages" counter.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/document.h"
+
+namespace {
+
+struct CorpusFile {
+  std::string path;
+  std::size_t pages;
+};
+
+const std::vector<CorpusFile>& corpus() {
+  static const std::vector<CorpusFile> files = [] {
+    std::vector<CorpusFile> out;
+    const char* env = std::getenv("FOLIOSCAN_CORPUS");
+    std::filesystem::path root = env ? env : FOLIOSCAN_CORPUS_DIR;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().extension() != ".pdf") continue;
+      auto doc = folioscan::pdf::Document::open_file(it->path());
+      if (!doc.ok()) continue;  // the empty and the encrypted file
+      auto pages = doc->pages();
+      if (!pages.ok() || pages->empty()) continue;
+      out.push_back({it->path().string(), pages->size()});
+    }
+    return out;
+  }();
+  return files;
+}
+
+std::size_t total_pages() {
+  std::size_t n = 0;
+  for (const auto& f : corpus()) n += f.pages;
+  return n;
+}
+
+void BM_FolioscanFontScan(benchmark::State& state) {
+  std::size_t fonts = 0;
+  for (auto _ : state) {
+    for (const auto& f : corpus()) {
+      auto doc = folioscan::pdf::Document::open_file(f.path);
+      if (!doc.ok()) continue;
+      auto maps = folioscan::tounicode::scan_document_char_maps(*doc);
+      fonts += maps.size();
+      benchmark::DoNotOptimize(maps);
+    }
+  }
+  state.counters["pages"] = static_cast<double>(total_pages());
+  state.counters["per_page_us"] = benchmark::Counter(
+      static_cast<double>(total_pages()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(fonts);
+}
+BENCHMARK(BM_FolioscanFontScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdffontsReference(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const auto& f : corpus()) {
+      std::string cmd = "pdffonts '" + f.path + "' >/dev/null 2>&1";
+      benchmark::DoNotOptimize(std::system(cmd.c_str()));
+    }
+  }
+  state.counters["pages"] = static_cast<double>(total_pages());
+  state.counters["per_page_us"] = benchmark::Counter(
+      static_cast<double>(total_pages()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PdffontsReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
