@@ -6,6 +6,7 @@
 
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_log.h"
+#include "folioscan/fonts/font_metrics.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/text_classes.h"
@@ -622,7 +623,8 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
     std::string name = text::lossy_utf8(name_bytes);
     auto sub = tounicode::font_subtype(font);
     if (sub) t.is_type0[name] = *sub == "Type0";
-    t.two_byte[name] = sub && *sub == "Type0";
+    // Two-byte codes as the metrics say: a Type0 font with a usable descendant.
+    t.two_byte[name] = sub && *sub == "Type0" && cid_font_metrics(font).has_value();
     if (auto bf = font.get("BaseFont")) {
       if (auto n = bf->name_bytes()) t.base_fonts[name] = text::lossy_utf8(*n);
     }

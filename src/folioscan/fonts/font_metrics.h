@@ -1,0 +1,40 @@
+// Font widths of one resource set: per font the glyph widths, default and
+// space widths, width scale, writing mode and code size; the standard-14
+// fallback for simple fonts without /Widths; and a shown string's advance.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "folioscan/pdf/document.h"
+
+namespace folioscan::extractor::fonts {
+
+struct FontMetrics {
+  std::map<std::uint16_t, std::uint16_t> widths;
+  float width_scale = 0.001f;
+  std::uint16_t default_width = 0;
+  std::uint16_t space_width = 250;
+  std::uint8_t writing_mode = 0;
+  bool two_byte = false;
+};
+
+// W arrays stop after this many widths.
+inline constexpr std::uint32_t kMaxCidWidths = 65536;
+
+using MetricsTable = std::unordered_map<std::string, FontMetrics>;
+
+MetricsTable load_font_metrics(const pdf::FontMap& fonts);
+std::optional<FontMetrics> simple_font_metrics(const pdf::Object& font);
+std::optional<FontMetrics> cid_font_metrics(const pdf::Object& font);
+std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font);
+bool is_zero_width_run(std::string_view bytes, const FontMetrics* metrics);
+// word spacing x spaces + (char spacing x codes + size x (sum of widths x scale)).
+float string_advance_width(std::string_view bytes, const FontMetrics& m, float font_size,
+                           float char_spacing, float word_spacing);
+
+}  // namespace folioscan::extractor::fonts
