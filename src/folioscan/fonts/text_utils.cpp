@@ -1,0 +1,189 @@
+// Text predicates and converters of text_utils.
+#include "folioscan/fonts/text_utils.h"
+
+#include <algorithm>
+
+#include "folioscan/fonts/utf8.h"
+
+namespace folioscan::text_utils {
+namespace {
+
+bool ascii_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view trim_ws(std::string_view s) {
+  // Trim by characters: walk UTF-8 sequences from both ends.
+  std::size_t b = 0, e = s.size();
+  while (b < e) {
+    auto c0 = static_cast<unsigned char>(s[b]);
+    std::size_t len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
+    auto c = text::decode_utf8(s.substr(b, len));
+    if (c.size() != 1 || !text::is_white_space(c[0])) break;
+    b += len;
+  }
+  while (e > b) {
+    std::size_t s0 = e - 1;
+    while (s0 > b && (static_cast<unsigned char>(s[s0]) & 0xC0) == 0x80) --s0;
+    auto c = text::decode_utf8(s.substr(s0, e - s0));
+    if (c.size() != 1 || !text::is_white_space(c[0])) break;
+    e = s0;
+  }
+  return s.substr(b, e - b);
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char32_t c : text::decode_utf8(s)) {
+    if (text::is_white_space(c)) {
+      if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
+    } else {
+      text::append_utf8(cur, c);
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_letter(char32_t c) { return text::is_alphabetic(c) && !text::is_mark(c); }
+
+bool contains_rtl_letter(std::string_view t) {
+  for (char32_t c : text::decode_utf8(t)) {
+    if (is_rtl_char(c) && is_letter(c)) return true;
+  }
+  return false;
+}
+
+bool has_two_rtl_letters(std::string_view t) {
+  int n = 0;
+  for (char32_t c : text::decode_utf8(t)) {
+    if (is_rtl_char(c) && is_letter(c) && ++n >= 2) return true;
+  }
+  return false;
+}
+
+bool is_mostly_rtl(std::string_view t) {
+  int r = 0, o = 0;
+  for (char32_t c : text::decode_utf8(t)) {
+    if (!is_letter(c)) continue;
+    if (is_rtl_char(c)) {
+      ++r;
+    } else if (!is_cjk_char(c)) {
+      ++o;
+    }
+  }
+  return r > 0 && o < r;
+}
+
+std::string strip_control_chars(std::string_view t) {
+  std::string out;
+  for (char32_t c : text::decode_utf8(t)) {
+    if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) continue;
+    switch (c) {
+      case 0xAD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: continue;
+      case 0xFB00: out += "ff"; continue;
+      case 0xFB01: out += "fi"; continue;
+      case 0xFB02: out += "fl"; continue;
+      case 0xFB03: out += "ffi"; continue;
+      case 0xFB04: out += "ffl"; continue;
+      case 0xFB05: case 0xFB06: out += "st"; continue;
+      default: break;
+    }
+    text::append_utf8(out, (c >= 0x2000 && c <= 0x200A) ? U' ' : c);
+  }
+  return out;
+}
+
+std::string decode_pdf_text_string(std::string_view b) {
+  if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFE && static_cast<unsigned char>(b[1]) == 0xFF) {
+    std::string_view rest = b.substr(2);
+    return text::utf16be_to_utf8(rest.substr(0, rest.size() & ~std::size_t{1}));
+  }
+  std::string out;
+  for (unsigned char c : b) text::append_utf8(out, c);
+  return out;
+}
+
+bool starts_with_c0_or_c2(std::string_view n) {
+  return n.size() >= 3 && (n.substr(0, 3) == "C2_" || n.substr(0, 3) == "C0_");
+}
+
+bool is_page_number_text(std::string_view text_in) {
+  std::string_view t = trim_ws(text_in);
+  if (t.empty()) return false;
+  if (t.size() <= 4 && ascii_digits(t)) return true;
+  if (t.size() >= 3 && t.front() == '-' && t.back() == '-') {
+    std::string_view mid = trim_ws(t.substr(1, t.size() - 2));
+    if (ascii_digits(mid)) return true;
+  }
+  std::string u = ascii_lower(t);
+  if (u.rfind("page", 0) == 0) {
+    auto w = words(std::string_view(u).substr(4));
+    if (w.empty()) return true;
+    if (w.size() == 1 && (w[0] == "of" || ascii_digits(w[0]))) return true;
+    if (w.size() >= 2 && w[0] == "of" && ascii_digits(w[1])) return true;
+    if (w.size() >= 3 && ascii_digits(w[0]) && w[1] == "of" && ascii_digits(w[2])) return true;
+    return false;
+  }
+  auto w = words(u);
+  return w.size() == 3 && ascii_digits(w[0]) && w[1] == "of" && ascii_digits(w[2]);
+}
+
+bool is_page_label(std::string_view t) {
+  if (is_page_number_text(t)) return true;
+  std::string u = ascii_lower(trim_ws(t));
+  if (u.rfind("page", 0) != 0) return false;
+  std::string_view rest = u;
+  rest.remove_prefix(4);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  std::size_t d = 0;
+  while (d < rest.size() && rest[d] >= '0' && rest[d] <= '9') ++d;
+  if (d == 0) return false;
+  if (d == rest.size()) return true;
+  auto c = text::decode_utf8(rest.substr(d, 4));
+  return !c.empty() && text::is_white_space(c[0]);
+}
+
+std::vector<std::string_view> split_camel_case(std::string_view t) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0, i = 0;
+  char32_t prev = 0;
+  bool have_prev = false;
+  while (i < t.size()) {
+    auto c0 = static_cast<unsigned char>(t[i]);
+    std::size_t len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
+    len = std::min(len, t.size() - i);
+    auto cs = text::decode_utf8(t.substr(i, len));
+    char32_t c = cs.empty() ? 0 : cs[0];
+    if (have_prev && text::is_uppercase(c) && text::is_lowercase(prev) && i > start) {
+      out.push_back(t.substr(start, i - start));
+      start = i;
+    }
+    prev = c;
+    have_prev = true;
+    i += len;
+  }
+  if (start < t.size()) out.push_back(t.substr(start));
+  return out;
+}
+
+bool is_italic_font_name(std::string_view name) {
+  std::string l = text::to_lower(name);
+  for (const char* w : {"italic", "oblique", "-it", "_it", "slant", "inclined", "kursiv"}) {
+    if (l.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace folioscan::text_utils

@@ -1,0 +1,30 @@
+// Small pure text predicates and converters shared by the converter's stages:
+// right-to-left letter tests, the cleaning of decoded text, PDF text strings,
+// page-number tests and font-name words.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folioscan/fonts/text_classes.h"
+
+namespace folioscan::text_utils {
+
+// A letter: Alphabetic and not a combining mark.
+bool is_letter(char32_t c);
+bool contains_rtl_letter(std::string_view text);
+bool has_two_rtl_letters(std::string_view text);
+bool is_mostly_rtl(std::string_view text);
+// Drops C0 controls (but TAB, LF, CR), soft hyphens and zero-width characters,
+// spells out Latin ligatures and turns typographic spaces into U+0020.
+std::string strip_control_chars(std::string_view text);
+// FE FF: UTF-16BE (unpaired surrogates U+FFFD); else ISO 8859-1.
+std::string decode_pdf_text_string(std::string_view bytes);
+bool starts_with_c0_or_c2(std::string_view resource_name);
+bool is_page_number_text(std::string_view text);
+bool is_page_label(std::string_view text);
+std::vector<std::string_view> split_camel_case(std::string_view text);
+bool is_italic_font_name(std::string_view name);
+
+}  // namespace folioscan::text_utils

@@ -1,0 +1,71 @@
+// Character classes, text cleaning, PDF text strings, page numbers and
+// font-name words.
+#include "folioscan/fonts/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include "folioscan/fonts/utf8.h"
+
+namespace folioscan::text_utils {
+namespace {
+
+std::string u8(char32_t c) { return text::utf8_of(c); }
+
+TEST(TextUtils, Classes) {
+  EXPECT_TRUE(is_cjk_char(0x11A8));
+  EXPECT_FALSE(is_cjk_char(0x20000));
+  EXPECT_FALSE(is_rtl_char(0x860));
+  EXPECT_TRUE(is_rtl_char(0xFB1D));
+  EXPECT_TRUE(is_rtl_char(0xFEFF));
+  EXPECT_FALSE(contains_rtl_letter(u8(0x64E) + u8(0x650)));  // harakat only
+  EXPECT_TRUE(contains_rtl_letter("a" + u8(0x5D0)));
+  EXPECT_FALSE(has_two_rtl_letters("a" + u8(0x5D0)));
+  EXPECT_FALSE(is_mostly_rtl("abc" + u8(0x5D0) + u8(0x5D1)));
+  EXPECT_TRUE(is_mostly_rtl("ab" + u8(0x5D0) + u8(0x5D1) + u8(0x5D2)));
+  EXPECT_FALSE(is_mostly_rtl("abc"));
+}
+
+TEST(TextUtils, CleaningAndPdfStrings) {
+  std::string in = "a" + u8(7) + "b" + u8(0xFB01) + "c" + u8(0x2003) + "d" + u8(0xAD);
+  EXPECT_EQ(strip_control_chars(in), "abfic d");
+  EXPECT_EQ(decode_pdf_text_string(std::string("\xFE\xFF\0A\xD8\0", 6)), "A" + u8(0xFFFD));
+  EXPECT_EQ(decode_pdf_text_string(std::string("\xFE\xFF\0A\x42", 5)), "A");
+  EXPECT_EQ(decode_pdf_text_string("\xE9"), u8(0xE9));
+  EXPECT_TRUE(starts_with_c0_or_c2("C2_0"));
+  EXPECT_TRUE(starts_with_c0_or_c2("C0_12"));
+  EXPECT_FALSE(starts_with_c0_or_c2("C2"));
+  EXPECT_FALSE(starts_with_c0_or_c2("C1_0"));
+}
+
+TEST(TextUtils, PageNumbersAndLabels) {
+  struct Case {
+    const char* text;
+    bool number;
+    bool label;
+  };
+  const Case cases[] = {
+      {"12", true, true},          {"12345", false, false},      {"- 7 -", true, true},
+      {"Page", true, true},        {"page of", true, true},      {"Page 3 of 10", true, true},
+      {"page 3 of 10 final", true, true}, {"page 3 of", false, true}, {"3 of 10", true, true},
+      {"3 of 10 pages", false, false}, {"Page 4 - Results", false, true}, {"page 4a", false, false},
+      {"page12", true, true},     {"Pages 3", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_page_number_text(c.text), c.number) << c.text;
+    EXPECT_EQ(is_page_label(c.text), c.label) << c.text;
+  }
+}
+
+TEST(TextUtils, FontNameWords) {
+  auto parts = split_camel_case("TimesNewRomanPSMT");
+  EXPECT_EQ(parts, (std::vector<std::string_view>{"Times", "New", "Roman", "PSMT"}));
+  EXPECT_EQ(split_camel_case("a1B").size(), 1u);
+  EXPECT_EQ(split_camel_case("XBd").size(), 1u);
+  for (const char* n : {"Arial-ItalicMT", "Foo-Oblique", "Foo_It", "FooKursiv", "Arial-ITCBold"}) {
+    EXPECT_TRUE(is_italic_font_name(n)) << n;
+  }
+  EXPECT_FALSE(is_italic_font_name("Italia-Regular"));
+}
+
+}  // namespace
+}  // namespace folioscan::text_utils
