@@ -3,6 +3,7 @@
 #include "commands/ai/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "shell/commands/shell_commands.h"
+#include "store/commands/register_commands.h"
 
 namespace ipc {
 
@@ -12,6 +13,7 @@ std::shared_ptr<const CommandTable> build_command_table() {
   shell::register_commands(*table);
   commands::ai::register_commands(*table);
   commands::mcp::register_commands(*table);
+  store::commands::register_commands(*table);
   return table;
 }
 

@@ -4,6 +4,7 @@
 #include "commands/mcp/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
+#include "store/commands/register_commands.h"
 
 namespace ipc {
 
@@ -19,6 +20,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // e.g. TRY_VOID(store::register_state(app, dirs));
   commands::ai::register_state(app);
   commands::mcp::register_state(app);
+  TRY_VOID(store::commands::register_state(app, dirs));
   return base::Ok();
 }
 

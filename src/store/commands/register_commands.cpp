@@ -1,0 +1,159 @@
+// Command table entries of the store commands. All are synchronous: they run inside
+// the dispatcher's call on the serial command thread, and the store state's locks
+// serialise their database work.
+#include "store/commands/register_commands.h"
+
+#include "store/commands/registry_commands.h"
+#include "store/state/startup.h"
+
+namespace store::commands {
+namespace {
+
+using ipc::Call;
+using ipc::CommandResult;
+
+state::StoreState& store_of(Call& call) { return call.state<state::StoreState>(); }
+
+ChangeEmitter emitter(Call& call) {
+  framework::AppHandle* app = &call.app();
+  return [app](const StoreChanged& change) { emit_store_changed(*app, change); };
+}
+
+CommandResult answer(JsonResult result) {
+  if (!result.ok()) return base::Err(ipc::invoke_error_from_store_error(result.error()));
+  return ipc::CommandOutput(std::move(result).value());
+}
+
+void add(ipc::CommandTable& table, std::string name, ipc::CommandBody body) {
+  table.add(std::move(name), ipc::ExecMode::Sync, std::move(body));
+}
+
+void add_app_commands(ipc::CommandTable& table) {
+  add(table, "corpus_get", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto publication, call.string_arg("publication"));
+    return ipc::CommandOutput(corpus_get(store_of(call), publication));
+  });
+  add(table, "store_kv_get", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto key, call.string_arg("key"));
+    return answer(store_kv_get(store_of(call), key));
+  });
+  add(table, "store_kv_set", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto key, call.string_arg("key"));
+    TRY_ASSIGN(auto value, call.string_arg("value"));
+    return answer(store_kv_set(store_of(call), key, value));
+  });
+  add(table, "store_kv_delete", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto key, call.string_arg("key"));
+    return answer(store_kv_delete(store_of(call), key));
+  });
+  add(table, "optimistic_get", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto database, call.string_arg("database"));
+    return answer(optimistic_get(store_of(call), database));
+  });
+  add(table, "optimistic_set", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto database, call.string_arg("database"));
+    TRY_ASSIGN(auto inserts, call.string_list_arg("inserts"));
+    return answer(optimistic_set(store_of(call), database, inserts));
+  });
+}
+
+void add_database_commands(ipc::CommandTable& table) {
+  add(table, "local_db_list", [](Call& call) { return answer(local_db_list(store_of(call))); });
+  add(table, "local_db_create", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto name, call.string_arg("name"));
+    TRY_ASSIGN(auto org, call.string_arg("org"));
+    return answer(local_db_create(store_of(call), emitter(call), name, org));
+  });
+  add(table, "local_db_move", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    TRY_ASSIGN(auto parent, call.optional_string_arg("parent"));
+    return answer(local_db_move(store_of(call), emitter(call), id, parent));
+  });
+  add(table, "local_db_trash", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    return answer(local_db_trash(store_of(call), emitter(call), id));
+  });
+  add(table, "local_db_restore", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    return answer(local_db_restore(store_of(call), emitter(call), id));
+  });
+  add(table, "local_db_purge", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    TRY_ASSIGN(auto fence, call.optional_i64_arg("fence"));
+    return answer(local_db_purge(store_of(call), emitter(call), id, fence));
+  });
+}
+
+void add_folder_commands(ipc::CommandTable& table) {
+  add(table, "local_folder_list", [](Call& call) { return answer(local_folder_list(store_of(call))); });
+  add(table, "local_folder_create", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto name, call.string_arg("name"));
+    TRY_ASSIGN(auto parent, call.optional_string_arg("parent"));
+    return answer(local_folder_create(store_of(call), emitter(call), name, parent));
+  });
+  add(table, "local_folder_rename", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    TRY_ASSIGN(auto name, call.string_arg("name"));
+    return answer(local_folder_rename(store_of(call), emitter(call), id, name));
+  });
+  add(table, "local_folder_move", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    TRY_ASSIGN(auto parent, call.optional_string_arg("parent"));
+    return answer(local_folder_move(store_of(call), emitter(call), id, parent));
+  });
+  add(table, "local_folder_trash", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    return answer(local_folder_trash(store_of(call), emitter(call), id));
+  });
+  add(table, "local_folder_restore", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    return answer(local_folder_restore(store_of(call), emitter(call), id));
+  });
+  add(table, "local_folder_purge", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    TRY_ASSIGN(auto fence, call.optional_i64_arg("fence"));
+    return answer(local_folder_purge(store_of(call), emitter(call), id, fence));
+  });
+}
+
+void add_tag_commands(ipc::CommandTable& table) {
+  add(table, "local_tag_list", [](Call& call) { return answer(local_tag_list(store_of(call))); });
+  add(table, "local_tag_create", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto name, call.string_arg("name"));
+    TRY_ASSIGN(auto color, call.string_arg("color"));
+    return answer(local_tag_create(store_of(call), emitter(call), name, color));
+  });
+  add(table, "local_tag_update", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    TRY_ASSIGN(auto name, call.optional_string_arg("name"));
+    TRY_ASSIGN(auto color, call.optional_string_arg("color"));
+    return answer(local_tag_update(store_of(call), emitter(call), id, name, color));
+  });
+  add(table, "local_tag_delete", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    return answer(local_tag_delete(store_of(call), emitter(call), id));
+  });
+  add(table, "local_database_set_tags", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto database, call.string_arg("database"));
+    TRY_ASSIGN(auto tags, call.string_list_arg("tags"));
+    return answer(local_database_set_tags(store_of(call), emitter(call), database, tags));
+  });
+}
+
+}  // namespace
+
+void register_commands(ipc::CommandTable& table) {
+  add_app_commands(table);
+  add_database_commands(table);
+  add_folder_commands(table);
+  add_tag_commands(table);
+}
+
+base::Result<void, std::string> register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
+  auto state = state::new_store_state(dirs.local / "store");
+  state = state::reset_stale_columnar_caches(std::move(state), dirs.local / "columnar");
+  app.manage(std::move(state));
+  return base::Ok();
+}
+
+}  // namespace store::commands
