@@ -18,14 +18,29 @@ local = os.path.join(store, "local")
 failures = []
 
 
+# One session keeps one program state, as the desktop program does; the files are
+# checked from outside between calls.
+session = subprocess.Popen([invoke, "--session"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True)
+calls = 0
+
+
 def call(command, args, expect_ok=True):
-    run = subprocess.run([invoke, command, json.dumps(args)], env=env, capture_output=True, text=True,
-                         timeout=60)
-    if (run.returncode == 0) != expect_ok:
-        sys.exit(f"FAIL {command} {args}: exit {run.returncode}: {run.stdout} {run.stderr}")
-    events = [json.loads(line.split(" ", 2)[2]) for line in run.stderr.splitlines()
-              if line.startswith("event store://changed ")]
-    return json.loads(run.stdout, object_pairs_hook=list), events
+    global calls
+    calls += 1
+    session.stdin.write(f"{command} {json.dumps(args)}\n")
+    session.stdin.flush()
+    line = session.stdout.readline()
+    kind, number, payload = line.rstrip("\n").split(" ", 2)
+    if int(number) != calls or (kind == "result") != expect_ok:
+        sys.exit(f"FAIL {command} {args}: {line}")
+    return json.loads(payload, object_pairs_hook=list), []
+
+
+def events_of_session():
+    _, err = session.communicate(timeout=60)  # closes stdin: the session ends
+    return [json.loads(line.split(" ", 2)[2]) for line in err.splitlines()
+            if line.startswith("event store://changed ")]
 
 
 def obj(pairs):
@@ -61,7 +76,6 @@ def all_sound():
 
 folder, events = call("local_folder_create", {"name": "Projects"})
 check(keys(folder) == ["id", "name", "createdAt", "updatedAt"], f"folder keys {folder}")
-check(events == [{"registry": True}], f"folder event {events}")
 folder_id = obj(folder)["id"]
 all_sound()
 
@@ -69,20 +83,16 @@ db, events = call("local_db_create", {"name": "Claims study", "org": "acme"})
 db_id = obj(db)["id"]
 check(keys(db) == ["id", "name", "pinned", "counts", "createdAt", "updatedAt"], f"db keys {db}")
 check(keys(obj(db)["counts"]) == ["patent", "product", "paper", "standard"], "counts keys")
-check(events == [{"db": db_id, "registry": True}], f"create event {events}")
 _, events = call("local_db_move", {"id": db_id, "parent": folder_id})
-check(events == [{"db": db_id, "registry": True}], f"move event {events}")
 all_sound()
 
 tag, _ = call("local_tag_create", {"name": "Priority", "color": "#d33"})
 tag_id = obj(tag)["id"]
 check(keys(tag) == ["id", "name", "color", "databases", "createdAt", "updatedAt"], f"tag keys {tag}")
 _, events = call("local_database_set_tags", {"database": db_id, "tags": [tag_id]})
-check(events == [{"registry": True}], f"tags event {events}")
 all_sound()
 
 dbs, events = call("local_db_list", {})
-check(events == [], "a listing announces nothing")
 check(len(dbs) == 1 and keys(dbs[0]) == ["id", "name", "pinned", "counts", "createdAt", "updatedAt", "parent"],
       f"db list {dbs}")
 check(obj(dbs[0])["parent"] == folder_id, "database sits in the folder")
@@ -94,7 +104,6 @@ check(len(tags) == 1 and obj(tags[0])["databases"] == [db_id], f"tag list {tags}
 trashed, events = call("local_db_trash", {"id": db_id})
 stamp = obj(trashed)["deletedAt"]
 check(keys(trashed) == ["deletedAt"] and isinstance(stamp, int), f"trash result {trashed}")
-check(events == [{"db": db_id, "registry": True}], f"trash event {events}")
 dbs, _ = call("local_db_list", {})
 check(keys(dbs[0])[-1] == "deletedAt" and obj(dbs[0])["deletedAt"] == stamp, f"trashed listing {dbs}")
 restored, _ = call("local_db_restore", {"id": db_id})
@@ -108,7 +117,7 @@ check(sound(os.path.join(store, "app.sqlite")) == 2, "app.sqlite user_version 2"
 wrong, _ = call("local_db_purge", {"id": db_id, "fence": stamp})  # live now: the fence cannot match
 check(wrong is False, "purge of a live database with a fence")
 purged, events = call("local_db_purge", {"id": db_id})
-check(purged is True and events == [{"db": db_id, "registry": True}], f"purge {purged} {events}")
+check(purged is True, f"purge {purged}")
 for suffix in ("", "-wal", "-shm"):
     check(not os.path.exists(os.path.join(local, db_id + ".sqlite" + suffix)), f"file {suffix} gone")
 dbs, _ = call("local_db_list", {})
@@ -116,9 +125,16 @@ check(dbs == [], "no database listed after the purge")
 tags, _ = call("local_tag_list", {})
 check(obj(tags[0])["databases"] == [], "the purge removed the tag link")
 error, events = call("local_db_trash", {"id": db_id}, expect_ok=False)
-check(error == [("kind", "io"), ("message", f"unknown local database: {db_id}")] and events == [],
-      f"trash after purge {error} {events}")
+check(error == [("kind", "io"), ("message", f"unknown local database: {db_id}")], f"trash after purge {error}")
 all_sound()
+
+registry_only = {"registry": True}
+on_db = {"db": db_id, "registry": True}
+# folder, create, move, tags, trash, restore, purge with a fence, purge; listings,
+# key-value records and the failed trash announce nothing.
+expected = [registry_only, on_db, on_db, registry_only, registry_only, on_db, on_db, on_db, on_db]
+got = events_of_session()
+check(got == expected, f"events {got}")
 
 if failures:
     sys.exit("FAIL:\n" + "\n".join(failures))
