@@ -123,19 +123,23 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
   return base;
 }
 
-bool key_may_travel_to(std::string_view base) {
+bool is_loopback_base(std::string_view base) {
   auto parsed = urls::parse_absolute_uri(base);
   if (!parsed) return false;
   const urls::url_view& url = *parsed;
-  const std::string scheme = lower(std::string_view(url.scheme().data(), url.scheme().size()));
-  if (scheme == "https") return true;
-  if (scheme != "http") return false;
   switch (url.host_type()) {
     case urls::host_type::ipv4: return url.host_ipv4_address().to_bytes()[0] == 127;
     case urls::host_type::ipv6: return url.host_ipv6_address().is_loopback();
     case urls::host_type::name: return lower(std::string_view(url.encoded_host().data(), url.encoded_host().size())) == "localhost";
     default: return false;
   }
+}
+
+bool key_may_travel_to(std::string_view base) {
+  auto parsed = urls::parse_absolute_uri(base);
+  if (!parsed) return false;
+  const std::string scheme = lower(std::string_view(parsed->scheme().data(), parsed->scheme().size()));
+  return scheme == "https" || (scheme == "http" && is_loopback_base(base));
 }
 
 }  // namespace commands::ai

@@ -16,6 +16,10 @@ namespace commands::ai {
 // "unsupported endpoint scheme: {}" or "endpoint has no host".
 base::Result<std::string, std::string> check_endpoint(std::string_view text);
 
+// Whether a base (as made by check_endpoint) names the loopback interface: 127.0.0.0/8,
+// ::1 or localhost.
+bool is_loopback_base(std::string_view base);
+
 // Whether a provider key may be attached to a request to `base` (a base as made by
 // check_endpoint): only over https, or to the loopback interface, where plain http never
 // leaves the machine.

@@ -17,6 +17,9 @@ struct PreparedRequest {
   std::string method;  // an HTTP token, sent as given
   std::vector<std::string> header_lines;  // "Name: value", in libcurl's form
   std::vector<std::uint8_t> body;         // empty: no body
+  // Never through a proxy from the environment: set for the loopback interface, which a
+  // proxy cannot reach and where plain http is only safe because it stays on the machine.
+  bool direct = false;
 };
 
 // Sends the request and streams "status", "chunk" and "done" to `sink`. A cancel sends

@@ -36,6 +36,7 @@ base::Result<PreparedRequest, std::string> prepare_request(const ProxyRequest& r
     prepared.header_lines.push_back(std::string(provider->auth_header) + ": " + provider->auth_value(*key));
   }
   prepared.body = request.body;
+  prepared.direct = is_loopback_base(base);
   return prepared;
 }
 

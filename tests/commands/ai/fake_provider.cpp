@@ -151,15 +151,15 @@ void FakeProvider::answer(int fd) {
   head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
   if (!write_all(fd, head)) return;
   for (std::size_t i = 0; i < response_.chunks.size(); ++i) {
-    if (response_.gap.count() > 0) std::this_thread::sleep_for(response_.gap);
+    if (i > 0 && response_.gap.count() > 0) std::this_thread::sleep_for(response_.gap);
     const std::string& piece = response_.chunks[i];
     char size[32];
     std::snprintf(size, sizeof(size), "%zx\r\n", piece.size());
-    if (!write_all(fd, std::string(size) + piece + "\r\n")) return;
     {
       std::lock_guard lock(mutex_);
       sent_times_.push_back(std::chrono::steady_clock::now());
     }
+    if (!write_all(fd, std::string(size) + piece + "\r\n")) return;
     if (i == 0 && response_.hold_after_first) {
       // Hold until released, watching for the client to hang up.
       while (true) {

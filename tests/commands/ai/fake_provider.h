@@ -20,7 +20,7 @@ struct FakeResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::string> chunks;
-  std::chrono::milliseconds gap{0};  // pause before each piece
+  std::chrono::milliseconds gap{0};  // pause between pieces
   bool hold_after_first = false;
 };
 
@@ -46,7 +46,7 @@ class FakeProvider {
   void release();
   // Waits until the client of a held response has closed its connection.
   bool wait_client_gone(std::chrono::milliseconds timeout);
-  // When each piece of the last response was written.
+  // When the writing of each piece of the last response began.
   std::vector<std::chrono::steady_clock::time_point> sent_times();
 
  private:

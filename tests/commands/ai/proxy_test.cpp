@@ -2,6 +2,7 @@
 // header, the header filter, pass-through statuses, missing keys and cancellation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "commands/ai/ai_state.h"
@@ -292,6 +293,21 @@ TEST_F(Proxy, ConnectionFailureIsASendError) {
   EXPECT_EQ(events[0]["message"].get<std::string>().rfind("error sending request: ", 0), 0u) << events[0].dump();
 }
 
+TEST_F(Proxy, LoopbackUpstreamNeverGoesThroughAProxy) {
+  FakeProvider server({200, {}, {"direct"}});
+  store_key("anthropic_api_key", "sk-ant");
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  ::setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there
+  RecordingSink sink;
+  run(request_to(server), sink);
+  ::unsetenv("http_proxy");
+  ::setenv("no_proxy", "*", 1);
+  EXPECT_EQ(types_of(sink.events()).back(), "done") << sink.events().back().dump();
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].headers.at("x-api-key"), "sk-ant");
+}
+
 // Where the key may go; checked on the prepared request, with no network.
 TEST_F(Proxy, KeyTravelsOnlyOverHttpsOrToLoopback) {
   store_key("anthropic_api_key", "sk-ant");
@@ -323,6 +339,7 @@ TEST_F(Proxy, KeyTravelsOnlyOverHttpsOrToLoopback) {
     const bool keyed = std::find(prepared->header_lines.begin(), prepared->header_lines.end(), "x-api-key: sk-ant") !=
                        prepared->header_lines.end();
     EXPECT_EQ(keyed, c.keyed) << c.url;
+    EXPECT_EQ(prepared->direct, c.keyed && c.url.rfind("http://", 0) == 0) << c.url;
   }
 }
 
