@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/log/log.h"
 #include "ipc/table/build_command_table.h"
 #include "platform/dirs/app_dirs.h"
 
@@ -56,6 +57,15 @@ Runner::~Runner() {
 
 base::Result<std::unique_ptr<Runner>, std::string> Runner::create() {
   TRY_ASSIGN(auto dirs, paths::resolve_app_dirs());
+  // stdout carries the answers alone: log lines go to the program's log file only.
+  base::log::LogConfig log_config;
+  log_config.logs_dir = paths::logs_dir(dirs);
+  log_config.to_stdout = false;
+  if (auto logged = base::log::init(log_config); !logged.ok()) {
+    std::fprintf(stderr, "vantrelo-invoke: logging disabled: %s\n", logged.error().c_str());
+    log_config.logs_dir.reset();
+    (void)base::log::init(log_config);
+  }
   std::unique_ptr<Runner> runner(new Runner());
   runner->app_ = std::make_unique<framework::AppHandle>();
   TRY_VOID(ipc::register_shared_states(*runner->app_, dirs));
