@@ -427,7 +427,12 @@ class Tokenizer {
     if (ec == std::errc::result_out_of_range) d = std::numeric_limits<double>::infinity();
     else if (ec != std::errc()) d = 0;
     (void)p;
-    return ContentObject::make_real(static_cast<float>(negative ? -d : d));
+    if (negative) d = -d;
+    // Out of float range becomes an infinity, which the operators then refuse.
+    if (d > std::numeric_limits<float>::max()) return ContentObject::make_real(std::numeric_limits<float>::infinity());
+    if (d < -std::numeric_limits<float>::max())
+      return ContentObject::make_real(-std::numeric_limits<float>::infinity());
+    return ContentObject::make_real(static_cast<float>(d));
   }
 
   std::string_view b_;

@@ -1,0 +1,151 @@
+// `folioscan dump-items FILE [--pages LIST]`: one JSON line per text item of
+// the extracted pages (page numbers from 1), so that extraction can be checked
+// from outside and later stages can be tested on frozen items.
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "folioscan/extractor/page_extraction.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/document.h"
+
+namespace folioscan::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* kind_name(extractor::TextItemKind k) {
+  switch (k) {
+    case extractor::TextItemKind::Text: return "Text";
+    case extractor::TextItemKind::Image: return "Image";
+    case extractor::TextItemKind::Link: return "Link";
+    case extractor::TextItemKind::FormField: return "FormField";
+  }
+  return "Text";
+}
+
+Json item_json(const extractor::TextItem& t) {
+  Json j;
+  j["mcid"] = t.mcid ? Json(*t.mcid) : Json(nullptr);
+  j["text"] = t.text;
+  j["font"] = t.font;
+  j["font_resource"] = t.font_resource;
+  j["kind"] = kind_name(t.kind);
+  if (t.kind == extractor::TextItemKind::Link) j["uri"] = t.uri;
+  j["font_weight"] = t.font_weight ? Json(*t.font_weight) : Json(nullptr);
+  auto rgb = [](const std::optional<extractor::Rgb>& c) {
+    return c ? Json::array({(*c)[0], (*c)[1], (*c)[2]}) : Json(nullptr);
+  };
+  j["fill_color"] = rgb(t.fill_color);
+  j["stroke_color"] = rgb(t.stroke_color);
+  j["x"] = t.x;
+  j["y"] = t.y;
+  j["width"] = t.width;
+  j["height"] = t.height;
+  j["rotation"] = t.rotation;
+  j["font_size"] = t.font_size;
+  j["page"] = t.page;
+  j["rise"] = t.rise;
+  j["render_mode"] = t.render_mode ? Json(*t.render_mode) : Json(nullptr);
+  j["measured_width"] = t.measured_width;
+  j["symbols_remapped"] = t.symbols_remapped;
+  j["bold"] = t.bold;
+  j["italic"] = t.italic;
+  j["underline"] = t.underline;
+  j["strikethrough"] = t.strikethrough;
+  j["monospace"] = t.monospace;
+  j["bold_evidence"] = t.bold_evidence;
+  return j;
+}
+
+void print(const Json& j) {
+  std::string line = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+// "1,3-5" -> {1, 3, 4, 5}; none on a malformed list.
+std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list) {
+  // Ranges wider than this are refused rather than expanded.
+  constexpr std::uint32_t kMaxRange = 1000000;
+  std::set<std::uint32_t> out;
+  while (!list.empty()) {
+    auto comma = list.find(',');
+    std::string part(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    auto dash = part.find('-');
+    char* end = nullptr;
+    unsigned long a = std::strtoul(part.c_str(), &end, 10);
+    unsigned long b = a;
+    if (dash != std::string::npos) {
+      if (end != part.c_str() + dash) return std::nullopt;
+      b = std::strtoul(part.c_str() + dash + 1, &end, 10);
+    }
+    if (part.empty() || *end != '\0' || a == 0 || b < a || b - a > kMaxRange || b > 0xFFFFFFFFul)
+      return std::nullopt;
+    for (unsigned long p = a; p <= b; ++p) out.insert(static_cast<std::uint32_t>(p));
+  }
+  return out;
+}
+
+}  // namespace
+
+int run_dump_items(int argc, char** argv) {
+  const char* file = nullptr;
+  std::optional<std::set<std::uint32_t>> pages_wanted;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--pages" && i + 1 < argc) {
+      pages_wanted = parse_pages(argv[++i]);
+      if (!pages_wanted) {
+        std::fprintf(stderr, "folioscan dump-items: bad page list '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (!file && !a.empty() && a[0] != '-') {
+      file = argv[i];
+    } else {
+      file = nullptr;
+      break;
+    }
+  }
+  if (!file) {
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST]\n");
+    return 2;
+  }
+  auto doc = pdf::Document::open_file(file);
+  if (!doc.ok()) {
+    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, doc.error().message.c_str());
+    return 1;
+  }
+  auto pages = doc->pages();
+  if (!pages.ok()) {
+    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
+    return 1;
+  }
+  auto maps = tounicode::scan_document_char_maps(*doc);
+  extractor::ExtractionOptions options;
+  for (const auto& page : *pages) {
+    const bool wanted = !pages_wanted || pages_wanted->count(page.number);
+    if (!wanted) continue;
+    auto r = extractor::extract_page(*doc, page, maps, options);
+    if (!r.ok()) {
+      std::fprintf(stderr, "folioscan dump-items: %s: page %u: %s\n", file, page.number, r.error().c_str());
+      return 1;
+    }
+    for (const auto& item : r->items) print(item_json(item));
+    Json rects = Json::array();
+    for (const auto& rc : r->rects) rects.push_back(Json::array({rc.x, rc.y, rc.width, rc.height}));
+    print(Json{{"page", page.number}, {"rects", rects}});
+    Json lines = Json::array();
+    for (const auto& l : r->lines) lines.push_back(Json::array({l.x1, l.y1, l.x2, l.y2}));
+    print(Json{{"page", page.number}, {"lines", lines}});
+  }
+  return 0;
+}
+
+}  // namespace folioscan::cli

@@ -1,0 +1,28 @@
+// One page's extraction: its content streams fetched and joined under a byte
+// cap, lexed under the operation cap, and interpreted with the page's fonts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "base/result.h"
+#include "folioscan/extractor/content_stream.h"
+#include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/pdf/document.h"
+
+namespace folioscan::extractor {
+
+// Decompressed content bytes per page (all its content streams together).
+inline constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
+
+// The page's decompressed content, streams joined by a line feed. A content
+// larger than the cap is LimitExceeded; a broken stream is skipped.
+base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page);
+
+// Fails only when the content cannot be lexed; content over a cap gives an
+// empty page.
+base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const ExtractionOptions& options);
+
+}  // namespace folioscan::extractor

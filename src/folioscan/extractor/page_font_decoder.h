@@ -1,0 +1,28 @@
+// PageFontDecoder: the page's fonts answering the interpreter through the font
+// services: shown-string decoding by the font tables and the document's
+// character maps, widths by the font metrics.
+#pragma once
+
+#include "folioscan/extractor/shown_text_decoder.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/shown_text.h"
+
+namespace folioscan::extractor {
+
+class PageFontDecoder : public ShownTextDecoder {
+ public:
+  // `maps` must outlive the decoder.
+  PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps);
+
+  std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) override;
+  const fonts::FontMetrics* metrics(std::string_view font) const override;
+  std::string display_name(std::string_view font) const override;
+
+ private:
+  const tounicode::DocumentCharMaps& maps_;
+  fonts::FontTables tables_;
+  fonts::MetricsTable metrics_;
+  fonts::FontDecodeState state_;
+};
+
+}  // namespace folioscan::extractor

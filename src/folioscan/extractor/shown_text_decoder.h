@@ -1,0 +1,51 @@
+// ShownTextDecoder: what the interpreter needs of a page's fonts, by resource
+// name: the Unicode text of shown bytes, the font's glyph widths and its
+// display name. The page's real fonts answer through the font services
+// (PageFontDecoder); SingleByteDecoder reads bytes as Latin-1 with one width
+// for every code, for tests and for content without fonts.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "folioscan/fonts/font_metrics.h"
+
+namespace folioscan::extractor {
+
+struct DecodedShow {
+  std::string text;  // UTF-8
+  bool symbols_remapped = false;
+};
+
+class ShownTextDecoder {
+ public:
+  virtual ~ShownTextDecoder() = default;
+  // None when the bytes decode to nothing.
+  virtual std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) = 0;
+  // The font's widths; none when the font is unknown or has none.
+  virtual const fonts::FontMetrics* metrics(std::string_view font) const = 0;
+  // The font's BaseFont, else the resource name.
+  virtual std::string display_name(std::string_view font) const = 0;
+};
+
+class SingleByteDecoder : public ShownTextDecoder {
+ public:
+  // Fonts given here have every code `width` glyph units wide; others have no
+  // widths (the interpreter then estimates).
+  void add_font(std::string resource, std::uint16_t width, std::string base_font = {});
+
+  std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) override;
+  const fonts::FontMetrics* metrics(std::string_view font) const override;
+  std::string display_name(std::string_view font) const override;
+
+ private:
+  struct Font {
+    fonts::FontMetrics metrics;
+    std::string base_font;
+  };
+  std::map<std::string, Font, std::less<>> fonts_;
+};
+
+}  // namespace folioscan::extractor

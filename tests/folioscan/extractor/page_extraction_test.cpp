@@ -1,0 +1,83 @@
+// Page extraction over small PDFs written in the test: content streams joined,
+// fonts with widths, inline images and content over the caps.
+#include "folioscan/extractor/page_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include "../pdf/pdf_builder.h"
+#include "folioscan/fonts/font_scan.h"
+
+namespace folioscan::extractor {
+namespace {
+
+std::string widths_500() {
+  std::string w = "[";
+  for (int c = 32; c <= 126; ++c) w += "500 ";
+  return w + "]";
+}
+
+// A one-page document whose page has the content streams `streams` (objects 10...).
+pdf::Document one_page(const std::vector<std::string>& streams, bool flate_first = false) {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string refs;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const int n = 10 + static_cast<int>(i);
+    if (i == 0 && flate_first) b.set_flate_stream(n, "", streams[i]);
+    else b.set_stream(n, "", streams[i]);
+    refs += std::to_string(n) + " 0 R ";
+  }
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+           "/Contents [" + refs + "] >>");
+  b.set(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths " +
+               widths_500() + " >>");
+  auto doc = pdf::Document::open_bytes(b.build());
+  EXPECT_TRUE(doc.ok());
+  return std::move(*doc);
+}
+
+ContentExtraction extract(const pdf::Document& doc) {
+  auto pages = doc.pages();
+  EXPECT_TRUE(pages.ok());
+  auto maps = tounicode::scan_document_char_maps(doc);
+  auto r = extract_page(doc, pages->at(0), maps, ExtractionOptions{});
+  EXPECT_TRUE(r.ok());
+  return r.ok() ? std::move(*r) : ContentExtraction{};
+}
+
+TEST(PageExtractionTest, ItemsFromJoinedStreamsWithFontWidths) {
+  auto doc = one_page({"BT /F1 12 Tf 72 700 Td (Hello) Tj", "( World) Tj ET"}, true);
+  auto r = extract(doc);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].text, "Hello");
+  EXPECT_EQ(r.items[0].font, "Helvetica");
+  EXPECT_TRUE(r.items[0].measured_width);
+  EXPECT_FLOAT_EQ(r.items[0].x, 72);
+  EXPECT_FLOAT_EQ(r.items[0].y, 700);
+  EXPECT_FLOAT_EQ(r.items[0].width, 30);
+  EXPECT_FLOAT_EQ(r.items[1].x, 102);
+  EXPECT_EQ(r.items[1].text, " World");
+  EXPECT_EQ(r.items[1].page, 1u);
+}
+
+TEST(PageExtractionTest, InlineImageDataDoesNotDisturbText) {
+  const std::string image = std::string("q BI /W 8 /H 1 /BPC 8 /CS /G ID ") +
+                            std::string("%(<<\xff\x00Tj)", 10) + " EI Q ";
+  auto doc = one_page({image + "BT /F1 10 Tf (after) Tj ET"});
+  auto r = extract(doc);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].text, "after");
+}
+
+TEST(PageExtractionTest, TooManyOperationsGivesAnEmptyPage) {
+  std::string many;
+  many.reserve(2 * (kMaxContentOperations + 1));
+  for (std::uint64_t i = 0; i <= kMaxContentOperations; ++i) many += "n ";
+  auto doc = one_page({many + "BT /F1 10 Tf (x) Tj ET"}, true);
+  auto r = extract(doc);
+  EXPECT_TRUE(r.items.empty());
+}
+
+}  // namespace
+}  // namespace folioscan::extractor
