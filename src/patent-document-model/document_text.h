@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "patent-document-model/boxed.h"
 #include "patent-document-model/enums.h"
 #include "patent-document-model/values.h"
 
@@ -201,8 +202,9 @@ inline constexpr std::array<std::string_view, 14> kNodeKindNames = {
     "chemistry", "list", "definitionList", "table", "pre"};
 
 struct Node {
-  using Variant = std::variant<Text, Empty, Page, Reference, Reference, Patcit, Nplcit, Image, Formula,
-                               Chemistry, List, DefinitionList, Table, Pre>;
+  // The large, rare kinds are boxed so that a node stays the size of a text run.
+  using Variant = std::variant<Text, Empty, Page, Reference, Reference, Patcit, Nplcit, Boxed<Image>,
+                               Boxed<Formula>, Boxed<Chemistry>, List, DefinitionList, Boxed<Table>, Pre>;
   Variant value;
   NodeKind kind() const { return static_cast<NodeKind>(value.index()); }
   bool operator==(const Node&) const = default;

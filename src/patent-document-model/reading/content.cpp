@@ -113,7 +113,7 @@ bool ContentSource::enter() {
   pending_skip_ = kNoSkip;
   if (f.skip != kNoSkip && f.remaining > 0) --f.remaining;
   ++pos_;
-  frames_.push_back(f);
+  frames_[depth_++] = f;
   return true;
 }
 
@@ -127,11 +127,11 @@ void ContentSource::skip_entry_if_due(Frame& f) {
 }
 
 bool ContentSource::next_key(std::string_view& key, bool& done) {
-  Frame& f = frames_.back();
+  Frame& f = frames_[depth_ - 1];
   skip_entry_if_due(f);
   if (f.remaining == 0) {
     pos_ = f.end;
-    frames_.pop_back();
+    --depth_;
     done = true;
     return true;
   }
@@ -144,11 +144,11 @@ bool ContentSource::next_key(std::string_view& key, bool& done) {
 }
 
 bool ContentSource::next_element(bool& more) {
-  Frame& f = frames_.back();
+  Frame& f = frames_[depth_ - 1];
   skip_entry_if_due(f);
   if (f.remaining == 0) {
     pos_ = f.end;
-    frames_.pop_back();
+    --depth_;
     more = false;
     return true;
   }
@@ -159,8 +159,8 @@ bool ContentSource::next_element(bool& more) {
 }
 
 bool ContentSource::close_record_array(size_t fields_read) {
-  Frame f = frames_.back();
-  frames_.pop_back();
+  Frame f = frames_[depth_ - 1];
+  --depth_;
   pos_ = f.end;
   if (f.remaining == 0) return true;
   fail(invalid_length(fields_read + f.remaining, elements_in_sequence(fields_read)));

@@ -13,6 +13,7 @@
 // tagged value read from the text gives them its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -127,7 +128,11 @@ class ContentSource {
   ReadError& error_;
   uint32_t pos_;
   uint32_t pending_skip_ = kNoSkip;
-  std::vector<Frame> frames_;
+  // Containers being read; buffered content is no deeper than the text's
+  // nesting limit, so a fixed stack does (no allocation per tagged value).
+  static constexpr size_t kMaxDepth = 130;
+  Frame frames_[kMaxDepth];
+  size_t depth_ = 0;
 };
 
 }  // namespace patent_document_model::reading

@@ -181,8 +181,13 @@ FieldDesc field(std::string_view name, std::optional<Presence> presence = std::n
 template <class U, size_t I>
 bool read_union_variant(ContentSource& s, void* value) {
   using Alt = std::variant_alternative_t<I, typename U::Variant>;
-  Alt& rec = static_cast<U*>(value)->value.template emplace<I>();
-  return read_record(s, &rec, RecordTraits<Alt>::desc(), PathLink::root());
+  Alt& alt = static_cast<U*>(value)->value.template emplace<I>();
+  if constexpr (IsBoxed<Alt>::value) {
+    auto& rec = alt.emplace();
+    return read_record(s, &rec, RecordTraits<std::remove_reference_t<decltype(rec)>>::desc(), PathLink::root());
+  } else {
+    return read_record(s, &alt, RecordTraits<Alt>::desc(), PathLink::root());
+  }
 }
 
 template <class U, size_t... I>
