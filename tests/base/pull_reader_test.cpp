@@ -352,3 +352,37 @@ TEST(PullReader, PositionsAreAskedForInAnyOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The string scanner looks at 16 and 8 bytes at a time: every kind of special
+// byte must be found at every place relative to those blocks.
+TEST(PullReader, FindsSpecialBytesAtEveryOffset) {
+  struct Special {
+    std::string_view bytes;
+    std::string_view decoded;  // empty: the string is refused
+  };
+  const Special specials[] = {
+      {"\\\"", "\""}, {"\\\\", "\\"}, {"\\u00e9", "\xc3\xa9"}, {"\xc3\xa9", "\xc3\xa9"},
+      {"\x1f", ""},   {"\xff", ""},   {"\x7f", "\x7f"},       {"\xe2\x82\xac", "\xe2\x82\xac"},
+  };
+  for (const auto& sp : specials) {
+    for (size_t before = 0; before < 40; ++before) {
+      for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{17}}) {
+        std::string text = "\"" + std::string(before, 'a') + std::string(sp.bytes) + std::string(after, 'b') + "\"";
+        PullReader r(text);
+        auto s = r.read_string();
+        if (sp.decoded.empty()) {
+          ASSERT_FALSE(s.ok()) << text;
+          EXPECT_EQ(s.error().position->column, before + 2) << text;
+        } else {
+          ASSERT_TRUE(s.ok()) << text << ": " << s.error().to_string();
+          EXPECT_EQ(*s, std::string(before, 'a') + std::string(sp.decoded) + std::string(after, 'b'));
+          EXPECT_TRUE(r.finish().ok());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include "base/text/utf8.h"
 
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -14,15 +17,39 @@ namespace {
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
-// True when any of the 8 bytes needs a closer look inside a string: a quote,
-// a backslash, a control character or the start of a multi-byte sequence.
-inline bool needs_attention(uint64_t w) {
-  uint64_t quote = w ^ (kOnes * '"');
-  uint64_t backslash = w ^ (kOnes * '\\');
-  uint64_t has_quote = (quote - kOnes) & ~quote;
-  uint64_t has_backslash = (backslash - kOnes) & ~backslash;
-  uint64_t has_control = w - kOnes * 0x20;  // borrows mark bytes below 0x20
-  return ((has_quote | has_backslash | has_control | w) & kHighBits) != 0;
+// Bytes inside a string that need a closer look: a quote, a backslash, a
+// control character or the start of a multi-byte sequence. Returns the first
+// such byte in [p, end), or a place less than 8 bytes before end from which
+// the caller goes on byte by byte.
+inline const char* skip_plain_bytes(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1f);
+  while (end - p >= 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                   _mm_cmpeq_epi8(_mm_min_epu8(x, control_max), x));
+    // movemask of x itself marks bytes from 0x80 up.
+    int mask = _mm_movemask_epi8(special) | _mm_movemask_epi8(x);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    uint64_t quote_bytes = w ^ (kOnes * '"');
+    uint64_t backslash_bytes = w ^ (kOnes * '\\');
+    // Each term flags its lowest matching byte exactly (borrows only run
+    // upwards), so the lowest flag is the first byte to look at.
+    uint64_t flags = ((quote_bytes - kOnes) & ~quote_bytes) | ((backslash_bytes - kOnes) & ~backslash_bytes) |
+                     (w - kOnes * 0x20) | w;
+    flags &= kHighBits;
+    if (flags != 0) return p + (__builtin_ctzll(flags) >> 3);
+    p += 8;
+  }
+  return p;
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -203,12 +230,7 @@ Result<std::string_view, ReadError> PullReader::scan_string(std::string& buffer)
   const char* run = cur_;  // start of the bytes not yet copied into buffer
   bool escaped = false;
   for (;;) {
-    while (end_ - cur_ >= 8) {
-      uint64_t w;
-      std::memcpy(&w, cur_, sizeof w);
-      if (needs_attention(w)) break;
-      cur_ += 8;
-    }
+    cur_ = skip_plain_bytes(cur_, end_);
     if (cur_ == end_) return Err(end_of_input("a string"));
     unsigned char c = static_cast<unsigned char>(*cur_);
     if (c == '"') {
