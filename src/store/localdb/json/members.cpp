@@ -1,0 +1,88 @@
+// JSON member readings and conversions.
+#include "store/localdb/json/members.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+#include "store/localdb/text/unicode_text.h"
+
+namespace json {
+
+using Value = nlohmann::ordered_json;
+
+Value drop_null_members(Value value) {
+  if (!value.is_object()) return value;
+  for (auto it = value.begin(); it != value.end();) {
+    if (it->is_null()) {
+      it = value.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return value;
+}
+
+std::string string_member_or(const Value& value, std::string_view key, std::string_view fallback) {
+  if (value.is_object()) {
+    auto it = value.find(std::string(key));
+    if (it != value.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::string(fallback);
+}
+
+bool is_empty_value(const Value* value) {
+  if (!value || value->is_null()) return true;
+  if (value->is_string()) return value->get_ref<const std::string&>().empty();
+  if (value->is_array()) return value->empty();
+  return false;
+}
+
+base::Result<std::optional<Value>, std::string> parse_opt_text(const std::optional<std::string>& text) {
+  if (!text) return std::optional<Value>();
+  auto parsed = parse_text(*text);
+  if (!parsed) return base::Err(std::move(parsed).error());
+  return std::optional<Value>(std::move(parsed).value());
+}
+
+std::optional<std::optional<std::string>> opt_trimmed_string(const Value* value) {
+  if (!value) return std::nullopt;
+  if (value->is_string()) {
+    std::string trimmed = store::localdb::trim_white_space(value->get_ref<const std::string&>());
+    if (!trimmed.empty()) return std::optional<std::string>(std::move(trimmed));
+  }
+  return std::optional<std::string>();
+}
+
+int64_t saturating_i64(const Value& number) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  if (number.is_number_unsigned()) {
+    auto u = number.get<uint64_t>();
+    return u > static_cast<uint64_t>(kMax) ? kMax : static_cast<int64_t>(u);
+  }
+  if (number.is_number_integer()) return number.get<int64_t>();
+  double d = number.get<double>();
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775808.0) return kMax;
+  if (d < -9223372036854775808.0) return kMin;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<int64_t> get_order_number(const Value& doc) {
+  if (!doc.is_object()) return std::nullopt;
+  auto it = doc.find("order");
+  if (it == doc.end() || !it->is_number()) return std::nullopt;
+  return saturating_i64(*it);
+}
+
+base::Result<Value, std::string> parse_text(std::string_view text) {
+  try {
+    return Value::parse(text);
+  } catch (const std::exception& e) {
+    return base::Err(std::string(e.what()));
+  }
+}
+
+}  // namespace json

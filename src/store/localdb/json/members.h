@@ -1,0 +1,41 @@
+// Small readings and conversions of JSON values that store operations share.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace json {
+
+// An object loses its top-level null members; other values come back unchanged.
+nlohmann::ordered_json drop_null_members(nlohmann::ordered_json value);
+
+// The member's text when `value` is an object whose member is a string, else `fallback`.
+std::string string_member_or(const nlohmann::ordered_json& value, std::string_view key, std::string_view fallback);
+
+// Absent, null, "" and [] are empty; false, 0 and {} are not.
+bool is_empty_value(const nlohmann::ordered_json* value);
+
+// None for no text; otherwise the value read, or the reader's message.
+base::Result<std::optional<nlohmann::ordered_json>, std::string> parse_opt_text(const std::optional<std::string>& text);
+
+// Not passed: none (leave the member). A string with non-blank content: the trimmed
+// text. Anything else: an empty text (clear the member).
+std::optional<std::optional<std::string>> opt_trimmed_string(const nlohmann::ordered_json* value);
+
+// `order` of an object as a signed 64-bit number (saturating; floats truncated).
+std::optional<int64_t> get_order_number(const nlohmann::ordered_json& doc);
+
+// A JSON number read as signed 64-bit: integers that fit unchanged, others truncated
+// toward zero and clamped; NaN gives 0.
+int64_t saturating_i64(const nlohmann::ordered_json& number);
+
+// Parses a JSON text; the reader's message on failure.
+base::Result<nlohmann::ordered_json, std::string> parse_text(std::string_view text);
+
+}  // namespace json

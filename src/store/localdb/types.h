@@ -1,0 +1,24 @@
+// Names every part of the research database module shares: its connection, its
+// result type and the in-memory form of stored documents.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/result.h"
+#include "ipc/errors/store_error.h"
+#include "store/sqlite/connection.h"
+
+namespace store::localdb {
+
+// The open, migrated connection of one research database, with its statement cache
+// and its temporary journal tables (open_database installs them).
+using ResearchDbConnection = sqlite::Connection;
+
+// Documents keep their members in insertion order in memory; they are written sorted
+// (json::to_sorted_string).
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+using Result = base::Result<T, StoreError>;
+
+}  // namespace store::localdb
