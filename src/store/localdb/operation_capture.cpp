@@ -6,10 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json/doc_predicates.h"
+#include "base/json/loosely_equal.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/ids.h"
 #include "store/localdb/journal.h"
-#include "store/localdb/json/equality.h"
 #include "store/localdb/json/members.h"
 
 namespace store::localdb {
@@ -31,22 +32,6 @@ struct Pair {
 
 bool is_record_table(std::string_view tbl) {
   return tbl == "patents" || tbl == "papers" || tbl == "standards";
-}
-
-bool is_timestamp_member(const std::string& key) { return key == "updated_at" || key == "deletedAt"; }
-
-// Two stored documents differ in something an undo must restore: any member other than
-// the update and trash stamps, compared exactly (presence counts, also of a null).
-bool differ_beyond_timestamps(const Json& before, const Json& after) {
-  for (const auto& [key, value] : before.items()) {
-    if (is_timestamp_member(key)) continue;
-    auto other = after.find(key);
-    if (other == after.end() || !json::strictly_equal(value, *other)) return true;
-  }
-  for (const auto& [key, value] : after.items()) {
-    if (!is_timestamp_member(key) && !before.contains(key)) return true;
-  }
-  return false;
 }
 
 Json member_or_null(const Json& object, const char* key) {
@@ -138,7 +123,7 @@ Result<void> capture_journal_operation(ResearchDbConnection& db, std::string_vie
     if (record) {
       // Trashing and hard deletion of records are recorded by the trash operations.
       if (!after.is_object() || after.contains("deletedAt")) continue;
-    } else if (before.is_object() && after.is_object() && !differ_beyond_timestamps(before, after)) {
+    } else if (before.is_object() && after.is_object() && !docs_differ_ignoring_timestamps(before, after)) {
       continue;
     }
     if (!record) ++entries;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base/json/loosely_equal.h"
 #include "store/localdb/ids.h"
 #include "store/localdb/json/equality.h"
 #include "store/localdb/json/members.h"

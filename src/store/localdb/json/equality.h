@@ -1,5 +1,5 @@
-// Equalities of JSON values the store uses to tell whether something really changed.
-// Absent values are passed as null pointers.
+// Equalities of optional JSON values and lists, over the strict and loose equalities
+// of base/json. Absent values are passed as null pointers.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -9,20 +9,14 @@
 
 namespace json {
 
-// Same type and value; an integer never equals a float, integers compare by value
-// whatever their sign form, floats by value; arrays and objects member by member.
-bool strictly_equal(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
-
-// Both absent are equal, absent and present differ, otherwise strictly_equal.
+// Both absent are equal, absent and present differ, otherwise strict equality
+// (store::localdb::json_values_identical: an integer never equals a float).
 bool opt_values_equal(const nlohmann::ordered_json* a, const nlohmann::ordered_json* b);
 
 // Whether some element is strictly equal to the value.
 bool slice_contains_value(std::span<const nlohmann::ordered_json> list, const nlohmann::ordered_json& value);
 
-// Absent equals null, numbers compare as doubles, a missing object member equals null.
-bool loosely_equal(const nlohmann::ordered_json* a, const nlohmann::ordered_json* b);
-
-// Both parsed and loosely equal; when either is not JSON, byte-identical.
+// Both parsed and loosely equal (json::loosely_equal); when either is not JSON, byte-identical.
 bool texts_loosely_equal(std::string_view a, std::string_view b);
 
 }  // namespace json

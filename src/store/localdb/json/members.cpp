@@ -3,9 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <limits>
-
+#include "base/json/number_conversions.h"
 #include "store/localdb/text/unicode_text.h"
 
 namespace json {
@@ -55,26 +53,11 @@ std::optional<std::optional<std::string>> opt_trimmed_string(const Value* value)
   return std::optional<std::string>();
 }
 
-int64_t saturating_i64(const Value& number) {
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  if (number.is_number_unsigned()) {
-    auto u = number.get<uint64_t>();
-    return u > static_cast<uint64_t>(kMax) ? kMax : static_cast<int64_t>(u);
-  }
-  if (number.is_number_integer()) return number.get<int64_t>();
-  double d = number.get<double>();
-  if (std::isnan(d)) return 0;
-  if (d >= 9223372036854775808.0) return kMax;
-  if (d < -9223372036854775808.0) return kMin;
-  return static_cast<int64_t>(d);
-}
-
 std::optional<int64_t> get_order_number(const Value& doc) {
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("order");
   if (it == doc.end() || !it->is_number()) return std::nullopt;
-  return saturating_i64(*it);
+  return number_to_i64_saturating(*it);
 }
 
 base::Result<Value, std::string> parse_text(std::string_view text) {

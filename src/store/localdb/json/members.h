@@ -31,10 +31,6 @@ std::optional<std::optional<std::string>> opt_trimmed_string(const nlohmann::ord
 // `order` of an object as a signed 64-bit number (saturating; floats truncated).
 std::optional<int64_t> get_order_number(const nlohmann::ordered_json& doc);
 
-// A JSON number read as signed 64-bit: integers that fit unchanged, others truncated
-// toward zero and clamped; NaN gives 0.
-int64_t saturating_i64(const nlohmann::ordered_json& number);
-
 // Parses a JSON text; the reader's message on failure.
 base::Result<nlohmann::ordered_json, std::string> parse_text(std::string_view text);
 

@@ -1,5 +1,5 @@
-// Canonical writer: scalars through nlohmann's compact dump (shortest round-trip doubles
-// with ".0" on integral values, lower-case \u00xx escapes), objects with sorted keys.
+// Canonical writer: objects with their members sorted; keys and scalars through the
+// command layer's compact writer, so stored and answered numbers and texts read alike.
 #include "store/localdb/json/sorted_writer.h"
 
 #include <nlohmann/json.hpp>
@@ -7,62 +7,52 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/json/json_writer.h"
+
 namespace json {
 namespace {
 
 // The reserve the first write starts with: most documents are small.
 constexpr std::size_t kInitialBufferBytes = 128;
 
-void write_value(const nlohmann::ordered_json& value, std::string& out);
+using Value = nlohmann::ordered_json;
+using Member = std::pair<const std::string, Value>;
 
-void write_string(const std::string& text, std::string& out) {
-  out += nlohmann::ordered_json(text).dump();
-}
-
-void write_value(const nlohmann::ordered_json& value, std::string& out) {
+base::Result<void, std::string> write_value(const Value& value, std::string& out) {
   if (value.is_object()) {
-    std::vector<const std::pair<const std::string, nlohmann::ordered_json>*> members;
+    std::vector<const Member*> members;
     members.reserve(value.size());
-    for (const auto& member : value.get_ref<const nlohmann::ordered_json::object_t&>()) {
-      members.push_back(&member);
-    }
-    // std::string compares as unsigned bytes, which is the byte order of UTF-8 keys.
-    std::sort(members.begin(), members.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto& member : value.get_ref<const Value::object_t&>()) members.push_back(&member);
+    // std::string compares as unsigned bytes: the byte order of the UTF-8 keys.
+    std::sort(members.begin(), members.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
     out += '{';
-    bool first = true;
-    for (const auto* member : members) {
-      if (!first) out += ',';
-      first = false;
-      write_string(member->first, out);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i) out += ',';
+      TRY_VOID(base::json::write_compact_to(Value(members[i]->first), out));
       out += ':';
-      write_value(member->second, out);
+      TRY_VOID(write_value(members[i]->second, out));
     }
     out += '}';
-  } else if (value.is_array()) {
+    return base::Ok();
+  }
+  if (value.is_array()) {
     out += '[';
-    bool first = true;
-    for (const auto& element : value) {
-      if (!first) out += ',';
-      first = false;
-      write_value(element, out);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i) out += ',';
+      TRY_VOID(write_value(value[i], out));
     }
     out += ']';
-  } else {
-    out += value.dump();
+    return base::Ok();
   }
+  return base::json::write_compact_to(value, out);
 }
 
 }  // namespace
 
-base::Result<std::string, std::string> to_sorted_string(const nlohmann::ordered_json& value) {
+base::Result<std::string, std::string> to_sorted_string(const Value& value) {
   std::string out;
   out.reserve(kInitialBufferBytes);
-  try {
-    write_value(value, out);
-  } catch (const std::exception& e) {
-    return base::Err(std::string(e.what()));
-  }
+  TRY_VOID(write_value(value, out));
   return out;
 }
 
