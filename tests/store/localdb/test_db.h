@@ -92,6 +92,8 @@ class ResearchDbTest : public ::testing::Test {
   Result<void> tracked_sql(std::string_view step, const std::string& sql, int64_t time = 1000) {
     return tracked(step, [&](ResearchDbConnection& c) { return c.execute_batch(sql); }, std::nullopt, time);
   }
+  // One row's document with its stored member order.
+  Json one_json_ordered(const std::string& sql) { return Json::parse(one(db(), sql)); }
   std::vector<Json> operations() {
     std::vector<Json> out;
     for (const auto& text : rows(db(), "SELECT doc FROM operations ORDER BY rowid")) out.push_back(Json::parse(text));
