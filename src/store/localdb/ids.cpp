@@ -1,4 +1,4 @@
-// Id generators on one generator per thread, seeded from the OS random source.
+// Paragraph UUIDs on one generator per thread, seeded from the OS random source.
 #include "store/localdb/ids.h"
 
 #include <array>
@@ -8,10 +8,6 @@
 
 namespace store::localdb {
 namespace {
-
-constexpr std::string_view kIdPrefix = "l0c";
-constexpr std::string_view kIdAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kIdRandomChars = 29;
 
 std::mt19937_64& generator() {
   thread_local std::mt19937_64 engine = [] {
@@ -25,15 +21,6 @@ std::mt19937_64& generator() {
 }
 
 }  // namespace
-
-std::string new_id() {
-  std::uniform_int_distribution<std::size_t> pick(0, kIdAlphabet.size() - 1);
-  auto& engine = generator();
-  std::string id(kIdPrefix);
-  id.reserve(kIdPrefix.size() + kIdRandomChars);
-  for (std::size_t i = 0; i < kIdRandomChars; ++i) id += kIdAlphabet[pick(engine)];
-  return id;
-}
 
 std::string new_uuid_v4() {
   auto& engine = generator();
