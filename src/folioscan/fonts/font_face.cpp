@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include FT_CID_H
 
 namespace folioscan::fonts {
 
@@ -111,6 +112,17 @@ std::optional<std::uint16_t> FontFace::advance(std::uint32_t glyph) const {
   auto a = impl_->face->glyph->metrics.horiAdvance;
   if (a < 0) return std::nullopt;
   return static_cast<std::uint16_t>(std::min<FT_Pos>(a, 0xFFFF));
+}
+
+bool FontFace::is_cid_keyed() const {
+  FT_Bool cid = 0;
+  return FT_Get_CID_Is_Internally_CID_Keyed(impl_->face, &cid) == 0 && cid != 0;
+}
+
+std::optional<std::uint32_t> FontFace::cid_of_glyph(std::uint32_t glyph) const {
+  FT_UInt cid = 0;
+  if (FT_Get_CID_From_Glyph_Index(impl_->face, glyph, &cid) != 0) return std::nullopt;
+  return cid;
 }
 
 }  // namespace folioscan::fonts

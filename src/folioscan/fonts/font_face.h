@@ -44,6 +44,9 @@ class FontFace {
   // Whether the glyph has an outline with a non-empty box.
   bool has_outline(std::uint32_t glyph) const;
   std::optional<std::uint16_t> advance(std::uint32_t glyph) const;
+  // Whether the face holds CID-keyed CFF data, and the charset CID of a glyph.
+  bool is_cid_keyed() const;
+  std::optional<std::uint32_t> cid_of_glyph(std::uint32_t glyph) const;
 
  private:
   struct Impl;

@@ -2,6 +2,7 @@
 #include "folioscan/fonts/map_repairs.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "folioscan/fonts/bcmap.h"
 #include "folioscan/fonts/cid_cmaps.h"
@@ -243,6 +244,75 @@ std::optional<CMap> repair_glyph_keyed_map(const CMap& p, const pdf::Object& fon
   return s;
 }
 
+namespace {
+
+// Fewer examined codes than this are trusted without asking whether the face
+// has any outline at all.
+constexpr int kMinExaminedForOutlineCheck = 3;
+
+bool face_has_any_outline(const fonts::FontFace& face) {
+  for (std::uint32_t g = 0; g < face.glyph_count(); ++g) {
+    if (face.has_outline(g)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint16_t, std::string>> blank_glyph_space_codes(
+    const pdf::Object& font, FontProgramContext& ctx, const std::vector<std::uint16_t>& codes) {
+  std::vector<std::pair<std::uint16_t, std::string>> pairs;
+  const auto& bytes = ctx.program_bytes();
+  auto d = first_descendant_font(font);
+  if (!bytes || !d) return pairs;
+  auto face = fonts::FontFace::open(*bytes);
+  if (!face) return pairs;
+  if (face->is_sfnt() && !face->has_table("glyf") && !face->has_table("CFF ") &&
+      !face->has_table("CFF2")) {
+    return pairs;
+  }
+  // Glyph of a code: the CFF charset's CID, else CIDToGIDMap, else the code.
+  std::unordered_map<std::uint32_t, std::uint32_t> by_cid;
+  const bool cid_keyed = face->is_cid_keyed();
+  if (cid_keyed) {
+    for (std::uint32_t g = 0; g < face->glyph_count(); ++g) {
+      if (auto cid = face->cid_of_glyph(g)) by_cid.emplace(*cid, g);
+    }
+  }
+  std::optional<std::vector<std::uint16_t>> table;
+  if (!cid_keyed) table = read_cid_to_gid_map(*d);
+  auto glyph_of = [&](std::uint16_t c) -> std::optional<std::uint32_t> {
+    if (cid_keyed) {
+      auto it = by_cid.find(c);
+      if (it == by_cid.end()) return std::nullopt;
+      return it->second;
+    }
+    if (table) {
+      if (c >= table->size() || (*table)[c] == 0) return std::nullopt;
+      return (*table)[c];
+    }
+    return c;
+  };
+  double default_width = 1000;
+  if (auto dw = d->get("DW")) {
+    if (auto v = dw->resolved().as_number()) default_width = *v;
+  }
+  int examined = 0;
+  for (auto c : codes) {
+    auto g = glyph_of(c);
+    if (!g || *g >= face->glyph_count()) continue;
+    ++examined;
+    if (face->has_outline(*g)) continue;
+    auto w = cid_width_from_w(*d, c);
+    const double advance = w.kind == CidWidthKind::Width ? w.width : default_width;
+    if (advance > 0) pairs.emplace_back(c, " ");
+  }
+  if (!pairs.empty() && examined >= kMinExaminedForOutlineCheck && !face_has_any_outline(*face)) {
+    pairs.clear();
+  }
+  return pairs;
+}
+
 void repair_control_only_codes(CMap& x, const pdf::Object& font, const CMap* tertiary,
                                FontProgramContext& ctx, bool fallback_consulted, bool repair_from_program) {
   auto l1 = x.control_only_codes();
@@ -274,8 +344,9 @@ void repair_control_only_codes(CMap& x, const pdf::Object& font, const CMap* ter
       l = remaining();
     }
   }
-  // Blank glyphs of the embedded program are not turned into spaces here yet;
-  // the codes stay control-only and decode as U+FFFD.
+  if (!l.empty() && repair_from_program) {
+    for (auto& [code, text] : blank_glyph_space_codes(font, ctx, l)) x.code_texts[code] = text;
+  }
   if (x.control_only_codes() != l1) fill_sequential_code_gaps(x);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folioscan/fonts/cmap.h"
@@ -46,6 +47,10 @@ CidWidth cid_width_from_w(const pdf::Object& cid_font, std::uint16_t cid);
 std::optional<CMap> repair_with_cid_to_gid_map(const CMap& by_glyph, const std::vector<std::uint16_t>& table);
 std::optional<CMap> repair_glyph_keyed_map(const CMap& parsed, const pdf::Object& font,
                                            std::uint32_t object_number, FontProgramContext& ctx);
+// (code, " ") for the codes whose embedded-program glyph is blank but
+// advances; empty when the program has no outlines at all.
+std::vector<std::pair<std::uint16_t, std::string>> blank_glyph_space_codes(
+    const pdf::Object& font, FontProgramContext& ctx, const std::vector<std::uint16_t>& codes);
 void repair_control_only_codes(CMap& map, const pdf::Object& font, const CMap* tertiary,
                                FontProgramContext& ctx, bool fallback_consulted,
                                bool repair_from_program);

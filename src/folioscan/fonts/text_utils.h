@@ -3,6 +3,8 @@
 // page-number tests and font-name words.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +28,8 @@ bool is_page_number_text(std::string_view text);
 bool is_page_label(std::string_view text);
 std::vector<std::string_view> split_camel_case(std::string_view text);
 bool is_italic_font_name(std::string_view name);
+// Weight class (100..900) a font's name states; the subset tag is skipped.
+std::optional<std::uint16_t> font_weight_from_name(std::string_view name);
+bool is_bold_font_name(std::string_view name);
 
 }  // namespace folioscan::text_utils

@@ -67,5 +67,37 @@ TEST(TextUtils, FontNameWords) {
   EXPECT_FALSE(is_italic_font_name("Italia-Regular"));
 }
 
+TEST(TextUtils, FontWeightFromName) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint16_t> weight;
+  };
+  const Case cases[] = {
+      {"ABCDEF+Arial-BoldMT", 700},      {"TimesNewRomanPSMT", 400},
+      {"BookAntiqua", std::nullopt},     {"FranklinGothicMediumCond", 500},
+      {"GothicMediumAntique", std::nullopt}, {"HiraginoSans-W6", 600},
+      {"Foo-W10", std::nullopt},         {"Foo-W0", std::nullopt},
+      {"Foo-W+", std::nullopt},          {"Foo-w09", 900},
+      {"Foo-XBd", 800},                  {"Foo-BOLD", 700},
+      {"Foo-SemiBold", 600},             {"Foo-ExtraLight", 200},
+      {"Foo-UltraBlack", 900},           {"arialbold", 700},
+      {"Foo-lightbold", 700},            {"ArialMT", std::nullopt},
+      {"Foo-Medium-Bold", 700},          {"Foo-bd", std::nullopt},
+      {"Foo-BD", std::nullopt},          {"Foo-Bd", 700},
+      {"arialextraboldmt", 800},         {"Helvetica", std::nullopt},
+      {"", std::nullopt},                {"Foo-Lt", 300},
+  };
+  for (const auto& c : cases) EXPECT_EQ(font_weight_from_name(c.name), c.weight) << c.name;
+}
+
+TEST(TextUtils, BoldFontName) {
+  for (const char* n : {"Arial-BoldMT", "Foo-Medi", "Foo-Semibold", "Roboto-Medium", "Foo_Bd"}) {
+    EXPECT_TRUE(is_bold_font_name(n)) << n;
+  }
+  for (const char* n : {"Foo-MediumItalic", "Foo", "Helvetica-Light", "Roboto-MediumItalic"}) {
+    EXPECT_FALSE(is_bold_font_name(n)) << n;
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::text_utils
