@@ -1,28 +1,15 @@
 // UTF-8 encoding and decoding, and the Unicode properties the font code asks.
 #include "folioscan/fonts/utf8.h"
 
+#include "base/text/utf8.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace folioscan::text {
 
 void append_utf8(std::string& out, char32_t cp) {
-  if (!is_scalar(cp)) cp = kReplacement;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  base::text::append_utf8(out, is_scalar(cp) ? cp : kReplacement);
 }
 
 std::string utf8_of(char32_t cp) {
