@@ -1,15 +1,14 @@
-// Canonical document text through nlohmann's key-sorted json type.
+// Canonical document text: the store's sorted compact writer.
 #include "store/research/canonical_text.h"
+
+#include "store/localdb/json/sorted_writer.h"
 
 namespace store::research {
 
 base::Result<std::string, StoreError> canonical_text(const nlohmann::ordered_json& doc) {
-  try {
-    // nlohmann::json keeps object members in a std::map, i.e. sorted by byte.
-    return nlohmann::json(doc).dump();
-  } catch (const std::exception& e) {
-    return base::Err(StoreError::io(e.what()));
-  }
+  auto text = json::to_sorted_string(doc);
+  if (!text) return base::Err(StoreError::io(text.error()));
+  return std::move(*text);
 }
 
 }  // namespace store::research

@@ -2,11 +2,8 @@
 // file is opened (created when missing, migrated to the current schema, prepared for
 // mutations) and how the creation event of a new database is written.
 //
-// research_database_seam() gives the program's implementation. Until the research
-// database schema is part of the build, it is a stand-in that creates only the three
-// tables a new database's first documents need (databases, pages, events) and leaves
-// user_version at 0; replace its body with store::localdb::open_database and the
-// events writer once they exist.
+// research_database_seam() gives the program's implementation; tests of the store state
+// may pass their own.
 #pragma once
 
 #include <filesystem>

@@ -111,6 +111,7 @@ check(restored == [("moved", False)], f"restore result {restored}")
 all_sound()
 
 check(sound(os.path.join(local, "registry.sqlite")) == 4, "registry.sqlite user_version 4")
+check(sound(os.path.join(local, f"{db_id}.sqlite")) == 12, "research database user_version 12")
 call("store_kv_set", {"key": "k", "value": "v"})
 check(sound(os.path.join(store, "app.sqlite")) == 2, "app.sqlite user_version 2")
 

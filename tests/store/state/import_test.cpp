@@ -12,16 +12,19 @@ using store::sqlite::Result;
 using store::testing::StateTest;
 namespace state_ns = store::state;
 
-// The archive's "bytes" are its database id; the rows are written by a small script.
+// The archive's "bytes" are its database id; the rows are written by a small script
+// into the research database tables (IF NOT EXISTS: the real schema has them already).
 constexpr std::string_view kTables =
-    "CREATE TABLE IF NOT EXISTS patents (pub TEXT); CREATE TABLE IF NOT EXISTS products (id TEXT);"
-    "CREATE TABLE IF NOT EXISTS papers (id TEXT); CREATE TABLE IF NOT EXISTS standards (id TEXT);";
+    "CREATE TABLE IF NOT EXISTS patents (pub TEXT, added_at INTEGER);"
+    "CREATE TABLE IF NOT EXISTS products (id TEXT, doc TEXT);"
+    "CREATE TABLE IF NOT EXISTS papers (id TEXT, added_at INTEGER);"
+    "CREATE TABLE IF NOT EXISTS standards (id TEXT, added_at INTEGER);";
 
 class Import : public StateTest {
  protected:
-  state_ns::ResearchFileReader reader(std::string rows = "INSERT INTO patents VALUES ('a'), ('b'), ('c');"
-                                                         "INSERT INTO products VALUES ('p'), ('q');"
-                                                         "INSERT INTO standards VALUES ('s');") {
+  state_ns::ResearchFileReader reader(std::string rows = "INSERT INTO patents (pub, added_at) VALUES ('a', 1), ('b', 1), ('c', 1);"
+                                                         "INSERT INTO products VALUES ('p', '{}'), ('q', '{}');"
+                                                         "INSERT INTO standards (id, added_at) VALUES ('s', 1);") {
     return [this, rows](std::span<const uint8_t> bytes) -> Result<state_ns::ReadResearchFile> {
       state_ns::ReadResearchFile file;
       file.id.assign(bytes.begin(), bytes.end());
@@ -63,7 +66,7 @@ TEST_F(Import, NeverWritesIntoALeftoverFile) {
   {
     auto stale = store::schema::open(state().database_path("l0cstale"), {});
     ASSERT_TRUE(stale.ok());
-    ASSERT_TRUE(stale->execute_batch(std::string(kTables) + "INSERT INTO papers VALUES ('old');").ok());
+    ASSERT_TRUE(stale->execute_batch(std::string(kTables) + "INSERT INTO papers (id, added_at) VALUES ('old', 1);").ok());
   }
   touch(state().database_path("l0cstale").string() + "-shm");
   auto entry = import("l0cstale", reader());
