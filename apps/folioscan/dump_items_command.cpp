@@ -3,6 +3,8 @@
 // from outside and later stages can be tested on frozen items.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "folioscan/extractor/page_extraction.h"
+#include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
 
@@ -122,29 +124,38 @@ int run_dump_items(int argc, char** argv) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, doc.error().message.c_str());
     return 1;
   }
+  auto maps = tounicode::scan_document_char_maps(*doc);
+  extractor::DriverOptions options;
+  options.requested_pages = pages_wanted;
+  auto r = extractor::extract_page_text(*doc, maps, options);
+  if (!r.ok()) {
+    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, r.error().c_str());
+    return 1;
+  }
   auto pages = doc->pages();
   if (!pages.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
     return 1;
   }
-  auto maps = tounicode::scan_document_char_maps(*doc);
-  extractor::ExtractionOptions options;
-  for (const auto& page : *pages) {
-    const bool wanted = !pages_wanted || pages_wanted->count(page.number);
-    if (!wanted) continue;
-    auto r = extractor::extract_page(*doc, page, maps, options);
-    if (!r.ok()) {
-      std::fprintf(stderr, "folioscan dump-items: %s: page %u: %s\n", file, page.number, r.error().c_str());
-      return 1;
-    }
-    for (const auto& item : r->items) print(item_json(item));
-    Json rects = Json::array();
-    for (const auto& rc : r->rects) rects.push_back(Json::array({rc.x, rc.y, rc.width, rc.height}));
-    print(Json{{"page", page.number}, {"rects", rects}});
-    Json lines = Json::array();
-    for (const auto& l : r->lines) lines.push_back(Json::array({l.x1, l.y1, l.x2, l.y2}));
-    print(Json{{"page", page.number}, {"lines", lines}});
+  // Items, rectangles and lines by page, each in the driver's order; form
+  // fields (which the driver lists after the last page) come last.
+  std::map<std::uint32_t, std::vector<const extractor::TextItem*>> items;
+  std::vector<const extractor::TextItem*> fields;
+  for (const auto& item : r->items) {
+    if (pages_wanted && !pages_wanted->count(item.page)) continue;
+    (item.kind == extractor::TextItemKind::FormField ? fields : items[item.page]).push_back(&item);
   }
+  std::map<std::uint32_t, Json> rects, lines;
+  for (const auto& rc : r->rects) rects[rc.page].push_back(Json::array({rc.x, rc.y, rc.width, rc.height}));
+  for (const auto& l : r->lines) lines[l.page].push_back(Json::array({l.x1, l.y1, l.x2, l.y2}));
+  for (const auto& page : *pages) {
+    const std::uint32_t n = page.number;
+    if (pages_wanted && !pages_wanted->count(n)) continue;
+    for (const auto* item : items[n]) print(item_json(*item));
+    print(Json{{"page", n}, {"rects", rects.count(n) ? rects[n] : Json::array()}});
+    print(Json{{"page", n}, {"lines", lines.count(n) ? lines[n] : Json::array()}});
+  }
+  for (const auto* item : fields) print(item_json(*item));
   return 0;
 }
 

@@ -1,35 +1,23 @@
-// The content-stream interpreter: graphics state, text state and the four
-// text-showing operators.
+// The interpreter's operation loop: graphics and text state, paint, clips and
+// paths, marked content, and XObject calls.
 #include "folioscan/extractor/content_stream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string_view>
 
-#include "folioscan/extractor/text_run_box.h"
-#include "folioscan/fonts/text_utils.h"
-#include "folioscan/fonts/utf8.h"
+#include "folioscan/extractor/interpreter.h"
 
 namespace folioscan::extractor {
+namespace detail {
 namespace {
 
-bool is_blank(std::string_view t) {
-  for (char32_t c : text::decode_utf8(t))
-    if (!text::is_white_space(c)) return false;
-  return true;
-}
-
-// Word-gap thresholds of "TJ" numbers, in thousandths of the font size.
-constexpr float kDefaultWordGap = 120.0f;
-constexpr float kMinWordGap = 80.0f;
-constexpr float kSpaceWidthGapFraction = 0.4f;
-constexpr float kSplitGapFactor = 4.0f;
-// Width of a glyph without widths, as a fraction of the font size.
-constexpr float kEstimatedGlyphWidth = 0.5f;
 // "T*" without a leading moves down this many font sizes.
 constexpr float kDefaultLeadingFactor = 1.2f;
-constexpr std::int32_t kInvisibleRenderMode = 3;
+// A run whose baseline leans less than this (tan 20 degrees) counts as
+// upright or as turned a quarter for the rotated-page decision.
+constexpr float kRotationCone = 0.364f;
+constexpr float kRadiansPerDegree = 0.017453292f;
 
 float num(const std::vector<ContentObject>& ops, std::size_t i, float fallback) {
   if (i >= ops.size()) return fallback;
@@ -37,8 +25,8 @@ float num(const std::vector<ContentObject>& ops, std::size_t i, float fallback) 
   return v ? *v : fallback;
 }
 
-Matrix matrix_operands(const std::vector<ContentObject>& o) {
-  return Matrix{num(o, 0, 1), num(o, 1, 0), num(o, 2, 0), num(o, 3, 1), num(o, 4, 0), num(o, 5, 0)};
+std::optional<float> first_number(const std::vector<ContentObject>& o) {
+  return o.empty() ? std::nullopt : o[0].number();
 }
 
 std::int32_t saturate_i32(float v) {
@@ -48,305 +36,271 @@ std::int32_t saturate_i32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
-// One piece of a "TJ" array that becomes one item.
-struct TjPiece {
-  std::string text;
-  float start = 0;
-  float end = 0;
-  float estimated_width = 0;
-  bool remapped = false;
-};
-
-class Interpreter {
- public:
-  Interpreter(ShownTextDecoder& fonts, std::uint32_t page, const ExtractionOptions& options, const Matrix& ctm)
-      : fonts_(fonts), page_(page), options_(options) {
-    gs_.ctm = ctm;
-  }
-
-  ContentExtraction run(const std::vector<ContentOperation>& ops) {
-    for (const auto& op : ops) dispatch(op);
-    return std::move(out_);
-  }
-
- private:
-  // The measures of one shown string.
-  struct Measure {
-    const fonts::FontMetrics* metrics = nullptr;
-    std::size_t codes = 0;
-    float estimate = 0;
-    float advance = 0;
-    bool has_widths = false;
-    float step() const { return has_widths ? advance : estimate; }
-  };
-
-  void dispatch(const ContentOperation& op) {
-    const auto& o = op.operands;
-    const std::string_view k = op.op;
-    text_visible_ = gs_.render_mode != kInvisibleRenderMode || options_.keep_invisible_text;
-    if (k == "q") {
-      if (stack_.size() < kMaxGraphicsStateDepth) stack_.push_back(gs_);
-      else ++unsaved_depth_;
-    } else if (k == "Q") {
-      if (unsaved_depth_ > 0) {
-        --unsaved_depth_;
-      } else if (!stack_.empty()) {
-        gs_ = std::move(stack_.back());
-        stack_.pop_back();
-      }
-    } else if (k == "cm") {
-      if (o.size() >= 6) gs_.ctm = multiply_matrices(matrix_operands(o), gs_.ctm);
-    } else if (k == "w") {
-      if (auto v = first_number(o)) gs_.line_width = *v;
-    } else if (k == "g") {
-      if (auto v = first_number(o)) gs_.white_fill = *v > 0.95f;
-    } else if (k == "rg") {
-      if (o.size() >= 3) gs_.white_fill = num(o, 0, 0) > 0.95f && num(o, 1, 0) > 0.95f && num(o, 2, 0) > 0.95f;
-    } else if (k == "k") {
-      if (o.size() >= 4)
-        gs_.white_fill =
-            num(o, 0, 1) < 0.05f && num(o, 1, 1) < 0.05f && num(o, 2, 1) < 0.05f && num(o, 3, 1) < 0.05f;
-    } else if (k == "sc" || k == "scn") {
-      std::vector<float> v;
-      for (const auto& x : o)
-        if (auto n = x.number()) v.push_back(*n);
-      if (v.size() == 4) gs_.white_fill = std::all_of(v.begin(), v.end(), [](float c) { return c < 0.05f; });
-      else if (v.size() == 3) gs_.white_fill = std::all_of(v.begin(), v.end(), [](float c) { return c > 0.95f; });
-      else gs_.white_fill = false;
-    } else if (k == "BT") {
-      tm_ = tlm_ = Matrix{};
-      in_text_ = true;
-      gs_.render_mode = 0;
-    } else if (k == "ET") {
-      in_text_ = false;
-    } else if (k == "Tf") {
-      if (o.size() >= 2) {
-        if (o[0].is_name()) gs_.font_name = o[0].bytes;
-        if (auto v = o[1].number()) gs_.font_size = *v;
-      }
-    } else if (k == "Tc") {
-      if (auto v = first_number(o)) gs_.char_spacing = *v;
-    } else if (k == "Tw") {
-      if (auto v = first_number(o)) gs_.word_spacing = *v;
-    } else if (k == "TL") {
-      if (auto v = first_number(o)) gs_.leading = *v;
-    } else if (k == "Ts") {
-      if (auto v = first_number(o)) gs_.rise = *v;
-    } else if (k == "Tz") {
-      if (auto v = first_number(o); v && std::isfinite(*v)) gs_.horizontal_scaling = *v / 100.0f;
-    } else if (k == "Tr") {
-      if (auto v = first_number(o)) gs_.render_mode = saturate_i32(*v);
-    } else if (k == "Td" || k == "TD") {
-      if (o.size() >= 2) {
-        const float tx = num(o, 0, 0), ty = num(o, 1, 0);
-        tlm_.e += tx * tlm_.a + ty * tlm_.c;
-        tlm_.f += tx * tlm_.b + ty * tlm_.d;
-        tm_ = tlm_;
-        if (k == "TD") gs_.leading = -ty;
-      }
-    } else if (k == "Tm") {
-      if (o.size() >= 6) tm_ = tlm_ = matrix_operands(o);
-    } else if (k == "T*") {
-      next_line();
-    } else if (k == "Tj") {
-      if (in_text_ && !o.empty()) show_string(o[0], false);
-    } else if (k == "'") {
-      next_line();
-      if (!o.empty()) show_string(o.back(), true);
-    } else if (k == "\"") {
-      if (!in_text_) return;
-      if (o.size() >= 3) {
-        if (auto v = o[0].number()) gs_.word_spacing = *v;
-        if (auto v = o[1].number()) gs_.char_spacing = *v;
-      }
-      next_line();
-      if (!o.empty()) show_string(o.back(), true);
-    } else if (k == "TJ") {
-      if (in_text_ && !o.empty() && o[0].is_array()) show_array(o[0]);
-    }
-  }
-
-  static std::optional<float> first_number(const std::vector<ContentObject>& o) {
-    return o.empty() ? std::nullopt : o[0].number();
-  }
-
-  void next_line() {
-    const float lead = gs_.leading != 0 ? gs_.leading : kDefaultLeadingFactor * gs_.font_size;
-    tlm_.e -= lead * tlm_.c;
-    tlm_.f -= lead * tlm_.d;
-    tm_ = tlm_;
-  }
-
-  Measure measure(std::string_view bytes) const {
-    Measure m;
-    m.metrics = fonts_.metrics(gs_.font_name);
-    const bool two_byte = m.metrics && m.metrics->two_byte;
-    m.codes = two_byte ? (bytes.size() + 1) / 2 : bytes.size();
-    std::size_t spaces = 0;
-    if (!two_byte) spaces = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ' '));
-    m.estimate = static_cast<float>(m.codes) * (gs_.font_size * kEstimatedGlyphWidth + gs_.char_spacing) +
-                 gs_.word_spacing * static_cast<float>(spaces);
-    if (m.metrics) {
-      m.advance =
-          fonts::string_advance_width(bytes, *m.metrics, gs_.font_size, gs_.char_spacing, gs_.word_spacing);
-      m.has_widths = true;
-    }
-    return m;
-  }
-
-  void advance_text(float distance) {
-    const float d = distance * gs_.horizontal_scaling;
-    tm_.e += d * tm_.a;
-    tm_.f += d * tm_.b;
-  }
-
-  // The run matrix of a run starting `offset` along the baseline from `tm`.
-  Matrix run_matrix(float offset) const {
-    Matrix t = tm_;
-    const float d = offset * gs_.horizontal_scaling;
-    t.e += d * tm_.a;
-    t.f += d * tm_.b;
-    if (gs_.rise != 0) {
-      t.e += gs_.rise * t.c;
-      t.f += gs_.rise * t.d;
-    }
-    return multiply_matrices(t, gs_.ctm);
-  }
-
-  float run_size(const Matrix& m) const {
-    return std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d)) * std::fabs(gs_.font_size);
-  }
-
-  float char_estimate(std::string_view text) const {
-    return static_cast<float>(text::char_count(text)) * gs_.font_size * kEstimatedGlyphWidth;
-  }
-
-  void show_string(const ContentObject& s, bool advance_without_text) {
-    if (!s.is_string()) return;
-    const Measure m = measure(s.bytes);
-    if (!text_visible_) {
-      if (!s.bytes.empty()) out_.has_invisible_text = true;
-      advance_text(m.step());
-      return;
-    }
-    auto decoded = fonts_.decode(gs_.font_name, s.bytes);
-    if (!decoded) {
-      if (advance_without_text) advance_text(m.step());
-      return;
-    }
-    std::string text = text_utils::strip_control_chars(decoded->text);
-    const Matrix rm = run_matrix(0);
-    const float fallback = m.codes > 0 ? m.estimate : char_estimate(text);
-    const RunBox box = text_run_box(rm, m.has_widths, m.advance, fallback, run_size(rm), gs_.horizontal_scaling);
-    advance_text(m.step());
-    if (is_blank(text)) return;
-    push_item(std::move(text), decoded->symbols_remapped, box, run_size(rm));
-  }
-
-  void show_array(const ContentObject& array) {
-    const fonts::FontMetrics* metrics = fonts_.metrics(gs_.font_name);
-    float gap = kDefaultWordGap;
-    if (metrics)
-      gap = std::max(kMinWordGap,
-                     static_cast<float>(metrics->space_width) * metrics->width_scale * 1000.0f * kSpaceWidthGapFraction);
-    const bool spacing = text_visible_;
-    const float split_gap = kSplitGapFactor * gap;
-
-    std::vector<TjPiece> pieces;
-    TjPiece piece;
-    float pos = 0;
-    bool seen_string = false;
-    bool any_bytes = false;
-    for (const auto& el : array.items) {
-      if (auto n = el.number()) {
-        const float next = pos - *n / 1000.0f * gs_.font_size;
-        if (spacing && -*n > split_gap && !piece.text.empty() && !is_blank(piece.text)) {
-          pieces.push_back(std::move(piece));
-          piece = TjPiece{};
-          piece.start = next;
-        } else if (spacing && -*n > gap && !piece.text.empty() && piece.text.back() != ' ') {
-          piece.text += ' ';
-        }
-        pos = next;
-        continue;
-      }
-      if (!el.is_string()) continue;
-      if (!el.bytes.empty()) any_bytes = true;
-      const Measure m = measure(el.bytes);
-      if (!seen_string && !el.bytes.empty()) {
-        piece.start = pos;
-        seen_string = true;
-      }
-      if (!m.has_widths) piece.estimated_width += m.estimate;
-      if (text_visible_) {
-        if (auto d = fonts_.decode(gs_.font_name, el.bytes)) {
-          piece.text += text_utils::strip_control_chars(d->text);
-          piece.remapped = piece.remapped || d->symbols_remapped;
-        }
-      }
-      pos += m.step();
-      // A piece ends where its last glyph does: kerning after it moves the
-      // next text, not this piece's edge.
-      piece.end = pos;
-    }
-    if (!text_visible_) {
-      if (any_bytes) out_.has_invisible_text = true;
-      advance_text(pos);
-      return;
-    }
-    if (!is_blank(piece.text)) {
-      pieces.push_back(std::move(piece));
-    }
-    for (auto& p : pieces) {
-      const Matrix rm = run_matrix(p.start);
-      float width = p.end - p.start;
-      if (!metrics) {
-        const bool same_sign = width != 0 && (width > 0) == (p.estimated_width > 0);
-        if (!same_sign) width = p.estimated_width != 0 ? p.estimated_width : char_estimate(p.text);
-      }
-      const RunBox box = text_run_box(rm, metrics != nullptr, width, width, run_size(rm), gs_.horizontal_scaling);
-      push_item(std::move(p.text), p.remapped, box, run_size(rm));
-    }
-    advance_text(pos);
-  }
-
-  void push_item(std::string text, bool remapped, const RunBox& box, float size) {
-    TextItem item;
-    item.text = std::move(text);
-    item.font_resource = gs_.font_name;
-    item.font = text_utils::starts_with_c0_or_c2(gs_.font_name) ? gs_.font_name : fonts_.display_name(gs_.font_name);
-    item.kind = TextItemKind::Text;
-    item.x = box.x;
-    item.y = box.y;
-    item.width = box.width;
-    item.height = box.height;
-    item.rotation = box.rotation;
-    item.font_size = size;
-    item.page = page_;
-    item.render_mode = static_cast<std::uint8_t>(std::clamp(gs_.render_mode, 0, 7));
-    item.measured_width = box.measured_width;
-    item.symbols_remapped = remapped;
-    push_text_item(out_.items, std::move(item));
-  }
-
-  ShownTextDecoder& fonts_;
-  std::uint32_t page_;
-  const ExtractionOptions& options_;
-  GraphicsState gs_;
-  std::vector<GraphicsState> stack_;
-  std::size_t unsaved_depth_ = 0;
-  Matrix tm_, tlm_;
-  bool in_text_ = false;
-  bool text_visible_ = true;
-  ContentExtraction out_;
-};
+const text_paint::PaintResources& no_paint() {
+  static const text_paint::PaintResources kNone;
+  return kNone;
+}
 
 }  // namespace
+
+Interpreter::Interpreter(const ContentResources& res, std::uint32_t page, const ExtractionOptions& options,
+                         const Matrix& ctm, const FormEntry* form)
+    : res_(res), page_(page), options_(options), form_(form != nullptr), depth_(form ? form->depth : 0),
+      paths_(page) {
+  gs_.ctm = ctm;
+  if (form) {
+    gs_.render_mode = form->render_mode;
+    gs_.rise = form->rise;
+    gs_.horizontal_scaling = form->horizontal_scaling;
+    gs_.white_fill = form->white_fill;
+    gs_.paint = form->paint;
+  }
+}
+
+RawContent Interpreter::run(const std::vector<ContentOperation>& ops) {
+  for (const auto& op : ops) {
+    pad_clips();
+    if (form_) {
+      ExpansionBudget& b = *res_.budget;
+      if (b.operations >= b.max_operations) {
+        b.truncated = true;
+        break;
+      }
+      ++b.operations;
+    }
+    dispatch(op);
+  }
+  pad_clips();
+  if (!form_) {
+    out_.rects = paths_.chosen_rects();
+    out_.decoration = paths_.decoration_rects();
+    out_.lines = std::move(paths_.lines());
+    out_.segments = std::move(paths_.segments());
+  }
+  return std::move(out_);
+}
+
+void Interpreter::pad_clips() {
+  while (out_.clips.size() < out_.items.size()) out_.clips.push_back(op_clip_);
+}
+
+void Interpreter::count_rotation(const Matrix& m) {
+  if (form_) {
+    float bx = m.a, by = m.b;
+    if (gs_.font_size * gs_.horizontal_scaling < 0) bx = -bx, by = -by;
+    out_.run_angles.push_back(run_angle_degrees(bx, by));
+    return;
+  }
+  if (std::fabs(m.b) <= kRotationCone * std::fabs(m.a)) {
+    ++out_.upright;
+  } else if (std::fabs(m.a) <= kRotationCone * std::fabs(m.b)) {
+    const float b = gs_.font_size * gs_.horizontal_scaling < 0 ? -m.b : m.b;
+    if (b > 0) ++out_.turned_ccw;
+    else ++out_.turned_cw;
+  }
+}
+
+void Interpreter::count_angle(float degrees) {
+  const float s = std::sin(degrees * kRadiansPerDegree), c = std::cos(degrees * kRadiansPerDegree);
+  if (std::fabs(s) <= kRotationCone * std::fabs(c)) ++out_.upright;
+  else if (std::fabs(c) <= kRotationCone * std::fabs(s)) (s > 0 ? out_.turned_ccw : out_.turned_cw) += 1;
+}
+
+void Interpreter::next_line() {
+  const float lead = gs_.leading != 0 ? gs_.leading : kDefaultLeadingFactor * gs_.font_size;
+  tlm_.e -= lead * tlm_.c;
+  tlm_.f -= lead * tlm_.d;
+  tm_ = tlm_;
+}
+
+void Interpreter::dispatch(const ContentOperation& op) {
+  const auto& o = op.operands;
+  const std::string_view k = op.op;
+  if (!form_) {
+    clip_.observe(k, o, gs_.ctm);
+    if (k == "Tj" || k == "TJ" || k == "'" || k == "\"") op_clip_ = clip_.text_clip();
+    else op_clip_.reset();
+  }
+  text_paint::apply_paint_operator(gs_.paint, k, o, res_.paint ? *res_.paint : no_paint());
+  text_visible_ = gs_.render_mode != 3 || options_.keep_invisible_text;
+  if (k == "Tj") {
+    if (in_text_ && !o.empty()) show_string(form_ ? o.back() : o.front(), false);
+  } else if (k == "TJ") {
+    if (in_text_ && !o.empty() && o[0].is_array()) show_array(o[0]);
+  } else if (k == "'") {
+    next_line();
+    if (!o.empty() && (!form_ || in_text_)) show_string(o.back(), true);
+  } else if (k == "\"") {
+    if (!in_text_ && !form_) return;
+    if (o.size() >= 3) {
+      if (auto v = o[0].number()) gs_.word_spacing = *v;
+      if (auto v = o[1].number()) gs_.char_spacing = *v;
+    }
+    next_line();
+    if (!o.empty() && in_text_) show_string(o.back(), true);
+  } else if (k == "BMC" || k == "BDC") {
+    if (!form_) begin_marked(o, k == "BDC");
+  } else if (k == "EMC") {
+    if (!form_) end_marked();
+  } else if (k == "Do") {
+    pending_run_.reset();
+    do_xobject(o);
+  } else if (k == "m" || k == "l" || k == "h" || k == "re" || k == "S" || k == "s" || k == "f" || k == "F" ||
+             k == "f*" || k == "B" || k == "B*" || k == "b" || k == "b*" || k == "n" || k == "W" || k == "W*") {
+    if (!form_) paths_.apply(k, o, gs_.ctm, gs_.line_width);
+  } else {
+    state_operator(k, o);
+  }
+}
+
+void Interpreter::state_operator(std::string_view k, const std::vector<ContentObject>& o) {
+  if (k == "q") {
+    if (stack_.size() < kMaxGraphicsStateDepth) stack_.push_back(gs_);
+    else ++unsaved_depth_;
+  } else if (k == "Q") {
+    if (unsaved_depth_ > 0) {
+      --unsaved_depth_;
+    } else if (!stack_.empty()) {
+      gs_ = std::move(stack_.back());
+      stack_.pop_back();
+    }
+  } else if (k == "cm") {
+    if (o.size() >= 6) {
+      const float one = form_ ? 0.0f : 1.0f;
+      Matrix m{num(o, 0, one), num(o, 1, 0), num(o, 2, 0), num(o, 3, one), num(o, 4, 0), num(o, 5, 0)};
+      gs_.ctm = multiply_matrices(m, gs_.ctm);
+    }
+  } else if (k == "w") {
+    if (!form_)
+      if (auto v = first_number(o)) gs_.line_width = *v;
+  } else if (k == "g") {
+    if (auto v = first_number(o)) gs_.white_fill = *v > 0.95f;
+  } else if (k == "rg") {
+    if (o.size() >= 3) gs_.white_fill = num(o, 0, 0) > 0.95f && num(o, 1, 0) > 0.95f && num(o, 2, 0) > 0.95f;
+  } else if (k == "k") {
+    if (o.size() >= 4)
+      gs_.white_fill = num(o, 0, 1) < 0.05f && num(o, 1, 1) < 0.05f && num(o, 2, 1) < 0.05f && num(o, 3, 1) < 0.05f;
+  } else if (k == "sc" || k == "scn") {
+    std::vector<float> v;
+    for (const auto& x : o)
+      if (auto n = x.number()) v.push_back(*n);
+    if (v.size() == 4) gs_.white_fill = std::all_of(v.begin(), v.end(), [](float c) { return c < 0.05f; });
+    else if (v.size() == 3) gs_.white_fill = std::all_of(v.begin(), v.end(), [](float c) { return c > 0.95f; });
+    else gs_.white_fill = false;
+  } else if (k == "BT") {
+    tm_ = tlm_ = Matrix{};
+    in_text_ = true;
+    if (!form_) gs_.render_mode = 0;
+  } else if (k == "ET") {
+    pending_run_.reset();
+    in_text_ = false;
+  } else if (k == "Tf") {
+    if (o.size() >= 2) {
+      if (o[0].is_name()) gs_.font_name = o[0].bytes;
+      if (auto v = o[1].number()) gs_.font_size = *v;
+      else if (form_) gs_.font_size = 12.0f;
+    }
+  } else if (k == "Tc") {
+    if (auto v = first_number(o)) gs_.char_spacing = *v;
+  } else if (k == "Tw") {
+    if (auto v = first_number(o)) gs_.word_spacing = *v;
+  } else if (k == "TL") {
+    if (auto v = first_number(o)) gs_.leading = *v;
+  } else if (k == "Ts") {
+    if (auto v = first_number(o)) gs_.rise = *v;
+  } else if (k == "Tz") {
+    if (auto v = first_number(o); v && std::isfinite(*v)) gs_.horizontal_scaling = *v / 100.0f;
+  } else if (k == "Tr") {
+    if (auto v = first_number(o)) gs_.render_mode = saturate_i32(*v);
+  } else if (k == "Td" || k == "TD") {
+    if (o.size() >= 2) {
+      const float tx = num(o, 0, 0), ty = num(o, 1, 0);
+      tlm_.e += tx * tlm_.a + ty * tlm_.c;
+      tlm_.f += tx * tlm_.b + ty * tlm_.d;
+      tm_ = tlm_;
+      if (k == "TD") gs_.leading = -ty;
+    }
+  } else if (k == "Tm") {
+    if (o.size() >= 6)
+      tm_ = tlm_ = Matrix{num(o, 0, 1), num(o, 1, 0), num(o, 2, 0), num(o, 3, 1), num(o, 4, 0), num(o, 5, 0)};
+  } else if (k == "T*") {
+    next_line();
+  }
+}
+
+void Interpreter::image_placeholder(const std::string& name) {
+  const Matrix& m = gs_.ctm;
+  const float xs[4] = {m.e, m.e + m.a, m.e + m.c, m.e + m.a + m.c};
+  const float ys[4] = {m.f, m.f + m.b, m.f + m.d, m.f + m.b + m.d};
+  TextItem item;
+  item.text = "[Image: " + name + "]";
+  item.kind = TextItemKind::Image;
+  item.x = *std::min_element(xs, xs + 4);
+  item.y = *std::min_element(ys, ys + 4);
+  item.width = *std::max_element(xs, xs + 4) - item.x;
+  item.height = *std::max_element(ys, ys + 4) - item.y;
+  item.page = page_;
+  item.measured_width = true;
+  if (!form_) item.mcid = innermost_mcid();
+  push_text_item(out_.items, std::move(item));
+}
+
+void Interpreter::do_xobject(const std::vector<ContentObject>& o) {
+  if (o.empty() || !o[0].is_name() || !res_.xobjects) return;
+  auto it = res_.xobjects->find(o[0].bytes);
+  if (it == res_.xobjects->end()) return;
+  if (!it->second.is_form) {
+    image_placeholder(o[0].bytes);
+    return;
+  }
+  if (!res_.forms || !res_.budget) return;
+  if (form_ && depth_ >= kMaxFormDepth) return;
+  ExpansionBudget& b = *res_.budget;
+  if (b.invocations >= b.max_invocations || b.operations >= b.max_operations) {
+    b.truncated = true;
+    return;
+  }
+  ++b.invocations;
+  if (const FormContent* form = res_.forms->form(it->second.id)) run_form(*form);
+}
+
+void Interpreter::run_form(const FormContent& form) {
+  FormEntry entry{static_cast<std::uint8_t>(form_ ? depth_ + 1 : 0), gs_.render_mode, gs_.rise,
+                  gs_.horizontal_scaling, gs_.white_fill, gs_.paint};
+  ContentResources nested{*form.fonts, &form.styles, &form.paint, &form.xobjects, res_.forms, res_.budget};
+  RawContent r = Interpreter(nested, page_, options_, multiply_matrices(form.matrix, gs_.ctm), &entry).run(form.ops);
+  const std::size_t base = out_.items.size();
+  for (auto [from, to] : {std::pair{&r.rtl_forward, &out_.rtl_forward}, std::pair{&r.rtl_backward, &out_.rtl_backward},
+                          std::pair{&r.rtl_forward_painted, &out_.rtl_forward_painted}})
+    for (std::size_t i : *from) to->push_back(i + base);
+  if (form_) out_.run_angles.insert(out_.run_angles.end(), r.run_angles.begin(), r.run_angles.end());
+  else
+    for (float a : r.run_angles) count_angle(a);
+  out_.has_invisible_text = out_.has_invisible_text || r.has_invisible_text;
+  for (auto& item : r.items) {
+    push_text_item(out_.items, std::move(item));
+    out_.clips.push_back(std::nullopt);
+  }
+}
+
+}  // namespace detail
+
+RawContent interpret_content(const std::vector<ContentOperation>& ops, const ContentResources& resources,
+                             std::uint32_t page, const ExtractionOptions& options, const Matrix& initial_ctm) {
+  return detail::Interpreter(resources, page, options, initial_ctm, nullptr).run(ops);
+}
 
 ContentExtraction interpret_operations(const std::vector<ContentOperation>& ops, ShownTextDecoder& fonts,
                                        std::uint32_t page, const ExtractionOptions& options,
                                        const Matrix& initial_ctm) {
-  return Interpreter(fonts, page, options, initial_ctm).run(ops);
+  ContentResources res{fonts};
+  RawContent raw = interpret_content(ops, res, page, options, initial_ctm);
+  ContentExtraction out;
+  out.items = std::move(raw.items);
+  out.rects = std::move(raw.rects);
+  out.lines = std::move(raw.lines);
+  out.has_invisible_text = raw.has_invisible_text;
+  return out;
 }
 
 }  // namespace folioscan::extractor

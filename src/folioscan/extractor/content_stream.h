@@ -1,17 +1,24 @@
 // The content-stream interpreter: runs one page's (or form's) operations,
-// following the graphics and text state, and turns every shown string into a
-// positioned text item.
+// following the graphics, text and paint state, marked content, clips and
+// paths, descends into form XObjects, and turns every shown string into a
+// positioned text item. The end-of-page passes (clip filter, turning sideways
+// pages, underlines, run assembly, scripts) are `finish_page`'s.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "folioscan/extractor/clip_tracker.h"
 #include "folioscan/extractor/content_decode.h"
+#include "folioscan/extractor/font_styles.h"
 #include "folioscan/extractor/matrix.h"
 #include "folioscan/extractor/shown_text_decoder.h"
 #include "folioscan/extractor/text_item.h"
+#include "folioscan/extractor/text_paint.h"
+#include "folioscan/extractor/xobjects.h"
 
 namespace folioscan::extractor {
 
@@ -20,6 +27,8 @@ inline constexpr std::uint64_t kMaxContentOperations = 1000000;
 // Saved graphics states; a "q" beyond this saves nothing and its "Q" restores
 // nothing, so unbalanced "q" runs cannot grow memory without end.
 inline constexpr std::size_t kMaxGraphicsStateDepth = 1024;
+// Open marked-content sequences kept; deeper ones are counted, not stored.
+inline constexpr std::size_t kMaxMarkedContentDepth = 1024;
 
 struct ExtractionOptions {
   std::uint16_t min_bold_weight = 600;
@@ -31,6 +40,7 @@ struct ExtractionOptions {
 // What "q" saves and "Q" restores.
 struct GraphicsState {
   std::string font_name;
+  text_paint::TextPaintState paint;
   Matrix ctm;
   std::int32_t render_mode = 0;
   float line_width = 1.0f;
@@ -52,8 +62,35 @@ struct ContentExtraction {
   PageRotation rotation = PageRotation::Upright;
 };
 
-// Runs `ops` with `fonts` answering for the font resources; `page` is stamped on
-// every item. `initial_ctm` places a form's content on the page.
+// What the operation loop gathers for the end-of-page passes.
+struct RawContent {
+  std::vector<TextItem> items;
+  std::vector<std::optional<ClipRect>> clips;  // one per item
+  std::vector<std::size_t> rtl_forward, rtl_forward_painted, rtl_backward, actual_text;
+  std::vector<float> run_angles;  // forms: the baseline angle of every run
+  std::uint32_t upright = 0, turned_ccw = 0, turned_cw = 0;
+  std::vector<PageRect> rects;       // for table detection
+  std::vector<PageRect> decoration;  // painted and filled rectangles, for underlines
+  std::vector<PageLine> lines;
+  std::vector<PageSegment> segments;
+  bool has_invisible_text = false;
+};
+
+// What the interpreter reads of a resource set besides the operations.
+struct ContentResources {
+  ShownTextDecoder& fonts;
+  const FontStyleTable* styles = nullptr;
+  const text_paint::PaintResources* paint = nullptr;
+  const XObjectTable* xobjects = nullptr;
+  FormLibrary* forms = nullptr;        // none: forms are not entered
+  ExpansionBudget* budget = nullptr;   // required with `forms`
+};
+
+RawContent interpret_content(const std::vector<ContentOperation>& ops, const ContentResources& resources,
+                             std::uint32_t page, const ExtractionOptions& options,
+                             const Matrix& initial_ctm = Matrix{});
+
+// The raw pass alone over fonts only, for tests of the operators.
 ContentExtraction interpret_operations(const std::vector<ContentOperation>& ops, ShownTextDecoder& fonts,
                                        std::uint32_t page, const ExtractionOptions& options,
                                        const Matrix& initial_ctm = Matrix{});

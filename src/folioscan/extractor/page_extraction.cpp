@@ -1,8 +1,8 @@
 // One page's extraction.
 #include "folioscan/extractor/page_extraction.h"
 
-#include <cstdio>
-
+#include "folioscan/extractor/extraction_log.h"
+#include "folioscan/extractor/page_finish.h"
 #include "folioscan/extractor/page_font_decoder.h"
 
 namespace folioscan::extractor {
@@ -20,7 +20,8 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
   }
   for (const auto& s : streams) {
     if (!s.is_stream()) continue;
-    if (out.size() >= kMaxContentBytes) return base::Err(pdf::PdfError{pdf::PdfErrorKind::LimitExceeded, "page content over the byte cap"});
+    if (out.size() >= kMaxContentBytes)
+      return base::Err(pdf::PdfError{pdf::PdfErrorKind::LimitExceeded, "page content over the byte cap"});
     auto data = s.stream_data(kMaxContentBytes - out.size());
     if (!data.ok()) {
       if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) return base::Err(data.error());
@@ -34,23 +35,56 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
 
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const tounicode::DocumentCharMaps& maps,
-                                                          const ExtractionOptions& options) {
+                                                          const ExtractionOptions& options,
+                                                          std::uint64_t& document_form_bytes) {
   auto content = page_content(page);
   if (!content.ok()) {
-    std::fprintf(stderr, "warning: page %u: content skipped: %s\n", page.number, content.error().message.c_str());
+    extraction_log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
+                                          page.number, kMaxContentBytes, content.error().message);
     return ContentExtraction{};
   }
   auto decoded = content_decode::decode_operations(*content, kMaxContentOperations);
   if (decoded.status == ContentDecodeStatus::TooManyOperations) {
-    std::fprintf(stderr, "warning: page %u: more than %llu operations, skipped\n", page.number,
-                 static_cast<unsigned long long>(kMaxContentOperations));
+    extraction_log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} operations",
+                                          page.number, kMaxContentOperations);
     return ContentExtraction{};
   }
   if (decoded.status == ContentDecodeStatus::Failed) return base::Err(decoded.message);
+  content->clear();
+  content->shrink_to_fit();
   pdf::FontMap fonts;
   if (auto f = doc.page_fonts(page); f.ok()) fonts = std::move(*f);
   PageFontDecoder decoder(fonts, maps);
-  return interpret_operations(decoded.operations, decoder, page.number, options);
+  const FontStyleTable styles = font_styles(fonts, decoder.metrics_table());
+  text_paint::PaintResources paint;
+  XObjectTable xobjects;
+  if (auto res = doc.page_resources(page); res.ok()) {
+    if (res->own) text_paint::load_paint_resources(paint, *res->own);
+    for (const auto& d : res->inherited_dicts) text_paint::load_paint_resources(paint, d);
+    // The nearest resources hold the XObjects, as they hold the fonts.
+    if (res->own) xobjects = xobject_table(*res->own);
+    else if (!res->inherited_dicts.empty()) xobjects = xobject_table(res->inherited_dicts.front());
+  }
+  FormLibrary forms(doc, maps, document_form_bytes);
+  ExpansionBudget budget;
+  ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget};
+  RawContent raw = interpret_content(decoded.operations, resources, page.number, options);
+  decoded.operations.clear();
+  if (budget.truncated)
+    extraction_log::content_stream().warn(
+        "page {}: Form XObject expansion truncated (invocation or operation budget reached); nested form text may be "
+        "incomplete",
+        page.number);
+  ContentExtraction out = finish_page(std::move(raw), page.number, options);
+  out.gid_encoded_fonts = decoder.gid_encoded_fonts();
+  return out;
+}
+
+base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const ExtractionOptions& options) {
+  std::uint64_t form_bytes = 0;
+  return extract_page(doc, page, maps, options, form_bytes);
 }
 
 }  // namespace folioscan::extractor

@@ -1,8 +1,10 @@
 // One page's extraction: its content streams fetched and joined under a byte
-// cap, lexed under the operation cap, and interpreted with the page's fonts.
+// cap, lexed under the operation cap, interpreted with the page's fonts,
+// paint resources and XObjects, and finished by the end-of-page passes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/result.h"
@@ -20,7 +22,13 @@ inline constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
 base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page);
 
 // Fails only when the content cannot be lexed; content over a cap gives an
-// empty page.
+// empty page. `document_form_bytes` counts decompressed form bytes across the
+// document's pages.
+base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const ExtractionOptions& options,
+                                                          std::uint64_t& document_form_bytes);
+// The same for a page on its own.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options);

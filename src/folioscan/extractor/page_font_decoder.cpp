@@ -14,6 +14,13 @@ std::optional<DecodedShow> PageFontDecoder::decode(std::string_view font, std::s
   return DecodedShow{std::move(d->text), d->private_use_remapped};
 }
 
+std::optional<DecodedShow> PageFontDecoder::decode_trial(std::string_view font, std::string_view bytes) {
+  ++state_.suppression_depth;
+  auto d = decode(font, bytes);
+  --state_.suppression_depth;
+  return d;
+}
+
 const fonts::FontMetrics* PageFontDecoder::metrics(std::string_view font) const {
   auto it = metrics_.find(std::string(font));
   return it == metrics_.end() ? nullptr : &it->second;

@@ -24,6 +24,11 @@ class ShownTextDecoder {
   virtual ~ShownTextDecoder() = default;
   // None when the bytes decode to nothing.
   virtual std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) = 0;
+  // A decoding that leaves the per-font statistics as they were (word-gap
+  // trials decode single codes that are not shown on their own).
+  virtual std::optional<DecodedShow> decode_trial(std::string_view font, std::string_view bytes) {
+    return decode(font, bytes);
+  }
   // The font's widths; none when the font is unknown or has none.
   virtual const fonts::FontMetrics* metrics(std::string_view font) const = 0;
   // The font's BaseFont, else the resource name.

@@ -117,7 +117,8 @@ TEST(ContentStreamTest, InvisibleText) {
 TEST(ContentStreamTest, RenderModeSaturates) {
   auto r = run("BT 1000000000000 Tr /F1 10 Tf (a) Tj ET");
   ASSERT_EQ(r.items.size(), 1u);  // mode 2147483647 is not the invisible mode
-  EXPECT_EQ(r.items[0].render_mode, std::optional<std::uint8_t>(7));
+  // The paint state keeps the last mode from 0 to 7.
+  EXPECT_EQ(r.items[0].render_mode, std::optional<std::uint8_t>(0));
 }
 
 }  // namespace

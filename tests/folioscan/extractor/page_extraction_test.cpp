@@ -49,16 +49,15 @@ ContentExtraction extract(const pdf::Document& doc) {
 TEST(PageExtractionTest, ItemsFromJoinedStreamsWithFontWidths) {
   auto doc = one_page({"BT /F1 12 Tf 72 700 Td (Hello) Tj", "( World) Tj ET"}, true);
   auto r = extract(doc);
-  ASSERT_EQ(r.items.size(), 2u);
-  EXPECT_EQ(r.items[0].text, "Hello");
+  // The two shows are one run once the line is assembled.
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].text, "Hello World");
   EXPECT_EQ(r.items[0].font, "Helvetica");
   EXPECT_TRUE(r.items[0].measured_width);
   EXPECT_FLOAT_EQ(r.items[0].x, 72);
   EXPECT_FLOAT_EQ(r.items[0].y, 700);
-  EXPECT_FLOAT_EQ(r.items[0].width, 30);
-  EXPECT_FLOAT_EQ(r.items[1].x, 102);
-  EXPECT_EQ(r.items[1].text, " World");
-  EXPECT_EQ(r.items[1].page, 1u);
+  EXPECT_FLOAT_EQ(r.items[0].width, 66);
+  EXPECT_EQ(r.items[0].page, 1u);
 }
 
 TEST(PageExtractionTest, InlineImageDataDoesNotDisturbText) {

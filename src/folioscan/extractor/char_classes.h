@@ -1,0 +1,49 @@
+// The character classes of run assembly, scripts and underlines (letters,
+// digits, case, combining marks, white space, right-to-left and CJK), and the
+// Unicode operations they need: canonical composition of a base with one mark
+// and compatibility decomposition of presentation forms.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folioscan::extractor::chars {
+
+bool is_white_space(char32_t c);
+// ASCII letter, or from U+00AA up with the Alphabetic property.
+bool is_letter(char32_t c);
+// A letter that is no combining mark.
+bool is_plain_letter(char32_t c);
+// ASCII digit, or from U+00B2 up with the Numeric property.
+bool is_digit(char32_t c);
+bool is_lowercase(char32_t c);
+bool is_uppercase(char32_t c);
+// General category M, or a non-zero canonical combining class.
+bool is_combining(char32_t c);
+bool is_rtl(char32_t c);
+bool is_cjk(char32_t c);
+bool is_alnum(char32_t c);
+
+std::u32string to_u32(std::string_view utf8);
+std::string to_utf8(std::u32string_view s);
+std::string_view trim(std::string_view utf8);
+bool is_blank(std::string_view utf8);
+bool ends_with_white_space(std::string_view utf8);
+bool starts_with_white_space(std::string_view utf8);
+std::size_t char_count(std::string_view utf8);
+// The character that ends at byte `end` of the text; `end` moves to its start.
+// None at the start of the text.
+std::optional<char32_t> char_before(std::string_view utf8, std::size_t& end);
+// The last character that is not white space, looking at most `limit`
+// characters back from the end.
+std::optional<char32_t> last_non_space(std::string_view utf8, std::size_t limit = 64);
+
+std::optional<char32_t> compose(char32_t base, char32_t mark);
+// Arabic presentation forms (U+FB1D..U+FDFF, U+FE70..U+FEFE) replaced by their
+// compatibility decompositions; everything else unchanged.
+std::string normalize_presentation_forms(std::string_view utf8);
+std::string remove_fffe(std::string_view utf8);
+
+}  // namespace folioscan::extractor::chars

@@ -1,0 +1,159 @@
+// The document extraction driver.
+#include "folioscan/extractor/document_extraction.h"
+
+#include <cmath>
+
+#include "folioscan/extractor/annotations.h"
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/extraction_log.h"
+#include "folioscan/extractor/page_box.h"
+#include "folioscan/extractor/page_extraction.h"
+
+namespace folioscan::extractor {
+namespace {
+
+constexpr float kBoxMargin = 6.0f;
+constexpr std::size_t kMinOutsideItems = 10;
+constexpr std::size_t kWordChars = 4;
+constexpr float kMinBoxSide = 72.0f;
+constexpr float kContinueX = 10.0f, kContinueY = 2.0f;
+constexpr std::size_t kLongCellChars = 100;
+constexpr float kLongCellShare = 0.3f;
+
+bool outside(const TextItem& it, float x0, float y0, float x1, float y1) {
+  const float cx = it.x + it.width * 0.5f;
+  return !(cx >= x0 - kBoxMargin && cx <= x1 + kBoxMargin && it.y >= y0 - kBoxMargin && it.y <= y1 + kBoxMargin);
+}
+
+bool overlaps(float a, float b, float lo, float hi) {
+  const float from = std::isnan(b) ? a : std::min(a, b);
+  const float to = from + std::fabs(std::isnan(b) ? 0 : b - a);
+  return from < hi + kBoxMargin && to > lo - kBoxMargin;
+}
+
+bool table_passes(const DetectedTable& t) {
+  std::size_t filled = 0, long_cells = 0;
+  for (const auto& row : t.cells)
+    for (const auto& c : row) {
+      auto tr = chars::trim(c);
+      if (tr.empty()) continue;
+      ++filled;
+      if (chars::char_count(c) > kLongCellChars) ++long_cells;
+    }
+  return filled > 0 && static_cast<float>(filled) * kLongCellShare > static_cast<float>(long_cells);
+}
+
+}  // namespace
+
+bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, float x1, float y1) {
+  std::vector<std::size_t> out_idx;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (outside(items[i], x0, y0, x1, y1)) out_idx.push_back(i);
+  if (out_idx.size() < kMinOutsideItems) return false;
+  if (x1 - x0 < kMinBoxSide || y1 - y0 < kMinBoxSide) return false;
+  std::size_t total = 0, words = 0;
+  for (std::size_t i : out_idx) {
+    const std::size_t n = chars::char_count(chars::trim(items[i].text));
+    total += n;
+    if (n >= kWordChars) words += n;
+  }
+  if (words * 2 < std::max<std::size_t>(total, 1)) return false;
+  // An outside item that continues an inside line means the text runs past
+  // the box on purpose. Inside items are indexed by their rounded y.
+  std::map<long long, std::vector<std::size_t>> inside_by_y;
+  std::vector<bool> is_out(items.size());
+  for (std::size_t i : out_idx) is_out[i] = true;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!is_out[i] && std::isfinite(items[i].y)) inside_by_y[std::llround(items[i].y)].push_back(i);
+  for (std::size_t o : out_idx) {
+    const TextItem& oi = items[o];
+    if (!std::isfinite(oi.y)) continue;
+    for (long long k = std::llround(oi.y) - 3; k <= std::llround(oi.y) + 3; ++k) {
+      auto it = inside_by_y.find(k);
+      if (it == inside_by_y.end()) continue;
+      for (std::size_t i : it->second)
+        if (std::fabs(items[i].y - oi.y) <= kContinueY && std::fabs(oi.x - (items[i].x + items[i].width)) <= kContinueX)
+          return false;
+    }
+  }
+  std::vector<TextItem> kept;
+  kept.reserve(items.size() - out_idx.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!is_out[i]) kept.push_back(std::move(items[i]));
+  items = std::move(kept);
+  return true;
+}
+
+base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
+                                                                const tounicode::DocumentCharMaps& maps,
+                                                                const DriverOptions& options) {
+  DocumentExtraction out;
+  auto pages = doc.pages();
+  if (!pages.ok()) return base::Err(pages.error().message);
+  std::uint64_t form_bytes = 0;
+  for (const auto& page : *pages) {
+    const std::uint32_t n = page.number;
+    auto r = extract_page(doc, page, maps, options.extraction, form_bytes);
+    if (!r.ok()) {
+      if (!options.requested_pages || options.requested_pages->count(n)) return base::Err(r.error());
+      extraction_log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error());
+      continue;
+    }
+    ContentExtraction& page_out = *r;
+    if (page_out.rotation != PageRotation::Upright) out.page_rotations[n] = page_out.rotation;
+    bool clipped = false;
+    float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    if (auto box = page_box(page.dict)) {
+      float x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
+      turn_box_quarter(page_out.rotation, x, y, w, h);
+      bx0 = x, by0 = y, bx1 = x + w, by1 = y + h;
+      const std::size_t before = page_out.items.size();
+      clipped = clip_items_to_page_box(page_out.items, bx0, by0, bx1, by1);
+      if (clipped) {
+        extraction_log::extractor().debug("page {}: clipped {} items outside page box ({:.0f},{:.0f})-({:.0f},{:.0f})",
+                                          n, before - page_out.items.size(), bx0, by0, bx1, by1);
+        std::erase_if(page_out.rects, [&](const PageRect& rc) {
+          return !(overlaps(rc.x, rc.x + rc.width, bx0, bx1) && overlaps(rc.y, rc.y + rc.height, by0, by1));
+        });
+        std::erase_if(page_out.lines, [&](const PageLine& l) {
+          return !(overlaps(l.x1, l.x2, bx0, bx1) && overlaps(l.y1, l.y2, by0, by1));
+        });
+      }
+    }
+    if (page_out.gid_encoded_fonts) out.gid_encoded_pages.insert(n);
+    const bool marked = std::any_of(page_out.items.begin(), page_out.items.end(),
+                                    [](const TextItem& t) { return t.underline || t.strikethrough; });
+    if (marked) {
+      std::set<std::size_t> rules;
+      auto take = [&](const std::vector<DetectedTable>& tables) {
+        for (const auto& t : tables)
+          if (table_passes(t)) rules.insert(t.item_indices.begin(), t.item_indices.end());
+      };
+      if (!page_out.rects.empty()) take(options.detectors.rects(page_out.items, page_out.rects, n));
+      if (!page_out.lines.empty()) take(options.detectors.lines(page_out.items, page_out.lines, n));
+      for (std::size_t i : rules)
+        if (i < page_out.items.size()) page_out.items[i].underline = page_out.items[i].strikethrough = false;
+    }
+    extraction_log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
+                                      page_out.rects.size(), page_out.lines.size(),
+                                      page_out.gid_encoded_fonts ? " [gid-encoded fonts]" : "");
+    for (auto& it : page_out.items) out.items.push_back(std::move(it));
+    out.rects.insert(out.rects.end(), page_out.rects.begin(), page_out.rects.end());
+    out.lines.insert(out.lines.end(), page_out.lines.begin(), page_out.lines.end());
+    for (auto& link : collect_link_items(page.dict, n)) {
+      turn_box_quarter(page_out.rotation, link.x, link.y, link.width, link.height);
+      if (clipped) {
+        const float cx = link.x + link.width * 0.5f, cy = link.y + link.height * 0.5f;
+        if (!(cx >= bx0 - kBoxMargin && cx <= bx1 + kBoxMargin && cy >= by0 - kBoxMargin && cy <= by1 + kBoxMargin))
+          continue;
+      }
+      out.items.push_back(std::move(link));
+    }
+  }
+  auto fields = collect_form_field_items(doc, *pages);
+  turn_items_by_page_rotation(fields, out.page_rotations);
+  for (auto& f : fields) out.items.push_back(std::move(f));
+  return out;
+}
+
+}  // namespace folioscan::extractor

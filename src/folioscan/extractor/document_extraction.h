@@ -1,0 +1,71 @@
+// The extraction driver: every page of a document in page order through the
+// interpreter, each page's items clipped to its page box and joined by its
+// link items, then the document's form-field items; one record for the whole
+// document.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "folioscan/extractor/content_stream.h"
+#include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/pdf/document.h"
+
+namespace folioscan::extractor {
+
+struct DocumentExtraction {
+  std::vector<TextItem> items;
+  std::vector<PageRect> rects;
+  std::vector<PageLine> lines;
+  std::map<std::uint32_t, float> word_gap_ratios;
+  std::set<std::uint32_t> gid_encoded_pages;
+  std::map<std::uint32_t, PageRotation> page_rotations;
+  std::map<std::string, std::array<std::uint32_t, 3>> glyph_record_totals;
+};
+
+// A table a detector found: its cells' texts and the positions, in the item
+// list it was given, of the items it took.
+struct DetectedTable {
+  std::vector<std::vector<std::string>> cells;
+  std::vector<std::size_t> item_indices;
+};
+using RectTableDetector =
+    std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, const std::vector<PageRect>&, std::uint32_t)>;
+using LineTableDetector =
+    std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, const std::vector<PageLine>&, std::uint32_t)>;
+
+// The table detectors the driver asks whether underlined items are table
+// rules; until the table stage exists they find nothing.
+struct TableDetectors {
+  RectTableDetector rects = [](const auto&, const auto&, std::uint32_t) { return std::vector<DetectedTable>{}; };
+  LineTableDetector lines = [](const auto&, const auto&, std::uint32_t) { return std::vector<DetectedTable>{}; };
+};
+
+// Called after each page with its number and whether it was extracted.
+using PageProgress = std::function<void(std::uint32_t page, bool extracted)>;
+
+struct DriverOptions {
+  ExtractionOptions extraction;
+  std::optional<std::set<std::uint32_t>> requested_pages;  // others are context only
+  TableDetectors detectors;
+};
+
+// Fails with the error of a requested page (or of any page when none were
+// requested) whose content cannot be lexed.
+base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
+                                                                const tounicode::DocumentCharMaps& maps,
+                                                                const DriverOptions& options);
+
+// Removes a page's items lying outside its box when the evidence is strong
+// (at least ten of them, mostly words, none continuing an inside line);
+// true when it removed any.
+bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, float x1, float y1);
+
+}  // namespace folioscan::extractor

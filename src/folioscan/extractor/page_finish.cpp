@@ -1,0 +1,152 @@
+// End-of-page passes.
+#include "folioscan/extractor/page_finish.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "folioscan/extractor/bidi_reorder.h"
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/extraction_log.h"
+#include "folioscan/extractor/page_box.h"
+#include "folioscan/extractor/run_assembly.h"
+#include "folioscan/extractor/scripts.h"
+#include "folioscan/extractor/underline.h"
+
+namespace folioscan::extractor {
+namespace {
+
+void turn_point(PageRotation r, float& x, float& y) {
+  const float ox = x, oy = y;
+  if (r == PageRotation::Ccw) x = oy, y = -ox;
+  else if (r == PageRotation::Cw) x = -oy, y = ox;
+}
+
+void turn_rects(PageRotation r, std::vector<PageRect>& rects) {
+  for (auto& rc : rects) turn_box_quarter(r, rc.x, rc.y, rc.width, rc.height);
+}
+
+const char* rotation_name(PageRotation r) {
+  return r == PageRotation::Ccw ? "Ccw" : r == PageRotation::Cw ? "Cw" : "Upright";
+}
+
+}  // namespace
+
+bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size_t>& fwd, std::size_t backward,
+                       std::size_t painted, const std::vector<std::size_t>& actual) {
+  std::size_t a = backward, b = painted;
+  for (std::size_t k = 1; k < fwd.size(); ++k) {
+    if (fwd[k - 1] >= items.size() || fwd[k] >= items.size()) continue;
+    const TextItem& p = items[fwd[k - 1]];
+    const TextItem& q = items[fwd[k]];
+    if (!(std::fabs(q.y - p.y) <= 0.5f * std::max(std::max(p.height, q.height), 1.0f))) continue;
+    if (q.x > p.x + 0.1f) ++b;
+    else if (q.x < p.x - 0.1f) ++a;
+  }
+  std::set<std::size_t> actual_set(actual.begin(), actual.end());
+  if (b >= a) {
+    std::size_t rtl = 0, other = 0;
+    for (const auto& it : items)
+      for (char32_t c : chars::to_u32(it.text)) {
+        if (!chars::is_plain_letter(c)) continue;
+        if (chars::is_rtl(c)) ++rtl;
+        else if (!chars::is_cjk(c)) ++other;
+      }
+    for (std::size_t i : actual_set) {
+      if (i >= items.size()) continue;
+      auto t = chars::to_u32(items[i].text);
+      if (std::any_of(t.begin(), t.end(), chars::is_rtl)) items[i].text = bidi::visual_to_logical(items[i].text, rtl > other);
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!actual_set.count(i)) items[i].text = chars::normalize_presentation_forms(items[i].text);
+  return false;
+}
+
+PageRotation decide_rotation(std::uint32_t upright, std::uint32_t ccw, std::uint32_t cw) {
+  const std::uint64_t turned = std::uint64_t{ccw} + cw, total = turned + upright;
+  if (total < 2 || 3 * turned < 2 * total || ccw == cw) return PageRotation::Upright;
+  return ccw > cw ? PageRotation::Ccw : PageRotation::Cw;
+}
+
+ContentExtraction finish_page(RawContent raw, std::uint32_t page, const ExtractionOptions& options) {
+  ContentExtraction out;
+  out.has_invisible_text = raw.has_invisible_text;
+  auto& items = raw.items;
+  raw.clips.resize(items.size());
+  // Clip filter and the right-to-left decision on the runs that stay.
+  std::vector<bool> keep(items.size(), true);
+  std::size_t removed = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (item_outside_clip(items[i], raw.clips[i])) {
+      keep[i] = false;
+      ++removed;
+    }
+  }
+  auto kept = [&](std::size_t i) { return i < keep.size() && keep[i]; };
+  std::vector<std::size_t> fwd;
+  for (std::size_t i : raw.rtl_forward)
+    if (kept(i)) fwd.push_back(i);
+  const std::size_t backward = static_cast<std::size_t>(std::count_if(raw.rtl_backward.begin(), raw.rtl_backward.end(), kept));
+  const std::size_t painted =
+      static_cast<std::size_t>(std::count_if(raw.rtl_forward_painted.begin(), raw.rtl_forward_painted.end(), kept));
+  const bool use_bidi = resolve_rtl_order(items, fwd, backward, painted, raw.actual_text);
+  std::vector<std::uint8_t> mask(items.size(), 0);
+  for (std::size_t i : raw.actual_text)
+    if (i < mask.size()) mask[i] = 1;
+  if (removed > 0) {
+    std::vector<TextItem> ki;
+    std::vector<std::optional<ClipRect>> kc;
+    std::vector<std::uint8_t> km;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!keep[i]) continue;
+      ki.push_back(std::move(items[i]));
+      kc.push_back(raw.clips[i]);
+      km.push_back(mask[i]);
+    }
+    items = std::move(ki);
+    raw.clips = std::move(kc);
+    mask = std::move(km);
+    extraction_log::content_stream().debug("page {}: {} text run(s) painted outside their clip left out", page, removed);
+  }
+  // Sideways pages.
+  const PageRotation rotation = decide_rotation(raw.upright, raw.turned_ccw, raw.turned_cw);
+  if (rotation != PageRotation::Upright) {
+    const std::uint32_t turned = raw.turned_ccw + raw.turned_cw;
+    extraction_log::content_stream().debug(
+        "detected rotated page text: {}/{} text ops are rotated ({}) — turning coordinates", turned,
+        turned + raw.upright, rotation_name(rotation));
+    const float angle = rotation == PageRotation::Ccw ? -90.0f : 90.0f;
+    for (auto& it : items) {
+      turn_box_quarter(rotation, it.x, it.y, it.width, it.height);
+      if (it.kind == TextItemKind::Text) {
+        float r = std::fmod(it.rotation + angle, 360.0f);
+        if (r < 0) r += 360.0f;
+        if (r >= 360.0f) r = 0;
+        it.rotation = r;
+      }
+    }
+    turn_rects(rotation, raw.rects);
+    turn_rects(rotation, raw.decoration);
+    for (auto& l : raw.lines) turn_point(rotation, l.x1, l.y1), turn_point(rotation, l.x2, l.y2);
+    for (auto& s : raw.segments) turn_point(rotation, s.x1, s.y1), turn_point(rotation, s.x2, s.y2);
+    raw.clips.clear();
+  }
+  underline::mark_underline_and_strikethrough(items, raw.decoration, raw.segments, page);
+  if (options.bold_from_weight) {
+    for (auto& it : items) {
+      if (it.font_weight && *it.font_weight >= options.min_bold_weight) {
+        it.bold = true;
+        if (it.bold_evidence >= kBoldFromWeightRule) it.bold_evidence = kBoldFromWeightRule;
+      }
+    }
+  }
+  out.items = scripts::detect_scripts(assemble_text_runs(std::move(items), std::move(raw.clips), use_bidi, mask));
+  out.rects = std::move(raw.rects);
+  out.lines = std::move(raw.lines);
+  out.rotation = rotation;
+  return out;
+}
+
+}  // namespace folioscan::extractor

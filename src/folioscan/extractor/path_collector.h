@@ -1,0 +1,62 @@
+// The page's drawn geometry for table detection and underlines: rectangles of
+// "re", rectangles recognised in filled and clipping paths, and stroked
+// straight segments (with their stroke width for underline detection).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "folioscan/extractor/content_object.h"
+#include "folioscan/extractor/matrix.h"
+#include "folioscan/extractor/text_item.h"
+
+namespace folioscan::extractor {
+
+// Path segments kept between paintings; a path longer than this is not a
+// rectangle or a rule anyone reads, and the rest are dropped.
+inline constexpr std::size_t kMaxPathSegments = 65536;
+
+class PathCollector {
+ public:
+  explicit PathCollector(std::uint32_t page) : page_(page) {}
+
+  void apply(std::string_view op, const std::vector<ContentObject>& operands, const Matrix& ctm, float line_width);
+
+  // End of page: "re" rectangles when there are any, else filled-path or
+  // clip-path rectangles by their counts.
+  std::vector<PageRect> chosen_rects() const;
+  // Painted "re" rectangles then filled-path rectangles.
+  std::vector<PageRect> decoration_rects() const;
+  std::vector<PageLine>& lines() { return lines_; }
+  std::vector<PageSegment>& segments() { return segments_out_; }
+
+ private:
+  struct Seg {
+    float x1, y1, x2, y2;
+  };
+  using SegList = std::vector<Seg>;
+
+  void add_segment(Seg s);
+  void stroke(const Matrix& ctm, float line_width);
+  void end_path();
+  bool rect_of(const SegList& path, const Matrix& ctm, PageRect& out) const;
+
+  std::uint32_t page_;
+  float cx_ = 0, cy_ = 0, sx_ = 0, sy_ = 0;
+  bool has_point_ = false;
+  bool subpath_open_ = false;
+  SegList segments_;
+  std::vector<SegList> subpaths_;
+  std::size_t path_size_ = 0;
+
+  std::vector<PageRect> re_rects_, pending_re_, painted_re_, filled_rects_, clip_rects_;
+  std::vector<PageLine> lines_;
+  std::vector<PageSegment> segments_out_;
+};
+
+// Sorted by page and half-point cells, near-duplicates (all four within 0.5 of
+// the last kept one on the same page) removed.
+std::vector<PageRect> dedup_rects_within_half_point(std::vector<PageRect> rects);
+
+}  // namespace folioscan::extractor

@@ -1,0 +1,200 @@
+// The document driver over small PDFs written in the test: form XObjects
+// (nesting, budgets, the per-page cache), image placeholders, links and form
+// fields, clipping to the page box and context-only pages.
+#include "folioscan/extractor/document_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include "../pdf/pdf_builder.h"
+#include "folioscan/extractor/annotations.h"
+#include "folioscan/extractor/page_box.h"
+#include "folioscan/fonts/font_scan.h"
+
+namespace folioscan::extractor {
+namespace {
+
+const char* kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// Pages from their content streams (objects 10 + i), sharing font object 4
+// and the XObjects in `xobjects` (resource entries).
+struct Doc {
+  testing::PdfBuilder b;
+  std::vector<std::string> pages;
+  std::string xobjects;
+  std::string page_extra;
+  std::string catalog_extra;
+
+  pdf::Document build() {
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>");
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(100 + i) + " 0 R ";
+    b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    b.set(4, kFont);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const int n = static_cast<int>(100 + i);
+      b.set_stream(200 + static_cast<int>(i), "", pages[i]);
+      b.set(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+               "/XObject << " + xobjects + " >> >> /Contents " + std::to_string(200 + i) + " 0 R " + page_extra + " >>");
+    }
+    auto doc = pdf::Document::open_bytes(b.build());
+    EXPECT_TRUE(doc.ok());
+    return std::move(*doc);
+  }
+};
+
+DocumentExtraction extract(const pdf::Document& doc, DriverOptions options = {}) {
+  auto maps = tounicode::scan_document_char_maps(doc);
+  auto r = extract_page_text(doc, maps, options);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  return r.ok() ? std::move(*r) : DocumentExtraction{};
+}
+
+std::string form(const std::string& extra) {
+  return "/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + extra +
+         " /Resources << /Font << /F1 4 0 R >> /XObject << /Self 20 0 R /Fm 20 0 R >> >>";
+}
+
+TEST(DocumentExtractionTest, FormTextIsPlacedByTheFormMatrix) {
+  Doc d;
+  d.b.set_flate_stream(20, form(" /Matrix [2 0 0 2 10 10]"), "BT /F1 10 Tf (inside) Tj ET");
+  d.xobjects = "/Fm 20 0 R /Im1 21 0 R";
+  d.b.set_stream(21, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                 std::string(1, '\0'));
+  d.pages = {"q /Fm Do Q q 200 0 0 100 50 60 cm /Im1 Do Q"};
+  auto r = extract(d.build());
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[1].text, "inside");
+  EXPECT_FLOAT_EQ(r.items[1].x, 10);
+  EXPECT_FLOAT_EQ(r.items[1].y, 10);
+  EXPECT_FLOAT_EQ(r.items[1].font_size, 20);
+  EXPECT_EQ(r.items[0].text, "[Image: Im1]");
+  EXPECT_EQ(r.items[0].kind, TextItemKind::Image);
+  EXPECT_FLOAT_EQ(r.items[0].x, 50);
+  EXPECT_FLOAT_EQ(r.items[0].width, 200);
+  EXPECT_FLOAT_EQ(r.items[0].height, 100);
+}
+
+TEST(DocumentExtractionTest, SelfPaintingFormStopsAtTheDepthLimit) {
+  Doc d;
+  // Each level shows its text one line lower, then paints itself.
+  d.b.set_stream(20, form(""), "BT /F1 10 Tf 100 700 Td (level) Tj ET 1 0 0 1 0 -20 cm /Self Do");
+  d.xobjects = "/Fm 20 0 R";
+  d.pages = {"/Fm Do"};
+  auto r = extract(d.build());
+  EXPECT_EQ(r.items.size(), 6u);
+}
+
+TEST(DocumentExtractionTest, ThousandsOfCallsOfOneLargeFormAreBounded) {
+  // A 1 MiB form painted 20000 times: decompressed once per page (the cache),
+  // and the invocation budget stops the expansion at 10000 calls.
+  Doc d;
+  std::string body = "BT /F1 10 Tf (x) Tj ET ";
+  body += std::string(std::size_t{1} << 20, ' ');
+  d.b.set_flate_stream(20, form(""), body);
+  d.xobjects = "/Fm 20 0 R";
+  std::string calls;
+  for (int i = 0; i < 20000; ++i) calls += "/Fm Do ";
+  d.pages = {calls};
+  auto r = extract(d.build());
+  EXPECT_FALSE(r.items.empty());
+  EXPECT_LE(r.items.size(), 10000u);
+}
+
+TEST(DocumentExtractionTest, FormInheritsInvisibleModeAndWhiteFill) {
+  Doc d;
+  d.b.set_stream(20, form(""), "BT /F1 10 Tf (hidden) Tj ET");
+  d.xobjects = "/Fm 20 0 R";
+  d.pages = {"3 Tr /Fm Do", "1 g /Fm Do"};
+  auto r = extract(d.build());
+  EXPECT_TRUE(r.items.empty());
+}
+
+TEST(DocumentExtractionTest, LinksKeepOnlyWebAndMailAddresses) {
+  Doc d;
+  d.pages = {"BT /F1 10 Tf 100 700 Td (text) Tj ET"};
+  d.b.set(30, "<< /Type /Annot /Subtype /Link /Rect [100 700 200 680] /A << /S /URI /URI (https://example.org/a) >> >>");
+  d.b.set(31, "<< /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (javascript:alert(1)) >> >>");
+  d.b.set(32, "<< /Subtype /Link /Rect [0 0 10 10] /A << /S /Launch /URI (http://example.org) >> >>");
+  d.b.set(33, "<< /Rect [0 0 10 10] /A << /S /URI /URI (mailto:a@example.org) >> >>");
+  d.b.set(34, "<< /Subtype /Text /Rect [0 0 10 10] /A << /S /URI /URI (http://example.org) >> >>");
+  d.b.set(35, "<< /Subtype /Link /Rect [0 0 10] /A << /S /URI /URI (http://example.org) >> >>");
+  d.page_extra = "/Annots [30 0 R 31 0 R 32 0 R 33 0 R 34 0 R 35 0 R]";
+  auto r = extract(d.build());
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_EQ(r.items[1].kind, TextItemKind::Link);
+  EXPECT_EQ(r.items[1].uri, "https://example.org/a");
+  EXPECT_FLOAT_EQ(r.items[1].y, 680);  // the driver normalises the box
+  EXPECT_FLOAT_EQ(r.items[1].height, 20);
+  EXPECT_EQ(r.items[2].text, "mailto:a@example.org");
+  EXPECT_FALSE(is_allowed_link_uri("file:///etc/passwd"));
+  EXPECT_FALSE(is_allowed_link_uri("http:x"));
+  EXPECT_TRUE(is_allowed_link_uri("HTTP://example.org"));
+}
+
+TEST(DocumentExtractionTest, FormFieldsAfterTheLastPage) {
+  Doc d;
+  d.pages = {"BT /F1 10 Tf 100 700 Td (one) Tj ET", "BT /F1 10 Tf 100 700 Td (two) Tj ET"};
+  d.catalog_extra = "/AcroForm << /Fields [40 0 R 43 0 R 44 0 R 45 0 R 46 0 R] >>";
+  d.b.set(40, "<< /T (a) /FT /Tx /Kids [41 0 R 42 0 R] >>");
+  d.b.set(41, "<< /T (b) /V (v) /Rect [300 50 100 20] /P 100 0 R /Parent 40 0 R >>");
+  d.b.set(42, "<< /T (c) /Kids [40 0 R] >>");  // loops back to its ancestor
+  d.b.set(43, "<< /T (box) /FT /Btn /V /1 >>");
+  d.b.set(44, "<< /T (off) /FT /Btn /V /Off >>");
+  d.b.set(45, "<< /T (list) /FT /Ch /V [(x) 3 (y)] >>");
+  d.b.set(46, "<< /T (sig) /FT /Sig /V (s) >>");
+  auto r = extract(d.build());
+  ASSERT_EQ(r.items.size(), 5u);
+  EXPECT_EQ(r.items[2].text, "a.b: v");
+  EXPECT_EQ(r.items[2].kind, TextItemKind::FormField);
+  EXPECT_FLOAT_EQ(r.items[2].x, 100);
+  EXPECT_FLOAT_EQ(r.items[2].width, 200);
+  EXPECT_EQ(r.items[3].text, "box: Yes");
+  EXPECT_EQ(r.items[4].text, "list: x, y");
+}
+
+TEST(DocumentExtractionTest, ItemsFarOutsideThePageBoxAreClipped) {
+  std::string inside = "BT /F1 10 Tf 100 700 Td (inside words) Tj ET ";
+  std::string outside;
+  for (int i = 0; i < 10; ++i) outside += "BT /F1 10 Tf 2000 " + std::to_string(100 + 30 * i) + " Td (faraway) Tj ET ";
+  Doc d;
+  d.pages = {inside + outside};
+  auto r = extract(d.build());
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].text, "inside words");
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += "BT /F1 10 Tf 2000 " + std::to_string(100 + 30 * i) + " Td (faraway) Tj ET ";
+  Doc e;
+  e.pages = {inside + nine};
+  EXPECT_EQ(extract(e.build()).items.size(), 10u);
+}
+
+TEST(DocumentExtractionTest, PageBoxes) {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R] /Count 3 /MediaBox [0 0 595 842] >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>");
+  b.set(5, "<< /Type /Page /Parent 2 0 R /MediaBox [612 792 0 0] /CropBox [100 100 200 200] >>");
+  b.set(6, "<< /Type /Page /Parent 7 0 R >>");
+  b.set(7, "<< /Type /Pages /Parent 7 0 R /CropBox [-10 -10 1000 1000] >>");
+  auto doc = pdf::Document::open_bytes(b.build());
+  ASSERT_TRUE(doc.ok());
+  auto pages = doc->pages();
+  ASSERT_TRUE(pages.ok());
+  ASSERT_GE(pages->size(), 2u);
+  auto a = page_box(pages->at(0).dict);
+  ASSERT_TRUE(a);
+  EXPECT_FLOAT_EQ(a->x1, 595);
+  auto c = page_box(pages->at(1).dict);
+  ASSERT_TRUE(c);
+  EXPECT_FLOAT_EQ(c->x0, 100);
+  EXPECT_FLOAT_EQ(c->x1, 200);
+  float x = 10, y = 20, w = -5, h = 4;
+  turn_box_quarter(PageRotation::Ccw, x, y, w, h);
+  EXPECT_FLOAT_EQ(x, 20);
+  EXPECT_FLOAT_EQ(y, -10);
+  EXPECT_FLOAT_EQ(w, 4);
+  EXPECT_FLOAT_EQ(h, 5);
+}
+
+}  // namespace
+}  // namespace folioscan::extractor

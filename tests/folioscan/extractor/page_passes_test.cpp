@@ -1,0 +1,146 @@
+// The interpreter with its end-of-page passes, on content written in the test
+// and fonts whose glyphs are all 500 units wide: clips, paths and rectangles,
+// marked content, sideways pages, underlines, run assembly and scripts.
+#include "folioscan/extractor/page_finish.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "folioscan/extractor/content_stream.h"
+
+namespace folioscan::extractor {
+namespace {
+
+struct Page {
+  RawContent raw;
+  ContentExtraction done;
+};
+
+RawContent raw_of(const std::string& content) {
+  SingleByteDecoder fonts;
+  fonts.add_font("F1", 500, "Helvetica");
+  auto decoded = content_decode::decode_operations(content, kMaxContentOperations);
+  EXPECT_EQ(decoded.status, ContentDecodeStatus::Decoded);
+  ContentResources res{fonts};
+  return interpret_content(decoded.operations, res, 1, ExtractionOptions{});
+}
+
+ContentExtraction page_of(const std::string& content) { return finish_page(raw_of(content), 1, ExtractionOptions{}); }
+
+std::vector<std::string> texts(const ContentExtraction& e) {
+  std::vector<std::string> out;
+  for (const auto& it : e.items) out.push_back(it.text);
+  return out;
+}
+
+TEST(PagePassesTest, RunsMergeWithWordSpaces) {
+  // Three shows on one baseline: a word gap of 0.25 em and a gap of 0.02 em.
+  auto p = page_of("BT /F1 10 Tf 100 700 Td (Hello) Tj 27.5 0 Td (wor) Tj 15.2 0 Td (ld) Tj ET "
+                   "BT /F1 10 Tf 100 650 Td (Next) Tj ET");
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"Hello world", "Next"}));
+  EXPECT_NEAR(p.items[0].x, 100, 1e-3);
+  EXPECT_NEAR(p.items[0].width, 25 + 2.5f + 15 + 0.2f + 10, 1e-3);
+}
+
+TEST(PagePassesTest, LinesComeTopDownAndLeftToRight) {
+  auto p = page_of("BT /F1 10 Tf 300 600 Td (right) Tj ET BT /F1 10 Tf 100 700 Td (top) Tj ET "
+                   "BT /F1 10 Tf 100 600 Td (left) Tj ET");
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"top", "left", "right"}));
+}
+
+TEST(PagePassesTest, TextOutsideItsRectangularClipIsLeftOut) {
+  const std::string text = "BT /F1 10 Tf 0 100 Td (out) Tj 40 0 Td (in) Tj ET";
+  EXPECT_EQ(texts(page_of("q 30 50 100 100 re W n " + text + " Q")), (std::vector<std::string>{"in"}));
+  // A rotated CTM makes the clip irregular: nothing is removed.
+  EXPECT_EQ(page_of("q 1 0.1 0 1 0 0 cm 30 50 100 100 re W n Q " + text).items.size(), 2u);
+  // Disjoint nested clips are irregular too.
+  EXPECT_EQ(page_of("q 30 50 10 10 re W n 300 300 10 10 re W n " + text + " Q").items.size(), 2u);
+}
+
+TEST(PagePassesTest, RectanglesAndRulings) {
+  auto p = page_of("10 10 50 20 re f 0 0 m 100 0 l S 0 0 m 10 0 l 10 10 l 0 10 l h S");
+  ASSERT_EQ(p.rects.size(), 1u);
+  EXPECT_FLOAT_EQ(p.rects[0].width, 50);
+  ASSERT_EQ(p.lines.size(), 1u);  // the closed subpath was moved away by "h"
+  EXPECT_FLOAT_EQ(p.lines[0].x2, 100);
+  auto filled = page_of("0 0 m 50 0 l 50 20 l 0 20 l h f 0 0 m 0.8 0 l 0.8 20 l 0 20 l h f");
+  ASSERT_EQ(filled.rects.size(), 1u);
+  EXPECT_FLOAT_EQ(filled.rects[0].height, 20);
+  auto mirrored = page_of("-1 0 0 1 100 0 cm 10 10 20 20 re f");
+  EXPECT_FLOAT_EQ(mirrored.rects[0].width, -20);
+  auto raw = raw_of("2 w 1 0 0 3 0 0 cm 0 0 m 10 0 l S 0 0 m 0 10 l S");
+  ASSERT_EQ(raw.segments.size(), 2u);
+  EXPECT_FLOAT_EQ(raw.segments[0].stroke_width, 6);
+  EXPECT_FLOAT_EQ(raw.segments[1].stroke_width, 2);
+}
+
+TEST(PagePassesTest, ActualTextAndMcid) {
+  auto p = page_of("BT /F1 10 Tf 100 700 Td /Span << /ActualText (fi) >> BDC (X) Tj EMC (ne) Tj ET");
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"fine"}));
+  auto utf16 = page_of("BT /F1 10 Tf /Span << /ActualText <FEFFD800> >> BDC (g) Tj EMC ET");
+  EXPECT_EQ(texts(utf16), (std::vector<std::string>{"g"}));
+  auto blank = page_of("BT /F1 10 Tf /Span << /ActualText ( ) >> BDC (hidden) Tj EMC ET");
+  EXPECT_TRUE(blank.items.empty());
+  auto raw = raw_of("BT /F1 10 Tf /P << /MCID 3 >> BDC /X BMC (a) Tj EMC EMC (b) Tj /P /Name BDC (c) Tj EMC ET");
+  ASSERT_EQ(raw.items.size(), 3u);
+  EXPECT_EQ(raw.items[0].mcid, std::optional<std::int64_t>(3));
+  EXPECT_FALSE(raw.items[1].mcid);
+  EXPECT_FALSE(raw.items[2].mcid);
+}
+
+TEST(PagePassesTest, SidewaysPageIsTurned) {
+  std::string content;
+  for (int i = 0; i < 10; ++i)
+    content += "BT /F1 10 Tf 0 1 -1 0 " + std::to_string(100 + 20 * i) + " 100 Tm (up" + std::to_string(i) + ") Tj ET ";
+  for (int i = 0; i < 4; ++i) content += "BT /F1 10 Tf 100 " + std::to_string(500 + 20 * i) + " Td (flat) Tj ET ";
+  auto p = page_of(content);
+  EXPECT_EQ(p.rotation, PageRotation::Ccw);
+  std::size_t horizontal = 0;
+  for (const auto& it : p.items) horizontal += it.rotation == 0;
+  EXPECT_EQ(horizontal, 10u);
+  std::string fewer;
+  for (int i = 0; i < 9; ++i) fewer += "BT /F1 10 Tf 0 1 -1 0 " + std::to_string(100 + 20 * i) + " 100 Tm (up) Tj ET ";
+  for (int i = 0; i < 5; ++i) fewer += "BT /F1 10 Tf 100 " + std::to_string(500 + 20 * i) + " Td (flat) Tj ET ";
+  EXPECT_EQ(page_of(fewer).rotation, PageRotation::Upright);
+}
+
+TEST(PagePassesTest, UnderlineAndStrikethrough) {
+  auto p = page_of("BT /F1 10 Tf 100 700 Td (under) Tj ET 0.5 w 100 698 m 125 698 l S "
+                   "BT /F1 10 Tf 100 600 Td (struck) Tj ET 100 603 m 130 603 l S");
+  ASSERT_EQ(p.items.size(), 2u);
+  EXPECT_TRUE(p.items[0].underline);
+  EXPECT_FALSE(p.items[0].strikethrough);
+  EXPECT_TRUE(p.items[1].strikethrough);
+  EXPECT_FALSE(p.items[1].underline);
+  auto thick = page_of("BT /F1 10 Tf 100 700 Td (under) Tj ET 2.5 w 100 698 m 125 698 l S");
+  EXPECT_FALSE(thick.items[0].underline);
+}
+
+TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
+  auto p = page_of("BT /F1 10 Tf 100 700 Td (word) Tj ET BT /F1 6 Tf 120 704 Td (1) Tj ET "
+                   "BT /F1 10 Tf 100 650 Td (H) Tj ET BT /F1 6 Tf 105 648 Td (2) Tj ET "
+                   "BT /F1 10 Tf 100 600 Td (10) Tj ET BT /F1 6 Tf 110 604 Td (5) Tj ET");
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"word\u00B9", "H\u2082", "10", "5"}));
+  EXPECT_GT(p.items[3].rise, 0);
+}
+
+TEST(PagePassesTest, AccentDrawnApartIsComposed) {
+  auto p = page_of("BT /F1 10 Tf 100 700 Td (e) Tj ET BT /F1 10 Tf 100 700 Td <B4> Tj ET");
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"\u00E9"}));
+}
+
+TEST(PagePassesTest, ManyItemsOnOneBaselineEndInBoundedTime) {
+  // 20 000 one-letter shows on one line and 20 000 digit shows: the line
+  // grouping, underline and script passes must not compare all pairs.
+  const int kShows = std::getenv("SHOWS") ? std::atoi(std::getenv("SHOWS")) : 20000;
+  std::string content = "BT /F1 1 Tf 0.5 w ";
+  for (int i = 0; i < kShows; ++i) content += "(a) Tj (1) Tj ";
+  content += "ET 0 -1 m 100000 -1 l S";
+  auto p = page_of(content);
+  EXPECT_FALSE(p.items.empty());
+}
+
+}  // namespace
+}  // namespace folioscan::extractor
