@@ -1,0 +1,34 @@
+#include "framework/gtk/main_thread.h"
+
+#include <cstdio>
+#include <exception>
+
+#include <glib.h>
+
+namespace framework::gtk {
+
+namespace {
+
+gboolean run_posted(gpointer data) {
+  std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
+  try {
+    (*f)();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "main thread: a posted task failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "main thread: a posted task failed\n");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void post_to_main(std::function<void()> f) {
+  // Idle sources of one priority on one context run in the order they were added.
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(f)),
+                             nullptr);
+}
+
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()) != 0; }
+
+}  // namespace framework::gtk

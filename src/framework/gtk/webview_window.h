@@ -1,0 +1,137 @@
+// WebviewWindow: one GTK window with its WebKitGTK view, serving the packed interface
+// on its own secure scheme and carrying commands on the `ipc` scheme.
+//
+// Commands are accepted only from the window that was built to accept them, only
+// when its top frame shows the packed interface's origin, and only with the invoke
+// key that the bridge script holds in the top frame; anything else is refused with
+// kCommandRefused. Accepted calls run on the serial command executor; answers,
+// channel messages and events go back to the page on the main thread, in order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "framework/core/invoke.h"
+#include "framework/core/webview.h"
+#include "framework/core/window.h"
+#include "framework/gtk/asset_table.h"
+#include "framework/gtk/serial_executor.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+namespace framework::gtk {
+
+inline constexpr std::string_view kCommandRefused =
+    "commands are accepted only from the packed interface in the main window";
+// Largest request body a command call may carry.
+inline constexpr std::size_t kMaxRequestBodyBytes = 512u * 1024u * 1024u;
+
+struct WebviewWindowOptions {
+  std::string label = "main";
+  std::string title = "Vantrelo";
+  int width = 1440;
+  int height = 900;
+  int min_width = 1024;
+  int min_height = 640;
+  // The packed interface is served as "<scheme>://localhost/...".
+  std::string app_scheme = "vantrelo-app";
+  std::string start_path = "/index.html";
+  const AssetTable* assets = nullptr;
+  // Sent as Content-Security-Policy with every HTML page.
+  std::string content_security_policy;
+  bool accept_commands = true;
+  // Called on the serial command thread for each accepted call.
+  std::function<void(InvokeMessage, InvokeResolver)> invoke;
+  // Before each navigation of the view: allow or refuse.
+  std::function<bool(std::string_view url)> navigation_allowed;
+  // A refused navigation the user started (a link click): hand it to the system.
+  std::function<void(std::string_view url)> open_external;
+  // Main thread: moves, resizes, close requests, destruction.
+  std::function<void(framework::Window&, framework::WindowEvent)> on_window_event;
+  // Main thread: the window became visible on screen.
+  std::function<void()> on_shown;
+  std::filesystem::path data_dir;
+  std::array<double, 4> background{13 / 255.0, 13 / 255.0, 13 / 255.0, 1.0};
+  bool console_to_stdout = false;
+};
+
+class WebviewWindow : public framework::Window,
+                      public framework::Webview,
+                      public std::enable_shared_from_this<WebviewWindow> {
+ public:
+  // Main thread. The window is built hidden and starts loading the start page.
+  static std::shared_ptr<WebviewWindow> create(WebviewWindowOptions options, SerialExecutor& commands);
+  ~WebviewWindow() override;
+
+  std::string app_origin() const { return options_.app_scheme + "://localhost"; }
+
+  // framework::Webview
+  std::string label() const override { return options_.label; }
+  std::string window_label() const override { return options_.label; }
+  void deliver_channel_message(std::uint32_t id, std::string json) override;
+  void deliver_event(std::string_view event, std::string json) override;
+
+  // framework::Window (any thread; forwarded to the main thread)
+  Result<bool> is_visible() override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_minimized() override;
+  Result<void> show() override;
+  Result<void> hide() override;
+  Result<void> maximize() override;
+  Result<void> unminimize() override;
+  Result<void> set_focus() override;
+  Result<framework::PhysicalPosition> outer_position() override;
+  Result<framework::PhysicalPosition> inner_position() override;
+  Result<framework::PhysicalSize> inner_size() override;
+  Result<void> set_inner_size(framework::PhysicalSize size) override;
+  Result<void> set_outer_position(framework::PhysicalPosition position) override;
+  Result<double> scale_factor() override;
+  Result<std::vector<framework::MonitorRect>> monitors() override;
+  Result<framework::NativeWindowHandle> native_handle() override;
+
+  // Main thread: closes the window (as the user would).
+  void close();
+
+  // Main-thread internals used by the signal trampolines.
+  void handle_asset_request(WebKitURISchemeRequest* request);
+  void handle_ipc_request(WebKitURISchemeRequest* request);
+  void handle_configure(int x, int y, int width, int height);
+  void handle_state_change();
+  void handle_close_request();
+  void handle_destroy();
+  void handle_mapped();
+  bool handle_navigation(std::string_view url, bool user_gesture);
+
+ private:
+  WebviewWindow(WebviewWindowOptions options, SerialExecutor& commands);
+  void build();
+  void queue_script(std::string script);
+  void flush_scripts();
+  template <typename T>
+  Result<T> on_main(std::function<Result<T>()> f);
+
+  WebviewWindowOptions options_;
+  SerialExecutor& commands_;
+  std::string invoke_key_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;
+  bool destroyed_ = false;
+
+  std::mutex scripts_mutex_;
+  std::deque<std::string> scripts_;
+  bool flush_posted_ = false;
+};
+
+}  // namespace framework::gtk

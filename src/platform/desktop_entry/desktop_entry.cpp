@@ -1,0 +1,108 @@
+#include "platform/desktop_entry/desktop_entry.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kDefaultsGroup = "[Default Applications]";
+
+base::Result<void, std::string> replace_file(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  auto tmp = path;
+  tmp += ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) return base::Err("could not write " + tmp.string());
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return base::Err("could not replace " + path.string() + ": " + ec.message());
+  }
+  return base::Ok();
+}
+
+// A quoted Exec argument: ", `, $ and \ are escaped inside the quotes, and the
+// string level doubles every backslash; % is written %%.
+std::string exec_quote(const std::string& arg) {
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '%') out += "%%";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string desktop_entry_text(const DesktopEntry& e) {
+  std::ostringstream s;
+  s << "[Desktop Entry]\n"
+    << "Type=Application\n"
+    << "Name=" << e.name << "\n"
+    << "Exec=" << exec_quote(e.executable.string()) << " %u\n"
+    << "Terminal=false\n"
+    << "NoDisplay=true\n"
+    << "MimeType=x-scheme-handler/" << e.scheme << ";\n";
+  return s.str();
+}
+
+std::string with_default_handler(const std::string& mimeapps, const std::string& mime, const std::string& file_name) {
+  std::istringstream in(mimeapps);
+  std::ostringstream out;
+  std::string line;
+  bool in_defaults = false, seen_group = false, written = false;
+  const std::string entry = mime + "=" + file_name;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') {
+      if (in_defaults && !written) {
+        out << entry << "\n";
+        written = true;
+      }
+      in_defaults = line == kDefaultsGroup;
+      seen_group = seen_group || in_defaults;
+    } else if (in_defaults && line.rfind(mime + "=", 0) == 0) {
+      if (!written) out << entry << "\n";
+      written = true;
+      continue;
+    }
+    out << line << "\n";
+  }
+  if (in_defaults && !written) {
+    out << entry << "\n";
+    written = true;
+  }
+  if (!seen_group) out << kDefaultsGroup << "\n" << entry << "\n";
+  return out.str();
+}
+
+base::Result<void, std::string> register_url_scheme(const DesktopEntry& entry, const std::filesystem::path& data_home,
+                                                    const std::filesystem::path& config_home) {
+  TRY_VOID(replace_file(data_home / "applications" / entry.file_name, desktop_entry_text(entry)));
+  auto list = config_home / "mimeapps.list";
+  std::string current;
+  if (std::ifstream in(list, std::ios::binary); in) {
+    std::ostringstream s;
+    s << in.rdbuf();
+    current = s.str();
+  }
+  return replace_file(list, with_default_handler(current, "x-scheme-handler/" + entry.scheme, entry.file_name));
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// The main window's navigation policy: about:blank, the allowed origins, and blob
+// URLs whose inner URL has one of those origins.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// The packed interface's origin, then the hosted browser service whose live view the
+// interface embeds.
+std::vector<std::string> allowed_navigation_origins(std::string_view app_origin);
+
+// "scheme://host[:port]" with the scheme's default port left out; none when the URL
+// does not parse or has no host.
+std::optional<std::string> url_origin(std::string_view url);
+
+bool navigation_allowed(std::string_view url, const std::vector<std::string>& allowed_origins);
+
+}  // namespace shell
