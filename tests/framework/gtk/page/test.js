@@ -1,0 +1,67 @@
+// Drives the bridge from inside the real web view and reports each check through the
+// "report" command; "done" ends the run.
+"use strict";
+const v = window.__VANTRELO__;
+const report = (name, ok, detail) => v.invoke("report", { name, ok: !!ok, detail: String(detail ?? "") });
+const until = async (pred, ms) => {
+  const end = Date.now() + ms;
+  while (!pred() && Date.now() < end) await new Promise((r) => setTimeout(r, 10));
+  return pred();
+};
+
+async function checks() {
+  const value = { a: [1, "é", null], b: { c: true } };
+  const echoed = await v.invoke("echo", { value });
+  await report("json", JSON.stringify(echoed) === JSON.stringify(value), JSON.stringify(echoed));
+
+  const size = 6 * 1024 * 1024 + 3;
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 11)) & 255;
+  const back = new Uint8Array(await v.invoke("echo_raw", bytes, { headers: { "x-name": "abc" } }));
+  let same = back.length === size;
+  for (let i = 0; same && i < size; i++) same = back[i] === bytes[i];
+  await report("raw", same, back.length);
+  const headers = await v.invoke("echo_header", bytes.subarray(0, 4), { headers: { "X-Name": "abc" } });
+  await report("header", headers === "abc", headers);
+
+  const got = [];
+  const count = 300;
+  await v.invoke("stream", { onEvent: v.channel((m) => got.push(m)), count });
+  await until(() => got.length >= count, 10000);
+  await report("channel", got.length === count && got.every((m, i) => m.i === i), got.length + " " + JSON.stringify(got.slice(0, 3)));
+
+  let pinged = null;
+  v.listen("test://ping", (p) => { pinged = p; });
+  await v.invoke("emit_ping", {});
+  await until(() => pinged !== null, 10000);
+  await report("event", pinged && pinged.n === 7, JSON.stringify(pinged));
+
+  try {
+    await v.invoke("no_such_command", {});
+    await report("unknown", false, "resolved");
+  } catch (e) {
+    await report("unknown", e === "Command no_such_command not found", JSON.stringify(e));
+  }
+
+  const refused = await fetch("ipc://localhost/echo", {
+    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ value: 1 }),
+  });
+  const refusal = await refused.json();
+  await report("refused", refused.status === 403 && typeof refusal === "string" && refusal.includes("only from"), refused.status + " " + refusal);
+
+  let violated = false;
+  document.addEventListener("securitypolicyviolation", () => { violated = true; });
+  window.inlineRan = false;
+  const s = document.createElement("script");
+  s.textContent = "window.inlineRan = true;";
+  document.head.append(s);
+  await until(() => violated, 5000);
+  await report("csp", violated && !window.inlineRan, "violated=" + violated + " ran=" + window.inlineRan);
+
+  const colour = await v.invoke("sample_screen", { rects: [[10, 10, 40, 2], [100, 20, 2, 30]] });
+  await report("sample", JSON.stringify(colour) === "[255,255,255]", JSON.stringify(colour));
+}
+
+checks()
+  .catch((e) => report("failure", false, (e && e.stack) || JSON.stringify(e)))
+  .finally(() => v.invoke("report", { name: "done", ok: true, detail: "" }));

@@ -1,0 +1,133 @@
+// The bridge in a real WebKitGTK view: a test page invokes commands with JSON and raw
+// bodies, receives channel messages and events in order, is refused without the
+// bridge's key, runs under the packed content security policy, and samples the
+// screen under its own window.
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "framework/core/app_handle.h"
+#include "framework/gtk/serial_executor.h"
+#include "framework/gtk/webview_window.h"
+#include "ipc/dispatcher.h"
+#include "shell/commands/shell_commands.h"
+#include "shell/config/content_security_policy.h"
+
+namespace bridge_test {
+const framework::gtk::AssetTable& test_page();
+}
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr guint kRunTimeoutMs = 90000;
+
+struct Reports {
+  std::mutex mutex;
+  std::map<std::string, std::pair<bool, std::string>> entries;
+};
+
+std::shared_ptr<ipc::CommandTable> test_table(Reports& reports) {
+  auto table = std::make_shared<ipc::CommandTable>();
+  shell::register_commands(*table);
+  table->add("echo", ipc::ExecMode::Sync, [](ipc::Call& call) -> ipc::CommandResult {
+    TRY_ASSIGN(auto value, call.json_arg("value"));
+    return ipc::CommandOutput(std::move(value));
+  });
+  table->add("echo_raw", ipc::ExecMode::Async, [](ipc::Call& call) -> ipc::CommandResult {
+    if (!call.raw_body()) return base::Err(ipc::invoke_error_from_string("expected raw body"));
+    return ipc::CommandOutput(*call.raw_body());
+  });
+  table->add("echo_header", ipc::ExecMode::Sync, [](ipc::Call& call) -> ipc::CommandResult {
+    auto h = call.header("x-name");
+    return ipc::CommandOutput(h ? Json(std::string(*h)) : Json(nullptr));
+  });
+  table->add_deferred("stream", ipc::ExecMode::Async, [](ipc::Call& call, framework::InvokeResolver resolver) {
+    auto channel = call.channel_arg("onEvent");
+    auto count = call.i64_arg("count");
+    if (!channel.ok()) return std::move(resolver).reject(channel.error().dump());
+    if (!count.ok()) return std::move(resolver).reject(count.error().dump());
+    call.app().runtime().spawn_blocking([ch = *channel, n = *count, resolver = std::move(resolver)]() mutable {
+      for (std::int64_t i = 0; i < n; ++i) ch.send(Json{{"i", i}});
+      std::move(resolver).resolve_json(nullptr);
+    });
+  });
+  table->add("emit_ping", ipc::ExecMode::Sync, [](ipc::Call& call) -> ipc::CommandResult {
+    call.app().emit("test://ping", Json{{"n", 7}});
+    return ipc::CommandOutput();
+  });
+  table->add("report", ipc::ExecMode::Sync, [&reports](ipc::Call& call) -> ipc::CommandResult {
+    TRY_ASSIGN(auto name, call.string_arg("name"));
+    TRY_ASSIGN(auto ok, call.bool_arg("ok"));
+    TRY_ASSIGN(auto detail, call.string_arg("detail"));
+    {
+      std::lock_guard lock(reports.mutex);
+      reports.entries[name] = {ok, detail};
+    }
+    if (name == "done") {
+      g_idle_add([](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      }, nullptr);
+    }
+    return ipc::CommandOutput();
+  });
+  return table;
+}
+
+TEST(WebviewGui, PageDrivesTheBridge) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+
+  Reports reports;
+  framework::AppHandle app;
+  shell::register_states(app);
+  ipc::Dispatcher dispatcher(app, test_table(reports));
+  framework::gtk::SerialExecutor commands;
+
+  framework::gtk::WebviewWindowOptions o;
+  o.assets = &bridge_test::test_page();
+  o.content_security_policy = shell::content_security_policy(shell::built_in_config(), o.assets->script_hashes);
+  o.data_dir = data;
+  o.width = 800;
+  o.height = 600;
+  o.min_width = 400;
+  o.min_height = 300;
+  o.console_to_stdout = true;
+  o.invoke = [&dispatcher](framework::InvokeMessage m, framework::InvokeResolver r) {
+    dispatcher.invoke(std::move(m), std::move(r));
+  };
+  auto window = framework::gtk::WebviewWindow::create(std::move(o), commands);
+  auto windows = std::make_shared<framework::Windows>();
+  windows->add(window);
+  app.manage(windows);
+  app.add_webview(window);
+  ASSERT_TRUE(window->show().ok());
+
+  bool timed_out = false;
+  guint timer = g_timeout_add(kRunTimeoutMs, [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, &timed_out);
+  gtk_main();
+  if (!timed_out) g_source_remove(timer);
+  commands.stop();
+  app.shutdown();
+  window->close();
+  std::filesystem::remove_all(data);
+
+  ASSERT_FALSE(timed_out) << "the page did not finish";
+  std::lock_guard lock(reports.mutex);
+  EXPECT_EQ(reports.entries.count("failure"), 0u) << reports.entries["failure"].second;
+  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "refused", "csp", "sample"}) {
+    auto it = reports.entries.find(check);
+    ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
+    EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The desktop program under a virtual X server, driven from outside: it creates its
+// data folders and shows its window, saves the geometry after a move, takes a second
+// start's arguments (a deep link reaches the page), and ends on SIGTERM.
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+// Xlib defines None and friends as macros: it comes after gtest.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "desktop_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The mapped top-level X window that carries _NET_WM_PID = pid.
+Window window_of(Display* d, pid_t pid) {
+  Atom wm_pid = XInternAtom(d, "_NET_WM_PID", True);
+  if (wm_pid == None) return 0;
+  Window root = DefaultRootWindow(d), r = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, root, &r, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* prop = nullptr;
+    if (XGetWindowProperty(d, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &prop) ==
+            Success &&
+        prop) {
+      XWindowAttributes attrs;
+      // GDK's client-leader window carries the pid too, but is never mapped.
+      if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(prop)) == pid &&
+          XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(prop);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool wait_for_file_containing(const std::filesystem::path& p, const std::string& text, std::chrono::seconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (read_file(p).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+class DesktopGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) GTEST_SKIP() << "no X display";
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+  Display* display_ = nullptr;
+};
+
+TEST_F(DesktopGui, StartsShowsAndSavesTheMovedWindow) {
+  shell_test::DesktopHome home;
+  shell_test::DesktopProcess app(home);
+  ASSERT_TRUE(app.wait_for_line("main window shown")) << app.output();
+  ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
+  for (const char* folder : {"columnar", "store", "chrome", "harness/sessions", "logs"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(home.data / "Vantrelo" / folder)) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
+
+  Window w = 0;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = window_of(display_, app.pid());
+    if (!w) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(w, 0u);
+  XMoveWindow(display_, w, 211, 97);
+  XFlush(display_);
+  auto state = home.config / "Vantrelo" / "window-state.json";
+  EXPECT_TRUE(wait_for_file_containing(state, R"({"x":211,"y":97,"width":1440,"height":900,"maximized":false})", 30s))
+      << read_file(state);
+
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+TEST_F(DesktopGui, SecondStartHandsItsDeepLinkToTheFirst) {
+  shell_test::DesktopHome home;
+  shell_test::DesktopProcess first(home);
+  ASSERT_TRUE(first.wait_for_line("CONSOLE LOG ready")) << first.output();
+
+  shell_test::DesktopProcess second(home, {"vantrelo://auth/callback?code=42"});
+  EXPECT_EQ(second.wait_exit(30s), 0) << second.output();
+  EXPECT_TRUE(first.wait_for_line("CONSOLE LOG deep-link vantrelo://auth/callback?code=42")) << first.output();
+
+  // Arguments without a link bring the window forward and emit nothing.
+  shell_test::DesktopProcess third(home, {"--something"});
+  EXPECT_EQ(third.wait_exit(30s), 0);
+  EXPECT_TRUE(first.wait_for_line("arguments handed over (2 args)"));
+
+  first.terminate();
+  EXPECT_EQ(first.wait_exit(), 0) << first.output();
+}
+
+}  // namespace

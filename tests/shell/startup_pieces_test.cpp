@@ -1,0 +1,119 @@
+// The start-up pieces that need no window: the navigation policy, deep links in the
+// argument list, the .desktop entry and mimeapps.list, and the single-instance
+// hand-over.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop_entry/desktop_entry.h"
+#include "platform/single_instance/single_instance.h"
+#include "shell/app/deep_link.h"
+#include "shell/app/navigation_policy.h"
+
+namespace {
+
+TEST(NavigationPolicy, AllowsOnlyAboutBlankAndTheAllowedOrigins) {
+  auto origins = shell::allowed_navigation_origins("vantrelo-app://localhost");
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"about:blank", true},
+      {"vantrelo-app://localhost/index.html", true},
+      {"vantrelo-app://localhost/assets/x.js?y#z", true},
+      {"blob:vantrelo-app://localhost/4b1f-uuid", true},
+      {"blob:https://evil.example/uuid", false},
+      {"blob:not a url", false},
+      {"https://www.browserbase.com/live/1", true},
+      {"https://www.browserbase.com:443/live/1", true},  // the default port written out
+      {"https://www.browserbase.com:8443/live/1", false},
+      {"http://www.browserbase.com/", false},
+      {"https://evil.example/", false},
+      {"vantrelo-app://localhost.evil.example/", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::navigation_allowed(c.url, origins), c.allowed) << c.url;
+}
+
+TEST(DeepLink, OnlyOneUrlOfARegisteredScheme) {
+  const std::vector<std::string> schemes{"vantrelo"};
+  EXPECT_EQ(shell::deep_link_from_args({"/bin/v", "vantrelo://auth?code=1"}, schemes), "vantrelo://auth?code=1");
+  EXPECT_EQ(shell::deep_link_from_args({"/bin/v", "VANTRELO://x"}, schemes), "VANTRELO://x");
+  EXPECT_FALSE(shell::deep_link_from_args({"/bin/v"}, schemes));
+  EXPECT_FALSE(shell::deep_link_from_args({"/bin/v", "https://x"}, schemes));
+  EXPECT_FALSE(shell::deep_link_from_args({"/bin/v", "vantrelo://a", "vantrelo://b"}, schemes));
+  EXPECT_FALSE(shell::deep_link_from_args({"/bin/v", "--flag"}, schemes));
+}
+
+TEST(DesktopEntry, ExecQuotesAndDefaultHandlerIsSet) {
+  platform::DesktopEntry e{"vantrelo.desktop", "Vantrelo", "/opt/my apps/100%/v$x", "vantrelo"};
+  auto text = platform::desktop_entry_text(e);
+  EXPECT_NE(text.find("Exec=\"/opt/my apps/100%%/v\\\\$x\" %u\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("MimeType=x-scheme-handler/vantrelo;\n"), std::string::npos);
+
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", "[Default Applications]\nx-scheme-handler/vantrelo=vantrelo.desktop\n"},
+      {"[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/vantrelo=old.desktop\n[Added Associations]\na=b\n",
+       "[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/vantrelo=vantrelo.desktop\n[Added Associations]\na=b\n"},
+      {"[Added Associations]\na=b\n[Default Applications]\n",
+       "[Added Associations]\na=b\n[Default Applications]\nx-scheme-handler/vantrelo=vantrelo.desktop\n"},
+      {"[Added Associations]\na=b\n",
+       "[Added Associations]\na=b\n[Default Applications]\nx-scheme-handler/vantrelo=vantrelo.desktop\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::with_default_handler(c.before, "x-scheme-handler/vantrelo", "vantrelo.desktop"), c.after)
+        << c.before;
+  }
+}
+
+TEST(SingleInstance, SecondStartHandsOverItsArguments) {
+  char tmpl[] = "/tmp/vantrelo-si-XXXXXX";
+  std::filesystem::path dir = ::mkdtemp(tmpl);
+  auto first = platform::SingleInstance::acquire(dir, "app", {{"v"}, "/"});
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(*first);
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<platform::HandOver> got;
+  (*first)->listen([&](platform::HandOver h) {
+    std::lock_guard lock(m);
+    got.push_back(std::move(h));
+    cv.notify_all();
+  });
+  auto second = platform::SingleInstance::acquire(dir, "app", {{"v", "vantrelo://x?\"q\""}, "/home/u"});
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_FALSE(*second);
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !got.empty(); }));
+  }
+  EXPECT_EQ(got[0].args, (std::vector<std::string>{"v", "vantrelo://x?\"q\""}));
+  EXPECT_EQ(got[0].cwd, "/home/u");
+  first->reset();
+  // Once the first has gone, the next start becomes the instance.
+  auto third = platform::SingleInstance::acquire(dir, "app", {{"v"}, "/"});
+  ASSERT_TRUE(third.ok());
+  EXPECT_TRUE(*third);
+  third->reset();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SingleInstance, RejectsMalformedHandOvers) {
+  platform::HandOver h;
+  EXPECT_FALSE(platform::decode_hand_over("", h));
+  EXPECT_FALSE(platform::decode_hand_over(R"({"args":[1]})", h));
+  EXPECT_FALSE(platform::decode_hand_over(R"({"cwd":"/"})", h));
+  ASSERT_TRUE(platform::decode_hand_over(platform::encode_hand_over({{"a", "b"}, "/c"}), h));
+  EXPECT_EQ(h.args.size(), 2u);
+}
+
+}  // namespace
