@@ -105,6 +105,9 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   windows->add(window);
   app.manage(windows);
   app.add_webview(window);
+  // The top-left corner of the screen: the desktop program's GUI tests, which may run
+  // beside this one, open centred windows that must not cover the sampled strips.
+  ASSERT_TRUE(window->set_outer_position({0, 0}).ok());
   ASSERT_TRUE(window->show().ok());
 
   bool timed_out = false;
