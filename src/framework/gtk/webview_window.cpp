@@ -191,7 +191,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 WebviewWindow::WebviewWindow(WebviewWindowOptions options, SerialExecutor& commands)
     : options_(std::move(options)), commands_(commands), invoke_key_(random_key()) {}
 
-WebviewWindow::~WebviewWindow() = default;
+WebviewWindow::~WebviewWindow() {
+  // The widgets must not outlive the object their signal handlers point at.
+  if (window_ && !destroyed_ && on_main_thread()) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    destroyed_ = true;
+    gtk_widget_destroy(window_);
+  }
+}
 
 std::shared_ptr<WebviewWindow> WebviewWindow::create(WebviewWindowOptions options, SerialExecutor& commands) {
   std::shared_ptr<WebviewWindow> w(new WebviewWindow(std::move(options), commands));
@@ -506,6 +514,12 @@ Window::Result<NativeWindowHandle> WebviewWindow::native_handle() {
 
 void WebviewWindow::close() {
   if (!destroyed_) gtk_window_close(GTK_WINDOW(window_));
+}
+
+void WebviewWindow::destroy() {
+  if (destroyed_) return;
+  handle_close_request();
+  gtk_widget_destroy(window_);
 }
 
 void WebviewWindow::handle_configure(int x, int y, int width, int height) {

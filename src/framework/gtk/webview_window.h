@@ -101,6 +101,9 @@ class WebviewWindow : public framework::Window,
 
   // Main thread: closes the window (as the user would).
   void close();
+  // Main thread: closes it at once, without asking the loop: the close request and
+  // the destruction are reported as events before this returns.
+  void destroy();
 
   // Main-thread internals used by the signal trampolines.
   void handle_asset_request(WebKitURISchemeRequest* request);

@@ -178,7 +178,7 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
     store->on_window_event(w, e, app->runtime());
     // The window is opaque on Linux: there is no backdrop effect to apply again when
     // the theme changes.
-    if (e == framework::WindowEvent::Destroyed && w.label() == kMainWindow) gtk_main_quit();
+    if (e == framework::WindowEvent::Destroyed && w.label() == kMainWindow && gtk_main_level() > 0) gtk_main_quit();
   };
   o.on_shown = [] { log()->info("main window shown"); };
   return framework::gtk::WebviewWindow::create(std::move(o), *d.commands);
@@ -220,6 +220,14 @@ gboolean setup(gpointer data) {
   });
   log()->info("setup done: local={} roaming={}", d.dirs.local.string(), d.dirs.roaming.string());
   return G_SOURCE_REMOVE;
+}
+
+// Runs what is pending on the main loop once it has ended, a bounded number of times.
+void drain_main_loop() {
+  constexpr int kMaxDrainIterations = 10000;
+  for (int i = 0; i < kMaxDrainIterations && g_main_context_pending(nullptr); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
 }
 
 std::filesystem::path executable_path(const char* argv0) {
@@ -272,10 +280,16 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
 
   if (!d.setup_error.empty()) fatal("Failed to setup app: " + d.setup_error);
   log()->info("exiting");
+  // No more hand-overs; work already posted to the main thread still runs while
+  // everything it uses exists.
   d.instance->stop();
+  drain_main_loop();
+  if (d.main_window) d.main_window->destroy();  // saves the geometry
   if (auto groups = d.app->state_ptr<platform::ProcessGroups>()) groups->end_all();
   d.commands->stop();
+  drain_main_loop();
   d.app->shutdown();
+  drain_main_loop();
   return 0;
 }
 
