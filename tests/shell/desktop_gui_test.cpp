@@ -109,9 +109,9 @@ TEST_F(DesktopGui, SecondStartHandsItsDeepLinkToTheFirst) {
   EXPECT_TRUE(first.wait_for_line("CONSOLE LOG deep-link vantrelo://auth/callback?code=42")) << first.output();
 
   // Arguments without a link bring the window forward and emit nothing.
-  shell_test::DesktopProcess third(home, {"--something"});
+  shell_test::DesktopProcess third(home, {"--something", "else"});
   EXPECT_EQ(third.wait_exit(30s), 0);
-  EXPECT_TRUE(first.wait_for_line("arguments handed over (2 args)"));
+  EXPECT_TRUE(first.wait_for_line("arguments handed over (3 args)"));
 
   first.terminate();
   EXPECT_EQ(first.wait_exit(), 0) << first.output();
