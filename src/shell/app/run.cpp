@@ -17,6 +17,7 @@
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
+#include "base/log/log.h"
 #include "ipc/dispatcher.h"
 #include "ipc/table/build_command_table.h"
 #include "platform/desktop_entry/desktop_entry.h"
@@ -24,7 +25,6 @@
 #include "platform/processes/process_groups.h"
 #include "platform/single_instance/single_instance.h"
 #include "shell/app/deep_link.h"
-#include "shell/app/logging.h"
 #include "shell/app/navigation_policy.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/commands/shell_commands.h"
@@ -37,6 +37,24 @@ namespace shell {
 namespace {
 
 constexpr std::chrono::seconds kRevealFallback{3};
+constexpr std::string_view kLogTarget = "vantrelo_desktop_lib";
+
+const base::log::Logger& log() {
+  static const base::log::Logger logger = base::log::logger(kLogTarget);
+  return logger;
+}
+
+// Standard output and the rotating file in the logs folder; standard output alone when
+// the folder cannot be opened.
+void init_logging(const std::filesystem::path& logs_dir) {
+  base::log::LogConfig config;
+  config.logs_dir = logs_dir;
+  if (auto logged = base::log::init(config); !logged.ok()) {
+    config.logs_dir.reset();
+    (void)base::log::init(config);
+    log().warn("log file disabled: {}", logged.error());
+  }
+}
 constexpr int kExitContextFailed = 101;
 constexpr int kExitFatal = 1;
 
@@ -57,7 +75,7 @@ struct Desktop {
 };
 
 [[noreturn]] void fatal(const std::string& message) {
-  log()->critical("{}", message);
+  log().error("{}", message);
   std::fprintf(stderr, "%s\n", message.c_str());
   std::exit(kExitFatal);
 }
@@ -116,11 +134,11 @@ void open_external(std::string_view url) {
       return;
     }
   }
-  log()->info("navigation refused: {}", url);
+  log().info("navigation refused: {}", url);
 }
 
 void handle_hand_over(Desktop& d, const platform::HandOver& h) {
-  log()->info("single instance: arguments handed over ({} args)", h.args.size());
+  log().info("single instance: arguments handed over ({} args)", h.args.size());
   if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
     d.app->emit(kDeepLinkEvent, nlohmann::ordered_json::array({*link}));
   }
@@ -136,7 +154,7 @@ void register_deep_links(Desktop& d) {
   for (const auto& scheme : d.deep_link_schemes) {
     platform::DesktopEntry entry{"vantrelo.desktop", product_name_or_default(*d.config), d.executable, scheme};
     auto r = platform::register_url_scheme(entry, data, config);
-    if (!r.ok()) log()->warn("deep link registration failed: {}", r.error());
+    if (!r.ok()) log().warn("deep link registration failed: {}", r.error());
   }
 }
 
@@ -146,7 +164,7 @@ void prepare_cmap_resources(const Desktop& d) {
   if (std::filesystem::is_directory(bcmaps, ec)) {
     ::setenv("FOLIOSCAN_BCMAPS_DIR", bcmaps.c_str(), 1);
   } else {
-    log()->warn("bcmaps resource missing; CJK PDF decoding degraded");
+    log().warn("bcmaps resource missing; CJK PDF decoding degraded");
   }
 }
 
@@ -180,7 +198,7 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
     // the theme changes.
     if (e == framework::WindowEvent::Destroyed && w.label() == kMainWindow && gtk_main_level() > 0) gtk_main_quit();
   };
-  o.on_shown = [] { log()->info("main window shown"); };
+  o.on_shown = [] { log().info("main window shown"); };
   return framework::gtk::WebviewWindow::create(std::move(o), *d.commands);
 }
 
@@ -191,7 +209,7 @@ gboolean setup(gpointer data) {
   prepare_cmap_resources(d);
   create_data_folders(d.dirs);
   auto registered = ipc::register_shared_states(*d.app, d.dirs);
-  if (!registered.ok()) log()->warn("shared state registration: {}", registered.error());
+  if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
 
   auto state_path = d.dirs.roaming / window_state::kWindowStateFile;
   auto geometry = window_state::WindowStateStore::load(state_path);
@@ -218,7 +236,7 @@ gboolean setup(gpointer data) {
   d.instance->listen([&d](platform::HandOver h) {
     framework::gtk::post_to_main([&d, h = std::move(h)] { handle_hand_over(d, h); });
   });
-  log()->info("setup done: local={} roaming={}", d.dirs.local.string(), d.dirs.roaming.string());
+  log().info("setup done: local={} roaming={}", d.dirs.local.string(), d.dirs.roaming.string());
   return G_SOURCE_REMOVE;
 }
 
@@ -259,7 +277,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   d.instance = std::move(*instance);
 
   init_logging(paths::logs_dir(d.dirs));
-  log()->info("starting {} {}", product_name_or_default(*d.config), d.config->version);
+  log().info("starting {} {}", product_name_or_default(*d.config), d.config->version);
 
   d.app = std::make_unique<framework::AppHandle>();
   d.app->manage(d.config);
@@ -279,7 +297,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   gtk_main();
 
   if (!d.setup_error.empty()) fatal("Failed to setup app: " + d.setup_error);
-  log()->info("exiting");
+  log().info("exiting");
   // No more hand-overs; work already posted to the main thread still runs while
   // everything it uses exists.
   d.instance->stop();
