@@ -40,11 +40,18 @@ function(vantrelo_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  if(ARG_ENV)
-    list(APPEND props ENVIRONMENT "${ARG_ENV}")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  if(ARG_ENV)
+    # The discovered cases get their environment from a script run after discovery:
+    # PROPERTIES would keep only the first variable of a list.
+    set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${env_script}"
+      "foreach(test_name IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test_name}\" PROPERTIES ENVIRONMENT \"${ARG_ENV}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
+  endif()
 endfunction()
 
 # vantrelo_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark binary in bin/bench/.
