@@ -3,6 +3,7 @@
 // serialise their database work.
 #include "store/commands/register_commands.h"
 
+#include "store/commands/local_query.h"
 #include "store/commands/registry_commands.h"
 #include "store/state/startup.h"
 
@@ -58,6 +59,12 @@ void add_app_commands(ipc::CommandTable& table) {
 }
 
 void add_database_commands(ipc::CommandTable& table) {
+  add(table, "local_query", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto db, call.string_arg("db"));
+    TRY_ASSIGN(auto name, call.string_arg("name"));
+    TRY_ASSIGN(auto params, call.json_arg("params"));
+    return answer(local_query(store_of(call), db, name, params));
+  });
   add(table, "local_db_list", [](Call& call) { return answer(local_db_list(store_of(call))); });
   add(table, "local_db_create", [](Call& call) -> CommandResult {
     TRY_ASSIGN(auto name, call.string_arg("name"));
