@@ -26,6 +26,7 @@
 #include "platform/single_instance/single_instance.h"
 #include "shell/app/deep_link.h"
 #include "shell/app/navigation_policy.h"
+#include "shell/commands/current_deep_link.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/config/app_config.h"
@@ -140,6 +141,7 @@ void open_external(std::string_view url) {
 void handle_hand_over(Desktop& d, const platform::HandOver& h) {
   log().info("single instance: arguments handed over ({} args)", h.args.size());
   if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
+    d.app->state<CurrentDeepLink>().set(*link);
     d.app->emit(kDeepLinkEvent, nlohmann::ordered_json::array({*link}));
   }
   bring_main_window_forward(*d.app);
@@ -282,6 +284,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   d.app = std::make_unique<framework::AppHandle>();
   d.app->manage(d.config);
   register_states(*d.app);
+  if (auto link = deep_link_from_args(d.args, d.deep_link_schemes)) d.app->state<CurrentDeepLink>().set(*link);
   d.commands = std::make_unique<framework::gtk::SerialExecutor>();
   d.dispatcher = std::make_unique<ipc::Dispatcher>(*d.app, ipc::build_command_table());
 

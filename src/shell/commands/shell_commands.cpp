@@ -7,6 +7,7 @@
 #include "ipc/errors/ipc_error.h"
 #include "ipc/json_reasons.h"
 #include "platform/screen/screen_sampler.h"
+#include "shell/commands/current_deep_link.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/config/app_config.h"
 #include "shell/config/desktop_config.h"
@@ -98,9 +99,16 @@ void sample_screen(ipc::Call& call, framework::InvokeResolver resolver) {
   });
 }
 
+ipc::CommandResult get_current_deep_link(ipc::Call& call) {
+  auto link = call.app().state<CurrentDeepLink>().get();
+  if (!link) return ipc::CommandOutput(nlohmann::ordered_json(nullptr));
+  return ipc::CommandOutput(nlohmann::ordered_json::array({*link}));
+}
+
 }  // namespace
 
 void register_commands(ipc::CommandTable& table) {
+  table.add(kGetCurrentDeepLinkCommand, ipc::ExecMode::Sync, get_current_deep_link);
   table.add("get_config", ipc::ExecMode::Sync, get_config);
   table.add("show_main_window", ipc::ExecMode::Sync, show_main_window_entry);
   table.add("vibrancy", ipc::ExecMode::Sync, vibrancy);
@@ -110,6 +118,7 @@ void register_commands(ipc::CommandTable& table) {
 void register_states(framework::AppHandle& app) {
   register_config_state(app);
   if (!app.state_ptr<MainWindowFlags>()) app.manage(std::make_shared<MainWindowFlags>());
+  if (!app.state_ptr<CurrentDeepLink>()) app.manage(std::make_shared<CurrentDeepLink>());
 }
 
 }  // namespace shell

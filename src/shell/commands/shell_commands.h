@@ -1,4 +1,5 @@
-// The shell's own commands: get_config, show_main_window, vibrancy, sample_screen.
+// The shell's own commands: get_config, show_main_window, vibrancy, sample_screen, and
+// the deep-link facility's get_current.
 #pragma once
 
 #include "framework/core/app_handle.h"
@@ -9,7 +10,7 @@ namespace shell {
 void register_commands(ipc::CommandTable& table);
 
 // The states those commands read: the built-in configuration (unless the run step has
-// registered one) and the main window's flags.
+// registered one), the main window's flags and the current deep link.
 void register_states(framework::AppHandle& app);
 
 // The text a window command gets when the calling view belongs to no window.
