@@ -89,9 +89,10 @@ void BM_ValuesAllSqliteShell(benchmark::State& state) {
 void BM_ProductsByDb(benchmark::State& state) { run_named(state, "products_by_db", kProducts); }
 void BM_ProductsByDbSqliteShell(benchmark::State& state) { run_shell(state, "SELECT doc FROM products", kProducts); }
 
-BENCHMARK(BM_ValuesAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ValuesAllSqliteShell)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProductsByDb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProductsByDbSqliteShell)->Unit(benchmark::kMillisecond);
+// Wall-clock time throughout: the shell's work happens in a child process.
+BENCHMARK(BM_ValuesAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ValuesAllSqliteShell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProductsByDb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProductsByDbSqliteShell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
