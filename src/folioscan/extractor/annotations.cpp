@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::extractor {
@@ -58,7 +59,9 @@ struct Walk {
     auto d = as_dict(ref);
     if (!d) return;
     std::string partial;
-    if (auto t = d->get("T"); t && t->is_string()) partial = text::lossy_utf8(*t->string_bytes());
+    // Names and values are PDF text strings (UTF-16 with a byte-order mark,
+    // or single bytes): read as such, not as raw bytes.
+    if (auto t = d->get("T"); t && t->is_string()) partial = text_utils::decode_pdf_text_string(*t->string_bytes());
     const std::string full = parent.empty() ? partial : partial.empty() ? parent : parent + "." + partial;
     std::optional<std::string> type = inherited_type;
     if (auto ft = d->get("FT"); ft && ft->is_name()) type = ft->name_bytes();
@@ -83,13 +86,13 @@ struct Walk {
       value = n == "1" ? "Yes" : text::lossy_utf8(n);
     } else if (*type == "Tx" || *type == "Ch") {
       if (v->is_string()) {
-        value = text::lossy_utf8(*v->string_bytes());
+        value = text_utils::decode_pdf_text_string(*v->string_bytes());
         if (value.empty()) return;
       } else if (v->is_array()) {
         for (const auto& el : v->items()) {
           if (!el.is_string()) continue;
           if (!value.empty()) value += ", ";
-          value += text::lossy_utf8(*el.string_bytes());
+          value += text_utils::decode_pdf_text_string(*el.string_bytes());
         }
         if (value.empty()) return;
       } else {

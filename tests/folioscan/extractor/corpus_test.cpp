@@ -1,0 +1,53 @@
+// Every PDF of the shared corpus either extracts or fails with a clear error
+// (never a crash or a hang). The corpus lives beside the repository
+// (../shared/corpus) or where FOLIOSCAN_CORPUS says; the test is skipped
+// without it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folioscan/extractor/document_extraction.h"
+#include "folioscan/fonts/font_scan.h"
+
+namespace folioscan::extractor {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpus_dir() {
+  if (const char* env = std::getenv("FOLIOSCAN_CORPUS")) return env;
+  return fs::path(VANTRELO_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+TEST(CorpusTest, EveryPdfExtractsOrFailsClearly) {
+  const fs::path dir = corpus_dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
+  ASSERT_FALSE(files.empty());
+  std::size_t extracted = 0;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.string());
+    auto doc = pdf::Document::open_file(f);
+    if (!doc.ok()) {
+      EXPECT_FALSE(doc.error().message.empty());
+      continue;
+    }
+    auto maps = tounicode::scan_document_char_maps(*doc);
+    auto r = extract_page_text(*doc, maps, DriverOptions{});
+    if (!r.ok()) {
+      EXPECT_FALSE(r.error().empty());
+      continue;
+    }
+    for (const auto& it : r->items) EXPECT_GE(it.page, 1u);
+    ++extracted;
+  }
+  EXPECT_GT(extracted, files.size() / 2);
+}
+
+}  // namespace
+}  // namespace folioscan::extractor
