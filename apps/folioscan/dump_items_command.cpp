@@ -9,9 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
+#include "item_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
@@ -19,56 +18,13 @@
 namespace folioscan::cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Output is flushed in pieces of about this size.
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
-const char* kind_name(extractor::TextItemKind k) {
-  switch (k) {
-    case extractor::TextItemKind::Text: return "Text";
-    case extractor::TextItemKind::Image: return "Image";
-    case extractor::TextItemKind::Link: return "Link";
-    case extractor::TextItemKind::FormField: return "FormField";
-  }
-  return "Text";
-}
-
-Json item_json(const extractor::TextItem& t) {
-  Json j;
-  j["mcid"] = t.mcid ? Json(*t.mcid) : Json(nullptr);
-  j["text"] = t.text;
-  j["font"] = t.font;
-  j["font_resource"] = t.font_resource;
-  j["kind"] = kind_name(t.kind);
-  if (t.kind == extractor::TextItemKind::Link) j["uri"] = t.uri;
-  j["font_weight"] = t.font_weight ? Json(*t.font_weight) : Json(nullptr);
-  auto rgb = [](const std::optional<extractor::Rgb>& c) {
-    return c ? Json::array({(*c)[0], (*c)[1], (*c)[2]}) : Json(nullptr);
-  };
-  j["fill_color"] = rgb(t.fill_color);
-  j["stroke_color"] = rgb(t.stroke_color);
-  j["x"] = t.x;
-  j["y"] = t.y;
-  j["width"] = t.width;
-  j["height"] = t.height;
-  j["rotation"] = t.rotation;
-  j["font_size"] = t.font_size;
-  j["page"] = t.page;
-  j["rise"] = t.rise;
-  j["render_mode"] = t.render_mode ? Json(*t.render_mode) : Json(nullptr);
-  j["measured_width"] = t.measured_width;
-  j["symbols_remapped"] = t.symbols_remapped;
-  j["bold"] = t.bold;
-  j["italic"] = t.italic;
-  j["underline"] = t.underline;
-  j["strikethrough"] = t.strikethrough;
-  j["monospace"] = t.monospace;
-  j["bold_evidence"] = t.bold_evidence;
-  return j;
-}
-
-void print(const Json& j) {
-  std::string line = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+void flush(std::string& out, bool force) {
+  if (!force && out.size() < kFlushBytes) return;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.clear();
 }
 
 // "1,3-5" -> {1, 3, 4, 5}; none on a malformed list.
@@ -145,17 +101,21 @@ int run_dump_items(int argc, char** argv) {
     if (pages_wanted && !pages_wanted->count(item.page)) continue;
     (item.kind == extractor::TextItemKind::FormField ? fields : items[item.page]).push_back(&item);
   }
-  std::map<std::uint32_t, Json> rects, lines;
-  for (const auto& rc : r->rects) rects[rc.page].push_back(Json::array({rc.x, rc.y, rc.width, rc.height}));
-  for (const auto& l : r->lines) lines[l.page].push_back(Json::array({l.x1, l.y1, l.x2, l.y2}));
+  std::map<std::uint32_t, std::vector<const extractor::PageRect*>> rects;
+  std::map<std::uint32_t, std::vector<const extractor::PageLine*>> lines;
+  for (const auto& rc : r->rects) rects[rc.page].push_back(&rc);
+  for (const auto& l : r->lines) lines[l.page].push_back(&l);
+  std::string out;
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
     if (pages_wanted && !pages_wanted->count(n)) continue;
-    for (const auto* item : items[n]) print(item_json(*item));
-    print(Json{{"page", n}, {"rects", rects.count(n) ? rects[n] : Json::array()}});
-    print(Json{{"page", n}, {"lines", lines.count(n) ? lines[n] : Json::array()}});
+    for (const auto* item : items[n]) append_item_line(out, *item);
+    append_rects_line(out, n, rects[n]);
+    append_lines_line(out, n, lines[n]);
+    flush(out, false);
   }
-  for (const auto* item : fields) print(item_json(*item));
+  for (const auto* item : fields) append_item_line(out, *item);
+  flush(out, true);
   return 0;
 }
 

@@ -117,6 +117,8 @@ std::optional<char32_t> compose(char32_t base, char32_t mark) {
 }
 
 std::string normalize_presentation_forms(std::string_view s) {
+  // Every presentation form is encoded with a lead byte 0xEF.
+  if (s.find('\xEF') == std::string_view::npos) return std::string(s);
   bool any = false;
   auto cps = text::decode_utf8(s);
   for (char32_t c : cps) any = any || is_presentation_form(c);

@@ -26,6 +26,12 @@ bool is_rtl(char32_t c);
 bool is_cjk(char32_t c);
 bool is_alnum(char32_t c);
 
+inline bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::u32string to_u32(std::string_view utf8);
 std::string to_utf8(std::u32string_view s);
 std::string_view trim(std::string_view utf8);

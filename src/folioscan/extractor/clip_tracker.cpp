@@ -9,14 +9,8 @@ namespace {
 
 constexpr float kClipSlack = 0.01f;
 
-bool upright(float rotation) {
-  float r = std::fmod(rotation, 360.0f);
-  if (r < 0) r += 360.0f;
-  return r >= 315.0f || r <= 45.0f;
-}
-
 bool inside_own_clip(const TextItem& it, const ClipRect& c) {
-  return upright(it.rotation) && it.measured_width && it.width > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
+  return is_upright(it.rotation) && it.measured_width && it.width > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
          std::isfinite(it.width) && it.x >= c.x0 - kClipSlack && it.x + it.width <= c.x1 + kClipSlack &&
          it.y >= c.y0 - kClipSlack && it.y <= c.y1 + kClipSlack;
 }
@@ -99,7 +93,7 @@ std::optional<ClipRect> ClipTracker::text_clip() const {
 }
 
 bool item_outside_clip(const TextItem& it, const std::optional<ClipRect>& clip) {
-  if (!clip || it.kind != TextItemKind::Text || !upright(it.rotation) || !it.measured_width) return false;
+  if (!clip || it.kind != TextItemKind::Text || !is_upright(it.rotation) || !it.measured_width) return false;
   if (!(it.width > 0) || !(it.height > 0)) return false;
   if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) || !std::isfinite(it.height))
     return false;

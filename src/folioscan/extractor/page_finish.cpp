@@ -45,6 +45,7 @@ bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size
   }
   std::set<std::size_t> actual_set(actual.begin(), actual.end());
   if (b >= a) {
+    if (actual_set.empty()) return true;
     std::size_t rtl = 0, other = 0;
     for (const auto& it : items)
       for (char32_t c : chars::to_u32(it.text)) {
@@ -60,7 +61,8 @@ bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size
     return true;
   }
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (!actual_set.count(i)) items[i].text = chars::normalize_presentation_forms(items[i].text);
+    if (!actual_set.count(i) && !chars::is_ascii(items[i].text))
+      items[i].text = chars::normalize_presentation_forms(items[i].text);
   return false;
 }
 

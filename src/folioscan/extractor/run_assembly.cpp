@@ -16,6 +16,9 @@ namespace folioscan::extractor {
 namespace {
 
 std::optional<char32_t> accent_mark(const TextItem& it) {
+  // The spacing accents are the grave accent (one byte) and two-byte letters.
+  const bool candidate = it.text == "`" || (it.text.size() == 2 && !chars::is_ascii(it.text));
+  if (!candidate) return std::nullopt;
   auto t = chars::to_u32(it.text);
   if (t.size() != 1) return std::nullopt;
   static constexpr std::pair<char32_t, char32_t> kMarks[] = {
@@ -348,13 +351,21 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
   clips.resize(std::min(clips.size(), items.size()));
   auto lines = group_items_into_lines(items);
   std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> letters;  // page -> (rtl, other)
-  for (const auto& it : items)
+  std::vector<bool> has_rtl(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    auto& e = letters[it.page];
+    if (chars::is_ascii(it.text)) {
+      for (char c : it.text) e.second += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      continue;
+    }
     for (char32_t c : chars::to_u32(it.text)) {
+      has_rtl[i] = has_rtl[i] || chars::is_rtl(c);
       if (!chars::is_plain_letter(c)) continue;
-      auto& e = letters[it.page];
       if (chars::is_rtl(c)) ++e.first;
       else if (!chars::is_cjk(c)) ++e.second;
     }
+  }
   std::vector<LinePlan> plans;
   plans.reserve(lines.size());
   for (const auto& group : lines) {
@@ -363,8 +374,7 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
     plan.page = plan.items[0]->page;
     plan.y = plan.items[0]->y;
     bool rtl = false;
-    for (auto* it : plan.items)
-      for (char32_t c : chars::to_u32(it->text)) rtl = rtl || chars::is_rtl(c);
+    for (std::size_t i : group) rtl = rtl || has_rtl[i];
     if (rtl) {
       auto l = letters.find(plan.page);
       const bool dominant = l != letters.end() && l->second.first > l->second.second;

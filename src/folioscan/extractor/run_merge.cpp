@@ -15,12 +15,6 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Characters looked at backwards from the end of a growing run's text.
 constexpr std::size_t kMaxLetterLookback = 64;
 
-bool upright(float rotation) {
-  float r = std::fmod(rotation, 360.0f);
-  if (r < 0) r += 360.0f;
-  return !(r > 45 && r < 315);
-}
-
 using chars::last_non_space;
 
 std::optional<char32_t> first_char_of(std::string_view s) {
@@ -29,11 +23,7 @@ std::optional<char32_t> first_char_of(std::string_view s) {
   return t.empty() ? std::nullopt : std::optional<char32_t>(t.front());
 }
 
-std::optional<char32_t> first_non_space(std::string_view s) {
-  auto t = chars::to_u32(chars::trim(s));
-  if (t.empty()) return std::nullopt;
-  return t.front();
-}
+std::optional<char32_t> first_non_space(std::string_view s) { return first_char_of(chars::trim(s)); }
 
 bool all_digits(std::string_view s) {
   auto t = chars::to_u32(chars::trim(s));
@@ -237,7 +227,7 @@ std::vector<TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
         if (next.italic != start.italic || next.underline != start.underline ||
             next.strikethrough != start.strikethrough)
           break;
-        if (!upright(start.rotation) || !upright(next.rotation)) break;
+        if (!is_upright(start.rotation) || !is_upright(next.rotation)) break;
         if (next.measured_width != start.measured_width) break;
         const float f = L.keep_content_order && is_bullet_glyph_text(buffer) ? 1.2f : 0.5f;
         if (gap > f * fs) break;

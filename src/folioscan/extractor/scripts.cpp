@@ -56,6 +56,8 @@ struct Attachment {
 }  // namespace
 
 bool is_script_candidate(std::string_view text) {
+  // Eight characters take at most 32 bytes.
+  if (text.empty() || text.size() > 32 || chars::trim(text).size() != text.size()) return false;
   if (text.empty() || chars::trim(text).size() != text.size()) return false;
   auto t = chars::to_u32(text);
   if (t.size() > 8) return false;

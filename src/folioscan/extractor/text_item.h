@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,6 +71,17 @@ struct PageSegment {
 // Whether the interpreter turned a page's coordinates a quarter turn; the codes
 // 0, 1, 2 stand for these in order.
 enum class PageRotation : std::uint8_t { Upright = 0, Ccw = 1, Cw = 2 };
+
+// A direction in degrees reduced into [0, 360).
+inline float reduce_degrees(float r) {
+  r = std::fmod(r, 360.0f);
+  return r < 0 ? r + 360.0f : r;
+}
+// Within 45 degrees of the x axis (the ends included).
+inline bool is_upright(float rotation) {
+  const float r = reduce_degrees(rotation);
+  return r >= 315.0f || r <= 45.0f;
+}
 
 inline void push_text_item(std::vector<TextItem>& items, TextItem item) { items.push_back(std::move(item)); }
 

@@ -15,12 +15,6 @@ namespace {
 constexpr float kEstimatedGlyphWidth = 0.5f;
 constexpr std::int32_t kInvisibleRenderMode = 3;
 
-bool upright(float rotation) {
-  float r = std::fmod(rotation, 360.0f);
-  if (r < 0) r += 360.0f;
-  return r >= 315.0f || r <= 45.0f;
-}
-
 bool starts_alnum_ltr(std::string_view text) {
   auto t = chars::to_u32(text);
   return !t.empty() && chars::is_alnum(t.front()) && !chars::is_rtl(t.front());
@@ -116,7 +110,7 @@ void Interpreter::take_pending_run(const Matrix& tm) {
 }
 
 void Interpreter::rtl_bookkeeping(const Matrix& m, std::string_view text, bool backward_overlap, bool& overlap_used) {
-  if (!(std::fabs(m.b) < std::fabs(m.a)) || !text_utils::contains_rtl_letter(text)) return;
+  if (!(std::fabs(m.b) < std::fabs(m.a)) || chars::is_ascii(text) || !text_utils::contains_rtl_letter(text)) return;
   const std::size_t index = out_.items.size();
   if (m.a * gs_.horizontal_scaling > 0) {
     if (backward_overlap) {
@@ -136,7 +130,7 @@ void Interpreter::rtl_bookkeeping(const Matrix& m, std::string_view text, bool b
 void Interpreter::blank_run(const RunBox& box) {
   BlankTracker& t = tracker_;
   const std::size_t n = out_.items.size();
-  if (t.active && n == t.item_index + 1 && upright(box.rotation) && std::fabs(box.y - t.y) <= 0.2f * t.size &&
+  if (t.active && n == t.item_index + 1 && is_upright(box.rotation) && std::fabs(box.y - t.y) <= 0.2f * t.size &&
       std::fabs(box.x - t.end_x) <= 0.1f * t.size) {
     t.end_x = std::max(t.end_x, box.x + box.width);
     return;
@@ -145,8 +139,8 @@ void Interpreter::blank_run(const RunBox& box) {
   if (n == 0) return;
   const TextItem& last = out_.items.back();
   const float s = std::fabs(last.font_size);
-  if (last.page == page_ && last.kind == TextItemKind::Text && upright(last.rotation) && ends_alnum_ltr(last.text) &&
-      s != 0 && upright(box.rotation) && box.width > 0 && box.width < 0.2f * s && std::fabs(box.y - last.y) <= 0.2f * s) {
+  if (last.page == page_ && last.kind == TextItemKind::Text && is_upright(last.rotation) && ends_alnum_ltr(last.text) &&
+      s != 0 && is_upright(box.rotation) && box.width > 0 && box.width < 0.2f * s && std::fabs(box.y - last.y) <= 0.2f * s) {
     const float start = box.x - (last.x + last.width);
     if (start >= -0.1f * s && start <= 0.5f * s) t = BlankTracker{true, n - 1, box.x + box.width, box.y, s};
   }
@@ -154,7 +148,7 @@ void Interpreter::blank_run(const RunBox& box) {
 
 void Interpreter::try_join(const RunBox& box, std::string_view text, float size) {
   BlankTracker& t = tracker_;
-  if (!t.active || out_.items.size() != t.item_index + 1 || !upright(box.rotation) || !starts_alnum_ltr(text)) return;
+  if (!t.active || out_.items.size() != t.item_index + 1 || !is_upright(box.rotation) || !starts_alnum_ltr(text)) return;
   const float ratio = std::fabs(size) / t.size;
   if (ratio < 0.85f || ratio > 1.1764705f) return;
   if (std::fabs(box.y - t.y) > 0.2f * t.size) return;

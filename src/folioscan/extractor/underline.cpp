@@ -21,13 +21,8 @@ struct Key {
   float key, sign;
 };
 
-float reduce(float r) {
-  r = std::fmod(r, 360.0f);
-  return r < 0 ? r + 360.0f : r;
-}
-
 Key line_key(const TextItem& it) {
-  const float r = reduce(it.rotation);
+  const float r = reduce_degrees(it.rotation);
   if (r >= 135 && r <= 225) return {it.y + it.height, -1};
   return {it.y, 1};
 }
@@ -195,7 +190,7 @@ class Pass {
     if (!(len <= 60)) return false;
     for (std::size_t i : near(l.y)) {
       const TextItem& it = items_[i];
-      const float r = reduce(it.rotation);
+      const float r = reduce_degrees(it.rotation);
       if (!(r <= 45 || r >= 315)) continue;
       const float above = l.y - (it.y + it.height);
       if (above > 0 && above <= 0.3f * it.font_size && it.width <= 1.5f * len &&
@@ -234,7 +229,7 @@ class Pass {
     if (after == row.begin() || !(items_[*(after - 1)].x <= it.x)) return false;
     const TextItem* nb = &items_[*(after - 1)];
     auto up = [](const TextItem& t) {
-      const float r = reduce(t.rotation);
+      const float r = reduce_degrees(t.rotation);
       return r <= 45 || r >= 315;
     };
     if (!up(it) || !up(*nb) || !candidate(it) || bullet(it.text)) return false;

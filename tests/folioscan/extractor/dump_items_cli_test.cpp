@@ -1,0 +1,67 @@
+// `folioscan dump-items` end to end: every line is JSON, items come page by
+// page followed by the page's rectangles and lines, and strings with quotes,
+// backslashes and control characters survive the writer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../pdf/pdf_builder.h"
+
+namespace {
+
+std::string run(const std::string& args, int& status) {
+  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan dump-items " + args + " 2>/dev/null";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  status = pclose(p);
+  return out;
+}
+
+TEST(DumpItemsCliTest, LinesPerPage) {
+  folioscan::testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  const std::string page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
+  b.set(3, "<< " + page + " /Contents 6 0 R >>");
+  b.set(4, "<< " + page + " /Contents 7 0 R >>");
+  b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.set_stream(6, "", "BT /F1 12 Tf 72 700 Td (Say \\\"hi\\\" \\\\ there\\t) Tj ET 10 10 50 20 re f");
+  b.set_stream(7, "", "BT /F1 12 Tf 72 700 Td (Second) Tj ET 0 0 m 100 0 l S");
+  std::random_device rd;
+  const auto path = std::filesystem::temp_directory_path() / ("dump-items-" + std::to_string(rd()) + ".pdf");
+  std::ofstream(path, std::ios::binary) << b.build();
+  int status = -1;
+  const std::string out = run(path.string(), status);
+  std::filesystem::remove(path);
+  ASSERT_EQ(status, 0);
+  std::vector<nlohmann::json> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(nlohmann::json::parse(out.substr(start, nl - start)));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0]["text"], "Say \"hi\" \\ there\t");
+  EXPECT_EQ(lines[0]["page"], 1);
+  EXPECT_EQ(lines[0]["x"], 72);
+  EXPECT_EQ(lines[1]["rects"], nlohmann::json::parse("[[10,10,50,20]]"));
+  EXPECT_EQ(lines[2]["lines"], nlohmann::json::array());
+  EXPECT_EQ(lines[3]["text"], "Second");
+  EXPECT_EQ(lines[5]["lines"], nlohmann::json::parse("[[0,0,100,0]]"));
+
+  const std::string only2 = run(path.string() + " --pages 2", status);
+  EXPECT_NE(status, 0);  // the file is gone: a clear failure, no output
+  EXPECT_TRUE(only2.empty());
+  run("--pages 0-", status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace
