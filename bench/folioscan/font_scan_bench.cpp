@@ -1,6 +1,8 @@
 // The document font scan per page on the shared corpus, against poppler's
 // pdffonts on the same files (a process per file, as a user would run it).
-// Time per page is the benchmark's time divided by the "pages" counter.
+// Time per page is the benchmark's time divided by the "pages" counter, which
+// the "sec_per_page" counter gives directly. FOLIOSCAN_CORPUS overrides the
+// corpus folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -56,7 +58,7 @@ void BM_FolioscanFontScan(benchmark::State& state) {
     }
   }
   state.counters["pages"] = static_cast<double>(total_pages());
-  state.counters["per_page_us"] = benchmark::Counter(
+  state.counters["sec_per_page"] = benchmark::Counter(
       static_cast<double>(total_pages()) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(fonts);
@@ -71,7 +73,7 @@ void BM_PdffontsReference(benchmark::State& state) {
     }
   }
   state.counters["pages"] = static_cast<double>(total_pages());
-  state.counters["per_page_us"] = benchmark::Counter(
+  state.counters["sec_per_page"] = benchmark::Counter(
       static_cast<double>(total_pages()) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
