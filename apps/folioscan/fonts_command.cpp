@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/font_style.h"
 #include "folioscan/fonts/shown_text.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/pdf/document.h"
@@ -35,6 +36,7 @@ struct FontRecord {
   std::string base_font;
   std::string subtype;
   std::string char_map;
+  extractor::fonts::FontStyle style;
   std::map<std::string, std::string> codes;  // hex code -> decoded text
 };
 
@@ -81,6 +83,7 @@ int run_fonts(int argc, char** argv) {
     return 1;
   }
   auto maps = tounicode::scan_document_char_maps(*doc);
+  auto cache = extractor::fonts::new_font_program_cache();
   auto pages = doc->pages();
   if (!pages.ok()) {
     std::fprintf(stderr, "folioscan fonts: %s: %s\n", argv[1], pages.error().message.c_str());
@@ -103,7 +106,7 @@ int run_fonts(int argc, char** argv) {
   auto note_fonts = [&](const pdf::FontMap& fonts, const std::string& set) -> extractor::fonts::FontTables& {
     auto [it, fresh] = tables_of.try_emplace(set);
     if (fresh) {
-      it->second = extractor::fonts::build_font_tables(fonts, maps);
+      it->second = extractor::fonts::build_font_tables(fonts, maps, cache);
       for (const auto& [name_bytes, font] : fonts) {
         std::string name = text::lossy_utf8(name_bytes);
         std::string key = font_key(font, set, name);
@@ -113,6 +116,8 @@ int run_fonts(int argc, char** argv) {
         if (auto bf = font.get("BaseFont")) r.base_font = text::lossy_utf8(bf->name_bytes().value_or(""));
         if (auto st = font.get("Subtype")) r.subtype = text::lossy_utf8(st->name_bytes().value_or(""));
         r.char_map = describe_char_map(name, it->second, maps);
+        r.style = extractor::fonts::font_style_info(font, cache);
+        if (!r.base_font.empty()) r.style = extractor::fonts::style_flags_from_name(r.style, r.base_font);
         record_of[key] = records.size();
         records.push_back(std::move(r));
       }
@@ -156,6 +161,14 @@ int run_fonts(int argc, char** argv) {
     j["base_font"] = r.base_font;
     j["subtype"] = r.subtype;
     j["char_map"] = r.char_map;
+    Json style = Json::object();
+    if (r.style.weight) style["weight"] = *r.style.weight;
+    style["bold"] = r.style.bold;
+    style["italic"] = r.style.italic;
+    style["fixed_pitch"] = r.style.fixed_pitch == extractor::kPitchUndetermined
+                               ? Json()
+                               : Json(r.style.fixed_pitch == extractor::kFixedPitch);
+    j["style"] = std::move(style);
     Json codes = Json::object();
     for (const auto& [c, t] : r.codes) codes[c] = t;
     j["codes"] = std::move(codes);

@@ -191,7 +191,7 @@ std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const pdf::Object&
   if (!m) return std::nullopt;
   pdf::Object s = m->resolved();
   if (!s.is_stream()) return std::nullopt;
-  auto data = s.stream_data();
+  auto data = s.stream_data(kMaxCMapStreamBytes);
   if (!data.ok() || data->size() < 2) return std::nullopt;
   std::vector<std::uint16_t> table(data->size() / 2);
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -271,7 +271,7 @@ std::optional<std::string> stream_bytes(const pdf::Object& stream, std::optional
 std::optional<std::string> font_program_bytes(const pdf::Object& font) {
   auto s = font_program_for_cmap(font);
   if (!s) return std::nullopt;
-  return stream_bytes(*s);
+  return stream_bytes(*s, fonts::kMaxFontProgramBytes);
 }
 
 ReverseCmap reverse_cmap_of_face(const fonts::FontFace& face) {

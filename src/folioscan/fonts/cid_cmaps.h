@@ -20,6 +20,10 @@ class FontFace;
 
 namespace folioscan::tounicode {
 
+// ToUnicode, CID CMap and CIDToGIDMap streams decoding past this count as
+// undecodable (real ones stay far below; a CIDToGIDMap needs 128 KiB).
+inline constexpr std::size_t kMaxCMapStreamBytes = std::size_t{16} << 20;
+
 std::optional<CidCMap> parse_embedded_cid_cmap(std::string_view bytes);
 bool w_array_cids_look_like_unicode(const pdf::Object& cid_font);
 std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const pdf::Object& cid_font);
@@ -31,6 +35,7 @@ std::optional<pdf::Object> identity_descendant_font(const pdf::Object& type0_fon
 std::optional<pdf::Object> embedded_font_program(const pdf::Object& font);
 std::optional<pdf::Object> font_program_for_cmap(const pdf::Object& font);
 // Every read is capped (pdf::kMaxStreamBytes when no smaller limit is given).
+// Font programs are read with fonts::kMaxFontProgramBytes.
 std::optional<std::string> stream_bytes(const pdf::Object& stream,
                                         std::optional<std::size_t> limit = std::nullopt);
 std::optional<std::string> font_program_bytes(const pdf::Object& font);

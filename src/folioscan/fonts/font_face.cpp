@@ -7,11 +7,12 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 #include FT_CID_H
+#include FT_FONT_FORMATS_H
+
+#include <cstring>
 
 namespace folioscan::fonts {
 
-// Programs larger than this are not parsed (the largest CJK fonts are ~20 MB).
-constexpr std::size_t kMaxProgramBytes = std::size_t{64} << 20;
 
 struct FontFace::Impl {
   FT_Library lib = nullptr;
@@ -30,7 +31,7 @@ FontFace& FontFace::operator=(FontFace&&) noexcept = default;
 FontFace::~FontFace() = default;
 
 std::optional<FontFace> FontFace::open(std::string_view bytes, int index) {
-  if (bytes.empty() || bytes.size() > kMaxProgramBytes) return std::nullopt;
+  if (bytes.empty() || bytes.size() > kMaxFontProgramBytes) return std::nullopt;
   auto impl = std::make_unique<Impl>();
   if (FT_Init_FreeType(&impl->lib) != 0) return std::nullopt;
   impl->bytes.assign(bytes);
@@ -60,6 +61,23 @@ bool FontFace::has_table(std::string_view tag) const {
   FT_ULong t = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
   FT_ULong len = 0;
   return FT_Load_Sfnt_Table(impl_->face, t, 0, nullptr, &len) == 0 && len > 0;
+}
+
+bool FontFace::is_bare_cff() const {
+  const char* f = FT_Get_Font_Format(impl_->face);
+  return !is_sfnt() && f && std::strcmp(f, "CFF") == 0;
+}
+
+std::optional<std::string> FontFace::table_bytes(std::string_view tag) const {
+  if (tag.size() != 4 || !is_sfnt()) return std::nullopt;
+  FT_ULong t = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
+  FT_ULong len = 0;
+  if (FT_Load_Sfnt_Table(impl_->face, t, 0, nullptr, &len) != 0) return std::nullopt;
+  std::string out(len, '\0');
+  if (len > 0 && FT_Load_Sfnt_Table(impl_->face, t, 0, reinterpret_cast<FT_Byte*>(out.data()), &len) != 0) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 const std::vector<CmapSubtable>& FontFace::cmaps() const { return impl_->cmaps; }

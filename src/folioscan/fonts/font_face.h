@@ -13,6 +13,10 @@
 
 namespace folioscan::fonts {
 
+// Programs larger than this are neither decoded nor parsed (the largest CJK
+// fonts are ~20 MB).
+inline constexpr std::size_t kMaxFontProgramBytes = std::size_t{64} << 20;
+
 struct CmapSubtable {
   int index = 0;  // position in the face's cmap table
   std::uint16_t platform = 0;
@@ -31,7 +35,11 @@ class FontFace {
   int face_count() const;
   std::uint32_t glyph_count() const;
   bool is_sfnt() const;  // TrueType/OpenType, as opposed to a bare CFF or Type 1
+  // A CFF program that is not wrapped in an OpenType file.
+  bool is_bare_cff() const;
   bool has_table(std::string_view tag) const;
+  // The raw bytes of an sfnt table; none when absent (or not an sfnt).
+  std::optional<std::string> table_bytes(std::string_view tag) const;
   bool has_cmap() const { return !cmaps().empty(); }
   const std::vector<CmapSubtable>& cmaps() const;
   // Glyph of a code point in one subtable; 0 when unmapped.

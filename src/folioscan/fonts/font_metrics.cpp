@@ -7,6 +7,8 @@
 
 #include "folioscan/fonts/encodings.h"
 #include "folioscan/fonts/font_log.h"
+#include "folioscan/fonts/program_glyphs.h"
+#include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::extractor::fonts {
@@ -27,6 +29,30 @@ std::optional<std::uint16_t> int_entry(const pdf::Object& d, std::string_view ke
   auto i = v->resolved().as_integer();
   if (!i) return std::nullopt;
   return static_cast<std::uint16_t>(*i & 0xFFFF);
+}
+
+std::string name_text(const pdf::Object& font, std::string_view key) {
+  auto v = font.get(key);
+  auto n = v ? v->name_bytes() : std::nullopt;
+  return n ? text::lossy_utf8(*n) : std::string();
+}
+
+void log_font_line(const std::string& key, const pdf::Object& font) {
+  std::string enc = "none";
+  if (auto e = font.get("Encoding")) {
+    if (auto n = e->name_bytes()) {
+      enc = text::lossy_utf8(*n);
+    } else if (e->is_dictionary()) {
+      enc = "dict";
+    } else if (e->is_reference()) {
+      enc = "ref(dict)";
+    } else {
+      enc = pdf::object_kind_name(e->kind());
+    }
+  }
+  fonts_log::debug(fonts_log::extractor_fonts(), "font {} sub={} base={} toUni={} enc={} cid={}", key,
+                   name_text(font, "Subtype"), base_font_text(font).value_or(""), font.has("ToUnicode"), enc,
+                   font.has("DescendantFonts"));
 }
 
 }  // namespace
@@ -132,23 +158,24 @@ std::optional<FontMetrics> cid_font_metrics(const pdf::Object& font) {
   return m;
 }
 
-std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font) {
-  auto bf = font.get("BaseFont");
-  auto name = bf ? bf->name_bytes() : std::nullopt;
+std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font, FontProgramCache& cache) {
+  auto name = base_font_text(font);
   if (!name) return std::nullopt;
-  std::string base = text::lossy_utf8(*name);
+  const std::string& base = *name;
   if (!standard14_metrics(base)) return std::nullopt;
   std::map<std::uint8_t, char32_t> chars;
   std::map<std::uint8_t, std::string> texts;
   std::set<std::uint8_t> named;
   std::optional<BaseEncodingId> enc;
-  if (auto d = font_encoding_differences(font)) {
-    chars = d->code_to_char, texts = d->code_to_text, named = d->named_codes, enc = d->base_encoding;
-  }
+  auto d = font_encoding_differences(font);
+  if (d) chars = d->code_to_char, texts = d->code_to_text, named = d->named_codes, enc = d->base_encoding;
   if (!enc) enc = builtin_symbolic_encoding(font);
+  if (d) merge_program_codes(program_glyph_codes(font, d->gid_glyphs, cache), chars, texts);
+  type1::apply_embedded_encoding(font, cache, enc, chars, texts, named);
+  auto blank = blank_glyph_codes(font, cache);
   std::optional<BaseEncodingId> name_enc;
   if (auto en = encoding_name(font)) name_enc = base_encoding_from_name(*en);
-  if (!enc && !name_enc && chars.empty() && texts.empty()) named.clear();
+  if (!enc && !name_enc && chars.empty() && texts.empty() && blank.empty()) named.clear();
   FontMetrics m;
   m.default_width = 500;
   for (int ci = 0; ci < 256; ++ci) {
@@ -177,10 +204,17 @@ std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font) 
 }
 
 MetricsTable load_font_metrics(const pdf::FontMap& fonts) {
+  FontProgramCache cache;
+  return load_font_metrics(fonts, cache);
+}
+
+MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cache) {
   MetricsTable table;
+  auto& log = fonts_log::extractor_fonts();
   for (const auto& [name_bytes, font] : fonts) {
     auto st = font.get("Subtype");
     auto sub = st ? st->name_bytes() : std::nullopt;
+    if (log.should_log(spdlog::level::debug)) log_font_line(text::lossy_utf8(name_bytes), font);
     if (!sub) continue;
     std::optional<FontMetrics> m;
     if (*sub == "Type0") {
@@ -189,7 +223,7 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts) {
       m = simple_font_metrics(font);
     } else if (*sub == "Type1" || *sub == "MMType1" || *sub == "TrueType") {
       m = simple_font_metrics(font);
-      if (!m) m = standard14_fallback_metrics(font);
+      if (!m) m = standard14_fallback_metrics(font, cache);
     }
     if (m) table[text::lossy_utf8(name_bytes)] = std::move(*m);
   }

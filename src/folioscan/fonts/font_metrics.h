@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::extractor::fonts {
@@ -28,10 +29,14 @@ inline constexpr std::uint32_t kMaxCidWidths = 65536;
 
 using MetricsTable = std::unordered_map<std::string, FontMetrics>;
 
+// `cache` is the document's program cache (the standard-14 fallback reads
+// embedded programs for glyph-index names and built-in encodings).
+MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cache);
+// The same with a cache of its own.
 MetricsTable load_font_metrics(const pdf::FontMap& fonts);
 std::optional<FontMetrics> simple_font_metrics(const pdf::Object& font);
 std::optional<FontMetrics> cid_font_metrics(const pdf::Object& font);
-std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font);
+std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font, FontProgramCache& cache);
 bool is_zero_width_run(std::string_view bytes, const FontMetrics* metrics);
 // word spacing x spaces + (char spacing x codes + size x (sum of widths x scale)).
 float string_advance_width(std::string_view bytes, const FontMetrics& m, float font_size,

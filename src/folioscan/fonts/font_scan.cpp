@@ -5,6 +5,7 @@
 
 #include "folioscan/fonts/bcmap.h"
 #include "folioscan/fonts/cid_cmaps.h"
+#include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/mac_glyph_order.h"
 #include "folioscan/fonts/map_repairs.h"
@@ -40,7 +41,7 @@ std::optional<CMap> character_collection_map(const pdf::Object& font) {
   } else {
     pdf::Object s = enc->resolved();
     if (s.is_stream()) {
-      auto data = s.stream_data();
+      auto data = s.stream_data(kMaxCMapStreamBytes);
       if (data.ok()) cid = parse_embedded_cid_cmap(*data);
     }
   }
@@ -74,7 +75,7 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
   if (maps.count(n)) return;
   pdf::Object s = tu->resolved();
   if (!s.is_stream()) return;
-  auto bytes = stream_bytes(s);
+  auto bytes = stream_bytes(s, kMaxCMapStreamBytes);
   if (!bytes) return;
   auto& log = fonts_log::tounicode();
   if (auto p = parse_cmap(*bytes)) {
@@ -121,7 +122,7 @@ void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps) {
   }
   if (n == 0 || maps.count(n)) return;
   std::optional<std::string> bytes;
-  if (program && program->is_stream()) bytes = stream_bytes(*program);
+  if (program && program->is_stream()) bytes = stream_bytes(*program, fonts::kMaxFontProgramBytes);
   auto& log = fonts_log::tounicode();
   auto insert = [&](CMap m) { maps.emplace(n, FontCharMaps{share(std::move(m)), nullptr, nullptr}); };
   if (bytes) {
@@ -172,7 +173,7 @@ void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
   if (maps.count(n)) return;
   pdf::Object s = ref->resolved();
   if (!s.is_stream()) return;
-  auto data = s.stream_data();
+  auto data = s.stream_data(fonts::kMaxFontProgramBytes);
   if (!data.ok()) return;
   if (auto m = truetype_simple_font_cmap(*data)) {
     fonts_log::debug(fonts_log::tounicode(), "Simple font cmap obj={:<6} (embedded font) char_map={}", n,

@@ -8,6 +8,7 @@
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/font_metrics.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/font_style.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/utf8.h"
@@ -570,23 +571,6 @@ std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font) {
   return num_of(fdd);
 }
 
-std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font) {
-  SimpleFontCodeTable t;
-  if (auto d = font_encoding_differences(font)) {
-    t.base_encoding = d->base_encoding;
-    t.named_codes = d->named_codes;
-    t.code_texts = d->code_to_text;
-    t.code_chars = d->code_to_char;
-  }
-  if (!t.base_encoding) t.base_encoding = builtin_symbolic_encoding(font);
-  if (auto n = encoding_name(font)) t.name_encoding = base_encoding_from_name(*n);
-  if (!t.base_encoding && !t.name_encoding && t.code_chars.empty() && t.code_texts.empty() &&
-      t.blank_codes.empty()) {
-    return std::nullopt;
-  }
-  return t;
-}
-
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
   auto sub = tounicode::font_subtype(font);
   if (!sub) return std::nullopt;
@@ -618,16 +602,23 @@ std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
 }
 
 FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps) {
+  FontProgramCache cache;
+  return build_font_tables(fonts, maps, cache);
+}
+
+FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+                             FontProgramCache& cache) {
   FontTables t;
+  auto codes = simple_font_code_map(fonts, maps, cache);
+  t.code_tables = std::move(codes.tables);
+  t.undecodable_glyph_codes = codes.undecodable_glyph_codes;
+  t.is_type0 = collect_type0_flags(fonts);
   for (const auto& [name_bytes, font] : fonts) {
     std::string name = text::lossy_utf8(name_bytes);
     auto sub = tounicode::font_subtype(font);
-    if (sub) t.is_type0[name] = *sub == "Type0";
     // Two-byte codes as the metrics say: a Type0 font with a usable descendant.
     t.two_byte[name] = sub && *sub == "Type0" && cid_font_metrics(font).has_value();
-    if (auto bf = font.get("BaseFont")) {
-      if (auto n = bf->name_bytes()) t.base_fonts[name] = text::lossy_utf8(*n);
-    }
+    if (auto n = base_font_text(font)) t.base_fonts[name] = std::move(*n);
     auto tu = font.get("ToUnicode");
     if (tu && tu->is_reference()) {
       t.object_numbers[name] = tu->reference_id()->number;
@@ -636,17 +627,13 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
     } else {
       pdf::Object s = tu->resolved();
       if (s.is_stream()) {
-        if (auto bytes = tounicode::stream_bytes(s)) {
+        if (auto bytes = tounicode::stream_bytes(s, tounicode::kMaxCMapStreamBytes)) {
           if (auto m = tounicode::char_map_from_tounicode(*bytes, font, 0)) t.page_char_maps[name] = *m;
         }
       }
     }
-    if (!sub || *sub != "Type0") {
-      if (auto ct = simple_font_code_table(font)) t.code_tables[name] = std::move(*ct);
-    }
     if (auto re = reader_encoding(font)) t.reader_encodings[name] = std::move(*re);
   }
-  (void)maps;
   return t;
 }
 

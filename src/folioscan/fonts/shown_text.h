@@ -13,21 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "folioscan/fonts/code_tables.h"
 #include "folioscan/fonts/encodings.h"
 #include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::extractor::fonts {
-
-struct SimpleFontCodeTable {
-  std::map<std::uint8_t, char32_t> code_chars;
-  std::map<std::uint8_t, std::string> override_texts;
-  std::set<std::uint8_t> blank_codes;
-  std::set<std::uint8_t> named_codes;
-  std::map<std::uint8_t, std::string> code_texts;
-  std::optional<BaseEncodingId> base_encoding;
-  std::optional<BaseEncodingId> name_encoding;
-};
 
 // A font's own encoding, standing in for the reader's decoding with it: for a
 // simple font 256 characters (U+FFFD where a code has none); for a Type0 font
@@ -49,9 +41,12 @@ struct FontTables {
   bool undecodable_glyph_codes = false;
 };
 
+// `cache` is the document's: programs shared by several pages are read once.
+FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+                             FontProgramCache& cache);
+// The same with a cache of its own, for callers that read one resource set.
 FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps);
 std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font);
-std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font);
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font);
 
 struct CharMapChoice {

@@ -12,6 +12,9 @@ bool ascii_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+
+}  // namespace
+
 std::string_view trim_ws(std::string_view s) {
   // Trim by characters: walk UTF-8 sequences from both ends.
   std::size_t b = 0, e = s.size();
@@ -53,8 +56,6 @@ std::string ascii_lower(std::string_view s) {
   }
   return out;
 }
-
-}  // namespace
 
 bool is_letter(char32_t c) { return text::is_alphabetic(c) && !text::is_mark(c); }
 

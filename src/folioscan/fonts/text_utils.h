@@ -13,6 +13,12 @@
 
 namespace folioscan::text_utils {
 
+// The text without leading and trailing white space (Unicode White_Space).
+std::string_view trim_ws(std::string_view s);
+// The runs of non-white-space characters.
+std::vector<std::string> words(std::string_view s);
+// ASCII letters lowercased, every other byte kept.
+std::string ascii_lower(std::string_view s);
 // A letter: Alphabetic and not a combining mark.
 bool is_letter(char32_t c);
 bool contains_rtl_letter(std::string_view text);

@@ -33,6 +33,9 @@ bool is_lowercase(char32_t c);
 bool is_alphabetic(char32_t c);
 bool is_white_space(char32_t c);
 bool is_mark(char32_t c);
+bool is_numeric(char32_t c);  // general category N
+// A combining mark, or a character with a non-zero canonical combining class.
+bool is_combining(char32_t c);
 std::string to_lower(std::string_view s);  // full lowercase mapping
 
 }  // namespace folioscan::text

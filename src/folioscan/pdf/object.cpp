@@ -251,6 +251,18 @@ std::optional<Object> Object::get(std::string_view key) const {
       std::optional<Object>());
 }
 
+std::optional<ObjectId> Object::reference_entry(std::string_view key) const {
+  return guarded(
+      [&]() -> std::optional<ObjectId> {
+        auto d = lookup_dict(Access::handle(*this));
+        if (!d.isDictionary()) return std::nullopt;
+        auto v = d.getKey("/" + std::string(key));
+        if (!v.isIndirect()) return std::nullopt;
+        return Access::stored(v).reference_id();
+      },
+      std::optional<ObjectId>());
+}
+
 std::vector<std::pair<std::string, Object>> Object::entries() const {
   using Entries = std::vector<std::pair<std::string, Object>>;
   return guarded(

@@ -93,6 +93,9 @@ class Object {
   // are given without '/'. An entry whose value is null counts as missing.
   std::optional<Object> get(std::string_view key) const;
   bool has(std::string_view key) const { return get(key).has_value(); }
+  // The target of an entry stored as a reference, also when the file holds no
+  // such object (which `get` treats as missing); none for a direct value.
+  std::optional<ObjectId> reference_entry(std::string_view key) const;
   // Entries in ascending byte order of their keys.
   std::vector<std::pair<std::string, Object>> entries() const;
   // A stream's dictionary; the null object for any other kind.

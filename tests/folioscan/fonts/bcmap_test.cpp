@@ -163,6 +163,15 @@ TEST(BcmapOverride, UsecmapLoopsEnd) {
   auto loop = load_predefined_cid_cmap("Loop");
   ASSERT_TRUE(loop);
   EXPECT_TRUE(loop->code_to_cid.empty());
+  // A chain without a loop still ends at the depth cap: the links past it are
+  // never read.
+  for (std::size_t i = 0; i < 3 * kMaxUsecmapDepth; ++i) {
+    dir.write("Deep" + std::to_string(i) + ".bcmap",
+              std::string(1, '\x02') + usecmap_record("Deep" + std::to_string(i + 1)));
+  }
+  auto deep = load_predefined_cid_cmap("Deep0");
+  ASSERT_TRUE(deep);
+  EXPECT_TRUE(deep->code_to_cid.empty());
   // A name that is not a plain file name never reaches the folder.
   dir.write("x", "junk");
   EXPECT_FALSE(load_bcmap_bytes("../x"));

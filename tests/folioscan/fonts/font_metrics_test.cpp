@@ -40,12 +40,13 @@ TEST_F(MetricsTest, SimpleFonts) {
   ASSERT_TRUE(t3);
   EXPECT_FLOAT_EQ(t3->width_scale, 0.01f);
   EXPECT_EQ(t3->space_width, 22);
-  auto helv = standard14_fallback_metrics(font(5));
+  FontProgramCache cache;
+  auto helv = standard14_fallback_metrics(font(5), cache);
   ASSERT_TRUE(helv);
   EXPECT_EQ(helv->default_width, 500);
   EXPECT_EQ(helv->widths.at('A'), 667);
   EXPECT_EQ(helv->space_width, 278);
-  EXPECT_FALSE(standard14_fallback_metrics(font(6)));
+  EXPECT_FALSE(standard14_fallback_metrics(font(6), cache));
 }
 
 TEST_F(MetricsTest, CidFonts) {

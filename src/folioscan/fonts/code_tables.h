@@ -1,0 +1,55 @@
+// Simple-font code tables: what a font's /Encoding, Differences, embedded
+// program and built-in Type 1 encoding say about its one-byte codes, per
+// resource name, and whether some font uses glyph-index names that nothing
+// decodes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "folioscan/fonts/cmap.h"
+#include "folioscan/fonts/encodings.h"
+#include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/fonts/font_program_cache.h"
+#include "folioscan/pdf/document.h"
+
+namespace folioscan::extractor::fonts {
+
+struct SimpleFontCodeTable {
+  std::map<std::uint8_t, char32_t> code_chars;
+  std::map<std::uint8_t, std::string> override_texts;
+  std::set<std::uint8_t> blank_codes;
+  std::set<std::uint8_t> named_codes;
+  std::map<std::uint8_t, std::string> code_texts;
+  std::optional<BaseEncodingId> base_encoding;
+  std::optional<BaseEncodingId> name_encoding;
+};
+
+struct SimpleFontCodeMap {
+  std::unordered_map<std::string, SimpleFontCodeTable> tables;
+  bool undecodable_glyph_codes = false;
+};
+
+SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+                                       FontProgramCache& cache);
+// One font's table; sets `undecodable` when its glyph-index names stay
+// undecoded. None when the font has nothing to tell.
+std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font,
+                                                          const tounicode::DocumentCharMaps& maps,
+                                                          FontProgramCache& cache, bool& undecodable);
+
+// A one-byte code whose lookup gives a non-empty text without U+FFFD.
+bool decode_bytes_checked(const tounicode::CMap& map, std::uint8_t code);
+std::vector<std::uint8_t> clean_codes(const tounicode::CMap& map);
+std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const tounicode::CMap& map);
+std::vector<std::uint8_t> codes_missing_from_map(const std::vector<std::uint8_t>& codes,
+                                                 const std::map<std::uint8_t, std::string>& map);
+// An integer entry (one reference followed) in 0..65535.
+std::optional<std::uint16_t> dict_u16_entry(const pdf::Object& dict, std::string_view key);
+
+}  // namespace folioscan::extractor::fonts

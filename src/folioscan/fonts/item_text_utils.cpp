@@ -1,0 +1,261 @@
+// Join decisions, word-gap factors, line keys and line order of text items.
+#include "folioscan/fonts/item_text_utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "folioscan/common/float_orderings.h"
+#include "folioscan/fonts/item_predicates.h"
+#include "folioscan/fonts/text_classes.h"
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/fonts/utf8.h"
+
+namespace folioscan::text_utils {
+namespace {
+
+using extractor::TextItem;
+
+// Gap ratios (gap / font size) that count, and how many make a measure.
+constexpr float kMaxGapRatio = 3.0f;
+constexpr std::size_t kMinGapRatios = 8;
+constexpr float kTightGapRatio = 0.4f;
+constexpr float kMedianScale = 1.55f;
+constexpr float kMinFactor = 0.5f;
+constexpr float kMaxFactor = 2.0f;
+
+std::optional<char32_t> first_char(std::string_view t) {
+  auto c = text::decode_utf8(t.substr(0, std::min<std::size_t>(t.size(), 4)));
+  if (c.empty()) return std::nullopt;
+  return c.front();
+}
+
+std::optional<char32_t> last_char(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  std::size_t s = t.size() - 1;
+  while (s > 0 && (static_cast<unsigned char>(t[s]) & 0xC0) == 0x80) --s;
+  auto c = text::decode_utf8(t.substr(s));
+  if (c.empty()) return std::nullopt;
+  return c.back();
+}
+
+bool is_ascii_digit(std::optional<char32_t> c) { return c && *c >= '0' && *c <= '9'; }
+bool is_one_of(std::optional<char32_t> c, std::u32string_view set) {
+  return c && set.find(*c) != std::u32string_view::npos;
+}
+bool is_letter_char(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::is_alphabetic(c);
+}
+bool is_cjk(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
+
+float pair_gap(const TextItem& a, const TextItem& b) {
+  return a.x <= b.x ? b.x - (a.x + a.width) : a.x - (b.x + b.width);
+}
+
+bool geometric_join(const TextItem& a, const TextItem& b, float f, std::optional<char32_t> last,
+                    std::optional<char32_t> first) {
+  const float fs = a.font_size;
+  const float gap = pair_gap(a, b);
+  if (gap > 3 * fs || gap < -fs) return false;
+  std::string_view ta = trim_ws(a.text), tb = trim_ws(b.text);
+  const std::size_t na = text::char_count(ta), nb = text::char_count(tb);
+  if (!is_cjk(last_char(ta)) && !is_cjk(first_char(tb)) && gap >= 0 && gap < 0.01f * fs &&
+      starts_with_c0_or_c2(a.font)) {
+    return words(a.text).size() >= 3;
+  }
+  if (last && first) {
+    const bool number = ((*last == ',' || is_ascii_digit(last)) && (is_ascii_digit(first) || is_one_of(first, U".%"))) ||
+                        (*last == '.' && (is_ascii_digit(first) || is_one_of(first, U".%"))) ||
+                        (is_one_of(last, U"+-") && is_ascii_digit(first));
+    if (number) return gap > -fs && gap < 0.3f * fs;
+  }
+  float t = 0;
+  if (f > 0.2f) {
+    if (na == 1) {
+      t = 1.25f * a.width;
+    } else if (nb == 1) {
+      t = 1.25f * a.width / static_cast<float>(na);
+    } else {
+      t = f * fs;
+    }
+  } else if ((na == 1) != (nb == 1)) {
+    t = 0.2f * fs;
+  } else if (na == 1 && nb == 1) {
+    const bool numeric = (is_ascii_digit(last) || is_one_of(last, U"%+,-.")) &&
+                         (is_ascii_digit(first) || is_one_of(first, U"%,."));
+    t = numeric ? 0.25f * fs : f * fs;
+  } else {
+    auto la = last_char(ta), fb = first_char(tb);
+    const bool lower = na > 1 && nb > 1 && la && fb && text::is_lowercase(*la) && text::is_lowercase(*fb);
+    t = lower ? 0.18f * fs : 0.15f * fs;
+  }
+  return gap < t;
+}
+
+bool estimated_join(const TextItem& a, const TextItem& b, std::optional<char32_t> last,
+                    std::optional<char32_t> first) {
+  const float w = kEstimatedCharWidth * a.font_size;
+  const float gap = b.x - (a.x + static_cast<float>(text::char_count(a.text)) * w);
+  if (gap > 6 * w) return false;
+  float t = 0.5f * w;
+  if (is_cjk(last) || is_cjk(first)) {
+    t = 0.8f * w;
+  } else if (last && first && is_letter_char(*last) && is_letter_char(*first)) {
+    const bool lu = text::is_uppercase(*last), fu = text::is_uppercase(*first);
+    const bool ll = text::is_lowercase(*last), fl = text::is_lowercase(*first);
+    if ((lu && fu) || (ll && fl)) {
+      t = 0.8f * w;
+    } else if (ll && fu) {
+      return false;
+    } else {
+      t = 0.3f * w;
+    }
+  }
+  return gap < t;
+}
+
+}  // namespace
+
+float effective_item_width(const TextItem& item) {
+  if (item.width > 0) return item.width;
+  return static_cast<float>(text::char_count(item.text)) * item.font_size * 0.5f;
+}
+
+bool joins_without_space(const TextItem& a, const TextItem& b, float f) {
+  if ((!a.text.empty() && a.text.back() == ' ') || (!b.text.empty() && b.text.front() == ' ')) return false;
+  const auto last = last_char(trim_ws(a.text));
+  const auto first = first_char(trim_ws(b.text));
+  if (is_one_of(first, U"!'),.;?]}")) return true;
+  if (last == U':' && first && (is_letter_char(*first) || text::is_numeric(*first))) return false;
+  if (a.width > 0 && a.measured_width && extractor::is_upright_rotation(a.rotation) && extractor::is_upright_rotation(b.rotation)) {
+    return geometric_join(a, b, f, last, first);
+  }
+  return estimated_join(a, b, last, first);
+}
+
+float gap_ratio_factor(const std::vector<TextItem>& items) {
+  std::vector<float> ratios;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const TextItem& p = items[i - 1];
+    const TextItem& c = items[i];
+    if (is_cjk(last_char(trim_ws(p.text))) || is_cjk(first_char(trim_ws(c.text)))) continue;
+    if (!(p.width > 0) || !(p.font_size > 0)) continue;
+    const float ratio = pair_gap(p, c) / p.font_size;
+    if (ratio >= 0 && ratio <= kMaxGapRatio) ratios.push_back(ratio);
+  }
+  if (ratios.size() < kMinGapRatios) return kDefaultWordGapFactor;
+  common::sort_f32_asc(ratios);
+  if (ratios.front() < kTightGapRatio) return kDefaultWordGapFactor;
+  return std::clamp(kMedianScale * ratios[ratios.size() / 2], kMinFactor, kMaxFactor);
+}
+
+float page_word_gap_factor(std::vector<TextItem>& items) {
+  std::size_t candidates = 0, spaced = 0, single = 0;
+  for (const auto& it : items) {
+    std::string_view t = trim_ws(it.text);
+    if (t.size() >= 3) {
+      ++candidates;
+      spaced += extractor::letter_spaced_text(it.text);
+    }
+    single += text::char_count(t) == 1;
+  }
+  if (candidates >= 4 && 2 * spaced >= candidates) {
+    const float f = gap_ratio_factor(items);
+    for (auto& it : items) {
+      if (trim_ws(it.text).size() >= 3 && extractor::letter_spaced_text(it.text)) {
+        it.text.erase(std::remove(it.text.begin(), it.text.end(), ' '), it.text.end());
+      }
+    }
+    return f;
+  }
+  if (items.size() >= 10 && 2 * single >= items.size()) {
+    const float f = gap_ratio_factor(items);
+    if (f > kTightGapRatio) return f;
+  }
+  return kDefaultWordGapFactor;
+}
+
+}  // namespace folioscan::text_utils
+
+namespace folioscan::types {
+
+float rotated_baseline(const extractor::TextItem& item) {
+  float r = std::fmod(item.rotation, 360.0f);
+  if (r < 0) r += 360.0f;
+  if (std::isnan(r) || (r >= 135.0f && r <= 225.0f)) return item.y + item.height;
+  return item.y;
+}
+
+}  // namespace folioscan::types
+
+namespace folioscan::extractor {
+
+bool letter_spaced_text(std::string_view text) {
+  auto chars = text::decode_utf8(text_utils::trim_ws(text));
+  if (chars.size() < 3) return false;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if ((i % 2 == 0) == (chars[i] == U' ')) return false;
+  }
+  return true;
+}
+
+float line_key(const TextItem& item) { return types::rotated_baseline(item) - item.rise; }
+
+void sort_items_by_line(std::vector<TextItem>& items) {
+  common::stable_sort(items, [](const TextItem& a, const TextItem& b) {
+    const float ka = line_key(a), kb = line_key(b);
+    if (common::total_order_key(ka) != common::total_order_key(kb)) return common::total_greater(ka, kb);
+    return common::total_less(a.x, b.x);
+  });
+}
+
+std::vector<float> supported_positions(const std::vector<float>& positions, const std::vector<const TextItem*>& items,
+                                       float tolerance, std::size_t required) {
+  std::vector<float> out;
+  for (float p : positions) {
+    std::size_t n = 0;
+    for (const TextItem* it : items) n += std::fabs(it->x - p) < tolerance;
+    if (n >= required) out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace folioscan::extractor
+
+namespace folioscan::extractor::fonts {
+namespace {
+
+std::uint32_t be(std::string_view b, std::size_t at, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+}  // namespace
+
+std::uint32_t cmap_subtable_code_points(std::string_view t) {
+  if (t.size() < 2) return 0;
+  const std::uint32_t format = be(t, 0, 2);
+  std::uint32_t sum = 0;
+  if (format == 4) {
+    if (t.size() < 14) return 0;
+    const std::size_t segs = be(t, 6, 2) / 2;
+    const std::size_t ends = 14, starts = ends + 2 * segs + 2;  // after the reserved pad
+    for (std::size_t i = 0; i < segs && starts + 2 * i + 2 <= t.size(); ++i) {
+      const std::uint32_t end = be(t, ends + 2 * i, 2), start = be(t, starts + 2 * i, 2);
+      if (start == 0xFFFF && end == 0xFFFF) break;
+      if (end >= start) sum += end - start + 1;
+    }
+  } else if (format == 12 || format == 13) {
+    if (t.size() < 16) return 0;
+    const std::uint32_t groups = be(t, 12, 4);
+    for (std::uint32_t g = 0; g < groups && 16 + 12 * std::size_t{g} + 12 <= t.size(); ++g) {
+      const std::size_t at = 16 + 12 * std::size_t{g};
+      const std::uint32_t start = be(t, at, 4), end = be(t, at + 4, 4);
+      if (end >= start) sum += end - start + 1;
+    }
+  }
+  return sum;
+}
+
+}  // namespace folioscan::extractor::fonts

@@ -1,0 +1,59 @@
+// Text utilities over whole text items: the width an item is taken to have,
+// the decision whether two neighbours join without a space, the page's
+// word-gap factor (letter-spaced and per-glyph pages), the line key and the
+// line order of items, and the filters and counts the converter's other
+// stages share.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "folioscan/extractor/text_item.h"
+
+namespace folioscan::text_utils {
+
+// The default word-gap factor, and the estimated width of a character as a
+// share of the font size.
+inline constexpr float kDefaultWordGapFactor = 0.1f;
+inline constexpr float kEstimatedCharWidth = 0.45f;
+
+float effective_item_width(const extractor::TextItem& item);
+bool joins_without_space(const extractor::TextItem& a, const extractor::TextItem& b, float word_gap_factor);
+float gap_ratio_factor(const std::vector<extractor::TextItem>& items);
+// May strip the spaces of letter-spaced items; the factor is computed first.
+float page_word_gap_factor(std::vector<extractor::TextItem>& items);
+
+}  // namespace folioscan::text_utils
+
+namespace folioscan::types {
+
+// `y`, or `y` + `height` for an item turned upside down (rotation in
+// [135, 225] or NaN).
+float rotated_baseline(const extractor::TextItem& item);
+
+}  // namespace folioscan::types
+
+namespace folioscan::extractor {
+
+// A word written with a space after each letter ("H e l l o").
+bool letter_spaced_text(std::string_view text);
+// The line key: the rotated baseline less the rise.
+float line_key(const TextItem& item);
+// Lines from the top (line key descending), then x ascending; stable, under
+// the total order.
+void sort_items_by_line(std::vector<TextItem>& items);
+// The positions that at least `required` items lie within `tolerance` of.
+std::vector<float> supported_positions(const std::vector<float>& positions,
+                                       const std::vector<const TextItem*>& items, float tolerance,
+                                       std::size_t required);
+
+}  // namespace folioscan::extractor
+
+namespace folioscan::extractor::fonts {
+
+// The code points a cmap subtable of format 4, 12 or 13 maps (its bytes from
+// the format field on); 0 for other formats. Wraps at 32 bits.
+std::uint32_t cmap_subtable_code_points(std::string_view subtable);
+
+}  // namespace folioscan::extractor::fonts

@@ -1,0 +1,143 @@
+// Join decisions between neighbouring items, word-gap factors, line keys and
+// line order, and the position filter.
+#include "folioscan/fonts/item_text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace folioscan::text_utils {
+namespace {
+
+using extractor::TextItem;
+
+TextItem item(std::string text, float x, float width, float size = 10, bool measured = true) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x, it.width = width, it.font_size = size, it.height = size;
+  it.measured_width = measured;
+  return it;
+}
+
+TEST(ItemTextUtils, EffectiveWidth) {
+  EXPECT_EQ(effective_item_width(item("abcd", 0, 0)), 20.0f);
+  EXPECT_EQ(effective_item_width(item("abcd", 0, 7)), 7.0f);
+}
+
+TEST(ItemTextUtils, JoinsWithoutSpace) {
+  struct Case {
+    TextItem a, b;
+    bool want;
+  };
+  const Case cases[] = {
+      {item("word", 0, 40), item(")", 500, 5), true},  // closing punctuation, whatever the gap
+      {item("word", 0, 40), item(",x", 500, 5), true},
+      {item("note:", 0, 40), item("Next", 40, 30), false},
+      {item("word ", 0, 40), item("b", 40, 5), false},
+      // Geometric test, factor 0.1: two lowercase words join below 1.8.
+      {item("abc", 0, 30), item("def", 31.4f, 30), true},
+      {item("abc", 0, 30), item("def", 31.6f, 30), true},
+      {item("abc", 0, 30), item("def", 31.9f, 30), false},
+      {item("ABC", 0, 30), item("Def", 31.6f, 30), false},
+      {item("1,", 0, 30), item("5", 32.9f, 30), true},
+      {item("1,", 0, 30), item("5", 33.1f, 30), false},
+      {item("abc", 0, 30), item("def", 61, 30), false},
+      // Estimated test: 'abc' ends at 13.5.
+      {item("abc", 0, 0, 10, false), item("def", 16, 0, 10, false), true},
+      {item("abc", 0, 0, 10, false), item("Def", 14, 0, 10, false), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(joins_without_space(c.a, c.b, kDefaultWordGapFactor), c.want) << c.a.text << "|" << c.b.text << " " << c.b.x;
+  }
+  // Composite fonts: items nearly touching join only within running text.
+  TextItem two = item("ab cd", 0, 30), three = item("ab cd ef", 0, 30), next = item("gh", 30.05f, 20);
+  two.font = three.font = "C2_0";
+  EXPECT_FALSE(joins_without_space(two, next, 0.1f));
+  EXPECT_TRUE(joins_without_space(three, next, 0.1f));
+}
+
+std::vector<TextItem> gapped(const std::vector<float>& ratios) {
+  std::vector<TextItem> items;
+  float x = 0;
+  items.push_back(item("ab", x, 10));
+  for (float r : ratios) {
+    x += 10 + r * 10;
+    items.push_back(item("ab", x, 10));
+  }
+  return items;
+}
+
+TEST(ItemTextUtils, GapRatioFactor) {
+  EXPECT_EQ(gap_ratio_factor(gapped({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f})), 0.1f);
+  EXPECT_EQ(gap_ratio_factor(gapped({0.3f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f})), 0.1f);
+  EXPECT_NEAR(gap_ratio_factor(gapped({0.45f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.7f, 0.8f})), 0.93f, 1e-4);
+  EXPECT_EQ(gap_ratio_factor(gapped({1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f})), 2.0f);
+}
+
+TEST(ItemTextUtils, LetterSpacedPages) {
+  std::vector<TextItem> items{item("H e l l o", 0, 50), item("W o r l d", 60, 50), item("a b c", 120, 30),
+                              item("x y z", 160, 30), item("Title", 200, 40)};
+  page_word_gap_factor(items);
+  EXPECT_EQ(items[0].text, "Hello");
+  EXPECT_EQ(items[1].text, "World");
+  EXPECT_EQ(items[2].text, "abc");
+  EXPECT_EQ(items[3].text, "xyz");
+  EXPECT_EQ(items[4].text, "Title");
+  std::vector<TextItem> plain{item("one", 0, 30), item("two", 40, 30)};
+  EXPECT_EQ(page_word_gap_factor(plain), kDefaultWordGapFactor);
+  EXPECT_TRUE(extractor::letter_spaced_text("  a b c "));
+  EXPECT_TRUE(extractor::letter_spaced_text("a b"));
+  EXPECT_FALSE(extractor::letter_spaced_text("ab"));
+  EXPECT_FALSE(extractor::letter_spaced_text("ab c"));
+}
+
+TEST(ItemTextUtils, LineOrderAndKeys) {
+  auto at = [](float x, float y, float rotation = 0) {
+    TextItem it = item(std::to_string(static_cast<int>(x)), x, 10);
+    it.y = y, it.rotation = rotation, it.height = 10;
+    return it;
+  };
+  std::vector<TextItem> items{at(300, 700), at(72, 512.5f), at(72, 700), at(72, 700)};
+  items[3].text = "second";
+  extractor::sort_items_by_line(items);
+  EXPECT_EQ(items[0].text, "72");
+  EXPECT_EQ(items[1].text, "second");
+  EXPECT_EQ(items[2].text, "300");
+  EXPECT_EQ(items[3].y, 512.5f);
+  EXPECT_EQ(types::rotated_baseline(at(0, 100, 180)), 110.0f);
+  EXPECT_EQ(types::rotated_baseline(at(0, 100, -180)), 110.0f);
+  EXPECT_EQ(types::rotated_baseline(at(0, 100, NAN)), 110.0f);
+  EXPECT_EQ(types::rotated_baseline(at(0, 100, 90)), 100.0f);
+}
+
+TEST(ItemTextUtils, SupportedPositions) {
+  TextItem a = item("a", 99.5f, 1), b = item("b", 100.4f, 1), c = item("c", 250, 1), d = item("d", 201, 1);
+  EXPECT_EQ(extractor::supported_positions({100, 200}, {&a, &b, &c, &d}, 1.0f, 2), std::vector<float>{100});
+}
+
+}  // namespace
+}  // namespace folioscan::text_utils
+
+namespace folioscan::extractor::fonts {
+namespace {
+
+std::string be16s(std::initializer_list<std::uint16_t> v) {
+  std::string out;
+  for (auto x : v) out += {static_cast<char>(x >> 8), static_cast<char>(x & 0xFF)};
+  return out;
+}
+
+TEST(ItemTextUtils, CmapCodePointCounts) {
+  // Format 4: two segments, (0x20, 0x7E) and the closing (0xFFFF, 0xFFFF).
+  std::string f4 = be16s({4, 0, 0, 4, 0, 0, 0}) + be16s({0x7E, 0xFFFF}) + be16s({0}) + be16s({0x20, 0xFFFF}) +
+                   be16s({0, 1}) + be16s({0, 0});
+  EXPECT_EQ(cmap_subtable_code_points(f4), 95u);
+  std::string bad = be16s({4, 0, 0, 2, 0, 0, 0}) + be16s({0x40}) + be16s({0}) + be16s({0x50}) + be16s({0}) + be16s({0});
+  EXPECT_EQ(cmap_subtable_code_points(bad), 0u);
+  std::string f12 = be16s({12, 0, 0, 0, 0, 0, 0, 1}) + be16s({0, 0x41, 0, 0x5A, 0, 1});
+  EXPECT_EQ(cmap_subtable_code_points(f12), 26u);
+  EXPECT_EQ(cmap_subtable_code_points(be16s({6, 0})), 0u);
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::fonts
