@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "folioscan/fonts/font_metrics.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/font_style.h"
+#include "folioscan/fonts/shown_text.h"
 #include "folioscan/pdf/document.h"
 
 namespace {
@@ -64,6 +67,37 @@ void BM_FolioscanFontScan(benchmark::State& state) {
   benchmark::DoNotOptimize(fonts);
 }
 BENCHMARK(BM_FolioscanFontScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the interpreter adds per page after the scan: the font tables, widths
+// and styles of every page's resources, with one program cache per document.
+void BM_FolioscanPageFontTables(benchmark::State& state) {
+  namespace xf = folioscan::extractor::fonts;
+  std::size_t tables = 0;
+  for (auto _ : state) {
+    for (const auto& f : corpus()) {
+      auto doc = folioscan::pdf::Document::open_file(f.path);
+      if (!doc.ok()) continue;
+      auto maps = folioscan::tounicode::scan_document_char_maps(*doc);
+      auto cache = xf::new_font_program_cache();
+      auto pages = doc->pages();
+      if (!pages.ok()) continue;
+      for (const auto& page : *pages) {
+        auto fonts = doc->page_fonts(page);
+        if (!fonts.ok()) continue;
+        auto t = xf::build_font_tables(*fonts, maps, cache);
+        auto m = xf::load_font_metrics(*fonts, cache);
+        for (const auto& [name, font] : *fonts) benchmark::DoNotOptimize(xf::font_style_info(font, cache));
+        tables += t.code_tables.size() + m.size();
+      }
+    }
+  }
+  state.counters["pages"] = static_cast<double>(total_pages());
+  state.counters["sec_per_page"] = benchmark::Counter(
+      static_cast<double>(total_pages()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(tables);
+}
+BENCHMARK(BM_FolioscanPageFontTables)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdffontsReference(benchmark::State& state) {
   for (auto _ : state) {
