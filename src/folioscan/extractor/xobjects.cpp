@@ -45,24 +45,24 @@ XObjectTable xobject_table(const pdf::Object& resources) {
 }
 
 FormLibrary::FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps,
-                         std::uint64_t& document_bytes)
-    : doc_(doc), maps_(maps), document_bytes_(document_bytes) {}
+                         std::uint64_t& document_bytes, FormByteLimits limits)
+    : doc_(doc), maps_(maps), document_bytes_(document_bytes), limits_(limits) {}
 
 const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   if (auto it = cache_.find(id); it != cache_.end()) return it->second.get();
   std::unique_ptr<FormContent>& slot = cache_[id];
   auto obj = doc_.object(id);
   if (!obj.ok() || !obj->is_stream()) return nullptr;
-  const std::uint64_t page_left = kMaxFormBytesPerPage - std::min(page_bytes_, kMaxFormBytesPerPage);
-  const std::uint64_t doc_left = kMaxFormBytesPerDocument - std::min(document_bytes_, kMaxFormBytesPerDocument);
-  const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>({kMaxFormContentBytes, page_left, doc_left}));
+  const std::uint64_t page_left = limits_.per_page - std::min(page_bytes_, limits_.per_page);
+  const std::uint64_t doc_left = limits_.per_document - std::min(document_bytes_, limits_.per_document);
+  const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>({limits_.per_form, page_left, doc_left}));
   auto data = obj->stream_data(limit);
   if (!data.ok() && data.error().kind != pdf::PdfErrorKind::LimitExceeded) data = obj->raw_stream_data(limit);
   if (!data.ok()) {
     if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) {
-      if (limit == kMaxFormContentBytes) {
+      if (limit == limits_.per_form) {
         extraction_log::xobjects().warn("form xobject ({}, {}): skipping — content stream exceeds {} decompressed bytes",
-                                        id.number, id.generation, kMaxFormContentBytes);
+                                        id.number, id.generation, limits_.per_form);
       } else {
         refused_ = true;
         extraction_log::xobjects().warn(

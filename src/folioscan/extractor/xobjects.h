@@ -60,11 +60,18 @@ struct FormContent {
   std::unique_ptr<PageFontDecoder> fonts;
 };
 
+struct FormByteLimits {
+  std::uint64_t per_form = kMaxFormContentBytes;
+  std::uint64_t per_page = kMaxFormBytesPerPage;
+  std::uint64_t per_document = kMaxFormBytesPerDocument;
+};
+
 class FormLibrary {
  public:
   // `maps` and `document_bytes` outlive the library; `document_bytes` counts the
   // document's decompressed form bytes across pages.
-  FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes);
+  FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
+              FormByteLimits limits = {});
 
   // The decoded form; none when it cannot be read or a byte budget refuses it.
   const FormContent* form(const pdf::ObjectId& id);
@@ -74,6 +81,7 @@ class FormLibrary {
   const pdf::Document& doc_;
   const tounicode::DocumentCharMaps& maps_;
   std::uint64_t& document_bytes_;
+  FormByteLimits limits_;
   std::uint64_t page_bytes_ = 0;
   bool refused_ = false;
   std::map<pdf::ObjectId, std::unique_ptr<FormContent>> cache_;  // null: unreadable
