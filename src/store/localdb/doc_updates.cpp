@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json/number_conversions.h"
 #include "store/common/clock.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/json/equality.h"
@@ -53,6 +54,12 @@ Result<T> one_value(ResearchDbConnection& db, std::string_view sql, sqlite::Para
 Result<std::optional<int64_t>> read_optional_int(const sqlite::Row& row) { return row.optional_int64(0); }
 Result<int64_t> read_int(const sqlite::Row& row) { return row.int64(0); }
 Result<std::string> read_text(const sqlite::Row& row) { return row.text(0); }
+// INTEGER as it is, REAL truncated toward zero (saturating), anything else 0.
+Result<int64_t> read_number_truncated(const sqlite::Row& row) {
+  if (auto integer = row.int64(0); integer.ok()) return *integer;
+  if (auto real = row.real(0); real.ok()) return json::f64_to_i64_saturating(*real);
+  return int64_t{0};
+}
 
 }  // namespace
 
@@ -221,8 +228,11 @@ Result<int64_t> query_max_message_seq(ResearchDbConnection& db, std::string_view
 }
 
 Result<int64_t> query_max_chart_order(ResearchDbConnection& db, std::string_view page) {
+  // A chart moved between two others has a fractional order (1536.5), and a stored
+  // order may be any JSON value: the largest is read as a number, truncated, so a
+  // later insert still lands after it.
   return one_value<int64_t>(db, "SELECT COALESCE(MAX(doc ->> '$.order'), 0) FROM charts WHERE page = ?1", {page},
-                            read_int);
+                            read_number_truncated);
 }
 
 }  // namespace store::localdb
