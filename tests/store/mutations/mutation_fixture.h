@@ -98,7 +98,7 @@ class MutationTest : public ::testing::Test {
     return all.empty() ? std::string() : all[0];
   }
   int64_t count(const std::string& sql) { return std::stoll(one(sql)); }
-  // A stored document; null when the row is missing.
+  // A stored document (members in stored, sorted order); null when the row is missing.
   Json doc(const std::string& table, const std::string& id) {
     std::string sql_table = table == "values" ? "\"values\"" : table;
     auto found = rows("SELECT doc FROM " + sql_table + " WHERE id = '" + id + "'");
