@@ -4,6 +4,8 @@
 #include "store/commands/register_commands.h"
 
 #include "store/commands/local_query.h"
+#include "store/commands/media_commands.h"
+#include "store/commands/mutate_command.h"
 #include "store/commands/registry_commands.h"
 #include "store/state/startup.h"
 
@@ -147,10 +149,46 @@ void add_tag_commands(ipc::CommandTable& table) {
   });
 }
 
+HeaderLookup headers_of(Call& call) {
+  return [&call](std::string_view name) { return call.header(name); };
+}
+
+void add_research_commands(ipc::CommandTable& table) {
+  add(table, "local_mutate", [](Call& call) -> CommandResult {
+    MutateCall mutate;
+    TRY_ASSIGN(mutate.db, call.string_arg("db"));
+    TRY_ASSIGN(mutate.fn_name, call.string_arg("fnName"));
+    TRY_ASSIGN(mutate.args, call.json_arg("args"));
+    TRY_ASSIGN(mutate.silent, call.optional_bool_arg("silent"));
+    TRY_ASSIGN(mutate.step, call.optional_string_arg("step"));
+    TRY_ASSIGN(mutate.agent, call.optional_string_arg("agent"));
+    return answer(local_mutate(store_of(call), emitter(call), mutate));
+  });
+  add(table, "local_media_put", [](Call& call) -> CommandResult {
+    return answer(local_media_put(store_of(call), headers_of(call), call.raw_body()));
+  });
+  add(table, "local_media_put_keyed", [](Call& call) -> CommandResult {
+    return answer(local_media_put_keyed(store_of(call), headers_of(call), call.raw_body()));
+  });
+  add(table, "local_media_get_bytes", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto db, call.string_arg("db"));
+    TRY_ASSIGN(auto key, call.string_arg("key"));
+    auto bytes = local_media_get_bytes(store_of(call), db, key);
+    if (!bytes.ok()) return base::Err(ipc::invoke_error_from_store_error(bytes.error()));
+    return ipc::CommandOutput(std::move(bytes).value());
+  });
+  add(table, "local_media_file", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto db, call.string_arg("db"));
+    TRY_ASSIGN(auto key, call.string_arg("key"));
+    return answer(local_media_file(store_of(call), db, key));
+  });
+}
+
 }  // namespace
 
 void register_commands(ipc::CommandTable& table) {
   add_app_commands(table);
+  add_research_commands(table);
   add_database_commands(table);
   add_folder_commands(table);
   add_tag_commands(table);

@@ -1,0 +1,173 @@
+// Media command bodies.
+#include "store/commands/media_commands.h"
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "base/text/utf8.h"
+#include "store/localdb/media.h"
+
+namespace store::commands {
+namespace {
+
+constexpr std::string_view kMimeType = "application/json";
+
+struct MimeExtension {
+  std::string_view mime, extension;
+};
+constexpr MimeExtension kMimeExtensions[] = {
+    {"application/pdf", "pdf"}, {"image/jpeg", "jpg"}, {"image/png", "png"},
+    {"image/gif", "gif"},       {"image/webp", "webp"},
+};
+
+StoreError io(std::string message) { return StoreError::io(std::move(message)); }
+
+bool is_header_value(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+}
+
+bool is_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    int length = base::text::utf8_sequence_length(p, end);
+    if (length <= 0) return false;
+    p += length;
+  }
+  return true;
+}
+
+// Standard alphabet, canonical padding required; the decoded bytes must be UTF-8.
+base::Result<std::string, StoreError> decode_name(std::string_view encoded) {
+  const StoreError refused = io("name header must be base64-encoded UTF-8");
+  if (encoded.size() % 4 != 0) return base::Err(refused);
+  std::string decoded(encoded.size() / 4 * 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), encoded.data(),
+                        encoded.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != encoded.data() + encoded.size()) {
+    return base::Err(refused);
+  }
+  decoded.resize(length);
+  if (!is_utf8(decoded)) return base::Err(refused);
+  return decoded;
+}
+
+std::optional<std::string> optional_header_text(const HeaderLookup& headers, std::string_view name) {
+  auto value = headers(name);
+  if (!value || !is_header_value(*value)) return std::nullopt;
+  return std::string(*value);
+}
+
+base::Result<void, StoreError> write_file(const std::filesystem::path& path, const Bytes& bytes) {
+  std::filesystem::path temporary = path.parent_path() / ("tmp-" + path.filename().string());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return base::Err(io(fmt::format("could not write {}", temporary.string())));
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return base::Err(io(ec.message()));
+  }
+  return base::Ok();
+}
+
+}  // namespace
+
+base::Result<std::string, StoreError> header_text(const HeaderLookup& headers, std::string_view name) {
+  auto value = optional_header_text(headers, name);
+  if (!value) return base::Err(io(fmt::format("missing header: {}", name)));
+  return std::move(*value);
+}
+
+base::Result<const Bytes*, StoreError> raw_body(const Bytes* body) {
+  if (!body) return base::Err(io("expected raw body"));
+  return body;
+}
+
+JsonResult local_media_put(state::StoreState& state, const HeaderLookup& headers, const Bytes* body) {
+  TRY_ASSIGN(std::string db, header_text(headers, "db"));
+  TRY_ASSIGN(std::string encoded_name, header_text(headers, "name"));
+  TRY_ASSIGN(std::string name, decode_name(encoded_name));
+  TRY_ASSIGN(std::string mime, header_text(headers, "mime"));
+  std::optional<std::string> hash = optional_header_text(headers, "hash");
+  TRY_ASSIGN(const Bytes* bytes, raw_body(body));
+  TRY_ASSIGN(std::string key, state.with_database(db, [&](sqlite::Connection& research) {
+    return localdb::insert_media(research, name, mime, *bytes, hash);
+  }));
+  Json out = Json::object();
+  out["key"] = std::move(key);
+  out["size"] = bytes->size();
+  return out;
+}
+
+JsonResult local_media_put_keyed(state::StoreState& state, const HeaderLookup& headers, const Bytes* body) {
+  TRY_ASSIGN(std::string db, header_text(headers, "db"));
+  TRY_ASSIGN(std::string key, header_text(headers, "key"));
+  TRY_ASSIGN(const Bytes* bytes, raw_body(body));
+  TRY_VOID(state.with_database(db, [&](sqlite::Connection& research) {
+    return localdb::media_put_keyed(research, key, key, kMimeType, *bytes);
+  }));
+  return Json(nullptr);
+}
+
+base::Result<Bytes, StoreError> local_media_get_bytes(state::StoreState& state, std::string_view db,
+                                                      std::string_view key) {
+  TRY_ASSIGN(std::optional<Bytes> bytes, state.with_database(db, [&](sqlite::Connection& research) {
+    return localdb::media_bytes(research, key);
+  }));
+  if (!bytes) return base::Err(io(fmt::format("media {} not found", key)));
+  return std::move(*bytes);
+}
+
+std::string media_file_extension(std::string_view name, std::string_view mime) {
+  std::string_view file = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+  std::string extension;
+  auto dot = file.rfind('.');
+  if (dot != std::string_view::npos && dot != 0 && dot + 1 < file.size() && is_utf8(file.substr(dot + 1))) {
+    for (char c : file.substr(dot + 1)) extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  } else {
+    for (const auto& entry : kMimeExtensions)
+      if (entry.mime == mime) extension = entry.extension;
+  }
+  bool plain = std::all_of(extension.begin(), extension.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+  return plain ? extension : std::string();
+}
+
+JsonResult local_media_file(state::StoreState& state, std::string_view db, std::string_view key) {
+  TRY_VOID(check_path_segment(key));
+  TRY_ASSIGN(std::optional<localdb::MediaFile> media, state.with_database(db, [&](sqlite::Connection& research) {
+    return localdb::get_media_file(research, key);
+  }));
+  if (!media) return base::Err(io(fmt::format("media {} not found", key)));
+
+  // db passed the path-segment check of with_database, key the one above, and the
+  // extension holds letters and digits only: the path stays inside the media folder.
+  std::filesystem::path folder = state.media_blob_path(db);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return base::Err(io(ec.message()));
+  std::string extension = media_file_extension(media->name, media->mime);
+  std::filesystem::path path = folder / (extension.empty() ? std::string(key) : fmt::format("{}.{}", key, extension));
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size != media->bytes.size()) TRY_VOID(write_file(path, media->bytes));
+  Json out = Json::object();
+  out["path"] = path.string();
+  return out;
+}
+
+}  // namespace store::commands
