@@ -19,11 +19,7 @@ Result<void> attributes_insert(MutationContext& ctx, const Json& args) {
   TRY_ASSIGN(std::string raw_name, str_arg(args, "name"));
   std::string name = trim_white_space(raw_name);
   TRY_ASSIGN(std::string type, str_arg(args, "type"));
-  Json doc = Json::object();
-  doc["_id"] = id;
-  doc["_creationTime"] = ctx.now;
-  doc["database"] = ctx.database_id;
-  doc["org"] = ctx.org;
+  Json doc = new_document(ctx, id);
   doc["object"] = object ? Json(*object) : Json(nullptr);
   doc["name"] = name;
   doc["type"] = type;

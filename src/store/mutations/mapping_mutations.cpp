@@ -64,11 +64,7 @@ Result<void> mappings_upsert(MutationContext& ctx, const Json& args) {
     return base::Ok();
   }
   std::string id = new_id();
-  Json doc = Json::object();
-  doc["_id"] = id;
-  doc["_creationTime"] = ctx.now;
-  doc["database"] = ctx.database_id;
-  doc["org"] = ctx.org;
+  Json doc = new_document(ctx, id);
   doc["record"] = record;
   doc["attribute"] = attribute;
   doc["value"] = claim_key_object(std::move(value), kind, claim, args);

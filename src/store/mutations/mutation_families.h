@@ -65,6 +65,12 @@ Result<void> mapping_refs_rewrite(MutationContext& ctx, const Json& args);
 
 // Shared by the families.
 
+// A new document's first members: _id, _creationTime (the mutation's now), database, org.
+Json new_document(const MutationContext& ctx, const std::string& id);
+
+// The operation document of that id, or none when there is no row.
+Result<std::optional<Json>> read_operation_doc(ResearchDbConnection& db, std::string_view id);
+
 // Adds the list attributes the chart colours by to the database's coloured list.
 Result<void> register_chart_colors(MutationContext& ctx, const Json& config);
 

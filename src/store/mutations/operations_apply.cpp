@@ -140,17 +140,8 @@ Result<bool> fields_guard(ResearchDbConnection& db, const ApplyWrite& write) {
   return docs_loosely_equal(current ? &*current : nullptr, expect ? expect : &empty);
 }
 
-Result<std::optional<Json>> read_operation(ResearchDbConnection& db, std::string_view id) {
-  TRY_ASSIGN(sqlite::Statement statement, db.prepare_cached("SELECT doc FROM operations WHERE id = ?1"));
-  TRY_ASSIGN(std::optional<std::string> text,
-             statement.query_optional({id}, [](const sqlite::Row& row) { return row.text(0); }));
-  if (!text) return std::optional<Json>();
-  TRY_ASSIGN(Json doc, parse_doc(*text));
-  return std::optional<Json>(std::move(doc));
-}
-
 Result<bool> operation_guard(ResearchDbConnection& db, const ApplyWrite& write) {
-  TRY_ASSIGN(std::optional<Json> current, read_operation(db, write.id));
+  TRY_ASSIGN(std::optional<Json> current, read_operation_doc(db, write.id));
   return docs_loosely_equal(current ? &*current : nullptr, expect_of(write));
 }
 

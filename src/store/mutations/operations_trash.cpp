@@ -24,15 +24,6 @@ namespace {
 // Most dropped notes whose labels name the note trash entry.
 constexpr std::size_t kNoteLabels = 5;
 
-Result<std::optional<Json>> read_operation_doc(ResearchDbConnection& db, std::string_view id) {
-  TRY_ASSIGN(sqlite::Statement statement, db.prepare_cached("SELECT doc FROM operations WHERE id = ?1"));
-  TRY_ASSIGN(std::optional<std::string> text,
-             statement.query_optional({id}, [](const sqlite::Row& row) { return row.text(0); }));
-  if (!text) return std::optional<Json>();
-  TRY_ASSIGN(Json doc, parse_doc(*text));
-  return std::optional<Json>(std::move(doc));
-}
-
 Result<void> write_operation(ResearchDbConnection& db, std::string_view id, Json& doc) {
   TRY_ASSIGN(std::string text, finalize_operation_text(doc));
   TRY_VOID(db.execute_cached("UPDATE operations SET doc = ?2 WHERE id = ?1", {id, text}));
@@ -236,15 +227,6 @@ Result<void> record_dropped_notes(MutationContext& ctx) {
   push_event_draft(ctx.pending_events,
                    new_event_draft("delete_note", "data", description, "note", ids.front(), Json::object()));
   return base::Ok();
-}
-
-Result<std::string> recorded_trash_operation_id(MutationContext& ctx, std::string_view kind, int64_t stamp) {
-  TRY_ASSIGN(sqlite::Statement statement,
-             ctx.db.prepare_cached("SELECT id FROM operations\n"
-                                   "WHERE doc ->> '$.trash.kind' = ?1 AND doc ->> '$.deletedAt' = ?2\n"
-                                   "AND doc ->> '$.finalizingAt' IS NULL AND (?3 IS NULL OR doc ->> '$.step' = ?3)\n"
-                                   "ORDER BY rowid DESC LIMIT 1"));
-  return statement.query_row({kind, stamp, ctx.step}, [](const sqlite::Row& row) { return row.text(0); });
 }
 
 }  // namespace store::localdb

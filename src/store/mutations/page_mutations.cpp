@@ -89,11 +89,7 @@ Result<void> pages_insert(MutationContext& ctx, const Json& args) {
   TRY_ASSIGN(std::string name, str_arg(args, "name"));
   std::optional<Json> settings = opt_arg(args, "settings");
   std::string id = new_id();
-  Json page = Json::object();
-  page["_id"] = id;
-  page["_creationTime"] = ctx.now;
-  page["database"] = ctx.database_id;
-  page["org"] = ctx.org;
+  Json page = new_document(ctx, id);
   page["name"] = name;
   page["type"] = type;
   page["settings"] = settings ? std::move(*settings)

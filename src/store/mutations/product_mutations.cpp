@@ -56,11 +56,7 @@ Result<void> remove_products(MutationContext& ctx, const std::vector<std::string
 
 Result<void> products_insert(MutationContext& ctx, const Json& args) {
   std::string id = new_id();
-  Json doc = Json::object();
-  doc["_id"] = id;
-  doc["_creationTime"] = ctx.now;
-  doc["database"] = ctx.database_id;
-  doc["org"] = ctx.org;
+  Json doc = new_document(ctx, id);
   doc["name"] = opt_arg(args, "name").value_or(Json(nullptr));
   TRY_ASSIGN(std::string text, doc_text(doc));
   TRY_VOID(ctx.db.execute_cached("INSERT INTO products (id, doc) VALUES (?1, ?2)", {id, text}));
