@@ -48,6 +48,8 @@ struct MutationContext {
   std::vector<EventDraft> pending_events;
   TrashedNotes dropped_notes;
   std::vector<RegistryTouch> registry_touches;
+  // The body wrote nothing that could change the record counts (a conflict answer).
+  bool counts_unchanged = false;
   // Commit what the body did (nothing, so far) and answer at once, without the
   // closing work: no operation, no events, no registry upkeep.
   bool ends_early = false;

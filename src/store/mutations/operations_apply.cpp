@@ -317,6 +317,7 @@ Result<void> operations_apply(MutationContext& ctx, const Json& args) {
     if (!passed) {
       std::string reason = json::string_member_or(source, "reason", label_of(write));
       ctx.result = Json{{"status", "conflict"}, {"reason", std::move(reason)}};
+      ctx.counts_unchanged = true;
       return base::Ok();
     }
     writes.push_back(std::move(write));

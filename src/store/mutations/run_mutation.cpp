@@ -130,7 +130,7 @@ void registry_upkeep(MutationContext& ctx, std::string_view name) {
       kLog.warn("[local] registry row update failed after commit db={} mutation={} error={}", ctx.database_id, name,
                 renamed.error().message);
   }
-  if (!changes_counts(name)) return;
+  if (!changes_counts(name) || ctx.counts_unchanged) return;
   auto refreshed = refresh_database_counts(ctx.db, ctx.registry, ctx.database_id);
   if (!refreshed.ok())
     kLog.warn("[local] count refresh failed after commit db={} mutation={} error={}", ctx.database_id, name,

@@ -59,10 +59,14 @@ TEST_F(OperationsTest, ConflictWritesNothing) {
   std::string p = page("Before");
   std::string a = attribute("Color");
   ok("values:update", {{"record", "US1"}, {"attribute", a}, {"value", "red"}});
+  Json database = doc("databases", kDb);
+  std::string listed_at = rows(registry(), "SELECT updated_at FROM databases")[0];
   Json answer = apply({{{"kind", "fields"}, {"table", "pages"}, {"id", p}, {"set", {{"name", "After"}}}},
                        {{"kind", "cell"}, {"record", "US1"}, {"attribute", a}, {"expect", nullptr}}});
   EXPECT_EQ(answer, Json({{"status", "conflict"}, {"reason", "This cell has changed since then."}}));
   EXPECT_EQ(doc("pages", p)["name"], "Before");
+  EXPECT_EQ(doc("databases", kDb), database);  // no count refresh after a conflict
+  EXPECT_EQ(rows(registry(), "SELECT updated_at FROM databases")[0], listed_at);
   answer = apply({{{"kind", "cell"}, {"record", "US1"}, {"attribute", a}, {"expect", nullptr}, {"reason", "Stale"}}});
   EXPECT_EQ(answer["reason"], "Stale");
 }
