@@ -5,6 +5,8 @@
 
 #include <unordered_set>
 
+#include "store/localdb/trash_reads.h"
+
 namespace store::localdb {
 
 const Json* arg_member(const Json& args, std::string_view key) {
@@ -31,20 +33,10 @@ std::optional<std::string> opt_string_arg(const Json& args, std::string_view key
   return value->get<std::string>();
 }
 
-std::optional<int64_t> json_integer(const Json& value) {
-  if (value.is_number_unsigned()) {
-    auto u = value.get<uint64_t>();
-    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<int64_t>();
-  return std::nullopt;
-}
-
 std::optional<int64_t> opt_i64_arg(const Json& args, std::string_view key) {
   const Json* value = arg_member(args, key);
   if (!value) return std::nullopt;
-  return json_integer(*value);
+  return json_i64(*value);
 }
 
 Result<int64_t> required_i64_arg(const Json& args, std::string_view key) {

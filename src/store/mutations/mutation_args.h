@@ -27,9 +27,6 @@ std::optional<int64_t> opt_i64_arg(const Json& args, std::string_view key);
 // An integer member in the signed 64-bit range, else io "missing number arg: {key}".
 Result<int64_t> required_i64_arg(const Json& args, std::string_view key);
 
-// The integer within the signed 64-bit range, if the value is one.
-std::optional<int64_t> json_integer(const Json& value);
-
 // The distinct string elements of the array member, first occurrence kept.
 std::vector<std::string> string_list_arg(const Json& args, std::string_view key);
 

@@ -143,7 +143,7 @@ Result<void> operations_finalize(MutationContext& ctx, const Json& args) {
   TRY_ASSIGN(std::optional<Json> doc, read_operation_doc(ctx.db, id));
   if (!doc || !doc->is_object()) return base::Ok();
   const Json* deleted_at = arg_member(*doc, "deletedAt");
-  if (!deleted_at || json_integer(*deleted_at) != fence || doc->contains("finalizingAt")) return base::Ok();
+  if (!deleted_at || json_i64(*deleted_at) != fence || doc->contains("finalizingAt")) return base::Ok();
 
   const Json* trash = arg_member(*doc, "trash");
   std::string kind = trash ? json::string_member_or(*trash, "kind", "") : std::string();

@@ -4,10 +4,10 @@
 // standard's corpus document).
 #include <fmt/format.h>
 
-#include <array>
 #include <string_view>
 
 #include "store/localdb/documents.h"
+#include "store/localdb/record_columns.h"
 #include "store/localdb/trash.h"
 #include "store/localdb/trash_reads.h"
 #include "store/localdb/trash_withdraw.h"
@@ -20,18 +20,6 @@ namespace store::localdb {
 namespace {
 
 constexpr std::size_t kRecordLabels = 5;
-
-constexpr std::array<std::string_view, 23> kPaperFields = {
-    "id",          "title",   "abstract",  "authors",  "venue",         "publication_date",
-    "publication_year", "cited_by_count", "oa_status", "is_oa", "institutions", "countries",
-    "type",        "language", "license",  "fwci",     "citation_percentile", "doi",
-    "topics",      "keywords", "funders",  "is_retracted", "referenced_works_count"};
-
-constexpr std::array<std::string_view, 24> kStandardFields = {
-    "standard_id", "designation",    "title",          "abstract",  "organization", "committee",
-    "status",      "status_native",  "publication_date", "spec_version", "edition",  "type",
-    "series",      "release",        "is_latest_in_release", "work_item", "language", "effective_date",
-    "withdrawn_date", "authors",     "page_count",     "doi",       "has_full_text", "patents"};
 
 // The record table of a checked kind ("patent", "paper", "standard") and its key.
 struct RecordTable {
@@ -52,20 +40,16 @@ Result<std::optional<std::optional<int64_t>>> read_deleted_at(ResearchDbConnecti
   return statement.query_optional({key}, [](const sqlite::Row& row) { return row.optional_int64(0); });
 }
 
-// The supplied document's members that the cache keeps, in field order.
+// The supplied document's members that the cache keeps: the kind's key field, then
+// its columns, in that order.
 Json cached_members(std::string_view kind, const Json& doc) {
   Json out = Json::object();
-  auto pick = [&](const auto& fields) {
-    for (auto field : fields) {
-      auto it = doc.find(field);
-      if (it != doc.end()) out[std::string(field)] = *it;
-    }
+  auto keep = [&](std::string_view field) {
+    auto it = doc.find(field);
+    if (it != doc.end()) out[std::string(field)] = *it;
   };
-  if (kind == "paper") {
-    pick(kPaperFields);
-  } else {
-    pick(kStandardFields);
-  }
+  keep(kind == "paper" ? "id" : "standard_id");
+  for (auto field : kind_column_names(kind)) keep(field);
   return out;
 }
 

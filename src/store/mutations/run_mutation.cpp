@@ -12,6 +12,7 @@
 #include "store/common/clock.h"
 #include "store/localdb/doc_updates.h"
 #include "store/localdb/documents.h"
+#include "store/localdb/effective_step.h"
 #include "store/localdb/journal.h"
 #include "store/localdb/operation_capture.h"
 #include "store/localdb/shared_ops.h"
@@ -91,20 +92,6 @@ MutationBody find_body(std::string_view name) {
   return nullptr;
 }
 
-// The step a new change of `step` belongs to: a step with undone operations is never
-// extended; the change opens a sibling keyed by the latest undone change time.
-Result<std::string> fork_undone_step(ResearchDbConnection& db, std::string step) {
-  while (true) {
-    TRY_ASSIGN(sqlite::Statement statement,
-               db.prepare_cached("SELECT MAX(doc ->> '$.changedAt') FROM operations\n"
-                                 "WHERE doc ->> '$.step' = ?1 AND doc ->> '$.state' = 'undone'"));
-    TRY_ASSIGN(std::optional<int64_t> latest,
-               statement.query_row({step}, [](const sqlite::Row& row) { return row.optional_int64(0); }));
-    if (!latest) return step;
-    step = fmt::format("{}~{}", step, *latest);
-  }
-}
-
 bool changes_counts(std::string_view name) {
   return std::find(kCountingMutations.begin(), kCountingMutations.end(), name) != kCountingMutations.end();
 }
@@ -161,7 +148,7 @@ Result<Json> run_mutation(ResearchDbConnection& db, sqlite::Connection& registry
 
   bool operations_name = name.size() >= kOperationsPrefix.size() && name.substr(0, kOperationsPrefix.size()) == kOperationsPrefix;
   if (options.step && !operations_name) {
-    TRY_ASSIGN(ctx.step, fork_undone_step(db, *options.step));
+    TRY_ASSIGN(ctx.step, effective_step(db, *options.step));
     TRY_ASSIGN(std::optional<int64_t> newest, query_max_stacked_at(db));
     if (newest && *newest < INT64_MAX && ctx.now < *newest + 1) ctx.now = *newest + 1;
     ctx.journaling = true;
