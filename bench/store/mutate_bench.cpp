@@ -92,6 +92,17 @@ void BM_LocalMutateValueUpdate(benchmark::State& bench) {
 }
 BENCHMARK(BM_LocalMutateValueUpdate)->Unit(benchmark::kMicrosecond);
 
+// The page document read, renamed and written back, with no frame around it.
+base::Result<void, store::StoreError> rename_directly(store::sqlite::Connection& db, const std::string& page, int64_t i) {
+  TRY_ASSIGN(auto statement, db.prepare_cached("SELECT doc FROM pages WHERE id = ?1"));
+  TRY_ASSIGN(std::string text, statement.query_row({page}, [](const store::sqlite::Row& row) { return row.text(0); }));
+  Json doc = Json::parse(text);
+  doc["name"] = "Name " + std::to_string(i);
+  doc["updated_at"] = i;
+  TRY_VOID(db.execute_cached("UPDATE pages SET doc = ?2 WHERE id = ?1", {page, doc.dump()}));
+  return base::Ok();
+}
+
 // The same document change, read and written back in one transaction, tracking off.
 void BM_BarePageRename(benchmark::State& bench) {
   Fixture f = make_fixture("bare");
@@ -101,12 +112,7 @@ void BM_BarePageRename(benchmark::State& bench) {
       ++i;
       auto tx = db.transaction();
       if (!tx.ok()) return base::Err(tx.error());
-      auto statement = db.prepare_cached("SELECT doc FROM pages WHERE id = ?1");
-      auto text = statement->query_row({f.page}, [](const store::sqlite::Row& row) { return row.text(0); });
-      Json doc = Json::parse(*text);
-      doc["name"] = "Name " + std::to_string(i);
-      doc["updated_at"] = i;
-      TRY_VOID(db.execute_cached("UPDATE pages SET doc = ?2 WHERE id = ?1", {f.page, doc.dump()}));
+      TRY_VOID(rename_directly(db, f.page, i));
       TRY_VOID(tx->commit());
     }
     return base::Ok();
@@ -135,12 +141,7 @@ void BM_BareSameRows(benchmark::State& bench) {
       ++i;
       auto tx = db.transaction();
       if (!tx.ok()) return base::Err(tx.error());
-      auto statement = db.prepare_cached("SELECT doc FROM pages WHERE id = ?1");
-      auto text = statement->query_row({f.page}, [](const store::sqlite::Row& row) { return row.text(0); });
-      Json doc = Json::parse(*text);
-      doc["name"] = "Name " + std::to_string(i);
-      doc["updated_at"] = i;
-      TRY_VOID(db.execute_cached("UPDATE pages SET doc = ?2 WHERE id = ?1", {f.page, doc.dump()}));
+      TRY_VOID(rename_directly(db, f.page, i));
       Json op = Json::parse(operation);
       op["_id"] = "op" + std::to_string(i);
       op["step"] = "step" + std::to_string(i);
