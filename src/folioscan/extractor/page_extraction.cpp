@@ -36,7 +36,8 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
-                                                          std::uint64_t& document_form_bytes) {
+                                                          std::uint64_t& document_form_bytes,
+                                                          fonts::FontProgramCache& programs) {
   auto content = page_content(page);
   if (!content.ok()) {
     extraction_log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
@@ -54,7 +55,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   content->shrink_to_fit();
   pdf::FontMap fonts;
   if (auto f = doc.page_fonts(page); f.ok()) fonts = std::move(*f);
-  PageFontDecoder decoder(fonts, maps);
+  PageFontDecoder decoder(fonts, maps, programs);
   const FontStyleTable styles = font_styles(fonts, decoder.metrics_table());
   text_paint::PaintResources paint;
   XObjectTable xobjects;
@@ -65,7 +66,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
     if (res->own) xobjects = xobject_table(*res->own);
     else if (!res->inherited_dicts.empty()) xobjects = xobject_table(res->inherited_dicts.front());
   }
-  FormLibrary forms(doc, maps, document_form_bytes);
+  FormLibrary forms(doc, maps, document_form_bytes, programs);
   ExpansionBudget budget;
   ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget};
   RawContent raw = interpret_content(decoded.operations, resources, page.number, options);
@@ -84,7 +85,8 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
                                                           const tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options) {
   std::uint64_t form_bytes = 0;
-  return extract_page(doc, page, maps, options, form_bytes);
+  fonts::FontProgramCache programs;
+  return extract_page(doc, page, maps, options, form_bytes, programs);
 }
 
 }  // namespace folioscan::extractor

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "folioscan/extractor/content_stream.h"
 #include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::extractor {
@@ -23,11 +24,13 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page);
 
 // Fails only when the content cannot be lexed; content over a cap gives an
 // empty page. `document_form_bytes` counts decompressed form bytes across the
-// document's pages.
+// document's pages; `programs` is the document's font program cache, so a
+// program shared by many pages is read once.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
-                                                          std::uint64_t& document_form_bytes);
+                                                          std::uint64_t& document_form_bytes,
+                                                          fonts::FontProgramCache& programs);
 // The same for a page on its own.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const tounicode::DocumentCharMaps& maps,

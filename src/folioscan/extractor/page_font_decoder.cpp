@@ -5,8 +5,11 @@
 
 namespace folioscan::extractor {
 
-PageFontDecoder::PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps)
-    : maps_(maps), tables_(fonts::build_font_tables(fonts, maps)), metrics_(fonts::load_font_metrics(fonts)) {}
+PageFontDecoder::PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+                                 fonts::FontProgramCache& programs)
+    : maps_(maps),
+      tables_(fonts::build_font_tables(fonts, maps, programs)),
+      metrics_(fonts::load_font_metrics(fonts, programs)) {}
 
 std::optional<DecodedShow> PageFontDecoder::decode(std::string_view font, std::string_view bytes) {
   auto d = fonts::decode_shown_text(bytes, font, maps_, tables_, state_);

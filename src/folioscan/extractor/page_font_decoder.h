@@ -4,6 +4,7 @@
 #pragma once
 
 #include "folioscan/extractor/shown_text_decoder.h"
+#include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/shown_text.h"
 
@@ -11,8 +12,10 @@ namespace folioscan::extractor {
 
 class PageFontDecoder : public ShownTextDecoder {
  public:
-  // `maps` must outlive the decoder.
-  PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps);
+  // `maps` must outlive the decoder; `programs` is the document's program
+  // cache, only used while the decoder is built.
+  PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+                  fonts::FontProgramCache& programs);
 
   std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) override;
   const fonts::FontMetrics* metrics(std::string_view font) const override;

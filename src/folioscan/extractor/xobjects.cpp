@@ -46,7 +46,11 @@ XObjectTable xobject_table(const pdf::Object& resources) {
 
 FormLibrary::FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps,
                          std::uint64_t& document_bytes, FormByteLimits limits)
-    : doc_(doc), maps_(maps), document_bytes_(document_bytes), limits_(limits) {}
+    : doc_(doc), maps_(maps), document_bytes_(document_bytes), programs_(own_programs_), limits_(limits) {}
+
+FormLibrary::FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps,
+                         std::uint64_t& document_bytes, fonts::FontProgramCache& programs, FormByteLimits limits)
+    : doc_(doc), maps_(maps), document_bytes_(document_bytes), programs_(programs), limits_(limits) {}
 
 const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   if (auto it = cache_.find(id); it != cache_.end()) return it->second.get();
@@ -89,7 +93,7 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
       if (auto f = r.get("Font")) fonts = pdf::fonts_of_font_dict(*f);
     }
   }
-  content->fonts = std::make_unique<PageFontDecoder>(fonts, maps_);
+  content->fonts = std::make_unique<PageFontDecoder>(fonts, maps_, programs_);
   content->styles = font_styles(fonts, content->fonts->metrics_table());
   slot = std::move(content);
   return slot.get();

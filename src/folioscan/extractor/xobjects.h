@@ -72,6 +72,10 @@ class FormLibrary {
   // document's decompressed form bytes across pages.
   FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
               FormByteLimits limits = {});
+  // The same, reading font programs through the document's program cache
+  // (which outlives the library) instead of one of its own.
+  FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
+              fonts::FontProgramCache& programs, FormByteLimits limits = {});
 
   // The decoded form; none when it cannot be read or a byte budget refuses it.
   const FormContent* form(const pdf::ObjectId& id);
@@ -81,6 +85,8 @@ class FormLibrary {
   const pdf::Document& doc_;
   const tounicode::DocumentCharMaps& maps_;
   std::uint64_t& document_bytes_;
+  fonts::FontProgramCache own_programs_;
+  fonts::FontProgramCache& programs_;
   FormByteLimits limits_;
   std::uint64_t page_bytes_ = 0;
   bool refused_ = false;
