@@ -214,6 +214,7 @@ TEST(PullReader, RefusesEveryErrorKindWithItsPosition) {
     const ReadError& e = seen.error();
     EXPECT_EQ(e.kind, c.kind) << c.text << ": " << e.to_string();
     EXPECT_EQ(e.message, c.message) << c.text;
+    EXPECT_NE(e.fault, base::json::TextFault::kNone) << c.text;
     ASSERT_TRUE(e.position.has_value()) << c.text;
     EXPECT_EQ(e.position->line, c.line) << c.text << ": " << e.to_string();
     EXPECT_EQ(e.position->column, c.column) << c.text << ": " << e.to_string();
@@ -383,6 +384,60 @@ TEST(PullReader, FindsSpecialBytesAtEveryOffset) {
       }
     }
   }
+}
+
+// Syntax failures name their fault, one per message; type errors have none.
+TEST(PullReader, SyntaxFailuresNameTheirFault) {
+  using base::json::TextFault;
+  struct Row {
+    std::string text;
+    TextFault fault;
+  };
+  const Row rows[] = {
+      {"[1 2]", TextFault::kExpectedCommaOrListEnd}, {"{\"a\":1 2}", TextFault::kExpectedCommaOrObjectEnd},
+      {"{\"a\" 1}", TextFault::kExpectedColon},      {"[1,]", TextFault::kTrailingComma},
+      {"01", TextFault::kLeadingZero},                {"-a", TextFault::kInvalidNumber},
+      {"\"\\uDC00\"", TextFault::kLoneSurrogate},     {"\"\xff\"", TextFault::kInvalidUtf8},
+      {"[1", TextFault::kEndInList},                  {"{\"a\":1", TextFault::kEndInObject},
+      {"\"a", TextFault::kEndInString},               {"1.", TextFault::kEndInNumber},
+      {"tru", TextFault::kEndInValue},                {"1 2", TextFault::kTrailingContent},
+      {nested(128, "[", "]"), TextFault::kNesting},
+  };
+  for (const Row& row : rows) {
+    auto seen = read_all(row.text);
+    ASSERT_FALSE(seen.ok()) << row.text;
+    EXPECT_EQ(seen.error().fault, row.fault) << row.text << ": " << seen.error().to_string();
+  }
+  PullReader r("[true]");
+  ASSERT_TRUE(r.begin_array().ok());
+  ASSERT_TRUE(r.next_element().ok());
+  auto wrong = r.read_string();
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().fault, TextFault::kNone);
+}
+
+// After rewind() the reader reads again what it read after checkpoint(),
+// nesting budget included.
+TEST(PullReader, RewindReadsAgainFromTheCheckpoint) {
+  PullReader r(R"({"a":[1,{"b":"x\ny"}],"c":2})", 4);
+  ASSERT_TRUE(r.begin_object().ok());
+  auto key = r.next_key();
+  ASSERT_TRUE(key.ok() && *key == "a");
+  auto start = r.checkpoint();
+  int depth = r.remaining_depth();
+  std::string first;
+  ASSERT_TRUE(walk(r, first).ok());
+  EXPECT_EQ(r.remaining_depth(), depth);
+  r.rewind(start);
+  ASSERT_TRUE(r.begin_array().ok());
+  EXPECT_EQ(r.remaining_depth(), depth - 1);
+  r.rewind(start);
+  std::string second;
+  ASSERT_TRUE(walk(r, second).ok());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, "[u1,{\"b\":\"x\ny\"}]");
+  auto next = r.next_key();
+  ASSERT_TRUE(next.ok() && *next == "c");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 // an error the reader is in an unspecified place and must not be used further.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,27 @@ class PullReader {
   // Only whitespace may follow the top-level value.
   Result<void, ReadError> finish();
 
+  // The same reading without Result values, for readers that keep their own
+  // failure state and call the reader once per token in a hot loop: each
+  // call gives false on failure and leaves the error in failure(). Values
+  // must be taken by the call of their kind right after peek_kind() said
+  // that one of that kind comes next; there is no type check.
+  bool peek_kind(ValueKind& kind);
+  bool open_object() { return open_container(); }
+  bool open_array() { return open_container(); }
+  // The next member's key (done = false), or the end of the object (done = true).
+  bool key_or_end(std::string_view& key, bool& done);
+  // Whether another element follows (more = true), or the end of the array.
+  bool element_or_end(bool& more);
+  bool take_string(std::string_view& out) { return scan_string<true>(value_buffer_, out); }
+  bool take_number(Number& out) { return scan_number<true>(out); }
+  bool take_bool(bool& out) { return scan_literal(out); }
+  bool take_null() {
+    bool unused = false;
+    return scan_literal(unused);
+  }
+  ReadError& failure() { return failure_; }
+
   // Byte offset of the next unread byte, and the line and column of an offset.
   size_t offset() const { return static_cast<size_t>(cur_ - begin_); }
   Position position_at(size_t offset) const;
@@ -89,17 +111,49 @@ class PullReader {
   // Nesting levels still available before the next container is refused.
   int remaining_depth() const { return remaining_depth_; }
 
+  // A place to read from again: after rewind() the reader goes on exactly as
+  // it did after checkpoint(), for readers that try a fast reading first and
+  // fall back to a slower one over the same text.
+  struct Checkpoint {
+    const char* at;
+    int remaining_depth;
+    bool after_open;
+  };
+  Checkpoint checkpoint() const { return Checkpoint{cur_, remaining_depth_, after_open_}; }
+  void rewind(const Checkpoint& c) {
+    cur_ = c.at;
+    remaining_depth_ = c.remaining_depth;
+    after_open_ = c.after_open;
+  }
+
  private:
-  void skip_whitespace();
-  ReadError end_of_input(std::string_view what) const;
-  Result<void, ReadError> open_container(char open);
+  static bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  void skip_whitespace() {
+    while (cur_ != end_ && is_whitespace(*cur_)) ++cur_;
+  }
+  // Failures: each sets failure_ and gives false.
+  bool fail_at(size_t offset, TextFault fault);
+  bool fail_here(TextFault fault) { return fail_at(offset(), fault); }
+  bool fail_end(TextFault fault) { return fail_at(offset(), fault); }
+  bool fail_peek();
+  Result<void, ReadError> failed() { return Err(std::move(failure_)); }
+  bool open_container() {
+    ++cur_;
+    if (--remaining_depth_ <= 0) return fail_at(offset() - 1, TextFault::kNesting);
+    after_open_ = true;
+    return true;
+  }
+  bool key_after_separator(std::string_view& key);
+  bool element_after_separator(bool& more);
   template <bool kDecode>
-  Result<std::string_view, ReadError> scan_string(std::string& buffer);
-  Result<void, ReadError> scan_escape(std::string* out);
+  bool scan_string(std::string& buffer, std::string_view& out);
+  bool scan_escape(std::string* out);
   template <bool kConvert>
-  Result<Number, ReadError> scan_number();
-  Result<bool, ReadError> scan_literal();
-  Result<void, ReadError> scan_key_and_colon();
+  bool scan_number(Number& out);
+  bool scan_literal(bool& out);
+  bool scan_key_and_colon();
+  bool skip_any();
+  bool describe_any(std::string& out);
 
   const char* begin_;
   const char* cur_;
@@ -109,6 +163,7 @@ class PullReader {
   std::string key_buffer_;
   std::string value_buffer_;
   std::vector<uint64_t> skip_stack_;  // one bit per skipped level: 1 object, 0 array
+  ReadError failure_;
 
   // Line counting resumes from the last position asked for, so that readers
   // asking for positions as they go stay linear.
@@ -116,5 +171,88 @@ class PullReader {
   mutable size_t line_cache_line_ = 1;
   mutable size_t line_cache_line_start_ = 0;
 };
+
+namespace pull_reader_detail {
+// The kind of value a byte starts, or 0xFF.
+inline constexpr uint8_t kNoValue = 0xFF;
+constexpr std::array<uint8_t, 256> make_value_starts() {
+  std::array<uint8_t, 256> t{};
+  for (auto& v : t) v = kNoValue;
+  t['{'] = static_cast<uint8_t>(ValueKind::kObject);
+  t['['] = static_cast<uint8_t>(ValueKind::kArray);
+  t['"'] = static_cast<uint8_t>(ValueKind::kString);
+  t['t'] = t['f'] = static_cast<uint8_t>(ValueKind::kBoolean);
+  t['n'] = static_cast<uint8_t>(ValueKind::kNull);
+  t['-'] = static_cast<uint8_t>(ValueKind::kNumber);
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(ValueKind::kNumber);
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> kValueStarts = make_value_starts();
+}  // namespace pull_reader_detail
+
+inline bool PullReader::peek_kind(ValueKind& kind) {
+  skip_whitespace();
+  if (cur_ != end_) {
+    uint8_t k = pull_reader_detail::kValueStarts[static_cast<unsigned char>(*cur_)];
+    if (k != pull_reader_detail::kNoValue) {
+      kind = static_cast<ValueKind>(k);
+      return true;
+    }
+  }
+  kind = ValueKind::kNull;  // unused on failure; keeps every path assigning it
+  return fail_peek();
+}
+
+inline bool PullReader::key_or_end(std::string_view& key, bool& done) {
+  skip_whitespace();
+  if (cur_ != end_) {
+    char c = *cur_;
+    if (c == '}') {
+      ++cur_;
+      ++remaining_depth_;
+      after_open_ = false;
+      done = true;
+      return true;
+    }
+    done = false;
+    if (after_open_) {
+      after_open_ = false;
+      return key_after_separator(key);
+    }
+    if (c == ',') {
+      ++cur_;
+      skip_whitespace();
+      if (cur_ != end_ && *cur_ == '}') return fail_here(TextFault::kTrailingComma);
+      return key_after_separator(key);
+    }
+    return fail_here(TextFault::kExpectedCommaOrObjectEnd);
+  }
+  return fail_end(TextFault::kEndInObject);
+}
+
+inline bool PullReader::element_or_end(bool& more) {
+  skip_whitespace();
+  if (cur_ != end_) {
+    char c = *cur_;
+    if (c == ']') {
+      ++cur_;
+      ++remaining_depth_;
+      after_open_ = false;
+      more = false;
+      return true;
+    }
+    if (after_open_) {
+      after_open_ = false;
+      more = true;
+      return true;
+    }
+    if (c == ',') {
+      ++cur_;
+      return element_after_separator(more);
+    }
+    return fail_here(TextFault::kExpectedCommaOrListEnd);
+  }
+  return fail_end(TextFault::kEndInList);
+}
 
 }  // namespace base::json

@@ -30,6 +30,33 @@ enum class ErrorKind : uint8_t {
 
 std::string_view error_kind_name(ErrorKind kind);
 
+// What stopped the reading of a text, finer than its kind, for readers that
+// word syntax failures their own way (the message is the pull reader's).
+enum class TextFault : uint8_t {
+  kNone,  // not a failure of the text's syntax
+  kExpectedValue,
+  kKeyNotString,
+  kExpectedColon,
+  kExpectedCommaOrObjectEnd,
+  kExpectedCommaOrListEnd,
+  kTrailingComma,
+  kInvalidLiteral,
+  kControlCharacter,
+  kInvalidUtf8,
+  kInvalidEscape,
+  kLoneSurrogate,
+  kInvalidNumber,
+  kLeadingZero,
+  kNumberOutOfRange,
+  kEndInValue,
+  kEndInNumber,
+  kEndInString,
+  kEndInList,
+  kEndInObject,
+  kNesting,
+  kTrailingContent,
+};
+
 // 1-based line and byte column in the text.
 struct Position {
   size_t line = 1;
@@ -41,6 +68,7 @@ struct ReadError {
   ErrorKind kind = ErrorKind::kSyntax;
   std::string message;
   std::optional<Position> position;  // text input only
+  TextFault fault = TextFault::kNone;  // failures of the text's syntax
 
   // "message at line L column C" for text input, the message alone otherwise.
   std::string to_string() const;

@@ -64,14 +64,17 @@ struct EnumDesc {
   int find(std::string_view text) const;
 };
 
-// A tagged value: its tag names in order and the reader of the chosen record
-// from buffered content (the source positioned at the record's container).
+// A tagged value: its tag names in order and the readers of the chosen
+// record: from buffered content (the source positioned at the record's
+// container), and straight from the text once its container is open and the
+// tag, its first entry or element, has been read.
 struct UnionDesc {
   std::string_view name;
   std::span<const std::string_view> tags;
   std::string expected;    // "internally tagged enum Node"
   std::string tags_list;   // "one of `text`, ..."
   bool (*read_variant)(ContentSource&, size_t tag, void* value);
+  bool (*read_variant_after_tag)(TextSource&, size_t tag, void* value, bool object_form, const PathLink& link);
   int find(std::string_view text) const;
 };
 

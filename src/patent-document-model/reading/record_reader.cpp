@@ -143,9 +143,11 @@ bool read_field(Src& s, const FieldDesc& field, void* out, const PathLink& link)
   }
 }
 
+// `after_tag`: the object is open and its first member, the tag of a tagged
+// value, has been read; a second tag is refused here like any unknown key.
 template <class Src>
-bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& link) {
-  if (!s.begin_object()) return false;
+bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& link, bool after_tag = false) {
+  if (!after_tag && !s.begin_object()) return false;
   const std::vector<FieldDesc>& fields = d.fields();
   uint64_t seen[3] = {0, 0, 0};  // up to 192 fields
   size_t hint = 0;
@@ -157,7 +159,7 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
       return false;
     }
     if (done) break;
-    int found = d.find(key, hint);
+    int found = after_tag && key == kTagKey ? -1 : d.find(key, hint);
     if (found < 0) {
       s.fail(fields.empty() ? unknown_field_no_fields(key) : unknown_field(key, d.names_list()));
       s.note_path(link.child_key(key));
@@ -184,8 +186,8 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
 }
 
 template <class Src>
-bool read_record_array(Src& s, void* out, const RecordDesc& d, const PathLink& link) {
-  if (!s.begin_array()) return false;
+bool read_record_array(Src& s, void* out, const RecordDesc& d, const PathLink& link, bool after_tag = false) {
+  if (!after_tag && !s.begin_array()) return false;
   const std::vector<FieldDesc>& fields = d.fields();
   for (size_t i = 0; i < fields.size(); ++i) {
     bool more = false;
@@ -303,14 +305,12 @@ bool read_tag(Src& s, const UnionDesc& d, size_t& tag) {
   return true;
 }
 
-// From the text: the value is buffered (checking the tag as it comes, like
-// any other member), then its record is read from the buffer. Failures in
-// the record are placed where the text stands after the value and carry the
-// path of the tagged value itself.
-bool read_union_text(TextSource& s, Content& content, const UnionDesc& d, void* out, const PathLink& link) {
-  ValueKind kind;
-  if (!s.peek(kind)) return false;
-  if (kind != ValueKind::kObject && kind != ValueKind::kArray) return fail_invalid_type(s, d.expected);
+// From the text, the buffered way: the value is buffered (checking the tag
+// as it comes, like any other member), then its record is read from the
+// buffer. Failures in the record are placed where the text stands after the
+// value and carry the path of the tagged value itself.
+bool buffer_union_text(TextSource& s, Content& content, const UnionDesc& d, void* out, const PathLink& link,
+                       ValueKind kind) {
   content.clear();
   ContentNode root;
   root.kind = kind;
@@ -386,6 +386,51 @@ bool read_union_text(TextSource& s, Content& content, const UnionDesc& d, void* 
     return false;
   }
   return true;
+}
+
+enum class Streamed { kRead, kFailed, kTagNotFirst };
+
+// From the text, the direct way, for a value whose tag comes first (as
+// writers put it): the record is read straight from the text.
+Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const PathLink& link, ValueKind kind) {
+  bool object_form = kind == ValueKind::kObject;
+  if (object_form) {
+    if (!s.begin_object()) return Streamed::kFailed;
+    std::string_view key;
+    bool done = false;
+    if (!s.next_key(key, done)) return Streamed::kFailed;
+    if (done || key != kTagKey) return Streamed::kTagNotFirst;
+  } else {
+    if (!s.begin_array()) return Streamed::kFailed;
+    bool more = false;
+    if (!s.next_element(more)) return Streamed::kFailed;
+    if (!more) return Streamed::kTagNotFirst;
+  }
+  size_t tag = 0;
+  if (!read_tag(s, d, tag)) return Streamed::kFailed;
+  return d.read_variant_after_tag(s, tag, out, object_form, link) ? Streamed::kRead : Streamed::kFailed;
+}
+
+// A tagged value from the text. The direct reading gives the same value as
+// the buffered one whenever it succeeds; the two differ in what they report
+// for a faulty value (the buffered reading checks the whole value before its
+// record and places record failures after it), so on any failure the
+// outermost tagged value being read directly is read again the buffered way
+// and that failure is the one reported. Reading again happens once per
+// document at most, as the first failure ends the read.
+bool read_union_text(TextSource& s, Content& content, const UnionDesc& d, void* out, const PathLink& link) {
+  ValueKind kind;
+  if (!s.peek(kind)) return false;
+  if (kind != ValueKind::kObject && kind != ValueKind::kArray) return fail_invalid_type(s, d.expected);
+  bool outermost = s.streamed_depth() == 0;
+  TextSource::Mark start = s.mark();
+  s.enter_streamed();
+  Streamed streamed = stream_union_text(s, d, out, link, kind);
+  s.leave_streamed();
+  if (streamed == Streamed::kRead) return true;
+  if (streamed == Streamed::kFailed && !outermost) return false;
+  s.rewind(start);
+  return buffer_union_text(s, content, d, out, link, kind);
 }
 
 // From buffered content (a tagged value inside another one's record): find
@@ -503,6 +548,10 @@ bool is_null_next(Src& s, bool& is_null) {
   if (!s.peek(kind)) return false;
   is_null = kind == ValueKind::kNull;
   return !is_null || s.read_null();
+}
+
+bool read_record_after_tag(TextSource& s, void* out, const RecordDesc& d, const PathLink& link, bool object_form) {
+  return object_form ? read_record_object(s, out, d, link, true) : read_record_array(s, out, d, link, true);
 }
 
 template <class Src>

@@ -6,39 +6,34 @@
 namespace patent_document_model::reading {
 namespace {
 
-// The shared reader's messages in the wording of the patent document errors.
+// The shared reader's failures in the wording of the patent document errors.
 std::string document_wording(const base::json::ReadError& e) {
-  using base::json::ErrorKind;
-  const std::string& m = e.message;
-  switch (e.kind) {
-    case ErrorKind::kNesting: return "recursion limit exceeded";
-    case ErrorKind::kTrailingContent: return "trailing characters";
-    case ErrorKind::kEndOfInput:
-      if (m.find("object") != std::string::npos) return "EOF while parsing an object";
-      if (m.find("list") != std::string::npos) return "EOF while parsing a list";
-      if (m.find("text") != std::string::npos || m.find("string") != std::string::npos)
-        return "EOF while parsing a string";
-      return "EOF while parsing a value";
-    default: break;
+  using base::json::TextFault;
+  switch (e.fault) {
+    case TextFault::kNesting: return "recursion limit exceeded";
+    case TextFault::kTrailingContent: return "trailing characters";
+    case TextFault::kEndInObject: return "EOF while parsing an object";
+    case TextFault::kEndInList: return "EOF while parsing a list";
+    case TextFault::kEndInString: return "EOF while parsing a string";
+    case TextFault::kEndInValue:
+    case TextFault::kEndInNumber: return "EOF while parsing a value";
+    case TextFault::kExpectedValue: return "expected value";
+    case TextFault::kKeyNotString: return "key must be a string";
+    case TextFault::kInvalidLiteral: return "expected ident";
+    case TextFault::kControlCharacter: return "control character (\\u0000-\\u001F) found while parsing a string";
+    case TextFault::kInvalidUtf8: return "invalid unicode code point";
+    case TextFault::kLoneSurrogate: return "lone leading surrogate in hex escape";
+    case TextFault::kInvalidNumber:
+    case TextFault::kLeadingZero: return "invalid number";
+    case TextFault::kNone:
+    case TextFault::kExpectedColon:
+    case TextFault::kExpectedCommaOrObjectEnd:
+    case TextFault::kExpectedCommaOrListEnd:
+    case TextFault::kTrailingComma:
+    case TextFault::kInvalidEscape:
+    case TextFault::kNumberOutOfRange: break;
   }
-  struct Mapping {
-    std::string_view prefix;
-    std::string_view wording;
-  };
-  static constexpr Mapping kMappings[] = {
-      {"expected a value", "expected value"},
-      {"key must be", "key must be a string"},
-      {"invalid literal", "expected ident"},
-      {"control character", "control character (\\u0000-\\u001F) found while parsing a string"},
-      {"invalid UTF-8", "invalid unicode code point"},
-      {"lone surrogate", "lone leading surrogate in hex escape"},
-      {"invalid number", "invalid number"},
-      {"trailing content", "trailing characters"},
-  };
-  for (const Mapping& mapping : kMappings) {
-    if (m.compare(0, mapping.prefix.size(), mapping.prefix) == 0) return std::string(mapping.wording);
-  }
-  return m;
+  return e.message;
 }
 
 }  // namespace
@@ -51,7 +46,8 @@ std::string TextSource::at_position(size_t offset) const {
   return " at line " + std::to_string(p.line) + " column " + std::to_string(p.column);
 }
 
-bool TextSource::take(base::json::ReadError&& e) {
+bool TextSource::take() {
+  const base::json::ReadError& e = reader_.failure();
   error_.message = document_wording(e);
   if (e.position) {
     error_.message += " at line " + std::to_string(e.position->line) + " column " +
@@ -85,67 +81,6 @@ void TextSource::note_path(const PathLink& link) {
   if (error_.has_path) return;
   error_.path = render_path(link);
   error_.has_path = true;
-}
-
-bool TextSource::peek(ValueKind& kind) {
-  auto r = reader_.peek();
-  if (!r.ok()) return take(std::move(r).error());
-  kind = *r;
-  return true;
-}
-
-bool TextSource::read_string(std::string_view& out) {
-  auto r = reader_.read_string();
-  if (!r.ok()) return take(std::move(r).error());
-  out = *r;
-  return true;
-}
-
-bool TextSource::read_number(Number& out) {
-  auto r = reader_.read_number();
-  if (!r.ok()) return take(std::move(r).error());
-  out = *r;
-  return true;
-}
-
-bool TextSource::read_bool(bool& out) {
-  auto r = reader_.read_bool();
-  if (!r.ok()) return take(std::move(r).error());
-  out = *r;
-  return true;
-}
-
-bool TextSource::read_null() {
-  auto r = reader_.read_null();
-  if (!r.ok()) return take(std::move(r).error());
-  return true;
-}
-
-bool TextSource::begin_object() {
-  auto r = reader_.begin_object();
-  if (!r.ok()) return take(std::move(r).error());
-  return true;
-}
-
-bool TextSource::next_key(std::string_view& key, bool& done) {
-  auto r = reader_.next_key();
-  if (!r.ok()) return take(std::move(r).error());
-  done = !r->has_value();
-  if (!done) key = **r;
-  return true;
-}
-
-bool TextSource::begin_array() {
-  auto r = reader_.begin_array();
-  if (!r.ok()) return take(std::move(r).error());
-  return true;
-}
-
-bool TextSource::next_element(bool& more) {
-  auto r = reader_.next_element();
-  if (!r.ok()) return take(std::move(r).error());
-  more = *r;
-  return true;
 }
 
 bool TextSource::close_record_array(size_t /*fields_read*/) {

@@ -27,21 +27,21 @@ class TextSource {
 
   // Kind of the next value; the end of the text or a byte that starts no
   // value fails.
-  bool peek(ValueKind& kind);
+  bool peek(ValueKind& kind) { return reader_.peek_kind(kind) || take(); }
   // Scalars, each after peek() has said that one of its kind comes next. A
   // string view stays valid until the next string or key is read, unless
   // is_stable() says it points into the document text itself.
-  bool read_string(std::string_view& out);
-  bool read_number(Number& out);
-  bool read_bool(bool& out);
-  bool read_null();
+  bool read_string(std::string_view& out) { return reader_.take_string(out) || take(); }
+  bool read_number(Number& out) { return reader_.take_number(out) || take(); }
+  bool read_bool(bool& out) { return reader_.take_bool(out) || take(); }
+  bool read_null() { return reader_.take_null() || take(); }
 
   // Containers, after peek() said so. next_key gives done = true once "}" is
   // consumed; next_element gives more = false once "]" is consumed.
-  bool begin_object();
-  bool next_key(std::string_view& key, bool& done);
-  bool begin_array();
-  bool next_element(bool& more);
+  bool begin_object() { return reader_.open_object() || take(); }
+  bool next_key(std::string_view& key, bool& done) { return reader_.key_or_end(key, done) || take(); }
+  bool begin_array() { return reader_.open_array() || take(); }
+  bool next_element(bool& more) { return reader_.element_or_end(more) || take(); }
   // After the last field of a record in array form: the array must end.
   bool close_record_array(size_t fields_read);
   // After the document: only whitespace may follow.
@@ -61,14 +61,30 @@ class TextSource {
   ReadError& error() { return error_; }
   Content& content() { return content_; }
 
+  // Tagged values are first read straight from the text; one that cannot be
+  // read that way is read again, from where it started, through buffered
+  // content. rewind() also forgets the failure of the first attempt.
+  using Mark = base::json::PullReader::Checkpoint;
+  Mark mark() const { return reader_.checkpoint(); }
+  void rewind(const Mark& m) {
+    reader_.rewind(m);
+    error_ = ReadError{};
+  }
+  // Tagged values being read straight from the text, outermost first.
+  int streamed_depth() const { return streamed_depth_; }
+  void enter_streamed() { ++streamed_depth_; }
+  void leave_streamed() { --streamed_depth_; }
+
  private:
-  bool take(base::json::ReadError&& e);
+  // Takes over the failure of the shared reader; always false.
+  bool take();
   std::string at_position(size_t offset) const;
 
   base::json::PullReader reader_;
   std::string_view text_;
   ReadError& error_;
   Content& content_;
+  int streamed_depth_ = 0;
 };
 
 }  // namespace patent_document_model::reading

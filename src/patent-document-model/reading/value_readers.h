@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -40,6 +41,9 @@ template <class Src> bool read_language_code(Src& s, LanguageCode& out);
 template <class Src> bool read_json_number(Src& s, JsonNumber& out);
 template <class Src> bool read_enum(Src& s, const EnumDesc& d, size_t& index, const PathLink& link);
 template <class Src> bool read_record(Src& s, void* out, const RecordDesc& d, const PathLink& link);
+// The rest of a record whose container is open and whose first entry or
+// element (a tagged value's tag) has been read.
+bool read_record_after_tag(TextSource& s, void* out, const RecordDesc& d, const PathLink& link, bool object_form);
 template <class Src> bool read_union(Src& s, const UnionDesc& d, void* out, const PathLink& link);
 // Peeks the next value: an array (for lists) or an object (for maps), or the
 // invalid-type failure naming what stands there instead.
@@ -65,10 +69,55 @@ template <class T> struct IsUnion<T, std::void_t<decltype(UnionTraits<T>::desc()
 template <class Src, class V>
 bool read_value(Src& s, V& out, const PathLink& link);
 
+// The first elements of a list, read in place on the stack: most lists of a
+// document are short, and gathering them first lets the list be allocated
+// once at its exact size instead of growing 1, 2, 4.
+template <class E, size_t N>
+class ListStart {
+ public:
+  ListStart() = default;
+  ListStart(const ListStart&) = delete;
+  ListStart& operator=(const ListStart&) = delete;
+  ~ListStart() {
+    for (size_t i = 0; i < size_; ++i) at(i).~E();
+  }
+  bool full() const { return size_ == N; }
+  E& emplace() { return *new (storage_ + size_++ * sizeof(E)) E(); }
+  // Moves the gathered elements to the end of `out`, leaving room for `extra` more.
+  void move_to(std::vector<E>& out, size_t extra) {
+    out.reserve(out.size() + size_ + extra);
+    for (size_t i = 0; i < size_; ++i) out.push_back(std::move(at(i)));
+  }
+
+ private:
+  E& at(size_t i) { return *std::launder(reinterpret_cast<E*>(storage_ + i * sizeof(E))); }
+  alignas(E) unsigned char storage_[N * sizeof(E)];
+  size_t size_ = 0;
+};
+
 template <class Src, class E>
 bool read_list(Src& s, std::vector<E>& out, const PathLink& link) {
   if (!expect_container(s, ValueKind::kArray, "a sequence") || !s.begin_array()) return false;
-  for (size_t i = 0;; ++i) {
+  // Large records, and lists of them, are rare: they grow as usual.
+  constexpr size_t kOnStack = sizeof(E) <= 256 ? 4 : 0;
+  size_t i = 0;
+  if constexpr (kOnStack > 0) {
+    ListStart<E, kOnStack> start;
+    for (;; ++i) {
+      bool more = false;
+      if (!s.next_element(more)) return false;
+      if (!more) {
+        start.move_to(out, 0);
+        return true;
+      }
+      PathLink child = link.child_index(i);
+      if (!read_value(s, start.emplace(), child)) return false;
+      if (start.full()) break;
+    }
+    start.move_to(out, kOnStack);
+    ++i;
+  }
+  for (;; ++i) {
     bool more = false;
     if (!s.next_element(more)) return false;
     if (!more) return true;
@@ -201,6 +250,34 @@ template <class U>
 bool read_union_tag(ContentSource& s, size_t tag, void* value) {
   return read_union_dispatch<U>(s, tag, value,
                                 std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
+}
+
+// The same from the text, after the tag.
+template <class U, size_t I>
+bool read_union_variant_after_tag(TextSource& s, void* value, bool object_form, const PathLink& link) {
+  using Alt = std::variant_alternative_t<I, typename U::Variant>;
+  Alt& alt = static_cast<U*>(value)->value.template emplace<I>();
+  if constexpr (IsBoxed<Alt>::value) {
+    auto& rec = alt.emplace();
+    return read_record_after_tag(s, &rec, RecordTraits<std::remove_reference_t<decltype(rec)>>::desc(), link,
+                                 object_form);
+  } else {
+    return read_record_after_tag(s, &alt, RecordTraits<Alt>::desc(), link, object_form);
+  }
+}
+
+template <class U, size_t... I>
+bool read_union_dispatch_after_tag(TextSource& s, size_t tag, void* value, bool object_form, const PathLink& link,
+                                   std::index_sequence<I...>) {
+  using Fn = bool (*)(TextSource&, void*, bool, const PathLink&);
+  static constexpr Fn kTable[] = {&read_union_variant_after_tag<U, I>...};
+  return kTable[tag](s, value, object_form, link);
+}
+
+template <class U>
+bool read_union_tag_after_tag(TextSource& s, size_t tag, void* value, bool object_form, const PathLink& link) {
+  return read_union_dispatch_after_tag<U>(s, tag, value, object_form, link,
+                                          std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
 }
 
 }  // namespace patent_document_model::reading
