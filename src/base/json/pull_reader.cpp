@@ -143,10 +143,20 @@ bool PullReader::fail_peek() {
   return cur_ == end_ ? fail_end(TextFault::kEndInValue) : fail_here(TextFault::kExpectedValue);
 }
 
-bool PullReader::key_after_separator(std::string_view& key) {
+bool PullReader::key_after_separator(std::string_view& key, std::string_view likely) {
   if (cur_ == end_) return fail_end(TextFault::kEndInObject);
   if (*cur_ != '"') return fail_here(TextFault::kKeyNotString);
-  if (!scan_string<true>(key_buffer_, key)) return false;
+  size_t n = likely.size();
+  // The likely key holds no byte that would end or escape a string early, so
+  // the text holding it and then a quote is that key, checked as well as a
+  // scan would.
+  if (n != 0 && static_cast<size_t>(end_ - cur_) > n + 1 && cur_[n + 1] == '"' &&
+      std::memcmp(cur_ + 1, likely.data(), n) == 0) {
+    key = likely;
+    cur_ += n + 2;
+  } else if (!scan_string<true>(key_buffer_, key)) {
+    return false;
+  }
   skip_whitespace();
   if (cur_ == end_) return fail_end(TextFault::kEndInObject);
   if (*cur_ != ':') return fail_here(TextFault::kExpectedColon);

@@ -87,8 +87,12 @@ class PullReader {
   bool peek_kind(ValueKind& kind);
   bool open_object() { return open_container(); }
   bool open_array() { return open_container(); }
-  // The next member's key (done = false), or the end of the object (done = true).
-  bool key_or_end(std::string_view& key, bool& done);
+  // The next member's key (done = false), or the end of the object (done =
+  // true). A reader that knows which key most likely comes names it in
+  // `likely` (plain ASCII without quotes, backslashes or control characters):
+  // that key is then matched in place instead of scanned, and `key` is set
+  // to `likely` itself (the same view, so the caller can tell by its data).
+  bool key_or_end(std::string_view& key, bool& done, std::string_view likely = {});
   // Whether another element follows (more = true), or the end of the array.
   bool element_or_end(bool& more);
   bool take_string(std::string_view& out) { return scan_string<true>(value_buffer_, out); }
@@ -143,7 +147,8 @@ class PullReader {
     after_open_ = true;
     return true;
   }
-  bool key_after_separator(std::string_view& key);
+  bool key_after_separator(std::string_view& key, std::string_view likely);
+  bool colon_after_key();
   bool element_after_separator(bool& more);
   template <bool kDecode>
   bool scan_string(std::string& buffer, std::string_view& out);
@@ -203,7 +208,7 @@ inline bool PullReader::peek_kind(ValueKind& kind) {
   return fail_peek();
 }
 
-inline bool PullReader::key_or_end(std::string_view& key, bool& done) {
+inline bool PullReader::key_or_end(std::string_view& key, bool& done, std::string_view likely) {
   skip_whitespace();
   if (cur_ != end_) {
     char c = *cur_;
@@ -217,13 +222,13 @@ inline bool PullReader::key_or_end(std::string_view& key, bool& done) {
     done = false;
     if (after_open_) {
       after_open_ = false;
-      return key_after_separator(key);
+      return key_after_separator(key, likely);
     }
     if (c == ',') {
       ++cur_;
       skip_whitespace();
       if (cur_ != end_ && *cur_ == '}') return fail_here(TextFault::kTrailingComma);
-      return key_after_separator(key);
+      return key_after_separator(key, likely);
     }
     return fail_here(TextFault::kExpectedCommaOrObjectEnd);
   }

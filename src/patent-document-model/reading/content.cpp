@@ -126,7 +126,7 @@ void ContentSource::skip_entry_if_due(Frame& f) {
   f.skip = kNoSkip;
 }
 
-bool ContentSource::next_key(std::string_view& key, bool& done) {
+bool ContentSource::next_entry(std::string_view& key, bool& done) {
   Frame& f = frames_[depth_ - 1];
   skip_entry_if_due(f);
   if (f.remaining == 0) {

@@ -87,7 +87,7 @@ class ContentSource {
   bool is_stable(std::string_view) const { return false; }
 
   bool begin_object() { return enter(); }
-  bool next_key(std::string_view& key, bool& done);
+  bool next_key(std::string_view& key, bool& done, std::string_view /*likely*/ = {}) { return next_entry(key, done); }
   bool begin_array() { return enter(); }
   bool next_element(bool& more);
   bool close_record_array(size_t fields_read);
@@ -121,6 +121,7 @@ class ContentSource {
   static constexpr uint32_t kNoSkip = UINT32_MAX;
 
   const ContentNode& node() const { return content_.nodes[pos_]; }
+  bool next_entry(std::string_view& key, bool& done);
   bool enter();
   void skip_entry_if_due(Frame& f);
 

@@ -1,6 +1,10 @@
 // Record descriptions: derived texts and key lookup.
 #include "patent-document-model/reading/descriptor.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
 #include "patent-document-model/reading/message_text.h"
 
 namespace patent_document_model::reading {
@@ -10,6 +14,18 @@ uint32_t key_hash(std::string_view key) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (unsigned char c : key) h = (h ^ c) * 16777619u;
   return h;
+}
+
+// Names differ mostly in length or first byte: those are checked before memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
+int find_name(std::span<const std::string_view> names, std::string_view text) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (same_name(names[i], text)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -31,6 +47,11 @@ RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields)
   std::vector<std::string_view> names;
   for (const FieldDesc& f : fields_) names.push_back(f.name);
   if (!names.empty()) names_list_ = expected_names(names);
+  // The text source matches field names in place (see TextSource::next_key),
+  // which needs them to be plain ASCII without quotes or backslashes.
+  for ([[maybe_unused]] const FieldDesc& f : fields_) {
+    assert(std::all_of(f.name.begin(), f.name.end(), [](char c) { return c > 0x20 && c < 0x7f && c != '"' && c != '\\'; }));
+  }
   size_t size = 4;
   while (size < fields_.size() * 2) size *= 2;
   slots_.assign(size, -1);
@@ -42,28 +63,18 @@ RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields)
 }
 
 int RecordDesc::find(std::string_view key, size_t hint) const {
-  if (hint < fields_.size() && fields_[hint].name == key) return static_cast<int>(hint);
+  if (hint < fields_.size() && same_name(fields_[hint].name, key)) return static_cast<int>(hint);
   if (fields_.empty()) return -1;
   size_t mask = slots_.size() - 1;
   for (size_t at = key_hash(key) & mask;; at = (at + 1) & mask) {
     int16_t i = slots_[at];
     if (i < 0) return -1;
-    if (fields_[static_cast<size_t>(i)].name == key) return i;
+    if (same_name(fields_[static_cast<size_t>(i)].name, key)) return i;
   }
 }
 
-int EnumDesc::find(std::string_view text) const {
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == text) return static_cast<int>(i);
-  }
-  return -1;
-}
+int EnumDesc::find(std::string_view text) const { return find_name(names, text); }
 
-int UnionDesc::find(std::string_view text) const {
-  for (size_t i = 0; i < tags.size(); ++i) {
-    if (tags[i] == text) return static_cast<int>(i);
-  }
-  return -1;
-}
+int UnionDesc::find(std::string_view text) const { return find_name(tags, text); }
 
 }  // namespace patent_document_model::reading

@@ -154,12 +154,16 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
   while (true) {
     std::string_view key;
     bool done = false;
-    if (!s.next_key(key, done)) {
+    // Fields tend to come in order: the one after the last is likely next.
+    std::string_view likely = hint < fields.size() ? fields[hint].name : std::string_view();
+    if (!s.next_key(key, done, likely)) {
       s.note_path(link.child_unknown_key());
       return false;
     }
     if (done) break;
-    int found = after_tag && key == kTagKey ? -1 : d.find(key, hint);
+    int found = key.data() == likely.data() && !likely.empty() ? static_cast<int>(hint)
+                : after_tag && key == kTagKey                  ? -1
+                                                               : d.find(key, hint);
     if (found < 0) {
       s.fail(fields.empty() ? unknown_field_no_fields(key) : unknown_field(key, d.names_list()));
       s.note_path(link.child_key(key));
@@ -398,7 +402,7 @@ Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const P
     if (!s.begin_object()) return Streamed::kFailed;
     std::string_view key;
     bool done = false;
-    if (!s.next_key(key, done)) return Streamed::kFailed;
+    if (!s.next_key(key, done, kTagKey)) return Streamed::kFailed;
     if (done || key != kTagKey) return Streamed::kTagNotFirst;
   } else {
     if (!s.begin_array()) return Streamed::kFailed;

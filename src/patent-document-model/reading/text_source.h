@@ -39,7 +39,10 @@ class TextSource {
   // Containers, after peek() said so. next_key gives done = true once "}" is
   // consumed; next_element gives more = false once "]" is consumed.
   bool begin_object() { return reader_.open_object() || take(); }
-  bool next_key(std::string_view& key, bool& done) { return reader_.key_or_end(key, done) || take(); }
+  // `likely`: the key that most likely comes, a field name (see PullReader::key_or_end).
+  bool next_key(std::string_view& key, bool& done, std::string_view likely = {}) {
+    return reader_.key_or_end(key, done, likely) || take();
+  }
   bool begin_array() { return reader_.open_array() || take(); }
   bool next_element(bool& more) { return reader_.element_or_end(more) || take(); }
   // After the last field of a record in array form: the array must end.
