@@ -4,9 +4,6 @@
 #include "base/text/utf8.h"
 
 #include <charconv>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -23,16 +20,9 @@ constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 // the caller goes on byte by byte.
 inline const char* skip_plain_bytes(const char* p, const char* end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_max = _mm_set1_epi8(0x1f);
   while (end - p >= 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                                   _mm_cmpeq_epi8(_mm_min_epu8(x, control_max), x));
-    // movemask of x itself marks bytes from 0x80 up.
-    int mask = _mm_movemask_epi8(special) | _mm_movemask_epi8(x);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    unsigned mask = pull_reader_detail::special_string_bytes(p);
+    if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
   }
 #endif
@@ -50,6 +40,31 @@ inline const char* skip_plain_bytes(const char* p, const char* end) {
     p += 8;
   }
   return p;
+}
+
+// Equality of short byte runs (keys) without a call to memcmp.
+// Runs of 4 bytes and more are compared as words, the last word overlapping
+// the one before it.
+template <class Word>
+inline bool same_word(const char* a, const char* b) {
+  Word x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+inline bool same_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (!same_word<uint64_t>(a + i, b + i)) return false;
+    }
+    return same_word<uint64_t>(a + n - 8, b + n - 8);
+  }
+  if (n >= 4) return same_word<uint32_t>(a, b) && same_word<uint32_t>(a + n - 4, b + n - 4);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -151,7 +166,7 @@ bool PullReader::key_after_separator(std::string_view& key, std::string_view lik
   // the text holding it and then a quote is that key, checked as well as a
   // scan would.
   if (n != 0 && static_cast<size_t>(end_ - cur_) > n + 1 && cur_[n + 1] == '"' &&
-      std::memcmp(cur_ + 1, likely.data(), n) == 0) {
+      same_bytes(cur_ + 1, likely.data(), n)) {
     key = likely;
     cur_ += n + 2;
   } else if (!scan_string<true>(key_buffer_, key)) {

@@ -25,6 +25,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/json/number.h"
 #include "base/json/read_error.h"
@@ -95,7 +98,7 @@ class PullReader {
   bool key_or_end(std::string_view& key, bool& done, std::string_view likely = {});
   // Whether another element follows (more = true), or the end of the array.
   bool element_or_end(bool& more);
-  bool take_string(std::string_view& out) { return scan_string<true>(value_buffer_, out); }
+  bool take_string(std::string_view& out);
   bool take_number(Number& out) { return scan_number<true>(out); }
   bool take_bool(bool& out) { return scan_literal(out); }
   bool take_null() {
@@ -194,6 +197,40 @@ constexpr std::array<uint8_t, 256> make_value_starts() {
 }
 inline constexpr std::array<uint8_t, 256> kValueStarts = make_value_starts();
 }  // namespace pull_reader_detail
+
+#if defined(__SSE2__)
+namespace pull_reader_detail {
+// One bit per byte of the 16 at `p` that needs a closer look inside a
+// string: a quote, a backslash, a control character or a byte from 0x80 up.
+inline unsigned special_string_bytes(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i special =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                   _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1f)), x));
+  // movemask of x itself marks bytes from 0x80 up.
+  return static_cast<unsigned>(_mm_movemask_epi8(special) | _mm_movemask_epi8(x));
+}
+}  // namespace pull_reader_detail
+#endif
+
+// Most strings of a document are short and plain: one look at 16 bytes
+// finds their end without a call.
+inline bool PullReader::take_string(std::string_view& out) {
+#if defined(__SSE2__)
+  if (end_ - cur_ > 16) {
+    unsigned mask = pull_reader_detail::special_string_bytes(cur_ + 1);
+    if (mask != 0) {
+      int at = __builtin_ctz(mask);
+      if (cur_[1 + at] == '"') {
+        out = std::string_view(cur_ + 1, static_cast<size_t>(at));
+        cur_ += at + 2;
+        return true;
+      }
+    }
+  }
+#endif
+  return scan_string<true>(value_buffer_, out);
+}
 
 inline bool PullReader::peek_kind(ValueKind& kind) {
   skip_whitespace();
