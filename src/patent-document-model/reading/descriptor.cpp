@@ -52,6 +52,10 @@ RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields)
   for ([[maybe_unused]] const FieldDesc& f : fields_) {
     assert(std::all_of(f.name.begin(), f.name.end(), [](char c) { return c > 0x20 && c < 0x7f && c != '"' && c != '\\'; }));
   }
+  assert(fields_.size() <= kMaxFields);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].presence == Presence::kRequired) required_[i / 64] |= uint64_t{1} << (i % 64);
+  }
   size_t size = 4;
   while (size < fields_.size() * 2) size *= 2;
   slots_.assign(size, -1);

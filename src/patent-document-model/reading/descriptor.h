@@ -7,6 +7,7 @@
 // has a reader of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,6 +46,11 @@ class RecordDesc {
   const std::string& expected() const { return expected_; }        // "struct Party"
   const std::string& length_text() const { return length_text_; }  // "struct Party with 22 elements"
   const std::string& names_list() const { return names_list_; }    // "one of `name`, ..."
+  // One bit per field, by index; records have at most kMaxFields fields.
+  static constexpr size_t kMaxFields = 192;
+  using FieldBits = std::array<uint64_t, kMaxFields / 64>;
+  // The fields that must be given.
+  const FieldBits& required() const { return required_; }
   // Field index of a key, or -1. `hint` is tried first (fields tend to come in order).
   int find(std::string_view key, size_t hint) const;
 
@@ -55,6 +61,7 @@ class RecordDesc {
   std::string length_text_;
   std::string names_list_;
   std::vector<int16_t> slots_;  // open addressing over field indexes, -1 empty
+  FieldBits required_{};
 };
 
 struct EnumDesc {

@@ -149,7 +149,7 @@ template <class Src>
 bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& link, bool after_tag = false) {
   if (!after_tag && !s.begin_object()) return false;
   const std::vector<FieldDesc>& fields = d.fields();
-  uint64_t seen[3] = {0, 0, 0};  // up to 192 fields
+  RecordDesc::FieldBits seen = {0, 0, 0};
   size_t hint = 0;
   while (true) {
     std::string_view key;
@@ -180,6 +180,8 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
     PathLink child = link.child_key(fields[i].name);
     if (!read_field(s, fields[i], out, child)) return false;
   }
+  const RecordDesc::FieldBits& required = d.required();
+  if (((required[0] & ~seen[0]) | (required[1] & ~seen[1]) | (required[2] & ~seen[2])) == 0) return true;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].presence == Presence::kRequired && !(seen[i / 64] & (uint64_t{1} << (i % 64)))) {
       s.fail(missing_field(fields[i].name));
