@@ -43,30 +43,6 @@ inline const char* skip_plain_bytes(const char* p, const char* end) {
 }
 
 // Equality of short byte runs (keys) without a call to memcmp.
-// Runs of 4 bytes and more are compared as words, the last word overlapping
-// the one before it.
-template <class Word>
-inline bool same_word(const char* a, const char* b) {
-  Word x, y;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  return x == y;
-}
-
-inline bool same_bytes(const char* a, const char* b, size_t n) {
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      if (!same_word<uint64_t>(a + i, b + i)) return false;
-    }
-    return same_word<uint64_t>(a + n - 8, b + n - 8);
-  }
-  if (n >= 4) return same_word<uint32_t>(a, b) && same_word<uint32_t>(a + n - 4, b + n - 4);
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct FaultText {
@@ -166,7 +142,7 @@ bool PullReader::key_after_separator(std::string_view& key, std::string_view lik
   // the text holding it and then a quote is that key, checked as well as a
   // scan would.
   if (n != 0 && static_cast<size_t>(end_ - cur_) > n + 1 && cur_[n + 1] == '"' &&
-      same_bytes(cur_ + 1, likely.data(), n)) {
+      pull_reader_detail::same_bytes(cur_ + 1, likely.data(), n)) {
     key = likely;
     cur_ += n + 2;
   } else if (!scan_string<true>(key_buffer_, key)) {

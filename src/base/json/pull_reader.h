@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -245,6 +246,33 @@ inline bool PullReader::peek_kind(ValueKind& kind) {
   return fail_peek();
 }
 
+namespace pull_reader_detail {
+// Equality of short byte runs (keys) without a call to memcmp: runs of 4
+// bytes and more are compared as words, the last word overlapping the one
+// before it.
+template <class Word>
+inline bool same_word(const char* a, const char* b) {
+  Word x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+inline bool same_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (!same_word<uint64_t>(a + i, b + i)) return false;
+    }
+    return same_word<uint64_t>(a + n - 8, b + n - 8);
+  }
+  if (n >= 4) return same_word<uint32_t>(a, b) && same_word<uint32_t>(a + n - 4, b + n - 4);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+}  // namespace pull_reader_detail
+
 inline bool PullReader::key_or_end(std::string_view& key, bool& done, std::string_view likely) {
   skip_whitespace();
   if (cur_ != end_) {
@@ -259,15 +287,23 @@ inline bool PullReader::key_or_end(std::string_view& key, bool& done, std::strin
     done = false;
     if (after_open_) {
       after_open_ = false;
-      return key_after_separator(key, likely);
-    }
-    if (c == ',') {
+    } else if (c == ',') {
       ++cur_;
       skip_whitespace();
       if (cur_ != end_ && *cur_ == '}') return fail_here(TextFault::kTrailingComma);
-      return key_after_separator(key, likely);
+    } else {
+      return fail_here(TextFault::kExpectedCommaOrObjectEnd);
     }
-    return fail_here(TextFault::kExpectedCommaOrObjectEnd);
+    // The likely key with its colon straight after it, as compact text has
+    // it; see key_after_separator() for why matching it checks it fully.
+    size_t n = likely.size();
+    if (n != 0 && static_cast<size_t>(end_ - cur_) > n + 2 && cur_[0] == '"' && cur_[n + 1] == '"' &&
+        cur_[n + 2] == ':' && pull_reader_detail::same_bytes(cur_ + 1, likely.data(), n)) {
+      key = likely;
+      cur_ += n + 3;
+      return true;
+    }
+    return key_after_separator(key, likely);
   }
   return fail_end(TextFault::kEndInObject);
 }
