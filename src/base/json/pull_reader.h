@@ -151,6 +151,12 @@ class PullReader {
     after_open_ = true;
     return true;
   }
+  bool close_container() {
+    ++cur_;
+    ++remaining_depth_;
+    after_open_ = false;
+    return true;
+  }
   bool key_after_separator(std::string_view& key, std::string_view likely);
   bool colon_after_key();
   bool element_after_separator(bool& more);
@@ -278,11 +284,8 @@ inline bool PullReader::key_or_end(std::string_view& key, bool& done, std::strin
   if (cur_ != end_) {
     char c = *cur_;
     if (c == '}') {
-      ++cur_;
-      ++remaining_depth_;
-      after_open_ = false;
       done = true;
-      return true;
+      return close_container();
     }
     done = false;
     if (after_open_) {
@@ -313,11 +316,8 @@ inline bool PullReader::element_or_end(bool& more) {
   if (cur_ != end_) {
     char c = *cur_;
     if (c == ']') {
-      ++cur_;
-      ++remaining_depth_;
-      after_open_ = false;
       more = false;
-      return true;
+      return close_container();
     }
     if (after_open_) {
       after_open_ = false;
