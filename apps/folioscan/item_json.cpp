@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json/json_writer.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::cli {
@@ -26,33 +27,12 @@ void append_int(std::string& out, Int v) {
   out.append(buf, r.ptr);
 }
 
+// Texts from a PDF are not always UTF-8: those are written with replacement characters.
 void append_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::string clean = text::is_valid_utf8(s) ? std::string() : text::lossy_utf8(s);
-  const std::string_view v = clean.empty() ? s : std::string_view(clean);
-  out += '"';
-  std::size_t run = 0;  // start of the pending stretch that needs no escape
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const auto c = static_cast<unsigned char>(v[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(v, run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-  }
-  out.append(v, run, v.size() - run);
-  out += '"';
+  const std::size_t start = out.size();
+  if (base::json::append_json_string(s, out).ok()) return;
+  out.resize(start);
+  (void)base::json::append_json_string(text::lossy_utf8(s), out);
 }
 
 void key(std::string& out, const char* k) {

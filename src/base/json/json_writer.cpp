@@ -19,7 +19,9 @@ constexpr int kMaxPlainExponent = 16;
 
 constexpr char kHex[] = "0123456789abcdef";
 
-Result<void, std::string> append_string(const std::string& s, std::string& out) {
+}  // namespace
+
+Result<void, std::string> append_json_string(std::string_view s, std::string& out) {
   out.push_back('"');
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
@@ -61,6 +63,8 @@ Result<void, std::string> append_string(const std::string& s, std::string& out) 
   return Ok();
 }
 
+namespace {
+
 template <typename Json>
 Result<void, std::string> append_value(const Json& value, std::string& out) {
   switch (value.type()) {
@@ -81,7 +85,7 @@ Result<void, std::string> append_value(const Json& value, std::string& out) {
       append_float(value.template get<double>(), out);
       return Ok();
     case nlohmann::detail::value_t::string:
-      return append_string(value.template get_ref<const std::string&>(), out);
+      return append_json_string(value.template get_ref<const std::string&>(), out);
     case nlohmann::detail::value_t::binary: {
       // Bytes travel as a list of numbers 0 to 255.
       out.push_back('[');
@@ -111,7 +115,7 @@ Result<void, std::string> append_value(const Json& value, std::string& out) {
       for (auto it = value.begin(); it != value.end(); ++it) {
         if (!first) out.push_back(',');
         first = false;
-        TRY_VOID(append_string(it.key(), out));
+        TRY_VOID(append_json_string(it.key(), out));
         out.push_back(':');
         TRY_VOID(append_value(it.value(), out));
       }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -21,6 +22,10 @@ Result<std::string, std::string> write_compact(const nlohmann::ordered_json& val
 Result<std::string, std::string> write_compact(const nlohmann::json& value);
 // Appends to out (which keeps what it held before).
 Result<void, std::string> write_compact_to(const nlohmann::ordered_json& value, std::string& out);
+
+// One text as a quoted JSON string, escaped as the results write it. Fails on a text
+// that is not valid UTF-8, naming the byte; out may then hold part of the text.
+Result<void, std::string> append_json_string(std::string_view s, std::string& out);
 
 // One double as it is written inside JSON: "null" when not finite; otherwise
 // the shortest round-trip digits, "3.0" for a whole value, exponents as "1e16"

@@ -10,7 +10,7 @@
 #include "store/common/clock.h"
 #include "store/localdb/attribute_validation.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/notes.h"
 #include "store/localdb/values.h"
@@ -91,13 +91,7 @@ Result<void> set_plain_value(ResearchDbConnection& db, std::string_view database
   TRY_ASSIGN(std::optional<std::string> existing, find_cell_value_id(db, record, attribute));
   std::string id = existing ? std::move(*existing) : new_id();
   auto checked = validate_attribute_value(attr_doc ? &*attr_doc : nullptr, value);
-  Json doc = Json::object();
-  doc["_id"] = id;
-  doc["_creationTime"] = now;
-  doc["database"] = database;
-  doc["org"] = org;
-  doc["record"] = record;
-  doc["attribute"] = attribute;
+  Json doc = new_value_doc(id, now, database, org, record, attribute);
   doc["value"] = value;
   doc["updated_at"] = now;
   if (checked) {

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/json/sorted_writer.h"
 #include "store/localdb/text/calendar.h"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "store/common/clock.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 
 namespace store::localdb {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/text/unicode_text.h"
 
 namespace store::localdb {

@@ -9,7 +9,7 @@
 #include "base/json/doc_predicates.h"
 #include "base/json/loosely_equal.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/journal.h"
 #include "store/localdb/json/members.h"
 

@@ -8,7 +8,7 @@
 #include "base/json/loosely_equal.h"
 #include "base/json/number_conversions.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/operation_capture.h"
 #include "store/localdb/operation_label.h"
 

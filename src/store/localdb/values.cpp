@@ -6,7 +6,7 @@
 
 #include "store/common/clock.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/equality.h"
 #include "store/localdb/notes.h"
 #include "store/localdb/query_docs.h"
@@ -69,12 +69,8 @@ Result<bool> count_note_cells(ResearchDbConnection& db, std::string_view record,
   return count > 0;
 }
 
-Result<std::string> ensure_note_cell(ResearchDbConnection& db, std::string_view database, std::string_view org,
-                                     std::string_view record, std::string_view attribute) {
-  TRY_ASSIGN(std::optional<std::string> existing, find_cell_value_id(db, record, attribute));
-  if (existing) return std::move(*existing);
-  int64_t now = now_unix_ms();
-  std::string id = new_id();
+ValueDoc new_value_doc(std::string_view id, int64_t now, std::string_view database, std::string_view org,
+                       std::string_view record, std::string_view attribute) {
   Json doc = Json::object();
   doc["_id"] = id;
   doc["_creationTime"] = now;
@@ -82,6 +78,16 @@ Result<std::string> ensure_note_cell(ResearchDbConnection& db, std::string_view 
   doc["org"] = org;
   doc["record"] = record;
   doc["attribute"] = attribute;
+  return doc;
+}
+
+Result<std::string> ensure_note_cell(ResearchDbConnection& db, std::string_view database, std::string_view org,
+                                     std::string_view record, std::string_view attribute) {
+  TRY_ASSIGN(std::optional<std::string> existing, find_cell_value_id(db, record, attribute));
+  if (existing) return std::move(*existing);
+  int64_t now = now_unix_ms();
+  std::string id = new_id();
+  Json doc = new_value_doc(id, now, database, org, record, attribute);
   doc["value"] = Json{{"note", id}, {"summary", ""}};
   doc["search"] = "";
   doc["sorting"] = "";

@@ -16,6 +16,11 @@ namespace store::localdb {
 // and `deletedAt` while in the trash.
 using ValueDoc = Json;
 
+// The members every new value document starts with, in their order: `_id`,
+// `_creationTime`, `database`, `org`, `record`, `attribute`.
+ValueDoc new_value_doc(std::string_view id, int64_t now, std::string_view database, std::string_view org,
+                       std::string_view record, std::string_view attribute);
+
 // Longest note summary, in Unicode scalar values.
 inline constexpr std::size_t kMaxNoteSummaryChars = 280;
 

@@ -2,7 +2,7 @@
 // their numbered messages. insert, append and updateOrder.
 #include "store/localdb/doc_updates.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/mutations/mutation_args.h"
 #include "store/mutations/mutation_families.h"
 

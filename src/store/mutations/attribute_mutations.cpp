@@ -2,7 +2,7 @@
 // trash with the view-settings entries that named the attribute.
 #include "store/localdb/doc_updates.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/shared_ops.h"
 #include "store/localdb/text/unicode_text.h"

@@ -4,7 +4,7 @@
 #include "store/localdb/doc_updates.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/events.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
 #include "store/mutations/mutation_args.h"
 #include "store/mutations/mutation_families.h"

@@ -6,7 +6,7 @@
 
 #include "base/json/doc_predicates.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/legacy_mapping_plan.h"
 #include "store/localdb/values.h"
 #include "store/mutations/mutation_args.h"

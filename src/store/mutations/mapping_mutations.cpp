@@ -4,7 +4,7 @@
 
 #include "base/json/doc_predicates.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/shared_ops.h"
 #include "store/localdb/trash.h"

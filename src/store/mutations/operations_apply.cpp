@@ -10,7 +10,7 @@
 #include "base/log/log.h"
 #include "store/localdb/attribute_validation.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/equality.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/notes.h"

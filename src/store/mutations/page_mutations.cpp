@@ -5,7 +5,7 @@
 
 #include "store/localdb/doc_updates.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/journal.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/notes.h"

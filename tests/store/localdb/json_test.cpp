@@ -5,7 +5,7 @@
 #include <set>
 
 #include "base/json/loosely_equal.h"
-#include "store/localdb/ids.h"
+#include "store/common/new_id.h"
 #include "store/localdb/json/equality.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/json/sorted_writer.h"
