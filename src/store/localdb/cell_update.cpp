@@ -3,10 +3,10 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
+#include "base/log/log.h"
 #include "store/common/clock.h"
 #include "store/localdb/attribute_validation.h"
 #include "store/localdb/documents.h"
@@ -32,8 +32,8 @@ constexpr std::string_view kLiveCell =
 bool has_deleted_at(const std::optional<Json>& doc) { return doc && doc->is_object() && doc->contains("deletedAt"); }
 
 void warn(const std::string& message) {
-  auto logger = spdlog::get(kLogTarget);
-  (logger ? logger : spdlog::default_logger())->warn("[local] {}", message);
+  static const base::log::Logger kLog = base::log::logger(kLogTarget);
+  kLog.warn("[local] {}", message);
 }
 
 Result<void> check_record(ResearchDbConnection& db, std::string_view record) {
