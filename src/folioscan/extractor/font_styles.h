@@ -1,7 +1,8 @@
-// The style facts of a resource set's fonts, by resource name: weight,
-// italic, bold, pitch and the rank of the bold evidence, from the font
-// descriptor and the font's name; and whether the font is an outline font
-// (the ones stroke emboldening is tested for).
+// The style words of a resource set's fonts, by resource name: weight,
+// italic, bold, pitch and the rank of the bold evidence as the font services
+// read them from the font's descriptor, program and name; whether the font is
+// an outline font (the ones stroke emboldening is tested for); and the size
+// factor of a Type3 font whose glyph boxes are far from one text unit high.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,12 @@
 #include <string>
 
 #include "folioscan/fonts/font_metrics.h"
+#include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::extractor {
 
-// Evidence ranks: smaller is stronger.
-inline constexpr std::uint8_t kBoldFromDescriptor = 0;
-inline constexpr std::uint8_t kBoldFromName = 1;
+// Evidence ranks beyond the font services' own (smaller is stronger).
 inline constexpr std::uint8_t kBoldFromWeightRule = 2;
 inline constexpr std::uint8_t kBoldFromStroke = 3;
 
@@ -24,15 +24,17 @@ struct FontStyle {
   std::optional<std::uint16_t> weight;
   bool italic = false;
   bool bold = false;
-  std::uint8_t monospace = 2;
-  std::uint8_t bold_evidence = 255;
+  std::uint8_t monospace = kPitchUndetermined;
+  std::uint8_t bold_evidence = kNoBoldEvidence;
   bool outline = false;  // TrueType, MMType1, Type0 or Type1
   std::optional<float> type3_scale;
 };
 
 using FontStyleTable = std::map<std::string, FontStyle, std::less<>>;
 
-FontStyleTable font_styles(const pdf::FontMap& fonts, const fonts::MetricsTable& metrics);
+// `programs` is the document's cache of what embedded programs say.
+FontStyleTable font_styles(const pdf::FontMap& fonts, const fonts::MetricsTable& metrics,
+                           fonts::FontProgramCache& programs);
 
 // 2 when no code has a width; 1 when the non-zero widths are all equal (within
 // 0.2 %) over at least 12 codes; 2 for fewer; 0 otherwise.

@@ -56,7 +56,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   pdf::FontMap fonts;
   if (auto f = doc.page_fonts(page); f.ok()) fonts = std::move(*f);
   PageFontDecoder decoder(fonts, maps, programs);
-  const FontStyleTable styles = font_styles(fonts, decoder.metrics_table());
+  const FontStyleTable styles = font_styles(fonts, decoder.metrics_table(), programs);
   text_paint::PaintResources paint;
   XObjectTable xobjects;
   if (auto res = doc.page_resources(page); res.ok()) {

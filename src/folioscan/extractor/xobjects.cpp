@@ -94,7 +94,7 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
     }
   }
   content->fonts = std::make_unique<PageFontDecoder>(fonts, maps_, programs_);
-  content->styles = font_styles(fonts, content->fonts->metrics_table());
+  content->styles = font_styles(fonts, content->fonts->metrics_table(), programs_);
   slot = std::move(content);
   return slot.get();
 }

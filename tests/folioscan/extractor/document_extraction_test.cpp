@@ -1,9 +1,11 @@
 // The document driver over small PDFs written in the test: form XObjects
 // (nesting, budgets, the per-page cache), image placeholders, links and form
-// fields, clipping to the page box and context-only pages.
+// fields, clipping to the page box and context-only pages, and the font
+// styles items carry.
 #include "folioscan/extractor/document_extraction.h"
 
 #include <gtest/gtest.h>
+
 
 #include "../pdf/pdf_builder.h"
 #include "folioscan/extractor/annotations.h"
@@ -23,6 +25,7 @@ struct Doc {
   std::string xobjects;
   std::string page_extra;
   std::string catalog_extra;
+  std::string fonts = "/F1 4 0 R";
 
   pdf::Document build() {
     b.set(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>");
@@ -33,7 +36,7 @@ struct Doc {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       const int n = static_cast<int>(100 + i);
       b.set_stream(200 + static_cast<int>(i), "", pages[i]);
-      b.set(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+      b.set(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts + " >> "
                "/XObject << " + xobjects + " >> >> /Contents " + std::to_string(200 + i) + " 0 R " + page_extra + " >>");
     }
     auto doc = pdf::Document::open_bytes(b.build());
@@ -166,6 +169,28 @@ TEST(DocumentExtractionTest, ItemsFarOutsideThePageBoxAreClipped) {
   Doc e;
   e.pages = {inside + nine};
   EXPECT_EQ(extract(e.build()).items.size(), 10u);
+}
+
+TEST(DocumentExtractionTest, FontStylesOfItems) {
+  Doc d;
+  d.fonts += " /B 5 0 R /Big 6 0 R /Unit 7 0 R";
+  d.b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
+  // Type3 glyph boxes 10 text units high make the size ten times larger; a
+  // box one unit high needs no factor.
+  const std::string type3 = "/Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << >> "
+                            "/Encoding << /Differences [65 /A] >> /FirstChar 65 /LastChar 65 /Widths [50] ";
+  d.b.set(6, "<< " + type3 + "/FontBBox [0 0 100 1000] >>");
+  d.b.set(7, "<< " + type3 + "/FontBBox [0 0 100 100] >>");
+  d.pages = {"BT /B 10 Tf 100 700 Td (Bold) Tj ET BT /Big 2 Tf 100 600 Td (A) Tj ET "
+             "BT /Unit 2 Tf 100 500 Td (A) Tj ET"};
+  auto r = extract(d.build());
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_TRUE(r.items[0].bold);
+  EXPECT_EQ(r.items[0].bold_evidence, fonts::kBoldFromName);
+  EXPECT_FLOAT_EQ(r.items[1].font_size, 20);
+  EXPECT_FLOAT_EQ(r.items[2].font_size, 2);
+  EXPECT_FALSE(r.items[2].bold);
+  EXPECT_EQ(r.items[2].bold_evidence, kNoBoldEvidence);
 }
 
 TEST(DocumentExtractionTest, PageBoxes) {
