@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "folioscan/extractor/interpreter.h"
 
@@ -45,7 +46,7 @@ const text_paint::PaintResources& no_paint() {
 
 Interpreter::Interpreter(const ContentResources& res, std::uint32_t page, const ExtractionOptions& options,
                          const Matrix& ctm, const FormEntry* form)
-    : res_(res), page_(page), options_(options), form_(form != nullptr), depth_(form ? form->depth : 0),
+    : res_(res), side_records_(res.fonts.side_records()), page_(page), options_(options), form_(form != nullptr), depth_(form ? form->depth : 0),
       paths_(page) {
   gs_.ctm = ctm;
   if (form) {
@@ -59,7 +60,7 @@ Interpreter::Interpreter(const ContentResources& res, std::uint32_t page, const 
 
 RawContent Interpreter::run(const std::vector<ContentOperation>& ops) {
   for (const auto& op : ops) {
-    pad_clips();
+    pad_item_lists();
     if (form_) {
       ExpansionBudget& b = *res_.budget;
       if (b.operations >= b.max_operations) {
@@ -70,8 +71,9 @@ RawContent Interpreter::run(const std::vector<ContentOperation>& ops) {
     }
     dispatch(op);
   }
-  pad_clips();
+  pad_item_lists();
   if (!form_) {
+    if (side_records_ && options_.collect_glyph_records) out_.pending_records = std::exchange(*side_records_, {});
     out_.rects = paths_.chosen_rects();
     out_.decoration = paths_.decoration_rects();
     out_.lines = std::move(paths_.lines());
@@ -80,8 +82,21 @@ RawContent Interpreter::run(const std::vector<ContentOperation>& ops) {
   return std::move(out_);
 }
 
-void Interpreter::pad_clips() {
-  while (out_.clips.size() < out_.items.size()) out_.clips.push_back(op_clip_);
+void Interpreter::pad_item_lists() {
+  const std::size_t n = out_.items.size();
+  while (out_.clips.size() < n) out_.clips.push_back(op_clip_);
+  if (!side_records_) return;
+  if (!options_.collect_glyph_records) {
+    // Nobody reads the tallies: keep them from piling up over the page.
+    if (!side_records_->empty()) side_records_->clear();
+    return;
+  }
+  // The first item an operation pushed takes what its strings' decoding
+  // tallied; tallies of strings that made no item wait for the next item.
+  if (out_.side_records.size() < n) {
+    out_.side_records.push_back(std::exchange(*side_records_, {}));
+    out_.side_records.resize(n);
+  }
 }
 
 void Interpreter::count_rotation(const Matrix& m) {
@@ -268,7 +283,15 @@ void Interpreter::run_form(const FormContent& form) {
   FormEntry entry{static_cast<std::uint8_t>(form_ ? depth_ + 1 : 0), gs_.render_mode, gs_.rise,
                   gs_.horizontal_scaling, gs_.white_fill, gs_.paint};
   ContentResources nested{*form.fonts, &form.styles, &form.paint, &form.xobjects, res_.forms, res_.budget};
+  // The form's decodings and the caller's share one list of pending tallies:
+  // the form's first item takes the caller's, and what no form item took
+  // stays pending for the caller.
+  std::vector<GlyphSideRecord>* form_records = form.fonts->side_records();
+  const bool share = options_.collect_glyph_records && side_records_ && form_records;
+  if (share) *form_records = std::exchange(*side_records_, {});
   RawContent r = Interpreter(nested, page_, options_, multiply_matrices(form.matrix, gs_.ctm), &entry).run(form.ops);
+  if (share) *side_records_ = std::exchange(*form_records, {});
+  else if (form_records) form_records->clear();
   const std::size_t base = out_.items.size();
   for (auto [from, to] : {std::pair{&r.rtl_forward, &out_.rtl_forward}, std::pair{&r.rtl_backward, &out_.rtl_backward},
                           std::pair{&r.rtl_forward_painted, &out_.rtl_forward_painted}})
@@ -280,6 +303,11 @@ void Interpreter::run_form(const FormContent& form) {
   for (auto& item : r.items) {
     push_text_item(out_.items, std::move(item));
     out_.clips.push_back(std::nullopt);
+  }
+  if (options_.collect_glyph_records) {
+    r.side_records.resize(r.items.size());
+    out_.side_records.resize(base);
+    for (auto& records : r.side_records) out_.side_records.push_back(std::move(records));
   }
 }
 

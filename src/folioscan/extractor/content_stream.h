@@ -5,6 +5,7 @@
 // pages, underlines, run assembly, scripts) are `finish_page`'s.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,16 @@ struct GraphicsState {
   bool white_fill = false;
 };
 
+// A decoding tally of the page placed where its strings ended up: at the
+// position of the item they made (`placed`), or nowhere when they made none.
+struct GlyphRecord {
+  std::string name;
+  std::array<std::uint32_t, 3> counts{};  // codes, fallback-resolved, unmapped
+  float x = 0, y = 0, width = 0;
+  std::uint8_t marker = 0;  // 1: placed at its item; 0: no item took it
+  bool placed() const { return marker != 0; }
+};
+
 struct ContentExtraction {
   std::vector<TextItem> items;
   std::vector<PageRect> rects;
@@ -60,12 +71,17 @@ struct ContentExtraction {
   bool gid_encoded_fonts = false;
   bool has_invisible_text = false;
   PageRotation rotation = PageRotation::Upright;
+  std::vector<GlyphRecord> glyph_records;  // only with `collect_glyph_records`
 };
 
 // What the operation loop gathers for the end-of-page passes.
 struct RawContent {
   std::vector<TextItem> items;
   std::vector<std::optional<ClipRect>> clips;  // one per item
+  // With `collect_glyph_records`: one list per item, and the tallies no item
+  // took by the end of the page.
+  std::vector<std::vector<GlyphSideRecord>> side_records;
+  std::vector<GlyphSideRecord> pending_records;
   std::vector<std::size_t> rtl_forward, rtl_forward_painted, rtl_backward, actual_text;
   std::vector<float> run_angles;  // forms: the baseline angle of every run
   std::uint32_t upright = 0, turned_ccw = 0, turned_cw = 0;

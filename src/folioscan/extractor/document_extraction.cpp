@@ -2,6 +2,7 @@
 #include "folioscan/extractor/document_extraction.h"
 
 #include <cmath>
+#include <limits>
 
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/char_classes.h"
@@ -20,9 +21,18 @@ constexpr float kContinueX = 10.0f, kContinueY = 2.0f;
 constexpr std::size_t kLongCellChars = 100;
 constexpr float kLongCellShare = 0.3f;
 
+bool outside(float x, float y, float width, float x0, float y0, float x1, float y1) {
+  const float cx = x + width * 0.5f;
+  return !(cx >= x0 - kBoxMargin && cx <= x1 + kBoxMargin && y >= y0 - kBoxMargin && y <= y1 + kBoxMargin);
+}
+
 bool outside(const TextItem& it, float x0, float y0, float x1, float y1) {
-  const float cx = it.x + it.width * 0.5f;
-  return !(cx >= x0 - kBoxMargin && cx <= x1 + kBoxMargin && it.y >= y0 - kBoxMargin && it.y <= y1 + kBoxMargin);
+  return outside(it.x, it.y, it.width, x0, y0, x1, y1);
+}
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint32_t>::max() : sum;
 }
 
 bool overlaps(float a, float b, float lo, float hi) {
@@ -84,6 +94,14 @@ bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, fl
   return true;
 }
 
+void add_glyph_record_totals(GlyphRecordTotals& totals, const std::vector<GlyphRecord>& records) {
+  for (const auto& r : records) {
+    auto [it, inserted] = totals.try_emplace(r.name, r.counts);
+    if (inserted) continue;
+    for (std::size_t k = 0; k < 3; ++k) it->second[k] = saturating_add(it->second[k], r.counts[k]);
+  }
+}
+
 base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
                                                                 const tounicode::DocumentCharMaps& maps,
                                                                 const DriverOptions& options) {
@@ -120,9 +138,13 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
         std::erase_if(page_out.lines, [&](const PageLine& l) {
           return !(overlaps(l.x1, l.x2, bx0, bx1) && overlaps(l.y1, l.y2, by0, by1));
         });
+        std::erase_if(page_out.glyph_records, [&](const GlyphRecord& g) {
+          return g.placed() && outside(g.x, g.y, g.width, bx0, by0, bx1, by1);
+        });
       }
     }
     if (page_out.gid_encoded_fonts) out.gid_encoded_pages.insert(n);
+    add_glyph_record_totals(out.glyph_record_totals, page_out.glyph_records);
     const bool marked = std::any_of(page_out.items.begin(), page_out.items.end(),
                                     [](const TextItem& t) { return t.underline || t.strikethrough; });
     if (marked) {

@@ -20,6 +20,8 @@
 
 namespace folioscan::extractor {
 
+using GlyphRecordTotals = std::map<std::string, std::array<std::uint32_t, 3>>;
+
 struct DocumentExtraction {
   std::vector<TextItem> items;
   std::vector<PageRect> rects;
@@ -27,7 +29,7 @@ struct DocumentExtraction {
   std::map<std::uint32_t, float> word_gap_ratios;
   std::set<std::uint32_t> gid_encoded_pages;
   std::map<std::uint32_t, PageRotation> page_rotations;
-  std::map<std::string, std::array<std::uint32_t, 3>> glyph_record_totals;
+  GlyphRecordTotals glyph_record_totals;  // only with `collect_glyph_records`
 };
 
 // A table a detector found: its cells' texts and the positions, in the item
@@ -67,5 +69,9 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
 // (at least ten of them, mostly words, none continuing an inside line);
 // true when it removed any.
 bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, float x1, float y1);
+
+// Adds each record's counters to its name's totals; sums stop at the largest
+// u32 instead of wrapping.
+void add_glyph_record_totals(GlyphRecordTotals& totals, const std::vector<GlyphRecord>& records);
 
 }  // namespace folioscan::extractor

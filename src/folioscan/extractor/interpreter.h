@@ -78,7 +78,7 @@ class Interpreter {
   void dispatch(const ContentOperation& op);
   void state_operator(std::string_view k, const std::vector<ContentObject>& o);
   void next_line();
-  void pad_clips();
+  void pad_item_lists();
   void do_xobject(const std::vector<ContentObject>& o);
   void image_placeholder(const std::string& name);
   void run_form(const FormContent& form);
@@ -110,6 +110,7 @@ class Interpreter {
   std::optional<std::int64_t> innermost_mcid() const;
 
   const ContentResources& res_;
+  std::vector<GlyphSideRecord>* const side_records_;  // the decoder's pending tallies
   std::uint32_t page_;
   const ExtractionOptions& options_;
   const bool form_;

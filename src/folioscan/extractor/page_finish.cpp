@@ -32,6 +32,28 @@ const char* rotation_name(PageRotation r) {
 
 }  // namespace
 
+std::vector<GlyphRecord> place_glyph_records(const std::vector<TextItem>& items,
+                                             const std::vector<std::vector<GlyphSideRecord>>& side_records,
+                                             const std::vector<GlyphSideRecord>& pending) {
+  std::vector<GlyphRecord> out;
+  auto record = [](const GlyphSideRecord& s) {
+    GlyphRecord g;
+    g.name = s.font_name;
+    g.counts = {s.stats.codes, s.stats.fallback_resolved, s.stats.unmapped};
+    return g;
+  };
+  for (std::size_t i = 0; i < items.size() && i < side_records.size(); ++i) {
+    for (const auto& s : side_records[i]) {
+      GlyphRecord g = record(s);
+      g.x = items[i].x, g.y = items[i].y, g.width = items[i].width;
+      g.marker = 1;
+      out.push_back(std::move(g));
+    }
+  }
+  for (const auto& s : pending) out.push_back(record(s));
+  return out;
+}
+
 bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size_t>& fwd, std::size_t backward,
                        std::size_t painted, const std::vector<std::size_t>& actual) {
   std::size_t a = backward, b = painted;
@@ -97,19 +119,23 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
   std::vector<std::uint8_t> mask(items.size(), 0);
   for (std::size_t i : raw.actual_text)
     if (i < mask.size()) mask[i] = 1;
+  if (options.collect_glyph_records) raw.side_records.resize(items.size());
   if (removed > 0) {
     std::vector<TextItem> ki;
     std::vector<std::optional<ClipRect>> kc;
     std::vector<std::uint8_t> km;
+    std::vector<std::vector<GlyphSideRecord>> ks;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!keep[i]) continue;
       ki.push_back(std::move(items[i]));
       kc.push_back(raw.clips[i]);
       km.push_back(mask[i]);
+      if (options.collect_glyph_records) ks.push_back(std::move(raw.side_records[i]));
     }
     items = std::move(ki);
     raw.clips = std::move(kc);
     mask = std::move(km);
+    raw.side_records = std::move(ks);
     extraction_log::content_stream().debug("page {}: {} text run(s) painted outside their clip left out", page, removed);
   }
   // Sideways pages.
@@ -144,6 +170,7 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
       }
     }
   }
+  if (options.collect_glyph_records) out.glyph_records = place_glyph_records(items, raw.side_records, raw.pending_records);
   out.items = scripts::detect_scripts(assemble_text_runs(std::move(items), std::move(raw.clips), use_bidi, mask));
   out.rects = std::move(raw.rects);
   out.lines = std::move(raw.lines);

@@ -19,6 +19,12 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
 bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size_t>& rtl_forward,
                        std::size_t backward, std::size_t painted, const std::vector<std::size_t>& actual_text);
 
+// The page's decoding tallies placed: each item's at the item's x, y and
+// width, then those no item took, without a position.
+std::vector<GlyphRecord> place_glyph_records(const std::vector<TextItem>& items,
+                                             const std::vector<std::vector<GlyphSideRecord>>& side_records,
+                                             const std::vector<GlyphSideRecord>& pending);
+
 PageRotation decide_rotation(std::uint32_t upright, std::uint32_t ccw, std::uint32_t cw);
 
 }  // namespace folioscan::extractor

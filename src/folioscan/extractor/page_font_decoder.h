@@ -21,6 +21,7 @@ class PageFontDecoder : public ShownTextDecoder {
   const fonts::FontMetrics* metrics(std::string_view font) const override;
   std::optional<DecodedShow> decode_trial(std::string_view font, std::string_view bytes) override;
   std::string display_name(std::string_view font) const override;
+  std::vector<GlyphSideRecord>* side_records() override { return &state_.stats; }
   const fonts::MetricsTable& metrics_table() const { return metrics_; }
   // The font tables found glyph-id encoded fonts on the page.
   bool gid_encoded_fonts() const { return tables_.undecodable_glyph_codes; }

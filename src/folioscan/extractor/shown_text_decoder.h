@@ -1,18 +1,25 @@
 // ShownTextDecoder: what the interpreter needs of a page's fonts, by resource
 // name: the Unicode text of shown bytes, the font's glyph widths and its
-// display name. The page's real fonts answer through the font services
-// (PageFontDecoder); SingleByteDecoder reads bytes as Latin-1 with one width
-// for every code, for tests and for content without fonts.
+// display name, and the decoding tallies its decodings leave. The page's real
+// fonts answer through the font services (PageFontDecoder); SingleByteDecoder
+// reads bytes as Latin-1 with one width for every code, for tests and for
+// content without fonts.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "folioscan/fonts/font_metrics.h"
+#include "folioscan/fonts/shown_text.h"
 
 namespace folioscan::extractor {
+
+// One font's decoding tally over consecutive shown strings: codes decoded,
+// codes a fallback map resolved, codes left unmapped.
+using GlyphSideRecord = fonts::FontDecodeStats;
 
 struct DecodedShow {
   std::string text;  // UTF-8
@@ -33,6 +40,10 @@ class ShownTextDecoder {
   virtual const fonts::FontMetrics* metrics(std::string_view font) const = 0;
   // The font's BaseFont, else the resource name.
   virtual std::string display_name(std::string_view font) const = 0;
+  // The tallies decoding has appended and nobody has taken yet; none when the
+  // decoder keeps no tallies. The interpreter hands them to the items the
+  // strings made.
+  virtual std::vector<GlyphSideRecord>* side_records() { return nullptr; }
 };
 
 class SingleByteDecoder : public ShownTextDecoder {

@@ -1,15 +1,18 @@
 // The document driver over small PDFs written in the test: form XObjects
 // (nesting, budgets, the per-page cache), image placeholders, links and form
-// fields, clipping to the page box and context-only pages, and the font
-// styles items carry.
+// fields, clipping to the page box and context-only pages; the decoding
+// tallies behind the items, and the font styles items carry.
 #include "folioscan/extractor/document_extraction.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 
 #include "../pdf/pdf_builder.h"
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/page_box.h"
+#include "folioscan/extractor/page_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 
 namespace folioscan::extractor {
@@ -169,6 +172,110 @@ TEST(DocumentExtractionTest, ItemsFarOutsideThePageBoxAreClipped) {
   Doc e;
   e.pages = {inside + nine};
   EXPECT_EQ(extract(e.build()).items.size(), 10u);
+}
+
+// A composite font (object 5) whose map gives A, B and C for the codes 1 to
+// 3 and nothing for other codes.
+void add_composite_font(Doc& d) {
+  d.fonts += " /F2 5 0 R";
+  d.b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Tally /Encoding /Identity-H /DescendantFonts [6 0 R] "
+             "/ToUnicode 7 0 R >>");
+  d.b.set(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Tally "
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>");
+  d.b.set_stream(7, "",
+                 "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                 "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                 "3 beginbfchar <0001> <0041> <0002> <0042> <0003> <0043> endbfchar\n"
+                 "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+}
+
+DriverOptions with_glyph_records() {
+  DriverOptions o;
+  o.extraction.collect_glyph_records = true;
+  return o;
+}
+
+// The first page alone, as the interpreter returns it.
+std::optional<ContentExtraction> first_page_with_glyph_records(const pdf::Document& doc) {
+  auto maps = tounicode::scan_document_char_maps(doc);
+  auto pages = doc.pages();
+  if (!pages.ok() || pages->empty()) return std::nullopt;
+  auto page = extract_page(doc, pages->at(0), maps, with_glyph_records().extraction);
+  if (!page.ok()) return std::nullopt;
+  return std::move(*page);
+}
+
+TEST(DocumentExtractionTest, DecodingTalliesFollowTheirItems) {
+  Doc d;
+  add_composite_font(d);
+  d.pages = {"BT /F2 10 Tf 100 700 Td <00010002> Tj ET "
+             "BT /F2 10 Tf 100 600 Td <000100090003> Tj ET "
+             "BT /F1 10 Tf 100 500 Td (simple) Tj ET "
+             // Painted outside its clip: the item and its tally are left out.
+             "q 0 0 50 50 re W n BT /F2 10 Tf 300 300 Td <0003> Tj ET Q",
+             "BT /F2 10 Tf 100 700 Td <0002> Tj ET"};
+  auto doc = d.build();
+  auto r = extract(doc, with_glyph_records());
+  ASSERT_EQ(r.items.size(), 4u);
+  EXPECT_EQ(r.items[0].text, "AB");
+  EXPECT_EQ(r.items[1].text, "A\uFFFDC");
+  ASSERT_EQ(r.glyph_record_totals.size(), 1u);
+  // Five codes shown on the first page, one unmapped (the clipped one does
+  // not count); one on the second.
+  const std::array<std::uint32_t, 3> want{6, 0, 1};
+  EXPECT_EQ(r.glyph_record_totals.at("Tally"), want);
+
+  auto page = first_page_with_glyph_records(doc);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->glyph_records.size(), 2u);
+  const GlyphRecord& first = page->glyph_records[0];
+  EXPECT_EQ(first.name, "Tally");
+  EXPECT_EQ(first.counts, (std::array<std::uint32_t, 3>{2, 0, 0}));
+  EXPECT_TRUE(first.placed());
+  EXPECT_FLOAT_EQ(first.x, 100);
+  EXPECT_FLOAT_EQ(first.y, 700);
+  EXPECT_FLOAT_EQ(first.width, 10);
+  EXPECT_EQ(page->glyph_records[1].counts, (std::array<std::uint32_t, 3>{3, 0, 1}));
+  EXPECT_FLOAT_EQ(page->glyph_records[1].y, 600);
+
+  // Without the option nothing is gathered.
+  EXPECT_TRUE(extract(doc).glyph_record_totals.empty());
+}
+
+TEST(DocumentExtractionTest, TalliesOfStringsWithoutItemsGoToTheNextItem) {
+  Doc d;
+  add_composite_font(d);
+  d.b.set_stream(20, form(""), "BT /F1 10 Tf 100 400 Td (inside) Tj ET");
+  d.xobjects = "/Fm 20 0 R";
+  // The unmapped string makes no item: its tally waits for the form's first
+  // item. The last one is never taken and stays without a position.
+  d.pages = {"BT /F2 10 Tf 100 700 Td <0009> Tj ET /Fm Do BT /F2 10 Tf 100 300 Td <00090009> Tj ET"};
+  auto doc = d.build();
+  auto page = first_page_with_glyph_records(doc);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->items.size(), 1u);
+  ASSERT_EQ(page->glyph_records.size(), 2u);
+  EXPECT_TRUE(page->glyph_records[0].placed());
+  EXPECT_FLOAT_EQ(page->glyph_records[0].y, 400);
+  EXPECT_EQ(page->glyph_records[0].counts, (std::array<std::uint32_t, 3>{1, 0, 1}));
+  EXPECT_FALSE(page->glyph_records[1].placed());
+  EXPECT_EQ(page->glyph_records[1].counts, (std::array<std::uint32_t, 3>{2, 0, 2}));
+}
+
+TEST(DocumentExtractionTest, TallyTotalsSaturate) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  auto rec = [](std::string name, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    GlyphRecord g;
+    g.name = std::move(name);
+    g.counts = {a, b, c};
+    return g;
+  };
+  GlyphRecordTotals totals;
+  add_glyph_record_totals(totals, {rec("F", kMax - 1, 5, 0), rec("E", 1, 2, 3), rec("F", 1, 5, 0)});
+  add_glyph_record_totals(totals, {rec("F", 7, kMax, 1)});
+  EXPECT_EQ(totals.at("F"), (std::array<std::uint32_t, 3>{kMax, kMax, 1}));
+  EXPECT_EQ(totals.at("E"), (std::array<std::uint32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(totals.begin()->first, "E");
 }
 
 TEST(DocumentExtractionTest, FontStylesOfItems) {
