@@ -9,6 +9,7 @@
 #include "folioscan/extractor/extraction_log.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/extractor/page_extraction.h"
+#include "folioscan/fonts/item_text_utils.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -18,6 +19,9 @@ constexpr std::size_t kMinOutsideItems = 10;
 constexpr std::size_t kWordChars = 4;
 constexpr float kMinBoxSide = 72.0f;
 constexpr float kContinueX = 10.0f, kContinueY = 2.0f;
+// A page's word-gap ratio is kept only above the default the later stages
+// assume anyway.
+constexpr float kWordGapRatioFloor = text_utils::kDefaultWordGapFactor;
 constexpr std::size_t kLongCellChars = 100;
 constexpr float kLongCellShare = 0.3f;
 
@@ -145,6 +149,8 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
     }
     if (page_out.gid_encoded_fonts) out.gid_encoded_pages.insert(n);
     add_glyph_record_totals(out.glyph_record_totals, page_out.glyph_records);
+    if (const float ratio = text_utils::page_word_gap_factor(page_out.items); ratio > kWordGapRatioFloor)
+      out.word_gap_ratios[n] = ratio;
     const bool marked = std::any_of(page_out.items.begin(), page_out.items.end(),
                                     [](const TextItem& t) { return t.underline || t.strikethrough; });
     if (marked) {

@@ -1,7 +1,8 @@
 // The document driver over small PDFs written in the test: form XObjects
 // (nesting, budgets, the per-page cache), image placeholders, links and form
 // fields, clipping to the page box and context-only pages; the decoding
-// tallies behind the items, and the font styles items carry.
+// tallies behind the items, the word-gap ratios of the pages, and the font
+// styles items carry.
 #include "folioscan/extractor/document_extraction.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,26 @@ TEST(DocumentExtractionTest, TallyTotalsSaturate) {
   EXPECT_EQ(totals.at("F"), (std::array<std::uint32_t, 3>{kMax, kMax, 1}));
   EXPECT_EQ(totals.at("E"), (std::array<std::uint32_t, 3>{1, 2, 3}));
   EXPECT_EQ(totals.begin()->first, "E");
+}
+
+TEST(DocumentExtractionTest, WordGapRatiosOfPagesDrawnLetterByLetter) {
+  std::string letters, words;
+  for (int i = 0; i < 12; ++i) {
+    // Helvetica's "x" is 5 wide at size 10, 5 short of the next letter; one
+    // letter a line, so that the runs stay apart.
+    letters += "BT /F1 10 Tf " + std::to_string(100 + 10 * i) + " " + std::to_string(700 - 20 * i) + " Td (x) Tj ET ";
+    words += "BT /F1 10 Tf " + std::to_string(20 + 50 * i) + " 700 Td (w o r d s) Tj ET ";
+  }
+  Doc d;
+  d.pages = {letters, "BT /F1 10 Tf 100 700 Td (plain words) Tj ET", words};
+  auto r = extract(d.build());
+  ASSERT_EQ(r.word_gap_ratios.size(), 2u);
+  EXPECT_NEAR(r.word_gap_ratios.at(1), 1.55f * 0.5f, 1e-4);
+  EXPECT_EQ(r.word_gap_ratios.count(2), 0u);
+  // Letter-spaced words lose their spaces; the ratio comes from their gaps.
+  const TextItem& last = r.items.back();
+  EXPECT_EQ(last.text, "words");
+  EXPECT_NEAR(r.word_gap_ratios.at(3), 1.55f * (50 - last.width) / 10, 1e-4);
 }
 
 TEST(DocumentExtractionTest, FontStylesOfItems) {

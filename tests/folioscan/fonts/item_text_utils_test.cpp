@@ -91,6 +91,59 @@ TEST(ItemTextUtils, LetterSpacedPages) {
   EXPECT_FALSE(extractor::letter_spaced_text("ab c"));
 }
 
+// Items left to right, each `width` wide with `gap` before the next (font
+// size 10, so the gap ratio is gap / 10).
+std::vector<TextItem> row(const std::vector<std::string>& texts, float width, float gap) {
+  std::vector<TextItem> items;
+  float x = 0;
+  for (const auto& t : texts) {
+    items.push_back(item(t, x, width));
+    x += width + gap;
+  }
+  return items;
+}
+
+TEST(ItemTextUtils, PageWordGapFactor) {
+  const std::vector<std::string> spaced(9, "H e l l o"), letters{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+  std::vector<std::string> half_letters{"ab", "cd", "ef", "gh", "ij"};
+  half_letters.insert(half_letters.end(), letters.begin(), letters.begin() + 5);
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    float want;
+  };
+  std::vector<Case> cases{
+      // Letter-spaced words: the statistic of their gaps (1.55 x 0.6).
+      {"letter-spaced", row(spaced, 50, 6), 0.93f},
+      // One character per item; at least half the items must be single.
+      {"single characters", row(letters, 5, 5), 0.775f},
+      {"half single characters", row(half_letters, 5, 5), 0.775f},
+      {"too few single characters", row({"ab", "cd", "ef", "gh", "ij", "kl", "a", "b", "c", "d"}, 5, 5), 0.1f},
+      {"nine items", row({"a", "b", "c", "d", "e", "f", "g", "h", "i"}, 5, 5), 0.1f},
+      // Tight setting: the smallest gap is under 0.4 of the size.
+      {"tight gaps", row(letters, 5, 2), 0.1f},
+      // Wide gaps are clamped to twice the size; gaps over three sizes do not count.
+      {"clamped", row(letters, 5, 25), 2.0f},
+      {"gaps beyond three sizes", row(letters, 5, 31), 0.1f},
+      // Pairs at an ideograph are skipped, leaving no statistic.
+      {"CJK", row({"中", "文", "字", "体", "中", "文", "字", "体", "中", "文", "字", "体"}, 5, 5), 0.1f},
+  };
+  // Seven usable pairs are too few: the pairs after items without a width are skipped.
+  std::vector<TextItem> sparse = row(letters, 5, 5);
+  for (std::size_t i : {1, 3, 5, 7}) sparse[i].width = 0;
+  cases.push_back({"seven pairs", sparse, 0.1f});
+  for (auto& c : cases) EXPECT_NEAR(page_word_gap_factor(c.items), c.want, 1e-5) << c.name;
+
+  // The letter-spaced texts lose their spaces; others keep theirs.
+  std::vector<TextItem> page = row(spaced, 50, 6);
+  page.push_back(item("a b", 600, 20));
+  page.push_back(item("two words", 700, 50));
+  page_word_gap_factor(page);
+  EXPECT_EQ(page[0].text, "Hello");
+  EXPECT_EQ(page[9].text, "ab");
+  EXPECT_EQ(page[10].text, "two words");
+}
+
 TEST(ItemTextUtils, LineOrderAndKeys) {
   auto at = [](float x, float y, float rotation = 0) {
     TextItem it = item(std::to_string(static_cast<int>(x)), x, 10);
