@@ -1,6 +1,8 @@
-// `folioscan dump-items FILE [--pages LIST]`: one JSON line per text item of
-// the extracted pages (page numbers from 1), so that extraction can be checked
-// from outside and later stages can be tested on frozen items.
+// `folioscan dump-items FILE [--pages LIST] [--glyph-records]`: one JSON line
+// per text item of the extracted pages (page numbers from 1), so that
+// extraction can be checked from outside and later stages can be tested on
+// frozen items; with --glyph-records, then one line per font name with the
+// document's decoding tallies (codes, fallback-resolved, unmapped).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -56,6 +58,7 @@ std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list) {
 int run_dump_items(int argc, char** argv) {
   const char* file = nullptr;
   std::optional<std::set<std::uint32_t>> pages_wanted;
+  bool glyph_records = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -64,6 +67,8 @@ int run_dump_items(int argc, char** argv) {
         std::fprintf(stderr, "folioscan dump-items: bad page list '%s'\n", argv[i]);
         return 2;
       }
+    } else if (a == "--glyph-records") {
+      glyph_records = true;
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
@@ -72,7 +77,7 @@ int run_dump_items(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST]\n");
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records]\n");
     return 2;
   }
   auto doc = pdf::Document::open_file(file);
@@ -83,6 +88,7 @@ int run_dump_items(int argc, char** argv) {
   auto maps = tounicode::scan_document_char_maps(*doc);
   extractor::DriverOptions options;
   options.requested_pages = pages_wanted;
+  options.extraction.collect_glyph_records = glyph_records;
   auto r = extractor::extract_page_text(*doc, maps, options);
   if (!r.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, r.error().c_str());
@@ -115,6 +121,8 @@ int run_dump_items(int argc, char** argv) {
     flush(out, false);
   }
   for (const auto* item : fields) append_item_line(out, *item);
+  // The tallies cover every extracted page, context-only pages included.
+  for (const auto& [name, counts] : r->glyph_record_totals) append_glyph_totals_line(out, name, counts);
   flush(out, true);
   return 0;
 }

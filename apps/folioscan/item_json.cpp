@@ -149,4 +149,12 @@ void append_lines_line(std::string& out, std::uint32_t page, const std::vector<c
   out += "]}\n";
 }
 
+void append_glyph_totals_line(std::string& out, std::string_view name, const std::array<std::uint32_t, 3>& counts) {
+  out += "{\"glyph_records\":";
+  append_string(out, name);
+  out += ",\"counts\":[";
+  append_int(out, counts[0]), out += ',', append_int(out, counts[1]), out += ',', append_int(out, counts[2]);
+  out += "]}\n";
+}
+
 }  // namespace folioscan::cli

@@ -4,7 +4,10 @@
 // shortest exact form; invalid UTF-8 becomes U+FFFD; non-finite numbers null.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folioscan/extractor/text_item.h"
@@ -14,5 +17,7 @@ namespace folioscan::cli {
 void append_item_line(std::string& out, const extractor::TextItem& item);
 void append_rects_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageRect*>& rects);
 void append_lines_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageLine*>& lines);
+// {"glyph_records":NAME,"counts":[codes,fallback_resolved,unmapped]}
+void append_glyph_totals_line(std::string& out, std::string_view name, const std::array<std::uint32_t, 3>& counts);
 
 }  // namespace folioscan::cli

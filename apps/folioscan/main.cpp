@@ -16,7 +16,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"fonts", folioscan::cli::run_fonts, "FILE  one JSON line per font: maps and decoded codes"},
     {"dump-items", folioscan::cli::run_dump_items,
-     "FILE [--pages LIST]  one JSON line per text item, then the pages' rectangles and lines"},
+     "FILE [--pages LIST] [--glyph-records]  one JSON line per text item, then the pages' rectangles and lines"},
 };
 
 int usage() {

@@ -1,6 +1,7 @@
 // `folioscan dump-items` end to end: every line is JSON, items come page by
 // page followed by the page's rectangles and lines, and strings with quotes,
-// backslashes and control characters survive the writer.
+// backslashes and control characters survive the writer; the decoding
+// tallies come last on request.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +28,21 @@ std::string run(const std::string& args, int& status) {
   return out;
 }
 
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(nlohmann::json::parse(out.substr(start, nl - start)));
+  return lines;
+}
+
+std::filesystem::path write_temp_pdf(const std::string& bytes) {
+  std::random_device rd;
+  const auto path = std::filesystem::temp_directory_path() / ("dump-items-" + std::to_string(rd()) + ".pdf");
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
 TEST(DumpItemsCliTest, LinesPerPage) {
   folioscan::testing::PdfBuilder b;
   b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -37,17 +53,12 @@ TEST(DumpItemsCliTest, LinesPerPage) {
   b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   b.set_stream(6, "", "BT /F1 12 Tf 72 700 Td (Say \\\"hi\\\" \\\\ there\\t) Tj ET 10 10 50 20 re f");
   b.set_stream(7, "", "BT /F1 12 Tf 72 700 Td (Second) Tj ET 0 0 m 100 0 l S");
-  std::random_device rd;
-  const auto path = std::filesystem::temp_directory_path() / ("dump-items-" + std::to_string(rd()) + ".pdf");
-  std::ofstream(path, std::ios::binary) << b.build();
+  const auto path = write_temp_pdf(b.build());
   int status = -1;
   const std::string out = run(path.string(), status);
   std::filesystem::remove(path);
   ASSERT_EQ(status, 0);
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(nlohmann::json::parse(out.substr(start, nl - start)));
+  const auto lines = json_lines(out);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0]["text"], "Say \"hi\" \\ there\t");
   EXPECT_EQ(lines[0]["page"], 1);
@@ -62,6 +73,36 @@ TEST(DumpItemsCliTest, LinesPerPage) {
   EXPECT_TRUE(only2.empty());
   run("--pages 0-", status);
   EXPECT_NE(status, 0);
+}
+
+TEST(DumpItemsCliTest, GlyphRecordTotalsOnRequest) {
+  folioscan::testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+           "/Contents 4 0 R >>");
+  b.set_stream(4, "", "BT /F1 12 Tf 72 700 Td <000100020009> Tj ET");
+  b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Tally /Encoding /Identity-H /DescendantFonts [6 0 R] "
+           "/ToUnicode 7 0 R >>");
+  b.set(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Tally "
+           "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+  b.set_stream(7, "",
+               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+               "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+               "2 beginbfchar <0001> <0041> <0002> <0042> endbfchar\n"
+               "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  const auto path = write_temp_pdf(b.build());
+  int status = -1;
+  const auto plain = json_lines(run(path.string(), status));
+  EXPECT_EQ(status, 0);
+  const auto with = json_lines(run(path.string() + " --glyph-records", status));
+  std::filesystem::remove(path);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(plain.size(), 3u);
+  ASSERT_EQ(with.size(), 4u);
+  EXPECT_EQ(with[0]["text"], "AB\uFFFD");
+  EXPECT_EQ(with[3]["glyph_records"], "Tally");
+  EXPECT_EQ(with[3]["counts"], nlohmann::json::parse("[3,0,1]"));
 }
 
 }  // namespace
