@@ -31,5 +31,9 @@ spdlog::logger& xobjects() {
   static auto l = make("folioscan::extractor::xobjects");
   return *l;
 }
+spdlog::logger& clip_boundaries() {
+  static auto l = make("folioscan::extractor::clip_boundaries");
+  return *l;
+}
 
 }  // namespace folioscan::extraction_log

@@ -7,6 +7,7 @@
 
 #include "folioscan/extractor/bidi_reorder.h"
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/clip_keep_mask.h"
 #include "folioscan/extractor/extraction_log.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/extractor/run_assembly.h"
@@ -100,14 +101,9 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
   auto& items = raw.items;
   raw.clips.resize(items.size());
   // Clip filter and the right-to-left decision on the runs that stay.
-  std::vector<bool> keep(items.size(), true);
-  std::size_t removed = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (item_outside_clip(items[i], raw.clips[i])) {
-      keep[i] = false;
-      ++removed;
-    }
-  }
+  clip_boundaries::ClipKeepMask keep;
+  clip_boundaries::clip_keep_mask(items, raw.clips, 0, items.size(), keep);
+  const auto removed = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), false));
   auto kept = [&](std::size_t i) { return i < keep.size() && keep[i]; };
   std::vector<std::size_t> fwd;
   for (std::size_t i : raw.rtl_forward)

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
-#include "folioscan/common/float_orderings.h"
-#include "folioscan/common/stable_sort.h"
+#include "folioscan/extractor/orderings.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -148,14 +146,7 @@ void PathCollector::apply(std::string_view op, const std::vector<ContentObject>&
 }
 
 std::vector<PageRect> dedup_rects_within_half_point(std::vector<PageRect> rects) {
-  using common::half_point_cell;
-  common::stable_sort(rects, [](const PageRect& a, const PageRect& b) {
-    auto key = [](const PageRect& r) {
-      return std::tuple(r.page, half_point_cell(r.x), half_point_cell(r.y), half_point_cell(r.width),
-                        half_point_cell(r.height));
-    };
-    return key(a) < key(b);
-  });
+  sort_page_rects(rects);
   std::vector<PageRect> out;
   for (const auto& r : rects) {
     if (!out.empty()) {

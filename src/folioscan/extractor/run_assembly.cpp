@@ -10,6 +10,8 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/bidi_reorder.h"
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/item_letters.h"
+#include "folioscan/extractor/item_routines.h"
 #include "folioscan/extractor/line_grouping.h"
 
 namespace folioscan::extractor {
@@ -139,9 +141,7 @@ bool line_is_right_to_left(const std::vector<const TextItem*>& line, bool page_d
   const TextItem* leftmost = nullptr;
   const TextItem* rightmost = nullptr;
   for (auto* it : line) {
-    bool has = false;
-    for (char32_t c : chars::to_u32(it->text)) has = has || chars::is_plain_letter(c);
-    if (!has) continue;
+    if (!text_utils::has_plain_letter(*it)) continue;
     if (!leftmost || it->x < leftmost->x) leftmost = it;
     if (!rightmost || !(it->x + it->width < rightmost->x + rightmost->width)) rightmost = it;
   }
@@ -368,13 +368,14 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
   }
   std::vector<LinePlan> plans;
   plans.reserve(lines.size());
-  for (const auto& group : lines) {
+  auto item_lines = item_lines_from_groups(lines, items);
+  for (std::size_t g = 0; g < lines.size(); ++g) {
     LinePlan plan;
-    for (std::size_t i : group) plan.items.push_back(&items[i]);
-    plan.page = plan.items[0]->page;
-    plan.y = plan.items[0]->y;
+    plan.items = std::move(item_lines[g].items);
+    plan.page = item_lines[g].page;
+    plan.y = item_lines[g].y;
     bool rtl = false;
-    for (std::size_t i : group) rtl = rtl || has_rtl[i];
+    for (std::size_t i : lines[g]) rtl = rtl || has_rtl[i];
     if (rtl) {
       auto l = letters.find(plan.page);
       const bool dominant = l != letters.end() && l->second.first > l->second.second;
@@ -390,11 +391,11 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
       gap_statistics(plan, s);
       auto runs = bidi::reorder_rtl_line(s, plan.word_gap_known, plan.word_gap_ratio, base_rtl);
       std::vector<const TextItem*> ordered;
-      for (auto& [pos, text] : runs) {
-        ordered.push_back(s[pos]);
-        plan.texts.push_back(use_bidi_text ? std::move(text) : s[pos]->text);
-        plan.visual_order.push_back(pos);
+      for (const auto& run : runs) {
+        ordered.push_back(s[run.first]);
+        plan.visual_order.push_back(run.first);
       }
+      plan.texts = line_texts(std::move(runs), s, use_bidi_text);
       plan.items = std::move(ordered);
       plan.right_to_left = true;
     } else {

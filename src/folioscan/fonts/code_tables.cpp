@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "folioscan/fonts/code_map_routines.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/program_glyphs.h"
 #include "folioscan/fonts/type1_encoding.h"
@@ -133,27 +134,12 @@ std::map<std::uint8_t, std::string> override_analysis(const pdf::Object& font, c
 
 bool decode_bytes_checked(const tounicode::CMap& map, std::uint8_t code) { return map.lookup(code).usable(); }
 
-std::vector<std::uint8_t> clean_codes(const tounicode::CMap& map) {
-  std::vector<std::uint8_t> out;
-  for (int c = 0; c < 256; ++c) {
-    if (decode_bytes_checked(map, static_cast<std::uint8_t>(c))) out.push_back(static_cast<std::uint8_t>(c));
-  }
-  return out;
-}
+std::vector<std::uint8_t> clean_codes(const tounicode::CMap& map) { return clean_codes_in_range(0, 255, map); }
 
 std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const tounicode::CMap& map) {
   std::set<std::string> out;
   for (auto c : codes) {
     if (auto t = clean_text(map, c)) out.insert(std::move(*t));
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> codes_missing_from_map(const std::vector<std::uint8_t>& codes,
-                                                 const std::map<std::uint8_t, std::string>& map) {
-  std::vector<std::uint8_t> out;
-  for (auto c : codes) {
-    if (!map.count(c)) out.push_back(c);
   }
   return out;
 }
@@ -181,7 +167,7 @@ std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& fon
     std::map<std::uint8_t, std::string> program;
     if (!type3) {
       program = program_glyph_codes(font, d->gid_glyphs, cache);
-      auto missing = codes_missing_from_map(d->gid_codes, program);
+      auto missing = bytes_missing_from_code_map(d->gid_codes, program);
       if (!missing.empty() && !undecodable) {
         bool rescued = false;
         if (auto fm = document_maps_of(font, maps); fm && fm->primary) {

@@ -47,8 +47,6 @@ std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& fon
 bool decode_bytes_checked(const tounicode::CMap& map, std::uint8_t code);
 std::vector<std::uint8_t> clean_codes(const tounicode::CMap& map);
 std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const tounicode::CMap& map);
-std::vector<std::uint8_t> codes_missing_from_map(const std::vector<std::uint8_t>& codes,
-                                                 const std::map<std::uint8_t, std::string>& map);
 // An integer entry (one reference followed) in 0..65535.
 std::optional<std::uint16_t> dict_u16_entry(const pdf::Object& dict, std::string_view key);
 

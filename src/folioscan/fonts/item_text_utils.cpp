@@ -155,14 +155,14 @@ float page_word_gap_factor(std::vector<TextItem>& items) {
     std::string_view t = trim_ws(it.text);
     if (t.size() >= 3) {
       ++candidates;
-      spaced += extractor::letter_spaced_text(it.text);
+      spaced += is_letter_spaced(it.text);
     }
     single += text::char_count(t) == 1;
   }
   if (candidates >= 4 && 2 * spaced >= candidates) {
     const float f = gap_ratio_factor(items);
     for (auto& it : items) {
-      if (trim_ws(it.text).size() >= 3 && extractor::letter_spaced_text(it.text)) {
+      if (trim_ws(it.text).size() >= 3 && is_letter_spaced(it.text)) {
         it.text.erase(std::remove(it.text.begin(), it.text.end(), ' '), it.text.end());
       }
     }
@@ -173,6 +173,15 @@ float page_word_gap_factor(std::vector<TextItem>& items) {
     if (f > kTightGapRatio) return f;
   }
   return kDefaultWordGapFactor;
+}
+
+bool is_letter_spaced(std::string_view text) {
+  auto chars = text::decode_utf8(trim_ws(text));
+  if (chars.size() < 3) return false;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if ((i % 2 == 0) == (chars[i] == U' ')) return false;
+  }
+  return true;
 }
 
 }  // namespace folioscan::text_utils
@@ -189,15 +198,6 @@ float rotated_baseline(const extractor::TextItem& item) {
 }  // namespace folioscan::types
 
 namespace folioscan::extractor {
-
-bool letter_spaced_text(std::string_view text) {
-  auto chars = text::decode_utf8(text_utils::trim_ws(text));
-  if (chars.size() < 3) return false;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if ((i % 2 == 0) == (chars[i] == U' ')) return false;
-  }
-  return true;
-}
 
 float line_key(const TextItem& item) { return types::rotated_baseline(item) - item.rise; }
 

@@ -23,6 +23,9 @@ bool joins_without_space(const extractor::TextItem& a, const extractor::TextItem
 float gap_ratio_factor(const std::vector<extractor::TextItem>& items);
 // May strip the spaces of letter-spaced items; the factor is computed first.
 float page_word_gap_factor(std::vector<extractor::TextItem>& items);
+// A word written with a space after each letter ("H e l l o"): trimmed, at
+// least 3 characters, U+0020 exactly at the odd positions.
+bool is_letter_spaced(std::string_view text);
 
 }  // namespace folioscan::text_utils
 
@@ -36,8 +39,6 @@ float rotated_baseline(const extractor::TextItem& item);
 
 namespace folioscan::extractor {
 
-// A word written with a space after each letter ("H e l l o").
-bool letter_spaced_text(std::string_view text);
 // The line key: the rotated baseline less the rise.
 float line_key(const TextItem& item);
 // Lines from the top (line key descending), then x ascending; stable, under

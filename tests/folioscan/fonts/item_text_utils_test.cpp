@@ -85,10 +85,10 @@ TEST(ItemTextUtils, LetterSpacedPages) {
   EXPECT_EQ(items[4].text, "Title");
   std::vector<TextItem> plain{item("one", 0, 30), item("two", 40, 30)};
   EXPECT_EQ(page_word_gap_factor(plain), kDefaultWordGapFactor);
-  EXPECT_TRUE(extractor::letter_spaced_text("  a b c "));
-  EXPECT_TRUE(extractor::letter_spaced_text("a b"));
-  EXPECT_FALSE(extractor::letter_spaced_text("ab"));
-  EXPECT_FALSE(extractor::letter_spaced_text("ab c"));
+  EXPECT_TRUE(text_utils::is_letter_spaced("  a b c "));
+  EXPECT_TRUE(text_utils::is_letter_spaced("a b"));
+  EXPECT_FALSE(text_utils::is_letter_spaced("ab"));
+  EXPECT_FALSE(text_utils::is_letter_spaced("ab c"));
 }
 
 // Items left to right, each `width` wide with `gap` before the next (font

@@ -1,0 +1,88 @@
+// The table stages' small counts and tests, and the heading stage's
+// candidate line texts.
+#include "folioscan/extractor/table_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "folioscan/extractor/heading_routines.h"
+#include "folioscan/extractor/test_items.h"
+
+namespace folioscan::tables {
+namespace {
+
+using extractor::TextItem;
+using extractor::TextItemKind;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TextItem item(std::string text, float x, float y, float width = 10) {
+  return testing::test_item(std::move(text), x, y, width);
+}
+
+TEST(TableRoutines, CellTextLengths) {
+  EXPECT_EQ(cell_text_lengths({{" a ", ""}, {"", "\xC3\xA9"}}), (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(cell_text_lengths({{" \t", "ab c"}, {}}), (std::vector<std::size_t>{4}));
+  EXPECT_TRUE(cell_text_lengths({}).empty());
+}
+
+TEST(TableRoutines, RowsWithTwoCells) {
+  EXPECT_EQ(detect_heuristic::count_rows_with_two_cells({}), 0u);
+  EXPECT_EQ(detect_heuristic::count_rows_with_two_cells({{"a", "b"}, {"a", ""}, {" ", " "}, {"", "", "c", "d"}}), 3u);
+}
+
+TEST(TableRoutines, RisingPairs) {
+  EXPECT_EQ(detect_heuristic::count_rising_pairs({3, 3, 1, 4}, 2), 2u);
+  EXPECT_EQ(detect_heuristic::count_rising_pairs({5}, 2), 0u);
+  EXPECT_EQ(detect_heuristic::count_rising_pairs({}, 2), 0u);
+  EXPECT_EQ(detect_heuristic::count_rising_pairs({1, 2, 3}, 3), 1u);
+}
+
+TEST(TableRoutines, ItemWithinBand) {
+  const detect_lines::ItemBand band{1, 100, 200, 50, 300};
+  struct Case {
+    const char* text;
+    float x, y, width;
+    bool want;
+  };
+  for (const Case& c : {Case{"a", 45, 150, 10, true}, Case{"a", 39, 150, 10, false} /* ends before the reach */,
+                        Case{"a", 300, 150, 10, true}, Case{"a", 301, 150, 10, false}, Case{"a", 45, 100, 10, false},
+                        Case{"a", 45, 200, 10, false}, Case{" ", 45, 150, 10, false}, Case{"a", 50, 150, -5, true},
+                        Case{"a", 45, kNaN, 10, false}, Case{"a", kNaN, 150, 10, false}})
+    EXPECT_EQ(detect_lines::item_within_band(band, item(c.text, c.x, c.y, c.width)), c.want)
+        << c.text << " " << c.x << ", " << c.y << " w " << c.width;
+  TextItem image = item("a", 45, 150);
+  image.kind = TextItemKind::Image;
+  EXPECT_FALSE(detect_lines::item_within_band(band, image));
+  TextItem other_page = item("a", 45, 150);
+  other_page.page = 2;
+  EXPECT_FALSE(detect_lines::item_within_band(band, other_page));
+  EXPECT_EQ(detect_lines::band_item_ys({item("a", 45, 150), image, item("b", 60, 120)}, band),
+            (std::vector<float>{150, 120}));
+}
+
+TEST(TableRoutines, LeftOfFirstColumn) {
+  const std::vector<float> columns{100, 200};
+  struct Case {
+    float x;
+    bool want;
+  };
+  for (const Case& c : {Case{94, false}, Case{93.9f, true}, Case{150, false}, Case{kNaN, false}}) {
+    const TextItem it = item("a", c.x, 0);
+    EXPECT_EQ(detect_lines::item_left_of_first_column(columns, std::pair{0, &it}), c.want) << c.x;
+  }
+  const TextItem it = item("a", 0, 0);
+  EXPECT_FALSE(detect_lines::item_left_of_first_column({kNaN}, std::pair{0, &it}));
+}
+
+TEST(HeadingRoutines, CandidateLineTexts) {
+  const std::vector<std::string> rendered{"  Introduction ", "Methods", "Introduction"};
+  auto texts = markdown::heading::candidate_line_texts({0, 2, 1, 0},
+                                                       [&](std::size_t line) { return rendered.at(line); });
+  EXPECT_EQ(texts, (std::set<std::string>{"Introduction", "Methods"}));
+  EXPECT_TRUE(markdown::heading::candidate_line_texts({}, [](std::size_t) { return std::string("x"); }).empty());
+}
+
+}  // namespace
+}  // namespace folioscan::tables
