@@ -19,6 +19,8 @@ constexpr float kDefaultLeadingFactor = 1.2f;
 // upright or as turned a quarter for the rotated-page decision.
 constexpr float kRotationCone = 0.364f;
 constexpr float kRadiansPerDegree = 0.017453292f;
+// Decoding tallies kept when no glyph records are asked for.
+constexpr std::size_t kMaxUnreadSideRecords = 64;
 
 float num(const std::vector<ContentObject>& ops, std::size_t i, float fallback) {
   if (i >= ops.size()) return fallback;
@@ -87,8 +89,9 @@ void Interpreter::pad_item_lists() {
   while (out_.clips.size() < n) out_.clips.push_back(op_clip_);
   if (!side_records_) return;
   if (!options_.collect_glyph_records) {
-    // Nobody reads the tallies: keep them from piling up over the page.
-    if (!side_records_->empty()) side_records_->clear();
+    // Nobody reads the tallies: keep them from piling up over the page, but
+    // leave a short list alone, since decoding adds to its last entry in place.
+    if (side_records_->size() > kMaxUnreadSideRecords) side_records_->clear();
     return;
   }
   // The first item an operation pushed takes what its strings' decoding
