@@ -10,7 +10,7 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/bidi_reorder.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/extractor/item_letters.h"
+#include "folioscan/fonts/item_letters.h"
 #include "folioscan/extractor/item_routines.h"
 #include "folioscan/extractor/line_grouping.h"
 

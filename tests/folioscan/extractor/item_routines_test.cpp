@@ -9,7 +9,7 @@
 
 #include "folioscan/extractor/bidi_routines.h"
 #include "folioscan/extractor/clip_keep_mask.h"
-#include "folioscan/extractor/item_letters.h"
+#include "folioscan/fonts/item_letters.h"
 #include "folioscan/extractor/orderings.h"
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/fonts/item_text_utils.h"

@@ -1,0 +1,17 @@
+// Letter tests over ICU's character classes.
+#include "folioscan/fonts/item_letters.h"
+
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/fonts/utf8.h"
+
+namespace folioscan::text_utils {
+
+bool has_plain_letter(const extractor::TextItem& item) {
+  for (char32_t c : text::decode_utf8(item.text))
+    if (is_letter(c)) return true;
+  return false;
+}
+
+bool is_rtl_letter(char32_t c) { return is_rtl_char(c) && is_letter(c); }
+
+}  // namespace folioscan::text_utils

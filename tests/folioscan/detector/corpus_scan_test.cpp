@@ -1,0 +1,46 @@
+// Every page of the shared corpus scans within its limits (never a crash or a
+// hang). The corpus lives beside the repository (../shared/corpus) or where
+// FOLIOSCAN_CORPUS says; the test is skipped without it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "folioscan/detector/page_scan_summary.h"
+
+namespace folioscan::detector::content_scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpus_dir() {
+  if (const char* env = std::getenv("FOLIOSCAN_CORPUS")) return env;
+  return fs::path(VANTRELO_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+TEST(CorpusScanTest, EveryPageScansWithinItsLimits) {
+  const fs::path dir = corpus_dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  std::size_t pages_scanned = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
+    SCOPED_TRACE(e.path().string());
+    auto doc = pdf::Document::open_file(e.path());
+    if (!doc.ok()) continue;
+    auto pages = doc->pages();
+    if (!pages.ok()) continue;
+    for (const auto& page : *pages) {
+      ClassifierTables tables;
+      const auto s = page_scan_summary(*doc, page.id.number, page.id.generation, tables);
+      EXPECT_LE(s.invisible_text_shows, s.text_shows);
+      EXPECT_LE(s.decoded_bytes, kByteBudget);
+      EXPECT_TRUE(!s.invisible_text_layer || s.covered);
+      ++pages_scanned;
+    }
+  }
+  EXPECT_GT(pages_scanned, 0u);
+}
+
+}  // namespace
+}  // namespace folioscan::detector::content_scan
