@@ -11,38 +11,6 @@
 namespace base::json {
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Bytes inside a string that need a closer look: a quote, a backslash, a
-// control character or the start of a multi-byte sequence. Returns the first
-// such byte in [p, end), or a place less than 8 bytes before end from which
-// the caller goes on byte by byte.
-inline const char* skip_plain_bytes(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    unsigned mask = pull_reader_detail::special_string_bytes(p);
-    if (mask != 0) return p + __builtin_ctz(mask);
-    p += 16;
-  }
-#endif
-  while (end - p >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    uint64_t quote_bytes = w ^ (kOnes * '"');
-    uint64_t backslash_bytes = w ^ (kOnes * '\\');
-    // Each term flags its lowest matching byte exactly (borrows only run
-    // upwards), so the lowest flag is the first byte to look at.
-    uint64_t flags = ((quote_bytes - kOnes) & ~quote_bytes) | ((backslash_bytes - kOnes) & ~backslash_bytes) |
-                     (w - kOnes * 0x20) | w;
-    flags &= kHighBits;
-    if (flags != 0) return p + (__builtin_ctzll(flags) >> 3);
-    p += 8;
-  }
-  return p;
-}
-
-// Equality of short byte runs (keys) without a call to memcmp.
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct FaultText {
@@ -87,11 +55,12 @@ inline int hex_value(char c) {
 
 }  // namespace
 
-PullReader::PullReader(std::string_view text, int nesting_limit)
+PullReader::PullReader(std::string_view text, int nesting_limit, ScanWidth scan_width)
     : begin_(text.data()),
       cur_(text.data()),
       end_(text.data() + text.size()),
-      remaining_depth_(nesting_limit) {}
+      remaining_depth_(nesting_limit),
+      find_special_(find_special_for(scan_width)) {}
 
 Position PullReader::position_at(size_t offset) const {
   size_t size = static_cast<size_t>(end_ - begin_);
@@ -204,7 +173,7 @@ bool PullReader::scan_string(std::string& buffer, std::string_view& out) {
   const char* run = cur_;  // start of the bytes not yet copied into buffer
   bool escaped = false;
   for (;;) {
-    cur_ = skip_plain_bytes(cur_, end_);
+    cur_ = find_special_(cur_, end_);
     if (cur_ == end_) return fail_end(TextFault::kEndInString);
     unsigned char c = static_cast<unsigned char>(*cur_);
     if (c == '"') {
@@ -231,10 +200,6 @@ bool PullReader::scan_string(std::string& buffer, std::string_view& out) {
       continue;
     }
     if (c < 0x20) return fail_here(TextFault::kControlCharacter);
-    if (c < 0x80) {
-      ++cur_;
-      continue;
-    }
     int len = text::utf8_sequence_length(reinterpret_cast<const unsigned char*>(cur_),
                                          reinterpret_cast<const unsigned char*>(end_));
     if (len < 0) return fail_end(TextFault::kEndInString);

@@ -32,6 +32,7 @@
 
 #include "base/json/number.h"
 #include "base/json/read_error.h"
+#include "base/json/string_scan.h"
 #include "base/result.h"
 
 namespace base::json {
@@ -43,7 +44,10 @@ enum class ValueKind : uint8_t { kNull, kBoolean, kNumber, kString, kArray, kObj
 
 class PullReader {
  public:
-  explicit PullReader(std::string_view text, int nesting_limit = kDefaultNestingLimit);
+  // `scan_width` chooses the search for special bytes inside strings; only
+  // tests ask for another one than the widest the processor has.
+  explicit PullReader(std::string_view text, int nesting_limit = kDefaultNestingLimit,
+                      ScanWidth scan_width = ScanWidth::kBest);
   PullReader(const PullReader&) = delete;
   PullReader& operator=(const PullReader&) = delete;
 
@@ -174,6 +178,7 @@ class PullReader {
   const char* cur_;
   const char* end_;
   int remaining_depth_;
+  FindSpecialFn find_special_;
   bool after_open_ = false;  // the last call opened a container
   std::string key_buffer_;
   std::string value_buffer_;

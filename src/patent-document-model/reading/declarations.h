@@ -131,13 +131,13 @@ PDM_DECLARE_UNION(Citation);
   }
 #define PDM_ENUM(T, names)                                         \
   const EnumDesc& EnumTraits<T>::desc() {                          \
-    static const EnumDesc d{#T, names, expected_names(names)};     \
+    static const EnumDesc d{#T, names, expected_names(names), NameIndex(names)}; \
     return d;                                                      \
   }
 #define PDM_UNION(T, tags)                                                                  \
   const UnionDesc& UnionTraits<T>::desc() {                                                 \
     static const UnionDesc d{#T, tags, "internally tagged enum " #T, expected_names(tags),  \
-                             &read_union_tag<T>, &read_union_tag_after_tag<T>};             \
+                             &read_union_tag<T>, &read_union_tag_after_tag<T>, NameIndex(tags)}; \
     return d;                                                                               \
   }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/pull_reader.h"
 #include "patent-document-model/reading/read_error.h"
 
 namespace patent_document_model::reading {
@@ -37,9 +38,42 @@ struct FieldDesc {
   bool (*read_content)(ContentSource&, void* record, const PathLink& link);
 };
 
+// Index of a name in a fixed list of names (field names, enumeration names,
+// tags), found with one look into a small hash table in most cases: the
+// hash takes only the length and three bytes, which tells apart the names
+// of every list of the model, and the slot is then checked in full.
+class NameIndex {
+ public:
+  NameIndex() = default;
+  explicit NameIndex(std::span<const std::string_view> names);
+  int find(std::string_view text) const {
+    size_t mask = mask_;
+    for (size_t at = hash(text) & mask;; at = (at + 1) & mask) {
+      int16_t i = slots_[at];
+      if (i < 0) return -1;
+      std::string_view name = names_[static_cast<size_t>(i)];
+      if (name.size() == text.size() && base::json::pull_reader_detail::same_bytes(name.data(), text.data(), name.size())) {
+        return i;
+      }
+    }
+  }
+
+ private:
+  static size_t hash(std::string_view s) {
+    auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(s[i])); };
+    return s.empty() ? 0 : s.size() * 31 + at(0) * 7 + at(s.size() / 2) * 3 + at(s.size() - 1);
+  }
+  std::span<const std::string_view> names_;
+  // Open addressing over name indexes, -1 empty; never full.
+  std::vector<int16_t> slots_ = std::vector<int16_t>(1, -1);
+  size_t mask_ = 0;
+};
+
 class RecordDesc {
  public:
   RecordDesc(std::string_view name, std::vector<FieldDesc> fields);
+  RecordDesc(const RecordDesc&) = delete;  // the name index points into names_
+  RecordDesc& operator=(const RecordDesc&) = delete;
 
   std::string_view name() const { return name_; }
   const std::vector<FieldDesc>& fields() const { return fields_; }
@@ -60,7 +94,8 @@ class RecordDesc {
   std::string expected_;
   std::string length_text_;
   std::string names_list_;
-  std::vector<int16_t> slots_;  // open addressing over field indexes, -1 empty
+  std::vector<std::string_view> names_;
+  NameIndex index_;
   FieldBits required_{};
 };
 
@@ -68,7 +103,8 @@ struct EnumDesc {
   std::string_view name;
   std::span<const std::string_view> names;
   std::string names_list;
-  int find(std::string_view text) const;
+  NameIndex index;
+  int find(std::string_view text) const { return index.find(text); }
 };
 
 // A tagged value: its tag names in order and the readers of the chosen
@@ -82,7 +118,8 @@ struct UnionDesc {
   std::string tags_list;   // "one of `text`, ..."
   bool (*read_variant)(ContentSource&, size_t tag, void* value);
   bool (*read_variant_after_tag)(TextSource&, size_t tag, void* value, bool object_form, const PathLink& link);
-  int find(std::string_view text) const;
+  NameIndex index;
+  int find(std::string_view text) const { return index.find(text); }
 };
 
 // Specialized for every record, enumeration and tagged value of the model.
