@@ -14,8 +14,6 @@
 namespace patent_document_model::reading {
 namespace {
 
-constexpr std::string_view kTagKey = "type";
-
 // Names the next value for a type error, consuming it when it is a scalar.
 template <class Src>
 bool describe_next(Src& s, std::string& found, bool& consumed) {
@@ -60,6 +58,8 @@ bool describe_next(Src& s, std::string& found, bool& consumed) {
   return true;
 }
 
+}  // namespace
+
 template <class Src>
 bool fail_invalid_type(Src& s, std::string_view expected) {
   std::string found;
@@ -73,64 +73,9 @@ bool fail_invalid_type(Src& s, std::string_view expected) {
   return false;
 }
 
-template <class Src>
-bool next_string(Src& s, std::string_view& out, std::string_view expected) {
-  ValueKind kind;
-  if (!s.peek(kind)) return false;
-  if (kind != ValueKind::kString) return fail_invalid_type(s, expected);
-  return s.read_string(out);
-}
+namespace {
 
-template <class Src>
-bool next_number(Src& s, Number& out, std::string_view expected) {
-  ValueKind kind;
-  if (!s.peek(kind)) return false;
-  if (kind != ValueKind::kNumber) return fail_invalid_type(s, expected);
-  return s.read_number(out);
-}
-
-// Integers of a width: floats are the wrong type, integers out of range the
-// wrong value.
-template <class Src, class Int>
-bool read_integer(Src& s, Int& out, std::string_view expected) {
-  Number n = Number::from_unsigned(0);
-  if (!next_number(s, n, expected)) return false;
-  constexpr auto kMax = std::numeric_limits<Int>::max();
-  constexpr auto kMin = std::numeric_limits<Int>::min();
-  switch (n.kind()) {
-    case Number::Kind::kUnsigned:
-      if (n.unsigned_value() > static_cast<uint64_t>(kMax)) {
-        s.fail(invalid_value(describe_unsigned(n.unsigned_value()), expected));
-        return false;
-      }
-      out = static_cast<Int>(n.unsigned_value());
-      return true;
-    case Number::Kind::kSigned:
-      if (n.signed_value() < static_cast<int64_t>(kMin)) {
-        s.fail(invalid_value(describe_signed(n.signed_value()), expected));
-        return false;
-      }
-      out = static_cast<Int>(n.signed_value());
-      return true;
-    case Number::Kind::kFloat:
-      s.fail(invalid_type(describe_float(n.float_value()), expected));
-      return false;
-  }
-  return false;
-}
-
-template <class Src, class Value, class Check, class Message>
-bool read_checked(Src& s, Value& out, Check check, Message message) {
-  std::string_view text;
-  if (!next_string(s, text, "a string")) return false;
-  auto value = check(text);
-  if (!value) {
-    s.fail(message(text));
-    return false;
-  }
-  out = std::move(*value);
-  return true;
-}
+constexpr std::string_view kTagKey = "type";
 
 // ---- record forms ----
 
@@ -482,80 +427,6 @@ bool read_union_content(ContentSource& s, const UnionDesc& d, void* out) {
 
 }  // namespace
 
-// ---- scalars ----
-
-template <class Src>
-bool read_text(Src& s, std::string& out) {
-  std::string_view v;
-  if (!next_string(s, v, "a string")) return false;
-  out.assign(v);
-  return true;
-}
-
-template <class Src>
-bool read_bool(Src& s, bool& out) {
-  ValueKind kind;
-  if (!s.peek(kind)) return false;
-  if (kind != ValueKind::kBoolean) return fail_invalid_type(s, "a boolean");
-  return s.read_bool(out);
-}
-
-template <class Src> bool read_u32(Src& s, uint32_t& out) { return read_integer(s, out, "u32"); }
-template <class Src> bool read_u8(Src& s, uint8_t& out) { return read_integer(s, out, "u8"); }
-template <class Src> bool read_i64(Src& s, int64_t& out) { return read_integer(s, out, "i64"); }
-
-template <class Src>
-bool read_f64(Src& s, double& out) {
-  Number n = Number::from_unsigned(0);
-  if (!next_number(s, n, "f64")) return false;
-  out = n.to_double();
-  return true;
-}
-
-template <class Src>
-bool read_iso_date(Src& s, IsoDate& out) {
-  return read_checked(s, out, check_iso_date, iso_date_message);
-}
-
-template <class Src>
-bool read_partial_iso_date(Src& s, PartialIsoDate& out) {
-  return read_checked(s, out, check_partial_iso_date, partial_iso_date_message);
-}
-
-template <class Src>
-bool read_language_code(Src& s, LanguageCode& out) {
-  return read_checked(s, out, check_language_code, language_code_message);
-}
-
-template <class Src>
-bool read_json_number(Src& s, JsonNumber& out) {
-  Number n = Number::from_unsigned(0);
-  if (!next_number(s, n, "a JSON number")) return false;
-  switch (n.kind()) {
-    case Number::Kind::kUnsigned: out = JsonNumber::from_unsigned(n.unsigned_value()); break;
-    case Number::Kind::kSigned: out = JsonNumber::from_negative(n.signed_value()); break;
-    case Number::Kind::kFloat: out = JsonNumber::from_float(n.float_value()); break;
-  }
-  out = normalize_json_number(out);
-  return true;
-}
-
-template <class Src>
-bool expect_container(Src& s, ValueKind kind, std::string_view expected) {
-  ValueKind found;
-  if (!s.peek(found)) return false;
-  if (found != kind) return fail_invalid_type(s, expected);
-  return true;
-}
-
-template <class Src>
-bool is_null_next(Src& s, bool& is_null) {
-  ValueKind kind;
-  if (!s.peek(kind)) return false;
-  is_null = kind == ValueKind::kNull;
-  return !is_null || s.read_null();
-}
-
 bool read_record_after_tag(TextSource& s, void* out, const RecordDesc& d, const PathLink& link, bool object_form) {
   return object_form ? read_record_object(s, out, d, link, true) : read_record_array(s, out, d, link, true);
 }
@@ -590,18 +461,7 @@ bool read_union(ContentSource& s, const UnionDesc& d, void* out, const PathLink&
 }
 
 #define PDM_INSTANTIATE(Src)                                                              \
-  template bool read_text(Src&, std::string&);                                            \
-  template bool read_bool(Src&, bool&);                                                   \
-  template bool read_u32(Src&, uint32_t&);                                                \
-  template bool read_u8(Src&, uint8_t&);                                                  \
-  template bool read_i64(Src&, int64_t&);                                                 \
-  template bool read_f64(Src&, double&);                                                  \
-  template bool read_iso_date(Src&, IsoDate&);                                            \
-  template bool read_partial_iso_date(Src&, PartialIsoDate&);                             \
-  template bool read_language_code(Src&, LanguageCode&);                                  \
-  template bool read_json_number(Src&, JsonNumber&);                                      \
-  template bool expect_container(Src&, ValueKind, std::string_view);                      \
-  template bool is_null_next(Src&, bool&);                                                \
+  template bool fail_invalid_type(Src&, std::string_view);                                \
   template bool read_record(Src&, void*, const RecordDesc&, const PathLink&);
 
 PDM_INSTANTIATE(TextSource)

@@ -23,32 +23,20 @@
 #include "patent-document-model/boxed.h"
 #include "patent-document-model/reading/content.h"
 #include "patent-document-model/reading/descriptor.h"
+#include "patent-document-model/reading/scalar_readers.h"
 #include "patent-document-model/reading/text_source.h"
 #include "patent-document-model/values.h"
 
 namespace patent_document_model::reading {
 
-// Scalar and structure readers, one per source (record_reader.cpp).
-template <class Src> bool read_text(Src& s, std::string& out);
-template <class Src> bool read_bool(Src& s, bool& out);
-template <class Src> bool read_u32(Src& s, uint32_t& out);
-template <class Src> bool read_u8(Src& s, uint8_t& out);
-template <class Src> bool read_i64(Src& s, int64_t& out);
-template <class Src> bool read_f64(Src& s, double& out);
-template <class Src> bool read_iso_date(Src& s, IsoDate& out);
-template <class Src> bool read_partial_iso_date(Src& s, PartialIsoDate& out);
-template <class Src> bool read_language_code(Src& s, LanguageCode& out);
-template <class Src> bool read_json_number(Src& s, JsonNumber& out);
+// Structure readers, one per source (record_reader.cpp); the scalar ones
+// are in scalar_readers.h.
 template <class Src> bool read_enum(Src& s, const EnumDesc& d, size_t& index, const PathLink& link);
 template <class Src> bool read_record(Src& s, void* out, const RecordDesc& d, const PathLink& link);
 // The rest of a record whose container is open and whose first entry or
 // element (a tagged value's tag) has been read.
 bool read_record_after_tag(TextSource& s, void* out, const RecordDesc& d, const PathLink& link, bool object_form);
 template <class Src> bool read_union(Src& s, const UnionDesc& d, void* out, const PathLink& link);
-// Peeks the next value: an array (for lists) or an object (for maps), or the
-// invalid-type failure naming what stands there instead.
-template <class Src> bool expect_container(Src& s, ValueKind kind, std::string_view expected);
-template <class Src> bool is_null_next(Src& s, bool& is_null);
 
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
