@@ -2,6 +2,7 @@
 // document reader (straight into the record), against simdjson parsing only
 // (the upper bound) and nlohmann-json parsing to a tree, on the same texts.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,22 @@
 #include "patent-document-model/parse_patent_document.h"
 
 namespace {
+
+// The C library's allocator gives memory back to the system when the top of
+// its heap is free past a threshold, and moves that threshold (and the size
+// from which blocks are mapped on their own) as blocks come and go. Left
+// alone, whether a 10 MB tree is built in fresh pages each round then
+// depends on which benchmark ran before it: the same reading measured ten
+// times slower after the small sizes than when run alone. Fixed thresholds,
+// set once before any benchmark and the same for all three readers, make
+// the rounds measure what a process that keeps reading documents sees.
+constexpr int kMapThresholdBytes = 32 << 20;
+constexpr int kTrimThresholdBytes = 256 << 20;
+[[maybe_unused]] const bool kAllocatorFixed = [] {
+  mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
+  mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
+  return true;
+}();
 
 const std::string& document(size_t bytes) {
   static std::map<size_t, std::string> cache;  // benchmark set-up only, single-threaded
