@@ -240,11 +240,15 @@ bool read_union_tag(ContentSource& s, size_t tag, void* value) {
                                 std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
 }
 
-// The same from the text, after the tag.
+// The same from the text, after the tag. Values read straight from the text
+// are freshly made (the first reading of each), so one that already holds a
+// default record of the chosen kind, as a new value holds its first kind,
+// keeps it instead of making it again.
 template <class U, size_t I>
 bool read_union_variant_after_tag(TextSource& s, void* value, bool object_form, const PathLink& link) {
   using Alt = std::variant_alternative_t<I, typename U::Variant>;
-  Alt& alt = static_cast<U*>(value)->value.template emplace<I>();
+  typename U::Variant& v = static_cast<U*>(value)->value;
+  Alt& alt = v.index() == I ? *std::get_if<I>(&v) : v.template emplace<I>();
   if constexpr (IsBoxed<Alt>::value) {
     auto& rec = alt.emplace();
     return read_record_after_tag(s, &rec, RecordTraits<std::remove_reference_t<decltype(rec)>>::desc(), link,
