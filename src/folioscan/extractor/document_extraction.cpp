@@ -115,9 +115,10 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   std::uint64_t form_bytes = 0;
   // One for the whole document: pages mostly share their fonts' programs.
   fonts::FontProgramCache programs;
+  PageFontTableCache font_tables;
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
-    auto r = extract_page(doc, page, maps, options.extraction, form_bytes, programs);
+    auto r = extract_page(doc, page, maps, options.extraction, form_bytes, programs, font_tables);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n)) return base::Err(r.error());
       extraction_log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error());

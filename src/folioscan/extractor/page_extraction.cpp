@@ -37,7 +37,8 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
                                                           const tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
-                                                          fonts::FontProgramCache& programs) {
+                                                          fonts::FontProgramCache& programs,
+                                                          PageFontTableCache& font_tables) {
   auto content = page_content(page);
   if (!content.ok()) {
     extraction_log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
@@ -55,7 +56,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   content->shrink_to_fit();
   pdf::FontMap fonts;
   if (auto f = doc.page_fonts(page); f.ok()) fonts = std::move(*f);
-  PageFontDecoder decoder(fonts, maps, programs);
+  PageFontDecoder decoder(font_tables.tables(fonts, maps, programs), maps);
   const FontStyleTable styles = font_styles(fonts, decoder.metrics_table(), programs);
   text_paint::PaintResources paint;
   XObjectTable xobjects;
@@ -67,6 +68,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
     else if (!res->inherited_dicts.empty()) xobjects = xobject_table(res->inherited_dicts.front());
   }
   FormLibrary forms(doc, maps, document_form_bytes, programs);
+  forms.share_font_tables(font_tables);
   ExpansionBudget budget;
   ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget};
   RawContent raw = interpret_content(decoded.operations, resources, page.number, options);
@@ -79,6 +81,15 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   ContentExtraction out = finish_page(std::move(raw), page.number, options);
   out.gid_encoded_fonts = decoder.gid_encoded_fonts();
   return out;
+}
+
+base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const ExtractionOptions& options,
+                                                          std::uint64_t& document_form_bytes,
+                                                          fonts::FontProgramCache& programs) {
+  PageFontTableCache font_tables;
+  return extract_page(doc, page, maps, options, document_form_bytes, programs, font_tables);
 }
 
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "folioscan/extractor/content_stream.h"
+#include "folioscan/extractor/page_font_tables.h"
 #include "folioscan/fonts/font_char_maps.h"
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
@@ -31,6 +32,14 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs);
+// The same with the document's cache of font tables, shared by its pages and
+// their forms.
+base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const ExtractionOptions& options,
+                                                          std::uint64_t& document_form_bytes,
+                                                          fonts::FontProgramCache& programs,
+                                                          PageFontTableCache& font_tables);
 // The same for a page on its own.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const tounicode::DocumentCharMaps& maps,

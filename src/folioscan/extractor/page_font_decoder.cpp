@@ -7,12 +7,14 @@ namespace folioscan::extractor {
 
 PageFontDecoder::PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
                                  fonts::FontProgramCache& programs)
-    : maps_(maps),
-      tables_(fonts::build_font_tables(fonts, maps, programs)),
-      metrics_(fonts::load_font_metrics(fonts, programs)) {}
+    : PageFontDecoder(build_page_font_tables(fonts, maps, programs), maps) {}
+
+PageFontDecoder::PageFontDecoder(std::shared_ptr<const PageFontTables> tables,
+                                 const tounicode::DocumentCharMaps& maps)
+    : maps_(maps), tables_(std::move(tables)) {}
 
 std::optional<DecodedShow> PageFontDecoder::decode(std::string_view font, std::string_view bytes) {
-  auto d = fonts::decode_shown_text(bytes, font, maps_, tables_, state_);
+  auto d = fonts::decode_shown_text(bytes, font, maps_, tables_->tables, state_);
   if (!d) return std::nullopt;
   return DecodedShow{std::move(d->text), d->private_use_remapped};
 }
@@ -25,13 +27,15 @@ std::optional<DecodedShow> PageFontDecoder::decode_trial(std::string_view font, 
 }
 
 const fonts::FontMetrics* PageFontDecoder::metrics(std::string_view font) const {
-  auto it = metrics_.find(std::string(font));
-  return it == metrics_.end() ? nullptr : &it->second;
+  const auto& m = tables_->metrics;
+  auto it = m.find(std::string(font));
+  return it == m.end() ? nullptr : &it->second;
 }
 
 std::string PageFontDecoder::display_name(std::string_view font) const {
-  auto it = tables_.base_fonts.find(std::string(font));
-  return it == tables_.base_fonts.end() || it->second.empty() ? std::string(font) : it->second;
+  const auto& names = tables_->tables.base_fonts;
+  auto it = names.find(std::string(font));
+  return it == names.end() || it->second.empty() ? std::string(font) : it->second;
 }
 
 }  // namespace folioscan::extractor

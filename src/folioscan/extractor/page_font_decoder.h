@@ -3,6 +3,9 @@
 // character maps, widths by the font metrics.
 #pragma once
 
+#include <memory>
+
+#include "folioscan/extractor/page_font_tables.h"
 #include "folioscan/extractor/shown_text_decoder.h"
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/fonts/font_scan.h"
@@ -16,20 +19,21 @@ class PageFontDecoder : public ShownTextDecoder {
   // cache, only used while the decoder is built.
   PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
                   fonts::FontProgramCache& programs);
+  // Over tables already built (they may be shared with other pages).
+  PageFontDecoder(std::shared_ptr<const PageFontTables> tables, const tounicode::DocumentCharMaps& maps);
 
   std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) override;
   const fonts::FontMetrics* metrics(std::string_view font) const override;
   std::optional<DecodedShow> decode_trial(std::string_view font, std::string_view bytes) override;
   std::string display_name(std::string_view font) const override;
   std::vector<GlyphSideRecord>* side_records() override { return &state_.stats; }
-  const fonts::MetricsTable& metrics_table() const { return metrics_; }
+  const fonts::MetricsTable& metrics_table() const { return tables_->metrics; }
   // The font tables found glyph-id encoded fonts on the page.
-  bool gid_encoded_fonts() const { return tables_.undecodable_glyph_codes; }
+  bool gid_encoded_fonts() const { return tables_->tables.undecodable_glyph_codes; }
 
  private:
   const tounicode::DocumentCharMaps& maps_;
-  fonts::FontTables tables_;
-  fonts::MetricsTable metrics_;
+  std::shared_ptr<const PageFontTables> tables_;
   fonts::FontDecodeState state_;
 };
 

@@ -93,7 +93,8 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
       if (auto f = r.get("Font")) fonts = pdf::fonts_of_font_dict(*f);
     }
   }
-  content->fonts = std::make_unique<PageFontDecoder>(fonts, maps_, programs_);
+  content->fonts = font_tables_ ? std::make_unique<PageFontDecoder>(font_tables_->tables(fonts, maps_, programs_), maps_)
+                                : std::make_unique<PageFontDecoder>(fonts, maps_, programs_);
   content->styles = font_styles(fonts, content->fonts->metrics_table(), programs_);
   slot = std::move(content);
   return slot.get();

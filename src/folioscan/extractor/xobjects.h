@@ -77,6 +77,10 @@ class FormLibrary {
   FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
               fonts::FontProgramCache& programs, FormByteLimits limits = {});
 
+  // Forms then take their font tables from the document's cache (which
+  // outlives the library) instead of building them for this page.
+  void share_font_tables(PageFontTableCache& cache) { font_tables_ = &cache; }
+
   // The decoded form; none when it cannot be read or a byte budget refuses it.
   const FormContent* form(const pdf::ObjectId& id);
   bool byte_budget_refused() const { return refused_; }
@@ -87,6 +91,7 @@ class FormLibrary {
   std::uint64_t& document_bytes_;
   fonts::FontProgramCache own_programs_;
   fonts::FontProgramCache& programs_;
+  PageFontTableCache* font_tables_ = nullptr;
   FormByteLimits limits_;
   std::uint64_t page_bytes_ = 0;
   bool refused_ = false;
