@@ -39,6 +39,12 @@ bool is_cjk(char32_t c) { return text_utils::is_cjk_char(c); }
 bool is_alnum(char32_t c) { return is_letter(c) || is_digit(c); }
 
 std::u32string to_u32(std::string_view s) {
+  // Most texts are ASCII: one allocation and no decoding.
+  if (is_ascii(s)) {
+    std::u32string out(s.size(), U'\0');
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = static_cast<unsigned char>(s[i]);
+    return out;
+  }
   auto v = text::decode_utf8(s);
   return std::u32string(v.begin(), v.end());
 }

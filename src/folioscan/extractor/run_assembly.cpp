@@ -320,10 +320,17 @@ float capped_item_width(const TextItem& it) {
   if (!it.measured_width || !(it.width > 0) || !(it.font_size > 0)) return it.width;
   bool space = false;
   std::size_t cnt = 0;
-  for (char32_t c : chars::to_u32(it.text)) {
-    if (chars::is_cjk(c)) return it.width;
-    space = space || c == 0x20;
-    ++cnt;
+  // Run merging asks this again and again of the same items: an ASCII text
+  // (which holds no CJK) is counted in place.
+  if (chars::is_ascii(it.text)) {
+    space = it.text.find(' ') != std::string::npos;
+    cnt = it.text.size();
+  } else {
+    for (char32_t c : chars::to_u32(it.text)) {
+      if (chars::is_cjk(c)) return it.width;
+      space = space || c == 0x20;
+      ++cnt;
+    }
   }
   if (!space || cnt == 0) return it.width;
   if (it.width / static_cast<float>(cnt) > 0.85f * it.font_size) return 0.6f * it.font_size * static_cast<float>(cnt);

@@ -88,6 +88,12 @@ bool is_mostly_rtl(std::string_view t) {
 }
 
 std::string strip_control_chars(std::string_view t) {
+  // Printable ASCII with tabs and line ends has nothing to strip or replace.
+  if (std::all_of(t.begin(), t.end(), [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return (b >= 0x20 && b < 0x7F) || b == 0x09 || b == 0x0A || b == 0x0D;
+      }))
+    return std::string(t);
   std::string out;
   for (char32_t c : text::decode_utf8(t)) {
     if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) continue;
