@@ -13,7 +13,11 @@ UChar32 u(char32_t c) { return static_cast<UChar32>(c); }
 bool is_presentation_form(char32_t c) { return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE); }
 }  // namespace
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(u(c), UCHAR_WHITE_SPACE); }
+bool is_white_space(char32_t c) {
+  // White_Space among ASCII is tab to carriage return, and space.
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return u_hasBinaryProperty(u(c), UCHAR_WHITE_SPACE);
+}
 bool is_letter(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return c >= 0xAA && u_hasBinaryProperty(u(c), UCHAR_ALPHABETIC);
@@ -63,6 +67,7 @@ std::size_t seq_len(unsigned char lead) {
   return 4;
 }
 char32_t first_char(std::string_view s) {
+  if (static_cast<unsigned char>(s[0]) < 0x80) return static_cast<unsigned char>(s[0]);
   auto v = text::decode_utf8(s.substr(0, std::min<std::size_t>(4, seq_len(static_cast<unsigned char>(s[0])))));
   return v.empty() ? 0xFFFD : v[0];
 }
@@ -76,6 +81,11 @@ std::string_view trim(std::string_view s) {
   }
   while (!s.empty()) {
     std::size_t start = s.size() - 1;
+    if (static_cast<unsigned char>(s[start]) < 0x80) {
+      if (!is_white_space(static_cast<unsigned char>(s[start]))) break;
+      s.remove_suffix(1);
+      continue;
+    }
     while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
     auto v = text::decode_utf8(s.substr(start));
     if (v.empty() || !is_white_space(v.back())) break;
@@ -86,6 +96,7 @@ std::string_view trim(std::string_view s) {
 bool is_blank(std::string_view s) { return trim(s).empty(); }
 bool ends_with_white_space(std::string_view s) {
   if (s.empty()) return false;
+  if (static_cast<unsigned char>(s.back()) < 0x80) return is_white_space(static_cast<unsigned char>(s.back()));
   std::size_t start = s.size() - 1;
   while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
   auto v = text::decode_utf8(s.substr(start));
@@ -96,6 +107,7 @@ std::size_t char_count(std::string_view s) { return text::char_count(s); }
 
 std::optional<char32_t> char_before(std::string_view s, std::size_t& end) {
   if (end == 0 || end > s.size()) return std::nullopt;
+  if (static_cast<unsigned char>(s[end - 1]) < 0x80) return static_cast<unsigned char>(s[--end]);
   std::size_t start = end - 1;
   while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
   auto v = text::decode_utf8(s.substr(start, end - start));

@@ -143,7 +143,10 @@ namespace {
 // whatever arrays and dictionaries are still open before it.
 class Tokenizer {
  public:
-  explicit Tokenizer(std::string_view b) : b_(b) {}
+  // `operations` is what the counting walk found, so the list is allocated once.
+  Tokenizer(std::string_view b, std::uint64_t operations) : b_(b) {
+    ops_.reserve(static_cast<std::size_t>(operations));
+  }
 
   std::vector<ContentOperation> run() {
     while (pos_ < b_.size()) step();
@@ -233,7 +236,12 @@ class Tokenizer {
   }
 
   void emit(std::string op) {
-    ops_.push_back(ContentOperation{std::move(op), std::move(operands_)});
+    // The operands move into a list of their exact size; the gathering list
+    // keeps its room for the next operator.
+    std::vector<ContentObject> operands;
+    operands.reserve(operands_.size());
+    for (auto& v : operands_) operands.push_back(std::move(v));
+    ops_.push_back(ContentOperation{std::move(op), std::move(operands)});
     operands_.clear();
     pending_ = 0;
   }
@@ -449,12 +457,13 @@ class Tokenizer {
 
 ContentDecodeResult decode_operations(std::string_view bytes, std::uint64_t max_operations) {
   ContentDecodeResult result;
-  if (!bytes.empty() && count_operations(bytes, max_operations) > max_operations) {
+  const std::uint64_t count = bytes.empty() ? 0 : count_operations(bytes, max_operations);
+  if (count > max_operations) {
     result.status = ContentDecodeStatus::TooManyOperations;
     return result;
   }
   try {
-    result.operations = Tokenizer(bytes).run();
+    result.operations = Tokenizer(bytes, count).run();
   } catch (const std::exception& e) {  // allocation failure on a huge stream
     result.status = ContentDecodeStatus::Failed;
     result.message = e.what();
