@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "folioscan/extractor/text_item.h"
+#include "folioscan/fonts/cmap.h"
 #include "folioscan/pdf/object.h"
 #include "folioscan/pdf/object_id.h"
 
@@ -58,6 +59,9 @@ struct FontProgramCache {
   std::unordered_map<pdf::ObjectId, std::set<std::uint8_t>, pdf::ObjectIdHash> program_blank_codes;
   std::unordered_map<pdf::ObjectId, GlyphNameTexts, pdf::ObjectIdHash> program_glyph_texts;
   std::unordered_map<pdf::ObjectId, Type1Encoding, pdf::ObjectIdHash> type1_encodings;
+  // Character-collection maps of Type0 fonts by what they are made from (null:
+  // none); fonts of many pages mostly share a handful.
+  std::unordered_map<std::string, tounicode::CMapPtr> collection_maps;
 };
 
 inline FontProgramCache new_font_program_cache() { return {}; }

@@ -25,6 +25,17 @@ std::optional<pdf::Object> dict_entry(const pdf::Object& d, std::string_view key
   return r;
 }
 
+// The /Ordering string of the first descendant font's /CIDSystemInfo.
+std::optional<std::string> descendant_ordering(const pdf::Object& font) {
+  auto d = first_descendant_font(font);
+  if (!d) return std::nullopt;
+  auto info = dict_entry(*d, "CIDSystemInfo");
+  if (!info) return std::nullopt;
+  auto ord = info->get("Ordering");
+  if (!ord || !ord->is_string()) return std::nullopt;
+  return ord->string_bytes();
+}
+
 }  // namespace
 
 std::optional<CMap> character_collection_map(const pdf::Object& font) {
@@ -46,13 +57,9 @@ std::optional<CMap> character_collection_map(const pdf::Object& font) {
     }
   }
   if (!identity && !cid) return std::nullopt;
-  auto d = first_descendant_font(font);
-  if (!d) return std::nullopt;
-  auto info = dict_entry(*d, "CIDSystemInfo");
-  if (!info) return std::nullopt;
-  auto ord = info->get("Ordering");
-  if (!ord || !ord->is_string()) return std::nullopt;
-  auto u = load_adobe_ucs2_cmap(text::lossy_utf8(*ord->string_bytes()));
+  auto ord = descendant_ordering(font);
+  if (!ord) return std::nullopt;
+  auto u = load_adobe_ucs2_cmap(text::lossy_utf8(*ord));
   if (!u) return std::nullopt;
   if (identity) return u;
   CMap c;
@@ -64,6 +71,24 @@ std::optional<CMap> character_collection_map(const pdf::Object& font) {
   c.code_length = cid->code_bytes;
   fill_sequential_code_gaps(c);
   return c;
+}
+
+std::optional<std::string> character_collection_key(const pdf::Object& font) {
+  auto enc = font.get("Encoding");
+  if (!enc) return std::nullopt;
+  std::string key;
+  if (auto n = enc->name_bytes()) {
+    key = "name " + *n;
+  } else if (auto id = enc->reference_id()) {
+    key = "stream " + std::to_string(id->number) + " " + std::to_string(id->generation);
+  } else {
+    return std::nullopt;
+  }
+  auto ord = descendant_ordering(font);
+  if (!ord) return std::nullopt;
+  key += '\0';
+  key += *ord;
+  return key;
 }
 
 namespace {

@@ -40,6 +40,10 @@ std::optional<FontCharMaps> char_map_from_tounicode(std::string_view bytes, cons
 // predefined CMap or an embedded one) composed with the Adobe UCS2 map of its
 // descendant's /CIDSystemInfo ordering; codes to text.
 std::optional<CMap> character_collection_map(const pdf::Object& font);
+// What that map is made from (the encoding's name or stream object, and the
+// ordering), so that fonts with equal keys share one map; none when the font
+// does not name them plainly.
+std::optional<std::string> character_collection_key(const pdf::Object& font);
 FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_t object_number,
                               const CharMapSelectionOptions& options);
 

@@ -571,6 +571,20 @@ std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font) {
   return num_of(fdd);
 }
 
+std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font, FontProgramCache& cache) {
+  auto sub = tounicode::font_subtype(font);
+  if (!sub || *sub != "Type0") return reader_encoding(font);
+  auto key = tounicode::character_collection_key(font);
+  if (!key) return reader_encoding(font);
+  auto [it, fresh] = cache.collection_maps.try_emplace(std::move(*key));
+  if (fresh) {
+    if (auto m = tounicode::character_collection_map(font))
+      it->second = std::make_shared<const tounicode::CMap>(std::move(*m));
+  }
+  if (!it->second) return std::nullopt;
+  return ReaderEncoding{{}, it->second};
+}
+
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
   auto sub = tounicode::font_subtype(font);
   if (!sub) return std::nullopt;
@@ -632,7 +646,7 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
         }
       }
     }
-    if (auto re = reader_encoding(font)) t.reader_encodings[name] = std::move(*re);
+    if (auto re = reader_encoding(font, cache)) t.reader_encodings[name] = std::move(*re);
   }
   return t;
 }

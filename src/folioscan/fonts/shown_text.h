@@ -48,6 +48,8 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
 FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps);
 std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font);
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font);
+// The same, taking a Type0 font's character-collection map from `cache`.
+std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font, FontProgramCache& cache);
 
 struct CharMapChoice {
   std::string primary_texts;
