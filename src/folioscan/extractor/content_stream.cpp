@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "folioscan/extractor/interpreter.h"
+#include "folioscan/extractor/item_routines.h"
 
 namespace folioscan::extractor {
 namespace detail {
@@ -298,7 +299,7 @@ void Interpreter::run_form(const FormContent& form) {
   const std::size_t base = out_.items.size();
   for (auto [from, to] : {std::pair{&r.rtl_forward, &out_.rtl_forward}, std::pair{&r.rtl_backward, &out_.rtl_backward},
                           std::pair{&r.rtl_forward_painted, &out_.rtl_forward_painted}})
-    for (std::size_t i : *from) to->push_back(i + base);
+    rebase_indices(std::move(*from), base, *to);
   if (form_) out_.run_angles.insert(out_.run_angles.end(), r.run_angles.begin(), r.run_angles.end());
   else
     for (float a : r.run_angles) count_angle(a);

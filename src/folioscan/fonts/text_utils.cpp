@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "folioscan/fonts/item_letters.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::text_utils {
@@ -11,7 +12,6 @@ namespace {
 bool ascii_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-
 
 }  // namespace
 
@@ -61,7 +61,7 @@ bool is_letter(char32_t c) { return text::is_alphabetic(c) && !text::is_mark(c);
 
 bool contains_rtl_letter(std::string_view t) {
   for (char32_t c : text::decode_utf8(t)) {
-    if (is_rtl_char(c) && is_letter(c)) return true;
+    if (is_rtl_letter(c)) return true;
   }
   return false;
 }
@@ -69,7 +69,7 @@ bool contains_rtl_letter(std::string_view t) {
 bool has_two_rtl_letters(std::string_view t) {
   int n = 0;
   for (char32_t c : text::decode_utf8(t)) {
-    if (is_rtl_char(c) && is_letter(c) && ++n >= 2) return true;
+    if (is_rtl_letter(c) && ++n >= 2) return true;
   }
   return false;
 }
