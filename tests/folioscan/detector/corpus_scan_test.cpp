@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "folioscan/detector/page_scan_summary.h"
+#include "folioscan/pdf/corpus_dir.h"
 
 namespace folioscan::detector::content_scan {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus_dir() {
-  if (const char* env = std::getenv("FOLIOSCAN_CORPUS")) return env;
-  return fs::path(VANTRELO_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
+using folioscan::testing::corpus_dir;
 
 TEST(CorpusScanTest, EveryPageScansWithinItsLimits) {
   const fs::path dir = corpus_dir();

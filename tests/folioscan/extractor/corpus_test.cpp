@@ -11,16 +11,14 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/corpus_dir.h"
 
 namespace folioscan::extractor {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus_dir() {
-  if (const char* env = std::getenv("FOLIOSCAN_CORPUS")) return env;
-  return fs::path(VANTRELO_SOURCE_DIR) / ".." / "shared" / "corpus";
-}
+using folioscan::testing::corpus_dir;
 
 TEST(CorpusTest, EveryPdfExtractsOrFailsClearly) {
   const fs::path dir = corpus_dir();
