@@ -1,10 +1,14 @@
 // MB/s reading generated patent documents of 10 KB to 10 MB: the patent
 // document reader (straight into the record), against simdjson parsing only
 // (the upper bound) and nlohmann-json parsing to a tree, on the same texts.
+// A fourth figure copies a document that has been read: the same records,
+// texts and lists allocated at their exact sizes and freed again, with no
+// reading at all, which is the least any reader of these records can take.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 #include <string>
@@ -54,6 +58,21 @@ void BM_PatentDocumentReader(benchmark::State& state) {
   set_throughput(state, text);
 }
 
+void BM_PatentDocumentCopy(benchmark::State& state) {
+  const std::string& text = document(static_cast<size_t>(state.range(0)));
+  auto read = patent_document_model::parse_patent_document(text);
+  if (!read.ok()) {
+    state.SkipWithError("generated document does not read");
+    return;
+  }
+  const patent_document_model::PatentDocument& original = read.value();
+  for (auto _ : state) {
+    auto copy = std::make_unique<patent_document_model::PatentDocument>(original);
+    benchmark::DoNotOptimize(copy.get());
+  }
+  set_throughput(state, text);
+}
+
 void BM_SimdjsonParse(benchmark::State& state) {
   const std::string& text = document(static_cast<size_t>(state.range(0)));
   simdjson::dom::parser parser;
@@ -79,6 +98,7 @@ constexpr int64_t kSmallest = 10 << 10;
 constexpr int64_t kLargest = 10 << 20;
 
 BENCHMARK(BM_PatentDocumentReader)->RangeMultiplier(10)->Range(kSmallest, kLargest);
+BENCHMARK(BM_PatentDocumentCopy)->RangeMultiplier(10)->Range(kSmallest, kLargest);
 BENCHMARK(BM_SimdjsonParse)->RangeMultiplier(10)->Range(kSmallest, kLargest);
 BENCHMARK(BM_NlohmannTree)->RangeMultiplier(10)->Range(kSmallest, kLargest);
 
