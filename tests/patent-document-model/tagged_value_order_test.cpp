@@ -7,6 +7,8 @@
 // tagged value, so the reordered text has them at the same position).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,98 @@ TEST(TaggedValueOrder, RecordFailuresArePlacedAfterTheOutermostTaggedValue) {
   // The paragraph closes at column 154; the failure is that of its text run.
   std::string json = doc(R"("abstract":[{"type":"paragraph","content":[{"type":"text","text":5}]}])");
   EXPECT_EQ(outcome(json), "invalid type: integer `5`, expected a string at line 1 column 154 at abstract[0]");
+}
+
+// Every leading "type":"name" member of `json` rewritten by `rewrite`
+// (given the text from the object's brace to the name's closing quote).
+std::string rewrite_tags(const std::string& json, std::string (*rewrite)(const std::string& name)) {
+  std::string out = json;
+  const std::string open = "{\"type\":\"";
+  for (size_t at = out.find(open); at != std::string::npos; at = out.find(open, at + 1)) {
+    size_t name_end = out.find('"', at + open.size());
+    std::string name = out.substr(at + open.size(), name_end - (at + open.size()));
+    out.replace(at, name_end + 1 - at, rewrite(name));
+  }
+  return out;
+}
+
+std::string without_positions(const std::string& outcome) {
+  static const std::regex kPosition(R"( at line \d+ column \d+)");
+  return std::regex_replace(outcome, kPosition, "");
+}
+
+// Compact tags are matched in the text itself; whitespace, escapes and names
+// that are not tags take the token by token reading. Both must give the same
+// value, or the same failure and path (positions move with the added bytes).
+TEST(TaggedValueOrder, CompactTagsReadLikeSpacedAndEscapedOnes) {
+  const std::string para = R"({"type":"paragraph","id":"p1","content":[)";
+  const std::vector<std::string> rows = {
+      doc(R"("abstract":[)" + para +
+          R"({"type":"text","text":"a"},{"type":"figref","ids":["f1"],"content":[{"type":"text","text":"F"}]},)"
+          R"({"type":"definitionList","items":[]},{"type":"break"}]}])"),
+      doc(R"("citations":[{"type":"patent","category":"X"},{"type":"npl","text":"t"}])"),
+      doc(R"("claims":[{"number":1,"content":[{"type":"claimText","content":[{"type":"text","text":"c"}]},{"type":"page","n":2}]}])"),
+      // the tagged value within a few bytes of the end of the text
+      doc(R"("title_content":[{"type":"break"}])"),
+      doc(R"("title_content":[{"type":"page","n":1}])"),
+      // names that are not tags: a prefix of a tag, a tag and more, a long
+      // name, a name with a byte beyond ASCII, an empty name
+      doc(R"("abstract":[)" + para + R"({"type":"tex","text":"a"}]}])"),
+      doc(R"("abstract":[)" + para + R"({"type":"texts","text":"a"}]}])"),
+      doc(R"("abstract":[)" + para + R"({"type":"definitionListItems","items":[]}]}])"),
+      doc(R"("abstract":[)" + para + "{\"type\":\"t\xC3\xA9xt\",\"text\":\"a\"}]}])"),
+      doc(R"("abstract":[)" + para + R"({"type":"","text":"a"}]}])"),
+      // failures in the record after a compact tag
+      doc(R"("abstract":[)" + para + R"({"type":"text","text":5}]}])"),
+      doc(R"("abstract":[)" + para + R"({"type":"text","type":"text"}]}])"),
+      doc(R"("citations":[{"type":"patent","category":"X","category":"Y"}])"),
+  };
+  auto spaced = [](const std::string& name) { return "{ \"type\" :\n\"" + name + "\" "; };
+  auto escaped_name = [](const std::string& name) {
+    if (name.empty()) return std::string("{\"type\":\"\"");
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(name[0]));
+    return "{\"type\":\"" + std::string(hex) + name.substr(1) + "\"";
+  };
+  auto escaped_key = [](const std::string& name) { return "{\"typ\\u0065\":\"" + name + "\""; };
+  for (const std::string& row : rows) {
+    auto compact = parse_patent_document(row);
+    for (auto rewrite : {+spaced, +escaped_name, +escaped_key}) {
+      std::string variant = rewrite_tags(row, rewrite);
+      ASSERT_NE(variant, row);
+      EXPECT_EQ(without_positions(outcome(row)), without_positions(outcome(variant))) << variant;
+      auto other = parse_patent_document(variant);
+      if (compact.ok() && other.ok()) {
+        EXPECT_TRUE(*compact == *other) << variant;
+      }
+    }
+  }
+}
+
+TEST(TaggedValueOrder, CompactTagAtTheNestingLimit) {
+  // The document, title_content, then two levels per "pre" and its content:
+  // the innermost node opens level 3 + 2 * pres.
+  auto nested = [](int pres, const std::string& inner) {
+    std::string open, close;
+    for (int i = 0; i < pres; ++i) {
+      open += R"({"type":"pre","content":[)";
+      close += "]}";
+    }
+    return doc(R"("title_content":[)" + open + inner + close + "]");
+  };
+  // Level 127 is the deepest read, 128 is refused at its brace (the table
+  // adds one more level to reach an even level).
+  const std::string inner_ok = R"({"type":"break"})";
+  const std::string inner_table = R"({"type":"table","groups":[{"body":[[{"content":[{"type":"break"}]}]]}]})";
+  EXPECT_EQ(outcome(nested(62, inner_ok)), "ok");
+  std::string too_deep = nested(59, inner_table);
+  std::string failure = outcome(too_deep);
+  EXPECT_EQ(failure.rfind("recursion limit exceeded at line 1 column ", 0), 0u) << failure;
+  std::string spaced = too_deep;
+  size_t inner = spaced.rfind(R"({"type":"break"})");
+  spaced.insert(inner + 1, " ");
+  EXPECT_EQ(outcome(spaced), failure);
+  EXPECT_EQ(outcome(nested(59, R"({"type":"table","groups":[{"body":[[{"content":[]}]]}]})")), "ok");
 }
 
 }  // namespace

@@ -339,13 +339,52 @@ bool buffer_union_text(TextSource& s, Content& content, const UnionDesc& d, void
   return true;
 }
 
+// The opening of a tagged value as compact text has it, `{"type":"name"`
+// with a plain name: matched in place, the reader is moved past the name just
+// as reading it token by token would leave it. Anything else (whitespace, an
+// escape, another first key, an unknown name, no nesting level to spare)
+// takes the token by token reading, which also reports the failures.
+bool take_compact_tag(TextSource& s, const UnionDesc& d, const TextSource::Mark& start, size_t& tag) {
+#if defined(__SSE2__)
+  using base::json::pull_reader_detail::same_word;
+  using base::json::pull_reader_detail::special_string_bytes;
+  constexpr std::string_view kOpening = "{\"type\":\"";
+  constexpr size_t kScanned = 16;  // bytes special_string_bytes looks at
+  const char* p = start.at;
+  std::string_view text = s.text();
+  if (static_cast<size_t>(text.data() + text.size() - p) <= kOpening.size() + kScanned) return false;
+  // The container takes a level, which must leave one as opening it does.
+  if (start.remaining_depth <= 1) return false;
+  static_assert(kOpening.size() == 1 + sizeof(uint64_t));
+  if (!same_word<uint64_t>(p + 1, kOpening.data() + 1)) return false;
+  const char* name = p + kOpening.size();
+  unsigned special = special_string_bytes(name);
+  if (special == 0) return false;
+  auto length = static_cast<size_t>(__builtin_ctz(special));
+  if (name[length] != '"') return false;
+  int i = d.find(std::string_view(name, length));
+  if (i < 0) return false;
+  s.resume(TextSource::Mark{name + length + 1, start.remaining_depth - 1, false});
+  tag = static_cast<size_t>(i);
+  return true;
+#else
+  (void)s, (void)d, (void)start, (void)tag;
+  return false;
+#endif
+}
+
 enum class Streamed { kRead, kFailed, kTagNotFirst };
 
 // From the text, the direct way, for a value whose tag comes first (as
 // writers put it): the record is read straight from the text.
-Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const PathLink& link, ValueKind kind) {
+Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const PathLink& link, ValueKind kind,
+                           const TextSource::Mark& start) {
   bool object_form = kind == ValueKind::kObject;
   if (object_form) {
+    size_t tag = 0;
+    if (take_compact_tag(s, d, start, tag)) {
+      return d.read_variant_after_tag(s, tag, out, true, link) ? Streamed::kRead : Streamed::kFailed;
+    }
     if (!s.begin_object()) return Streamed::kFailed;
     std::string_view key;
     bool done = false;
@@ -376,7 +415,7 @@ bool read_union_text(TextSource& s, Content& content, const UnionDesc& d, void* 
   bool outermost = s.streamed_depth() == 0;
   TextSource::Mark start = s.mark();
   s.enter_streamed();
-  Streamed streamed = stream_union_text(s, d, out, link, kind);
+  Streamed streamed = stream_union_text(s, d, out, link, kind, start);
   s.leave_streamed();
   if (streamed == Streamed::kRead) return true;
   if (streamed == Streamed::kFailed && !outermost) return false;

@@ -73,6 +73,10 @@ class TextSource {
     reader_.rewind(m);
     error_ = ReadError{};
   }
+  // Goes on from a place that a reader has matched in the text itself, as
+  // the reader would stand had it read the text up to there.
+  void resume(const Mark& m) { reader_.rewind(m); }
+  std::string_view text() const { return text_; }
   // Tagged values being read straight from the text, outermost first.
   int streamed_depth() const { return streamed_depth_; }
   void enter_streamed() { ++streamed_depth_; }
