@@ -137,7 +137,7 @@ PDM_DECLARE_UNION(Citation);
 #define PDM_UNION(T, tags)                                                                  \
   const UnionDesc& UnionTraits<T>::desc() {                                                 \
     static const UnionDesc d{#T, tags, "internally tagged enum " #T, expected_names(tags),  \
-                             &read_union_tag<T>, &read_union_tag_after_tag<T>, NameIndex(tags)}; \
+                             &read_union_tag<T>, NameIndex(tags), union_records<T>()};     \
     return d;                                                                               \
   }
 

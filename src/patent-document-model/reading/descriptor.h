@@ -107,18 +107,26 @@ struct EnumDesc {
   int find(std::string_view text) const { return index.find(text); }
 };
 
-// A tagged value: its tag names in order and the readers of the chosen
-// record: from buffered content (the source positioned at the record's
-// container), and straight from the text once its container is open and the
-// tag, its first entry or element, has been read.
+// The record of one tag of a tagged value read straight from the text:
+// `prepare` makes the value hold a default record of that kind (keeping one
+// it already holds) and gives the record to fill.
+struct UnionRecord {
+  void* (*prepare)(void* value);
+  const RecordDesc* desc;
+};
+
+// A tagged value: its tag names in order and the records of its tags: read
+// from buffered content by `read_variant` (the source positioned at the
+// record's container), or straight from the text through `records` once the
+// container is open and the tag, its first entry or element, has been read.
 struct UnionDesc {
   std::string_view name;
   std::span<const std::string_view> tags;
   std::string expected;    // "internally tagged enum Node"
   std::string tags_list;   // "one of `text`, ..."
   bool (*read_variant)(ContentSource&, size_t tag, void* value);
-  bool (*read_variant_after_tag)(TextSource&, size_t tag, void* value, bool object_form, const PathLink& link);
   NameIndex index;
+  std::vector<UnionRecord> records;  // by tag
   int find(std::string_view text) const { return index.find(text); }
 };
 

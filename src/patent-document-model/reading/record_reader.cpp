@@ -383,7 +383,8 @@ Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const P
   if (object_form) {
     size_t tag = 0;
     if (take_compact_tag(s, d, start, tag)) {
-      return d.read_variant_after_tag(s, tag, out, true, link) ? Streamed::kRead : Streamed::kFailed;
+      const UnionRecord& r = d.records[tag];
+      return read_record_object(s, r.prepare(out), *r.desc, link, true) ? Streamed::kRead : Streamed::kFailed;
     }
     if (!s.begin_object()) return Streamed::kFailed;
     std::string_view key;
@@ -398,7 +399,11 @@ Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const P
   }
   size_t tag = 0;
   if (!read_tag(s, d, tag)) return Streamed::kFailed;
-  return d.read_variant_after_tag(s, tag, out, object_form, link) ? Streamed::kRead : Streamed::kFailed;
+  const UnionRecord& r = d.records[tag];
+  void* record = r.prepare(out);
+  bool read = object_form ? read_record_object(s, record, *r.desc, link, true)
+                          : read_record_array(s, record, *r.desc, link, true);
+  return read ? Streamed::kRead : Streamed::kFailed;
 }
 
 // A tagged value from the text. The direct reading gives the same value as
@@ -465,10 +470,6 @@ bool read_union_content(ContentSource& s, const UnionDesc& d, void* out) {
 }
 
 }  // namespace
-
-bool read_record_after_tag(TextSource& s, void* out, const RecordDesc& d, const PathLink& link, bool object_form) {
-  return object_form ? read_record_object(s, out, d, link, true) : read_record_array(s, out, d, link, true);
-}
 
 template <class Src>
 bool read_record(Src& s, void* out, const RecordDesc& d, const PathLink& link) {

@@ -33,9 +33,6 @@ namespace patent_document_model::reading {
 // are in scalar_readers.h.
 template <class Src> bool read_enum(Src& s, const EnumDesc& d, size_t& index, const PathLink& link);
 template <class Src> bool read_record(Src& s, void* out, const RecordDesc& d, const PathLink& link);
-// The rest of a record whose container is open and whose first entry or
-// element (a tagged value's tag) has been read.
-bool read_record_after_tag(TextSource& s, void* out, const RecordDesc& d, const PathLink& link, bool object_form);
 template <class Src> bool read_union(Src& s, const UnionDesc& d, void* out, const PathLink& link);
 
 template <class T> struct IsOptional : std::false_type {};
@@ -240,36 +237,35 @@ bool read_union_tag(ContentSource& s, size_t tag, void* value) {
                                 std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
 }
 
-// The same from the text, after the tag. Values read straight from the text
-// are freshly made (the first reading of each), so one that already holds a
-// default record of the chosen kind, as a new value holds its first kind,
-// keeps it instead of making it again.
+// Tagged values from the text, after the tag: values read straight from the
+// text are freshly made (the first reading of each), so one that already
+// holds a default record of the chosen kind, as a new value holds its first
+// kind, keeps it instead of making it again.
+template <class A> struct RecordOf { using Type = A; };
+template <class T> struct RecordOf<Boxed<T>> { using Type = T; };
+
 template <class U, size_t I>
-bool read_union_variant_after_tag(TextSource& s, void* value, bool object_form, const PathLink& link) {
+void* prepare_union_record(void* value) {
   using Alt = std::variant_alternative_t<I, typename U::Variant>;
   typename U::Variant& v = static_cast<U*>(value)->value;
   Alt& alt = v.index() == I ? *std::get_if<I>(&v) : v.template emplace<I>();
   if constexpr (IsBoxed<Alt>::value) {
-    auto& rec = alt.emplace();
-    return read_record_after_tag(s, &rec, RecordTraits<std::remove_reference_t<decltype(rec)>>::desc(), link,
-                                 object_form);
+    return &alt.emplace();
   } else {
-    return read_record_after_tag(s, &alt, RecordTraits<Alt>::desc(), link, object_form);
+    return &alt;
   }
 }
 
 template <class U, size_t... I>
-bool read_union_dispatch_after_tag(TextSource& s, size_t tag, void* value, bool object_form, const PathLink& link,
-                                   std::index_sequence<I...>) {
-  using Fn = bool (*)(TextSource&, void*, bool, const PathLink&);
-  static constexpr Fn kTable[] = {&read_union_variant_after_tag<U, I>...};
-  return kTable[tag](s, value, object_form, link);
+std::vector<UnionRecord> union_records(std::index_sequence<I...>) {
+  using V = typename U::Variant;
+  return {UnionRecord{&prepare_union_record<U, I>,
+                      &RecordTraits<typename RecordOf<std::variant_alternative_t<I, V>>::Type>::desc()}...};
 }
 
 template <class U>
-bool read_union_tag_after_tag(TextSource& s, size_t tag, void* value, bool object_form, const PathLink& link) {
-  return read_union_dispatch_after_tag<U>(s, tag, value, object_form, link,
-                                          std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
+std::vector<UnionRecord> union_records() {
+  return union_records<U>(std::make_index_sequence<std::variant_size_v<typename U::Variant>>{});
 }
 
 }  // namespace patent_document_model::reading
