@@ -79,11 +79,24 @@ inline bool read_checked(Src& s, Value& out, Check check, Message message) {
   return true;
 }
 
+// Gives `out` the text `v`. Members are mostly read once, into fresh empty
+// strings: building the string anew costs less than assigning to it (which
+// checks capacity and overlap first and rounds the capacity up).
+inline void set_text(std::string& out, std::string_view v) {
+  out.~basic_string();
+  try {
+    ::new (static_cast<void*>(&out)) std::string(v);
+  } catch (...) {
+    ::new (static_cast<void*>(&out)) std::string();  // keeps `out` an object its owner may destroy
+    throw;
+  }
+}
+
 template <class Src>
 inline bool read_text(Src& s, std::string& out) {
   std::string_view v;
   if (!next_string(s, v, "a string")) return false;
-  out.assign(v);
+  set_text(out, v);
   return true;
 }
 

@@ -134,7 +134,21 @@ bool read_text_map(Src& s, std::map<std::string, V>& out, const PathLink& link) 
 template <class Src, class V>
 bool read_value(Src& s, V& out, const PathLink& link) {
   bool ok;
-  if constexpr (IsOptional<V>::value || IsBoxed<V>::value) {
+  if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+    // Made from its text at once rather than made empty and then given it.
+    ValueKind kind;
+    std::string_view v;
+    if (!s.peek(kind)) {
+      ok = false;
+    } else if (kind == ValueKind::kNull) {
+      out.reset();
+      ok = s.read_null();
+    } else if (kind != ValueKind::kString) {
+      ok = fail_invalid_type(s, "a string");
+    } else if ((ok = s.read_string(v))) {
+      out.emplace(v);
+    }
+  } else if constexpr (IsOptional<V>::value || IsBoxed<V>::value) {
     bool is_null = false;
     if (!is_null_next(s, is_null)) {
       ok = false;
