@@ -3,6 +3,7 @@
 
 #include "base/text/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -61,6 +62,17 @@ PullReader::PullReader(std::string_view text, int nesting_limit, ScanWidth scan_
       end_(text.data() + text.size()),
       remaining_depth_(nesting_limit),
       find_special_(find_special_for(scan_width)) {}
+
+KeyPattern::KeyPattern(std::string_view key_name) : name(key_name) {
+  if (key_name.empty()) return;
+  std::string quoted = "\"" + std::string(key_name) + "\":";
+  size = static_cast<uint32_t>(quoted.size());
+  size_t head_size = std::min(quoted.size(), head.size());
+  std::memcpy(head.data(), quoted.data(), head_size);
+  need = head_size == head.size() ? 0xFFFFu : (uint32_t{1} << head_size) - 1;
+  // The colon's bit, when the head holds it.
+  need_key = quoted.size() <= head.size() ? need & ~(uint32_t{1} << (quoted.size() - 1)) : need;
+}
 
 Position PullReader::position_at(size_t offset) const {
   size_t size = static_cast<size_t>(end_ - begin_);

@@ -42,6 +42,21 @@ inline constexpr int kDefaultNestingLimit = 128;
 
 enum class ValueKind : uint8_t { kNull, kBoolean, kNumber, kString, kArray, kObject };
 
+// A key a reader expects, prepared for matching in place: its quoted text
+// with the colon after it (`"name":`), the first 16 bytes held as they are
+// compared with one load of the text. The name must be plain ASCII without
+// quotes, backslashes or control characters. An empty name never matches.
+struct KeyPattern {
+  KeyPattern() = default;
+  explicit KeyPattern(std::string_view key_name);
+
+  alignas(16) std::array<char, 16> head{'"'};
+  uint32_t need = uint32_t{1} << 16;  // bits of the head's bytes that must match
+  uint32_t need_key = uint32_t{1} << 16;  // the same without the colon
+  uint32_t size = 0;  // bytes of `"name":`
+  std::string_view name;
+};
+
 class PullReader {
  public:
   // `scan_width` chooses the search for special bytes inside strings; only
@@ -101,6 +116,8 @@ class PullReader {
   // that key is then matched in place instead of scanned, and `key` is set
   // to `likely` itself (the same view, so the caller can tell by its data).
   bool key_or_end(std::string_view& key, bool& done, std::string_view likely = {});
+  // The same with the likely key prepared (`key` is then set to likely.name).
+  bool key_or_end(std::string_view& key, bool& done, const KeyPattern& likely);
   // Whether another element follows (more = true), or the end of the array.
   bool element_or_end(bool& more);
   bool take_string(std::string_view& out);
@@ -314,6 +331,48 @@ inline bool PullReader::key_or_end(std::string_view& key, bool& done, std::strin
     return key_after_separator(key, likely);
   }
   return fail_end(TextFault::kEndInObject);
+}
+
+inline bool PullReader::key_or_end(std::string_view& key, bool& done, const KeyPattern& likely) {
+#if defined(__SSE2__)
+  // Compact text: the comma (unless the object was just opened) and the
+  // likely key with its colon straight after it, all checked with one load.
+  constexpr size_t kLook = 16;
+  if (static_cast<size_t>(end_ - cur_) > kLook) {
+    const char* p = cur_;
+    if (after_open_ || *p == ',') {
+      p += after_open_ ? 0 : 1;
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(likely.head.data()));
+      uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+      if ((same & likely.need) == likely.need) {
+        size_t n = likely.name.size();
+        // Longer keys: the rest after the 16 bytes, then quote and colon.
+        if (likely.size <= kLook ||
+            (static_cast<size_t>(end_ - p) >= likely.size && p[n + 1] == '"' && p[n + 2] == ':' &&
+             (n + 1 <= kLook ||
+              pull_reader_detail::same_bytes(p + kLook, likely.name.data() + (kLook - 1), n + 1 - kLook)))) {
+          key = likely.name;
+          cur_ = p + likely.size;
+          after_open_ = false;
+          done = false;
+          return true;
+        }
+      }
+      if (same & 1) {
+        // A key starts right here and is not the likely one with its colon:
+        // read it, trying the likely one again only when all but the colon
+        // matched (whitespace before the colon).
+        cur_ = p;
+        after_open_ = false;
+        done = false;
+        return key_after_separator(key, (same & likely.need_key) == likely.need_key ? likely.name
+                                                                                     : std::string_view());
+      }
+    }
+  }
+#endif
+  return key_or_end(key, done, likely.name);
 }
 
 inline bool PullReader::element_or_end(bool& more) {

@@ -45,6 +45,8 @@ RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields)
   }
   names_ = std::move(names);
   index_ = NameIndex(names_);
+  for (std::string_view n : names_) patterns_.emplace_back(n);
+  patterns_.emplace_back();
 }
 
 int RecordDesc::find(std::string_view key, size_t hint) const {

@@ -87,6 +87,11 @@ class RecordDesc {
   const FieldBits& required() const { return required_; }
   // Field index of a key, or -1. `hint` is tried first (fields tend to come in order).
   int find(std::string_view key, size_t hint) const;
+  // Field index of a key, or -1, for a key known not to be a given field's.
+  int find(std::string_view key) const { return index_.find(key); }
+  // Field i's key prepared for matching in place; i = fields().size() gives
+  // one that never matches.
+  const base::json::KeyPattern& key_pattern(size_t i) const { return patterns_[i]; }
 
  private:
   std::string_view name_;
@@ -96,6 +101,7 @@ class RecordDesc {
   std::string names_list_;
   std::vector<std::string_view> names_;
   NameIndex index_;
+  std::vector<base::json::KeyPattern> patterns_;
   FieldBits required_{};
 };
 

@@ -100,8 +100,15 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
     std::string_view key;
     bool done = false;
     // Fields tend to come in order: the one after the last is likely next.
-    std::string_view likely = hint < fields.size() ? fields[hint].name : std::string_view();
-    if (!s.next_key(key, done, likely)) {
+    const base::json::KeyPattern& pattern = d.key_pattern(hint);
+    std::string_view likely = pattern.name;
+    bool read = false;
+    if constexpr (std::is_same_v<Src, TextSource>) {
+      read = s.next_key(key, done, pattern);
+    } else {
+      read = s.next_key(key, done, likely);
+    }
+    if (!read) {
       s.note_path(link.child_unknown_key());
       return false;
     }

@@ -43,6 +43,9 @@ class TextSource {
   bool next_key(std::string_view& key, bool& done, std::string_view likely = {}) {
     return reader_.key_or_end(key, done, likely) || take();
   }
+  bool next_key(std::string_view& key, bool& done, const base::json::KeyPattern& likely) {
+    return reader_.key_or_end(key, done, likely) || take();
+  }
   bool begin_array() { return reader_.open_array() || take(); }
   bool next_element(bool& more) { return reader_.element_or_end(more) || take(); }
   // After the last field of a record in array form: the array must end.
