@@ -113,8 +113,10 @@ bool read_record_object(Src& s, void* out, const RecordDesc& d, const PathLink& 
       return false;
     }
     if (done) break;
+    // The text source has tried the likely field already.
     int found = key.data() == likely.data() && !likely.empty() ? static_cast<int>(hint)
                 : after_tag && key == kTagKey                  ? -1
+                : std::is_same_v<Src, TextSource>              ? d.find(key)
                                                                : d.find(key, hint);
     if (found < 0) {
       s.fail(fields.empty() ? unknown_field_no_fields(key) : unknown_field(key, d.names_list()));
