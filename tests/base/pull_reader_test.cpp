@@ -6,10 +6,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using base::json::ErrorKind;
+using base::json::KeyPattern;
 using base::json::Number;
 using base::json::PullReader;
 using base::json::ReadError;
@@ -438,6 +440,88 @@ TEST(PullReader, RewindReadsAgainFromTheCheckpoint) {
   EXPECT_EQ(first, "[u1,{\"b\":\"x\ny\"}]");
   auto next = r.next_key();
   ASSERT_TRUE(next.ok() && *next == "c");
+}
+
+// The keys of a flat object as key_or_end gives them, each member's value
+// skipped, with the offset after each key and the failure that stopped the
+// walk. With patterns, the k-th key read names patterns[(k + shift) % size]
+// as the likely one, and `matched` counts keys that came back as the
+// pattern's own name.
+std::string key_walk(std::string_view text, const std::vector<KeyPattern>* patterns, size_t shift,
+                     int* matched = nullptr) {
+  PullReader r(text);
+  std::string out;
+  auto failure = [&] {
+    const ReadError& e = r.failure();
+    out += fmt::format("! {} {}", static_cast<int>(e.fault), e.message);
+    if (e.position) out += fmt::format(" {}:{}", e.position->line, e.position->column);
+    return out;
+  };
+  ValueKind kind;
+  if (!r.peek_kind(kind)) return failure();
+  if (kind != ValueKind::kObject) return "not an object";
+  if (!r.open_object()) return failure();
+  for (size_t k = 0;; ++k) {
+    std::string_view key;
+    bool done = false;
+    bool ok = false;
+    if (patterns != nullptr) {
+      const KeyPattern& likely = (*patterns)[(k + shift) % patterns->size()];
+      ok = r.key_or_end(key, done, likely);
+      if (ok && !done && matched != nullptr && key.data() == likely.name.data()) ++*matched;
+    } else {
+      ok = r.key_or_end(key, done);
+    }
+    if (!ok) return failure();
+    if (done) return out + fmt::format("}} {}", r.offset());
+    out += fmt::format("{} {}, ", key, r.offset());
+    auto skipped = r.skip_value();
+    if (!skipped.ok()) return out + "! " + skipped.error().to_string();
+  }
+}
+
+// Expected keys are matched in place with one look at 16 bytes when that
+// many are left, the way any other key is read otherwise: every text, cut
+// anywhere or with room after it, reads alike whichever key is expected.
+TEST(PullReader, ExpectedKeysReadLikeAnyOther) {
+  // Names around the 16 bytes looked at: `"name":` takes the name's length + 3.
+  const std::vector<std::string_view> names = {"a", "type", "content_13_by", "fourteen_bytes", "fifteen_bytes__",
+                                               "sixteen_bytes___", "a_name_twenty_four_bytes", ""};
+  std::vector<KeyPattern> patterns;
+  for (std::string_view n : names) patterns.emplace_back(n);
+  const std::string in_order =
+      R"({"a":1,"type":"t","content_13_by":[1,{"a":2}],"fourteen_bytes":{},"fifteen_bytes__":null,)"
+      R"("sixteen_bytes___":true,"a_name_twenty_four_bytes":"x","other":0})";
+  const std::string_view texts[] = {
+      in_order,
+      R"({"type":1,"a":2,"sixteen_bytes___":3,"content_13_by":4,"a_name_twenty_four_bytes":5})",
+      "{ \"a\" : 1 ,\n \"type\":2,\t\"content_13_by\"\r\n:3 , \"fourteen_bytes\" :4,\"fifteen_bytes__\"  :5}",
+      R"({"a" :1,"type"	:2,"content_13_by" :3,"fourteen_bytes" :4,"a_name_twenty_four_bytes" :5})",
+      R"({"\u0061":1,"typ\u0065":2,"content_13_b\u0079":3,"a_name_twenty_four_byte\u0073":4})",
+      R"({"ab":1,"typ":2,"type ":3,"fourteen_bytesX":4,"fifteen_bytes_":5,"a_name_twenty_four_bytes_":6})",
+      R"({"a_name_twenty_four_byteZ":1,"sixteen_bytes__Z":2,"fifteen_bytes_Z":3,"fourteen_byteZ":4})",
+      R"({})", R"({ })", R"({,"a":1})", R"({"a":1,})", R"({"a":1,,"type":2})", R"({"a":1 "type":2})",
+      R"({"a" 1})", R"({"type"})", R"({"type":})", R"({1:2})", R"({"a":1,"ty\qpe":2})",
+      R"({"a":1,"type":2,"content_13_by":3,"fourteen_bytes":4,"fifteen_bytes__":5,"sixteen_bytes___")",
+  };
+  const std::string room(20, ' ');
+  int matched = 0;
+  for (std::string_view whole : texts) {
+    std::vector<std::string> variants;
+    for (size_t cut = 1; cut <= whole.size(); ++cut) variants.emplace_back(whole.substr(0, cut));
+    variants.push_back(std::string(whole) + room);
+    for (const std::string& text : variants) {
+      std::string expected = key_walk(text, nullptr, 0);
+      for (size_t shift = 0; shift < patterns.size(); ++shift) {
+        EXPECT_EQ(key_walk(text, &patterns, shift, &matched), expected) << text << " shift " << shift;
+      }
+    }
+  }
+  // The compact text in the names' order finds each expected key in place.
+  int in_place = 0;
+  EXPECT_EQ(key_walk(in_order + room, &patterns, 0, &in_place), key_walk(in_order, nullptr, 0));
+  EXPECT_EQ(in_place, 7);
+  EXPECT_GT(matched, 0);
 }
 
 }  // namespace

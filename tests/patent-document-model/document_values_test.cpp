@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "patent-document-model/parse_patent_document.h"
 #include "patent-document-model/reading/descriptor.h"
@@ -85,6 +86,43 @@ TEST(DocumentValues, ArrayFormEqualsObjectForm) {
   auto b = pdm::parse_patent_document(array_form(minimal));
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_TRUE(*a == *b);
+}
+
+// The document's text with the whitespace outside strings taken out, then
+// with `spaced` put before every colon and after every comma.
+std::string respaced(std::string_view text, std::string_view spaced) {
+  std::string out;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\') {
+        out += text[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') continue;
+    if (c == ':') out += spaced;
+    out += c;
+    if (c == ',') out += spaced;
+    in_string = c == '"';
+  }
+  return out;
+}
+
+// Keys are matched in place in compact text and read in full otherwise.
+TEST(DocumentValues, CompactAndSpacedTextsReadAlike) {
+  auto expected = pdm::parse_patent_document(kFullDocument);
+  ASSERT_TRUE(expected.ok()) << expected.error().to_string();
+  for (std::string_view spaced : {"", " ", "\n\t"}) {
+    std::string text = respaced(kFullDocument, spaced);
+    auto r = pdm::parse_patent_document(text);
+    ASSERT_TRUE(r.ok()) << r.error().to_string() << "\n" << text;
+    EXPECT_TRUE(*r == *expected) << text;
+  }
 }
 
 TEST(DocumentValues, HoldsWhatWasRead) {
