@@ -389,25 +389,22 @@ enum class Streamed { kRead, kFailed, kTagNotFirst };
 Streamed stream_union_text(TextSource& s, const UnionDesc& d, void* out, const PathLink& link, ValueKind kind,
                            const TextSource::Mark& start) {
   bool object_form = kind == ValueKind::kObject;
-  if (object_form) {
-    size_t tag = 0;
-    if (take_compact_tag(s, d, start, tag)) {
-      const UnionRecord& r = d.records[tag];
-      return read_record_object(s, r.prepare(out), *r.desc, link, true) ? Streamed::kRead : Streamed::kFailed;
-    }
-    if (!s.begin_object()) return Streamed::kFailed;
-    std::string_view key;
-    bool done = false;
-    if (!s.next_key(key, done, kTagKey)) return Streamed::kFailed;
-    if (done || key != kTagKey) return Streamed::kTagNotFirst;
-  } else {
-    if (!s.begin_array()) return Streamed::kFailed;
-    bool more = false;
-    if (!s.next_element(more)) return Streamed::kFailed;
-    if (!more) return Streamed::kTagNotFirst;
-  }
   size_t tag = 0;
-  if (!read_tag(s, d, tag)) return Streamed::kFailed;
+  if (!object_form || !take_compact_tag(s, d, start, tag)) {
+    if (object_form) {
+      if (!s.begin_object()) return Streamed::kFailed;
+      std::string_view key;
+      bool done = false;
+      if (!s.next_key(key, done, kTagKey)) return Streamed::kFailed;
+      if (done || key != kTagKey) return Streamed::kTagNotFirst;
+    } else {
+      if (!s.begin_array()) return Streamed::kFailed;
+      bool more = false;
+      if (!s.next_element(more)) return Streamed::kFailed;
+      if (!more) return Streamed::kTagNotFirst;
+    }
+    if (!read_tag(s, d, tag)) return Streamed::kFailed;
+  }
   const UnionRecord& r = d.records[tag];
   void* record = r.prepare(out);
   bool read = object_form ? read_record_object(s, record, *r.desc, link, true)

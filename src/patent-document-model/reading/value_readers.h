@@ -225,17 +225,20 @@ FieldDesc field(std::string_view name, std::optional<Presence> presence = std::n
       [](ContentSource& s, void* r, const PathLink& l) { return read_value(s, static_cast<R*>(r)->*P, l); }};
 }
 
-// Reads the record of tag `I` of a tagged value from buffered content.
+// The record type a tagged value's alternative holds.
+template <class A> struct RecordOf { using Type = A; };
+template <class T> struct RecordOf<Boxed<T>> { using Type = T; };
+
+// Reads the record of tag `I` of a tagged value from buffered content. The
+// record is always made afresh: buffered reading follows a direct attempt
+// that may have failed halfway through a record of the same kind.
 template <class U, size_t I>
 bool read_union_variant(ContentSource& s, void* value) {
   using Alt = std::variant_alternative_t<I, typename U::Variant>;
   Alt& alt = static_cast<U*>(value)->value.template emplace<I>();
-  if constexpr (IsBoxed<Alt>::value) {
-    auto& rec = alt.emplace();
-    return read_record(s, &rec, RecordTraits<std::remove_reference_t<decltype(rec)>>::desc(), PathLink::root());
-  } else {
-    return read_record(s, &alt, RecordTraits<Alt>::desc(), PathLink::root());
-  }
+  void* record = &alt;
+  if constexpr (IsBoxed<Alt>::value) record = &alt.emplace();
+  return read_record(s, record, RecordTraits<typename RecordOf<Alt>::Type>::desc(), PathLink::root());
 }
 
 template <class U, size_t... I>
@@ -255,9 +258,6 @@ bool read_union_tag(ContentSource& s, size_t tag, void* value) {
 // text are freshly made (the first reading of each), so one that already
 // holds a default record of the chosen kind, as a new value holds its first
 // kind, keeps it instead of making it again.
-template <class A> struct RecordOf { using Type = A; };
-template <class T> struct RecordOf<Boxed<T>> { using Type = T; };
-
 template <class U, size_t I>
 void* prepare_union_record(void* value) {
   using Alt = std::variant_alternative_t<I, typename U::Variant>;
