@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/log/log.h"
-#include "ipc/table/build_command_table.h"
+#include "app/composition.h"
 #include "platform/dirs/app_dirs.h"
 
 namespace invoke_app {
@@ -68,10 +68,10 @@ base::Result<std::unique_ptr<Runner>, std::string> Runner::create() {
   }
   std::unique_ptr<Runner> runner(new Runner());
   runner->app_ = std::make_unique<framework::AppHandle>();
-  TRY_VOID(ipc::register_shared_states(*runner->app_, dirs));
+  TRY_VOID(::app::register_shared_states(*runner->app_, dirs));
   runner->webview_ = std::make_shared<StderrWebview>();
   runner->app_->add_webview(runner->webview_);
-  runner->dispatcher_ = std::make_unique<ipc::Dispatcher>(*runner->app_, ipc::build_command_table());
+  runner->dispatcher_ = std::make_unique<ipc::Dispatcher>(*runner->app_, ::app::build_command_table());
   return runner;
 }
 

@@ -19,7 +19,7 @@
 #include "framework/gtk/webview_window.h"
 #include "base/log/log.h"
 #include "ipc/dispatcher.h"
-#include "ipc/table/build_command_table.h"
+#include "app/composition.h"
 #include "platform/desktop_entry/desktop_entry.h"
 #include "platform/dirs/app_dirs.h"
 #include "platform/processes/process_groups.h"
@@ -210,7 +210,7 @@ gboolean setup(gpointer data) {
   register_deep_links(d);
   prepare_cmap_resources(d);
   create_data_folders(d.dirs);
-  auto registered = ipc::register_shared_states(*d.app, d.dirs);
+  auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
 
   auto state_path = d.dirs.roaming / window_state::kWindowStateFile;
@@ -286,7 +286,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   register_states(*d.app);
   if (auto link = deep_link_from_args(d.args, d.deep_link_schemes)) d.app->state<CurrentDeepLink>().set(*link);
   d.commands = std::make_unique<framework::gtk::SerialExecutor>();
-  d.dispatcher = std::make_unique<ipc::Dispatcher>(*d.app, ipc::build_command_table());
+  d.dispatcher = std::make_unique<ipc::Dispatcher>(*d.app, ::app::build_command_table());
 
   if (!gtk_init_check(&argc, &argv)) fatal("building the application failed: cannot open the display");
   // A terminating signal ends the loop like closing the window, so the exit steps run.

@@ -9,12 +9,12 @@
 #include "ipc/command_table.h"
 #include "platform/dirs/app_dirs.h"
 
-namespace ipc {
+namespace app {
 
-std::shared_ptr<const CommandTable> build_command_table();
+std::shared_ptr<const ipc::CommandTable> build_command_table();
 
 // Registers every shared state the commands name, creating the data folders they
 // own. Fails only where start-up must stop.
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs);
 
-}  // namespace ipc
+}  // namespace app

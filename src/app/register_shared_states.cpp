@@ -1,4 +1,4 @@
-#include "ipc/table/build_command_table.h"
+#include "app/composition.h"
 
 #include "commands/ai/register_commands.h"
 #include "commands/mcp/register_commands.h"
@@ -6,7 +6,7 @@
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
 
-namespace ipc {
+namespace app {
 
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs) {
   (void)dirs;
@@ -24,4 +24,4 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   return base::Ok();
 }
 
-}  // namespace ipc
+}  // namespace app

@@ -1,14 +1,14 @@
-#include "ipc/table/build_command_table.h"
+#include "app/composition.h"
 
 #include "commands/ai/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
 
-namespace ipc {
+namespace app {
 
-std::shared_ptr<const CommandTable> build_command_table() {
-  auto table = std::make_shared<CommandTable>();
+std::shared_ptr<const ipc::CommandTable> build_command_table() {
+  auto table = std::make_shared<ipc::CommandTable>();
   // One line per command module, e.g. store::commands::register_commands(*table);
   shell::register_commands(*table);
   commands::ai::register_commands(*table);
@@ -17,4 +17,4 @@ std::shared_ptr<const CommandTable> build_command_table() {
   return table;
 }
 
-}  // namespace ipc
+}  // namespace app
