@@ -31,6 +31,29 @@ TEST(SortedWriter, CanonicalText) {
   EXPECT_FALSE(invalid.ok());
 }
 
+// Arrays and objects nested `levels` deep around a number.
+Json nested(std::size_t levels) {
+  Json value = 1;
+  for (std::size_t i = 0; i < levels; ++i) value = (i % 2) ? Json::array({std::move(value)}) : Json{{"k", std::move(value)}};
+  return value;
+}
+
+TEST(SortedWriter, RefusesValuesDeeperThanCommandBodies) {
+  EXPECT_TRUE(json::to_sorted_string(nested(127)).ok());
+  for (std::size_t levels : {128u, 3000u}) {
+    auto text = json::to_sorted_string(nested(levels));
+    ASSERT_FALSE(text.ok()) << levels;
+    EXPECT_NE(text.error().find("127 levels"), std::string::npos) << text.error();
+  }
+}
+
+TEST(StoredText, DeepRowFailsItsReadInsteadOfTheProcess) {
+  std::string deep = std::string(20000, '[') + std::string(20000, ']');
+  EXPECT_FALSE(json::parse_text(deep).ok());
+  std::string shallow = std::string(127, '[') + std::string(127, ']');
+  EXPECT_TRUE(json::parse_text(shallow).ok());
+}
+
 TEST(JsonEquality, LooseAndStrict) {
   auto loose = [](const char* a, const char* b) {
     Json x = Json::parse(a), y = Json::parse(b);

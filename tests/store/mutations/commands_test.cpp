@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "store/commands/local_query.h"
 #include "store/commands/media_commands.h"
 #include "store/commands/mutate_command.h"
 #include "store/commands/registry_commands.h"
@@ -100,6 +101,20 @@ TEST_F(StoreMutateCommands, MutateRunsOnTheRealDatabase) {
   EXPECT_EQ(cmd::local_mutate(*state_, emit_, {"nope", "pages:rename", Json::object(), {}, {}, {}}).error(),
             StoreError::io("unknown local database: nope"));
   EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(StoreMutateCommands, DeepChartConfigIsRefusedAndTheDatabaseStaysReadable) {
+  auto page = mutate("pages:insert", {{"type", "chart"}, {"name", "C"}});
+  ASSERT_TRUE(page.ok()) << page.error().message;
+  ASSERT_TRUE(mutate("charts:insert", {{"page", *page}, {"config", {{"a", 1}}}}).ok());
+  Json config = Json::object();
+  for (int i = 0; i < 3000; ++i) config = Json{{"k", std::move(config)}};
+  auto refused = mutate("charts:insert", {{"page", *page}, {"config", std::move(config)}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, StoreError::Kind::Io);
+  auto charts = cmd::local_query(*state_, db_, "charts_all", Json::object());
+  ASSERT_TRUE(charts.ok()) << charts.error().message;
+  EXPECT_EQ(charts->size(), 1u);
 }
 
 TEST_F(StoreMutateCommands, MediaPutGetAndFile) {

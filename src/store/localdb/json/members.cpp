@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/command_body.h"
 #include "base/json/number_conversions.h"
 #include "store/localdb/text/unicode_text.h"
 
@@ -61,11 +62,9 @@ std::optional<int64_t> get_order_number(const Value& doc) {
 }
 
 base::Result<Value, std::string> parse_text(std::string_view text) {
-  try {
-    return Value::parse(text);
-  } catch (const std::exception& e) {
-    return base::Err(std::string(e.what()));
-  }
+  // Bounded like a command body: a row written before the writer refused deep values
+  // must fail its read, not the process.
+  return base::json::parse_command_body(text);
 }
 
 }  // namespace json

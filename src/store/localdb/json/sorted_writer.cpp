@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/json/command_body.h"
 #include "base/json/json_writer.h"
 
 namespace json {
@@ -18,7 +19,15 @@ constexpr std::size_t kInitialBufferBytes = 128;
 using Value = nlohmann::ordered_json;
 using Member = std::pair<const std::string, Value>;
 
-base::Result<void, std::string> write_value(const Value& value, std::string& out) {
+// A document nested past the command bodies' limit could only have come in some other
+// way; writing it would make every later read of the row walk as deep.
+constexpr std::string_view kTooDeepText = "the document nests arrays and objects deeper than 127 levels";
+
+// `depth` counts the arrays and objects around `value`.
+base::Result<void, std::string> write_value(const Value& value, std::size_t depth, std::string& out) {
+  if ((value.is_object() || value.is_array()) && ++depth > base::json::kMaxNestedLevels) {
+    return base::Err(std::string(kTooDeepText));
+  }
   if (value.is_object()) {
     std::vector<const Member*> members;
     members.reserve(value.size());
@@ -30,7 +39,7 @@ base::Result<void, std::string> write_value(const Value& value, std::string& out
       if (i) out += ',';
       TRY_VOID(base::json::write_compact_to(Value(members[i]->first), out));
       out += ':';
-      TRY_VOID(write_value(members[i]->second, out));
+      TRY_VOID(write_value(members[i]->second, depth, out));
     }
     out += '}';
     return base::Ok();
@@ -39,7 +48,7 @@ base::Result<void, std::string> write_value(const Value& value, std::string& out
     out += '[';
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (i) out += ',';
-      TRY_VOID(write_value(value[i], out));
+      TRY_VOID(write_value(value[i], depth, out));
     }
     out += ']';
     return base::Ok();
@@ -52,7 +61,7 @@ base::Result<void, std::string> write_value(const Value& value, std::string& out
 base::Result<std::string, std::string> to_sorted_string(const Value& value) {
   std::string out;
   out.reserve(kInitialBufferBytes);
-  TRY_VOID(write_value(value, out));
+  TRY_VOID(write_value(value, 0, out));
   return out;
 }
 
