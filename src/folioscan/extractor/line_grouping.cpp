@@ -11,6 +11,10 @@ namespace folioscan::extractor {
 namespace {
 
 constexpr float kLineReach = 5.0f;
+// Bucket keys are clamped to this magnitude: a hostile y (1e20, -3.4e38) would overflow
+// the integer key, and the neighbours b - 1 and b + 1 must stay representable too. Items
+// in the clamped end buckets still compare their real y before they join a line.
+constexpr double kMaxBucketKey = 4.0e18;
 constexpr float kDefaultRowHeight = 8.333333f;
 constexpr float kSameRow = 0.05f;
 
@@ -44,7 +48,9 @@ bool matches(const Group& g, const TextItem& p, float h) {
 std::vector<std::vector<std::size_t>> group_items_into_lines(const std::vector<TextItem>& items) {
   std::vector<Group> groups;
   std::map<std::pair<std::uint32_t, long long>, std::vector<std::size_t>> buckets;
-  auto bucket_of = [](float y) { return static_cast<long long>(std::floor(y / kLineReach)); };
+  auto bucket_of = [](float y) {
+    return static_cast<long long>(std::clamp(std::floor(static_cast<double>(y) / kLineReach), -kMaxBucketKey, kMaxBucketKey));
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& p = items[i];
     const float h = row_height(p);

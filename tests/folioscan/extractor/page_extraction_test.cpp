@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../pdf/pdf_builder.h"
 #include "folioscan/fonts/font_scan.h"
 
@@ -67,6 +69,18 @@ TEST(PageExtractionTest, InlineImageDataDoesNotDisturbText) {
   auto r = extract(doc);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items[0].text, "after");
+}
+
+TEST(PageExtractionTest, HugeCoordinatesStillGiveTheirItems) {
+  // y = 1e20 and y = -3.4e38 are finite floats whose line keys overflowed an integer.
+  auto doc = one_page({"BT /F1 12 Tf 72 100000000000000000000 Td (Far) Tj ET "
+                       "BT /F1 12 Tf 72 -340000000000000000000000000000000000000 Td (Low) Tj ET "
+                       "BT /F1 12 Tf 72 700 Td (Near) Tj ET"});
+  auto r = extract(doc);
+  std::vector<std::string> texts;
+  for (const auto& item : r.items) texts.push_back(item.text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Far", "Low", "Near"}));
 }
 
 TEST(PageExtractionTest, TooManyOperationsGivesAnEmptyPage) {
