@@ -154,6 +154,8 @@ class Tokenizer {
     return std::move(ops_);
   }
 
+  bool values_dropped() const { return dropped_; }
+
  private:
   struct Frame {
     ContentObject obj;
@@ -227,7 +229,7 @@ class Tokenizer {
     close_all();
     if (word == "BI") {
       operands_.clear();
-      pending_ = 0;
+      held_ = 0;
       inline_image_ = true;
       open(ContentKind::Dictionary);
       return;
@@ -243,7 +245,8 @@ class Tokenizer {
     for (auto& v : operands_) operands.push_back(std::move(v));
     ops_.push_back(ContentOperation{std::move(op), std::move(operands)});
     operands_.clear();
-    pending_ = 0;
+    stream_values_ += held_;
+    held_ = 0;
   }
 
   void skip_image_data() {
@@ -265,12 +268,13 @@ class Tokenizer {
     }
     skipped_depth_ = 0;
     operands_.clear();
+    held_ = value_count(dict);
     operands_.push_back(std::move(dict));
     emit("BI");
   }
 
   void open(ContentKind kind) {
-    if (skipped_depth_ > 0 || frames_.size() >= kMaxOperandNesting) {
+    if (skipped_depth_ > 0 || frames_.size() >= kMaxOperandNesting || !admit()) {
       ++skipped_depth_;
       return;
     }
@@ -300,33 +304,52 @@ class Tokenizer {
     while (!frames_.empty()) pop_frame();
   }
 
+  // A value with everything nested in it.
+  static std::size_t value_count(const ContentObject& v) {
+    std::size_t n = 1;
+    for (const auto& item : v.items) n += value_count(item);
+    return n;
+  }
+
+  // Takes one value into what the coming operator holds, unless a bound refuses it.
+  bool admit() {
+    if (held_ >= kMaxPendingValues || stream_values_ + held_ >= kMaxStreamValues) {
+      dropped_ = true;
+      return false;
+    }
+    ++held_;
+    return true;
+  }
+
+  // `counted`: false for a finished array or dictionary, admitted when it opened.
   void push_value(ContentObject v, bool counted = true) {
     if (skipped_depth_ > 0) return;
-    if (counted) {
-      if (pending_ >= kMaxPendingValues) return;
-      ++pending_;
-    }
+    if (counted && !admit()) return;
     if (frames_.empty()) {
       if (operands_.size() >= kMaxOperands) {
-        // Keep the newest half: operators read the operands nearest to them.
-        operands_.erase(operands_.begin(), operands_.begin() + kMaxOperands / 2);
+        // Drop the oldest of the operands between the kept ends.
+        auto middle = operands_.begin() + kKeptOperandsAtEachEnd;
+        held_ -= value_count(*middle);
+        operands_.erase(middle);
       }
       operands_.push_back(std::move(v));
       return;
     }
     Frame& f = frames_.back();
     if (f.obj.kind == ContentKind::Array) {
-      if (f.obj.items.size() < kMaxContainerItems) f.obj.items.push_back(std::move(v));
+      f.obj.items.push_back(std::move(v));
       return;
     }
     if (!f.key) {
-      if (v.kind == ContentKind::Name) f.key = std::move(v.bytes);  // else: no key, dropped
+      if (v.kind == ContentKind::Name) {
+        f.key = std::move(v.bytes);
+      } else {
+        held_ -= value_count(v);  // no key, dropped
+      }
       return;
     }
-    if (f.obj.items.size() < kMaxContainerItems) {
-      f.obj.keys.push_back(std::move(*f.key));
-      f.obj.items.push_back(std::move(v));
-    }
+    f.obj.keys.push_back(std::move(*f.key));
+    f.obj.items.push_back(std::move(v));
     f.key.reset();
   }
 
@@ -449,7 +472,9 @@ class Tokenizer {
   std::vector<ContentObject> operands_;
   std::vector<Frame> frames_;
   std::size_t skipped_depth_ = 0;  // levels opened past the nesting cap
-  std::size_t pending_ = 0;        // values held for the coming operator
+  std::size_t held_ = 0;           // values held for the coming operator
+  std::size_t stream_values_ = 0;  // values handed to operations so far
+  bool dropped_ = false;           // a value was refused by a bound
   bool inline_image_ = false;      // reading an inline image dictionary
 };
 
@@ -463,7 +488,9 @@ ContentDecodeResult decode_operations(std::string_view bytes, std::uint64_t max_
     return result;
   }
   try {
-    result.operations = Tokenizer(bytes, count).run();
+    Tokenizer tokenizer(bytes, count);
+    result.operations = tokenizer.run();
+    result.values_dropped = tokenizer.values_dropped();
   } catch (const std::exception& e) {  // allocation failure on a huge stream
     result.status = ContentDecodeStatus::Failed;
     result.message = e.what();

@@ -7,8 +7,8 @@
 // where it stands (so "%" inside strings, dictionaries and inline image data is
 // never mistaken for one), reads an inline image (BI ... ID data EI) as the one
 // operation "BI" whose operand is the image dictionary, and bounds what one
-// operation may hold: its operand count, the nesting of its arrays and
-// dictionaries, and the elements kept in any one of them.
+// operation may hold (its operand count, the nesting of its arrays and dictionaries,
+// the values held for it) and what the whole stream may hold.
 #pragma once
 
 #include <cstddef>
@@ -21,18 +21,22 @@
 
 namespace folioscan::extractor {
 
-// Operands kept for one operator; older ones are dropped past this (an operator
-// reads at most a few, and only junk piles up this high).
-inline constexpr std::size_t kMaxOperands = 4096;
+// Operands kept for one operator. The interpreter reads operands from the front (at most
+// the 32 colour components of the widest colour space), the page classification from the
+// back (at most 6), so the first and the last kKeptOperandsAtEachEnd are kept and the ones
+// between dropped: no operator sees a difference, and only junk piles up this high.
+inline constexpr std::size_t kKeptOperandsAtEachEnd = 32;
+inline constexpr std::size_t kMaxOperands = 2 * kKeptOperandsAtEachEnd;
 // Nesting of arrays and dictionaries inside one operand; deeper levels are read
 // and thrown away.
 inline constexpr std::size_t kMaxOperandNesting = 32;
-// Elements kept in one array or dictionary (a long TJ array holds a few
-// thousand); the rest are read and dropped.
-inline constexpr std::size_t kMaxContainerItems = 65536;
-// Values held at once for one operator, nested ones included, so that a stream
-// of wide arrays cannot turn a capped byte count into gigabytes of objects.
+// Values held at once for one operator, nested ones included (a long TJ array holds a
+// few thousand), so that one wide array cannot take the whole stream's share.
 inline constexpr std::size_t kMaxPendingValues = std::size_t{1} << 20;
+// Values kept for the whole stream, over all its operations. A dense page holds a few
+// hundred thousand; the bound keeps a small compressed stream of junk operands from
+// becoming gigabytes of objects.
+inline constexpr std::size_t kMaxStreamValues = std::size_t{1} << 21;
 
 struct ContentOperation {
   std::string op;  // the operator keyword as written
@@ -45,6 +49,9 @@ struct ContentDecodeResult {
   ContentDecodeStatus status = ContentDecodeStatus::Decoded;
   std::vector<ContentOperation> operations;  // Decoded only
   std::string message;                       // Failed only
+  // Values were dropped at kMaxPendingValues or kMaxStreamValues (not the operands
+  // between the kept ends, which no operator reads): the caller says so once.
+  bool values_dropped = false;
 };
 
 namespace content_decode {

@@ -52,6 +52,11 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
     return ContentExtraction{};
   }
   if (decoded.status == ContentDecodeStatus::Failed) return base::Err(decoded.message);
+  if (decoded.values_dropped)
+    extraction_log::content_stream().warn(
+        "page {}: content stream holds more operand values than are kept ({} per operator, {} per stream); the rest "
+        "were dropped and text may be missing",
+        page.number, kMaxPendingValues, kMaxStreamValues);
   content->clear();
   content->shrink_to_fit();
   pdf::FontMap fonts;

@@ -80,6 +80,10 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   document_bytes_ += data->size();
   auto decoded = content_decode::decode_operations(*data, kMaxFormOperations);
   if (decoded.status != ContentDecodeStatus::Decoded) return nullptr;
+  if (decoded.values_dropped)
+    extraction_log::xobjects().warn(
+        "form xobject ({}, {}): more operand values than are kept; the rest were dropped and text may be missing",
+        id.number, id.generation);
   auto content = std::make_unique<FormContent>();
   content->ops = std::move(decoded.operations);
   pdf::Object dict = obj->stream_dict();

@@ -179,22 +179,59 @@ TEST(ContentDecodeTest, BoundsWhatOneOperationHolds) {
   EXPECT_EQ(depth + 1, kMaxOperandNesting);
   EXPECT_EQ(show(r.operations[0].operands[1]), "1");
 
-  // Operand piles keep the newest operands.
+  // Operand piles keep both ends: the interpreter reads from the front, the page
+  // classification from the back.
   std::string pile;
   for (int i = 0; i < 10000; ++i) pile += std::to_string(i) + " ";
   pile += "Td";
   r = decode_operations(pile, 10);
   ASSERT_EQ(r.operations.size(), 1u);
-  EXPECT_LE(r.operations[0].operands.size(), kMaxOperands);
-  EXPECT_EQ(show(r.operations[0].operands.back()), "9999");
-
-  // Wide arrays stop growing at the element cap.
-  std::string wide = "[";
-  for (std::size_t i = 0; i < kMaxContainerItems + 10; ++i) wide += "0 ";
-  wide += "] TJ";
-  r = decode_operations(wide, 10);
+  const auto& kept = r.operations[0].operands;
+  ASSERT_EQ(kept.size(), kMaxOperands);
+  EXPECT_EQ(show(kept.front()), "0");
+  EXPECT_EQ(show(kept[kKeptOperandsAtEachEnd - 1]), std::to_string(kKeptOperandsAtEachEnd - 1));
+  EXPECT_EQ(show(kept[kKeptOperandsAtEachEnd]), std::to_string(10000 - kKeptOperandsAtEachEnd));
+  EXPECT_EQ(show(kept.back()), "9999");
+  EXPECT_FALSE(r.values_dropped);
+  // Arrays among dropped operands give their values back to the budget.
+  std::string arrays;
+  for (int i = 0; i < 2000; ++i) arrays += "[] [0 0] ";
+  r = decode_operations(arrays + "1 Td", 10);
   ASSERT_EQ(r.operations.size(), 1u);
-  EXPECT_EQ(r.operations[0].operands[0].items.size(), kMaxContainerItems);
+  EXPECT_EQ(r.operations[0].operands.size(), kMaxOperands);
+  EXPECT_EQ(show(r.operations[0].operands.back()), "1");
+}
+
+TEST(ContentDecodeTest, LongArraysAreReadWhole) {
+  // A TJ array far past the old element cap keeps every element.
+  std::string wide = "[";
+  for (std::size_t i = 0; i < 70000; ++i) wide += "(a) -5 ";
+  wide += "] TJ";
+  auto r = decode_operations(wide, 10);
+  ASSERT_EQ(r.operations.size(), 1u);
+  EXPECT_EQ(r.operations[0].operands[0].items.size(), 140000u);
+  EXPECT_FALSE(r.values_dropped);
+}
+
+TEST(ContentDecodeTest, StreamBoundDropsValuesAndSaysSo) {
+  // Three arrays of 0.8M values: the third meets the stream's bound; its operator and
+  // the ones after it still run, with what was left of their operands.
+  const std::size_t per_array = kMaxStreamValues * 2 / 5;
+  std::string zeros;
+  for (std::size_t i = 0; i < per_array; ++i) zeros += "0 ";
+  std::string content;
+  for (int i = 0; i < 3; ++i) content += "[" + zeros + "] TJ ";
+  auto r = decode_operations(content + "5 Tz", 10);
+  ASSERT_EQ(r.operations.size(), 4u);
+  EXPECT_TRUE(r.values_dropped);
+  EXPECT_EQ(r.operations[1].operands[0].items.size(), per_array);
+  EXPECT_LT(r.operations[2].operands[0].items.size(), per_array);
+  std::size_t total = 0;
+  for (const auto& op : r.operations)
+    for (const auto& o : op.operands) total += 1 + o.items.size();
+  EXPECT_LE(total, kMaxStreamValues);
+  EXPECT_EQ(r.operations[3].op, "Tz");
+  EXPECT_TRUE(r.operations[3].operands.empty());
 }
 
 TEST(ContentDecodeTest, NoInputReadsOutOfBounds) {
