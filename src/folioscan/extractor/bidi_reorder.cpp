@@ -1,7 +1,10 @@
-// Visual-to-logical reordering with ICU's inverse bidirectional modes.
+// Levels from ICU on a prepared probe text; the reordering itself is our own, because
+// ICU reverses single characters and would split a glyph's characters or put a mark
+// before its letter.
 #include "folioscan/extractor/bidi_reorder.h"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -10,108 +13,194 @@
 #include <memory>
 
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/text_classes.h"
 
 namespace folioscan::extractor::bidi {
 namespace {
 
+using text_utils::kGlyphBoundary;
+
 // Without a known word-gap ratio, a gap wider than this share of the font size
 // separates two items in the visual stream.
 constexpr float kDefaultGapRatio = 0.2f;
-// Longer lines are left as they are: the algorithm is linear, but a line this
-// long is no line of text anyone reads.
+// Longer lines are left as they are: a pass per level over a line this long is no
+// line of text anyone reads.
 constexpr std::size_t kMaxLineChars = 1 << 16;
+
+constexpr char32_t kRightToLeftMark = 0x200F;
+constexpr char32_t kLeftToRightMark = 0x200E;
+constexpr char32_t kZeroWidthSpace = 0x200B;
 
 struct BidiDeleter {
   void operator()(UBiDi* b) const { ubidi_close(b); }
 };
 
-// Logical index of every UTF-16 unit of `visual` (the output position it moves
-// to) and the logical text; empty on failure.
-bool inverse(const icu::UnicodeString& visual, bool rtl, icu::UnicodeString& logical, std::vector<int32_t>& map) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::unique_ptr<UBiDi, BidiDeleter> b(ubidi_open());
-  if (!b) return false;
-  ubidi_setReorderingMode(b.get(), UBIDI_REORDER_INVERSE_LIKE_DIRECT);
-  ubidi_setPara(b.get(), visual.getBuffer(), visual.length(), rtl ? UBIDI_RTL : UBIDI_LTR, nullptr, &err);
-  if (U_FAILURE(err)) return false;
-  const int32_t n = visual.length();
-  std::vector<UChar> out(static_cast<std::size_t>(n) + 16);
-  int32_t len = ubidi_writeReordered(b.get(), out.data(), static_cast<int32_t>(out.size()), UBIDI_DO_MIRRORING, &err);
-  if (U_FAILURE(err) || len != n) return false;
-  map.assign(static_cast<std::size_t>(n), 0);
-  ubidi_getLogicalMap(b.get(), map.data(), &err);
-  if (U_FAILURE(err)) return false;
-  logical = icu::UnicodeString(out.data(), len);
-  return true;
+bool is_number_class(char32_t c) {
+  const auto d = u_charDirection(static_cast<UChar32>(c));
+  return d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
+}
+
+bool is_dash_like(char32_t c) {
+  return u_charDirection(static_cast<UChar32>(c)) == U_EUROPEAN_NUMBER_SEPARATOR || (c >= 0x2010 && c <= 0x2015) ||
+         c == 0x2212;
+}
+
+// What stands for entry i in the probe: one paragraph whatever the text holds, a dash
+// between two numbers as a common separator so the numbers stay one run.
+char32_t probe_char(const std::vector<CharEntry>& entries, std::size_t i) {
+  const char32_t c = entries[i].ch;
+  if (c == kGlyphBoundary) return kZeroWidthSpace;
+  const auto d = u_charDirection(static_cast<UChar32>(c));
+  if (d == U_BLOCK_SEPARATOR || d == U_SEGMENT_SEPARATOR) return U' ';
+  if (i > 0 && i + 1 < entries.size() && is_dash_like(c)) {
+    const char32_t before = entries[i - 1].ch, after = entries[i + 1].ch;
+    if (before != kGlyphBoundary && after != kGlyphBoundary && is_number_class(before) && is_number_class(after))
+      return U',';
+  }
+  return c;
+}
+
+// The final order of positions after reversing every run at level k or above, from the
+// highest level down to 1, each run cut into clusters that keep their inner order.
+std::vector<std::size_t> display_order(const std::vector<char32_t>& chars, const std::vector<std::uint8_t>& levels) {
+  std::vector<std::size_t> order(chars.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::uint8_t highest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+  std::vector<std::size_t> reversed;
+  for (unsigned k = highest; k >= 1; --k) {
+    for (std::size_t start = 0; start < order.size();) {
+      if (levels[order[start]] < k) {
+        ++start;
+        continue;
+      }
+      std::size_t end = start;
+      while (end < order.size() && levels[order[end]] >= k) ++end;
+      // Cluster starts, then the clusters written last to first.
+      std::vector<std::size_t> starts;
+      for (std::size_t j = start; j < end; ++j) {
+        const char32_t c = chars[order[j]];
+        const bool joins = j > start && (chars::is_combining(c) || c == kGlyphBoundary || chars[order[j - 1]] == kGlyphBoundary);
+        if (!joins) starts.push_back(j);
+      }
+      reversed.clear();
+      std::size_t cluster_end = end;
+      for (auto s = starts.rbegin(); s != starts.rend(); ++s) {
+        reversed.insert(reversed.end(), order.begin() + static_cast<std::ptrdiff_t>(*s),
+                        order.begin() + static_cast<std::ptrdiff_t>(cluster_end));
+        cluster_end = *s;
+      }
+      std::copy(reversed.begin(), reversed.end(), order.begin() + static_cast<std::ptrdiff_t>(start));
+      start = end;
+    }
+  }
+  return order;
+}
+
+std::vector<std::uint8_t> own_levels(const std::vector<char32_t>& chars, bool rtl) {
+  std::vector<CharEntry> entries;
+  entries.reserve(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) entries.push_back(CharEntry{i, chars[i]});
+  return resolve_levels(entries, rtl, chars.size());
+}
+
+char32_t mirrored(char32_t c, std::uint8_t level) {
+  return (level % 2) ? static_cast<char32_t>(u_charMirror(static_cast<UChar32>(c))) : c;
 }
 
 }  // namespace
 
-std::string visual_to_logical(std::string_view visual, bool rtl) {
-  std::string cleaned = chars::remove_fffe(visual);
-  if (cleaned.empty() || cleaned.size() > kMaxLineChars) return cleaned;
-  icu::UnicodeString v = icu::UnicodeString::fromUTF8(icu::StringPiece(cleaned.data(), static_cast<int32_t>(cleaned.size())));
-  icu::UnicodeString logical;
-  std::vector<int32_t> map;
-  if (!inverse(v, rtl, logical, map)) return cleaned;
-  std::string out;
-  logical.toUTF8String(out);
+std::vector<std::uint8_t> resolve_levels(const std::vector<CharEntry>& entries, bool rtl, std::size_t n) {
+  const std::uint8_t paragraph = rtl ? 1 : 0;
+  std::vector<std::uint8_t> out(n, paragraph);
+  if (entries.empty()) return out;
+  icu::UnicodeString probe;
+  probe.append(static_cast<UChar32>(rtl ? kRightToLeftMark : kLeftToRightMark));
+  std::vector<int32_t> unit_of(entries.size());  // first UTF-16 unit of each entry
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    unit_of[i] = probe.length();
+    probe.append(static_cast<UChar32>(probe_char(entries, i)));
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, BidiDeleter> b(ubidi_open());
+  if (!b) return out;
+  ubidi_setPara(b.get(), probe.getBuffer(), probe.length(), paragraph, nullptr, &err);
+  if (U_FAILURE(err)) return out;
+  const UBiDiLevel* levels = ubidi_getLevels(b.get(), &err);
+  if (U_FAILURE(err) || !levels) return out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].item && *entries[i].item < n) out[*entries[i].item] = levels[unit_of[i]];
+  }
   return out;
+}
+
+std::vector<char32_t> reorder_by_levels(const std::vector<char32_t>& chars, bool rtl) {
+  if (chars.empty() || chars.size() > kMaxLineChars) return chars;
+  const auto levels = own_levels(chars, rtl);
+  const auto order = display_order(chars, levels);
+  std::vector<char32_t> out;
+  out.reserve(chars.size());
+  for (std::size_t p : order) out.push_back(mirrored(chars[p], levels[p]));
+  return out;
+}
+
+std::string reorder_text(std::string_view text, bool rtl) {
+  const std::u32string u = chars::to_u32(text);
+  const auto out = reorder_by_levels(std::vector<char32_t>(u.begin(), u.end()), rtl);
+  return chars::to_utf8(std::u32string_view(out.data(), out.size()));
+}
+
+std::string visual_to_logical(std::string_view visual, bool rtl) {
+  return chars::remove_fffe(reorder_text(visual, rtl));
 }
 
 std::vector<std::pair<std::size_t, std::string>> reorder_rtl_line(const std::vector<const TextItem*>& items,
                                                                   bool word_gap_known, float ratio, bool rtl) {
   std::vector<std::pair<std::size_t, std::string>> result;
-  // The visual stream in UTF-16 with the item of every unit (-1 for separators).
-  icu::UnicodeString stream;
+  // The visual stream with the item of every character (-1 for separators); the glyph
+  // boundaries stay in it, so that they glue their glyph's characters together.
+  std::vector<char32_t> stream;
   std::vector<long> owner;
   float right = -std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = *items[i];
-    std::string t = chars::remove_fffe(it.text);
-    if (i > 0 && !t.empty()) {
+    const std::u32string t = chars::to_u32(it.text);
+    const bool shows_something = std::any_of(t.begin(), t.end(), [](char32_t c) { return c != kGlyphBoundary; });
+    if (i > 0 && shows_something) {
       const float gap = it.x - right;
       const float threshold = (word_gap_known ? ratio : kDefaultGapRatio) * std::max(it.font_size, 1.0f);
       if (std::isfinite(threshold) && gap > threshold) {
-        stream.append(static_cast<UChar>(0x20));
+        stream.push_back(U' ');
         owner.push_back(-1);
       }
     }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(t.data(), static_cast<int32_t>(t.size())));
-    stream.append(u);
-    owner.insert(owner.end(), static_cast<std::size_t>(u.length()), static_cast<long>(i));
+    stream.insert(stream.end(), t.begin(), t.end());
+    owner.insert(owner.end(), t.size(), static_cast<long>(i));
     right = std::max(right, it.x + std::max(it.width, 0.0f));
   }
-  icu::UnicodeString logical;
-  std::vector<int32_t> map;
-  const bool ok = stream.length() > 0 && static_cast<std::size_t>(stream.length()) <= kMaxLineChars &&
-                  inverse(stream, rtl, logical, map);
-  if (!ok) {
-    for (std::size_t i = 0; i < items.size(); ++i) result.emplace_back(i, items[i]->text);
+  if (stream.empty() || stream.size() > kMaxLineChars) {
+    for (std::size_t i = 0; i < items.size(); ++i) result.emplace_back(i, chars::remove_fffe(items[i]->text));
     return result;
   }
-  // Per item: its units in logical order and where its first unit landed.
-  std::vector<std::vector<int32_t>> units(items.size());
-  for (std::size_t v = 0; v < owner.size(); ++v)
-    if (owner[v] >= 0) units[static_cast<std::size_t>(owner[v])].push_back(map[v]);
-  std::vector<std::pair<int32_t, std::size_t>> order;
+  const auto levels = own_levels(stream, rtl);
+  const auto order = display_order(stream, levels);
+  // Per item: its characters in display order, and where the first of them landed.
+  std::vector<std::u32string> texts(items.size());
+  std::vector<std::size_t> first(items.size(), std::numeric_limits<std::size_t>::max());
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    const std::size_t p = order[j];
+    if (owner[p] < 0 || stream[p] == kGlyphBoundary) continue;
+    const auto i = static_cast<std::size_t>(owner[p]);
+    first[i] = std::min(first[i], j);
+    texts[i].push_back(mirrored(stream[p], levels[p]));
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> placed;
   std::vector<std::size_t> empty;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (units[i].empty()) {
-      empty.push_back(i);
-      continue;
-    }
-    std::sort(units[i].begin(), units[i].end());
-    order.emplace_back(units[i].front(), i);
+    if (texts[i].empty()) empty.push_back(i);
+    else placed.emplace_back(first[i], i);
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [first, i] : order) {
-    icu::UnicodeString piece;
-    for (int32_t l : units[i]) piece.append(logical.charAt(l));
-    std::string text;
-    piece.toUTF8String(text);
-    result.emplace_back(i, std::move(text));
-  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [at, i] : placed) result.emplace_back(i, chars::to_utf8(texts[i]));
   for (std::size_t i : empty) result.emplace_back(i, std::string());
   return result;
 }

@@ -1,19 +1,36 @@
-// Right-to-left text through ICU's bidirectional algorithm: a visual line (the
-// characters as the page paints them, left to right) back to logical reading
-// order, for single texts and for the items of one line.
+// Right-to-left text: embedding levels from ICU's bidirectional algorithm, and the
+// display reordering (rules L2 and L4) applied run by run with clusters, so that a
+// combining mark stays behind its base and the characters of one glyph (joined by
+// U+FFFE) keep their order. Applied to a visual line it gives the logical order of its
+// simple right-to-left runs, for single texts and for the items of one line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "folioscan/extractor/bidi_routines.h"
 #include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor::bidi {
 
-// Visual order to logical order for a paragraph of the given direction;
-// characters that end at an odd level are mirrored. U+FFFE is dropped.
+// One level per source position (n of them) for a right-to-left (level 1) or
+// left-to-right (level 0) paragraph. Each entry whose `item` is set reports its level at
+// that index (which must be below n); untagged entries only steer the resolution.
+// Positions no entry reports keep the paragraph level.
+std::vector<std::uint8_t> resolve_levels(const std::vector<CharEntry>& entries, bool rtl_paragraph, std::size_t n);
+
+// The characters reordered by their levels, clusters kept whole, characters that end at
+// an odd level mirrored. U+FFFE is carried through.
+std::vector<char32_t> reorder_by_levels(const std::vector<char32_t>& chars, bool rtl_paragraph);
+
+// reorder_by_levels over the characters of a UTF-8 text.
+std::string reorder_text(std::string_view text, bool rtl_paragraph);
+
+// Visual order to logical order for a paragraph of the given direction (reorder_text);
+// U+FFFE is dropped from the result.
 std::string visual_to_logical(std::string_view visual, bool rtl_paragraph);
 
 // The items of one line, sorted by x, in logical reading order: for each run

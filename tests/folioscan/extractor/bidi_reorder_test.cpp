@@ -8,14 +8,40 @@ namespace folioscan::extractor::bidi {
 namespace {
 
 TEST(BidiReorderTest, VisualTextToLogical) {
-  EXPECT_EQ(visual_to_logical("", true), "");
-  EXPECT_EQ(visual_to_logical("plain text", false), "plain text");
-  // Painted left to right: the last letter first.
-  EXPECT_EQ(visual_to_logical("םולש", true), "שלום");
-  // Digits keep their order inside right-to-left text.
-  EXPECT_EQ(visual_to_logical("ב 123 א", true), "א 123 ב");
-  // The glyph boundary marker never reaches the output.
-  EXPECT_EQ(visual_to_logical("ם\xEF\xBF\xBEולש", true), "שלום");
+  struct Case {
+    const char* visual;
+    bool rtl;
+    const char* logical;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"plain text", false, "plain text"},
+      // Painted left to right: the last letter first.
+      {"םולש", true, "שלום"},
+      // Digits keep their order inside right-to-left text.
+      {"ב 123 א", true, "א 123 ב"},
+      {"ABC אבג", true, "גבא ABC"},
+      // A lam-alef glyph decodes to lam then alef, joined by U+FFFE: the pair keeps
+      // its order ("سالم" when the characters were reversed one by one).
+      {"م" "ل\xEF\xBF\xBE" "ا" "س", true, "سلام"},
+      // A Hebrew point stays behind its letter.
+      {"םולשָ", true, "שָלום"},
+      // A dash between numbers counts as a separator: the numbers stay one run.
+      {"123\u2013456 א", true, "א 123\u2013456"},
+      // A tab does not split the paragraph.
+      {"א\tב", true, "ב\tא"},
+      // Brackets at an odd level are mirrored.
+      {"(םולש", true, "שלום)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(visual_to_logical(c.visual, c.rtl), c.logical) << c.visual;
+}
+
+TEST(BidiReorderTest, GlyphBoundaryIsCarriedThroughByTheReordering) {
+  EXPECT_EQ(reorder_text("ב\xEF\xBF\xBEא ג", true), "ג ב\xEF\xBF\xBEא");
+  EXPECT_TRUE(reorder_by_levels({}, true).empty());
+  // A level vector of an untagged entry: it steers, reports nothing.
+  std::vector<CharEntry> entries{{0, U'a'}, {std::nullopt, U'\u05D0'}, {1, U'\u05D1'}};
+  EXPECT_EQ(resolve_levels(entries, false, 3), (std::vector<std::uint8_t>{0, 1, 0}));
 }
 
 TEST(BidiReorderTest, LineItemsInReadingOrder) {
@@ -30,6 +56,15 @@ TEST(BidiReorderTest, LineItemsInReadingOrder) {
   EXPECT_EQ(runs[0].second, "שלום");
   EXPECT_EQ(runs[1].first, 0u);
   EXPECT_EQ(runs[1].second, "עולם");
+
+  // A lam-alef glyph as an item of its own keeps its characters' order.
+  TextItem mim, lam_alef, sin;
+  mim.text = "م", mim.x = 100, mim.width = 5, mim.font_size = 10;
+  lam_alef.text = "ل\xEF\xBF\xBE" "ا", lam_alef.x = 105, lam_alef.width = 5, lam_alef.font_size = 10;
+  sin.text = "س", sin.x = 110, sin.width = 5, sin.font_size = 10;
+  runs = reorder_rtl_line({&mim, &lam_alef, &sin}, false, 0, true);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].second + runs[1].second + runs[2].second, "سلام");
 }
 
 }  // namespace
