@@ -5,9 +5,11 @@
 #include <cmath>
 #include <set>
 
+#include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/encodings.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/program_glyphs.h"
+#include "folioscan/fonts/tounicode_parser.h"
 #include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -21,6 +23,51 @@ std::optional<std::uint16_t> width_value(const pdf::Object& o) {
     return static_cast<std::uint16_t>(v);
   }
   return std::nullopt;
+}
+
+// The font's own ToUnicode map, when it has one that parses.
+std::optional<tounicode::CMap> own_tounicode_map(const pdf::Object& font) {
+  auto tu = font.get("ToUnicode");
+  if (!tu) return std::nullopt;
+  pdf::Object stream = tu->resolved();
+  if (!stream.is_stream()) return std::nullopt;
+  auto bytes = tounicode::stream_bytes(stream, tounicode::kMaxCMapStreamBytes);
+  if (!bytes) return std::nullopt;
+  return tounicode::parse_cmap(*bytes);
+}
+
+// The lowest code whose ToUnicode text is one space.
+std::optional<std::uint16_t> space_code(const tounicode::CMap& map) {
+  std::optional<std::uint16_t> best;
+  auto consider = [&](std::uint32_t code) {
+    if (code > 0xFFFF || (best && code >= *best)) return;
+    if (map.lookup(static_cast<std::uint16_t>(code)).text == " ") best = static_cast<std::uint16_t>(code);
+  };
+  for (const auto& [code, text] : map.code_texts)
+    if (text == " ") consider(code);
+  for (const auto& r : map.ranges) {
+    if (r.end >= r.start && r.first_char <= U' ' && U' ' - r.first_char <= static_cast<std::uint32_t>(r.end - r.start))
+      consider(r.start + (U' ' - r.first_char));
+  }
+  return best;
+}
+
+// The word-space width of a composite font. Its space is where the ToUnicode map says,
+// not at CID 32, which many subset fonts give to a letter or a sign: a CID the map gives
+// another text is no candidate. Without a map the conventional CIDs 32 and 3 stand.
+std::uint16_t cid_space_width(const FontMetrics& m, const pdf::Object& font) {
+  const auto map = own_tounicode_map(font);
+  if (map) {
+    if (auto code = space_code(*map)) {
+      auto it = m.widths.find(*code);
+      return it != m.widths.end() ? it->second : m.default_width;
+    }
+  }
+  for (std::uint16_t cid : {std::uint16_t{32}, std::uint16_t{3}}) {
+    if (map && map->lookup(cid).mapped()) continue;  // another text than a space
+    if (auto it = m.widths.find(cid); it != m.widths.end()) return it->second;
+  }
+  return m.default_width ? static_cast<std::uint16_t>(m.default_width / 4) : 250;
 }
 
 std::optional<std::uint16_t> int_entry(const pdf::Object& d, std::string_view key) {
@@ -145,13 +192,7 @@ std::optional<FontMetrics> cid_font_metrics(const pdf::Object& font) {
     }
   }
   m.default_width = dw;
-  if (auto it = m.widths.find(32); it != m.widths.end()) {
-    m.space_width = it->second;
-  } else if (auto it3 = m.widths.find(3); it3 != m.widths.end()) {
-    m.space_width = it3->second;
-  } else {
-    m.space_width = dw ? static_cast<std::uint16_t>(dw / 4) : 250;
-  }
+  m.space_width = cid_space_width(m, font);
   if (auto wm = font.get("WMode")) {
     if (auto v = wm->as_integer()) m.writing_mode = static_cast<std::uint8_t>(*v & 0xFF);
   }

@@ -4,6 +4,8 @@
 // without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,6 +47,22 @@ TEST(CorpusTest, EveryPdfExtractsOrFailsClearly) {
     ++extracted;
   }
   EXPECT_GT(extracted, files.size() / 2);
+}
+
+TEST(CorpusTest, CompositeFontWithALetterAtCid32KeepsItsSpaces) {
+  // CID 32 of this subset font is "%"; its width made every word gap look too narrow.
+  const fs::path file = corpus_dir() / "misc" / "pdfplumber_issue-598-example.pdf";
+  if (!fs::is_regular_file(file)) GTEST_SKIP() << "no corpus file " << file;
+  auto doc = pdf::Document::open_file(file);
+  ASSERT_TRUE(doc.ok());
+  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto r = extract_page_text(*doc, maps, DriverOptions{});
+  ASSERT_TRUE(r.ok());
+  std::vector<std::string> texts;
+  for (const auto& it : r->items)
+    if (it.page == 1) texts.push_back(it.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "What is Earth Science?"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Nature of Science"), texts.end());
 }
 
 }  // namespace

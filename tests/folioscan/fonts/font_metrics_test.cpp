@@ -23,6 +23,19 @@ class MetricsTest : public ::testing::Test {
     b.set(8, "<< /Subtype /Type0 /DescendantFonts [<< /DW 600 >>] >>");
     b.set(9, "<< /Subtype /Type0 /DescendantFonts [<< /DW 600 /W [3 [280]] >>] /WMode 1 >>");
     b.set(10, "<< /Subtype /Type0 /DescendantFonts [<< >>] >>");
+    // CID 32 is a letter; the ToUnicode map puts the space at code 3 (as a single code,
+    // in a range, nowhere).
+    const std::string letters_at_32 = "/DescendantFonts [<< /W [3 [280] 32 [700]] >>]";
+    b.set(11, "<< /Subtype /Type0 " + letters_at_32 + " /ToUnicode 21 0 R >>");
+    b.set(12, "<< /Subtype /Type0 " + letters_at_32 + " /ToUnicode 22 0 R >>");
+    b.set(13, "<< /Subtype /Type0 " + letters_at_32 + " /ToUnicode 23 0 R >>");
+    b.set(14, "<< /Subtype /Type0 /DescendantFonts [<< /DW 900 /W [32 [700]] >>] /ToUnicode 21 0 R >>");
+    b.set(15, "<< /Subtype /Type0 " + letters_at_32 + " /ToUnicode 24 0 R >>");
+    const std::string head = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+    b.set_stream(21, "", head + "2 beginbfchar <0020> <0057> <0003> <0020> endbfchar endcmap");
+    b.set_stream(22, "", head + "1 beginbfrange <0001> <0005> <001E> endbfrange endcmap");
+    b.set_stream(23, "", head + "1 beginbfchar <0020> <0057> endbfchar endcmap");
+    b.set_stream(24, "", head + "2 beginbfchar <0020> <0025> <0003> <0041> endbfchar endcmap");
     auto doc = pdf::Document::open_bytes(b.build());
     ASSERT_TRUE(doc.ok());
     doc_.emplace(std::move(doc).value());
@@ -64,6 +77,23 @@ TEST_F(MetricsTest, CidFonts) {
   EXPECT_EQ(c->space_width, 280);
   EXPECT_EQ(c->writing_mode, 1);
   EXPECT_TRUE(cid_font_metrics(font(10))->two_byte);
+}
+
+TEST_F(MetricsTest, CidSpaceWidthFromTheToUnicodeSpace) {
+  struct Case {
+    std::uint32_t font;
+    std::uint16_t space_width;
+  };
+  // 11, 12: the code mapped to U+0020; 14: a space code without a width of its own
+  // takes the default width; 13: no space code and CID 32 is a letter, so CID 3; 15:
+  // both are other signs, a quarter of the default width; 7: no map, CID 32 or 3 as
+  // written (CidFonts).
+  const Case cases[] = {{11, 280}, {12, 280}, {13, 280}, {14, 900}, {15, 250}};
+  for (const auto& c : cases) {
+    auto m = cid_font_metrics(font(c.font));
+    ASSERT_TRUE(m) << c.font;
+    EXPECT_EQ(m->space_width, c.space_width) << c.font;
+  }
 }
 
 TEST_F(MetricsTest, ZeroWidthRunsAndAdvances) {
