@@ -85,6 +85,16 @@ int run_dump_items(int argc, char** argv) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, doc.error().message.c_str());
     return 1;
   }
+  auto pages = doc->pages();
+  if (!pages.ok()) {
+    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
+    return 1;
+  }
+  if (pages_wanted && !pages_wanted->empty() && *pages_wanted->rbegin() > pages->size()) {
+    std::fprintf(stderr, "folioscan dump-items: %s: page %u is past the last page (the document has %zu)\n", file,
+                 static_cast<unsigned>(*pages_wanted->rbegin()), pages->size());
+    return 1;
+  }
   auto maps = tounicode::scan_document_char_maps(*doc);
   extractor::DriverOptions options;
   options.requested_pages = pages_wanted;
@@ -92,11 +102,6 @@ int run_dump_items(int argc, char** argv) {
   auto r = extractor::extract_page_text(*doc, maps, options);
   if (!r.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, r.error().c_str());
-    return 1;
-  }
-  auto pages = doc->pages();
-  if (!pages.ok()) {
-    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
     return 1;
   }
   // Items, rectangles and lines by page, each in the driver's order; form

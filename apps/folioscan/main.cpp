@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "commands.h"
 
@@ -19,18 +20,36 @@ const Subcommand kSubcommands[] = {
      "FILE [--pages LIST] [--glyph-records]  one JSON line per text item, then the pages' rectangles and lines"},
 };
 
-int usage() {
-  std::fprintf(stderr, "usage: folioscan COMMAND [ARGS]\n\ncommands:\n");
-  for (const auto& s : kSubcommands) std::fprintf(stderr, "  %s %s\n", s.name, s.help);
-  return 2;
+constexpr int kExitUsage = 2;
+
+void print_usage(FILE* to) {
+  std::fprintf(to, "usage: folioscan COMMAND [ARGS]\n       folioscan [COMMAND] --help\n\ncommands:\n");
+  for (const auto& s : kSubcommands) std::fprintf(to, "  %s %s\n", s.name, s.help);
 }
+
+int usage() {
+  print_usage(stderr);
+  return kExitUsage;
+}
+
+bool asks_for_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (asks_for_help(argv[1]) || std::strcmp(argv[1], "help") == 0) {
+    print_usage(stdout);
+    return 0;
+  }
   for (const auto& s : kSubcommands) {
     if (std::strcmp(argv[1], s.name) == 0) {
+      for (int i = 2; i < argc; ++i) {
+        if (asks_for_help(argv[i])) {
+          std::fprintf(stdout, "usage: folioscan %s %s\n", s.name, s.help);
+          return 0;
+        }
+      }
       try {
         return s.run(argc - 1, argv + 1);
       } catch (const std::exception& e) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "../pdf/pdf_builder.h"
 
 namespace {
@@ -25,6 +27,20 @@ std::string run(const std::string& args, int& status) {
   std::size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   status = pclose(p);
+  return out;
+}
+
+// Any folioscan command line, standard error included; `exit_code` is the process's.
+std::string run_folioscan(const std::string& args, int& exit_code) {
+  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan " + args + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
 
@@ -56,7 +72,6 @@ TEST(DumpItemsCliTest, LinesPerPage) {
   const auto path = write_temp_pdf(b.build());
   int status = -1;
   const std::string out = run(path.string(), status);
-  std::filesystem::remove(path);
   ASSERT_EQ(status, 0);
   const auto lines = json_lines(out);
   ASSERT_EQ(lines.size(), 6u);
@@ -68,11 +83,40 @@ TEST(DumpItemsCliTest, LinesPerPage) {
   EXPECT_EQ(lines[3]["text"], "Second");
   EXPECT_EQ(lines[5]["lines"], nlohmann::json::parse("[[0,0,100,0]]"));
 
+  // A page past the last one is a clear error naming the page count.
+  int code = -1;
+  const std::string past = run_folioscan("dump-items " + path.string() + " --pages 2-3", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(past.find("page 3 is past the last page (the document has 2)"), std::string::npos) << past;
+
+  std::filesystem::remove(path);
   const std::string only2 = run(path.string() + " --pages 2", status);
   EXPECT_NE(status, 0);  // the file is gone: a clear failure, no output
   EXPECT_TRUE(only2.empty());
   run("--pages 0-", status);
   EXPECT_NE(status, 0);
+}
+
+TEST(DumpItemsCliTest, HelpPrintsTheUsage) {
+  struct Case {
+    const char* args;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"--help", "dump-items FILE"},
+      {"-h", "fonts FILE"},
+      {"dump-items --help", "usage: folioscan dump-items FILE [--pages LIST]"},
+      {"fonts some.pdf --help", "usage: folioscan fonts FILE"},
+  };
+  for (const auto& c : cases) {
+    int code = -1;
+    const std::string out = run_folioscan(c.args, code);
+    EXPECT_EQ(code, 0) << c.args;
+    EXPECT_NE(out.find(c.shows), std::string::npos) << c.args << ": " << out;
+  }
+  int code = -1;
+  run_folioscan("no-such-command", code);
+  EXPECT_EQ(code, 2);
 }
 
 TEST(DumpItemsCliTest, GlyphRecordTotalsOnRequest) {
