@@ -12,37 +12,15 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "../pdf/pdf_builder.h"
+#include "../pdf/run_folioscan.h"
 
 namespace {
 
-std::string run(const std::string& args, int& status) {
-  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan dump-items " + args + " 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = pclose(p);
-  return out;
-}
+using folioscan::testing::run_folioscan;
 
-// Any folioscan command line, standard error included; `exit_code` is the process's.
-std::string run_folioscan(const std::string& args, int& exit_code) {
-  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan " + args + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+// dump-items with `args`; standard error is left out.
+std::string run(const std::string& args, int& status) { return run_folioscan("dump-items " + args + " 2>/dev/null", status); }
 
 std::vector<nlohmann::json> json_lines(const std::string& out) {
   std::vector<nlohmann::json> lines;
@@ -85,7 +63,7 @@ TEST(DumpItemsCliTest, LinesPerPage) {
 
   // A page past the last one is a clear error naming the page count.
   int code = -1;
-  const std::string past = run_folioscan("dump-items " + path.string() + " --pages 2-3", code);
+  const std::string past = run_folioscan("dump-items " + path.string() + " --pages 2-3 2>&1", code);
   EXPECT_EQ(code, 1);
   EXPECT_NE(past.find("page 3 is past the last page (the document has 2)"), std::string::npos) << past;
 
@@ -110,12 +88,12 @@ TEST(DumpItemsCliTest, HelpPrintsTheUsage) {
   };
   for (const auto& c : cases) {
     int code = -1;
-    const std::string out = run_folioscan(c.args, code);
+    const std::string out = run_folioscan(std::string(c.args) + " 2>&1", code);
     EXPECT_EQ(code, 0) << c.args;
     EXPECT_NE(out.find(c.shows), std::string::npos) << c.args << ": " << out;
   }
   int code = -1;
-  run_folioscan("no-such-command", code);
+  run_folioscan("no-such-command 2>/dev/null", code);
   EXPECT_EQ(code, 2);
 }
 

@@ -8,17 +8,14 @@
 #include <set>
 #include <string>
 
+#include "../pdf/run_folioscan.h"
+
 namespace {
 
 std::string run(const std::string& pdf) {
-  std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan fonts " + pdf + " 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << cmd;
+  int code = -1;
+  std::string out = folioscan::testing::run_folioscan("fonts " + pdf + " 2>/dev/null", code);
+  EXPECT_EQ(code, 0) << pdf;
   return out;
 }
 
