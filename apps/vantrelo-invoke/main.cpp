@@ -6,6 +6,7 @@
 // Results go to stdout as compact JSON (raw results as bytes); channel messages and
 // events go to stderr. A rejected call prints its error JSON and exits 1.
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -139,6 +140,8 @@ int run_session(invoke_app::Runner& runner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A child that closes its standard input must not end us when we write to it.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc < 2) return usage();
   auto runner = invoke_app::Runner::create();
   if (!runner.ok()) {
