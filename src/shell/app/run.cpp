@@ -14,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "framework/core/app_handle.h"
+#include "framework/gtk/gtk_file_dialogs.h"
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
@@ -72,6 +73,7 @@ struct Desktop {
   std::unique_ptr<ipc::Dispatcher> dispatcher;
   std::unique_ptr<platform::SingleInstance> instance;
   std::shared_ptr<framework::gtk::WebviewWindow> main_window;
+  std::shared_ptr<framework::gtk::GtkFileDialogs> file_dialogs = std::make_shared<framework::gtk::GtkFileDialogs>();
   std::string setup_error;
 };
 
@@ -283,6 +285,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
 
   d.app = std::make_unique<framework::AppHandle>();
   d.app->manage(d.config);
+  d.app->manage<framework::FileDialogs>(d.file_dialogs);
   register_states(*d.app);
   if (auto link = deep_link_from_args(d.args, d.deep_link_schemes)) d.app->state<CurrentDeepLink>().set(*link);
   d.commands = std::make_unique<framework::gtk::SerialExecutor>();
@@ -307,6 +310,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   drain_main_loop();
   if (d.main_window) d.main_window->destroy();  // saves the geometry
   if (auto groups = d.app->state_ptr<platform::ProcessGroups>()) groups->end_all();
+  d.file_dialogs->cancel_pending();  // a dialog left open must not hold the command thread
   d.commands->stop();
   drain_main_loop();
   d.app->shutdown();
