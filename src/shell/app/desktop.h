@@ -11,6 +11,7 @@
 #include "base/log/log.h"
 #include "framework/core/app_handle.h"
 #include "framework/gtk/asset_table.h"
+#include "framework/gtk/gtk_file_dialogs.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
@@ -36,6 +37,7 @@ struct Desktop {
   std::unique_ptr<ipc::Dispatcher> dispatcher;
   std::unique_ptr<platform::SingleInstance> instance;
   std::shared_ptr<framework::gtk::WebviewWindow> main_window;
+  std::shared_ptr<framework::gtk::GtkFileDialogs> file_dialogs = std::make_shared<framework::gtk::GtkFileDialogs>();
   std::string setup_error;
 };
 
