@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/command_body.h"
 #include "invoke_runner.h"
 
 namespace {
@@ -33,14 +34,16 @@ int usage() {
   return kExitUsage;
 }
 
+// The same bounded reading as the window's transport: a body nested past the limit would
+// overflow the stack of whatever walks it later.
 bool parse_args_json(const std::string& text, nlohmann::ordered_json& out) {
-  try {
-    out = nlohmann::ordered_json::parse(text);
-    return true;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", e.what());
+  auto parsed = base::json::parse_command_body(text);
+  if (!parsed) {
+    std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", parsed.error().c_str());
     return false;
   }
+  out = std::move(parsed).value();
+  return true;
 }
 
 std::string answer_json(const invoke_app::Answer& a) {
