@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/json/command_body.h"
 #include "framework/gtk/body_reading.h"
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/main_thread.h"
@@ -118,12 +119,15 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
   }
   const char* type = soup_message_headers_get_content_type(headers, nullptr);
   if (type && std::strcmp(type, "application/json") == 0) {
-    auto parsed = nlohmann::ordered_json::parse(*body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-      finish_text(request, 400, "application/json", json_string("the request body is not JSON"), cors);
+    // Bounded nesting: everything after this walks the value recursively.
+    auto parsed = base::json::parse_command_body(*body);
+    if (!parsed) {
+      const bool too_deep = parsed.error() == base::json::kNestingLimitText;
+      finish_text(request, 400, "application/json",
+                  json_string(too_deep ? base::json::kNestingLimitText : "the request body is not JSON"), cors);
       return;
     }
-    message.body = std::move(parsed);
+    message.body = std::move(parsed).value();
   } else {
     message.body = Bytes(body->begin(), body->end());
   }

@@ -1,5 +1,5 @@
 // The bridge in a real WebKitGTK view: a test page invokes commands with JSON and raw
-// bodies, receives channel messages and events in order, is refused without the
+// bodies (a deeply nested one refused), receives channel messages and events in order, is refused without the
 // bridge's key, runs under the packed content security policy, and samples the
 // screen under its own window.
 #include <map>
@@ -126,7 +126,7 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   ASSERT_FALSE(timed_out) << "the page did not finish";
   std::lock_guard lock(reports.mutex);
   EXPECT_EQ(reports.entries.count("failure"), 0u) << reports.entries["failure"].second;
-  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "refused", "csp", "sample"}) {
+  for (const char* check : {"json", "raw", "header", "deep", "channel", "event", "unknown", "refused", "csp", "sample"}) {
     auto it = reports.entries.find(check);
     ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
     EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;

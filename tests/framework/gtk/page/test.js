@@ -24,6 +24,15 @@ async function checks() {
   const headers = await v.invoke("echo_header", bytes.subarray(0, 4), { headers: { "X-Name": "abc" } });
   await report("header", headers === "abc", headers);
 
+  let deep = 1;
+  for (let i = 0; i < 3000; i++) deep = [deep];
+  try {
+    await v.invoke("echo", { value: deep });
+    await report("deep", false, "resolved");
+  } catch (e) {
+    await report("deep", typeof e === "string" && e.includes("nesting limit"), JSON.stringify(e));
+  }
+
   const got = [];
   const count = 300;
   await v.invoke("stream", { onEvent: v.channel((m) => got.push(m)), count });
