@@ -5,10 +5,13 @@
 
 #include <system_error>
 
+#include "base/log/log.h"
 #include "store/sqlite/transaction.h"
 
 namespace store::schema {
 namespace {
+
+const base::log::Logger kLog = base::log::logger("store::schema");
 
 base::Result<void, StoreError> configure(sqlite::Connection& connection) {
   TRY_VOID(connection.set_busy_timeout_ms(kBusyTimeoutMs));
@@ -39,9 +42,12 @@ base::Result<void, StoreError> run_migrations(sqlite::Connection& connection, Mi
   TRY_ASSIGN(int64_t current, user_version(connection));
   auto newest = static_cast<int64_t>(migrations.size());
   if (current > newest) {
-    return base::Err(StoreError::io(fmt::format(
-        "database schema version {} is newer than this version of Vantrelo supports ({})", current,
-        newest)));
+    // Written by a newer program: used as it is, so that a downgrade keeps the store
+    // working. Its version stays, and the newer program finds its file unchanged.
+    kLog.warn("[local] database schema version {} is newer than this version of Vantrelo knows ({}); opening it "
+              "without migrations",
+              current, newest);
+    return base::Ok();
   }
   for (std::size_t k = static_cast<std::size_t>(current) + 1; k <= migrations.size(); ++k) {
     TRY_VOID(apply(connection, migrations[k - 1], k));

@@ -4,8 +4,8 @@
 // applied when the file's user_version is below k, in a transaction of its own that
 // also sets user_version to k. A failure in migration k therefore leaves version k-1
 // and nothing of migration k, and the next open resumes at k. A file whose version is
-// above the list's length was written by a newer program and is refused rather than
-// used under a schema it does not have.
+// above the list's length was written by a newer program: it opens without migrations,
+// with a warning in the log.
 #pragma once
 
 #include <filesystem>

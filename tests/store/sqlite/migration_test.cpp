@@ -3,9 +3,11 @@
 
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/log/log.h"
 #include "store/sqlite/schema_open.h"
 #include "store/support/temp_dir.h"
 
@@ -102,13 +104,24 @@ TEST_F(Migrations, FailedCommitLeavesThePreviousVersion) {
   expect_sound(*db);
 }
 
-TEST_F(Migrations, NewerFileIsRefusedAndLeftAlone) {
+TEST_F(Migrations, NewerFileOpensWithoutMigratingAndWarns) {
   ASSERT_TRUE(store::schema::open(file_, kFour).ok());
-  auto refused = store::schema::open(file_, std::span(kFour).first(3));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind, StoreError::Kind::Io);
-  EXPECT_EQ(refused.error().message,
-            "database schema version 4 is newer than this version of Vantrelo supports (3)");
+  base::log::LogConfig logging;
+  logging.logs_dir = dir_ / "logs";
+  logging.to_stdout = false;
+  ASSERT_TRUE(base::log::init(logging).ok());
+  {
+    // After a downgrade: the older program knows three migrations of four.
+    auto older = store::schema::open(file_, std::span(kFour).first(3));
+    ASSERT_TRUE(older.ok()) << older.error().message;
+    EXPECT_EQ(version_of(*older), 4);
+    EXPECT_EQ(log_of(*older), (std::vector<int64_t>{2, 4}));
+  }
+  ASSERT_TRUE(base::log::init(base::log::LogConfig{}).ok());  // flushes and closes the file
+  std::ifstream in(dir_ / "logs" / std::string(base::log::kDefaultLogFileName));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[WARN]"), std::string::npos) << text;
+  EXPECT_NE(text.find("schema version 4 is newer than this version of Vantrelo knows (3)"), std::string::npos) << text;
   auto db = store::schema::open(file_, kFour);
   ASSERT_TRUE(db.ok());
   EXPECT_EQ(log_of(*db), (std::vector<int64_t>{2, 4}));
