@@ -56,10 +56,13 @@ std::optional<std::string> McpState::match_token(std::string_view candidate) con
   return std::nullopt;
 }
 
-void McpState::insert_pending(std::string id, PendingCall call) {
+bool McpState::insert_pending(std::string id, PendingCall call) {
   std::optional<PendingCall> replaced;
   {
     std::lock_guard lock(pending_mutex_);
+    // Checked under the pending lock: mcp_stop removes the session before it sweeps the
+    // pending calls under this lock, so a call is either refused here or swept there.
+    if (!find_session(call.token)) return false;
     auto it = pending_.find(id);
     if (it != pending_.end()) {
       replaced.emplace(std::move(it->second));
@@ -68,6 +71,7 @@ void McpState::insert_pending(std::string id, PendingCall call) {
       pending_.emplace(std::move(id), std::move(call));
     }
   }
+  return true;
 }
 
 std::optional<PendingCall> McpState::take_pending(std::string_view id) {

@@ -61,8 +61,9 @@ class McpState {
   // time taken does not tell where a guess first differs.
   std::optional<std::string> match_token(std::string_view candidate) const;
 
-  // Pending tool calls. Whoever takes an entry first owns the call's outcome.
-  void insert_pending(std::string id, PendingCall call);
+  // Pending tool calls. Whoever takes an entry first owns the call's outcome. A call
+  // whose session is gone (stopped since the call found it) is not inserted: false.
+  bool insert_pending(std::string id, PendingCall call);
   std::optional<PendingCall> take_pending(std::string_view id);
   std::vector<PendingCall> take_pending_of_session(std::string_view token);
   std::size_t pending_count() const;

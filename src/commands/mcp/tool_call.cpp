@@ -96,7 +96,10 @@ PostOutcome begin_tool_call(const std::shared_ptr<McpState>& state, const std::s
 
   std::string id = new_uuid_v4();
   auto channel = std::make_shared<ReplyChannel>(executor);
-  state->insert_pending(id, PendingCall{token, ReplySender(channel)});
+  if (!state->insert_pending(id, PendingCall{token, ReplySender(channel)})) {
+    // mcp_stop came between the lookup and the insertion: stopped, as if swept.
+    return text_tool_result(request_id, kCancelledText, true);
+  }
 
   bool sent = false;
   try {

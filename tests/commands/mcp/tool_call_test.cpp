@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include "commands/mcp/reply_channel.h"
 #include "commands/mcp/tool_call.h"
 #include "mcp_fixture.h"
 
@@ -165,6 +166,22 @@ TEST_F(ToolCallTest, ClosedConnectionWithdrawsTheCall) {
   EXPECT_EQ(events[1].dump(), ordered_json({{"kind", "cancel"}, {"id", events[0]["id"]}, {"reason", "closed"}}).dump());
   mcp_resolve(*state_, events[0]["id"], "too late", {}, {}, {});
   EXPECT_EQ(state_->pending_count(), 0u);
+}
+
+TEST(PendingCalls, ACallWhoseSessionWasStoppedIsNotInserted) {
+  // A tool call finds its session, then mcp_stop removes it and sweeps the pending calls
+  // before the call is inserted: the insertion must fail, or the call would wait for a
+  // sweep that has already happened.
+  boost::asio::io_context io;
+  McpState state;
+  state.insert_session("live", McpSession{});
+  auto call = [&](std::string token) { return PendingCall{std::move(token), ReplySender(std::make_shared<ReplyChannel>(io.get_executor()))}; };
+  EXPECT_TRUE(state.insert_pending("a", call("live")));
+  ASSERT_TRUE(state.remove_session("live"));
+  EXPECT_EQ(state.take_pending_of_session("live").size(), 1u);
+  EXPECT_FALSE(state.insert_pending("b", call("live")));
+  EXPECT_FALSE(state.insert_pending("c", call("never")));
+  EXPECT_EQ(state.pending_count(), 0u);
 }
 
 TEST_F(ToolCallTest, StopAnswersWaitingCallsAsCancelled) {
