@@ -1,6 +1,8 @@
 // The cancel map of the AI commands.
 #include "commands/ai/ai_state.h"
 
+#include <vector>
+
 namespace commands::ai {
 
 void CancelSignal::fire() {
@@ -26,6 +28,24 @@ std::size_t CancelSignal::add_waker(Waker waker) {
 void CancelSignal::remove_waker(std::size_t id) {
   std::lock_guard lock(mutex_);
   wakers_.erase(id);
+}
+
+AiState::~AiState() { shutdown(); }
+
+void AiState::cancel_all() {
+  std::vector<std::shared_ptr<CancelSignal>> signals;
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    for (const auto& [id, signal] : shard.cancels) signals.push_back(signal);
+  }
+  // Fired outside the shards' locks, as cancel_ai_request does.
+  for (const auto& signal : signals) signal->fire();
+}
+
+void AiState::shutdown() {
+  exchanges_.refuse_new();
+  cancel_all();
+  exchanges_.join_all();
 }
 
 AiState::Shard& AiState::shard_of(std::string_view id) {

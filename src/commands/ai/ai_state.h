@@ -16,6 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "commands/ai/exchange_threads.h"
+
 namespace commands::ai {
 
 class CancelSignal {
@@ -40,10 +42,24 @@ class CancelSignal {
 
 class AiState {
  public:
+  AiState() = default;
+  AiState(const AiState&) = delete;
+  AiState& operator=(const AiState&) = delete;
+  // Cancels the running exchanges, then waits for them.
+  ~AiState();
+
   // The signal of `id`, created when absent; registrations under one id share it.
   std::shared_ptr<CancelSignal> signal(std::string_view id);
   // Removes the entry of `id`, whoever registered it.
   void remove(std::string_view id);
+  // Fires every registered signal.
+  void cancel_all();
+
+  // The threads of the proxied exchanges. An exchange registers its signal before it
+  // starts, so that shutdown's cancel_all reaches it.
+  ExchangeThreads& exchanges() { return exchanges_; }
+  // Refuses new exchanges, cancels the running ones and joins them. Idempotent.
+  void shutdown();
 
  private:
   // Registration, removal and cancellation each lock one shard briefly.
@@ -54,6 +70,8 @@ class AiState {
   };
   Shard& shard_of(std::string_view id);
   std::array<Shard, kShards> shards_;
+  // Last, so it goes first: its threads use the shards until they end.
+  ExchangeThreads exchanges_;
 };
 
 std::shared_ptr<CancelSignal> register_cancel(AiState& state, std::string_view id);

@@ -1,12 +1,16 @@
 // Command table entries of the AI commands.
 //
 // The secrets commands read their arguments on a worker and do their credential work on
-// the blocking pool. A proxied exchange runs on a thread of its own for as long as the
-// provider streams: model answers can take minutes, and a few of them must not take
-// the blocking pool away from the credential store and the file work queued there.
+// the blocking pool. A proxied exchange runs on a thread of its own (ExchangeThreads) for
+// as long as the provider streams: model answers can take minutes, and a few of them must
+// not take the blocking pool away from the credential store and the file work queued there.
 #include "commands/ai/register_commands.h"
 
-#include <thread>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "commands/ai/ai_state.h"
 #include "commands/ai/proxy_exchange.h"
@@ -76,24 +80,40 @@ void secret_set_body(ipc::Call& call, framework::InvokeResolver resolver) {
   });
 }
 
+// A cancel id for an exchange the interface gave none, so that shutdown can end it too.
+std::string internal_cancel_id() {
+  static std::atomic<std::uint64_t> next{0};
+  return "internal-exchange-" + std::to_string(next.fetch_add(1));
+}
+
 void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) {
   auto request = read_proxy_request([&call](std::string_view name) { return call.header(name); }, call.raw_body());
   if (!request.ok()) return reject(resolver, ipc::invoke_error_from_string(request.error()));
   auto sink = std::make_shared<ChannelSink>(framework::Channel(request->channel_id, call.message().webview));
-  auto state = call.app().state_ptr<AiState>();
+  // The state joins its exchange threads before it goes, so they may hold it plainly.
+  AiState* state = &call.app().state<AiState>();
   auto secrets = call.app().state_ptr<SecretsState>();
   SecretReader read_key = [secrets](std::string_view name) {
     return commands::secrets::read_secret(*secrets, name).map_error(display_command_error);
   };
-  std::thread([request = std::move(*request), sink, state, read_key = std::move(read_key),
-               resolver = std::move(resolver)]() mutable {
-    run_proxy_exchange(request, *state, read_key, *sink);
-    try {
-      std::move(resolver).resolve_json(nullptr);
-    } catch (...) {
-      // The call's transport is gone: nothing is waiting for the answer.
-    }
-  }).detach();
+  if (!request->cancel) request->cancel = internal_cancel_id();
+  // Registered before the thread starts: a shutdown from here on cancels it.
+  (void)register_cancel(*state, *request->cancel);
+  const std::string cancel_id = *request->cancel;
+  auto answer = std::make_shared<framework::InvokeResolver>(std::move(resolver));
+  const bool started = state->exchanges().start(
+      [request = std::move(*request), sink, state, read_key = std::move(read_key), answer]() mutable {
+        try {
+          run_proxy_exchange(request, *state, read_key, *sink);
+          std::move(*answer).resolve_json(nullptr);
+        } catch (...) {
+          // The call's transport is gone: nothing is waiting for the answer.
+        }
+      });
+  if (!started) {
+    unregister_cancel(*state, cancel_id);
+    std::move(*answer).reject_text(fmt::format("too many AI requests are running (at most {})", kMaxRunningExchanges));
+  }
 }
 
 ipc::CommandResult cancel_ai_request_body(ipc::Call& call) {
