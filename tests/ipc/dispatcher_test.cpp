@@ -81,6 +81,12 @@ class DispatcherTest : public ::testing::Test {
                [](ipc::Call&) -> ipc::CommandResult { throw std::runtime_error("no agent"); });
     table->add("get_config", ipc::ExecMode::Sync,
                [](ipc::Call&) -> ipc::CommandResult { return Json(std::string("\xff")); });
+    table->add("local_folder_list", ipc::ExecMode::Sync, [](ipc::Call&) -> ipc::CommandResult {
+      return base::Err(ipc::invoke_error_from_string("cannot open caf\xe9.txt"));
+    });
+    table->add("local_tag_list", ipc::ExecMode::Sync, [](ipc::Call&) -> ipc::CommandResult {
+      return base::Err(ipc::invoke_error_from_store_error(store::StoreError::io("bad \xff\xfe name")));
+    });
     table->add_deferred("mcp_start", ipc::ExecMode::Async, [](ipc::Call& call, framework::InvokeResolver r) {
       auto channel = call.channel_arg("onCall");
       if (!channel.ok()) return std::move(r).reject(channel.error().dump());
@@ -181,6 +187,14 @@ TEST_F(DispatcherTest, ResultThatIsNotValidJsonIsRejectedWithTheWritersText) {
   auto answers = call("get_config", Json::object())->wait();
   EXPECT_EQ(answers[0].kind, "reject");
   EXPECT_NE(answers[0].text.find("UTF-8"), std::string::npos) << answers[0].text;
+}
+
+TEST_F(DispatcherTest, ErrorTextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+  auto plain = call("local_folder_list", Json::object())->wait();
+  EXPECT_EQ(plain[0].kind, "reject");
+  EXPECT_EQ(plain[0].text, "\"cannot open caf\uFFFD.txt\"");
+  auto store = call("local_tag_list", Json::object())->wait();
+  EXPECT_EQ(store[0].text, "{\"kind\":\"io\",\"message\":\"bad \uFFFD\uFFFD name\"}");
 }
 
 TEST_F(DispatcherTest, ChannelsOutliveTheCall) {

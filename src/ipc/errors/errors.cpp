@@ -54,7 +54,12 @@ std::string display_fetch_error(const FetchError& error) {
 
 namespace ipc {
 
-std::string IpcError::dump() const { return value.dump(); }
+// Lenient: an error's text comes from the failing layer (a system message, a file name)
+// and may hold bytes that are not UTF-8; the caller still gets that text, with
+// replacement characters, rather than no answer at all.
+std::string IpcError::dump() const {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 IpcError invoke_error_from_string(std::string text) { return {nlohmann::ordered_json(std::move(text))}; }
 

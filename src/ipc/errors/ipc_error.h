@@ -18,7 +18,7 @@ struct IpcError {
   nlohmann::ordered_json value;
 
   bool operator==(const IpcError& other) const { return value == other.value; }
-  // The value as compact JSON text.
+  // The value as compact JSON text; bytes that are not UTF-8 become U+FFFD.
   std::string dump() const;
 };
 
