@@ -1,8 +1,9 @@
-// UTF-8 well-formedness of one sequence, as RFC 3629 defines it: no overlong
-// forms, no encoded surrogates, nothing above U+10FFFF.
+// UTF-8 well-formedness, as RFC 3629 defines it: no overlong forms, no encoded
+// surrogates, nothing above U+10FFFF. The one validator of the program.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace base::text {
 
@@ -51,6 +52,22 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
     if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
   }
   return len;
+}
+
+// Every sequence of the text is well-formed (see utf8_sequence_length).
+inline bool is_valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const int length = utf8_sequence_length(p, end);
+    if (length <= 0) return false;
+    p += length;
+  }
+  return true;
 }
 
 }  // namespace base::text

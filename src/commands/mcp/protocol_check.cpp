@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+#include "base/text/utf8.h"
 #include "commands/mcp/rpc_envelope.h"
 
 namespace commands::mcp {
@@ -22,43 +23,6 @@ constexpr std::string_view kBase64Suffix = "?=";
 bool visible_ascii_or_tab(std::string_view text) {
   for (unsigned char c : text) {
     if (!(c == '\t' || (c >= 0x20 && c <= 0x7e))) return false;
-  }
-  return true;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      extra = 1;
-      cp = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      extra = 2;
-      cp = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
-        (cp >= 0xd800 && cp <= 0xdfff)) {
-      return false;
-    }
-    i += extra + 1;
   }
   return true;
 }
@@ -107,7 +71,7 @@ std::string decode_header_value(std::string_view text) {
     return std::string(text);
   }
   std::string out(reinterpret_cast<const char*>(decoded.data()), length);
-  if (!valid_utf8(out)) return std::string(text);
+  if (!base::text::is_valid_utf8(out)) return std::string(text);
   return out;
 }
 

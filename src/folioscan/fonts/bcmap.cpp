@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text/utf8.h"
 #include "folioscan/fonts/builtin_bcmaps.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/korea1_table.h"
@@ -81,7 +82,7 @@ class Reader {
     std::uint32_t n = number();
     std::string s;
     for (std::uint32_t i = 0; i < n; ++i) s.push_back(static_cast<char>(number() & 0xFF));
-    if (!text::is_valid_utf8(s)) throw BadString{"invalid utf-8 sequence in bcmap string"};
+    if (!base::text::is_valid_utf8(s)) throw BadString{"invalid utf-8 sequence in bcmap string"};
     return s;
   }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/text/utf8.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::tounicode {
@@ -42,7 +43,7 @@ std::optional<std::string> read_override(std::string_view dir, std::string_view 
 
 std::optional<BcmapBytes> load_bcmap_bytes(std::string_view file_name) {
   const char* dir = std::getenv("FOLIOSCAN_BCMAPS_DIR");
-  if (dir && *dir && text::is_valid_utf8(dir) && is_plain_file_name(file_name)) {
+  if (dir && *dir && base::text::is_valid_utf8(dir) && is_plain_file_name(file_name)) {
     if (auto bytes = read_override(dir, file_name)) return BcmapBytes(std::move(*bytes));
   }
   if (const auto* f = builtin_bcmaps_get_entry(file_name)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/text/utf8.h"
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/font_metrics.h"
@@ -474,7 +475,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       if (decoded_text_score(t) > 0) result = t;
     }
     if (!result && std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) &&
-        text::is_valid_utf8(bytes)) {
+        base::text::is_valid_utf8(bytes)) {
       result = std::string(bytes);
     }
   }

@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "base/text/utf8.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -159,7 +160,7 @@ std::optional<Type1Token> next_token(Cursor& c) {
 }
 
 std::optional<std::int64_t> parse_integer(std::string_view s) {
-  if (s.empty() || !text::is_valid_utf8(s)) return std::nullopt;
+  if (s.empty() || !base::text::is_valid_utf8(s)) return std::nullopt;
   const bool plus = s[0] == '+';
   if (plus) s.remove_prefix(1);
   if (s.empty() || (plus && s[0] == '-')) return std::nullopt;

@@ -1,10 +1,10 @@
 // UTF-8 encoding and decoding, and the Unicode properties the font code asks.
 #include "folioscan/fonts/utf8.h"
 
-#include "base/text/utf8.h"
-
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include "base/text/utf8.h"
 
 namespace folioscan::text {
 
@@ -71,27 +71,10 @@ std::vector<char32_t> decode_utf8(std::string_view s) {
 }
 
 std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
+  if (base::text::is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) append_utf8(out, next_char(bytes, i));
   return out;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t before = i;
-    char32_t c = next_char(s, i);
-    if (c == kReplacement) {
-      // A literal U+FFFD is three bytes; a failure consumed one.
-      if (i - before != 3) return false;
-    }
-  }
-  return true;
 }
 
 std::size_t char_count(std::string_view s) {

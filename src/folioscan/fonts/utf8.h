@@ -18,7 +18,6 @@ std::string utf8_of(char32_t cp);
 // Decodes UTF-8, every invalid sequence becoming U+FFFD.
 std::vector<char32_t> decode_utf8(std::string_view s);
 std::string lossy_utf8(std::string_view bytes);  // re-encoded with U+FFFD for bad sequences
-bool is_valid_utf8(std::string_view s);
 std::size_t char_count(std::string_view s);
 // The single character of a one-character text, else 0xFFFFFFFF.
 std::uint32_t single_char(std::string_view s);

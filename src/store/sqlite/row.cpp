@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "base/text/utf8.h"
+
 namespace store::sqlite {
 namespace {
 
@@ -18,31 +20,6 @@ const char* storage_class_name(int type) {
     case SQLITE_TEXT: return "Text";
     default: return "Blob";
   }
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return false;
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 }  // namespace
@@ -62,7 +39,7 @@ Result<std::string> Row::text(int index) const {
   if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT) return base::Err(type_error(index));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   std::string value(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
-  if (!is_valid_utf8(value)) {
+  if (!base::text::is_valid_utf8(value)) {
     return base::Err(StoreError::sqlite(fmt::format("Invalid UTF-8 text at index: {}", index)));
   }
   return value;
