@@ -1,8 +1,10 @@
-// The shared text helpers: UTF-8 well-formedness as RFC 3629 has it.
+// The shared text helpers: UTF-8 well-formedness as RFC 3629 has it, strict base64.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "base/text/base64.h"
 #include "base/text/utf8.h"
 
 namespace {
@@ -26,6 +28,25 @@ TEST(Utf8, WellFormedness) {
       {std::string("a\0b", 3), true},  // NUL is a character
   };
   for (const auto& c : cases) EXPECT_EQ(base::text::is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Base64, OnlyTheStrictForm) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"YQ==", "a"},
+      {"aGk=", "hi"},
+      {"aGkh", "hi!"},
+      {"YQ", std::nullopt},      // padding missing
+      {"YR==", std::nullopt},    // bits left over
+      {"Y Q==", std::nullopt},   // white space
+      {"aGk=x", std::nullopt},   // text after the padding
+      {"aG-k", std::nullopt},    // the URL alphabet
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::text::decode_base64_strict(c.text), c.bytes) << c.text;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Headers and body of proxy_ai_request.
 #include "commands/ai/proxy_request.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
 
+#include "base/text/base64.h"
 #include "framework/core/channel.h"
 
 namespace commands::ai {
@@ -29,17 +28,9 @@ bool is_header_text(std::string_view value) {
 }
 
 base::Result<std::map<std::string, std::string>, std::string> decode_request_headers(std::string_view value) {
-  // Decoded base64 is never longer than three quarters of its text.
-  std::string decoded(value.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), value.data(), value.size(),
-                        nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != value.data() + value.size()) {
-    return base::Err(request_headers_error_text());
-  }
-  decoded.resize(length);
-  const auto json = nlohmann::json::parse(decoded, nullptr, false);
+  const auto decoded = base::text::decode_base64_strict(value);
+  if (!decoded) return base::Err(request_headers_error_text());
+  const auto json = nlohmann::json::parse(*decoded, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return base::Err(request_headers_error_text());
   std::map<std::string, std::string> headers;
   for (const auto& [name, field] : json.items()) {

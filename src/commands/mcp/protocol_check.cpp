@@ -5,8 +5,8 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <sodium.h>
 
+#include "base/text/base64.h"
 #include "base/text/utf8.h"
 #include "commands/mcp/rpc_envelope.h"
 
@@ -62,17 +62,9 @@ std::string decode_header_value(std::string_view text) {
     return std::string(text);
   }
   std::string_view encoded = text.substr(kBase64Prefix.size(), text.size() - kBase64Prefix.size() - kBase64Suffix.size());
-  std::vector<unsigned char> decoded(encoded.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  // No end pointer: libsodium then refuses input it could not consume whole, and it
-  // refuses missing padding and non-zero trailing bits by itself.
-  if (sodium_base642bin(decoded.data(), decoded.size(), encoded.data(), encoded.size(), nullptr, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::string(text);
-  }
-  std::string out(reinterpret_cast<const char*>(decoded.data()), length);
-  if (!base::text::is_valid_utf8(out)) return std::string(text);
-  return out;
+  auto decoded = base::text::decode_base64_strict(encoded);
+  if (!decoded || !base::text::is_valid_utf8(*decoded)) return std::string(text);
+  return std::move(*decoded);
 }
 
 ProtocolError header_mismatch(std::string_view header, std::string_view header_value,

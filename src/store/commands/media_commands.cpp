@@ -2,13 +2,13 @@
 #include "store/commands/media_commands.h"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "base/text/base64.h"
 #include "base/text/utf8.h"
 #include "store/localdb/media.h"
 
@@ -34,18 +34,10 @@ bool is_header_value(std::string_view value) {
 // Standard alphabet, canonical padding required; the decoded bytes must be UTF-8.
 base::Result<std::string, StoreError> decode_name(std::string_view encoded) {
   const StoreError refused = io("name header must be base64-encoded UTF-8");
-  if (encoded.size() % 4 != 0) return base::Err(refused);
-  std::string decoded(encoded.size() / 4 * 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), encoded.data(),
-                        encoded.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != encoded.data() + encoded.size()) {
-    return base::Err(refused);
-  }
-  decoded.resize(length);
-  if (!base::text::is_valid_utf8(decoded)) return base::Err(refused);
-  return decoded;
+  auto decoded = base::text::decode_base64_strict(encoded);
+  if (!decoded) return base::Err(refused);
+  if (!base::text::is_valid_utf8(*decoded)) return base::Err(refused);
+  return std::move(*decoded);
 }
 
 std::optional<std::string> optional_header_text(const HeaderLookup& headers, std::string_view name) {
