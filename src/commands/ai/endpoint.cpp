@@ -12,6 +12,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/url/origin.h"
+
 namespace commands::ai {
 namespace {
 
@@ -117,8 +119,7 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
     if (error != std::errc() || end != digits.data() + digits.size() || port > kMaxPort) {
       return base::Err(std::string("invalid port number"));
     }
-    const unsigned default_port = scheme == "https" ? 443 : 80;
-    if (port != default_port) base += ":" + std::to_string(port);
+    if (port != base::url::default_port(scheme)) base += ":" + std::to_string(port);
   }
   return base;
 }

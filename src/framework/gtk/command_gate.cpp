@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "base/json/command_body.h"
+#include "base/url/origin.h"
 #include "framework/gtk/body_reading.h"
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/main_thread.h"
@@ -58,18 +59,10 @@ class SchemeReplySink : public ReplySink {
   std::string allow_origin_;
 };
 
-// Scheme, host and port of a URL's origin; none when it has no host.
-std::optional<std::string> origin_of(const char* uri) {
-  if (!uri) return std::nullopt;
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return std::nullopt;
-  std::optional<std::string> out;
-  if (g_uri_get_host(parsed)) {
-    out = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
-    if (g_uri_get_port(parsed) != -1) *out += ":" + std::to_string(g_uri_get_port(parsed));
-  }
-  g_uri_unref(parsed);
-  return out;
+// The origin of the page the view shows; none before it has one.
+std::optional<std::string> page_origin(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? base::url::origin(uri) : std::nullopt;
 }
 
 }  // namespace
@@ -90,7 +83,7 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
   const char* key = headers ? soup_message_headers_get_one(headers, std::string(kInvokeKeyHeader).c_str()) : nullptr;
   const char* sender = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   bool accepted = options_.accept_commands && !destroyed_ && webkit_uri_scheme_request_get_web_view(request) == view_ &&
-                  origin_of(webkit_web_view_get_uri(view_)) == origin && sender && origin == sender && key &&
+                  page_origin(view_) == origin && sender && origin == sender && key &&
                   invoke_key_ == key && method && std::strcmp(method, "POST") == 0;
   if (!accepted) {
     finish_text(request, 403, "application/json", json_string(kCommandRefused), cors);

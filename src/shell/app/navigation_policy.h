@@ -13,10 +13,6 @@ namespace shell {
 // interface embeds.
 std::vector<std::string> allowed_navigation_origins(std::string_view app_origin);
 
-// "scheme://host[:port]" with the scheme's default port left out; none when the URL
-// does not parse or has no host.
-std::optional<std::string> url_origin(std::string_view url);
-
 bool navigation_allowed(std::string_view url, const std::vector<std::string>& allowed_origins);
 
 }  // namespace shell
