@@ -1,4 +1,5 @@
-// The shared text helpers: UTF-8 well-formedness as RFC 3629 has it, strict base64.
+// The shared text helpers: UTF-8 well-formedness as RFC 3629 has it, strict base64,
+// the White_Space property.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,6 +7,7 @@
 
 #include "base/text/base64.h"
 #include "base/text/utf8.h"
+#include "base/text/white_space.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ TEST(Base64, OnlyTheStrictForm) {
       {"aG-k", std::nullopt},    // the URL alphabet
   };
   for (const auto& c : cases) EXPECT_EQ(base::text::decode_base64_strict(c.text), c.bytes) << c.text;
+}
+
+TEST(WhiteSpace, TheUnicodeProperty) {
+  for (char32_t c : {U'\t', U'\n', U'\r', U' ', U'\u0085', U'\u00A0', U'\u2007', U'\u3000'})
+    EXPECT_TRUE(base::text::is_white_space(c)) << static_cast<unsigned>(c);
+  // A zero-width space, a byte-order mark and a letter are not.
+  for (char32_t c : {U'\u200B', U'\uFEFF', U'a', U'\u0000'})
+    EXPECT_FALSE(base::text::is_white_space(c)) << static_cast<unsigned>(c);
 }
 
 }  // namespace

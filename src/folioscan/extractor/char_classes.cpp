@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
+#include "base/text/white_space.h"
 #include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -13,11 +14,6 @@ UChar32 u(char32_t c) { return static_cast<UChar32>(c); }
 bool is_presentation_form(char32_t c) { return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE); }
 }  // namespace
 
-bool is_white_space(char32_t c) {
-  // White_Space among ASCII is tab to carriage return, and space.
-  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-  return u_hasBinaryProperty(u(c), UCHAR_WHITE_SPACE);
-}
 bool is_letter(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return c >= 0xAA && u_hasBinaryProperty(u(c), UCHAR_ALPHABETIC);
@@ -76,19 +72,19 @@ char32_t first_char(std::string_view s) {
 std::string_view trim(std::string_view s) {
   while (!s.empty()) {
     std::size_t n = std::min(seq_len(static_cast<unsigned char>(s[0])), s.size());
-    if (!is_white_space(first_char(s))) break;
+    if (!base::text::is_white_space(first_char(s))) break;
     s.remove_prefix(n);
   }
   while (!s.empty()) {
     std::size_t start = s.size() - 1;
     if (static_cast<unsigned char>(s[start]) < 0x80) {
-      if (!is_white_space(static_cast<unsigned char>(s[start]))) break;
+      if (!base::text::is_white_space(static_cast<unsigned char>(s[start]))) break;
       s.remove_suffix(1);
       continue;
     }
     while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
     auto v = text::decode_utf8(s.substr(start));
-    if (v.empty() || !is_white_space(v.back())) break;
+    if (v.empty() || !base::text::is_white_space(v.back())) break;
     s.remove_suffix(s.size() - start);
   }
   return s;
@@ -96,13 +92,13 @@ std::string_view trim(std::string_view s) {
 bool is_blank(std::string_view s) { return trim(s).empty(); }
 bool ends_with_white_space(std::string_view s) {
   if (s.empty()) return false;
-  if (static_cast<unsigned char>(s.back()) < 0x80) return is_white_space(static_cast<unsigned char>(s.back()));
+  if (static_cast<unsigned char>(s.back()) < 0x80) return base::text::is_white_space(static_cast<unsigned char>(s.back()));
   std::size_t start = s.size() - 1;
   while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
   auto v = text::decode_utf8(s.substr(start));
-  return !v.empty() && is_white_space(v.back());
+  return !v.empty() && base::text::is_white_space(v.back());
 }
-bool starts_with_white_space(std::string_view s) { return !s.empty() && is_white_space(first_char(s)); }
+bool starts_with_white_space(std::string_view s) { return !s.empty() && base::text::is_white_space(first_char(s)); }
 std::size_t char_count(std::string_view s) { return text::char_count(s); }
 
 std::optional<char32_t> char_before(std::string_view s, std::size_t& end) {
@@ -120,7 +116,7 @@ std::optional<char32_t> last_non_space(std::string_view s, std::size_t limit) {
   for (std::size_t n = 0; n < limit; ++n) {
     auto c = char_before(s, end);
     if (!c) return std::nullopt;
-    if (!is_white_space(*c)) return c;
+    if (!base::text::is_white_space(*c)) return c;
   }
   return std::nullopt;
 }

@@ -11,7 +11,6 @@
 
 namespace folioscan::extractor::chars {
 
-bool is_white_space(char32_t c);
 // ASCII letter, or from U+00AA up with the Alphabetic property.
 bool is_letter(char32_t c);
 // A letter that is no combining mark.

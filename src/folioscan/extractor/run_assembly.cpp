@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "base/text/white_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/bidi_reorder.h"
@@ -66,17 +67,17 @@ void compose_accents(std::vector<TextItem>& items, std::vector<std::optional<Cli
       if (!(it.font_size > 0) || !(std::fabs(q.y - it.y) <= 0.3f * it.font_size)) continue;
       auto cps = chars::to_u32(it.text);
       std::size_t cnt = cps.size(), ws = 0;
-      for (char32_t ch : cps) ws += chars::is_white_space(ch);
+      for (char32_t ch : cps) ws += base::text::is_white_space(ch);
       std::optional<std::size_t> base;
       if (before) {
         for (std::size_t k = cnt; k-- > 0;)
-          if (!chars::is_white_space(cps[k])) {
+          if (!base::text::is_white_space(cps[k])) {
             base = k;
             break;
           }
       } else {
         for (std::size_t k = 0; k < cnt; ++k)
-          if (!chars::is_white_space(cps[k])) {
+          if (!base::text::is_white_space(cps[k])) {
             base = k;
             break;
           }
@@ -240,9 +241,9 @@ float width_for_order(const TextItem& it) { return it.measured_width ? capped_it
 bool has_break_near_start(std::string_view text) {
   auto t = chars::to_u32(text);
   std::size_t i = 0;
-  while (i < t.size() && chars::is_white_space(t[i])) ++i;
+  while (i < t.size() && base::text::is_white_space(t[i])) ++i;
   for (std::size_t k = 0; k < 24 && i + k < t.size(); ++k)
-    if (t[i + k] == '-' || chars::is_white_space(t[i + k])) return true;
+    if (t[i + k] == '-' || base::text::is_white_space(t[i + k])) return true;
   return false;
 }
 
@@ -261,7 +262,7 @@ bool back_step(const std::vector<const TextItem*>& p) {
     if (std::fabs(it->font_size - ref->font_size) > 0.25f * ref->font_size) return false;
     filled += !chars::is_blank(it->text);
     for (char32_t c : chars::to_u32(it->text)) {
-      if (chars::is_white_space(c)) continue;
+      if (base::text::is_white_space(c)) continue;
       ++inked;
       if (std::u32string_view(U"*+<=>[]^_{|}\u02C6").find(c) != std::u32string_view::npos) ++math;
     }
@@ -293,7 +294,7 @@ bool back_step(const std::vector<const TextItem*>& p) {
     }
     auto bt = chars::to_u32(b.text);
     std::size_t s = 0;
-    while (s < bt.size() && chars::is_white_space(bt[s])) ++s;
+    while (s < bt.size() && base::text::is_white_space(bt[s])) ++s;
     const bool lower = s < bt.size() && chars::is_lowercase(bt[s]);
     const bool brk = has_break_near_start(b.text);
     bool bullet = false;

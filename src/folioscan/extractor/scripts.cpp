@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/text/white_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
@@ -63,7 +64,7 @@ bool is_script_candidate(std::string_view text) {
   if (t.size() > 8) return false;
   std::size_t letters = 0;
   for (char32_t c : t) {
-    if (chars::is_white_space(c)) return false;
+    if (base::text::is_white_space(c)) return false;
     if (chars::is_letter(c)) {
       ++letters;
       continue;
@@ -154,10 +155,10 @@ std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
         auto bt = chars::to_u32(B.text);
         if (follows) {
           gap = F.x - right_of(B);
-          if (bt.empty() || chars::is_white_space(bt.back())) continue;
+          if (bt.empty() || base::text::is_white_space(bt.back())) continue;
         } else {
           gap = B.x - right_of(R);
-          if (bt.empty() || chars::is_white_space(bt.front())) continue;
+          if (bt.empty() || base::text::is_white_space(bt.front())) continue;
         }
         if (!(gap >= -0.5f * s && gap <= 0.25f * s)) continue;
         gap = std::max(gap, 0.0f);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text/white_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/text_utils.h"
@@ -44,7 +45,7 @@ float word_gap_threshold(const fonts::FontMetrics* w) {
 bool space_allowed_between(std::optional<char32_t> prev, std::optional<char32_t> next) {
   if (!prev || !next) return false;
   for (char32_t c : {*prev, *next}) {
-    if (chars::is_white_space(c) || chars::is_rtl(c)) return false;
+    if (base::text::is_white_space(c) || chars::is_rtl(c)) return false;
     if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
         (c >= 0xFF00 && c <= 0xFFEF))
       return false;
@@ -146,7 +147,7 @@ bool is_caps_digits_or_cjk(std::string_view text) {
   static constexpr char32_t kMarks[] = {0x21,  0x22,  0x26,   0x27,   0x2C,   0x2D,   0x2E,   0x2F,  0x3A,  0x3B,
                                         0x3F,  0xB7,  0x2010, 0x2013, 0x2014, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026};
   for (char32_t c : chars::to_u32(text)) {
-    if (chars::is_uppercase(c) || chars::is_digit(c) || chars::is_white_space(c)) continue;
+    if (chars::is_uppercase(c) || chars::is_digit(c) || base::text::is_white_space(c)) continue;
     if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
         (c >= 0xFF00 && c <= 0xFFEF))
       continue;
@@ -221,7 +222,7 @@ std::optional<float> tj_letter_spacing(const std::vector<ContentObject>& array, 
     if (!d) return std::nullopt;
     for (char32_t c : chars::to_u32(*d)) {
       if (chars::is_alnum(c)) ++alnum;
-      else if (!chars::is_white_space(c)) ++other;
+      else if (!base::text::is_white_space(c)) ++other;
     }
     texts.push_back(std::move(*d));
   }

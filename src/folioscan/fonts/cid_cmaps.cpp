@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/text/white_space.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/glyph_names.h"
@@ -21,7 +22,7 @@ constexpr std::size_t kMaxWArrayCids = 65536;
 
 using U32 = std::u32string;
 
-bool ws(char32_t c) { return is_unicode_white_space(c); }
+bool ws(char32_t c) { return base::text::is_white_space(c); }
 
 std::optional<std::uint16_t> parse_cid_token(std::u32string_view t) {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);

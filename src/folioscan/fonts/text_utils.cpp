@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text/white_space.h"
 #include "folioscan/fonts/item_letters.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -22,14 +23,14 @@ std::string_view trim_ws(std::string_view s) {
     auto c0 = static_cast<unsigned char>(s[b]);
     std::size_t len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
     auto c = text::decode_utf8(s.substr(b, len));
-    if (c.size() != 1 || !text::is_white_space(c[0])) break;
+    if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     b += len;
   }
   while (e > b) {
     std::size_t s0 = e - 1;
     while (s0 > b && (static_cast<unsigned char>(s[s0]) & 0xC0) == 0x80) --s0;
     auto c = text::decode_utf8(s.substr(s0, e - s0));
-    if (c.size() != 1 || !text::is_white_space(c[0])) break;
+    if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     e = s0;
   }
   return s.substr(b, e - b);
@@ -39,7 +40,7 @@ std::vector<std::string> words(std::string_view s) {
   std::vector<std::string> out;
   std::string cur;
   for (char32_t c : text::decode_utf8(s)) {
-    if (text::is_white_space(c)) {
+    if (base::text::is_white_space(c)) {
       if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
     } else {
       text::append_utf8(cur, c);
@@ -159,7 +160,7 @@ bool is_page_label(std::string_view t) {
   if (d == 0) return false;
   if (d == rest.size()) return true;
   auto c = text::decode_utf8(rest.substr(d, 4));
-  return !c.empty() && text::is_white_space(c[0]);
+  return !c.empty() && base::text::is_white_space(c[0]);
 }
 
 std::vector<std::string_view> split_camel_case(std::string_view t) {

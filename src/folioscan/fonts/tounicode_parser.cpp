@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text/white_space.h"
 #include "folioscan/fonts/bcmap.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/utf8.h"
@@ -35,8 +36,8 @@ int hex_value(char32_t c) {
 }
 
 View trim(View v) {
-  while (!v.empty() && is_unicode_white_space(v.front())) v.remove_prefix(1);
-  while (!v.empty() && is_unicode_white_space(v.back())) v.remove_suffix(1);
+  while (!v.empty() && base::text::is_white_space(v.front())) v.remove_prefix(1);
+  while (!v.empty() && base::text::is_white_space(v.back())) v.remove_suffix(1);
   return v;
 }
 
@@ -46,7 +47,7 @@ struct Section {
   std::size_t pos, end;
 
   void skip_ws() {
-    while (pos < end && is_unicode_white_space(t[pos])) ++pos;
+    while (pos < end && base::text::is_white_space(t[pos])) ++pos;
   }
   bool at_end() const { return pos >= end; }
   char32_t peek() const { return t[pos]; }
@@ -68,12 +69,6 @@ std::size_t utf8_length(View v) {
 }
 
 }  // namespace
-
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
 
 std::optional<std::uint16_t> parse_hex_u16(View text) {
   View v = trim(text);
@@ -132,7 +127,7 @@ std::optional<std::string> decode_bfchar_destination(View text) {
     chars.push_back(u);
   }
   if (chars.size() >= 2) {
-    bool all_ws = std::all_of(chars.begin(), chars.end(), is_unicode_white_space);
+    bool all_ws = std::all_of(chars.begin(), chars.end(), base::text::is_white_space);
     bool has_break = std::any_of(chars.begin(), chars.end(),
                                  [](char32_t c) { return c == '\t' || c == '\n' || c == '\r'; });
     if (all_ws && has_break) {
@@ -189,9 +184,9 @@ std::optional<CMap> parse_cmap(std::string_view bytes) {
         std::vector<View> words;
         std::size_t i = 0;
         while (i < line.size()) {
-          while (i < line.size() && is_unicode_white_space(line[i])) ++i;
+          while (i < line.size() && base::text::is_white_space(line[i])) ++i;
           std::size_t s = i;
-          while (i < line.size() && !is_unicode_white_space(line[i])) ++i;
+          while (i < line.size() && !base::text::is_white_space(line[i])) ++i;
           if (i > s) words.push_back(line.substr(s, i - s));
         }
         for (std::size_t w = 1; w < words.size() && !usecmap; ++w) {

@@ -22,6 +22,4 @@ std::optional<std::uint16_t> parse_hex_u16(std::u32string_view text);
 // A destination hex string's text (UTF-16BE, or one Latin-1 byte).
 std::optional<std::string> decode_bfchar_destination(std::u32string_view text);
 
-bool is_unicode_white_space(char32_t c);
-
 }  // namespace folioscan::tounicode

@@ -30,7 +30,6 @@ std::string utf16be_to_utf8(std::string_view bytes);
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
 bool is_alphabetic(char32_t c);
-bool is_white_space(char32_t c);
 bool is_mark(char32_t c);
 bool is_numeric(char32_t c);  // general category N
 // A combining mark, or a character with a non-zero canonical combining class.

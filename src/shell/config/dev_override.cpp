@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/text/white_space.h"
+
 namespace shell {
 
 namespace {
@@ -29,11 +31,6 @@ std::optional<std::vector<std::pair<char32_t, std::size_t>>> decode(std::string_
   return out;
 }
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 }  // namespace
 
@@ -48,8 +45,8 @@ std::optional<std::string> trim_unicode_whitespace(std::string_view text) {
   if (!cps) return std::nullopt;
   std::size_t first = 0;
   std::size_t last = cps->size();
-  while (first < last && is_white_space((*cps)[first].first)) ++first;
-  while (last > first && is_white_space((*cps)[last - 1].first)) --last;
+  while (first < last && base::text::is_white_space((*cps)[first].first)) ++first;
+  while (last > first && base::text::is_white_space((*cps)[last - 1].first)) --last;
   if (first == last) return std::string();
   std::size_t begin = (*cps)[first].second;
   std::size_t end = last == cps->size() ? text.size() : (*cps)[last].second;

@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "base/text/white_space.h"
+
 namespace store::localdb {
 
 std::string to_lower_unicode(std::string_view text) {
@@ -24,7 +26,7 @@ std::string trim_white_space(std::string_view text) {
     int32_t next = start;
     UChar32 c;
     U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) break;
+    if (c < 0 || !base::text::is_white_space(static_cast<char32_t>(c))) break;
     start = next;
   }
   int32_t end = length;
@@ -32,7 +34,7 @@ std::string trim_white_space(std::string_view text) {
     int32_t prev = end;
     UChar32 c;
     U8_PREV(bytes, start, prev, c);
-    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) break;
+    if (c < 0 || !base::text::is_white_space(static_cast<char32_t>(c))) break;
     end = prev;
   }
   return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
