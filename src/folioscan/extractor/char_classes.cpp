@@ -14,29 +14,8 @@ UChar32 u(char32_t c) { return static_cast<UChar32>(c); }
 bool is_presentation_form(char32_t c) { return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE); }
 }  // namespace
 
-bool is_letter(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  return c >= 0xAA && u_hasBinaryProperty(u(c), UCHAR_ALPHABETIC);
-}
-bool is_combining(char32_t c) {
-  return (U_GET_GC_MASK(u(c)) & U_GC_M_MASK) != 0 || u_getCombiningClass(u(c)) != 0;
-}
-bool is_plain_letter(char32_t c) { return is_letter(c) && (U_GET_GC_MASK(u(c)) & U_GC_M_MASK) == 0; }
-bool is_digit(char32_t c) {
-  if (c < 0x80) return c >= '0' && c <= '9';
-  return c >= 0xB2 && u_getNumericValue(u(c)) != U_NO_NUMERIC_VALUE;
-}
-bool is_lowercase(char32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z';
-  return c >= 0xAA && u_hasBinaryProperty(u(c), UCHAR_LOWERCASE);
-}
-bool is_uppercase(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z';
-  return c >= 0xC0 && u_hasBinaryProperty(u(c), UCHAR_UPPERCASE);
-}
 bool is_rtl(char32_t c) { return text_utils::is_rtl_char(c); }
 bool is_cjk(char32_t c) { return text_utils::is_cjk_char(c); }
-bool is_alnum(char32_t c) { return is_letter(c) || is_digit(c); }
 
 std::u32string to_u32(std::string_view s) {
   // Most texts are ASCII: one allocation and no decoding.

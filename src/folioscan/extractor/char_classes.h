@@ -9,21 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "folioscan/fonts/utf8.h"
+
 namespace folioscan::extractor::chars {
 
-// ASCII letter, or from U+00AA up with the Alphabetic property.
-bool is_letter(char32_t c);
-// A letter that is no combining mark.
-bool is_plain_letter(char32_t c);
-// ASCII digit, or from U+00B2 up with the Numeric property.
-bool is_digit(char32_t c);
-bool is_lowercase(char32_t c);
-bool is_uppercase(char32_t c);
-// General category M, or a non-zero canonical combining class.
-bool is_combining(char32_t c);
+// The letter, digit and case tests are the font code's (folioscan/fonts/utf8.h).
+using text::is_alnum;
+using text::is_combining;
+using text::is_digit;
+using text::is_letter;
+using text::is_lowercase;
+using text::is_plain_letter;
+using text::is_uppercase;
 bool is_rtl(char32_t c);
 bool is_cjk(char32_t c);
-bool is_alnum(char32_t c);
 
 inline bool is_ascii(std::string_view s) {
   for (char c : s)

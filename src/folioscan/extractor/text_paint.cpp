@@ -329,7 +329,7 @@ bool is_stroke_emboldened(const TextPaintState& s, std::string_view text, float 
     if (!(s.fill_value.c[i] == s.stroke_value.c[i])) return false;
   bool alnum = false;
   for (char32_t c : text::decode_utf8(text))
-    if ((c < 128 && std::isalnum(static_cast<int>(c))) || text::is_alphabetic(c) || chars::is_digit(c))
+    if (text::is_alnum(c))
       alnum = true;
   if (!alnum) return false;
   if (!(std::isfinite(s.line_width) && s.line_width > 0 && std::isfinite(font_size) && font_size > 0)) return false;

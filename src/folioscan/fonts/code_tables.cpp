@@ -34,7 +34,7 @@ std::optional<std::string> clean_text(const tounicode::CMap& m, std::uint8_t c) 
 
 bool is_letter_text(const std::string& t) {
   auto c = text::single_char(t);
-  return c != 0xFFFFFFFF && c >= 0xAA && text::is_alphabetic(static_cast<char32_t>(c));
+  return c != 0xFFFFFFFF && c >= 0xAA && text::is_letter(static_cast<char32_t>(c));
 }
 
 std::size_t count_letter_texts_in_set(const std::map<std::uint8_t, std::string>& overrides,
@@ -106,7 +106,7 @@ std::map<std::uint8_t, std::string> override_analysis(const pdf::Object& font, c
       } else if (x == 0xA0) {
         ov = true;
       } else if (x >= 0xAA) {
-        ov = text::is_alphabetic(x);
+        ov = text::is_letter(x);
       }
       if (ov) overrides[c] = text::utf8_of(x);
     } else if (auto tx = d.code_to_text.find(c); tx != d.code_to_text.end()) {

@@ -8,10 +8,10 @@ namespace folioscan::text_utils {
 
 bool has_plain_letter(const extractor::TextItem& item) {
   for (char32_t c : text::decode_utf8(item.text))
-    if (is_letter(c)) return true;
+    if (text::is_plain_letter(c)) return true;
   return false;
 }
 
-bool is_rtl_letter(char32_t c) { return is_rtl_char(c) && is_letter(c); }
+bool is_rtl_letter(char32_t c) { return is_rtl_char(c) && text::is_plain_letter(c); }
 
 }  // namespace folioscan::text_utils

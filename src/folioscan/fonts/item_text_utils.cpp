@@ -43,9 +43,6 @@ bool is_ascii_digit(std::optional<char32_t> c) { return c && *c >= '0' && *c <= 
 bool is_one_of(std::optional<char32_t> c, std::u32string_view set) {
   return c && set.find(*c) != std::u32string_view::npos;
 }
-bool is_letter_char(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::is_alphabetic(c);
-}
 bool is_cjk(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
 
 float pair_gap(const TextItem& a, const TextItem& b) {
@@ -100,7 +97,7 @@ bool estimated_join(const TextItem& a, const TextItem& b, std::optional<char32_t
   float t = 0.5f * w;
   if (is_cjk(last) || is_cjk(first)) {
     t = 0.8f * w;
-  } else if (last && first && is_letter_char(*last) && is_letter_char(*first)) {
+  } else if (last && first && text::is_letter(*last) && text::is_letter(*first)) {
     const bool lu = text::is_uppercase(*last), fu = text::is_uppercase(*first);
     const bool ll = text::is_lowercase(*last), fl = text::is_lowercase(*first);
     if ((lu && fu) || (ll && fl)) {
@@ -126,7 +123,7 @@ bool joins_without_space(const TextItem& a, const TextItem& b, float f) {
   const auto last = last_char(trim_ws(a.text));
   const auto first = first_char(trim_ws(b.text));
   if (is_one_of(first, U"!'),.;?]}")) return true;
-  if (last == U':' && first && (is_letter_char(*first) || text::is_numeric(*first))) return false;
+  if (last == U':' && first && (text::is_letter(*first) || text::is_numeric(*first))) return false;
   if (a.width > 0 && a.measured_width && extractor::is_upright_rotation(a.rotation) && extractor::is_upright_rotation(b.rotation)) {
     return geometric_join(a, b, f, last, first);
   }

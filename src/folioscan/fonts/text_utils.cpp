@@ -58,8 +58,6 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-bool is_letter(char32_t c) { return text::is_alphabetic(c) && !text::is_mark(c); }
-
 bool contains_rtl_letter(std::string_view t) {
   for (char32_t c : text::decode_utf8(t)) {
     if (is_rtl_letter(c)) return true;
@@ -78,7 +76,7 @@ bool has_two_rtl_letters(std::string_view t) {
 bool is_mostly_rtl(std::string_view t) {
   int r = 0, o = 0;
   for (char32_t c : text::decode_utf8(t)) {
-    if (!is_letter(c)) continue;
+    if (!text::is_plain_letter(c)) continue;
     if (is_rtl_char(c)) {
       ++r;
     } else if (!is_cjk_char(c)) {

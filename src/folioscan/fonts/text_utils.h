@@ -19,8 +19,6 @@ std::string_view trim_ws(std::string_view s);
 std::vector<std::string> words(std::string_view s);
 // ASCII letters lowercased, every other byte kept.
 std::string ascii_lower(std::string_view s);
-// A letter: Alphabetic and not a combining mark.
-bool is_letter(char32_t c);
 bool contains_rtl_letter(std::string_view text);
 bool has_two_rtl_letters(std::string_view text);
 bool is_mostly_rtl(std::string_view text);

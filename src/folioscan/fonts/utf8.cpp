@@ -122,14 +122,31 @@ std::string utf16be_to_utf8(std::string_view bytes) {
   return out;
 }
 
-bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
-bool is_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
-bool is_mark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+namespace {
+UChar32 u(char32_t c) { return static_cast<UChar32>(c); }
+}  // namespace
 
-bool is_numeric(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
-
-bool is_combining(char32_t c) { return is_mark(c) || u_getCombiningClass(static_cast<UChar32>(c)) != 0; }
+bool is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return c >= 0xC0 && u_hasBinaryProperty(u(c), UCHAR_UPPERCASE);
+}
+bool is_lowercase(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return c >= 0xAA && u_hasBinaryProperty(u(c), UCHAR_LOWERCASE);
+}
+bool is_letter(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return c >= 0xAA && u_hasBinaryProperty(u(c), UCHAR_ALPHABETIC);
+}
+bool is_mark(char32_t c) { return (U_GET_GC_MASK(u(c)) & U_GC_M_MASK) != 0; }
+bool is_plain_letter(char32_t c) { return is_letter(c) && !is_mark(c); }
+bool is_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return c >= 0xB2 && u_getNumericValue(u(c)) != U_NO_NUMERIC_VALUE;
+}
+bool is_alnum(char32_t c) { return is_letter(c) || is_digit(c); }
+bool is_numeric(char32_t c) { return (U_GET_GC_MASK(u(c)) & U_GC_N_MASK) != 0; }
+bool is_combining(char32_t c) { return is_mark(c) || u_getCombiningClass(u(c)) != 0; }
 
 std::string to_lower(std::string_view s) {
   bool ascii = true;

@@ -26,10 +26,17 @@ std::string encode_utf8(const std::vector<char32_t>& cps);
 // Big-endian UTF-16 units to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16be_to_utf8(std::string_view bytes);
 
-// Unicode properties (ICU).
+// Unicode properties (ICU), with ASCII answered directly: the one place of the
+// converter's letter, digit and case tests.
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
-bool is_alphabetic(char32_t c);
+// ASCII letter, or from U+00AA up with the Alphabetic property.
+bool is_letter(char32_t c);
+// A letter that is no combining mark.
+bool is_plain_letter(char32_t c);
+// ASCII digit, or from U+00B2 up a character with a numeric value.
+bool is_digit(char32_t c);
+bool is_alnum(char32_t c);
 bool is_mark(char32_t c);
 bool is_numeric(char32_t c);  // general category N
 // A combining mark, or a character with a non-zero canonical combining class.
