@@ -1,0 +1,27 @@
+// The rows of the patent export table, read from the documents in the store's
+// patent folder ("{publication number}.json").
+//
+// Nothing fails: a number that is no file name, a missing file, a file that cannot
+// be read and a document that does not parse each give the number followed by
+// nulls. All but the missing file are logged as warnings.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/exporter/row_cells.h"
+
+namespace store::exporter {
+
+inline constexpr std::string_view kLogTarget = "vantrelo_desktop_lib::store::exporter";
+
+// One row per publication number, in the given order, each document read and
+// parsed once.
+std::vector<Row> patent_rows(std::span<const std::string> publication_numbers,
+                             const std::filesystem::path& patent_folder,
+                             std::span<const std::string_view> column_names);
+
+}  // namespace store::exporter
