@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log/log.h"
 #include "patent-document-model/columns/patent_columns.h"
 #include "patent-document-model/parse_patent_document.h"
 #include "store/exporter/export_columns.h"
@@ -69,6 +70,10 @@ int columns_command(const char* path) {
 }
 
 int row_command(const char* folder, std::vector<std::string> numbers) {
+  // Warnings (and nothing chattier) go to standard output before the rows.
+  base::log::LogConfig config;
+  config.default_level = base::log::Level::kInfo;
+  (void)base::log::init(config);
   auto rows = store::exporter::patent_rows(numbers, folder, store::exporter::export_column_names());
   // Rows are printed once all are built, so that warnings come before them.
   for (const auto& row : rows) {

@@ -58,10 +58,12 @@ ReadOutcome read_whole_file(const std::filesystem::path& path) {
 
 Row patent_row(const std::string& publication_number, const std::filesystem::path& patent_folder,
                std::span<const std::string_view> column_names) {
-  // The numbers come from the database; one that is no plain file name would name
-  // a file outside the patent folder, so it is never opened.
+  // The numbers come from the database; one that is no plain file name could name
+  // a file outside the patent folder, so it is never opened. The download refuses
+  // such numbers too, so no document of theirs can exist: like a missing file,
+  // this is no warning.
   if (auto segment = check_path_segment(publication_number); !segment.ok()) {
-    warn_unreadable(publication_number, segment.error().message);
+    log().debug("[local] patent not read publication={} error={}", publication_number, segment.error().message);
     return row_cells_without_document(publication_number, column_names);
   }
   ReadOutcome read = read_whole_file(patent_folder / (publication_number + ".json"));

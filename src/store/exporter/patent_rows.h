@@ -3,7 +3,7 @@
 //
 // Nothing fails: a number that is no file name, a missing file, a file that cannot
 // be read and a document that does not parse each give the number followed by
-// nulls. All but the missing file are logged as warnings.
+// nulls. The last two are logged as warnings.
 #pragma once
 
 #include <filesystem>
