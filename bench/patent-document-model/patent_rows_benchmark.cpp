@@ -1,0 +1,99 @@
+// Export rows of 10,000 stored generated documents, one pass as the rebuild makes
+// it: each file read, parsed and turned into its 22 cells, every row held until
+// the end. Reports rows per second, the process's peak resident size and, for
+// scale, the size of the 22 column entries deflated at level 6 as a generation
+// stores them.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document_generator.h"
+#include "store/exporter/export_columns.h"
+#include "store/exporter/patent_rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kDocuments = 10000;
+// About the size of a granted patent's stored document without its description.
+constexpr size_t kDocumentBytes = 16 << 10;
+constexpr int kDeflateLevel = 6;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024.0 / kMiB;  // ru_maxrss is in KiB
+}
+
+size_t deflated_size(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<Bytef> out(size);
+  compress2(out.data(), &size, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+            kDeflateLevel);
+  return size;
+}
+
+// The stored documents, written once, one at a time so that writing leaves
+// little behind, and removed at exit.
+struct Store {
+  fs::path folder;
+  std::vector<std::string> numbers;
+
+  Store() : folder(fs::temp_directory_path() / ("vantrelo-rows-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(folder);
+    for (size_t i = 0; i < kDocuments; ++i) {
+      std::string number = "EP" + std::to_string(3000000 + i) + "A1";
+      std::ofstream(folder / (number + ".json"), std::ios::binary)
+          << patent_document_bench::generate_column_document(kDocumentBytes, number);
+      numbers.push_back(std::move(number));
+    }
+  }
+  ~Store() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+};
+
+const Store& store() {
+  static const Store kStore;
+  return kStore;
+}
+
+void BM_PatentRows(benchmark::State& state) {
+  const Store& s = store();
+  double rss_before = peak_rss_mib();
+  size_t compressed = 0;
+  for (auto _ : state) {
+    auto rows = store::exporter::patent_rows(s.numbers, s.folder, store::exporter::export_column_names());
+    state.PauseTiming();
+    compressed = 0;
+    for (size_t c = 0; c < store::exporter::export_column_names().size(); ++c) {
+      std::string entry;
+      for (std::string_view cell : store::exporter::column_of_rows(rows, c)) {
+        entry += cell;
+        entry += '\n';
+      }
+      compressed += deflated_size(entry);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(kDocuments * state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+  state.counters["rss_before_MiB"] = rss_before;
+  state.counters["deflated_MiB"] = static_cast<double>(compressed) / kMiB;
+}
+
+BENCHMARK(BM_PatentRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
