@@ -23,7 +23,11 @@ void join(std::string& out, bool& first, std::string_view separator, std::string
 
 std::string trimmed_plain_text(std::span<const Node> nodes) {
   std::string text = nodes_plain_text(nodes);
-  return std::string(trim_white_space(text));
+  std::string_view kept = trim_white_space(text);
+  size_t begin = static_cast<size_t>(kept.data() - text.data());
+  text.erase(begin + kept.size());
+  text.erase(0, begin);
+  return text;
 }
 
 std::string list_text(const List& list) {

@@ -20,6 +20,19 @@ constexpr unsigned char kTwoByteLead = 0xC2;
 constexpr unsigned char kFirstThreeByteLead = 0xE1;
 constexpr unsigned char kLastThreeByteLead = 0xE3;
 constexpr unsigned char kContinuationMask = 0x3F;
+constexpr size_t kMaxWhiteSpaceBytes = 3;
+
+// The bytes a white-space character can start with: the ASCII ones and the
+// lead bytes above. Runs of other bytes are skipped with this table alone.
+constexpr std::array<bool, 256> kMayStartWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (char32_t cp : kWhiteSpace) {
+    if (cp < 0x80) table[cp] = true;
+  }
+  table[kTwoByteLead] = true;
+  for (unsigned lead = kFirstThreeByteLead; lead <= kLastThreeByteLead; ++lead) table[lead] = true;
+  return table;
+}();
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -27,7 +40,7 @@ bool is_white_space(char32_t cp) { return std::binary_search(kWhiteSpace.begin()
 
 }  // namespace
 
-size_t white_space_length_at(std::string_view text, size_t pos) {
+size_t non_ascii_white_space_length_at(std::string_view text, size_t pos) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos);
   if (lead < 0x80) return is_white_space(lead) ? 1 : 0;
@@ -46,6 +59,20 @@ size_t white_space_length_at(std::string_view text, size_t pos) {
   return 0;
 }
 
+namespace {
+
+// The length of the white-space character that ends text[0, end), or 0. The
+// lead bytes of white space never occur inside another character, so looking
+// back from the end finds only whole characters.
+size_t white_space_length_before(std::string_view text, size_t end) {
+  for (size_t length = 1; length <= kMaxWhiteSpaceBytes && length <= end; ++length) {
+    if (white_space_length_at(text, end - length) == length) return length;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
@@ -53,18 +80,11 @@ std::string_view trim_white_space(std::string_view text) {
     if (n == 0) break;
     begin += n;
   }
-  // Scanning forward keeps multi-byte characters whole: the end is the start of
-  // the trailing run of white space.
-  size_t end = begin;
-  size_t pos = begin;
-  while (pos < text.size()) {
-    size_t n = white_space_length_at(text, pos);
-    if (n == 0) {
-      ++pos;
-      end = pos;
-    } else {
-      pos += n;
-    }
+  size_t end = text.size();
+  while (end > begin) {
+    size_t n = white_space_length_before(text, end);
+    if (n == 0) break;
+    end -= n;
   }
   return text.substr(begin, end - begin);
 }
@@ -72,19 +92,22 @@ std::string_view trim_white_space(std::string_view text) {
 std::string collapse_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool pending_space = false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t n = white_space_length_at(text, pos);
     if (n != 0) {
-      pending_space = !out.empty();
       pos += n;
       continue;
     }
-    if (pending_space) out.push_back(' ');
-    pending_space = false;
-    out.push_back(text[pos]);
-    ++pos;
+    // A run of other characters, copied whole, after one space when it is not the first.
+    size_t run = pos + 1;
+    while (run < text.size() &&
+           (!kMayStartWhiteSpace[static_cast<unsigned char>(text[run])] || white_space_length_at(text, run) == 0)) {
+      ++run;
+    }
+    if (!out.empty()) out.push_back(' ');
+    out.append(text, pos, run - pos);
+    pos = run;
   }
   return out;
 }

@@ -82,12 +82,17 @@ Row patent_row(const std::string& publication_number, const std::filesystem::pat
 
 }  // namespace
 
+void visit_patent_rows(std::span<const std::string> publication_numbers, const std::filesystem::path& patent_folder,
+                       std::span<const std::string_view> column_names, const std::function<void(Row&&)>& visit) {
+  for (const std::string& number : publication_numbers) visit(patent_row(number, patent_folder, column_names));
+}
+
 std::vector<Row> patent_rows(std::span<const std::string> publication_numbers,
                              const std::filesystem::path& patent_folder,
                              std::span<const std::string_view> column_names) {
   std::vector<Row> rows;
   rows.reserve(publication_numbers.size());
-  for (const std::string& number : publication_numbers) rows.push_back(patent_row(number, patent_folder, column_names));
+  visit_patent_rows(publication_numbers, patent_folder, column_names, [&](Row&& row) { rows.push_back(std::move(row)); });
   return rows;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@
 namespace store::exporter {
 
 inline constexpr std::string_view kLogTarget = "vantrelo_desktop_lib::store::exporter";
+
+// Hands each row to visit as soon as it is built, in the order of the numbers, so
+// that a writer can take the cells apart without holding every row at once.
+void visit_patent_rows(std::span<const std::string> publication_numbers, const std::filesystem::path& patent_folder,
+                       std::span<const std::string_view> column_names, const std::function<void(Row&&)>& visit);
 
 // One row per publication number, in the given order, each document read and
 // parsed once.
