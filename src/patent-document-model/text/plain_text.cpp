@@ -14,10 +14,15 @@ constexpr std::string_view kBlockSeparator = "\n\n";
 
 bool deleted(const std::optional<Change>& change) { return change == Change::kDeleted; }
 
-// Appends part to out, after separator when out already holds a part.
-void join(std::string& out, bool& first, std::string_view separator, std::string_view part) {
-  if (!first) out += separator;
-  out += part;
+// Appends part to out, after separator when out already holds a part. The
+// first part becomes out itself: most claims and blocks have only one.
+void join(std::string& out, bool& first, std::string_view separator, std::string&& part) {
+  if (first) {
+    out = std::move(part);
+  } else {
+    out += separator;
+    out += part;
+  }
   first = false;
 }
 
@@ -35,7 +40,7 @@ std::string list_text(const List& list) {
   bool first = true;
   for (const ListItem& item : list.items) {
     std::string text = trimmed_plain_text(item.content);
-    if (!text.empty()) join(out, first, kLine, text);
+    if (!text.empty()) join(out, first, kLine, std::move(text));
   }
   return out;
 }
@@ -46,10 +51,11 @@ std::string definition_list_text(const DefinitionList& list) {
   for (const DefinitionItem& item : list.items) {
     std::string line;
     bool first_field = true;
-    for (const std::string& part : {trimmed_plain_text(item.term), trimmed_plain_text(item.content)}) {
-      if (!part.empty()) join(line, first_field, kField, part);
-    }
-    if (!line.empty()) join(out, first, kLine, line);
+    std::string term = trimmed_plain_text(item.term);
+    if (!term.empty()) join(line, first_field, kField, std::move(term));
+    std::string definition = trimmed_plain_text(item.content);
+    if (!definition.empty()) join(line, first_field, kField, std::move(definition));
+    if (!line.empty()) join(out, first, kLine, std::move(line));
   }
   return out;
 }
@@ -68,14 +74,14 @@ void append_row(const std::vector<Cell>& row, std::string& out, bool& first) {
     if (i) line += kField;
     line += cells[i];
   }
-  join(out, first, kLine, line);
+  join(out, first, kLine, std::move(line));
 }
 
 std::string table_text(const Table& table) {
   std::string out;
   bool first = true;
   std::string title = trimmed_plain_text(table.title);
-  if (!title.empty()) join(out, first, kLine, title);
+  if (!title.empty()) join(out, first, kLine, std::move(title));
   for (const TableGroup& group : table.groups) {
     for (const auto& row : group.head) append_row(row, out, first);
     for (const auto& row : group.body) append_row(row, out, first);
@@ -164,7 +170,7 @@ std::string claim_plain_text(std::span<const ClaimContent> content) {
   for (const ClaimContent& element : content) {
     if (element.kind() != ClaimContentKind::kClaimText) continue;
     std::string text = trimmed_plain_text(std::get<ClaimText>(element.value).content);
-    if (!text.empty()) join(out, first, kLine, text);
+    if (!text.empty()) join(out, first, kLine, std::move(text));
   }
   return out;
 }
@@ -182,7 +188,7 @@ std::string blocks_plain_text(std::span<const Block> blocks) {
       continue;
     }
     std::string text = trimmed_plain_text(content);
-    if (!text.empty()) join(out, first, kBlockSeparator, text);
+    if (!text.empty()) join(out, first, kBlockSeparator, std::move(text));
   }
   return out;
 }
