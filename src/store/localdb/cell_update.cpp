@@ -13,18 +13,13 @@
 #include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/notes.h"
+#include "store/localdb/record_tables.h"
 #include "store/localdb/values.h"
 
 namespace store::localdb {
 namespace {
 
 constexpr const char* kLogTarget = "vantrelo_desktop_lib::store::localdb";
-
-struct RecordTable {
-  std::string_view table, key, label;
-};
-constexpr RecordTable kRecordTables[] = {
-    {"patents", "pub", "Patent"}, {"papers", "id", "Paper"}, {"standards", "id", "Standard"}};
 
 constexpr std::string_view kLiveCell =
     "record = ?1 AND attribute = ?2 AND doc ->> '$.value.claim' IS NULL AND doc ->> '$.deletedAt' IS NULL";

@@ -8,28 +8,10 @@
 #include <set>
 
 #include "store/localdb/documents.h"
+#include "store/localdb/record_tables.h"
 
 namespace store::localdb {
 namespace {
-
-struct RecordTable {
-  std::string_view table;
-  std::string_view key;
-};
-
-// Record tables by their SQL name; none for any other table.
-std::optional<RecordTable> record_table_named(std::string_view table) {
-  if (table == "patents") return RecordTable{"patents", "pub"};
-  if (table == "papers") return RecordTable{"papers", "id"};
-  if (table == "standards") return RecordTable{"standards", "id"};
-  return std::nullopt;
-}
-
-RecordTable record_table_of_kind(std::string_view kind) {
-  if (kind == "standard") return {"standards", "id"};
-  if (kind == "paper") return {"papers", "id"};
-  return {"patents", "pub"};
-}
 
 bool is_stamp_doc_table(std::string_view table) {
   for (std::string_view name : {"pages", "charts", "values", "products", "attributes"}) {

@@ -11,6 +11,7 @@
 #include "store/localdb/documents.h"
 #include "store/localdb/journal.h"
 #include "store/localdb/json/equality.h"
+#include "store/localdb/json/members.h"
 #include "store/localdb/operation_capture.h"
 #include "store/localdb/operation_label.h"
 #include "store/localdb/trash.h"
@@ -120,12 +121,6 @@ Result<std::vector<std::string>> restore_pages(ResearchDbConnection& db, const s
   return restored;
 }
 
-Json texts_json(const std::vector<std::string>& texts) {
-  Json out = Json::array();
-  for (const auto& t : texts) out.push_back(t);
-  return out;
-}
-
 Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, const std::string& id,
                            const std::string& text, const IdSet& wanted) {
   TRY_ASSIGN(Json doc, parse_doc(text));
@@ -180,9 +175,9 @@ Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, cons
   }
   std::vector<std::string> names(remaining.begin(),
                                  remaining.begin() + static_cast<std::ptrdiff_t>(std::min(remaining.size(), kMaxTrashNames)));
-  (*trash)["records"] = texts_json(remaining);
+  (*trash)["records"] = json::texts_json(remaining);
   (*trash)["fragments"] = std::move(others);
-  (*trash)["names"] = texts_json(names);
+  (*trash)["names"] = json::texts_json(names);
   doc["label"] = operation_label(kind, names, remaining.size());
   TRY_ASSIGN(std::string written, finalize_operation_text(doc));
   TRY_VOID(db.execute_cached("UPDATE operations SET doc = ?2 WHERE id = ?1", {id, written}));

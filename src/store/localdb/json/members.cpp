@@ -67,4 +67,10 @@ base::Result<Value, std::string> parse_text(std::string_view text) {
   return base::json::parse_command_body(text);
 }
 
+Value texts_json(const std::vector<std::string>& texts) {
+  Value out = Value::array();
+  for (const auto& text : texts) out.push_back(text);
+  return out;
+}
+
 }  // namespace json

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/result.h"
@@ -33,5 +34,8 @@ std::optional<int64_t> get_order_number(const nlohmann::ordered_json& doc);
 
 // Parses a JSON text; the reader's message on failure.
 base::Result<nlohmann::ordered_json, std::string> parse_text(std::string_view text);
+
+// The texts as a JSON array of strings, in their order.
+nlohmann::ordered_json texts_json(const std::vector<std::string>& texts);
 
 }  // namespace json

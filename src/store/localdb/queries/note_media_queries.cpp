@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "store/localdb/json/members.h"
 #include "store/localdb/notes.h"
 #include "store/localdb/queries/query_params.h"
 
@@ -89,7 +90,7 @@ Result<Json> note_steps(ResearchDbConnection& db, const Json& params) {
   TRY_ASSIGN(NoteSteps steps, read_note_deltas(db, id, version));
   if (steps.steps.empty()) return Json();
   Json out = Json::object();
-  out["steps"] = texts_json(steps.steps);
+  out["steps"] = json::texts_json(steps.steps);
   Json client_ids = Json::array();
   for (auto& c : steps.client_ids) client_ids.push_back(std::move(c));
   out["clientIds"] = std::move(client_ids);

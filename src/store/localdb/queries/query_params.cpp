@@ -57,12 +57,6 @@ std::vector<std::string> unique_text_list(const Json& params, std::string_view k
   return out;
 }
 
-Json texts_json(const std::vector<std::string>& texts) {
-  Json out = Json::array();
-  for (const auto& text : texts) out.push_back(text);
-  return out;
-}
-
 Json last_doc(Json docs) {
   if (!docs.is_array() || docs.empty()) return nullptr;
   return std::move(docs.back());

@@ -39,8 +39,6 @@ std::vector<std::string> text_list(const Json& params, std::string_view key);
 // The same with every repetition dropped (first place kept).
 std::vector<std::string> unique_text_list(const Json& params, std::string_view key);
 
-// A list of texts as a JSON array.
-Json texts_json(const std::vector<std::string>& texts);
 // The last element of a document list, or null.
 Json last_doc(Json docs);
 // A single-document read: the document, or null.

@@ -5,6 +5,7 @@
 
 #include "store/localdb/documents.h"
 #include "store/localdb/export_bookkeeping.h"
+#include "store/localdb/json/members.h"
 #include "store/localdb/queries/query_params.h"
 #include "store/localdb/query_docs.h"
 #include "store/exporter/export_columns.h"
@@ -24,7 +25,7 @@ Result<Json> record_keys(ResearchDbConnection& db, std::string_view kind, std::s
              db.prepare_cached(fmt::format("SELECT {} FROM {}s{} ORDER BY seq", key_column(kind), kind, condition)));
   TRY_ASSIGN(std::vector<std::string> keys,
              statement.query_all({}, [](const sqlite::Row& row) { return row.text(0); }));
-  return texts_json(keys);
+  return json::texts_json(keys);
 }
 
 Result<Json> records_list(ResearchDbConnection& db, const Json& params) {
@@ -90,7 +91,7 @@ Result<Json> manifest(ResearchDbConnection& db, const Json& params) {
   Json out = Json::object();
   out["exportVersion"] = version;
   out["entries"] = std::move(entries);
-  out["removed"] = texts_json(removed);
+  out["removed"] = json::texts_json(removed);
   return out;
 }
 
@@ -98,12 +99,12 @@ Result<Json> trashed_ids(ResearchDbConnection& db, const Json&) {
   Json out = Json::object();
   for (const char* table : {"attributes", "products", "pages"}) {
     TRY_ASSIGN(std::vector<std::string> ids, trashed_doc_ids(db, table));
-    out[table] = texts_json(ids);
+    out[table] = json::texts_json(ids);
   }
   out["files"] = Json::array();
   for (const auto& [member, kind] : {std::pair{"patents", "patent"}, {"papers", "paper"}, {"standards", "standard"}}) {
     TRY_ASSIGN(std::vector<std::string> ids, trashed_record_ids_joined(db, kind));
-    out[member] = texts_json(ids);
+    out[member] = json::texts_json(ids);
   }
   return out;
 }
