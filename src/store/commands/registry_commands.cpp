@@ -41,20 +41,20 @@ Json restore_result(bool moved) { return Json{{"moved", moved}}; }
 }  // namespace
 
 JsonResult local_db_list(state::StoreState& state) {
-  return on_registry(state, localdb::list_databases, [](const auto& list) {
-    return localdb::serialize_list(list, localdb::serialize_database_entry);
+  return on_registry(state, registry::list_databases, [](const auto& list) {
+    return registry::serialize_list(list, registry::serialize_database_entry);
   });
 }
 
 JsonResult local_folder_list(state::StoreState& state) {
-  return on_registry(state, localdb::list_folders, [](const auto& list) {
-    return localdb::serialize_list(list, localdb::serialize_folder_entry);
+  return on_registry(state, registry::list_folders, [](const auto& list) {
+    return registry::serialize_list(list, registry::serialize_folder_entry);
   });
 }
 
 JsonResult local_tag_list(state::StoreState& state) {
-  return on_registry(state, localdb::list_tags, [](const auto& list) {
-    return localdb::serialize_list(list, localdb::serialize_tag_entry);
+  return on_registry(state, registry::list_tags, [](const auto& list) {
+    return registry::serialize_list(list, registry::serialize_tag_entry);
   });
 }
 
@@ -62,12 +62,12 @@ JsonResult local_db_create(state::StoreState& state, const ChangeEmitter& emit, 
                            std::string_view org) {
   TRY_ASSIGN(auto entry, state::create_database(state, name, org));
   if (emit) emit(database_changed(entry.id));
-  return localdb::serialize_database_entry(entry);
+  return registry::serialize_database_entry(entry);
 }
 
 JsonResult local_db_move(state::StoreState& state, const ChangeEmitter& emit, std::string_view id,
                          const std::optional<std::string>& parent) {
-  return announce(on_registry_unit(state, [&](Connection& r) { return localdb::move_registry_database(r, id, parent); }),
+  return announce(on_registry_unit(state, [&](Connection& r) { return registry::move_registry_database(r, id, parent); }),
                   emit, database_changed(id));
 }
 
@@ -93,34 +93,34 @@ JsonResult local_db_purge(state::StoreState& state, const ChangeEmitter& emit, s
 JsonResult local_folder_create(state::StoreState& state, const ChangeEmitter& emit, std::string_view name,
                                const std::optional<std::string>& parent) {
   return announce(on_registry(
-                      state, [&](Connection& r) { return localdb::insert_folder(r, name, parent); },
-                      [](const localdb::FolderEntry& f) { return localdb::serialize_folder_entry(f); }),
+                      state, [&](Connection& r) { return registry::insert_folder(r, name, parent); },
+                      [](const registry::FolderEntry& f) { return registry::serialize_folder_entry(f); }),
                   emit, kRegistryChanged);
 }
 
 JsonResult local_folder_rename(state::StoreState& state, const ChangeEmitter& emit, std::string_view id,
                                std::string_view name) {
-  return announce(on_registry_unit(state, [&](Connection& r) { return localdb::rename_folder(r, id, name); }),
+  return announce(on_registry_unit(state, [&](Connection& r) { return registry::rename_folder(r, id, name); }),
                   emit, kRegistryChanged);
 }
 
 JsonResult local_folder_move(state::StoreState& state, const ChangeEmitter& emit, std::string_view id,
                              const std::optional<std::string>& parent) {
-  return announce(on_registry_unit(state, [&](Connection& r) { return localdb::move_folder(r, id, parent); }),
+  return announce(on_registry_unit(state, [&](Connection& r) { return registry::move_folder(r, id, parent); }),
                   emit, kRegistryChanged);
 }
 
 JsonResult local_folder_trash(state::StoreState& state, const ChangeEmitter& emit, std::string_view id) {
   // The time is taken under the registry lock, so stamps follow the order of trashing.
   return announce(on_registry(
-                      state, [&](Connection& r) { return localdb::trash_folder(r, id, now_unix_ms()); },
+                      state, [&](Connection& r) { return registry::trash_folder(r, id, now_unix_ms()); },
                       trash_result),
                   emit, kRegistryChanged);
 }
 
 JsonResult local_folder_restore(state::StoreState& state, const ChangeEmitter& emit, std::string_view id) {
   return announce(on_registry(
-                      state, [&](Connection& r) { return localdb::restore_folder(r, id); }, restore_result),
+                      state, [&](Connection& r) { return registry::restore_folder(r, id); }, restore_result),
                   emit, kRegistryChanged);
 }
 
@@ -134,27 +134,27 @@ JsonResult local_folder_purge(state::StoreState& state, const ChangeEmitter& emi
 JsonResult local_tag_create(state::StoreState& state, const ChangeEmitter& emit, std::string_view name,
                             std::string_view color) {
   return announce(on_registry(
-                      state, [&](Connection& r) { return localdb::insert_tag(r, name, color); },
-                      [](const localdb::TagEntry& t) { return localdb::serialize_tag_entry(t); }),
+                      state, [&](Connection& r) { return registry::insert_tag(r, name, color); },
+                      [](const registry::TagEntry& t) { return registry::serialize_tag_entry(t); }),
                   emit, kRegistryChanged);
 }
 
 JsonResult local_tag_update(state::StoreState& state, const ChangeEmitter& emit, std::string_view id,
                             const std::optional<std::string>& name, const std::optional<std::string>& color) {
   return announce(
-      on_registry_unit(state, [&](Connection& r) { return localdb::update_tag(r, id, name, color); }), emit,
+      on_registry_unit(state, [&](Connection& r) { return registry::update_tag(r, id, name, color); }), emit,
       kRegistryChanged);
 }
 
 JsonResult local_tag_delete(state::StoreState& state, const ChangeEmitter& emit, std::string_view id) {
-  return announce(on_registry_unit(state, [&](Connection& r) { return localdb::delete_tag(r, id); }), emit,
+  return announce(on_registry_unit(state, [&](Connection& r) { return registry::delete_tag(r, id); }), emit,
                   kRegistryChanged);
 }
 
 JsonResult local_database_set_tags(state::StoreState& state, const ChangeEmitter& emit,
                                    std::string_view database, const std::vector<std::string>& tags) {
   return announce(
-      on_registry_unit(state, [&](Connection& r) { return localdb::set_database_tags(r, database, tags); }),
+      on_registry_unit(state, [&](Connection& r) { return registry::set_database_tags(r, database, tags); }),
       emit, kRegistryChanged);
 }
 

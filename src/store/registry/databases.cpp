@@ -4,7 +4,7 @@
 #include "store/common/clock.h"
 #include "store/registry/folders.h"
 
-namespace store::localdb {
+namespace store::registry {
 namespace {
 
 using sqlite::Row;
@@ -76,4 +76,4 @@ Result<void> move_registry_database(Connection& registry, std::string_view id,
   return base::Ok();
 }
 
-}  // namespace store::localdb
+}  // namespace store::registry

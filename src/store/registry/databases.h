@@ -8,7 +8,7 @@
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 using sqlite::Connection;
 template <typename T>
@@ -27,4 +27,4 @@ Result<bool> restore_registry_database(Connection& registry, std::string_view id
 Result<void> move_registry_database(Connection& registry, std::string_view id,
                                     const std::optional<std::string>& folder);
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace store::localdb {
+namespace store::registry {
 
 struct DatabaseCounts {
   int64_t patent = 0;
@@ -48,4 +48,4 @@ struct TagEntry {
   bool operator==(const TagEntry&) const = default;
 };
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -1,7 +1,7 @@
 // JSON writers of the registry records.
 #include "store/registry/entries_json.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 using nlohmann::ordered_json;
 
@@ -49,4 +49,4 @@ ordered_json serialize_tag_entry(const TagEntry& entry) {
   return out;
 }
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -8,7 +8,7 @@
 
 #include "store/registry/entries.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 nlohmann::ordered_json serialize_database_counts(const DatabaseCounts& counts);
 nlohmann::ordered_json serialize_database_entry(const DatabaseEntry& entry);
@@ -22,4 +22,4 @@ nlohmann::ordered_json serialize_list(const std::vector<Entry>& entries, Write w
   return out;
 }
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -7,7 +7,7 @@
 #include "store/common/new_id.h"
 #include "store/sqlite/transaction.h"
 
-namespace store::localdb {
+namespace store::registry {
 namespace {
 
 using sqlite::Row;
@@ -76,7 +76,7 @@ Result<FolderEntry> insert_folder(Connection& registry, std::string_view name,
   if (parent) TRY_VOID(require_live_folder(registry, *parent));
   FolderEntry entry;
   entry.created_at = entry.updated_at = now_unix_ms();
-  entry.id = new_id();
+  entry.id = localdb::new_id();
   entry.name = std::string(name);
   entry.parent = parent;
   TRY_VOID(registry.execute(
@@ -219,4 +219,4 @@ Result<void> delete_folder(Connection& registry, std::string_view id, std::optio
   return base::Ok();
 }
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -15,7 +15,7 @@
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 using sqlite::Connection;
 template <typename T>
@@ -58,4 +58,4 @@ Result<std::optional<FolderPurge>> collect_folder_purge(Connection& registry, st
                                                         std::optional<int64_t> fence);
 Result<void> delete_folder(Connection& registry, std::string_view id, std::optional<int64_t> stamp);
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -3,7 +3,7 @@
 
 #include <unordered_map>
 
-namespace store::localdb {
+namespace store::registry {
 
 using sqlite::Row;
 
@@ -74,4 +74,4 @@ Result<std::vector<TagEntry>> list_tags(Connection& registry) {
   });
 }
 
-}  // namespace store::localdb
+}  // namespace store::registry

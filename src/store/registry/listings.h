@@ -6,7 +6,7 @@
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 using sqlite::Connection;
 template <typename T>
@@ -19,4 +19,4 @@ Result<std::vector<FolderEntry>> list_folders(Connection& registry);
 // Each tag with the ids of its databases.
 Result<std::vector<TagEntry>> list_tags(Connection& registry);
 
-}  // namespace store::localdb
+}  // namespace store::registry

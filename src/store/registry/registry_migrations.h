@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace store::localdb {
+namespace store::registry {
 
 inline constexpr std::array<std::string_view, 4> REGISTRY_MIGRATIONS = {
     R"sql(CREATE TABLE folders (
@@ -51,4 +51,4 @@ CREATE INDEX folders_by_deleted_at ON folders(deletedAt) WHERE deletedAt IS NOT 
 )sql",
 };
 
-}  // namespace store::localdb
+}  // namespace store::registry

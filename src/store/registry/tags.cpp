@@ -5,7 +5,7 @@
 #include "store/common/new_id.h"
 #include "store/sqlite/transaction.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 using sqlite::Row;
 
@@ -19,7 +19,7 @@ Result<void> require_tag(Connection& registry, std::string_view id) {
 Result<TagEntry> insert_tag(Connection& registry, std::string_view name, std::string_view color) {
   TagEntry tag;
   tag.created_at = tag.updated_at = now_unix_ms();
-  tag.id = new_id();
+  tag.id = localdb::new_id();
   tag.name = std::string(name);
   tag.color = std::string(color);
   TRY_VOID(registry.execute(
@@ -59,4 +59,4 @@ Result<void> set_database_tags(Connection& registry, std::string_view database,
   return tx.commit();
 }
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -9,7 +9,7 @@
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
-namespace store::localdb {
+namespace store::registry {
 
 using sqlite::Connection;
 template <typename T>
@@ -27,4 +27,4 @@ Result<void> delete_tag(Connection& registry, std::string_view id);
 Result<void> set_database_tags(Connection& registry, std::string_view database,
                                const std::vector<std::string>& tags);
 
-}  // namespace store::localdb
+}  // namespace store::registry

@@ -36,7 +36,7 @@ Result<void> remove_database_files(const std::filesystem::path& path) {
   return base::Ok();
 }
 
-Result<localdb::DatabaseEntry> create_database(StoreState& state, std::string_view name,
+Result<registry::DatabaseEntry> create_database(StoreState& state, std::string_view name,
                                                std::string_view org) {
   const std::string id = localdb::new_id();
   auto reservation = state.reserve_id(id);
@@ -48,7 +48,7 @@ Result<localdb::DatabaseEntry> create_database(StoreState& state, std::string_vi
   // Closes the connection (if any) before its files go; the original error is the one
   // to report, so a failing removal is not.
   auto fail = [&](StoreError error, std::optional<Connection> open = std::nullopt)
-      -> Result<localdb::DatabaseEntry> {
+      -> Result<registry::DatabaseEntry> {
     open.reset();
     (void)remove_database_files(path);
     return base::Err(std::move(error));
@@ -60,12 +60,12 @@ Result<localdb::DatabaseEntry> create_database(StoreState& state, std::string_vi
   auto init = localdb::init_research_database(connection, id, name, org, state.research().write_creation_event);
   if (!init.ok()) return fail(std::move(init).error(), std::move(connection));
 
-  localdb::DatabaseEntry entry;
+  registry::DatabaseEntry entry;
   entry.id = id;
   entry.name = std::string(name);
   entry.created_at = entry.updated_at = now;
   auto registered = state.with_registry(
-      [&](Connection& registry) { return localdb::insert_registry_database(registry, entry); });
+      [&](Connection& registry) { return registry::insert_registry_database(registry, entry); });
   if (!registered.ok()) return fail(std::move(registered).error(), std::move(connection));
   // The row exists from here on; a poisoned lock leaves file and row, and the next
   // use of the id opens the file again.
@@ -76,14 +76,14 @@ Result<localdb::DatabaseEntry> create_database(StoreState& state, std::string_vi
 Result<int64_t> trash_database(StoreState& state, std::string_view id) {
   TRY_VOID(check_path_segment(id));
   return state.with_registry([&](Connection& registry) {
-    return localdb::trash_registry_database(registry, id, now_unix_ms());
+    return registry::trash_registry_database(registry, id, now_unix_ms());
   });
 }
 
 Result<bool> restore_database(StoreState& state, std::string_view id) {
   TRY_VOID(check_path_segment(id));
   return state.with_registry(
-      [&](Connection& registry) { return localdb::restore_registry_database(registry, id); });
+      [&](Connection& registry) { return registry::restore_registry_database(registry, id); });
 }
 
 Result<bool> purge_database(StoreState& state, std::string_view id, std::optional<int64_t> fence) {
@@ -116,7 +116,7 @@ Result<bool> purge_database(StoreState& state, std::string_view id, std::optiona
 Result<std::vector<std::string>> purge_folder(StoreState& state, std::string_view folder,
                                               std::optional<int64_t> fence) {
   TRY_ASSIGN(auto collected, state.with_registry([&](Connection& registry) {
-    return localdb::collect_folder_purge(registry, folder, fence);
+    return registry::collect_folder_purge(registry, folder, fence);
   }));
   std::vector<std::string> purged;
   if (!collected) return purged;
@@ -125,7 +125,7 @@ Result<std::vector<std::string>> purge_folder(StoreState& state, std::string_vie
     if (deleted) purged.push_back(id);
   }
   TRY_VOID(state.with_registry([&](Connection& registry) {
-    return localdb::delete_folder(registry, folder, collected->stamp);
+    return registry::delete_folder(registry, folder, collected->stamp);
   }));
   return purged;
 }

@@ -15,7 +15,7 @@ namespace store::state {
 // A new database at the root: a fresh file with its first documents (written in one
 // transaction), its registry row, and its connection kept open. On any failure before
 // the registry row exists, the files are removed again.
-Result<localdb::DatabaseEntry> create_database(StoreState& state, std::string_view name,
+Result<registry::DatabaseEntry> create_database(StoreState& state, std::string_view name,
                                                std::string_view org);
 // The trash stamp in effect (an earlier one stays).
 Result<int64_t> trash_database(StoreState& state, std::string_view id);

@@ -12,8 +12,8 @@ Result<int64_t> count_rows(Connection& db, std::string_view sql) {
   return stmt.query_row({}, [](const sqlite::Row& row) { return row.int64(0); });
 }
 
-Result<localdb::DatabaseCounts> read_counts(Connection& db) {
-  localdb::DatabaseCounts counts;
+Result<registry::DatabaseCounts> read_counts(Connection& db) {
+  registry::DatabaseCounts counts;
   TRY_ASSIGN(counts.patent, count_rows(db, "SELECT COUNT(*) FROM patents"));
   TRY_ASSIGN(counts.product, count_rows(db, "SELECT COUNT(*) FROM products"));
   TRY_ASSIGN(counts.paper, count_rows(db, "SELECT COUNT(*) FROM papers"));
@@ -35,7 +35,7 @@ Result<void> check_not_registered(StoreState& state, std::string_view id) {
 
 }  // namespace
 
-Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
+Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
                                                     const ResearchFileReader& read_research_file) {
   if (!read_research_file) return base::Err(StoreError::io("research file import is not available"));
   TRY_ASSIGN(ReadResearchFile file, read_research_file(bytes));
@@ -54,7 +54,7 @@ Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span
   TRY_VOID(remove_database_files(path));
   // Until the registry row exists the file is unreachable, so every failure up to
   // there removes it again.
-  auto fail = [&](StoreError error, std::optional<Connection> open) -> Result<localdb::DatabaseEntry> {
+  auto fail = [&](StoreError error, std::optional<Connection> open) -> Result<registry::DatabaseEntry> {
     open.reset();
     (void)remove_database_files(path);
     return base::Err(std::move(error));
@@ -70,13 +70,13 @@ Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span
   if (!counts.ok()) {
     return fail(StoreError::sqlite(std::move(counts).error().message), std::move(connection));
   }
-  localdb::DatabaseEntry entry;
+  registry::DatabaseEntry entry;
   entry.id = file.id;
   entry.name = file.name;
   entry.counts = *counts;
   entry.created_at = entry.updated_at = now_unix_ms();
   auto registered = state.with_registry(
-      [&](Connection& registry) { return localdb::insert_registry_database(registry, entry); });
+      [&](Connection& registry) { return registry::insert_registry_database(registry, entry); });
   if (!registered.ok()) return fail(std::move(registered).error(), std::move(connection));
   TRY_VOID(keep_connection(state, entry.id, std::move(connection)));
   return entry;

@@ -26,7 +26,7 @@ struct ReadResearchFile {
 using ResearchFileReader = std::function<Result<ReadResearchFile>(std::span<const uint8_t> bytes)>;
 
 // The new database's registry entry: at the root, live, with the counts of its file.
-Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
+Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
                                                     const ResearchFileReader& read_research_file);
 
 }  // namespace store::state

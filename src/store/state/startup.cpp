@@ -29,8 +29,8 @@ std::shared_ptr<StoreState> new_store_state(const std::filesystem::path& root, R
 
 std::shared_ptr<StoreState> reset_stale_columnar_caches(std::shared_ptr<StoreState> state,
                                                         const std::filesystem::path& columnar_root) {
-  auto listed = state->with_registry([](Connection& registry) { return localdb::list_databases(registry); });
-  std::vector<localdb::DatabaseEntry> entries;
+  auto listed = state->with_registry([](Connection& registry) { return registry::list_databases(registry); });
+  std::vector<registry::DatabaseEntry> entries;
   if (listed.ok()) entries = std::move(listed).value();
   for (const auto& entry : entries) {
     // A registry row is outside input as far as paths go.

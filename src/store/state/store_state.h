@@ -123,7 +123,7 @@ auto StoreState::with_app_db(F&& op) -> std::invoke_result_t<F, Connection&> {
 
 template <typename F>
 auto StoreState::with_registry(F&& op) -> std::invoke_result_t<F, Connection&> {
-  return with_slot(registry_db_, local_dir() / "registry.sqlite", localdb::REGISTRY_MIGRATIONS,
+  return with_slot(registry_db_, local_dir() / "registry.sqlite", registry::REGISTRY_MIGRATIONS,
                    std::forward<F>(op));
 }
 
@@ -134,7 +134,7 @@ auto StoreState::with_database(std::string_view id, F&& op) -> std::invoke_resul
     // Asked on every call: a purged database must not be reached through a
     // connection that is still cached.
     TRY_ASSIGN(bool known, registry_knows(id));
-    if (!known) return base::Err(localdb::unknown_database(id));
+    if (!known) return base::Err(registry::unknown_database(id));
     auto it = map.find(std::string(id));
     if (it == map.end()) {
       // Only create and import make research database files: a registered database

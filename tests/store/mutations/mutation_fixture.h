@@ -36,14 +36,14 @@ class MutationTest : public ::testing::Test {
     auto research = open_database(dir_ / "local" / "db1.sqlite");
     ASSERT_TRUE(research.ok()) << research.error().message;
     db_.emplace(std::move(research).value());
-    auto registry = schema::open(dir_ / "local" / "registry.sqlite", REGISTRY_MIGRATIONS);
+    auto registry = schema::open(dir_ / "local" / "registry.sqlite", registry::REGISTRY_MIGRATIONS);
     ASSERT_TRUE(registry.ok()) << registry.error().message;
     registry_.emplace(std::move(registry).value());
-    DatabaseEntry entry;
+    registry::DatabaseEntry entry;
     entry.id = kDb;
     entry.name = "Research";
     entry.created_at = entry.updated_at = 1;
-    ASSERT_TRUE(insert_registry_database(*registry_, entry).ok());
+    ASSERT_TRUE(registry::insert_registry_database(*registry_, entry).ok());
     Json doc = {{"_id", kDb},
                 {"_creationTime", 1},
                 {"name", "Research"},

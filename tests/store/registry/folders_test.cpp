@@ -7,7 +7,7 @@ namespace {
 
 using store::StoreError;
 using store::testing::RegistryTest;
-namespace localdb = store::localdb;
+namespace registry = store::registry;
 
 const StoreError kNotFound = StoreError::io("Target folder not found.");
 const StoreError kIntoItself = StoreError::io("Cannot nest a folder inside itself.");
@@ -16,20 +16,20 @@ TEST_F(RegistryTest, CreateAndMoveCheckTheirTargets) {
   std::string a = folder("A");
   std::string b = folder("B", a);
   std::string c = folder("C", b);
-  EXPECT_EQ(localdb::insert_folder(db(), "x", std::string("missing")).error(), kNotFound);
-  EXPECT_EQ(localdb::move_folder(db(), a, a).error(), kIntoItself);
-  EXPECT_EQ(localdb::move_folder(db(), a, c).error(), kIntoItself);
-  EXPECT_EQ(localdb::move_folder(db(), "missing", std::nullopt).error(), kNotFound);
-  EXPECT_EQ(localdb::rename_folder(db(), "missing", "n").error(), kNotFound);
-  ASSERT_TRUE(localdb::trash_folder(db(), c, 50).ok());
-  EXPECT_EQ(localdb::insert_folder(db(), "x", c).error(), kNotFound);
-  EXPECT_EQ(localdb::move_folder(db(), a, c).error(), kNotFound);  // trashed target first
+  EXPECT_EQ(registry::insert_folder(db(), "x", std::string("missing")).error(), kNotFound);
+  EXPECT_EQ(registry::move_folder(db(), a, a).error(), kIntoItself);
+  EXPECT_EQ(registry::move_folder(db(), a, c).error(), kIntoItself);
+  EXPECT_EQ(registry::move_folder(db(), "missing", std::nullopt).error(), kNotFound);
+  EXPECT_EQ(registry::rename_folder(db(), "missing", "n").error(), kNotFound);
+  ASSERT_TRUE(registry::trash_folder(db(), c, 50).ok());
+  EXPECT_EQ(registry::insert_folder(db(), "x", c).error(), kNotFound);
+  EXPECT_EQ(registry::move_folder(db(), a, c).error(), kNotFound);  // trashed target first
   // A trashed folder can still be renamed and moved to the root.
-  ASSERT_TRUE(localdb::rename_folder(db(), c, "C2").ok());
-  ASSERT_TRUE(localdb::move_folder(db(), c, std::nullopt).ok());
+  ASSERT_TRUE(registry::rename_folder(db(), c, "C2").ok());
+  ASSERT_TRUE(registry::move_folder(db(), c, std::nullopt).ok());
   EXPECT_EQ(folder_parent(c), std::nullopt);
-  ASSERT_TRUE(localdb::move_folder(db(), b, std::nullopt).ok());
-  ASSERT_TRUE(localdb::move_folder(db(), a, b).ok());
+  ASSERT_TRUE(registry::move_folder(db(), b, std::nullopt).ok());
+  ASSERT_TRUE(registry::move_folder(db(), a, b).ok());
   EXPECT_EQ(folder_parent(a), b);
 }
 
@@ -37,18 +37,18 @@ TEST_F(RegistryTest, TrashStampsTheSubTreeAndRestoreBringsItBack) {
   std::string a = folder("A");
   std::string b = folder("B", a);
   database("d", b);
-  EXPECT_EQ(*localdb::trash_folder(db(), a, 1000), 1000);
-  EXPECT_EQ(*localdb::trash_folder(db(), a, 2000), 1000);  // second trash keeps the stamp
+  EXPECT_EQ(*registry::trash_folder(db(), a, 1000), 1000);
+  EXPECT_EQ(*registry::trash_folder(db(), a, 2000), 1000);  // second trash keeps the stamp
   EXPECT_EQ(folder_stamp(a), 1000);
   EXPECT_EQ(folder_stamp(b), 1000);
   EXPECT_EQ(database_stamp("d"), 1000);
-  EXPECT_FALSE(*localdb::restore_folder(db(), a));
+  EXPECT_FALSE(*registry::restore_folder(db(), a));
   EXPECT_EQ(folder_stamp(a), std::nullopt);
   EXPECT_EQ(folder_stamp(b), std::nullopt);
   EXPECT_EQ(database_stamp("d"), std::nullopt);
-  EXPECT_FALSE(*localdb::restore_folder(db(), a));  // live: nothing to do
-  EXPECT_EQ(localdb::trash_folder(db(), "missing", 1).error(), kNotFound);
-  EXPECT_EQ(localdb::restore_folder(db(), "missing").error(), kNotFound);
+  EXPECT_FALSE(*registry::restore_folder(db(), a));  // live: nothing to do
+  EXPECT_EQ(registry::trash_folder(db(), "missing", 1).error(), kNotFound);
+  EXPECT_EQ(registry::restore_folder(db(), "missing").error(), kNotFound);
 }
 
 TEST_F(RegistryTest, ItemsTrashedEarlierKeepTheirStampAndAreRescuedByAPurge) {
@@ -58,19 +58,19 @@ TEST_F(RegistryTest, ItemsTrashedEarlierKeepTheirStampAndAreRescuedByAPurge) {
   database("in_a", a);
   database("in_b", b);
   database("alone", a);
-  ASSERT_TRUE(localdb::trash_registry_database(db(), "alone", 800).ok());
-  ASSERT_TRUE(localdb::trash_folder(db(), b, 900).ok());
-  ASSERT_TRUE(localdb::trash_folder(db(), a, 1000).ok());
+  ASSERT_TRUE(registry::trash_registry_database(db(), "alone", 800).ok());
+  ASSERT_TRUE(registry::trash_folder(db(), b, 900).ok());
+  ASSERT_TRUE(registry::trash_folder(db(), a, 1000).ok());
   EXPECT_EQ(folder_stamp(b), 900);
   EXPECT_EQ(folder_stamp(b_child), 900);
-  EXPECT_FALSE(*localdb::restore_folder(db(), a));
+  EXPECT_FALSE(*registry::restore_folder(db(), a));
   EXPECT_EQ(folder_stamp(b), 900);  // stays trashed, under A
   EXPECT_EQ(folder_parent(b), a);
-  ASSERT_TRUE(localdb::trash_folder(db(), a, 1000).ok());
+  ASSERT_TRUE(registry::trash_folder(db(), a, 1000).ok());
 
-  EXPECT_EQ(*localdb::collect_folder_purge(db(), a, 999), std::nullopt);  // wrong fence
-  EXPECT_EQ(*localdb::collect_folder_purge(db(), "missing", std::nullopt), std::nullopt);
-  auto purge = localdb::collect_folder_purge(db(), a, 1000);
+  EXPECT_EQ(*registry::collect_folder_purge(db(), a, 999), std::nullopt);  // wrong fence
+  EXPECT_EQ(*registry::collect_folder_purge(db(), "missing", std::nullopt), std::nullopt);
+  auto purge = registry::collect_folder_purge(db(), a, 1000);
   ASSERT_TRUE(purge.ok());
   ASSERT_TRUE(purge->has_value());
   EXPECT_EQ((*purge)->stamp, 1000);
@@ -82,12 +82,12 @@ TEST_F(RegistryTest, ItemsTrashedEarlierKeepTheirStampAndAreRescuedByAPurge) {
   EXPECT_EQ(database_parent("alone"), std::nullopt);
   EXPECT_EQ(folder_stamp(b), 900);
   // The row of the collected database is still there: the folder cannot go yet.
-  auto blocked = localdb::delete_folder(db(), a, 1000);
+  auto blocked = registry::delete_folder(db(), a, 1000);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error(), StoreError::sqlite("FOREIGN KEY constraint failed"));
   ASSERT_TRUE(db().execute("DELETE FROM databases WHERE id = 'in_a'").ok());
-  ASSERT_TRUE(localdb::delete_folder(db(), a, 1000).ok());
-  EXPECT_EQ(localdb::live_folder_count(db(), a).value(), 0);
+  ASSERT_TRUE(registry::delete_folder(db(), a, 1000).ok());
+  EXPECT_EQ(registry::live_folder_count(db(), a).value(), 0);
 }
 
 TEST_F(RegistryTest, PurgeOfALiveFolderTakesItsWholeSubTree) {
@@ -95,25 +95,25 @@ TEST_F(RegistryTest, PurgeOfALiveFolderTakesItsWholeSubTree) {
   std::string b = folder("B", a);
   database("live", a);
   database("trashed", b);
-  ASSERT_TRUE(localdb::trash_registry_database(db(), "trashed", 5).ok());
-  auto purge = localdb::collect_folder_purge(db(), a, std::nullopt);
+  ASSERT_TRUE(registry::trash_registry_database(db(), "trashed", 5).ok());
+  auto purge = registry::collect_folder_purge(db(), a, std::nullopt);
   ASSERT_TRUE(purge->has_value());
   EXPECT_EQ((*purge)->stamp, std::nullopt);
   EXPECT_EQ((*purge)->databases, (std::vector<std::string>{"live", "trashed"}));
-  EXPECT_EQ(*localdb::collect_folder_purge(db(), a, 5), std::nullopt);  // a fence needs a trashed folder
+  EXPECT_EQ(*registry::collect_folder_purge(db(), a, 5), std::nullopt);  // a fence needs a trashed folder
 }
 
 TEST_F(RegistryTest, RestoreMovesToTheRootWhenTheParentIsUnavailable) {
   std::string a = folder("A");
   std::string b = folder("B", a);
-  ASSERT_TRUE(localdb::trash_folder(db(), b, 10).ok());
-  ASSERT_TRUE(localdb::trash_folder(db(), a, 20).ok());
-  EXPECT_TRUE(*localdb::restore_folder(db(), b));
+  ASSERT_TRUE(registry::trash_folder(db(), b, 10).ok());
+  ASSERT_TRUE(registry::trash_folder(db(), a, 20).ok());
+  EXPECT_TRUE(*registry::restore_folder(db(), b));
   EXPECT_EQ(folder_parent(b), std::nullopt);
   std::string c = folder("C");
   std::string d = folder("D", c);
-  ASSERT_TRUE(localdb::trash_folder(db(), d, 30).ok());
-  EXPECT_FALSE(*localdb::restore_folder(db(), d));  // live parent: stays in it
+  ASSERT_TRUE(registry::trash_folder(db(), d, 30).ok());
+  EXPECT_FALSE(*registry::restore_folder(db(), d));  // live parent: stays in it
   EXPECT_EQ(folder_parent(d), c);
 }
 

@@ -17,7 +17,7 @@ namespace store::testing {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = schema::open(dir_ / "local" / "registry.sqlite", localdb::REGISTRY_MIGRATIONS);
+    auto opened = schema::open(dir_ / "local" / "registry.sqlite", registry::REGISTRY_MIGRATIONS);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     db_.emplace(std::move(opened).value());
   }
@@ -25,19 +25,19 @@ class RegistryTest : public ::testing::Test {
   sqlite::Connection& db() { return *db_; }
 
   std::string folder(const std::string& name, std::optional<std::string> parent = std::nullopt) {
-    auto f = localdb::insert_folder(db(), name, parent);
+    auto f = registry::insert_folder(db(), name, parent);
     EXPECT_TRUE(f.ok()) << f.error().message;
     return f.ok() ? f->id : "";
   }
   void database(const std::string& id, std::optional<std::string> parent = std::nullopt,
                 int64_t created = 1) {
-    localdb::DatabaseEntry e;
+    registry::DatabaseEntry e;
     e.id = id;
     e.name = "db " + id;
     e.created_at = e.updated_at = created;
-    ASSERT_TRUE(localdb::insert_registry_database(db(), e).ok());
+    ASSERT_TRUE(registry::insert_registry_database(db(), e).ok());
     if (parent) {
-      ASSERT_TRUE(localdb::move_registry_database(db(), id, parent).ok());
+      ASSERT_TRUE(registry::move_registry_database(db(), id, parent).ok());
     }
   }
   std::optional<int64_t> folder_stamp(const std::string& id) {

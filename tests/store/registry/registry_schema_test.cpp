@@ -10,13 +10,13 @@ namespace {
 
 using store::testing::query_value;
 using store::testing::RegistryTest;
-namespace localdb = store::localdb;
+namespace registry = store::registry;
 
 TEST_F(RegistryTest, IsAtVersionFourAndListsNothingWhenEmpty) {
   EXPECT_EQ(query_value<int64_t>(db(), "PRAGMA user_version"), 4);
-  EXPECT_TRUE(localdb::list_databases(db())->empty());
-  EXPECT_TRUE(localdb::list_folders(db())->empty());
-  EXPECT_TRUE(localdb::list_tags(db())->empty());
+  EXPECT_TRUE(registry::list_databases(db())->empty());
+  EXPECT_TRUE(registry::list_folders(db())->empty());
+  EXPECT_TRUE(registry::list_tags(db())->empty());
 }
 
 TEST_F(RegistryTest, ListingsHaveTheirKeyOrdersAndLeaveAbsentMembersOut) {
@@ -24,26 +24,26 @@ TEST_F(RegistryTest, ListingsHaveTheirKeyOrdersAndLeaveAbsentMembersOut) {
   database("old", std::nullopt, 100);
   database("new", f, 200);
   ASSERT_TRUE(db().execute("UPDATE databases SET pinned = 1, numPatents = 3 WHERE id = 'new'").ok());
-  ASSERT_TRUE(localdb::trash_registry_database(db(), "old", 555).ok());
-  auto tag = localdb::insert_tag(db(), "Red", "#f00");
+  ASSERT_TRUE(registry::trash_registry_database(db(), "old", 555).ok());
+  auto tag = registry::insert_tag(db(), "Red", "#f00");
   ASSERT_TRUE(tag.ok());
-  auto lonely = localdb::insert_tag(db(), "Unused", "blue");
-  ASSERT_TRUE(localdb::set_database_tags(db(), "new", {tag->id}).ok());
+  auto lonely = registry::insert_tag(db(), "Unused", "blue");
+  ASSERT_TRUE(registry::set_database_tags(db(), "new", {tag->id}).ok());
 
-  auto dbs = localdb::serialize_list(*localdb::list_databases(db()), localdb::serialize_database_entry);
+  auto dbs = registry::serialize_list(*registry::list_databases(db()), registry::serialize_database_entry);
   ASSERT_EQ(dbs.size(), 2u);
   const std::string f_json = "\"" + f + "\"";
   EXPECT_EQ(dbs[0].dump(), R"({"id":"new","name":"db new","pinned":true,"counts":{"patent":3,"product":0,"paper":0,"standard":0},"createdAt":200,"updatedAt":)" +
                                std::to_string(dbs[0]["updatedAt"].get<int64_t>()) + R"(,"parent":)" + f_json + "}");
   EXPECT_EQ(dbs[1].dump(), R"({"id":"old","name":"db old","pinned":false,"counts":{"patent":0,"product":0,"paper":0,"standard":0},"createdAt":100,"updatedAt":100,"deletedAt":555})");
 
-  auto folders = localdb::serialize_list(*localdb::list_folders(db()), localdb::serialize_folder_entry);
+  auto folders = registry::serialize_list(*registry::list_folders(db()), registry::serialize_folder_entry);
   ASSERT_EQ(folders.size(), 1u);
   std::vector<std::string> keys;
   for (auto& [k, v] : folders[0].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "createdAt", "updatedAt"}));
 
-  auto tags = localdb::serialize_list(*localdb::list_tags(db()), localdb::serialize_tag_entry);
+  auto tags = registry::serialize_list(*registry::list_tags(db()), registry::serialize_tag_entry);
   ASSERT_EQ(tags.size(), 2u);
   keys.clear();
   for (auto& [k, v] : tags[0].items()) keys.push_back(k);
@@ -62,40 +62,40 @@ TEST(RegistryUpgrade, VersionTwoFileGainsCountsAndLiveMarks) {
   store::testing::TempDir dir;
   auto path = dir / "registry.sqlite";
   {
-    auto v2 = store::schema::open(path, std::span(localdb::REGISTRY_MIGRATIONS).first(2));
+    auto v2 = store::schema::open(path, std::span(registry::REGISTRY_MIGRATIONS).first(2));
     ASSERT_TRUE(v2.ok());
     ASSERT_TRUE(v2->execute_batch("INSERT INTO folders (id, name, created_at, updated_at) VALUES ('f', 'F', 1, 1);"
                                   "INSERT INTO databases (id, name, parent, created_at, updated_at) "
                                   "VALUES ('d', 'D', 'f', 2, 2);")
                     .ok());
   }
-  auto db = store::schema::open(path, localdb::REGISTRY_MIGRATIONS);
+  auto db = store::schema::open(path, registry::REGISTRY_MIGRATIONS);
   ASSERT_TRUE(db.ok());
   EXPECT_EQ(query_value<int64_t>(*db, "PRAGMA user_version"), 4);
-  auto list = localdb::list_databases(*db);
+  auto list = registry::list_databases(*db);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].counts, localdb::DatabaseCounts{});
+  EXPECT_EQ((*list)[0].counts, registry::DatabaseCounts{});
   EXPECT_EQ((*list)[0].deleted_at, std::nullopt);
-  EXPECT_EQ((*localdb::list_folders(*db))[0].deleted_at, std::nullopt);
+  EXPECT_EQ((*registry::list_folders(*db))[0].deleted_at, std::nullopt);
   store::testing::expect_sound(*db);
 }
 
 TEST(RegistryUpgrade, InjectedFailureInMigrationThreeLeavesTwoAndTheNextOpenResumes) {
   store::testing::TempDir dir;
   auto path = dir / "registry.sqlite";
-  auto broken = std::array<std::string_view, 4>{localdb::REGISTRY_MIGRATIONS[0], localdb::REGISTRY_MIGRATIONS[1],
+  auto broken = std::array<std::string_view, 4>{registry::REGISTRY_MIGRATIONS[0], registry::REGISTRY_MIGRATIONS[1],
                                                 "ALTER TABLE databases ADD COLUMN numPapers INTEGER NOT NULL DEFAULT 0;"
                                                 "ALTER TABLE no_such_table ADD COLUMN x INTEGER;",
-                                                localdb::REGISTRY_MIGRATIONS[3]};
+                                                registry::REGISTRY_MIGRATIONS[3]};
   ASSERT_FALSE(store::schema::open(path, broken).ok());
   {
-    auto v2 = store::schema::open(path, std::span(localdb::REGISTRY_MIGRATIONS).first(2));
+    auto v2 = store::schema::open(path, std::span(registry::REGISTRY_MIGRATIONS).first(2));
     ASSERT_TRUE(v2.ok());
     EXPECT_EQ(query_value<int64_t>(*v2, "PRAGMA user_version"), 2);
     // Nothing of the failed migration is left: its first column was rolled back.
     EXPECT_EQ(query_value<int64_t>(*v2, "SELECT COUNT(*) FROM pragma_table_info('databases') WHERE name = 'numPapers'"), 0);
   }
-  auto db = store::schema::open(path, localdb::REGISTRY_MIGRATIONS);
+  auto db = store::schema::open(path, registry::REGISTRY_MIGRATIONS);
   ASSERT_TRUE(db.ok()) << db.error().message;
   EXPECT_EQ(query_value<int64_t>(*db, "PRAGMA user_version"), 4);
   store::testing::expect_sound(*db);

@@ -17,10 +17,10 @@ namespace state_ns = store::state;
 
 class DatabaseFiles : public StateTest {
  protected:
-  store::localdb::DatabaseEntry create(const std::string& name = "Research") {
+  store::registry::DatabaseEntry create(const std::string& name = "Research") {
     auto entry = state_ns::create_database(state(), name, "org-1");
     EXPECT_TRUE(entry.ok()) << entry.error().message;
-    return entry.ok() ? *entry : store::localdb::DatabaseEntry{};
+    return entry.ok() ? *entry : store::registry::DatabaseEntry{};
   }
   void expect_files(const std::string& id, bool present) {
     auto path = state().database_path(id);
@@ -43,10 +43,10 @@ TEST_F(DatabaseFiles, CreateRegistersAtTheRootWithItsFirstDocuments) {
   EXPECT_EQ(entry.id.size(), 32u);
   EXPECT_EQ(entry.id.rfind("l0c", 0), 0u);
   EXPECT_EQ(entry.name, "  Untrimmed ");
-  EXPECT_EQ(entry.counts, store::localdb::DatabaseCounts{});
+  EXPECT_EQ(entry.counts, store::registry::DatabaseCounts{});
   EXPECT_EQ(entry.created_at, entry.updated_at);
   EXPECT_EQ(entry.parent, std::nullopt);
-  EXPECT_EQ(databases(), std::vector<store::localdb::DatabaseEntry>{entry});
+  EXPECT_EQ(databases(), std::vector<store::registry::DatabaseEntry>{entry});
   expect_files(entry.id, true);
   auto docs = state().with_database(entry.id, [](Connection& db) -> Result<std::vector<std::string>> {
     std::vector<std::string> out;
@@ -137,17 +137,17 @@ TEST_F(DatabaseFiles, PurgeWithoutFenceTakesLiveDatabasesAndLeftovers) {
 }
 
 TEST_F(DatabaseFiles, FolderPurgeDeletesWhatWasTrashedTogether) {
-  auto a = *state().with_registry([](Connection& r) { return store::localdb::insert_folder(r, "A", std::nullopt); });
+  auto a = *state().with_registry([](Connection& r) { return store::registry::insert_folder(r, "A", std::nullopt); });
   auto inside = create("inside");
   auto alone = create("alone");
   for (const auto& id : {inside.id, alone.id}) {
     ASSERT_TRUE(state().with_registry([&](Connection& r) {
-      return store::localdb::move_registry_database(r, id, a.id);
+      return store::registry::move_registry_database(r, id, a.id);
     }).ok());
   }
   int64_t own_stamp = *state_ns::trash_database(state(), alone.id);
   auto folder_stamp = *state().with_registry([&](Connection& r) {
-    return store::localdb::trash_folder(r, a.id, own_stamp + 10);
+    return store::registry::trash_folder(r, a.id, own_stamp + 10);
   });
   EXPECT_EQ(*state_ns::purge_folder(state(), a.id, folder_stamp + 1), std::vector<std::string>{});
   EXPECT_EQ(*state_ns::purge_folder(state(), a.id, folder_stamp), std::vector<std::string>{inside.id});
@@ -158,7 +158,7 @@ TEST_F(DatabaseFiles, FolderPurgeDeletesWhatWasTrashedTogether) {
   EXPECT_EQ(left[0].id, alone.id);
   EXPECT_EQ(left[0].parent, std::nullopt);  // rescued to the root, still trashed
   EXPECT_EQ(left[0].deleted_at, own_stamp);
-  EXPECT_TRUE(state().with_registry([](Connection& r) { return store::localdb::list_folders(r); })->empty());
+  EXPECT_TRUE(state().with_registry([](Connection& r) { return store::registry::list_folders(r); })->empty());
   expect_database_sound(alone.id);
 }
 

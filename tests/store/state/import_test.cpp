@@ -39,7 +39,7 @@ class Import : public StateTest {
       return file;
     };
   }
-  Result<store::localdb::DatabaseEntry> import(std::string_view id, const state_ns::ResearchFileReader& read) {
+  Result<store::registry::DatabaseEntry> import(std::string_view id, const state_ns::ResearchFileReader& read) {
     std::vector<uint8_t> bytes(id.begin(), id.end());
     return state_ns::import_research_file(state(), bytes, read);
   }
@@ -49,10 +49,10 @@ class Import : public StateTest {
 TEST_F(Import, RegistersWithTheFileCountsAndRefusesASecondCopy) {
   auto entry = import("l0cimported", reader());
   ASSERT_TRUE(entry.ok()) << entry.error().message;
-  EXPECT_EQ(entry->counts, (store::localdb::DatabaseCounts{3, 2, 0, 1}));
+  EXPECT_EQ(entry->counts, (store::registry::DatabaseCounts{3, 2, 0, 1}));
   EXPECT_EQ(entry->name, "Imported");
   EXPECT_EQ(entry->parent, std::nullopt);
-  EXPECT_EQ(databases(), std::vector<store::localdb::DatabaseEntry>{*entry});
+  EXPECT_EQ(databases(), std::vector<store::registry::DatabaseEntry>{*entry});
   EXPECT_EQ(import("l0cimported", reader()).error(), StoreError::io("this research already exists on this device"));
   ASSERT_TRUE(state_ns::trash_database(state(), "l0cimported").ok());
   EXPECT_EQ(import("l0cimported", reader()).error(),
@@ -90,7 +90,7 @@ TEST_F(Import, FailuresLeaveNothingBehind) {
 }
 
 TEST_F(Import, TwoImportsOfOneIdCannotBothWrite) {
-  std::optional<Result<store::localdb::DatabaseEntry>> inner;
+  std::optional<Result<store::registry::DatabaseEntry>> inner;
   during_import = [&] {
     if (!inner) inner = import("l0csame", reader());
   };

@@ -26,10 +26,10 @@ class StateTest : public ::testing::Test {
     });
     EXPECT_TRUE(checked.ok());
   }
-  std::vector<localdb::DatabaseEntry> databases() {
-    auto list = state_->with_registry([](sqlite::Connection& db) { return localdb::list_databases(db); });
+  std::vector<registry::DatabaseEntry> databases() {
+    auto list = state_->with_registry([](sqlite::Connection& db) { return registry::list_databases(db); });
     EXPECT_TRUE(list.ok());
-    return list.ok() ? *list : std::vector<localdb::DatabaseEntry>{};
+    return list.ok() ? *list : std::vector<registry::DatabaseEntry>{};
   }
   static void touch(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
