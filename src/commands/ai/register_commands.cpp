@@ -23,7 +23,6 @@
 namespace commands::ai {
 namespace {
 
-using commands::secrets::SecretsState;
 using nlohmann::ordered_json;
 
 class ChannelSink final : public EventSink {
@@ -76,7 +75,7 @@ void secret_set_body(ipc::Call& call, framework::InvokeResolver resolver) {
   if (!value.ok()) return reject(resolver, value.error());
   auto state = call.app().state_ptr<SecretsState>();
   answer_on_blocking_pool(call.app(), std::move(resolver), [state, key = std::move(*key), value = std::move(*value)] {
-    return commands::secrets::secret_set(*state, key, value);
+    return secret_set(*state, key, value);
   });
 }
 
@@ -94,7 +93,7 @@ void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) 
   AiState* state = &call.app().state<AiState>();
   auto secrets = call.app().state_ptr<SecretsState>();
   SecretReader read_key = [secrets](std::string_view name) {
-    return commands::secrets::read_secret(*secrets, name).map_error(display_command_error);
+    return read_secret(*secrets, name).map_error(display_command_error);
   };
   if (!request->cancel) request->cancel = internal_cancel_id();
   // Registered before the thread starts: a shutdown from here on cancels it.
@@ -128,9 +127,9 @@ ipc::CommandResult cancel_ai_request_body(ipc::Call& call) {
 void register_commands(ipc::CommandTable& table) {
   table.add_deferred("proxy_ai_request", ipc::ExecMode::Async, proxy_ai_request_body);
   table.add("cancel_ai_request", ipc::ExecMode::Sync, cancel_ai_request_body);
-  table.add_deferred("secret_get", ipc::ExecMode::Async, key_command(commands::secrets::secret_get));
+  table.add_deferred("secret_get", ipc::ExecMode::Async, key_command(secret_get));
   table.add_deferred("secret_set", ipc::ExecMode::Async, secret_set_body);
-  table.add_deferred("secret_delete", ipc::ExecMode::Async, key_command(commands::secrets::secret_delete));
+  table.add_deferred("secret_delete", ipc::ExecMode::Async, key_command(secret_delete));
 }
 
 void register_state(framework::AppHandle& app) {

@@ -3,7 +3,7 @@
 
 #include "commands/ai/secret_keys.h"
 
-namespace commands::secrets {
+namespace commands::ai {
 namespace {
 
 CommandError store_error(platform::secrets::CredentialError error) {
@@ -36,4 +36,4 @@ base::Result<nlohmann::ordered_json, CommandError> secret_delete(const SecretsSt
   return nlohmann::ordered_json(nullptr);
 }
 
-}  // namespace commands::secrets
+}  // namespace commands::ai

@@ -16,7 +16,7 @@
 #include "ipc/errors/command_error.h"
 #include "platform/secrets/credential_store.h"
 
-namespace commands::secrets {
+namespace commands::ai {
 
 // The store the secrets live in and the service they are kept under (the application
 // identifier). Shared by the secrets commands and the provider proxy.
@@ -36,4 +36,4 @@ base::Result<nlohmann::ordered_json, CommandError> secret_set(const SecretsState
 // null, also when nothing was stored.
 base::Result<nlohmann::ordered_json, CommandError> secret_delete(const SecretsState& state, std::string_view key);
 
-}  // namespace commands::secrets
+}  // namespace commands::ai

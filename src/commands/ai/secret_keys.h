@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "ipc/errors/command_error.h"
 
-namespace commands::secrets {
+namespace commands::ai {
 
 // Compared byte for byte, whole text, case-sensitive.
 inline constexpr std::array<std::string_view, 4> ALLOWED_KEYS = {
@@ -21,4 +21,4 @@ inline constexpr std::array<std::string_view, 4> ALLOWED_KEYS = {
 // Refuses with "secret key not allowed: {}" naming the text exactly as received.
 base::Result<void, CommandError> check_secret_key(std::string_view name);
 
-}  // namespace commands::secrets
+}  // namespace commands::ai

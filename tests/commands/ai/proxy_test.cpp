@@ -30,12 +30,12 @@ class Proxy : public ::testing::Test {
   }
 
   void store_key(std::string_view name, std::string_view key) {
-    ASSERT_TRUE(commands::secrets::secret_set(secrets_, name, key).ok());
+    ASSERT_TRUE(commands::ai::secret_set(secrets_, name, key).ok());
   }
 
   SecretReader reader() {
     return [this](std::string_view name) -> base::Result<std::optional<std::string>, std::string> {
-      return commands::secrets::read_secret(secrets_, name).map_error(commands::display_command_error);
+      return commands::ai::read_secret(secrets_, name).map_error(commands::display_command_error);
     };
   }
 
@@ -66,7 +66,7 @@ class Proxy : public ::testing::Test {
     return types;
   }
 
-  commands::secrets::SecretsState secrets_;
+  commands::ai::SecretsState secrets_;
   AiState state_;
 };
 

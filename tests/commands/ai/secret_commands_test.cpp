@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace commands::secrets;
+using namespace commands::ai;
 using nlohmann::ordered_json;
 using platform::secrets::CredentialError;
 
