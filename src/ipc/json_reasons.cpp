@@ -28,21 +28,4 @@ std::string invalid_value_reason(const nlohmann::ordered_json& found, std::strin
   return "invalid value: " + describe_json_value(found) + ", expected " + std::string(expected);
 }
 
-std::string unknown_variant_reason(std::string_view found, std::initializer_list<std::string_view> accepted) {
-  std::string out = "unknown variant `" + std::string(found) + "`, expected ";
-  if (accepted.size() == 0) return "unknown variant `" + std::string(found) + "`, there are no variants";
-  if (accepted.size() == 1) return out + "`" + std::string(*accepted.begin()) + "`";
-  if (accepted.size() == 2) {
-    return out + "`" + std::string(*accepted.begin()) + "` or `" + std::string(*(accepted.begin() + 1)) + "`";
-  }
-  out += "one of ";
-  bool first = true;
-  for (auto a : accepted) {
-    if (!first) out += ", ";
-    out += "`" + std::string(a) + "`";
-    first = false;
-  }
-  return out;
-}
-
 }  // namespace ipc

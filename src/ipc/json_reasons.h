@@ -16,7 +16,5 @@ std::string describe_json_value(const nlohmann::ordered_json& value);
 std::string invalid_type_reason(const nlohmann::ordered_json& found, std::string_view expected);
 // "invalid value: {found}, expected {expected}" (an integer out of the kind's range)
 std::string invalid_value_reason(const nlohmann::ordered_json& found, std::string_view expected);
-// "unknown variant `{found}`, expected `a` or `b`" / "one of `a`, `b`, `c`"
-std::string unknown_variant_reason(std::string_view found, std::initializer_list<std::string_view> accepted);
 
 }  // namespace ipc

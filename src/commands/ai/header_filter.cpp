@@ -26,11 +26,6 @@ bool is_http_token(std::string_view text) {
 
 bool is_header_value(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
-bool has_header(const std::map<std::string, std::string>& headers, std::string_view name) {
-  const std::string wanted = lower(name);
-  return std::any_of(headers.begin(), headers.end(), [&](const auto& entry) { return lower(entry.first) == wanted; });
-}
-
 base::Result<std::vector<std::string>, std::string> forwarded_header_lines(
     const std::map<std::string, std::string>& headers) {
   std::vector<std::string> lines;

@@ -24,8 +24,6 @@ inline constexpr std::array<std::string_view, 6> kDroppedHeaders = {
 bool is_http_token(std::string_view text);
 // A header value without CR, LF or NUL.
 bool is_header_value(std::string_view value);
-// Whether the caller's headers name `name` (case-insensitive).
-bool has_header(const std::map<std::string, std::string>& headers, std::string_view name);
 
 // The caller's headers that are forwarded, as "Name: value" lines in the form libcurl takes
 // (an empty value is written "Name;"). An unusable name or value fails with a

@@ -255,12 +255,6 @@ void load_paint_resources(PaintResources& tables, const pdf::Object& resources) 
   }
 }
 
-PaintResources form_paint_resources(const pdf::Object& form_dict) {
-  PaintResources t;
-  if (auto r = form_dict.get("Resources")) load_paint_resources(t, *r);
-  return t;
-}
-
 void apply_paint_operator(TextPaintState& s, std::string_view op, const std::vector<ContentObject>& o,
                           const PaintResources& resources) {
   if (op.empty()) return;

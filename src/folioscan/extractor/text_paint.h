@@ -67,8 +67,6 @@ struct PaintResources {
 // Adds one resource dictionary's colour spaces and extended graphics states;
 // a name already present keeps its first definition.
 void load_paint_resources(PaintResources& tables, const pdf::Object& resources);
-// The resources of a form's stream dictionary ("Resources").
-PaintResources form_paint_resources(const pdf::Object& form_dict);
 
 std::optional<Rgb> components_to_rgb(const float* c, std::size_t n);
 std::optional<Rgb> color_to_rgb(const ColorSpace& space, const float* c, std::size_t n);

@@ -166,9 +166,4 @@ std::set<std::uint8_t> blank_glyph_codes(const pdf::Object& font, FontProgramCac
   return blank;
 }
 
-std::optional<std::uint16_t> outlined_glyph_advance(const FontFace& face, std::uint16_t glyph) {
-  if (!face.has_outline(glyph)) return std::nullopt;
-  return face.advance(glyph);
-}
-
 }  // namespace folioscan::extractor::fonts

@@ -44,7 +44,4 @@ std::map<std::uint8_t, std::string> program_glyph_codes(
     FontProgramCache& cache);
 std::set<std::uint8_t> blank_glyph_codes(const pdf::Object& font, FontProgramCache& cache);
 
-// Advance of a glyph that has an outline; none for blank glyphs.
-std::optional<std::uint16_t> outlined_glyph_advance(const folioscan::fonts::FontFace& face, std::uint16_t glyph);
-
 }  // namespace folioscan::extractor::fonts

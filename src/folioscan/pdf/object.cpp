@@ -84,18 +84,6 @@ const char* object_kind_name(ObjectKind kind) {
   return "Unknown";
 }
 
-const char* pdf_error_kind_name(PdfErrorKind kind) {
-  switch (kind) {
-    case PdfErrorKind::Open: return "open";
-    case PdfErrorKind::NotFound: return "not found";
-    case PdfErrorKind::WrongType: return "wrong type";
-    case PdfErrorKind::Decode: return "decode";
-    case PdfErrorKind::LimitExceeded: return "limit exceeded";
-    case PdfErrorKind::Internal: return "internal";
-  }
-  return "unknown";
-}
-
 Object::Object() { new (storage_) QPDFObjectHandle(QPDFObjectHandle::newNull()); }
 Object::Object(const Object& other) : as_reference_(other.as_reference_) {
   new (storage_) QPDFObjectHandle(Access::handle(other));

@@ -23,6 +23,4 @@ struct PdfError {
   std::string message;
 };
 
-const char* pdf_error_kind_name(PdfErrorKind kind);
-
 }  // namespace folioscan::pdf

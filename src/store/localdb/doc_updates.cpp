@@ -210,14 +210,6 @@ Result<std::string> query_operation_doc(ResearchDbConnection& db, std::string_vi
   return one_value<std::string>(db, "SELECT doc FROM operations WHERE id = ?1", {operation_id}, read_text);
 }
 
-Result<std::string> query_claim_value_id(ResearchDbConnection& db, std::string_view record, std::string_view attribute,
-                                         std::string_view claim) {
-  return one_value<std::string>(db,
-                                "SELECT id FROM \"values\" WHERE record = ?1 AND attribute = ?2 AND doc ->> "
-                                "'$.value.claim' = ?3 AND doc ->> '$.deletedAt' IS NULL",
-                                {record, attribute, claim}, read_text);
-}
-
 Result<int64_t> count_live_charts_of_page(ResearchDbConnection& db, std::string_view page) {
   return one_value<int64_t>(db, "SELECT COUNT(*) FROM charts WHERE page = ?1 AND doc ->> '$.deletedAt' IS NULL",
                             {page}, read_int);

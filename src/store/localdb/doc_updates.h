@@ -73,8 +73,6 @@ Result<std::optional<int64_t>> query_max_stacked_at(ResearchDbConnection& db);
 Result<std::optional<int64_t>> query_record_deleted_at(ResearchDbConnection& db, std::string_view kind,
                                                        std::string_view key);
 Result<std::string> query_operation_doc(ResearchDbConnection& db, std::string_view operation_id);
-Result<std::string> query_claim_value_id(ResearchDbConnection& db, std::string_view record, std::string_view attribute,
-                                         std::string_view claim);
 Result<int64_t> count_live_charts_of_page(ResearchDbConnection& db, std::string_view page);
 Result<int64_t> query_max_message_seq(ResearchDbConnection& db, std::string_view agent);
 Result<int64_t> query_max_chart_order(ResearchDbConnection& db, std::string_view page);

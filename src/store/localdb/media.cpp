@@ -49,10 +49,6 @@ Result<void> media_put_keyed(ResearchDbConnection& db, std::string_view key, std
   return base::Ok();
 }
 
-Result<MediaFile> query_media_row(sqlite::Statement& statement, std::string_view key) {
-  return statement.query_row({key}, read_row);
-}
-
 Result<std::optional<MediaFile>> get_media_file(ResearchDbConnection& db, std::string_view key) {
   TRY_ASSIGN(sqlite::Statement statement, db.prepare(kSelectRow));
   return statement.query_optional({key}, read_row);

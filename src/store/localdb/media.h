@@ -29,8 +29,6 @@ Result<std::optional<std::vector<uint8_t>>> media_bytes(ResearchDbConnection& db
 Result<void> media_put_keyed(ResearchDbConnection& db, std::string_view key, std::string_view name,
                              std::string_view mime, const std::vector<uint8_t>& bytes);
 
-// The one-row read of "SELECT name, mime, bytes FROM media WHERE key = ?1".
-Result<MediaFile> query_media_row(sqlite::Statement& statement, std::string_view key);
 // Name, type and bytes of an item; none when no row has the key.
 Result<std::optional<MediaFile>> get_media_file(ResearchDbConnection& db, std::string_view key);
 

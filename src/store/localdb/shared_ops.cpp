@@ -98,30 +98,4 @@ bool doc_lacks_deleted_at(std::optional<Json> doc) {
 bool doc_type_is_note(std::optional<Json> doc) { return type_is(doc, "note"); }
 bool doc_type_is_table(std::optional<Json> doc) { return type_is(doc, "table"); }
 
-std::optional<std::pair<std::string, std::string>> doc_id_and_label(const Json& option) {
-  const Json* id = member(option, "id");
-  if (!id || !id->is_string()) return std::nullopt;
-  return std::make_pair(id->get<std::string>(), json::string_member_or(option, "label", ""));
-}
-
-bool doc_attribute_in(const Json& doc, const std::vector<std::string>& ids) {
-  const Json* attribute = member(doc, "attribute");
-  return attribute && attribute->is_string() &&
-         std::find(ids.begin(), ids.end(), attribute->get_ref<const std::string&>()) != ids.end();
-}
-
-bool differs_from_text(const std::optional<std::string>& text, std::string_view other) {
-  return !text || *text != other;
-}
-
-bool same_page_and_field(const Json& a, const Json& b) {
-  return json::opt_values_equal(member(a, "page"), member(b, "page")) &&
-         json::opt_values_equal(member(a, "field"), member(b, "field"));
-}
-
-bool doc_page_is(const Json& doc, std::string_view id) {
-  const Json* page = member(doc, "page");
-  return page && page->is_string() && page->get_ref<const std::string&>() == id;
-}
-
 }  // namespace store::localdb

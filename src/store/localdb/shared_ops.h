@@ -33,11 +33,4 @@ bool doc_lacks_deleted_at(std::optional<Json> doc);
 bool doc_type_is_note(std::optional<Json> doc);
 bool doc_type_is_table(std::optional<Json> doc);
 
-// An option object's id and label ("" when not a text); none when the id is not a text.
-std::optional<std::pair<std::string, std::string>> doc_id_and_label(const Json& option);
-bool doc_attribute_in(const Json& doc, const std::vector<std::string>& ids);
-bool differs_from_text(const std::optional<std::string>& text, std::string_view other);
-bool same_page_and_field(const Json& a, const Json& b);
-bool doc_page_is(const Json& doc, std::string_view id);
-
 }  // namespace store::localdb

@@ -38,13 +38,6 @@ bool is_empty_value(const Value* value) {
   return false;
 }
 
-base::Result<std::optional<Value>, std::string> parse_opt_text(const std::optional<std::string>& text) {
-  if (!text) return std::optional<Value>();
-  auto parsed = parse_text(*text);
-  if (!parsed) return base::Err(std::move(parsed).error());
-  return std::optional<Value>(std::move(parsed).value());
-}
-
 std::optional<std::optional<std::string>> opt_trimmed_string(const Value* value) {
   if (!value) return std::nullopt;
   if (value->is_string()) {

@@ -22,9 +22,6 @@ std::string string_member_or(const nlohmann::ordered_json& value, std::string_vi
 // Absent, null, "" and [] are empty; false, 0 and {} are not.
 bool is_empty_value(const nlohmann::ordered_json* value);
 
-// None for no text; otherwise the value read, or the reader's message.
-base::Result<std::optional<nlohmann::ordered_json>, std::string> parse_opt_text(const std::optional<std::string>& text);
-
 // Not passed: none (leave the member). A string with non-blank content: the trimmed
 // text. Anything else: an empty text (clear the member).
 std::optional<std::optional<std::string>> opt_trimmed_string(const nlohmann::ordered_json* value);
