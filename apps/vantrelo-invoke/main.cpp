@@ -8,6 +8,7 @@
 // Results go to stdout as compact JSON (raw results as bytes); channel messages and
 // events go to stderr. A rejected call prints its error JSON and exits 1.
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/command_body.h"
 #include "invoke_runner.h"
 
 namespace {
@@ -32,14 +34,16 @@ int usage() {
   return kExitUsage;
 }
 
+// The same bounded reading as the window's transport: a body nested past the limit would
+// overflow the stack of whatever walks it later.
 bool parse_args_json(const std::string& text, nlohmann::ordered_json& out) {
-  try {
-    out = nlohmann::ordered_json::parse(text);
-    return true;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", e.what());
+  auto parsed = base::json::parse_command_body(text);
+  if (!parsed) {
+    std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", parsed.error().c_str());
     return false;
   }
+  out = std::move(parsed).value();
+  return true;
 }
 
 std::string answer_json(const invoke_app::Answer& a) {
@@ -142,6 +146,8 @@ int run_session(invoke_app::Runner& runner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A child that closes its standard input must not end us when we write to it.
+  std::signal(SIGPIPE, SIG_IGN);
   std::optional<framework::PickedFile> picked;
   if (argc >= 3 && std::string(argv[1]) == "--pick-file") {
     picked = framework::PickedFile{framework::PickedFile::Kind::Path, argv[2]};
