@@ -39,9 +39,9 @@ void must(bool ok) {
   if (!ok) std::abort();
 }
 
-fs::path generated_database() {
-  static const fs::path path = [] {
-    fs::path file = bench_dir("source") / "db.sqlite";
+fs::path generate(bool with_attachments) {
+  {
+    fs::path file = bench_dir(with_attachments ? "source" : "source-rows") / "db.sqlite";
     auto db = store::localdb::open_database(file);
     must(db.ok());
     auto tx = db->transaction();
@@ -67,7 +67,7 @@ fs::path generated_database() {
     }
     std::mt19937_64 random(7);
     Bytes blob(kAttachmentBytes);
-    for (int i = 0; i < kAttachments; ++i) {
+    for (int i = 0; with_attachments && i < kAttachments; ++i) {
       for (auto& b : blob) b = static_cast<uint8_t>(random());
       must(db->execute_cached("INSERT INTO media (key, name, mime, bytes, created_at) VALUES (?1, ?2, 'image/png', ?3, 1)",
                               {"m" + std::to_string(i), "photo.png", blob})
@@ -75,17 +75,30 @@ fs::path generated_database() {
     }
     must(tx->commit().ok());
     return file;
-  }();
+  }
+}
+
+fs::path generated_database() {
+  static const fs::path path = generate(true);
   return path;
 }
 
+Bytes export_of(const fs::path& path) {
+  auto db = store::localdb::open_database(path);
+  auto bytes = store::bundle::export_research_file(*db);
+  must(bytes.ok());
+  return std::move(bytes).value();
+}
+
 const Bytes& generated_archive() {
-  static const Bytes archive = [] {
-    auto db = store::localdb::open_database(generated_database());
-    auto bytes = store::bundle::export_research_file(*db);
-    must(bytes.ok());
-    return std::move(bytes).value();
-  }();
+  static const Bytes archive = export_of(generated_database());
+  return archive;
+}
+
+// The same rows without the attachments: the import's row rate apart from writing
+// 200 MiB of blobs.
+const Bytes& rows_only_archive() {
+  static const Bytes archive = export_of(generate(false));
   return archive;
 }
 
@@ -115,6 +128,7 @@ double seconds_of(const std::string& command) {
 }
 
 void BM_Export(benchmark::State& state) {
+  generated_archive();  // the fixture is built outside the timing
   auto db = store::localdb::open_database(generated_database());
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -140,6 +154,7 @@ void BM_Zip6Reference(benchmark::State& state) {
 BENCHMARK(BM_Zip6Reference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ReadResearchFile(benchmark::State& state) {
+  generated_archive();
   for (auto _ : state) {
     auto file = store::bundle::read_research_file(generated_archive());
     must(file.ok());
@@ -148,6 +163,22 @@ void BM_ReadResearchFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(generated_archive().size()) * state.iterations());
 }
 BENCHMARK(BM_ReadResearchFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Only the entries read whole and checked, without parsing the table lines: what the
+// Python reference below does.
+void BM_ReadZipEntries(benchmark::State& state) {
+  generated_archive();
+  for (auto _ : state) {
+    std::size_t total = 0;
+    must(store::bundle::read_zip_entries(generated_archive(), [&](const std::string&, Bytes bytes) {
+           total += bytes.size();
+           return base::Result<void, store::StoreError>(base::Ok());
+         }).ok());
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(generated_archive().size()) * state.iterations());
+}
+BENCHMARK(BM_ReadZipEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Python's zipfile reading every entry whole (CRCs checked), from the archive file.
 void BM_PythonZipfileReference(benchmark::State& state) {
@@ -159,7 +190,8 @@ void BM_PythonZipfileReference(benchmark::State& state) {
 }
 BENCHMARK(BM_PythonZipfileReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_WholeImport(benchmark::State& state) {
+void whole_import(benchmark::State& state, const Bytes& archive, int64_t rows) {
+  // (the archive reference was built before the first iteration)
   const fs::path dir = bench_dir("import");
   int run = 0;
   for (auto _ : state) {
@@ -168,14 +200,22 @@ void BM_WholeImport(benchmark::State& state) {
     auto db = store::localdb::open_database(file);
     must(db.ok());
     state.ResumeTiming();
-    auto read = store::bundle::read_research_file(generated_archive());
+    auto read = store::bundle::read_research_file(archive);
     must(read.ok());
     must(store::bundle::import_into_database(*db, *read).ok());
   }
-  const int64_t rows = 1 + kProducts + kValues + kAttachments;
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
                                                     benchmark::Counter::kIsRate);
 }
+
+void BM_WholeImport(benchmark::State& state) {
+  whole_import(state, generated_archive(), 1 + kProducts + kValues + kAttachments);
+}
 BENCHMARK(BM_WholeImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WholeImportRowsOnly(benchmark::State& state) {
+  whole_import(state, rows_only_archive(), 1 + kProducts + kValues);
+}
+BENCHMARK(BM_WholeImportRowsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -67,18 +67,21 @@ base::Result<void, StoreError> check_manifest(const std::optional<Json>& manifes
 }  // namespace
 
 Json parse_table_lines(std::string_view raw) {
-  const std::string text = base::text::lossy_utf8(raw);
+  // Archives this program writes are valid UTF-8: only a damaged one pays for a copy.
+  std::string repaired;
+  if (!base::text::is_valid_utf8(raw)) repaired = base::text::lossy_utf8(raw);
+  const std::string_view text = repaired.empty() ? raw : std::string_view(repaired);
   Json rows = Json::array();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
-    std::size_t stop = end == std::string::npos ? text.size() : end;
+    std::size_t stop = end == std::string_view::npos ? text.size() : end;
     std::string_view line(text.data() + start, stop - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty()) {
       if (auto value = parse_one(line); value && value->is_object()) rows.push_back(std::move(*value));
     }
-    if (end == std::string::npos) break;
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return rows;

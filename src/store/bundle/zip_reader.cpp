@@ -24,30 +24,36 @@ StoreError not_research_file() { return StoreError::io(std::string(kNotResearchF
 StoreError too_large() { return StoreError::io(std::string(kTooLarge)); }
 
 // Reads one entry whole. `budget` is what the archive may still inflate to.
-base::Result<Bytes, StoreError> read_entry(zip_t* archive, zip_uint64_t index, uint64_t compressed,
-                                           uint64_t& budget) {
+base::Result<Bytes, StoreError> read_entry(zip_t* archive, zip_uint64_t index, uint64_t declared, uint64_t compressed,
+                                           const ZipReadLimits& limits, uint64_t& budget) {
   std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, 0));
   if (!file) return base::Err(not_research_file());
-  // A declared compressed size beyond the archive itself is a lie; the ratio is taken
-  // against what the entry can really hold.
-  const uint64_t ratio_cap = compressed * kMaxInflateRatio;
-  Bytes out;
-  Bytes chunk(kReadChunkBytes);
+  const uint64_t ratio_cap = compressed * limits.max_inflate_ratio;
+  // Room for the declared size up front, so that large attachments are not copied as
+  // the buffer grows; a declared size is only believed as far as the bounds allow.
+  Bytes out(std::min({declared, budget, std::max(ratio_cap, limits.ratio_free_bytes)}) + 1);
+  std::size_t filled = 0;
   while (true) {
-    zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
+    if (filled == out.size()) out.resize(out.size() + std::max<std::size_t>(out.size() / 2, kReadChunkBytes));
+    zip_int64_t read = zip_fread(file.get(), out.data() + filled, out.size() - filled);
     if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
-    if (read == 0) return out;
+    if (read == 0) break;
     auto n = static_cast<uint64_t>(read);
     if (n > budget) return base::Err(too_large());
     budget -= n;
-    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-    if (out.size() > kRatioFreeBytes && out.size() > ratio_cap) return base::Err(too_large());
+    filled += static_cast<std::size_t>(n);
+    if (filled > limits.ratio_free_bytes && filled > ratio_cap) return base::Err(too_large());
   }
+  out.resize(filled);
+  return out;
 }
 
 }  // namespace
 
-base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> bytes, const ZipEntryVisitor& visit) {
+ZipReadLimits import_limits() { return {kMaxArchiveEntries, kMaxUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes}; }
+
+base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> bytes, const ZipEntryVisitor& visit,
+                                                const ZipReadLimits& limits) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -63,8 +69,8 @@ base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> bytes, 
   }
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return base::Err(not_research_file());
-  if (count > kMaxArchiveEntries) return base::Err(too_large());
-  uint64_t budget = kMaxUnpackedBytes;
+  if (count > limits.max_entries) return base::Err(too_large());
+  uint64_t budget = limits.max_unpacked_bytes;
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     // The guessed encoding: UTF-8 when flagged or valid, code page 437 otherwise.
@@ -75,9 +81,12 @@ base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> bytes, 
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), index, 0, &stat) != 0) return base::Err(not_research_file());
+    // A declared compressed size beyond the archive itself is a lie; the ratio is taken
+    // against what the entry can really hold.
     uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     compressed = std::min<uint64_t>(compressed, bytes.size());
-    TRY_ASSIGN(Bytes content, read_entry(archive.get(), index, compressed, budget));
+    uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    TRY_ASSIGN(Bytes content, read_entry(archive.get(), index, declared, compressed, limits, budget));
     TRY_VOID(visit(name, std::move(content)));
   }
   return base::Ok();

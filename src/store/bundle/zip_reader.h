@@ -21,10 +21,20 @@ using Bytes = std::vector<uint8_t>;
 // inflated content.
 using ZipEntryVisitor = std::function<base::Result<void, StoreError>(const std::string& name, Bytes bytes)>;
 
+// The bounds of one reading; the defaults are the import's.
+struct ZipReadLimits {
+  int64_t max_entries;
+  uint64_t max_unpacked_bytes;
+  uint64_t max_inflate_ratio;
+  uint64_t ratio_free_bytes;
+};
+ZipReadLimits import_limits();
+
 // Fails with "not a Vantrelo research file" when the bytes do not open as a zip or an
 // entry cannot be opened (an encrypted one among them), with the zip reader's text when
 // an entry's data is damaged, and with "research file is too large to import" past a
 // bound.
-base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> archive, const ZipEntryVisitor& visit);
+base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> archive, const ZipEntryVisitor& visit,
+                                                const ZipReadLimits& limits = import_limits());
 
 }  // namespace store::bundle

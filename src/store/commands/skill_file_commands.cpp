@@ -32,8 +32,6 @@ struct Fd {
   }
 };
 
-bool is_valid_utf8(std::string_view text) { return base::text::lossy_utf8(text) == text; }
-
 // "tmp-" and 32 hexadecimal digits: a name no put targets (no dot) and no other put
 // picks.
 fs::path unique_temporary(const fs::path& folder) {
@@ -192,7 +190,7 @@ void collect_skill_keys(const fs::path& folder, std::string_view skill, std::vec
     level.it.increment(ec);
     if (ec) level.it = fs::directory_iterator();
     std::string name = entry.path().filename().string();
-    if (!is_valid_utf8(name)) continue;
+    if (!base::text::is_valid_utf8(name)) continue;
     std::string relative = level.relative.empty() ? name : level.relative + "/" + name;
     if (is_real_folder(entry)) {
       fs::directory_iterator below(entry.path(), ec);
@@ -214,7 +212,7 @@ std::vector<std::string> skill_file_keys(const fs::path& skills) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
-    if (!is_valid_utf8(name) || !is_real_folder(*it)) continue;
+    if (!base::text::is_valid_utf8(name) || !is_real_folder(*it)) continue;
     collect_skill_keys(it->path(), name, keys);
   }
   return keys;

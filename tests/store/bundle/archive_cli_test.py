@@ -152,6 +152,14 @@ picked, notices = picked_folder.call("local_db_import_pick", pick=path)
 check(picked["id"] == db and notices == [{"db": db, "registry": True}], f"pick {picked} {notices}")
 cancelled, notices = Folder("cancelled").call("local_db_import_pick")
 check(cancelled is None and notices == [], f"cancelled pick {cancelled} {notices}")
+# A FIFO would hold the command thread forever if it were read; a missing file gives
+# the system's text.
+fifo = os.path.join(root.name, "pipe.zip")
+os.mkfifo(fifo)
+refused, _ = Folder("fifo").run("local_db_import_pick", pick=fifo, expect_ok=False)
+check(json.loads(refused) == {"kind": "io", "message": "not a Vantrelo research file"}, f"FIFO pick {refused}")
+missing, _ = Folder("missing").run("local_db_import_pick", pick=path + ".gone", expect_ok=False)
+check(json.loads(missing) == {"kind": "io", "message": "No such file or directory"}, f"missing pick {missing}")
 
 
 def canonical(text):

@@ -4,6 +4,7 @@
 
 #include "store/bundle/bundle_fixture.h"
 #include "store/bundle/limits.h"
+#include "store/bundle/zip_reader.h"
 
 namespace {
 
@@ -97,6 +98,30 @@ TEST(ArchiveRead, AnEntryInflatingFarBeyondItsSizeIsRefused) {
   // The first MiB is free of the ratio: small, very repetitive entries still read.
   auto small = read_research_file(research_zip({{"files/zeros", std::string(std::size_t{1} << 20, '\0')}}));
   EXPECT_TRUE(small.ok());
+}
+
+TEST(ArchiveRead, EntryCountAndInflatedBytesAreBounded) {
+  const Bytes archive = zip_of({{"a", std::string(3000, 'a')}, {"b", std::string(3000, 'b')}, {"c", "c"}});
+  auto read_with = [&](ZipReadLimits limits) {
+    return read_zip_entries(archive, [](const std::string&, Bytes) { return base::Result<void, StoreError>(base::Ok()); },
+                            limits);
+  };
+  const ZipReadLimits roomy{10, 1 << 20, 1000, 1 << 20};
+  EXPECT_TRUE(read_with(roomy).ok());
+  struct Case {
+    const char* what;
+    ZipReadLimits limits;
+  };
+  const Case cases[] = {
+      {"too many entries", {2, 1 << 20, 1000, 1 << 20}},
+      {"more bytes than the budget, counted as read", {10, 6000, 1000, 1 << 20}},
+      {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100}},
+  };
+  for (const auto& c : cases) {
+    auto read = read_with(c.limits);
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error(), StoreError::io("research file is too large to import")) << c.what;
+  }
 }
 
 }  // namespace
