@@ -13,7 +13,7 @@
 #include "store/bundle/removed_rule.h"
 #include "store/bundle/zip_writer.h"
 #include "store/common/clock.h"
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 
 namespace store::bundle {
 namespace {

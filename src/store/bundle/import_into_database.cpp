@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 #include "store/sqlite/pragma.h"
 
 namespace store::bundle {

@@ -3,7 +3,7 @@
 
 #include "store/bundle/bundle_fixture.h"
 #include "store/bundle/archive_texts.h"
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 
 namespace {
 
