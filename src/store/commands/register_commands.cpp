@@ -200,7 +200,9 @@ void add_research_file_commands(ipc::CommandTable& table) {
     return answer(local_db_import_bundle(store_of(call), emitter(call), bytes));
   });
   add(table, "local_db_import_pick", [](Call& call) -> CommandResult {
-    return answer(local_db_import_pick(store_of(call), emitter(call), call.state<framework::FileDialogs>()));
+    auto dialogs = call.app().state_ptr<framework::FileDialogs>();
+    if (!dialogs) return answer(base::Err(StoreError::io("file dialogs are not available")));
+    return answer(local_db_import_pick(store_of(call), emitter(call), *dialogs));
   });
 }
 
