@@ -29,7 +29,7 @@ fs::path bench_dir(const char* name) {
 fs::path registry_with_databases() {
   static const fs::path path = [] {
     fs::path file = bench_dir("registry") / "registry.sqlite";
-    auto db = store::schema::open(file, store::localdb::REGISTRY_MIGRATIONS);
+    auto db = store::schema::open(file, store::registry::REGISTRY_MIGRATIONS);
     if (!db.ok()) std::abort();
     auto tx = db->transaction();
     for (int i = 0; i < kDatabases; ++i) {
@@ -50,10 +50,10 @@ void run_shell(const std::string& command) {
 }
 
 void BM_LocalDbList(benchmark::State& state) {
-  auto db = store::schema::open(registry_with_databases(), store::localdb::REGISTRY_MIGRATIONS);
+  auto db = store::schema::open(registry_with_databases(), store::registry::REGISTRY_MIGRATIONS);
   for (auto _ : state) {
-    auto list = store::localdb::list_databases(*db);
-    auto text = store::localdb::serialize_list(*list, store::localdb::serialize_database_entry).dump();
+    auto list = store::registry::list_databases(*db);
+    auto text = store::registry::serialize_list(*list, store::registry::serialize_database_entry).dump();
     benchmark::DoNotOptimize(text);
   }
 }
