@@ -2,7 +2,9 @@
 // documents of different kinds, against poppler's pdftotext and MuPDF's
 // `mutool draw -F txt` on the same files, a process per file as a user runs
 // them; and the peak memory of each on the 1,000-page text document. Pages per
-// second are the "pages" counter over the benchmark's time.
+// second are the "pages" counter over the benchmark's time. A last case takes a
+// small hostile file whose one content stream piles thousands of operands before
+// each operator: time and peak memory of both programs on it.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -170,6 +172,26 @@ std::string form_pages_document() {
   return pdf_file(objs);
 }
 
+// About 72 KB on disk: one page whose compressed content stream expands to some 57 MB
+// of operators each preceded by a few thousand numbers, after one line of text.
+constexpr int kPiledOperators = 7000;
+constexpr int kOperandsPerOperator = 4100;
+
+std::string operand_pile_document() {
+  std::string pile;
+  for (int i = 0; i < kOperandsPerOperator; ++i) pile += "0 ";
+  std::string c = "BT /F1 12 Tf 72 700 Td (Operand pile) Tj ET ";
+  c.reserve(c.size() + static_cast<std::size_t>(kPiledOperators) * (pile.size() + 3));
+  for (int i = 0; i < kPiledOperators; ++i) c += pile + (i % 2 ? "w " : "Tz ");
+  std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                                   "/F1 5 0 R >> >> /Contents 4 0 R >>",
+                                   stream_object("", c, true),
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  return pdf_file(objs);
+}
+
 // Written once per run, removed when the benchmark exits.
 class GeneratedFile {
  public:
@@ -275,5 +297,31 @@ void BM_PeakMemory1000Pages(benchmark::State& state) {
   state.counters["mutool_peak_MiB"] = mutool / 1024;
 }
 BENCHMARK(BM_PeakMemory1000Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Time and peak memory of one run of each program on the operand pile.
+void BM_OperandPile(benchmark::State& state) {
+  static const GeneratedFile pile("pile", operand_pile_document);
+  double folioscan = 0, pdftotext = 0;
+  for (auto _ : state) {
+    folioscan = peak_kib({FOLIOSCAN_BIN, "dump-items", pile.path()});
+    pdftotext = peak_kib({"pdftotext", pile.path(), "-"});
+  }
+  state.counters["file_KiB"] = static_cast<double>(fs::file_size(pile.path())) / 1024;
+  state.counters["folioscan_peak_MiB"] = folioscan / 1024;
+  state.counters["pdftotext_peak_MiB"] = pdftotext / 1024;
+}
+BENCHMARK(BM_OperandPile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_OperandPileFolioscanTime(benchmark::State& state) {
+  static const GeneratedFile pile("pile-time", operand_pile_document);
+  for (auto _ : state) benchmark::DoNotOptimize(peak_kib({FOLIOSCAN_BIN, "dump-items", pile.path()}));
+}
+BENCHMARK(BM_OperandPileFolioscanTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_OperandPilePdftotextTime(benchmark::State& state) {
+  static const GeneratedFile pile("pile-time-ref", operand_pile_document);
+  for (auto _ : state) benchmark::DoNotOptimize(peak_kib({"pdftotext", pile.path(), "-"}));
+}
+BENCHMARK(BM_OperandPilePdftotextTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
