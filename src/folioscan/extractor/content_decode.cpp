@@ -228,8 +228,7 @@ class Tokenizer {
     }
     close_all();
     if (word == "BI") {
-      operands_.clear();
-      held_ = 0;
+      clear_operands();
       inline_image_ = true;
       open(ContentKind::Dictionary);
       return;
@@ -237,12 +236,23 @@ class Tokenizer {
     emit(std::string(word));
   }
 
+  void clear_operands() {
+    operands_.clear();
+    tail_.clear();
+    tail_start_ = 0;
+    held_ = 0;
+  }
+
   void emit(std::string op) {
     // The operands move into a list of their exact size; the gathering list
     // keeps its room for the next operator.
     std::vector<ContentObject> operands;
-    operands.reserve(operands_.size());
+    operands.reserve(operands_.size() + tail_.size());
     for (auto& v : operands_) operands.push_back(std::move(v));
+    // The tail ring from its oldest entry on.
+    for (std::size_t k = 0; k < tail_.size(); ++k) operands.push_back(std::move(tail_[(tail_start_ + k) % tail_.size()]));
+    tail_.clear();
+    tail_start_ = 0;
     ops_.push_back(ContentOperation{std::move(op), std::move(operands)});
     operands_.clear();
     stream_values_ += held_;
@@ -267,7 +277,7 @@ class Tokenizer {
       frames_.clear();
     }
     skipped_depth_ = 0;
-    operands_.clear();
+    clear_operands();
     held_ = value_count(dict);
     operands_.push_back(std::move(dict));
     emit("BI");
@@ -326,13 +336,18 @@ class Tokenizer {
     if (skipped_depth_ > 0) return;
     if (counted && !admit()) return;
     if (frames_.empty()) {
-      if (operands_.size() >= kMaxOperands) {
-        // Drop the oldest of the operands between the kept ends.
-        auto middle = operands_.begin() + kKeptOperandsAtEachEnd;
-        held_ -= value_count(*middle);
-        operands_.erase(middle);
+      // The first operands in order, then a ring of the newest: the oldest of those
+      // drops out once it is full.
+      if (operands_.size() < kKeptOperandsAtEachEnd) {
+        operands_.push_back(std::move(v));
+      } else if (tail_.size() < kKeptOperandsAtEachEnd) {
+        tail_.push_back(std::move(v));
+      } else {
+        ContentObject& oldest = tail_[tail_start_];
+        held_ -= value_count(oldest);
+        oldest = std::move(v);
+        tail_start_ = (tail_start_ + 1) % tail_.size();
       }
-      operands_.push_back(std::move(v));
       return;
     }
     Frame& f = frames_.back();
@@ -469,7 +484,9 @@ class Tokenizer {
   std::string_view b_;
   std::size_t pos_ = 0;
   std::vector<ContentOperation> ops_;
-  std::vector<ContentObject> operands_;
+  std::vector<ContentObject> operands_;  // the first kKeptOperandsAtEachEnd
+  std::vector<ContentObject> tail_;      // a ring of the newest kKeptOperandsAtEachEnd
+  std::size_t tail_start_ = 0;           // the ring's oldest entry
   std::vector<Frame> frames_;
   std::size_t skipped_depth_ = 0;  // levels opened past the nesting cap
   std::size_t held_ = 0;           // values held for the coming operator
