@@ -141,7 +141,8 @@ base::Result<void, std::string> extract_harness_archive(const fs::path& archive_
     bool selected = extract_dir ? starts_with(rest, wanted_dir) : rest == wanted_binary;
     if (!selected) continue;
     auto type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != AE_IFDIR) continue;
+    // Links of either kind are never made: only plain files and folders.
+    if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) != nullptr) continue;
 
     // Walk to the parent folder, one component at a time, below the staging folder.
     UniqueFd parent(::dup(root.get()));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 namespace commands::harness {
@@ -72,12 +71,24 @@ struct CurlCloser {
 }  // namespace
 
 bool is_allowed_registry(std::string_view url) {
-  auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed) return false;
-  auto scheme = parsed->scheme();
-  if (scheme == "https") return parsed->has_authority() && !parsed->host().empty();
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return false;
+  auto scheme = url.substr(0, scheme_end);
+  auto authority = url.substr(scheme_end + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // A user part could make the address read as another host to a reader; none is needed.
+  if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
+  std::string_view host = authority;
+  if (host.front() == '[') {
+    auto close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    host = host.substr(0, close + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  if (host.empty()) return false;
+  if (scheme == "https") return true;
   if (scheme != "http") return false;
-  auto host = parsed->host();
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
