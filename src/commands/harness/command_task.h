@@ -33,18 +33,19 @@ using CommandCoroutine = std::function<boost::asio::awaitable<CommandOutcome>()>
 // string. Whatever the body throws becomes its error.
 void answer_with(boost::asio::io_context& io, framework::InvokeResolver resolver, CommandCoroutine body);
 
-// Runs f on the blocking pool; none when f threw.
+// Runs f on the blocking pool; none when f threw. Not a coroutine itself: g++ 12
+// mishandles a closure taken by value into a coroutine frame.
 template <typename F>
 boost::asio::awaitable<std::optional<std::invoke_result_t<F>>> run_blocking(framework::Runtime& runtime, F f) {
   namespace asio = boost::asio;
   using R = std::invoke_result_t<F>;
-  auto executor = co_await asio::this_coro::executor;
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<R>)>(
-      [&runtime, executor, f = std::move(f)](auto handler) mutable {
-        runtime.spawn_blocking([handler = std::move(handler), f = std::move(f), executor]() mutable {
+  return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<R>)>(
+      [&runtime](auto handler, F work) {
+        auto executor = asio::get_associated_executor(handler);
+        runtime.spawn_blocking([handler = std::move(handler), work = std::move(work), executor]() mutable {
           std::optional<R> result;
           try {
-            result.emplace(f());
+            result.emplace(work());
           } catch (...) {
             // Reported to the caller as a failed task.
           }
@@ -53,7 +54,7 @@ boost::asio::awaitable<std::optional<std::invoke_result_t<F>>> run_blocking(fram
           });
         });
       },
-      asio::use_awaitable);
+      asio::use_awaitable, std::move(f));
 }
 
 }  // namespace commands::harness

@@ -236,7 +236,9 @@ base::Result<std::string, std::string> sha512_integrity_digest(std::string_view 
 asio::awaitable<base::Result<Installed, std::string>> run_install(HarnessState& state, framework::Runtime& runtime,
                                                                   HarnessKind kind, ProgressSink progress) {
   fs::path root = state.root();
-  auto staged = co_await run_blocking(runtime, [root, kind, progress] { return download_and_stage(root, kind, progress); });
+  // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
+  auto stage = [root, kind, progress] { return download_and_stage(root, kind, progress); };
+  auto staged = co_await run_blocking(runtime, std::move(stage));
   if (!staged) co_return base::Err(std::string("extraction task failed: the task ended abnormally"));
   if (!staged->ok()) co_return base::Err(staged->error());
 

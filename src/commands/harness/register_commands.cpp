@@ -62,8 +62,10 @@ void install_body(ipc::Call& call, framework::InvokeResolver resolver) {
   auto state = call.app().state_ptr<HarnessState>();
   auto& runtime = call.app().runtime();
   answer_with(state->io(), std::move(resolver), [=, &runtime]() -> asio::awaitable<CommandOutcome> {
-    // A channel whose page has gone only loses the events.
-    auto path = co_await install_harness(state, runtime, kind, [channel](const ordered_json& e) { (void)channel.send(e); });
+    // A channel whose page has gone only loses the events. The sink is named: g++ 12
+    // destroys a temporary of a co_await expression twice.
+    ProgressSink sink = [channel](const ordered_json& e) { (void)channel.send(e); };
+    auto path = co_await install_harness(state, runtime, kind, std::move(sink));
     if (!path.ok()) co_return base::Err(path.error());
     co_return ordered_json(*path);
   });
@@ -85,8 +87,8 @@ void start_login_body(ipc::Call& call, framework::InvokeResolver resolver) {
   READ_ARG(channel, call.channel_arg("onEvent"));
   auto state = call.app().state_ptr<HarnessState>();
   answer_with(state->io(), std::move(resolver), [=]() -> asio::awaitable<CommandOutcome> {
-    co_return unit(co_await start_harness_login(state, kind, account,
-                                                [channel](const ordered_json& e) { return channel.send(e); }));
+    EventSink sink = [channel](const ordered_json& e) { return channel.send(e); };
+    co_return unit(co_await start_harness_login(state, kind, account, std::move(sink)));
   });
 }
 

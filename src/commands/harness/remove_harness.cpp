@@ -21,7 +21,9 @@ boost::asio::awaitable<base::Result<void, std::string>> remove_harness(std::shar
   auto folder = kind_folder(state->root(), kind);
   std::error_code exists_error;
   bool existed = std::filesystem::symlink_status(folder, exists_error).type() != std::filesystem::file_type::not_found;
-  auto removed = co_await run_blocking(runtime, [folder] { return remove_tree(folder); });
+  // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
+  auto remove = [folder] { return remove_tree(folder); };
+  auto removed = co_await run_blocking(runtime, std::move(remove));
   std::error_code failed = removed ? *removed : std::make_error_code(std::errc::io_error);
   if (failed) {
     harness_log().warn("[harness] remove failed kind={} err={}", kind_display(kind), failed.message());
