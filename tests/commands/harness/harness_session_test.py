@@ -282,6 +282,24 @@ def run_scenario(tmp):
     check(s.call("submit_harness_login_code", {"account": a1["id"], "code": "1"}) ==
           (False, "no claude sign-in is running"), "a code without a sign-in")
 
+    # A second sign-in for one account stops the first; a cancel stops the second.
+    first, first_ch = s.channel()
+    second, second_ch = s.channel()
+    check(s.ok("start_harness_login", {"account": a1["id"], "onEvent": first_ch}) is None, "first sign-in")
+    s.events(first, until=lambda e: "paste the code" in e.get("line", ""))
+    check(s.ok("start_harness_login", {"account": a1["id"], "onEvent": second_ch}) is None, "second sign-in")
+    check(s.events(first, until=lambda e: e["type"] == "exit")[-1] == {"type": "exit", "code": None},
+          "the older sign-in is stopped")
+    s.events(second, until=lambda e: "paste the code" in e.get("line", ""))
+    check(s.ok("cancel_harness_login", {"account": a1["id"]}) is None, "cancel")
+    check(s.events(second, until=lambda e: e["type"] == "exit")[-1] == {"type": "exit", "code": None},
+          "the cancelled sign-in ends without a code")
+    check(s.ok("cancel_harness_login", {"account": a1["id"]}) is None, "a second cancel changes nothing")
+    check(s.call("submit_harness_login_code", {"account": a1["id"], "code": "1"}) ==
+          (False, "no claude sign-in is running"), "no sign-in after the cancel")
+    for run in runs(log, "auth", "login", "--claudeai")[-2:]:
+        check(not os.path.exists(f"/proc/{run['pid']}"), "stopped sign-ins leave no process")
+
     # Left for the next start: a pending account and leftovers of interrupted writes.
     a3 = s.ok("add_harness_account", {"label": "never confirmed"})
     open(os.path.join(harness, "y.part"), "w").close()
