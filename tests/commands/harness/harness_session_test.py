@@ -217,7 +217,7 @@ def run_scenario(tmp):
     n, ch = s.channel()
     path = s.ok("install_harness", {"onEvent": ch})
     check(path == claude_bin, f"install answers the binary path: {path}")
-    events = s.events(n)
+    events = s.events(n, until=lambda e: e["type"] == "done")
     types = [e["type"] for e in events]
     check(types[0] == "resolving" and types[-3:] == ["verifying", "extracting", "done"], f"install events {types}")
     downloads = [e for e in events if e["type"] == "downloading"]
@@ -328,7 +328,9 @@ def run_scenario(tmp):
         n, ch = s.channel()
         answer = s.call("install_harness", {"kind": "codex", "onEvent": ch})
         check(answer == (False, message), f"{modes}: {answer}")
-        check(s.events(n)[-1] == {"type": "failed", "message": message}, f"{modes}: failed event")
+        # Events and answers travel on different pipes: wait for the event.
+        failed = s.events(n, until=lambda e: e["type"] == "failed")
+        check(failed and failed[-1] == {"type": "failed", "message": message}, f"{modes}: failed event")
         if modes.get("flip"):
             check(not os.path.exists(archive_part), "an archive that fails its checksum is deleted")
     registry.modes = {}
