@@ -68,7 +68,7 @@ class Registry:
                         digest = bytearray(hashlib.sha512(data).digest())
                         digest[17] ^= 1
                         integrity = "sha512-" + base64.b64encode(bytes(digest)).decode()
-                    tarball = f"http://127.0.0.1:{registry.port}/tarballs{self.path}.tgz"
+                    tarball = registry.modes.get("tarball") or f"http://127.0.0.1:{registry.port}/tarballs{self.path}.tgz"
                     body = json.dumps({"name": "x", "versions": {}, "dist": {"tarball": tarball,
                                                                                "integrity": integrity}}).encode()
                     return self.reply(200, body)
@@ -308,6 +308,13 @@ def run_scenario(tmp):
 
     s = Session(env)
     ids = [a["id"] for a in s.ok("list_harness_accounts")]
+    # A second program on the same folders leaves the clean-ups to the first.
+    open(os.path.join(harness, "live.part"), "w").close()
+    other = Session(env)
+    other.ok("list_harness_accounts")
+    check(os.path.exists(os.path.join(harness, "live.part")), "a second program clears nothing")
+    other.close()
+    os.remove(os.path.join(harness, "live.part"))
     check(ids == [a1["id"], a2["id"]], f"the pending account is gone after a restart: {ids}")
     check(not os.path.exists(a3["dir"]), "its folder too")
     check(not os.path.exists(os.path.join(harness, "y.part")) and not os.path.exists(os.path.join(harness, "x.part")),
@@ -322,6 +329,7 @@ def run_scenario(tmp):
         ({"unpadded": True}, "integrity was not valid base64: " + integrity_of(good_codex).rstrip("=")),
         ({"flip": True}, "the downloaded harness failed its checksum"),
         ({"tarball_status": 500}, "download returned an error: HTTP status 500"),
+        ({"tarball": "file:///etc/passwd"}, "download failed: Unsupported protocol"),
     ]
     for modes, message in cases:
         registry.modes = modes
