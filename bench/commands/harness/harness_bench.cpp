@@ -219,24 +219,42 @@ const fs::path& big_codex() {
 void BM_Extract200MiB(benchmark::State& state) {
   auto package = harness_package(HarnessKind::Codex);
   auto staging = bench_dir() / "staging";
+  const auto& archive = big_codex();  // built once, outside the timing
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(staging);
     state.ResumeTiming();
-    auto result = extract_harness_archive(big_codex(), staging, package.binary, package.extract_dir);
+    auto result = extract_harness_archive(archive, staging, package.binary, package.extract_dir);
     if (!result.ok()) std::fprintf(stderr, "extract failed: %s\n", result.error().c_str());
   }
 }
 BENCHMARK(BM_Extract200MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The part of an installation that unpacks: the claude package's 200 MiB padding is
+// read past (decompressed) but not written.
+void BM_ExtractClaudeSkipping200MiB(benchmark::State& state) {
+  const auto& s = served();
+  auto package = harness_package(HarnessKind::Claude);
+  auto staging = bench_dir() / "staging-claude";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(staging);
+    state.ResumeTiming();
+    auto result = extract_harness_archive(s.archive, staging, package.binary, package.extract_dir);
+    if (!result.ok()) std::fprintf(stderr, "extract failed: %s\n", result.error().c_str());
+  }
+}
+BENCHMARK(BM_ExtractClaudeSkipping200MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_TarXzf200MiB(benchmark::State& state) {
   auto target = bench_dir() / "tar";
+  const auto& archive = big_codex();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(target);
     fs::create_directories(target);
     state.ResumeTiming();
-    run_shell(fmt::format("{} -xzf {} -C {}", TAR_PROGRAM, big_codex().string(), target.string()));
+    run_shell(fmt::format("{} -xzf {} -C {}", TAR_PROGRAM, archive.string(), target.string()));
   }
 }
 BENCHMARK(BM_TarXzf200MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace base::text {
 
@@ -51,6 +52,22 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
     if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
   }
   return len;
+}
+
+// Whether every sequence of the text is well-formed.
+inline bool is_valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    int length = utf8_sequence_length(p, end);
+    if (length <= 0) return false;
+    p += length;
+  }
+  return true;
 }
 
 }  // namespace base::text

@@ -6,6 +6,7 @@
 
 #include "base/json/json_value_reader.h"
 #include "base/text/unicode_space.h"
+#include "base/text/utf8.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/harness_log.h"
 #include "commands/harness/lossy_text.h"
@@ -108,7 +109,7 @@ AuthProbe read_codex_status(int exit_code, std::string_view out, std::string_vie
   AuthProbe signed_in{AuthProbe::Outcome::kSignedIn, std::nullopt};
   if (!home) return signed_in;
   auto text = read_whole_file(*home / "auth.json");
-  if (!text.ok() || !is_valid_utf8(*text)) return signed_in;
+  if (!text.ok() || !base::text::is_valid_utf8(*text)) return signed_in;
   signed_in.identity = codex_identity(*text);
   return signed_in;
 }

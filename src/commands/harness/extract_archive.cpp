@@ -23,7 +23,7 @@ namespace {
 
 using platform::UniqueFd;
 
-constexpr std::size_t kReadBlockBytes = 64 * 1024;
+constexpr std::size_t kReadBlockBytes = 1024 * 1024;
 constexpr mode_t kDirMode = 0755;
 constexpr mode_t kExecutableMode = 0755;
 constexpr mode_t kPlainMode = 0644;
@@ -71,6 +71,7 @@ base::Result<UniqueFd, int> open_child_dir(int parent, const std::string& name) 
 }
 
 base::Result<void, std::string> write_entry_data(archive* a, int fd, std::uint64_t& unpacked) {
+  la_int64_t position = 0;
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
@@ -82,7 +83,9 @@ base::Result<void, std::string> write_entry_data(archive* a, int fd, std::uint64
     if (unpacked > kMaxUnpackedBytes) {
       return base::Err(fmt::format("the unpacked files exceed {} bytes", kMaxUnpackedBytes));
     }
-    if (::lseek(fd, offset, SEEK_SET) < 0) return base::Err(errno_text(errno));
+    // Blocks come in order; only a hole in a sparse entry needs a seek.
+    if (offset != position && ::lseek(fd, offset, SEEK_SET) < 0) return base::Err(errno_text(errno));
+    position = offset + static_cast<la_int64_t>(size);
     auto data = static_cast<const char*>(block);
     while (size > 0) {
       auto n = ::write(fd, data, size);

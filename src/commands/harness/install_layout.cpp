@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text/unicode_space.h"
+#include "base/text/utf8.h"
 #include "commands/harness/harness_log.h"
 #include "commands/harness/lossy_text.h"
 #include "commands/harness/private_files.h"
@@ -132,7 +133,7 @@ boost::asio::awaitable<std::optional<InstallCheck>> check_install(fs::path root,
   InstallCheck check{binary.string(), false};
 
   std::optional<std::string> record;
-  if (auto text = read_whole_file(folder / ".version"); text.ok() && is_valid_utf8(*text)) record = std::move(*text);
+  if (auto text = read_whole_file(folder / ".version"); text.ok() && base::text::is_valid_utf8(*text)) record = std::move(*text);
   if (record) {
     check.current = is_pinned_build(record, std::nullopt, package.version, size, kind);
   } else {

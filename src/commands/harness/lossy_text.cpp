@@ -26,19 +26,6 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-  auto end = p + bytes.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    int len = base::text::utf8_sequence_length(p, end);
-    if (len <= 0) return false;
-    p += len;
-  }
-  return true;
-}
+
 
 }  // namespace commands::harness

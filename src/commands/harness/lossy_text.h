@@ -7,6 +7,5 @@
 namespace commands::harness {
 
 std::string lossy_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace commands::harness

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/text/unicode_space.h"
+#include "base/text/utf8.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/harness_log.h"
 #include "commands/harness/install_layout.h"
@@ -67,7 +68,7 @@ asio::awaitable<void> relay_stdout(platform::ChildProcess::Pipe& pipe, Relay& re
   platform::LineReader reader(pipe);
   while (!relay.stopped) {
     auto line = co_await reader.next();
-    if (line.kind != platform::LineRead::Kind::kLine || !is_valid_utf8(line.text)) break;
+    if (line.kind != platform::LineRead::Kind::kLine || !base::text::is_valid_utf8(line.text)) break;
     if (!relay.url_sent) {
       if (auto url = extract_login_url(line.text)) {
         relay.url_sent = true;
@@ -84,7 +85,7 @@ asio::awaitable<void> relay_stderr(platform::ChildProcess::Pipe& pipe, Relay& re
   platform::LineReader reader(pipe);
   while (!relay.stopped) {
     auto line = co_await reader.next();
-    if (line.kind != platform::LineRead::Kind::kLine || !is_valid_utf8(line.text)) break;
+    if (line.kind != platform::LineRead::Kind::kLine || !base::text::is_valid_utf8(line.text)) break;
     auto text = cleaned(line.text);
     if (!text) continue;
     if (relay.out_done) {
@@ -139,6 +140,24 @@ void stop_handle(const std::shared_ptr<SignInHandle>& handle) {
   handle->lines.close();
 }
 
+struct ChildTarget {
+  AccountKey key;
+  platform::SpawnOptions options;
+};
+
+// What a sign-in and a sign-out share before their child starts: the account's
+// folder, the installed program, and no other sign-in running for the account.
+base::Result<ChildTarget, std::string> prepare_child(HarnessState& state, HarnessKind kind,
+                                                     const std::optional<std::string>& account,
+                                                     std::vector<std::string> args) {
+  TRY_ASSIGN(auto folder, account_dir(state, kind, account));
+  auto program = managed_binary(state.root(), kind);
+  if (!program) return base::Err(fmt::format("{} is not installed", kind_name(kind)));
+  auto key = account_key(kind, account);
+  stop_login(state, key);
+  return ChildTarget{key, harness_child(kind, program->string(), std::move(args), ensure_cwd(state.root()), folder)};
+}
+
 }  // namespace
 
 std::vector<std::string> login_args(HarnessKind kind) {
@@ -155,14 +174,9 @@ asio::awaitable<base::Result<void, std::string>> start_harness_login(std::shared
                                                                    HarnessKind kind,
                                                                    std::optional<std::string> account,
                                                                    EventSink events) {
-  auto folder = account_dir(*state, kind, account);
-  if (!folder.ok()) co_return base::Err(folder.error());
-  auto program = managed_binary(state->root(), kind);
-  if (!program) co_return base::Err(fmt::format("{} is not installed", kind_name(kind)));
-  auto key = account_key(kind, account);
-  stop_login(*state, key);
-
-  auto options = harness_child(kind, program->string(), login_args(kind), ensure_cwd(state->root()), *folder);
+  auto target = prepare_child(*state, kind, account, login_args(kind));
+  if (!target.ok()) co_return base::Err(target.error());
+  auto [key, options] = std::move(*target);
   options.in = platform::Stdio::kPipe;
   options.out = platform::Stdio::kPipe;
   options.err = platform::Stdio::kPipe;
@@ -200,13 +214,9 @@ void cancel_harness_login(HarnessState& state, HarnessKind kind, const std::opti
 asio::awaitable<base::Result<void, std::string>> logout_harness(std::shared_ptr<HarnessState> state,
                                                               HarnessKind kind,
                                                               std::optional<std::string> account) {
-  auto folder = account_dir(*state, kind, account);
-  if (!folder.ok()) co_return base::Err(folder.error());
-  auto program = managed_binary(state->root(), kind);
-  if (!program) co_return base::Err(fmt::format("{} is not installed", kind_name(kind)));
-  auto key = account_key(kind, account);
-  stop_login(*state, key);
-  auto options = harness_child(kind, program->string(), logout_args(kind), ensure_cwd(state->root()), *folder);
+  auto target = prepare_child(*state, kind, account, logout_args(kind));
+  if (!target.ok()) co_return base::Err(target.error());
+  auto [key, options] = std::move(*target);
   platform::CaptureOptions capture;
   // A sign-out that hangs is left to end by itself, and reaped when it does.
   capture.on_timeout = platform::OnTimeout::kLeaveRunning;
