@@ -2,7 +2,8 @@
 //
 // - ProbeAuth: the sign-in probe of the fake claude program (spawn, environment,
 //   both outputs read, time limit armed, exit reaped, answer parsed) against a bare
-//   posix_spawn and waitpid of the same program with the same arguments.
+//   posix_spawn and waitpid of the same program with the same arguments; the Quick
+//   pair does the same with a two-line shell script, where start-up costs less.
 // - Install: a whole installation of a 200 MiB package from a loopback server
 //   (python3 -m http.server) against `curl -s URL | tee FILE | sha512sum`.
 // - Extract: unpacking a package whose platform folder holds a 200 MiB file against
@@ -82,19 +83,27 @@ T run_on(asio::io_context& io, asio::awaitable<T> work) {
   return std::move(*out);
 }
 
-void BM_ProbeAuth(benchmark::State& state) {
+// A program that starts in about a millisecond, so that the probe's own cost shows.
+fs::path quick_claude() {
+  static const fs::path path = [] {
+    auto p = bench_dir() / "quick-claude";
+    std::ofstream(p) << "#!/bin/sh\necho '{\"authMethod\":\"claude.ai\",\"email\":\"a@b.c\"}'\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+  }();
+  return path;
+}
+
+void probe_loop(benchmark::State& state, const std::string& program) {
   asio::io_context io;
-  auto program = fake_claude().string();
   auto cwd = bench_dir();
   for (auto _ : state) {
     auto probe = run_on(io, probe_auth(HarnessKind::Claude, program, cwd, std::nullopt, nullptr));
     benchmark::DoNotOptimize(probe.outcome);
   }
 }
-BENCHMARK(BM_ProbeAuth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BareSpawnWaitpid(benchmark::State& state) {
-  auto program = fake_claude().string();
+void bare_loop(benchmark::State& state, std::string program) {
   std::vector<std::string> args = {program, "auth", "status", "--json"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -110,6 +119,17 @@ void BM_BareSpawnWaitpid(benchmark::State& state) {
   }
   posix_spawn_file_actions_destroy(&actions);
 }
+
+void BM_ProbeAuthQuick(benchmark::State& state) { probe_loop(state, quick_claude().string()); }
+BENCHMARK(BM_ProbeAuthQuick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareSpawnWaitpidQuick(benchmark::State& state) { bare_loop(state, quick_claude().string()); }
+BENCHMARK(BM_BareSpawnWaitpidQuick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProbeAuth(benchmark::State& state) { probe_loop(state, fake_claude().string()); }
+BENCHMARK(BM_ProbeAuth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareSpawnWaitpid(benchmark::State& state) { bare_loop(state, fake_claude().string()); }
 BENCHMARK(BM_BareSpawnWaitpid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A loopback registry with a 200 MiB claude package, served by python3 -m http.server.

@@ -198,6 +198,12 @@ def run_scenario(tmp):
     s = Session(env)
     check(s.ok("detect_harness") == {"state": "missing"}, "a fresh start finds nothing installed")
     check(oct(os.stat(harness).st_mode & 0o777) == "0o700", "the harness folder is private")
+    check(s.call("detect_harness", {"account": "nope"}) == (False, "no claude account nope"),
+          "an unknown account fails before anything else")
+    good, error = s.call("detect_harness", {"kind": "gemini"})
+    check(not good and "gemini" in error and "claude" in error and "codex" in error, f"unknown kind: {error}")
+    check(s.call("start_harness_login", {"onEvent": "__CHANNEL__:99"}) == (False, "claude is not installed"),
+          "no sign-in without a program")
 
     # An outdated copy, recorded as the previous package version.
     old = pack(packages, "claude", "2.1.320 (Claude Code)")
