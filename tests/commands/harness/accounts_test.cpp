@@ -175,3 +175,34 @@ TEST(AccountChanges, OnlyFoldersMadeForTheKindCountAsInside) {
 
 }  // namespace
 }  // namespace commands::harness
+
+namespace commands::harness {
+namespace {
+
+TEST(SignInCache, FreshBelowSixtyWholeSecondsAndPerKey) {
+  boost::asio::io_context io;
+  HarnessState state("/nonexistent", io, nullptr, Registry{});
+  auto key = account_key(HarnessKind::Claude, std::string("0a1b2c3d"));
+  auto no_account = account_key(HarnessKind::Claude, std::nullopt);
+  EXPECT_EQ(no_account.id, "");
+  state.remember_sign_in(key, AccountIdentity{"a@b.c", std::nullopt});
+  EXPECT_FALSE(state.cached_sign_in(no_account)) << "no account has an entry of its own";
+  state.backdate_sign_in(key, std::chrono::milliseconds(59900));
+  auto hit = state.cached_sign_in(key);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(*hit, (AccountIdentity{"a@b.c", std::nullopt}));
+  state.backdate_sign_in(key, std::chrono::milliseconds(100));
+  EXPECT_FALSE(state.cached_sign_in(key)) << "60 seconds old no longer counts";
+
+  state.remember_sign_in(key, std::nullopt);
+  state.remember_sign_in(account_key(HarnessKind::Codex, std::nullopt), std::nullopt);
+  auto cached = state.cached_sign_in(key);
+  ASSERT_TRUE(cached);
+  EXPECT_FALSE(*cached) << "a sign-in without identity is remembered as such";
+  state.forget_sign_ins_of(HarnessKind::Claude);
+  EXPECT_FALSE(state.cached_sign_in(key));
+  EXPECT_TRUE(state.cached_sign_in(account_key(HarnessKind::Codex, std::nullopt)));
+}
+
+}  // namespace
+}  // namespace commands::harness

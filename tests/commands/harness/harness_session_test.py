@@ -250,13 +250,18 @@ def run_scenario(tmp):
     check(s.ok("detect_harness", {"account": a2["id"]}) == {"state": "signedOut", "path": claude_bin}, "signed out")
 
     # Sign-in: the address from the terminal link, clean lines, the code as one line.
+    # The program first fills its error pipe: both outputs must be read at once.
+    open(os.path.join(a2["dir"], "loud"), "w").close()
     n, ch = s.channel()
     check(s.ok("start_harness_login", {"account": a2["id"], "onEvent": ch}) is None, "sign-in starts")
     s.events(n, until=lambda e: "paste the code" in e.get("line", ""))
     check(s.ok("submit_harness_login_code", {"account": a2["id"], "code": " 12 \n"}) is None, "code accepted")
     events = s.events(n, until=lambda e: e["type"] == "exit")
     urls = [e for e in events if e["type"] == "url"]
-    lines = [e["line"] for e in events if e["type"] == "line"]
+    lines = [e["line"] for e in events if e["type"] == "line" and not e["line"].startswith("noise ")]
+    noise = [i for i, e in enumerate(events) if e.get("line", "").startswith("noise ")]
+    last_out = max(i for i, e in enumerate(events) if e.get("line") == "Login successful")
+    check(len(noise) == 2000 and min(noise) > last_out, "error lines come whole, after the output lines")
     check(urls == [{"type": "url", "url": "https://claude.ai/oauth/authorize?code=true&state=abc"}], f"url {urls}")
     check(lines == ["Opening your browser", "If it does not open, visit https://example.invalid/second and paste the code",
                     "Login successful", "a warning on stderr https://example.invalid/on-stderr"], f"lines {lines}")
