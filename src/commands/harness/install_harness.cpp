@@ -23,6 +23,7 @@
 #include "commands/harness/auth_probe.h"
 #include "commands/harness/command_task.h"
 #include "commands/harness/extract_archive.h"
+#include "commands/harness/harness_events.h"
 #include "commands/harness/harness_log.h"
 #include "commands/harness/http_fetch.h"
 #include "commands/harness/install_layout.h"
@@ -42,19 +43,6 @@ namespace {
 constexpr std::size_t kSha512Bytes = 64;
 constexpr std::string_view kSha512Prefix = "sha512-";
 
-ordered_json event(std::string_view type) {
-  ordered_json e;
-  e["type"] = type;
-  return e;
-}
-
-ordered_json downloading(std::uint64_t received, std::optional<std::uint64_t> total) {
-  auto e = event("downloading");
-  e["received"] = received;
-  e["total"] = total ? ordered_json(*total) : ordered_json(nullptr);
-  return e;
-}
-
 struct DigestCloser {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
@@ -62,7 +50,7 @@ struct DigestCloser {
 // Steps up to the staged copy with its record: everything that blocks.
 base::Result<void, std::string> download_and_stage(const fs::path& root, HarnessKind kind,
                                                    const ProgressSink& progress) {
-  progress(event("resolving"));
+  progress(InstallProgress::resolving());
   if (auto created = create_private_dirs(root); !created.ok()) {
     return base::Err(fmt::format("could not create {}: {}", root.string(), created.error()));
   }
@@ -104,7 +92,7 @@ base::Result<void, std::string> download_and_stage(const fs::path& root, Harness
       write_error = fmt::format("could not write to {}: {}", archive.string(), std::strerror(errno));
       return write_error;
     }
-    progress(downloading(0, total));
+    progress(InstallProgress::downloading(0, total));
     return std::nullopt;
   };
   sink.on_piece = [&](std::string_view piece) -> std::optional<std::string> {
@@ -122,7 +110,7 @@ base::Result<void, std::string> download_and_stage(const fs::path& root, Harness
     received += piece.size();
     if (received - reported >= kProgressStepBytes) {
       reported = received;
-      progress(downloading(received, total));
+      progress(InstallProgress::downloading(received, total));
     }
     return std::nullopt;
   };
@@ -140,7 +128,7 @@ base::Result<void, std::string> download_and_stage(const fs::path& root, Harness
   if (::fsync(file.get()) != 0) return base::Err(fmt::format("could not flush the harness archive: {}", std::strerror(errno)));
   file.reset();
 
-  progress(event("verifying"));
+  progress(InstallProgress::verifying());
   unsigned char actual[EVP_MAX_MD_SIZE];
   unsigned int actual_length = 0;
   EVP_DigestFinal_ex(digest.get(), actual, &actual_length);
@@ -150,7 +138,7 @@ base::Result<void, std::string> download_and_stage(const fs::path& root, Harness
     return base::Err(std::string("the downloaded harness failed its checksum"));
   }
 
-  progress(event("extracting"));
+  progress(InstallProgress::extracting());
   auto staging = root / fmt::format("{}.part", kind_name(kind));
   (void)remove_tree(staging);
   auto extracted = extract_harness_archive(archive, staging, package.binary, package.extract_dir);
@@ -265,10 +253,7 @@ asio::awaitable<base::Result<std::string, std::string>> install_harness(std::sha
   auto guard = co_await state->kind_lock(kind)->lock();
   auto check = co_await check_install(state->root(), kind, state->groups());
   if (check && check->current) {
-    auto done = event("done");
-    done["path"] = check->path;
-    done["version"] = harness_package(kind).version;
-    progress(done);
+    progress(InstallProgress::done(check->path, harness_package(kind).version));
     co_return check->path;
   }
   if (auto existing = managed_binary(state->root(), kind)) co_await refresh_accounts(*state, kind, existing->string());
@@ -276,17 +261,12 @@ asio::awaitable<base::Result<std::string, std::string>> install_harness(std::sha
   auto installed = co_await run_install(*state, runtime, kind, progress);
   if (!installed.ok()) {
     harness_log().warn("[harness] install failed kind={} err={}", kind_display(kind), installed.error());
-    auto failed = event("failed");
-    failed["message"] = installed.error();
-    progress(failed);
+    progress(InstallProgress::failed(installed.error()));
     co_return base::Err(installed.error());
   }
   harness_log().info("[harness] installed kind={} path={} version={}", kind_display(kind), installed->path,
                      installed->version);
-  auto done = event("done");
-  done["path"] = installed->path;
-  done["version"] = installed->version;
-  progress(done);
+  progress(InstallProgress::done(installed->path, installed->version));
   co_return installed->path;
 }
 

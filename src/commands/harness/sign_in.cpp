@@ -14,6 +14,7 @@
 #include "base/text/unicode_space.h"
 #include "base/text/utf8.h"
 #include "commands/harness/harness_child.h"
+#include "commands/harness/harness_events.h"
 #include "commands/harness/harness_log.h"
 #include "commands/harness/install_layout.h"
 #include "commands/harness/login_text.h"
@@ -30,13 +31,6 @@ namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-ordered_json login_event(std::string_view type, std::string_view key, ordered_json value) {
-  ordered_json e;
-  e["type"] = type;
-  e[std::string(key)] = std::move(value);
-  return e;
-}
-
 // Both streams feed one relay on one strand: standard output goes out as it comes,
 // standard error is held until standard output has ended.
 struct Relay {
@@ -47,7 +41,7 @@ struct Relay {
   std::deque<std::string> held;
 
   void send_line(const std::string& text) {
-    if (!stopped && !events(login_event("line", "line", text))) stopped = true;
+    if (!stopped && !events(LoginEvent::line(text))) stopped = true;
   }
   void finish_out() {
     out_done = true;
@@ -72,7 +66,7 @@ asio::awaitable<void> relay_stdout(platform::ChildProcess::Pipe& pipe, Relay& re
     if (!relay.url_sent) {
       if (auto url = extract_login_url(line.text)) {
         relay.url_sent = true;
-        if (!relay.events(login_event("url", "url", *url))) relay.stopped = true;
+        if (!relay.events(LoginEvent::url(*url))) relay.stopped = true;
         continue;
       }
     }
@@ -105,15 +99,15 @@ asio::awaitable<void> watch_sign_in(std::shared_ptr<SignInHandle> handle, EventS
     co_await (relay_stdout(child.stdout_pipe(), relay) && relay_stderr(child.stderr_pipe(), relay));
   };
   auto outcome = co_await (output() || handle->stop.async_receive(kTuple));
-  ordered_json code = nullptr;
+  std::optional<int> code;
   if (outcome.index() == 0) {
     auto status = co_await child.wait();
-    if (status.ok() && status->code) code = *status->code;
+    if (status.ok()) code = status->code;
   } else {
     child.kill_group();
     (void)co_await child.wait();
   }
-  relay.events(login_event("exit", "code", code));
+  relay.events(LoginEvent::exit(code));
   harness_log().info("[harness] sign-in ended kind={}", kind_display(kind));
 }
 
