@@ -9,7 +9,6 @@
 #include "base/text/utf8.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/harness_log.h"
-#include "commands/harness/lossy_text.h"
 #include "commands/harness/private_files.h"
 #include "platform/processes/run_captured.h"
 
@@ -125,11 +124,11 @@ boost::asio::awaitable<AuthProbe> probe_auth(HarnessKind kind, std::string progr
     harness_log().warn("[harness] auth probe did not answer kind={}", kind_display(kind));
     co_return AuthProbe{};
   }
-  auto out = lossy_utf8(run->out);
+  auto out = base::text::lossy_utf8(run->out);
   if (kind == HarnessKind::Claude) co_return read_claude_status(out);
   // A child ended by a signal has no exit code: it counts as a failing one.
   int code = run->status.code.value_or(-1);
-  co_return read_codex_status(code, out, lossy_utf8(run->err), codex_home(account_folder));
+  co_return read_codex_status(code, out, base::text::lossy_utf8(run->err), codex_home(account_folder));
 }
 
 }  // namespace commands::harness

@@ -10,7 +10,6 @@
 #include "base/text/unicode_space.h"
 #include "base/text/utf8.h"
 #include "commands/harness/harness_log.h"
-#include "commands/harness/lossy_text.h"
 #include "commands/harness/private_files.h"
 #include "commands/harness/version_probe.h"
 

@@ -18,7 +18,6 @@
 #include "commands/harness/harness_log.h"
 #include "commands/harness/install_layout.h"
 #include "commands/harness/login_text.h"
-#include "commands/harness/lossy_text.h"
 #include "platform/processes/line_reader.h"
 #include "platform/processes/run_captured.h"
 

@@ -1,8 +1,8 @@
 #include "commands/harness/version_probe.h"
 
 #include "base/text/unicode_space.h"
+#include "base/text/utf8.h"
 #include "commands/harness/harness_child.h"
-#include "commands/harness/lossy_text.h"
 #include "platform/processes/run_captured.h"
 
 namespace commands::ai {
@@ -13,7 +13,7 @@ boost::asio::awaitable<std::optional<std::string>> probe_cli_version(std::string
   auto options = commands::harness::harness_child(kind, program, {"--version"}, cwd, std::nullopt);
   auto run = co_await platform::run_captured(std::move(options), std::move(groups));
   if (!run.ok() || run->status.code != 0) co_return std::nullopt;
-  auto text = commands::harness::lossy_utf8(run->out);
+  auto text = base::text::lossy_utf8(run->out);
   auto trimmed = base::text::trim_white_space(text);
   if (trimmed.empty()) co_return std::nullopt;
   co_return std::string(trimmed);
