@@ -358,6 +358,12 @@ def run_scenario(tmp):
     codex_bin = os.path.join(harness, "codex", "vendor", "x86_64-unknown-linux-musl", "bin", "codex")
     check(s.ok("install_harness", {"kind": "codex", "onEvent": ch}) == codex_bin, "codex installs")
     check(not os.path.exists(archive_part), "the archive is gone after an installation")
+    requests = len([e for e in log_entries(log) if e.get("event") == "registry"])
+    n, ch = s.channel()
+    check(s.ok("install_harness", {"kind": "codex", "onEvent": ch}) == codex_bin, "a current copy answers at once")
+    check(s.events(n, until=lambda e: e["type"] == "done") ==
+          [{"type": "done", "path": codex_bin, "version": "0.159.2-linux-x64"}], "one done event, no resolving")
+    check(len([e for e in log_entries(log) if e.get("event") == "registry"]) == requests, "no network access")
     check(s.ok("detect_harness", {"kind": "codex"}) == {"state": "signedOut", "path": codex_bin},
           "codex without credentials is signed out")
     c1 = s.ok("add_harness_account", {"kind": "codex"})
