@@ -75,7 +75,14 @@ class Registry:
                 if self.path.startswith("/tarballs/"):
                     if registry.modes.get("tarball_status"):
                         return self.reply(registry.modes["tarball_status"], b"broken")
-                    return self.reply(200, registry.packages[self.path[len("/tarballs"):-len(".tgz")]])
+                    data = registry.packages[self.path[len("/tarballs"):-len(".tgz")]]
+                    if registry.modes.get("no_length"):
+                        # HTTP/1.0 without a length: the body ends with the connection.
+                        self.send_response(200)
+                        self.end_headers()
+                        self.wfile.write(data)
+                        return
+                    return self.reply(200, data)
                 self.reply(404, b"{}")
 
             def reply(self, status, body):
@@ -352,11 +359,15 @@ def run_scenario(tmp):
         check(failed and failed[-1] == {"type": "failed", "message": message}, f"{modes}: failed event")
         if modes.get("flip"):
             check(not os.path.exists(archive_part), "an archive that fails its checksum is deleted")
-    registry.modes = {}
+    registry.modes = {"no_length": True}
 
     n, ch = s.channel()
     codex_bin = os.path.join(harness, "codex", "vendor", "x86_64-unknown-linux-musl", "bin", "codex")
     check(s.ok("install_harness", {"kind": "codex", "onEvent": ch}) == codex_bin, "codex installs")
+    downloads = [e for e in s.events(n, until=lambda e: e["type"] == "done") if e["type"] == "downloading"]
+    check(downloads == [{"type": "downloading", "received": 0, "total": None}],
+          f"without a length the total is null: {downloads}")
+    registry.modes = {}
     check(not os.path.exists(archive_part), "the archive is gone after an installation")
     requests = len([e for e in log_entries(log) if e.get("event") == "registry"])
     n, ch = s.channel()
