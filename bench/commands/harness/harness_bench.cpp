@@ -4,8 +4,9 @@
 //   both outputs read, time limit armed, exit reaped, answer parsed) against a bare
 //   posix_spawn and waitpid of the same program with the same arguments; the Quick
 //   pair does the same with a two-line shell script, where start-up costs less.
-// - Install: a whole installation of a 200 MiB package from a loopback server
-//   (python3 -m http.server) against `curl -s URL | tee FILE | sha512sum`.
+// - Install: a whole installation of a 200 MiB package (its program the quick shell
+//   script) from a loopback server (python3 -m http.server) against
+//   `curl -s URL | tee FILE | sha512sum`.
 // - Extract: unpacking a package whose platform folder holds a 200 MiB file against
 //   `tar -xzf`.
 #include <benchmark/benchmark.h>
@@ -87,7 +88,9 @@ T run_on(asio::io_context& io, asio::awaitable<T> work) {
 fs::path quick_claude() {
   static const fs::path path = [] {
     auto p = bench_dir() / "quick-claude";
-    std::ofstream(p) << "#!/bin/sh\necho '{\"authMethod\":\"claude.ai\",\"email\":\"a@b.c\"}'\n";
+    std::ofstream(p) << "#!/bin/sh\n"
+                        "case \"$1\" in --version) echo '2.1.321 (Claude Code)';;\n"
+                        "*) echo '{\"authMethod\":\"claude.ai\",\"email\":\"a@b.c\"}';; esac\n";
     fs::permissions(p, fs::perms::owner_all);
     return p;
   }();
@@ -156,8 +159,11 @@ const Served& served() {
     auto root = bench_dir() / "registry";
     fs::create_directories(root / "@anthropic-ai" / "claude-agent-sdk-linux-x64");
     out.archive = root / "claude.tgz";
-    run_shell(fmt::format("python3 {} claude '2.1.321 (Claude Code)' {} --pad {}", (kFixtures / "make_package.py").string(),
-                          out.archive.string(), kBigBytes));
+    // The quick program, so that the version check of the new copy costs what the
+    // installer costs, not a Python start-up.
+    run_shell(fmt::format("python3 {} claude '2.1.321 (Claude Code)' {} --pad {} --program {}",
+                          (kFixtures / "make_package.py").string(), out.archive.string(), kBigBytes,
+                          quick_claude().string()));
     out.port = 20000 + ::getpid() % 20000;
     auto digest_cmd = fmt::format("python3 -c \"import hashlib,base64,sys;print('sha512-'+base64.b64encode("
                                   "hashlib.sha512(open(sys.argv[1],'rb').read()).digest()).decode())\" {} > {}",
