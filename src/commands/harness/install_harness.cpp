@@ -20,6 +20,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include "base/text/base64.h"
 #include "commands/harness/auth_probe.h"
 #include "commands/harness/command_task.h"
 #include "commands/harness/extract_archive.h"
@@ -208,17 +209,9 @@ base::Result<std::string, std::string> sha512_integrity_digest(std::string_view 
   if (integrity.substr(0, kSha512Prefix.size()) != kSha512Prefix) {
     return base::Err(fmt::format("unsupported integrity format: {}", integrity));
   }
-  auto text = integrity.substr(kSha512Prefix.size());
-  std::string out(text.size(), '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return base::Err(fmt::format("integrity was not valid base64: {}", integrity));
-  }
-  out.resize(length);
-  return out;
+  auto digest = base::text::decode_base64_strict(integrity.substr(kSha512Prefix.size()));
+  if (!digest) return base::Err(fmt::format("integrity was not valid base64: {}", integrity));
+  return std::move(*digest);
 }
 
 asio::awaitable<base::Result<Installed, std::string>> run_install(HarnessState& state, framework::Runtime& runtime,
