@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::size_t kInvokeKeyBytes = 32;
 
+// The web context may outlive the window: its scheme handlers hold it weakly.
+using Weak = std::weak_ptr<WebviewWindow>;
+void delete_weak(gpointer weak) { delete static_cast<Weak*>(weak); }
+void finish_gone(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the window is closed");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 std::string random_key() {
   unsigned char bytes[kInvokeKeyBytes];
   std::size_t got = 0;
@@ -78,17 +87,29 @@ WebviewWindow::WebviewWindow(WebviewWindowOptions options, SerialExecutor& comma
     : options_(std::move(options)), commands_(commands), invoke_key_(random_key()) {}
 
 WebviewWindow::~WebviewWindow() {
-  // The widgets must not outlive the object their signal handlers point at.
-  if (window_ && !destroyed_ && on_main_thread()) {
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(window_, this);
+  if (!window_) return;
+  // Always, also once the loop has returned: a loop run later in this process must
+  // find no handler that points at this object.
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (!destroyed_) {
     destroyed_ = true;
     gtk_widget_destroy(window_);
   }
+  g_object_unref(view_);
+  g_object_unref(window_);
+  g_object_unref(context_);
 }
 
 std::shared_ptr<WebviewWindow> WebviewWindow::create(WebviewWindowOptions options, SerialExecutor& commands) {
-  std::shared_ptr<WebviewWindow> w(new WebviewWindow(std::move(options), commands));
+  // The last owner may be a command thread; the widgets go away on the main thread.
+  std::shared_ptr<WebviewWindow> w(new WebviewWindow(std::move(options), commands), [](WebviewWindow* p) {
+    if (on_main_thread() || gtk_main_level() == 0) {
+      delete p;
+    } else {
+      post_to_main([p] { delete p; });
+    }
+  });
   w->build();
   return w;
 }
@@ -108,12 +129,18 @@ void WebviewWindow::build() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kIpcScheme).c_str());
   webkit_web_context_register_uri_scheme(
       context_, options_.app_scheme.c_str(),
-      [](WebKitURISchemeRequest* r, gpointer self) { static_cast<WebviewWindow*>(self)->handle_asset_request(r); },
-      this, nullptr);
+      [](WebKitURISchemeRequest* r, gpointer weak) {
+        if (auto self = static_cast<Weak*>(weak)->lock()) return self->handle_asset_request(r);
+        finish_gone(r);
+      },
+      new Weak(weak_from_this()), delete_weak);
   webkit_web_context_register_uri_scheme(
       context_, std::string(kIpcScheme).c_str(),
-      [](WebKitURISchemeRequest* r, gpointer self) { static_cast<WebviewWindow*>(self)->handle_ipc_request(r); }, this,
-      nullptr);
+      [](WebKitURISchemeRequest* r, gpointer weak) {
+        if (auto self = static_cast<Weak*>(weak)->lock()) return self->handle_ipc_request(r);
+        finish_gone(r);
+      },
+      new Weak(weak_from_this()), delete_weak);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string bridge = bridge_script(invoke_key_);
@@ -148,6 +175,9 @@ void WebviewWindow::build() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  // Held until the destructor, which disconnects from them even after they were destroyed.
+  g_object_ref(window_);
+  g_object_ref(view_);
   gtk_widget_realize(window_);
 
   std::string start = app_origin() + options_.start_path;

@@ -48,8 +48,11 @@ void init_logging(const std::filesystem::path& logs_dir);
 
 // desktop_entry.cpp: the deep-link schemes registered with the desktop.
 void register_deep_links(Desktop& d);
-// cmaps.cpp: points the PDF converter at the character maps shipped beside the program.
-void prepare_cmap_resources(const Desktop& d);
+// cmaps.cpp: the character maps the PDF converter reads: those built into the program,
+// as folioscan has them, unless a "resources/bcmaps" folder beside the program
+// replaces them.
+enum class CmapSource { Folder, BuiltIn, Missing };
+CmapSource prepare_cmap_resources(const std::filesystem::path& executable);
 // main_window.cpp
 std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
                                                                  std::shared_ptr<window_state::WindowStateStore> store);
