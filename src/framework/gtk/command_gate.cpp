@@ -99,6 +99,7 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
 
   InvokeMessage message;
   message.webview = shared_from_this();
+  message.local = true;  // the gate admits the packed interface's pages only
   const char* path = webkit_uri_scheme_request_get_path(request);
   char* command = g_uri_unescape_string(path && *path == '/' ? path + 1 : (path ? path : ""), nullptr);
   message.command = command ? command : "";

@@ -64,14 +64,22 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) {
+  auto* window = static_cast<WebviewWindow*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (window->handle_top_frame_response(uri ? uri : "")) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  bool allowed = static_cast<WebviewWindow*>(self)->handle_navigation(
-      uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != 0);
+  bool allowed = window->handle_navigation(uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != 0);
   // The program has one window: a request for a new one never opens one.
   if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
@@ -144,8 +152,12 @@ void WebviewWindow::build() {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string bridge = bridge_script(invoke_key_);
+  // The key is for the packed interface only, not for any other page the top frame
+  // may show.
+  const std::string packed_pages = app_origin() + "/*";
+  const char* allow[] = {packed_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
@@ -168,8 +180,11 @@ void WebviewWindow::build() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_show(box_);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -182,6 +197,16 @@ void WebviewWindow::build() {
 
   std::string start = app_origin() + options_.start_path;
   webkit_web_view_load_uri(view_, start.c_str());
+}
+
+void WebviewWindow::set_menu_bar(GtkWidget* bar) {
+  if (destroyed_) return;
+  if (menu_bar_) gtk_container_remove(GTK_CONTAINER(box_), menu_bar_);
+  menu_bar_ = bar;
+  if (bar) {
+    gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(bar);
+  }
 }
 
 void WebviewWindow::close() {
@@ -224,9 +249,14 @@ void WebviewWindow::handle_mapped() {
 }
 
 bool WebviewWindow::handle_navigation(std::string_view url, bool user_gesture) {
-  bool allowed = !options_.navigation_allowed || options_.navigation_allowed(url);
-  if (!allowed && user_gesture && options_.open_external) options_.open_external(url);
-  return allowed;
+  if (!options_.navigation_allowed || options_.navigation_allowed(url)) return true;
+  if (options_.frame_allowed && options_.frame_allowed(url)) return true;  // a frame, checked again on response
+  if (user_gesture && options_.open_external) options_.open_external(url);
+  return false;
+}
+
+bool WebviewWindow::handle_top_frame_response(std::string_view url) {
+  return !options_.navigation_allowed || options_.navigation_allowed(url);
 }
 
 }  // namespace framework::gtk

@@ -10,6 +10,7 @@
 
 #include "base/log/log.h"
 #include "framework/core/app_handle.h"
+#include "framework/core/facility_router.h"
 #include "framework/gtk/asset_table.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
@@ -34,6 +35,7 @@ struct Desktop {
   std::unique_ptr<framework::AppHandle> app;
   std::unique_ptr<framework::gtk::SerialExecutor> commands;
   std::unique_ptr<ipc::Dispatcher> dispatcher;
+  std::unique_ptr<framework::FacilityRouter> facilities;
   std::unique_ptr<platform::SingleInstance> instance;
   std::shared_ptr<framework::gtk::WebviewWindow> main_window;
   std::string setup_error;
