@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxHttpRequestBytes = 256u * 1024u * 1024u;
 inline constexpr int kDefaultMaxRedirections = 10;
 
 struct HttpSettings {
-  // Certificates trusted beside the system's (a test's own authority).
+  // Certificates trusted instead of the system's (a test's own authority).
   std::optional<std::string> extra_ca_file;
   std::size_t max_response_bytes = kMaxHttpResponseBytes;
 };
