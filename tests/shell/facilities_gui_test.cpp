@@ -208,12 +208,13 @@ TEST(FacilitiesGui, GrantsScopesAndTheTableThroughRealWindows) {
       dispatcher.invoke(std::move(m), std::move(r));
     };
     auto w = framework::gtk::WebviewWindow::create(std::move(o), commands);
+    // Off the screen's top-left corner, where the bridge test samples its own window.
     EXPECT_TRUE(w->set_outer_position({x, 0}).ok());
     EXPECT_TRUE(w->show().ok());
     return w;
   };
-  auto main_window = make("main", 0);
-  auto second = make("second", 500);
+  auto main_window = make("main", 2000);
+  auto second = make("second", 3000);
   auto windows = std::make_shared<framework::Windows>();
   windows->add(main_window);
   windows->add(second);

@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/json/command_body.h"
 #include "framework/gtk/body_reading.h"
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/main_thread.h"
@@ -130,11 +131,13 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
         if (!body) {
           call->error = "the request body could not be read";
         } else if (json) {
-          auto parsed = nlohmann::ordered_json::parse(*body, nullptr, /*allow_exceptions=*/false);
-          if (parsed.is_discarded()) {
-            call->error = "the request body is not JSON";
+          // Bounded nesting: everything downstream walks the value recursively.
+          auto parsed = base::json::parse_command_body(*body);
+          if (!parsed.ok()) {
+            call->error = base::json::within_nesting_limit(*body) ? std::string("the request body is not JSON")
+                                                                  : std::string(base::json::kNestingLimitText);
           } else {
-            call->message.body = std::move(parsed);
+            call->message.body = std::move(parsed).value();
           }
         } else {
           call->message.body = Bytes(body->begin(), body->end());

@@ -12,6 +12,7 @@
 #include "framework/core/app_handle.h"
 #include "framework/core/facility_router.h"
 #include "framework/gtk/asset_table.h"
+#include "framework/gtk/gtk_file_dialogs.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
@@ -38,6 +39,7 @@ struct Desktop {
   std::unique_ptr<framework::FacilityRouter> facilities;
   std::unique_ptr<platform::SingleInstance> instance;
   std::shared_ptr<framework::gtk::WebviewWindow> main_window;
+  std::shared_ptr<framework::gtk::GtkFileDialogs> file_dialogs = std::make_shared<framework::gtk::GtkFileDialogs>();
   std::string setup_error;
 };
 

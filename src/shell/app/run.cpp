@@ -102,6 +102,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
 
   d.app = std::make_unique<framework::AppHandle>();
   d.app->manage(d.config);
+  d.app->manage<framework::FileDialogs>(d.file_dialogs);
   register_states(*d.app);
   if (auto link = deep_link_from_args(d.args, d.deep_link_schemes)) d.app->state<CurrentDeepLink>().set(*link);
   d.commands = std::make_unique<framework::gtk::SerialExecutor>();

@@ -25,6 +25,7 @@ void shut_down(Desktop& d) {
   drain_main_loop();
   if (d.main_window) d.main_window->destroy();  // saves the geometry
   if (auto groups = d.app->state_ptr<platform::ProcessGroups>()) groups->end_all();
+  d.file_dialogs->cancel_pending();  // a dialog left open must not hold the command thread
   d.commands->stop();
   drain_main_loop();
   d.app->shutdown();

@@ -129,7 +129,7 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   ASSERT_FALSE(timed_out) << "the page did not finish";
   std::lock_guard lock(reports.mutex);
   EXPECT_EQ(reports.entries.count("failure"), 0u) << reports.entries["failure"].second;
-  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "refused", "csp", "sample"}) {
+  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "deep", "refused", "csp", "sample"}) {
     auto it = reports.entries.find(check);
     ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
     EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;
