@@ -247,7 +247,7 @@ TEST(FacilitiesGui, GrantsScopesAndTheTableThroughRealWindows) {
       << reports.entries["main:failure"].second << reports.entries["second:failure"].second;
   for (const char* check : {"main:set_size", "main:https", "main:http_loopback", "main:http_other",
                             "main:opener_mailto", "main:opener_file", "main:missing", "main:get_config", "main:os",
-                            "main:iframe", "second:set_size", "second:missing", "second:get_config"}) {
+                            "main:menu", "main:iframe", "second:set_size", "second:missing", "second:get_config"}) {
     auto it = reports.entries.find(check);
     ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
     EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;

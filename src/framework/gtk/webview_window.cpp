@@ -104,6 +104,7 @@ WebviewWindow::~WebviewWindow() {
     destroyed_ = true;
     gtk_widget_destroy(window_);
   }
+  if (menu_keys_) g_object_unref(menu_keys_);
   g_object_unref(view_);
   g_object_unref(window_);
   g_object_unref(context_);
@@ -199,9 +200,18 @@ void WebviewWindow::build() {
   webkit_web_view_load_uri(view_, start.c_str());
 }
 
-void WebviewWindow::set_menu_bar(GtkWidget* bar) {
+void WebviewWindow::set_menu_bar(GtkWidget* bar, GtkAccelGroup* keys) {
   if (destroyed_) return;
   if (menu_bar_) gtk_container_remove(GTK_CONTAINER(box_), menu_bar_);
+  if (menu_keys_) {
+    gtk_window_remove_accel_group(GTK_WINDOW(window_), menu_keys_);
+    g_object_unref(menu_keys_);
+    menu_keys_ = nullptr;
+  }
+  if (keys) {
+    menu_keys_ = GTK_ACCEL_GROUP(g_object_ref(keys));
+    gtk_window_add_accel_group(GTK_WINDOW(window_), keys);
+  }
   menu_bar_ = bar;
   if (bar) {
     gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);

@@ -25,6 +25,7 @@
 #include "framework/gtk/serial_executor.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAccelGroup GtkAccelGroup;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
@@ -107,9 +108,9 @@ class WebviewWindow : public framework::Window,
   GtkWidget* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
   bool destroyed() const { return destroyed_; }
-  // Main thread: shows `bar` (a GtkMenuBar) above the view, replacing any earlier
-  // one; none removes it.
-  void set_menu_bar(GtkWidget* bar);
+  // Main thread: shows `bar` (a GtkMenuBar) above the view with its accelerators in
+  // `keys`, replacing any earlier bar; none removes it.
+  void set_menu_bar(GtkWidget* bar, GtkAccelGroup* keys);
 
   // Main thread: closes the window (as the user would).
   void close();
@@ -142,6 +143,7 @@ class WebviewWindow : public framework::Window,
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
+  GtkAccelGroup* menu_keys_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;

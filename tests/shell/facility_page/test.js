@@ -66,6 +66,32 @@ async function mainChecks() {
   const platform = await v.invoke("plugin:os|platform", {});
   await report("os", platform === "linux", platform);
 
+  // A menu bar in the window: the view moves down below it; states and order are
+  // the page's to read and change.
+  try {
+    const [menu] = await v.invoke("plugin:menu|new", { kind: "Menu", options: { id: "root", items: [
+      { kind: "Submenu", id: "file", text: "_File", items: [
+        { kind: "MenuItem", id: "quit", text: "Quit", accelerator: "CmdOrCtrl+Q" }] }] } });
+    const [wrap] = await v.invoke("plugin:menu|new", { kind: "Check", options: { id: "wrap", text: "Wrap", checked: true } });
+    await v.invoke("plugin:menu|append", { rid: menu, items: [wrap] });
+    await v.invoke("plugin:menu|set_checked", { rid: wrap, checked: false });
+    const checked = await v.invoke("plugin:menu|is_checked", { rid: wrap });
+    const items = await v.invoke("plugin:menu|items", { rid: menu });
+    const before = await v.invoke("plugin:webview|webview_position", {});
+    await v.invoke("plugin:menu|set_as_window_menu", { rid: menu });
+    let after = before;
+    for (let i = 0; i < 100 && after.y <= before.y; i++) {
+      await sleep(20);
+      after = await v.invoke("plugin:webview|webview_position", {});
+    }
+    const cycle = await refused("plugin:menu|append", { rid: menu, items: [menu] });
+    await report("menu", !checked && JSON.stringify(items) === '[["file","Submenu"],["wrap","Check"]]' &&
+                 after.y > before.y && cycle !== "ran" && cycle !== true,
+                 JSON.stringify({ checked, items, before, after, cycle }));
+  } catch (e) {
+    await report("menu", false, JSON.stringify(e));
+  }
+
   // A frame the security policy admits loads, although the window's own policy
   // would refuse it as a page.
   const loaded = new Promise((resolve) => {

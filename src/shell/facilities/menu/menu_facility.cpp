@@ -64,7 +64,9 @@ void activated(const Node& node) {
 // Main thread: shows the menu as the window's bar, built afresh from the model.
 void show_bar(WebviewWindow& window, const Node& menu) {
   std::lock_guard lock(menu_mutex());
-  window.set_menu_bar(build_gtk_menu_bar(menu, activated));
+  GtkAccelGroup* keys = gtk_accel_group_new();
+  window.set_menu_bar(build_gtk_menu_bar(menu, activated, keys), keys);
+  g_object_unref(keys);
 }
 
 // After a change: rebuild the bars that show a menu.

@@ -33,15 +33,16 @@ const char* predefined_label(const std::string& name) {
   return nullptr;
 }
 
-GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const MenuActivated& activated);
+GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const MenuActivated& activated, GtkAccelGroup* keys);
 
-void fill(GtkWidget* shell, const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated) {
+void fill(GtkWidget* shell, const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated,
+          GtkAccelGroup* keys) {
   for (const auto& child : menu->children) {
-    if (GtkWidget* item = build_item(child, activated)) gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
+    if (GtkWidget* item = build_item(child, activated, keys)) gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
   }
 }
 
-GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const MenuActivated& activated) {
+GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const MenuActivated& activated, GtkAccelGroup* keys) {
   if (node->kind == MenuKind::Predefined && node->predefined == "Separator") return gtk_separator_menu_item_new();
   GtkWidget* item = nullptr;
   std::string text = node->text;
@@ -74,12 +75,18 @@ GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, const MenuActivated
     guint key = 0;
     GdkModifierType mods{};
     gtk_accelerator_parse(node->accelerator.c_str(), &key, &mods);
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-    if (label && GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+    if (keys) {
+      // In a window's menu bar the combination works as well as shows.
+      gtk_widget_add_accelerator(item, "activate", keys, key, mods, GTK_ACCEL_VISIBLE);
+    } else {
+      GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+      if (label && GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+    }
   }
   if (node->kind == MenuKind::Submenu) {
     GtkWidget* sub = gtk_menu_new();
-    fill(sub, node, activated);
+    if (keys) gtk_menu_set_accel_group(GTK_MENU(sub), keys);
+    fill(sub, node, activated, keys);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
   } else {
     g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
@@ -168,13 +175,14 @@ std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
 
 GtkWidget* build_gtk_menu(const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated) {
   GtkWidget* w = gtk_menu_new();
-  fill(w, menu, activated);
+  fill(w, menu, activated, nullptr);
   return w;
 }
 
-GtkWidget* build_gtk_menu_bar(const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated) {
+GtkWidget* build_gtk_menu_bar(const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated,
+                              GtkAccelGroup* keys) {
   GtkWidget* w = gtk_menu_bar_new();
-  fill(w, menu, activated);
+  fill(w, menu, activated, keys);
   return w;
 }
 

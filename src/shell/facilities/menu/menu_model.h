@@ -17,6 +17,7 @@
 #include "shell/facilities/image/image_facility.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAccelGroup GtkAccelGroup;
 
 namespace shell::facilities {
 
@@ -45,9 +46,11 @@ std::optional<MenuKind> kind_from_name(std::string_view name);
 std::optional<std::string> gtk_accelerator(std::string_view accelerator);
 
 // Main thread. Builds the widgets of a menu (a GtkMenu) or of a menu bar; `activated`
-// is called with the node of an item the user picked.
+// is called with the node of an item the user picked. A bar's accelerators go into
+// `keys`, the window's group, so that they work while the window has the focus.
 using MenuActivated = std::function<void(const std::shared_ptr<MenuNode>&)>;
 GtkWidget* build_gtk_menu(const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated);
-GtkWidget* build_gtk_menu_bar(const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated);
+GtkWidget* build_gtk_menu_bar(const std::shared_ptr<MenuNode>& menu, const MenuActivated& activated,
+                              GtkAccelGroup* keys);
 
 }  // namespace shell::facilities

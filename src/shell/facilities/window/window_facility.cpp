@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <gtk/gtk.h>
 
@@ -53,6 +54,31 @@ base::Result<std::pair<int, int>, std::string> size_arg(const Json& args) {
 }
 
 FacilityResult flag(bool value) { return Json(value); }
+
+// The smallest or largest size the user may give the window; none lifts the limit.
+FacilityResult set_size_limit(WebviewWindow& w, const Json& args, bool minimum) {
+  int width = minimum ? 0 : G_MAXSHORT, height = minimum ? 0 : G_MAXSHORT;
+  if (args.contains("width") || args.contains("height")) {
+    auto size = size_arg(args);
+    if (!size.ok()) return base::Err(size.error());
+    std::tie(width, height) = *size;
+  }
+  GdkGeometry hints{};
+  (minimum ? hints.min_width : hints.max_width) = width;
+  (minimum ? hints.min_height : hints.max_height) = height;
+  gtk_window_set_geometry_hints(gtk(w), nullptr, &hints, minimum ? GDK_HINT_MIN_SIZE : GDK_HINT_MAX_SIZE);
+  return Json(nullptr);
+}
+
+// Where the pointer is, in the window's own (logical) screen coordinates.
+base::Result<std::pair<int, int>, std::string> pointer_position(WebviewWindow& w) {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w.gtk_window()));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return base::Err(std::string("there is no pointer"));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return std::pair<int, int>{x, y};
+}
 FacilityResult done() { return Json(nullptr); }
 
 const std::pair<const char*, WindowOp> kOps[] = {
@@ -138,12 +164,9 @@ const std::pair<const char*, WindowOp> kOps[] = {
      }},
     {"cursor_position",
      [](WebviewWindow& w, const Json&) -> FacilityResult {
-       GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w.gtk_window()));
-       GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-       if (!pointer) return base::Err(std::string("there is no pointer"));
-       int x = 0, y = 0;
-       gdk_device_get_position(pointer, nullptr, &x, &y);
-       return position_json(x * scale(w), y * scale(w));
+       auto at = pointer_position(w);
+       if (!at.ok()) return base::Err(at.error());
+       return position_json(at->first * scale(w), at->second * scale(w));
      }},
     {"is_focused", [](WebviewWindow& w, const Json&) { return flag(gtk_window_is_active(gtk(w))); }},
     {"is_visible", [](WebviewWindow& w, const Json&) { return flag(gtk_widget_get_visible(w.gtk_window())); }},
@@ -222,32 +245,8 @@ const std::pair<const char*, WindowOp> kOps[] = {
        gtk_window_resize(gtk(w), size->first, size->second);
        return done();
      }},
-    {"set_min_size",
-     [](WebviewWindow& w, const Json& args) -> FacilityResult {
-       GdkGeometry hints{};
-       if (args.contains("width") || args.contains("height")) {
-         auto size = size_arg(args);
-         if (!size.ok()) return base::Err(size.error());
-         hints.min_width = size->first;
-         hints.min_height = size->second;
-       }
-       gtk_window_set_geometry_hints(gtk(w), nullptr, &hints, GDK_HINT_MIN_SIZE);
-       return done();
-     }},
-    {"set_max_size",
-     [](WebviewWindow& w, const Json& args) -> FacilityResult {
-       GdkGeometry hints{};
-       hints.max_width = G_MAXSHORT;
-       hints.max_height = G_MAXSHORT;
-       if (args.contains("width") || args.contains("height")) {
-         auto size = size_arg(args);
-         if (!size.ok()) return base::Err(size.error());
-         hints.max_width = size->first;
-         hints.max_height = size->second;
-       }
-       gtk_window_set_geometry_hints(gtk(w), nullptr, &hints, GDK_HINT_MAX_SIZE);
-       return done();
-     }},
+    {"set_min_size", [](WebviewWindow& w, const Json& args) { return set_size_limit(w, args, true); }},
+    {"set_max_size", [](WebviewWindow& w, const Json& args) { return set_size_limit(w, args, false); }},
     {"set_theme",
      [](WebviewWindow& w, const Json& args) -> FacilityResult {
        auto it = args.find("theme");
@@ -263,12 +262,9 @@ const std::pair<const char*, WindowOp> kOps[] = {
      }},
     {"start_dragging",
      [](WebviewWindow& w, const Json&) -> FacilityResult {
-       GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w.gtk_window()));
-       GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-       if (!pointer) return base::Err(std::string("there is no pointer"));
-       int x = 0, y = 0;
-       gdk_device_get_position(pointer, nullptr, &x, &y);
-       gtk_window_begin_move_drag(gtk(w), 1, x, y, gtk_get_current_event_time());
+       auto at = pointer_position(w);
+       if (!at.ok()) return base::Err(at.error());
+       gtk_window_begin_move_drag(gtk(w), 1, at->first, at->second, gtk_get_current_event_time());
        return done();
      }},
     {"start_resize_dragging",
@@ -282,12 +278,9 @@ const std::pair<const char*, WindowOp> kOps[] = {
        if (!direction.ok()) return base::Err(direction.error());
        for (const auto& [name, edge] : kEdges) {
          if (*direction != name) continue;
-         GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w.gtk_window()));
-         GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-         if (!pointer) return base::Err(std::string("there is no pointer"));
-         int x = 0, y = 0;
-         gdk_device_get_position(pointer, nullptr, &x, &y);
-         gtk_window_begin_resize_drag(gtk(w), edge, 1, x, y, gtk_get_current_event_time());
+         auto at = pointer_position(w);
+         if (!at.ok()) return base::Err(at.error());
+         gtk_window_begin_resize_drag(gtk(w), edge, 1, at->first, at->second, gtk_get_current_event_time());
          return done();
        }
        return base::Err(std::string("invalid args `direction`: expected a window edge"));
