@@ -127,7 +127,7 @@ void BM_FacilityAgainstCommandRoundTrip(benchmark::State& state) {
     std::filesystem::remove_all(data);
   }
   if (facility.empty() || command.empty()) return;
-  state.counters["calls"] = static_cast<double>(facility.size());
+  state.counters["batches_of_10"] = static_cast<double>(facility.size());
   state.counters["facility_p50_ms"] = percentile(facility, 0.50);
   state.counters["facility_p99_ms"] = percentile(facility, 0.99);
   state.counters["command_p50_ms"] = percentile(command, 0.50);
