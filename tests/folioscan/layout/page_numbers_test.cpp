@@ -122,6 +122,11 @@ TEST(PageNumberConfirmation, RunningLines) {
     const auto items = running_header(c.pages, c.step, c.constant);
     EXPECT_EQ(furniture_numbers(items, analyze(items, 20)), c.confirmed);
   }
+  // 30 x 143165577 wraps to 14 in 32 bits; the threshold is 42949674 pages.
+  {
+    const auto items = running_header(10, 1);
+    EXPECT_EQ(furniture_numbers(items, analyze(items, 143165577u)), 0u);
+  }
   // Irregular numbers: more than a fifth of the steps jump.
   auto items = running_header(10, 1);
   for (std::size_t i = 3, k = 0; i < items.size(); i += 5, ++k)
