@@ -166,9 +166,7 @@ std::vector<TextLine> group_banded_layout(std::vector<TextItem> items, const Pag
   if (strip_page_numbers) {
     std::uint32_t last_page = 0;
     for (const auto& it : items) last_page = std::max(last_page, it.page);
-    PageSet ignored;
-    const std::vector<bool> mask = page_number_mask(items, last_page);
-    items = drop_flagged_items(std::move(items), mask, ignored);
+    items = group_page_items(std::move(items), last_page).items;
   }
   std::map<std::uint32_t, std::vector<TextItem>> pages;
   for (auto& it : items) pages[it.page].push_back(std::move(it));
