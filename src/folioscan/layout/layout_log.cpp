@@ -1,30 +1,16 @@
 // The layout loggers, made once on first use.
 #include "folioscan/layout/layout_log.h"
 
-#include <spdlog/sinks/stdout_sinks.h>
-
-#include <cstdlib>
-#include <memory>
+#include "folioscan/extractor/extraction_log.h"
 
 namespace folioscan::layout_log {
-namespace {
-
-std::shared_ptr<spdlog::logger> make(const char* name) {
-  auto l = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_sink_mt>());
-  const char* env = std::getenv("FOLIOSCAN_LOG");
-  l->set_level(env ? spdlog::level::from_str(env) : spdlog::level::warn);
-  l->set_pattern("[%l] %n: %v");
-  return l;
-}
-
-}  // namespace
 
 spdlog::logger& layout() {
-  static auto l = make("folioscan::extractor::layout");
+  static auto l = extraction_log::make("folioscan::extractor::layout");
   return *l;
 }
 spdlog::logger& reading_order() {
-  static auto l = make("folioscan::extractor::reading_order");
+  static auto l = extraction_log::make("folioscan::extractor::reading_order");
   return *l;
 }
 
