@@ -1,10 +1,13 @@
 // The --lines output.
 #include "layout_lines.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
 #include "item_json.h"
+#include "folioscan/common/stable_sort.h"
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/layout/banded_layout.h"
 #include "folioscan/layout/column_detection.h"
@@ -66,30 +69,27 @@ void write_layout_lines(extractor::DocumentExtraction extraction, const LinesOpt
     std::erase_if(items, [&](const extractor::TextItem& it) { return !options.pages_wanted->count(it.page); });
     std::erase_if(pages_with_numbers, [&](std::uint32_t p) { return !options.pages_wanted->count(p); });
   }
-  // Items are moved into page buckets and back (in page order, which the
-  // layout walks in anyway) so that no second copy of the document is held.
-  PageBoxes images;
-  std::map<std::uint32_t, std::vector<extractor::TextItem>> by_page;
-  for (auto& it : items) {
-    if (it.kind == extractor::TextItemKind::Image)
-      images[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
-    by_page[it.page].push_back(std::move(it));
-  }
-  items.clear();
-  std::map<std::uint32_t, std::vector<ColumnSpan>> columns;
-  for (auto& [page, its] : by_page) {
-    columns[page] = detect_columns(its, page, false);
-    for (auto& it : its) items.push_back(std::move(it));
-    its = {};
-  }
-  auto lines = group_banded_layout(std::move(items), extraction.word_gap_ratios, {}, {}, images, false);
-  std::size_t next = 0;
-  for (const auto& [page, cols] : columns) {
-    append_columns_line(out, page, cols);
-    for (; next < lines.size() && lines[next].page == page; ++next) append_text_line(out, lines[next]);
+  // The layout takes each page on its own, so the pages are laid out and
+  // written one at a time: only the stripped items and one page's lines are
+  // held at once.
+  auto by_page = [](const extractor::TextItem& a, const extractor::TextItem& b) { return a.page < b.page; };
+  if (!std::is_sorted(items.begin(), items.end(), by_page)) common::stable_sort(items, by_page);
+  for (std::size_t a = 0; a < items.size();) {
+    const std::uint32_t page = items[a].page;
+    std::size_t b = a;
+    while (b < items.size() && items[b].page == page) ++b;
+    std::vector<extractor::TextItem> its(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(a)),
+                                         std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(b)));
+    a = b;
+    PageBoxes images;
+    for (const auto& it : its)
+      if (it.kind == extractor::TextItemKind::Image)
+        images[page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
+    append_columns_line(out, page, detect_columns(its, page, false));
+    for (const auto& line : group_banded_layout(std::move(its), extraction.word_gap_ratios, {}, {}, images, false))
+      append_text_line(out, line);
     page_done(out);
   }
-  for (; next < lines.size(); ++next) append_text_line(out, lines[next]);
   out += "{\"pages_with_numbers\":[";
   bool first = true;
   for (std::uint32_t p : pages_with_numbers) {

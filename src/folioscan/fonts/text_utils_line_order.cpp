@@ -25,23 +25,36 @@ float along_line(const TextItem& it) {
   return it.x;
 }
 
-struct LetterCounts {
-  std::size_t rtl = 0;
-  std::size_t other = 0;
-};
-
 LetterCounts count_letters(const std::vector<TextItem>& items) {
   LetterCounts n;
-  for (const auto& it : items)
-    for (char32_t c : extractor::chars::to_u32(it.text)) {
-      if (!extractor::chars::is_plain_letter(c)) continue;
-      if (extractor::chars::is_rtl(c)) ++n.rtl;
-      else if (!extractor::chars::is_cjk(c)) ++n.other;
-    }
+  for (const auto& it : items) add_letter_counts(it.text, n);
   return n;
 }
 
 }  // namespace
+
+void add_letter_counts(std::string_view text, LetterCounts& counts) {
+  // Most text is ASCII: its letters are counted without decoding.
+  bool ascii = true;
+  std::size_t letters = 0;
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) {
+      ascii = false;
+      break;
+    }
+    letters += (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+  }
+  if (ascii) {
+    counts.other += letters;
+    return;
+  }
+  for (char32_t c : extractor::chars::to_u32(text)) {
+    if (!extractor::chars::is_plain_letter(c)) continue;
+    if (extractor::chars::is_rtl(c)) ++counts.rtl;
+    else if (!extractor::chars::is_cjk(c)) ++counts.other;
+  }
+}
 
 void order_line_items(std::vector<TextItem>& items, bool rtl_page) {
   if (items.size() < 2) return;

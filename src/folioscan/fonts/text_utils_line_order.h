@@ -5,11 +5,21 @@
 // not link the extractor).
 #pragma once
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "folioscan/extractor/text_item.h"
 
 namespace folioscan::text_utils {
+
+// Letters that are no combining marks: right-to-left ones and the others
+// that are not CJK.
+struct LetterCounts {
+  std::size_t rtl = 0;
+  std::size_t other = 0;
+};
+void add_letter_counts(std::string_view text, LetterCounts& counts);
 
 // Reorders `items` in place; `rtl_page` is the page's right-to-left verdict.
 // Items of a right-to-left line get their text re-sliced from the logical

@@ -14,6 +14,7 @@
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/layout_routines.h"
 #include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/fonts/text_utils_line_order.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/image_flow.h"
 #include "folioscan/layout/layout_log.h"
@@ -28,17 +29,10 @@ namespace {
 // Pages with fewer body items are never cut into bands.
 constexpr std::size_t kMinBandedItems = 40;
 
-struct RtlCounts {
-  std::size_t rtl = 0, other = 0;
-};
+using RtlCounts = text_utils::LetterCounts;
 
 void count_rtl(const std::vector<TextItem>& items, RtlCounts& n) {
-  for (const auto& it : items)
-    for (char32_t c : chars::to_u32(it.text)) {
-      if (!chars::is_plain_letter(c)) continue;
-      if (chars::is_rtl(c)) ++n.rtl;
-      else if (!chars::is_cjk(c)) ++n.other;
-    }
+  for (const auto& it : items) text_utils::add_letter_counts(it.text, n);
 }
 
 // A box as the log shows it: coordinates truncated toward zero, saturating,
@@ -69,9 +63,9 @@ void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, const Pa
                   const PageSet& no_xy_cut_pages, const PageBoxes& charts, const PageBoxes& images,
                   std::vector<TextLine>& out) {
   auto& log = layout_log::layout();
-  std::vector<TextItem> body;
+  ItemRefs body;
   for (const auto& it : page_items)
-    if (!margin_page_number(it)) body.push_back(it);
+    if (!margin_page_number(it)) body.push_back(&it);
   const bool rtl_page = is_rtl_dominant(page_items);
   const auto r = ratios.find(page);
   const float ratio = r == ratios.end() ? kDefaultPageWordGapRatio : r->second;
@@ -103,9 +97,9 @@ void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, const Pa
     if (chart->second.empty()) {
       cols = detect_columns(body, page, no_xy_cut);
     } else {
-      std::vector<TextItem> input;
+      ItemRefs input;
       for (const auto& it : page_items)
-        if (item_outside_boxes(chart->second, it)) input.push_back(it);
+        if (item_outside_boxes(chart->second, it)) input.push_back(&it);
       cols = detect_columns(input, page, no_xy_cut);
     }
   }

@@ -132,8 +132,15 @@ std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_w
 
 std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut) {
   ItemRefs refs;
-  for (const auto& it : items)
-    if (it.page == page && it.kind != TextItemKind::Image) refs.push_back(&it);
+  refs.reserve(items.size());
+  for (const auto& it : items) refs.push_back(&it);
+  return detect_columns(refs, page, no_xy_cut);
+}
+
+std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut) {
+  ItemRefs refs;
+  for (const TextItem* it : items)
+    if (it->page == page && it->kind != TextItemKind::Image) refs.push_back(it);
   if (refs.empty()) return {};
   layout_log::layout().debug("page {}: detect_columns: {} items", page, refs.size());
   Bounds b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};

@@ -26,6 +26,8 @@ struct Valley {
 // no usable item, one span when nothing splits it, two to four otherwise.
 // `no_xy_cut` leaves the XY-cut fallback out.
 std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut);
+// The same over item references (callers that select items without copying).
+std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut);
 
 // The spans the valleys that pass validation give; the single span
 // (left, right) when none passes. With `by_midpoint` the sides are taken by

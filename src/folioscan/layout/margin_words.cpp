@@ -14,6 +14,8 @@ namespace {
 constexpr float kTopMargin = 720.0f;
 constexpr float kBottomMargin = 100.0f;
 constexpr std::size_t kMaxNumberDigits = 4;
+// Lines of at most this many words are cut wherever their number stands.
+constexpr std::size_t kShortLineWords = 4;
 // A line with more words than this is prose, never a header or footer.
 constexpr std::size_t kMaxCutWords = 16;
 
@@ -44,68 +46,77 @@ std::vector<Word> words_of(const std::u32string& text) {
   return out;
 }
 
+bool worth_cutting(const std::vector<Word>& words) {
+  if (words.size() < 2 || words.size() > kMaxCutWords) return false;
+  if (is_short_number(words.front().text) || is_short_number(words.back().text)) return true;
+  if (words.size() > kShortLineWords) return false;
+  for (const auto& w : words)
+    if (is_short_number(w.text)) return true;
+  return false;
+}
+
 bool in_margin_band(float y) { return !(y >= kBottomMargin && y <= kTopMargin); }
 
 }  // namespace
 
-MarginWords cut_margin_lines(std::vector<TextItem> items) {
-  MarginWords out;
-  out.item_count = items.size();
-  out.pieces.reserve(items.size());
-  out.origin.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    TextItem& it = items[i];
-    std::vector<Word> words;
-    std::u32string text;
-    if ((it.kind == TextItemKind::Text || it.kind == TextItemKind::FormField) && in_margin_band(it.y)) {
-      text = chars::to_u32(it.text);
-      words = words_of(text);
-    }
-    bool has_number = false;
-    for (const auto& w : words) has_number = has_number || is_short_number(w.text);
-    if (words.size() < 2 || words.size() > kMaxCutWords || !has_number) {
-      out.pieces.push_back(std::move(it));
-      out.origin.push_back(i);
-      continue;
-    }
-    const float width = text_utils::effective_item_width(it);
-    const float per_char = width / static_cast<float>(text.size());
+MarginCuts cut_margin_lines(std::vector<TextItem>& items) {
+  MarginCuts cuts;
+  cuts.item_count = items.size();
+  for (std::size_t i = 0; i < cuts.item_count; ++i) {
+    if (items[i].kind != TextItemKind::Text && items[i].kind != TextItemKind::FormField) continue;
+    if (!in_margin_band(items[i].y)) continue;
+    const std::u32string text = chars::to_u32(items[i].text);
+    const std::vector<Word> words = words_of(text);
+    if (!worth_cutting(words)) continue;
+    TextItem line = std::move(items[i]);
+    items[i].text.clear();
+    const float per_char = text_utils::effective_item_width(line) / static_cast<float>(text.size());
+    cuts.index.push_back(i);
+    cuts.first_word.push_back(items.size());
     for (const auto& w : words) {
-      TextItem piece = it;
+      TextItem piece = line;
       piece.text = chars::to_utf8(w.text);
-      piece.x = it.x + per_char * static_cast<float>(w.start);
+      piece.x = line.x + per_char * static_cast<float>(w.start);
       piece.width = per_char * static_cast<float>(w.length);
-      out.pieces.push_back(std::move(piece));
-      out.origin.push_back(i);
+      items.push_back(std::move(piece));
     }
-    out.cut_lines.push_back(std::move(it));
-    out.cut_index.push_back(i);
+    cuts.lines.push_back(std::move(line));
   }
-  return out;
+  return cuts;
 }
 
-std::optional<TextItem> rebuild_cut_line(const TextItem& line, const std::vector<TextItem>& pieces, std::size_t first,
-                                         std::size_t last, const std::vector<bool>& flags) {
-  std::optional<std::size_t> lo, hi;
-  std::string text;
-  bool any_flagged = false;
-  for (std::size_t k = first; k < last; ++k) {
-    if (flags[k]) {
-      any_flagged = true;
-      continue;
+void restore_margin_lines(std::vector<TextItem>& items, MarginCuts& cuts, std::vector<bool>& flags,
+                          std::set<std::uint32_t>& trimmed_pages) {
+  for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
+    const std::size_t first = cuts.first_word[k];
+    const std::size_t last = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : items.size();
+    TextItem& line = cuts.lines[k];
+    std::optional<std::size_t> lo, hi;
+    std::string text;
+    bool any_flagged = false;
+    for (std::size_t w = first; w < last; ++w) {
+      if (flags[w]) {
+        any_flagged = true;
+        continue;
+      }
+      if (!lo) lo = w;
+      hi = w;
+      if (!text.empty()) text += ' ';
+      text += items[w].text;
     }
-    if (!lo) lo = k;
-    hi = k;
-    if (!text.empty()) text += ' ';
-    text += pieces[k].text;
+    const std::size_t i = cuts.index[k];
+    if (!lo) {
+      flags[i] = true;
+    } else if (any_flagged) {
+      trimmed_pages.insert(line.page);
+      line.text = std::move(text);
+      line.x = items[*lo].x;
+      line.width = items[*hi].x + items[*hi].width - items[*lo].x;
+    }
+    items[i] = std::move(line);
   }
-  if (!lo) return std::nullopt;
-  if (!any_flagged) return line;
-  TextItem out = line;
-  out.text = std::move(text);
-  out.x = pieces[*lo].x;
-  out.width = pieces[*hi].x + pieces[*hi].width - pieces[*lo].x;
-  return out;
+  items.resize(cuts.item_count);
+  flags.resize(cuts.item_count);
 }
 
 }  // namespace folioscan::extractor::layout

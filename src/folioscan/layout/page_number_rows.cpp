@@ -2,9 +2,10 @@
 // each row into segments, and the rules that decide from one segment whether
 // a margin number is part of the text (`in_text`) or page furniture.
 //
-// A row with three or more number-like segments is a row of table data, not a
-// footer: its candidates are part of the text whatever their segments say, so
-// a table at the foot of a page keeps its numbers.
+// A row with three or more number-like segments (or items: a table's cells
+// may run together into one segment) is a row of table data, not a footer:
+// its candidates are part of the text whatever their segments say, so a table
+// at the foot of a page keeps its numbers.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -228,13 +229,16 @@ void mark_segments(const std::vector<TextItem>& items, const Candidates& cands, 
   SegmentContext ctx{items, cands, number_limit(page_count), marks, running};
   for (auto& [page, idx] : pages) {
     for (auto& row : page_rows(items, std::move(idx))) {
+      // Every rule needs a candidate in the row.
+      if (std::none_of(row.begin(), row.end(), [&](std::size_t i) { return cands[i].has_value(); })) continue;
       const auto segs = row_segments(items, std::move(row));
-      std::size_t numeric_segments = 0;
+      std::size_t numeric_segments = 0, numeric_items = 0;
       for (const auto& s : segs) {
         mark_segment(ctx, s);
         numeric_segments += segment_is_number_like(items, s);
+        for (std::size_t i : s) numeric_items += is_numeric_without_letters(trimmed(items[i]));
       }
-      if (numeric_segments < kMinDataSegments) continue;
+      if (numeric_segments < kMinDataSegments && numeric_items < kMinDataSegments) continue;
       for (const auto& s : segs)
         for (std::size_t i : s)
           if (cands[i]) marks.in_text[i] = true;

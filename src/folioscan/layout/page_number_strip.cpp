@@ -48,41 +48,10 @@ std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std:
 
 StrippedPageItems group_page_items(std::vector<TextItem> items, std::uint32_t page_count) {
   StrippedPageItems out;
-  MarginWords words = cut_margin_lines(std::move(items));
-  if (words.cut_lines.empty()) {
-    out.number_mask = page_number_mask(words.pieces, page_count);
-    out.items = drop_flagged_items(std::move(words.pieces), out.number_mask, out.pages_with_numbers);
-    return out;
-  }
-  const std::vector<bool> flags = page_number_mask(words.pieces, page_count);
-  out.number_mask.assign(words.item_count, false);
-  auto& pieces = words.pieces;
-  // Each item yields at most one kept item, never ahead of its first piece,
-  // so the pieces' storage takes the kept items in place.
-  std::size_t kept = 0, cut = 0;
-  for (std::size_t a = 0; a < pieces.size();) {
-    const std::size_t i = words.origin[a];
-    std::size_t b = a + 1;
-    while (b < pieces.size() && words.origin[b] == i) ++b;
-    const std::uint32_t page = pieces[a].page;
-    std::optional<TextItem> keep;
-    bool changed = false;
-    if (cut < words.cut_index.size() && words.cut_index[cut] == i) {
-      keep = rebuild_cut_line(words.cut_lines[cut], pieces, a, b, flags);
-      for (std::size_t k = a; k < b; ++k) changed = changed || flags[k];
-      ++cut;
-    } else if (!flags[a]) {
-      keep = std::move(pieces[a]);
-    } else {
-      changed = true;
-    }
-    if (changed) out.pages_with_numbers.insert(page);
-    if (keep) pieces[kept++] = std::move(*keep);
-    else out.number_mask[i] = true;
-    a = b;
-  }
-  pieces.resize(kept);
-  out.items = std::move(pieces);
+  MarginCuts cuts = cut_margin_lines(items);
+  out.number_mask = page_number_mask(items, page_count);
+  restore_margin_lines(items, cuts, out.number_mask, out.pages_with_numbers);
+  out.items = drop_flagged_items(std::move(items), out.number_mask, out.pages_with_numbers);
   return out;
 }
 

@@ -17,7 +17,11 @@ constexpr char32_t kListMarkers[] = {0x2022, 0x25CF, 0x25CB, 0x25E6, 0x25AA, 0x2
 }  // namespace
 
 bool is_list_marker(const TextItem& it) {
-  const std::u32string t = chars::to_u32(chars::trim(it.text));
+  // Every marker is three bytes of UTF-8; anything else is decoded for nothing.
+  constexpr std::size_t kMarkerBytes = 3;
+  const std::string_view trimmed = chars::trim(it.text);
+  if (trimmed.size() != kMarkerBytes) return false;
+  const std::u32string t = chars::to_u32(trimmed);
   return t.size() == 1 && std::find(std::begin(kListMarkers), std::end(kListMarkers), t[0]) != std::end(kListMarkers);
 }
 

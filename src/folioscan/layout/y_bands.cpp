@@ -51,14 +51,14 @@ bool gutters_agree(const std::vector<ColumnSpan>& a, const std::vector<ColumnSpa
 }  // namespace
 
 std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                                    const std::vector<TextItem>& body_items,
+                                                    const ItemRefs& body_items,
                                                     const std::vector<ColumnSpan>& page_columns,
                                                     float word_gap_ratio, bool rtl_page) {
   for (const auto& it : page_items)
     if (!std::isfinite(it.y)) return std::nullopt;
   ItemRefs refs;
-  for (const auto& it : body_items)
-    if (it.kind != TextItemKind::Image) refs.push_back(&it);
+  for (const TextItem* it : body_items)
+    if (it->kind != TextItemKind::Image) refs.push_back(it);
   const float content = item_extent(refs).text_width;
   if (!std::isfinite(content)) return std::nullopt;
   std::vector<Extent> ext;
@@ -102,15 +102,11 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     YBand b;
     b.top = top;
     b.bottom = bottom;
-    std::vector<TextItem> in;
-    for (const auto& it : body_items)
-      if (bottom < it.y && it.y <= top) in.push_back(it);
+    ItemRefs in;
+    for (const TextItem* it : body_items)
+      if (bottom < it->y && it->y <= top) in.push_back(it);
     auto cols = detect_columns(in, page, false);
-    if (cols.size() >= 2) {
-      ItemRefs r;
-      for (const auto& it : in) r.push_back(&it);
-      if (columns_have_prose(cols, r)) b.columns = std::move(cols);
-    }
+    if (cols.size() >= 2 && columns_have_prose(cols, in)) b.columns = std::move(cols);
     b.anchor_columns = b.columns;
     bands.push_back(std::move(b));
     top = bottom;

@@ -46,6 +46,9 @@ TEST(PageNumberRules, OneSegmentAtATime) {
   // "Figure" ends at 130; 15 = 1.5 font sizes keeps the 7 in its segment.
   std::vector<TextItem> gap_inside = {word("Figure", 100, 40), word("7", 145, 40)};
   std::vector<TextItem> gap_outside = {word("Figure", 100, 40), word("7", 145.1f, 40)};
+  // Date cells whose widths run into each other form one segment.
+  std::vector<TextItem> merged_cells = {word("07/10/2015", 30, 88), word("07/14/2015", 70, 88),
+                                        word("07/13/2015", 110, 88), word("Main LLC", 235, 88), word("35", 524, 88)};
   const std::vector<Case> cases = {
       {"lone number", row({"7"}, 40), 10, {false}, {false}, {true}},
       {"dashes", row({"-", "7", "-"}, 40), 10, {false, false, false}, {true, true, true}, {true, true, true}},
@@ -67,6 +70,8 @@ TEST(PageNumberRules, OneSegmentAtATime) {
       // A row of three numbers at the foot of a page is table data.
       {"table row", row({"12", "34", "56"}, 50, 40), 10, {true, true, true}, {false, false, false},
        {false, false, false}},
+      {"table row of merged cells", merged_cells, 10, {false, false, false, false, true},
+       {false, false, false, false, false}, {false, false, false, false, false}},
       {"spread numbers", row({"12", "13"}, 50, 300), 10, {false, false}, {false, false}, {true, true}},
       {"body text", row({"7"}, 400), 10, {false}, {false}, {false}},
   };
