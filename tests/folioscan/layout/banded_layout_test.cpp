@@ -18,6 +18,12 @@ using testing::word;
 
 const std::string kAlef = "\xD7\x90", kAin = "\xD8\xB9";
 
+ItemRefs refs(const std::vector<TextItem>& items) {
+  ItemRefs out;
+  for (const auto& it : items) out.push_back(&it);
+  return out;
+}
+
 std::size_t position(const std::vector<std::string>& texts, const std::string& prefix) {
   for (std::size_t i = 0; i < texts.size(); ++i)
     if (texts[i].rfind(prefix, 0) == 0) return i;
@@ -83,7 +89,7 @@ std::vector<TextItem> title_over_columns() {
 
 TEST(YBands, TitleBlockAboveTwoColumns) {
   const auto items = title_over_columns();
-  const auto lines = layout_y_bands(1, items, items, {{72, 512}}, 0.1f, false);
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 512}}, 0.1f, false);
   ASSERT_TRUE(lines);
   const auto texts = line_texts(*lines);
   ASSERT_EQ(texts.size(), 63u);
@@ -98,23 +104,23 @@ TEST(YBands, Declines) {
   // Nine narrow items.
   std::vector<TextItem> few;
   add_column(few, 72, 700, 9, 30, "a");
-  EXPECT_FALSE(layout_y_bands(1, few, few, {}, 0.1f, false));
+  EXPECT_FALSE(layout_y_bands(1, few, refs(few), {}, 0.1f, false));
   // No gap to cut at.
   std::vector<TextItem> even;
   add_column(even, 72, 700, 40, 12, "e");
-  EXPECT_FALSE(layout_y_bands(1, even, even, {}, 0.1f, false));
+  EXPECT_FALSE(layout_y_bands(1, even, refs(even), {}, 0.1f, false));
   // A NaN y anywhere on the page.
   auto items = title_over_columns();
   auto with_nan = items;
   with_nan.push_back(word("x", 10, std::numeric_limits<float>::quiet_NaN()));
-  EXPECT_FALSE(layout_y_bands(1, with_nan, items, {{72, 512}}, 0.1f, false));
+  EXPECT_FALSE(layout_y_bands(1, with_nan, refs(items), {{72, 512}}, 0.1f, false));
   // The page already has the two columns that the bands show.
   std::vector<TextItem> two;
   add_column(two, 72, 700, 20, 12, "L");
   add_column(two, 312, 700, 20, 12, "R");
   add_column(two, 72, 400, 20, 12, "l");
   add_column(two, 312, 400, 20, 12, "r");
-  EXPECT_FALSE(layout_y_bands(1, two, two, {{72, 292}, {292, 512}}, 0.1f, false));
+  EXPECT_FALSE(layout_y_bands(1, two, refs(two), {{72, 292}, {292, 512}}, 0.1f, false));
 }
 
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
