@@ -139,6 +139,13 @@ TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   EXPECT_EQ(flow->split, 300);
   EXPECT_EQ(flow->top, 703);
   EXPECT_FALSE(reading_order::image_flow_split(page(8), images, true, 300)) << "rows 12 and 8";
+  // Pictures painted more than once give the same answer.
+  auto repeated = images;
+  for (int k = 0; k < 50; ++k) repeated.push_back(images[k % 3]);
+  const auto again = reading_order::image_flow_split(page(5), repeated, true, 300);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->bottom, flow->bottom);
+  EXPECT_EQ(again->top, flow->top);
   EXPECT_FALSE(reading_order::image_flow_split(page(5), images, true, 220)) << "boundary at 34%";
   EXPECT_FALSE(reading_order::image_flow_split({}, images, true, 300));
   EXPECT_FALSE(reading_order::image_flow_split(page(5), {}, true, 300));
