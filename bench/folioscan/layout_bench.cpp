@@ -1,9 +1,9 @@
 // The layout stage: `folioscan dump-items --lines` against plain `dump-items`,
 // pdftotext and `mutool draw -F txt`, one process per file over the shared
 // corpus and the three generated 1,000-page documents; the peak memory of
-// `--lines` against `dump-items` on each generated document; and one hostile
-// page of 200,000 one-character items spread over 14,400 points, laid out in
-// this process.
+// `--lines` against `dump-items` on each generated document; and two hostile
+// pages laid out in this process: 200,000 one-character items spread over
+// 14,400 points, and 50,000 items on one baseline.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -77,5 +77,27 @@ void BM_HostilePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostilePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 50,000 items on one baseline, each of three lowercase words and 40 points
+// after the last: every one meets the wide-gap test of line building.
+void BM_HostileLine(benchmark::State& state) {
+  constexpr std::size_t kItems = 50000;
+  std::vector<folioscan::extractor::TextItem> line(kItems);
+  for (std::size_t i = 0; i < kItems; ++i) {
+    auto& it = line[i];
+    it.text = "alpha beta gamma";
+    it.x = 100.0f * static_cast<float>(i);
+    it.y = 400;
+    it.width = 60;
+    it.height = 10;
+    it.font_size = 10;
+    it.page = 1;
+  }
+  for (auto _ : state) {
+    auto lines = folioscan::extractor::layout::group_banded_layout(line, {}, {}, {}, {}, false);
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_HostileLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -180,16 +180,25 @@ std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines
     if (common::total_order_key(a.y) != common::total_order_key(b.y)) return common::total_greater(a.y, b.y);
     return common::total_less(first_x(a), first_x(b));
   });
+  // A row is put in reading order once, when it is complete: ordering it
+  // after every merged line gives the same order at quadratic cost.
   std::vector<TextLine> out;
+  bool merged = false;
+  auto close_row = [&] {
+    if (merged) text_utils::order_line_items(out.back().items, rtl_page);
+    merged = false;
+  };
   for (auto& l : all) {
     if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kRowMergeGap) {
       auto& row = out.back().items;
       for (auto& it : l.items) row.push_back(std::move(it));
-      text_utils::order_line_items(row, rtl_page);
+      merged = true;
     } else {
+      close_row();
       out.push_back(std::move(l));
     }
   }
+  if (!out.empty()) close_row();
   return out;
 }
 

@@ -67,26 +67,37 @@ TextMeasure measure(std::string_view text) {
   return m;
 }
 
-bool wide_gap_breaks_line(const TextLine& line, const TextItem& item) {
+// What the wide-gap test reads of a line, kept up as items join so that a
+// line of many items is not re-read for every one of them.
+struct LineText {
+  TextMeasure counts;
+  bool any_text = false;
+  bool all_bold = true;
+
+  void add(const TextItem& it);
+};
+
+void LineText::add(const TextItem& it) {
+  const std::string_view t = chars::trim(it.text);
+  const TextMeasure m = measure(t);
+  counts.words += m.words;
+  counts.letters += m.letters;
+  any_text = any_text || !t.empty();
+  all_bold = all_bold && it.bold;
+}
+
+bool wide_gap_breaks_line(const LineText& line, const TextItem& item) {
   const std::string_view t = chars::trim(item.text);
   const std::u32string cs = chars::to_u32(t);
   if (cs.empty() || !chars::is_letter(cs.front())) return false;
   const TextMeasure im = measure(t);
   if (im.words < kItemMinWords || im.letters < kItemMinLetters) return false;
-  std::string joined;
-  for (const auto& it : line.items) {
-    const std::string_view p = chars::trim(it.text);
-    if (!joined.empty()) joined += ' ';
-    joined.append(p);
-  }
-  const TextMeasure lm = measure(joined);
-  if (lm.words < kLineMinWords || lm.letters < kLineMinLetters) return false;
+  if (!line.any_text || line.counts.words < kLineMinWords || line.counts.letters < kLineMinLetters) return false;
   if (chars::is_lowercase(cs.front())) return true;
-  const bool all_bold = std::all_of(line.items.begin(), line.items.end(), [](const TextItem& it) { return it.bold; });
-  return all_bold && !item.bold;
+  return line.all_bold && !item.bold;
 }
 
-bool starts_new_line(const TextLine& line, const TextItem& item, float key) {
+bool starts_new_line(const TextLine& line, const LineText& text, const TextItem& item, float key) {
   if (item.page != line.page) return true;
   const float d = std::fabs(line.y - key);
   if (!(d < kNewLineKeyGap)) return true;
@@ -98,7 +109,7 @@ bool starts_new_line(const TextLine& line, const TextItem& item, float key) {
   const float gap = item.x - (last.x + last.width);
   const float limit = std::max(kMinGapLimit, kGapLimitSizes * std::max(last.font_size, item.font_size));
   if (!(gap > limit)) return false;
-  return wide_gap_breaks_line(line, item);
+  return wide_gap_breaks_line(text, item);
 }
 
 }  // namespace
@@ -107,16 +118,20 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, float wor
   std::vector<TextLine> lines;
   if (items.empty()) return lines;
   sort_if_bottom_up(items);
+  LineText text;  // of the last line
   for (auto& item : items) {
     const float key = line_key(item);
-    if (lines.empty() || starts_new_line(lines.back(), item, key)) {
+    if (lines.empty() || starts_new_line(lines.back(), text, item, key)) {
       TextLine l;
       l.y = key;
       l.page = item.page;
       l.word_gap_ratio = word_gap_ratio;
+      text = LineText{};
+      text.add(item);
       l.items.push_back(std::move(item));
       lines.push_back(std::move(l));
     } else {
+      text.add(item);
       lines.back().items.push_back(std::move(item));
     }
   }
