@@ -26,6 +26,10 @@ template <typename Payload>
 void sort_f32_keyed_asc(std::vector<std::pair<float, Payload>>& v) {
   stable_sort(v, [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
 }
+template <typename Payload>
+void sort_f32_keyed_desc(std::vector<std::pair<float, Payload>>& v) {
+  stable_sort(v, [](const auto& a, const auto& b) { return total_greater(a.first, b.first); });
+}
 
 // The half-point cell of a coordinate (v x 2 truncated, saturating; NaN is 0),
 // which groups near-equal rectangle edges for duplicate removal.

@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/white_space.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::extractor::chars {
 
-// The letter, digit and case tests are the font code's (folioscan/fonts/utf8.h).
+// The white-space test is base's, the letter, digit and case tests the font code's
+// (folioscan/fonts/utf8.h).
+using base::text::is_white_space;
 using text::is_alnum;
 using text::is_combining;
 using text::is_digit;

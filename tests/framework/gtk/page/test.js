@@ -24,15 +24,6 @@ async function checks() {
   const headers = await v.invoke("echo_header", bytes.subarray(0, 4), { headers: { "X-Name": "abc" } });
   await report("header", headers === "abc", headers);
 
-  let deep = 1;
-  for (let i = 0; i < 3000; i++) deep = [deep];
-  try {
-    await v.invoke("echo", { value: deep });
-    await report("deep", false, "resolved");
-  } catch (e) {
-    await report("deep", typeof e === "string" && e.includes("nesting limit"), JSON.stringify(e));
-  }
-
   const got = [];
   const count = 300;
   await v.invoke("stream", { onEvent: v.channel((m) => got.push(m)), count });
@@ -50,6 +41,18 @@ async function checks() {
     await report("unknown", false, "resolved");
   } catch (e) {
     await report("unknown", e === "Command no_such_command not found", JSON.stringify(e));
+  }
+
+  // Arguments nested far past the limit are refused at the transport, and the
+  // program lives on to answer the next call.
+  let deep = 0;
+  for (let i = 0; i < 1000; i++) deep = [deep];
+  try {
+    await v.invoke("echo", { value: deep });
+    await report("deep", false, "resolved");
+  } catch (e) {
+    const after = await v.invoke("echo", { value: 1 });
+    await report("deep", typeof e === "string" && e.includes("nesting limit") && after === 1, JSON.stringify(e));
   }
 
   const refused = await fetch("ipc://localhost/echo", {
