@@ -1,5 +1,6 @@
 #include "app/composition.h"
 
+#include "columnar/commands/register_commands.h"
 #include "commands/ai/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "shell/commands/shell_commands.h"
@@ -14,6 +15,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::ai::register_commands(*table);
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);
+  columnar::commands::register_commands(*table);
   return table;
 }
 
