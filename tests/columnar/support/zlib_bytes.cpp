@@ -33,3 +33,26 @@ std::string inflate_all(std::string_view stream) {
 }
 
 }  // namespace columnar::testing
+
+#include <random>
+
+namespace columnar::testing {
+
+std::string zlib_stream_of_size(std::size_t size) {
+  std::mt19937 random(7);
+  for (std::size_t payload = size; payload + 400 > size && payload > 0; --payload) {
+    std::string data(payload, '\0');
+    for (auto& c : data) c = static_cast<char>(random());
+    uLongf out_size = compressBound(static_cast<uLong>(payload));
+    std::string out(out_size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &out_size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(payload), 0);
+    if (out_size == size) {
+      out.resize(out_size);
+      return out;
+    }
+  }
+  return {};
+}
+
+}  // namespace columnar::testing
