@@ -5,9 +5,10 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <random>
 #include <system_error>
+
+#include <fmt/format.h>
 
 namespace columnar {
 namespace {
@@ -42,22 +43,11 @@ void sync_folder(const std::filesystem::path& folder) {
 
 std::string new_temporary_uuid() {
   std::random_device source;  // the kernel's random source on Linux
-  std::array<std::uint8_t, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    std::uint32_t word = source();
-    std::memcpy(bytes.data() + i, &word, 4);
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kHex[bytes[i] >> 4]);
-    out.push_back(kHex[bytes[i] & 0x0f]);
-  }
-  return out;
+  std::array<std::uint32_t, 4> words{source(), source(), source(), source()};
+  words[1] = (words[1] & 0xffff0fffu) | 0x00004000u;  // version 4
+  words[2] = (words[2] & 0x3fffffffu) | 0x80000000u;  // variant 10
+  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:04x}{:08x}", words[0], words[1] >> 16, words[1] & 0xffffu,
+                     words[2] >> 16, words[2] & 0xffffu, words[3]);
 }
 
 CacheResult<void> write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {

@@ -77,23 +77,12 @@ std::vector<std::string> list_database_dirs(const fs::path& root) {
   return names;
 }
 
-std::uint64_t directory_file_bytes(const fs::path& directory) {
-  std::uint64_t total = 0;
-  std::error_code ec;
-  fs::directory_iterator it(directory, ec);
-  if (ec) return 0;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code entry_ec;
-    auto type = it->symlink_status(entry_ec).type();
-    if (entry_ec || type == fs::file_type::directory || type == fs::file_type::symlink) continue;
-    auto size = it->file_size(entry_ec);
-    if (!entry_ec) total += size;
-  }
-  return total;
-}
+namespace {
 
-std::uint64_t directory_tree_bytes(const fs::path& directory) {
+// Sizes of a folder's entries as the listing reports them; links count nothing and
+// folders count what `folder` says of them.
+template <typename Folder>
+std::uint64_t listed_bytes(const fs::path& directory, Folder folder) {
   std::uint64_t total = 0;
   std::error_code ec;
   fs::directory_iterator it(directory, ec);
@@ -104,13 +93,23 @@ std::uint64_t directory_tree_bytes(const fs::path& directory) {
     auto type = it->symlink_status(entry_ec).type();
     if (entry_ec || type == fs::file_type::symlink) continue;
     if (type == fs::file_type::directory) {
-      total += directory_tree_bytes(it->path());
+      total += folder(it->path());
       continue;
     }
     auto size = it->file_size(entry_ec);
     if (!entry_ec) total += size;
   }
   return total;
+}
+
+}  // namespace
+
+std::uint64_t directory_file_bytes(const fs::path& directory) {
+  return listed_bytes(directory, [](const fs::path&) { return std::uint64_t{0}; });
+}
+
+std::uint64_t directory_tree_bytes(const fs::path& directory) {
+  return listed_bytes(directory, [](const fs::path& folder) { return directory_tree_bytes(folder); });
 }
 
 CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view database, GenerationGuards* guards) {

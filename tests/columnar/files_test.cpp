@@ -132,3 +132,16 @@ TEST(ColumnarFiles, UnreadableRecordsAreIoErrorsAndMissingOnesAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColumnarFiles, TemporaryNamesAreVersionFourUuids) {
+  const std::string uuid = columnar::new_temporary_uuid();
+  ASSERT_EQ(uuid.size(), 36u);
+  EXPECT_EQ(uuid[8], '-');
+  EXPECT_EQ(uuid[14], '4');
+  EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos);
+  EXPECT_NE(uuid, columnar::new_temporary_uuid());
+}
+
+}  // namespace
