@@ -68,7 +68,7 @@ BENCHMARK(BM_SyncManifest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 void BM_CurlParallel(benchmark::State& state) {
   auto& f = fixture();
-  std::string command = "curl -s --parallel --parallel-max 4";
+  std::string command = "curl -s -S --no-progress-meter --parallel --parallel-max 4";
   for (int i = 0; i < kColumns; ++i) command += " -o /dev/null " + f.server.url("/c" + std::to_string(i));
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
