@@ -38,7 +38,7 @@ template <typename T>
 base::Result<T, StoreError> forget_segment_if_purged(base::Result<T, StoreError> result,
                                                      const columnar::ColumnarState& columnar, const std::string& db,
                                                      const std::string& segment) {
-  if (!result.ok() && result.error() == localdb::unknown_database(db)) {
+  if (!result.ok() && result.error() == registry::unknown_database(db)) {
     std::error_code ignored;
     std::filesystem::remove_all(columnar.root() / segment, ignored);
   }

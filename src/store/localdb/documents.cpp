@@ -85,4 +85,9 @@ Result<std::string> str_arg(const Json& params, std::string_view key) {
   return base::Err(StoreError::io(fmt::format("missing string arg: {}", key)));
 }
 
+Result<std::vector<std::string>> list_patent_pubs(ResearchDbConnection& db) {
+  TRY_ASSIGN(sqlite::Statement statement, db.prepare_cached("SELECT pub FROM patents ORDER BY seq"));
+  return statement.query_all({}, [](const sqlite::Row& row) { return row.text(0); });
+}
+
 }  // namespace store::localdb

@@ -38,4 +38,7 @@ Result<bool> stamp_doc_deleted(ResearchDbConnection& db, std::string_view table,
 // The parameters' string member `key`; io "missing string arg: {key}" otherwise.
 Result<std::string> str_arg(const Json& params, std::string_view key);
 
+// Every patent's publication number in seq order, trashed ones included.
+Result<std::vector<std::string>> list_patent_pubs(ResearchDbConnection& db);
+
 }  // namespace store::localdb
