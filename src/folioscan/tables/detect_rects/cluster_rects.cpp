@@ -43,8 +43,11 @@ void union_touching_in_group(UnionFind& uf, const std::vector<RectBox>& boxes, c
     if (uf.set_size(a) >= kGroupCap) continue;
     for (std::size_t k = j + 1; k < group.size(); ++k) {
       const std::size_t b = group[k];
-      if (uf.set_size(b) >= kGroupCap) continue;
+      const std::size_t rb = uf.find(b);
+      if (uf.set_size(rb) >= kGroupCap) continue;
       if (++tests > kMaxTouchTests) return;
+      // Boxes already in one set count as tested; joining them changes nothing.
+      if (uf.find(a) == rb) continue;
       if (boxes_touch(boxes[a], boxes[b], tol)) {
         uf.unite(a, b);
         if (uf.set_size(a) >= kGroupCap) break;
