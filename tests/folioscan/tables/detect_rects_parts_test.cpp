@@ -12,6 +12,7 @@
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
+#include "folioscan/tables/rtl_cells.h"
 
 namespace folioscan::tables::detect_rects {
 namespace {
@@ -122,6 +123,27 @@ TEST(AssignItemsToGridTest, ARaisedItemIsWrittenAsSuperscript) {
   std::vector<TextItem> items = {item("x", 20, 70, 6), sup};
   const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
   EXPECT_EQ(g.cells[0][0], "x<sup>2</sup>");
+}
+
+TEST(AssignItemsToGridTest, RightToLeftCellsReadFromTheRight) {
+  std::vector<TextItem> items = {item("עולם", 10, 70, 20), item("שלום", 50, 70, 20)};
+  const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
+  EXPECT_EQ(g.cells[0][0], "שלום עולם");
+}
+
+TEST(RtlCellsTest, MostlyRightToLeftLetters) {
+  struct Case {
+    std::vector<std::string> texts;
+    bool rtl;
+  } cases[] = {{{"שלום", "PDF"}, true},   {{"אב", "ab"}, false},    {{"123", "!?"}, false},
+               {{"中文"}, false},         {{"\u064B", "a"}, false}, {{"مرحبا"}, true}};
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (const auto& t : c.texts) items.push_back(item(t, 0, 0));
+    std::vector<IndexedItem> entries;
+    for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
+    EXPECT_EQ(items_text_mostly_rtl(entries), c.rtl) << c.texts[0];
+  }
 }
 
 TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {
