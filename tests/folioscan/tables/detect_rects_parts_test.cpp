@@ -87,6 +87,19 @@ TEST(ClusterRectsTest, ClustersStopGrowingAtTheirCap) {
   EXPECT_GT(clusters.size(), 1u);
 }
 
+TEST(ClusterRectsTest, OversizedBoxesJoinEachOtherAndSmallOnes) {
+  // Wider and taller than 65 buckets of 64 points: handled apart from the grid.
+  std::vector<RectBox> boxes = {{0, 0, 5000, 10}, {0, 12, 5000, 10}, {4990, -100, 10, 5000},
+                                {-6000, -6000, 5000, 5000}, {100, 24, 10, 10}, {120, 24, 10, 10}};
+  const auto clusters = cluster_rects(boxes, 3.0f, 1);
+  // The two wide strips touch each other (row map) and the tall one (cross
+  // check); the small boxes, 10 points apart, meet only through the strip
+  // below them; the far big box stays apart.
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(clusters[0], (RectCluster{0, 1, 2, 4, 5}));
+  EXPECT_EQ(clusters[1], (RectCluster{3}));
+}
+
 TEST(ClusterRectsTest, PagesNeedingTooManyBucketEntriesClusterNothing) {
   // Each box reaches 63 x 63 buckets: 4,096 entries apiece.
   std::vector<RectBox> boxes(1000, RectBox{0, 0, 4000, 4000});
