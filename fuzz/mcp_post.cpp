@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error || n == 0) break;
     used += n;
   }
-  if (!error && !parser.is_done()) parser.put_eof(error);
+  // The server only ever sees an end of stream after some bytes.
+  if (!error && !parser.is_done() && parser.got_some()) parser.put_eof(error);
   if (error || !parser.is_done()) return 0;
   const auto& request = parser.get();
   HeaderList headers;
