@@ -53,12 +53,19 @@ class Generator {
   void step(const std::string& step) {
     auto [name, args] = pick();
     auto answer = scene_.mutate(name, args, step);
-    if (!answer.ok()) return;
+    if (!answer.ok()) {
+      ++refused;
+      return;
+    }
+    ++applied;
     if (name == "pages:insert") model_.pages.push_back(text(*answer));
     if (name == "attributes:insert") model_.attributes.push_back(text(*answer));
     if (name == "products:insert") model_.products.push_back(text(*answer));
     if (name == "charts:insert") model_.charts.push_back(text(*answer));
   }
+
+  int applied = 0;
+  int refused = 0;
 
  private:
   static std::string text(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
@@ -108,6 +115,8 @@ TEST(UndoRoundTrip, EverySequenceUndoesBackToTheFirstContent) {
   const int seeds = env_count("VANTRELO_ROUND_TRIP_SEEDS", 12);
   const int steps = env_count("VANTRELO_ROUND_TRIP_STEPS", 30);
   const int first_seed = env_count("VANTRELO_ROUND_TRIP_FIRST_SEED", 1);
+  int applied = 0;
+  int refused = 0;
   for (int seed = first_seed; seed < first_seed + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Scene scene;
@@ -125,8 +134,11 @@ TEST(UndoRoundTrip, EverySequenceUndoesBackToTheFirstContent) {
     ASSERT_TRUE(store::testing::same_content(first, store::testing::read_db_state(scene.db())));
     EXPECT_EQ(scene.registry_counts(), counts);
     EXPECT_EQ(scene.integrity(), "ok");
+    applied += generator.applied;
+    refused += generator.refused;
   }
-  std::printf("round trips: %d sequences of %d steps\n", seeds, steps);
+  std::printf("round trips: %d sequences of %d steps, %d mutations applied and undone, %d refused\n", seeds, steps,
+              applied, refused);
 }
 
 }  // namespace
