@@ -136,6 +136,9 @@ TEST(UndoRoundTrip, EverySequenceUndoesBackToTheFirstContent) {
     EXPECT_EQ(scene.integrity(), "ok");
     applied += generator.applied;
     refused += generator.refused;
+    if ((seed - first_seed + 1) % 100 == 0)
+      std::fprintf(stderr, "round trips: %d sequences done, %d mutations applied and undone\n",
+                   seed - first_seed + 1, applied);
   }
   std::printf("round trips: %d sequences of %d steps, %d mutations applied and undone, %d refused\n", seeds, steps,
               applied, refused);
