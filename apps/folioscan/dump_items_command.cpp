@@ -16,6 +16,7 @@
 
 #include "commands.h"
 #include "item_json.h"
+#include "layout_lines.h"
 #include "line_table_json.h"
 #include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
@@ -88,6 +89,7 @@ int run_dump_items(int argc, char** argv) {
   const char* file = nullptr;
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool glyph_records = false;
+  bool lines_stage = false, keep_page_numbers = false;
   TableOutput tables;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -99,6 +101,10 @@ int run_dump_items(int argc, char** argv) {
       }
     } else if (a == "--glyph-records") {
       glyph_records = true;
+    } else if (a == "--lines") {
+      lines_stage = true;
+    } else if (a == "--keep-page-numbers") {
+      keep_page_numbers = true;
     } else if (a == "--tables") {
       tables = {true, true};
     } else if (a == "--tables=rects") {
@@ -113,7 +119,8 @@ int run_dump_items(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--tables[=rects|lines]]\n");
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]] "
+                 "[--tables[=rects|lines]]\n");
     return 2;
   }
   auto doc = pdf::Document::open_file(file);
@@ -135,6 +142,13 @@ int run_dump_items(int argc, char** argv) {
   if (!pages.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
     return 1;
+  }
+  if (lines_stage) {
+    std::string text;
+    write_layout_lines(std::move(*r), {pages_wanted, static_cast<std::uint32_t>(pages->size()), keep_page_numbers}, text,
+                       [](std::string& o) { flush(o, false); });
+    flush(text, true);
+    return 0;
   }
   // Items, rectangles and lines by page, each in the driver's order; form
   // fields (which the driver lists after the last page) come last.

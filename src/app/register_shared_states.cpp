@@ -1,6 +1,8 @@
 #include "app/composition.h"
 
+#include "commands/agent/agent_sessions.h"
 #include "commands/ai/register_commands.h"
+#include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
@@ -21,6 +23,8 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::ai::register_state(app);
   commands::mcp::register_state(app);
   TRY_VOID(store::commands::register_state(app, dirs));
+  TRY_VOID(commands::harness::register_state(app, dirs));
+  app.manage(commands::agent::new_session_table(dirs.local / "harness" / "sessions"));
   return base::Ok();
 }
 

@@ -124,6 +124,29 @@ std::multiset<std::string> adjacency(const std::map<std::pair<int, int>, std::st
   return out;
 }
 
+// The elements named `name` in `xml`: their opening tag and their body.
+// std::regex recurses per character and overflows on whole files.
+std::vector<std::pair<std::string, std::string>> elements(const std::string& xml, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string open = "<" + name, close = "</" + name + ">";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const std::size_t tag_end = xml.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const std::size_t end = xml.find(close, tag_end);
+    if (end == std::string::npos) break;
+    out.emplace_back(xml.substr(at, tag_end - at + 1), xml.substr(tag_end + 1, end - tag_end - 1));
+  }
+  return out;
+}
+
+// Integer attributes of one tag.
+std::map<std::string, int> attributes(const std::string& tag) {
+  static const std::regex attr(R"(([a-z0-9-]+)=['"](-?\d+)['"])");
+  std::map<std::string, int> out;
+  for (std::sregex_iterator m(tag.begin(), tag.end(), attr), end; m != end; ++m) out[(*m)[1]] = std::stoi((*m)[2]);
+  return out;
+}
+
 TEST(CorpusTablesTest, EveryMiscFileRunsToItsEnd) {
   const auto dir = folioscan::testing::corpus_dir() / "misc";
   if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
@@ -158,11 +181,6 @@ TEST(CorpusTablesTest, WarnReportRowsBecomeOneTableAPage) {
 TEST(CorpusTablesTest, Icdar2013EuScores) {
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
   if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
-  const std::regex region_re(R"(<region[^>]*page=['"](\d+)['"][^>]*>([\s\S]*?)</region>)");
-  const std::regex bbox_re(R"(<bounding-box x1=['"](\d+)['"] y1=['"](\d+)['"] x2=['"](\d+)['"] y2=['"](\d+)['"])");
-  const std::regex cell_re(R"(<cell ([^>]*)>([\s\S]*?)</cell>)");
-  const std::regex attr_re(R"(([a-z-]+)=['"](\d+)['"])");
-  const std::regex content_re(R"(<content>([\s\S]*?)</content>)");
   std::size_t gt_regions = 0, gt_matched = 0, found_total = 0, found_matched = 0;
   std::size_t adj_gt = 0, adj_found = 0, adj_correct = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -172,11 +190,11 @@ TEST(CorpusTablesTest, Icdar2013EuScores) {
     const auto found = found_tables(dump_tables(e.path()));
     std::vector<std::pair<int, Box>> truth;
     const std::string reg = slurp(dir / (stem + "-reg.xml"));
-    for (std::sregex_iterator it(reg.begin(), reg.end(), region_re), end; it != end; ++it) {
-      const std::string body = (*it)[2];
-      std::smatch b;
-      if (!std::regex_search(body, b, bbox_re)) continue;
-      truth.push_back({std::stoi((*it)[1]), Box{std::stof(b[1]), std::stof(b[2]), std::stof(b[3]), std::stof(b[4])}});
+    for (const auto& [tag, body] : elements(reg, "region")) {
+      const auto boxes = elements(body + "</bounding-box>", "bounding-box");
+      if (boxes.empty()) continue;
+      auto b = attributes(boxes[0].first);
+      truth.push_back({attributes(tag)["page"], Box{float(b["x1"]), float(b["y1"]), float(b["x2"]), float(b["y2"])}});
     }
     gt_regions += truth.size();
     for (const auto& [page, box] : truth)
@@ -188,15 +206,12 @@ TEST(CorpusTablesTest, Icdar2013EuScores) {
                                    [&](const auto& g) { return g.first == t.page && iou(t.box, g.second) >= 0.5f; });
     std::multiset<std::string> truth_adj, found_adj;
     const std::string str = slurp(dir / (stem + "-str.xml"));
-    for (std::sregex_iterator it(str.begin(), str.end(), region_re), end; it != end; ++it) {
-      const std::string body = (*it)[2];
+    for (const auto& [tag, body] : elements(str, "region")) {
       std::map<std::pair<int, int>, std::string> grid;
-      for (std::sregex_iterator c(body.begin(), body.end(), cell_re); c != end; ++c) {
-        const std::string attrs = (*c)[1], inner = (*c)[2];
-        std::map<std::string, int> a;
-        for (std::sregex_iterator m(attrs.begin(), attrs.end(), attr_re); m != end; ++m) a[(*m)[1]] = std::stoi((*m)[2]);
-        std::smatch t;
-        grid[{a["start-row"], a["start-col"]}] = std::regex_search(inner, t, content_re) ? normalise(t[1]) : "";
+      for (const auto& [ctag, inner] : elements(body, "cell")) {
+        auto a = attributes(ctag);
+        const auto content = elements(inner, "content");
+        grid[{a["start-row"], a["start-col"]}] = content.empty() ? "" : normalise(content[0].second);
       }
       const auto adj = adjacency(grid);
       truth_adj.insert(adj.begin(), adj.end());

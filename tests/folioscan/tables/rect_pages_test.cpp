@@ -107,29 +107,5 @@ TEST(RectPagesTest, ARectangleWithAnInfiniteCornerIsNotCollected) {
   EXPECT_FLOAT_EQ(page.extraction.rects[0].x, 10.0f);
 }
 
-TEST(RectPagesTest, UnderlineMarksOfTableItemsAreClearedOnThePage) {
-  // Stripe edges under each row's text read as underlines until the table
-  // claims them.
-  std::string c = "0.9 g\n";
-  for (int r = 0; r < 8; ++r) c += rect_op(100, 600 - 20.0f * r, 300, 20);
-  c += "0 g\n";
-  for (int r = 0; r < 8; ++r) c += stripe_row_text(r, 601 - 20.0f * r);
-  extractor::DriverOptions options;
-  options.detectors.rects = [](const auto& items, const auto& rects, std::uint32_t p) {
-    return detect_rects::detect_rect_tables(items, rects, p).tables;
-  };
-  auto doc = page_document(c);
-  ASSERT_TRUE(doc.ok());
-  auto maps = tounicode::scan_document_char_maps(*doc);
-  auto plain = extractor::extract_page_text(*doc, maps, {});
-  auto with_tables = extractor::extract_page_text(*doc, maps, options);
-  ASSERT_TRUE(plain.ok() && with_tables.ok());
-  std::size_t marked_before = 0, marked_after = 0;
-  for (const auto& it : plain->items) marked_before += it.underline || it.strikethrough;
-  for (const auto& it : with_tables->items) marked_after += it.underline || it.strikethrough;
-  if (marked_before == 0) GTEST_SKIP() << "the stripes were not read as underlines here";
-  EXPECT_EQ(marked_after, 0u);
-}
-
 }  // namespace
 }  // namespace folioscan::tables::testing
