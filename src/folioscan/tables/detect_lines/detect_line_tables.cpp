@@ -108,14 +108,7 @@ std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>&
   auto segmented = detect_line_tables(items, rest_segments, page, false, true);
   drop_sharing(segmented, rule_tables);
   auto rest = merge_disjoint_tables(std::move(segmented), std::move(plain));
-  // An alternative that straddles two text-anchor tables describes neither;
-  // one that overlaps a single one is ranked against it below.
-  std::erase_if(alternatives, [&](const DetectedTable& t) {
-    std::size_t n = 0;
-    for (const auto& r : rule_tables)
-      if (shares_item(t, r) && ++n >= 2) return true;
-    return false;
-  });
+  drop_tables_sharing_items_twice(alternatives, rule_tables);
   for (auto& t : alternatives) rule_tables.push_back(std::move(t));
   auto chosen = select_non_overlapping(std::move(rule_tables));
   return merge_disjoint_tables(std::move(chosen), std::move(rest));
@@ -227,6 +220,15 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
 }
 
 }  // namespace
+
+void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference) {
+  std::erase_if(tables, [&](const DetectedTable& t) {
+    std::size_t n = 0;
+    for (const auto& r : reference)
+      if (shares_item(t, r) && ++n >= 2) return true;
+    return false;
+  });
+}
 
 std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
                                               std::uint32_t page, bool text_anchor, bool segment_grids) {

@@ -70,6 +70,10 @@ bool shares_item(const DetectedTable& a, const DetectedTable& b);
 std::vector<DetectedTable> select_non_overlapping(std::vector<DetectedTable> tables);
 std::vector<DetectedTable> merge_disjoint_tables(std::vector<DetectedTable> primary,
                                                  std::vector<DetectedTable> secondary);
+// Removes the tables that share items with two or more reference tables: a
+// hypothesis straddling two text-anchor tables describes neither, while one
+// overlapping a single one is left for the selection to rank against it.
+void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference);
 std::vector<DetectedTable> select_line_tables(std::vector<DetectedTable> legacy,
                                               std::vector<DetectedTable> alternatives, std::uint32_t page);
 
