@@ -1,6 +1,5 @@
 // Rules from segments, merged, grouped and cut into stacks; text rows and
 // text columns between them.
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/extraction_log.h"
 #include "folioscan/extractor/table_routines.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 
@@ -59,14 +59,7 @@ bool is_table_caption(std::string_view text) {
 }  // namespace
 
 spdlog::logger& log() {
-  static const auto logger = [] {
-    auto l = std::make_shared<spdlog::logger>("folioscan::tables::detect_lines",
-                                              std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    const char* env = std::getenv("FOLIOSCAN_LOG");
-    l->set_level(env ? spdlog::level::from_str(env) : spdlog::level::warn);
-    l->set_pattern("[%l] %n: %v");
-    return l;
-  }();
+  static const auto logger = extraction_log::make("folioscan::tables::detect_lines");
   return *logger;
 }
 
