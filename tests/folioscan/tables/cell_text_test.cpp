@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "folioscan/tables/detected_table.h"
+#include "folioscan/tables/row_routines.h"
 
 namespace folioscan::tables::cell_text {
 namespace {
@@ -94,3 +95,24 @@ TEST(DetectedTableTest, LongestCellAndClaimedItems) {
 
 }  // namespace
 }  // namespace folioscan::tables::cell_text
+
+namespace folioscan::tables {
+namespace {
+
+TEST(RowRoutinesTest, KeyedRowsKeepTheOrderOfEqualKeys) {
+  std::vector<KeyedRow<int>> rows = {{700, 1}, {512, 2}, {512, 3}, {90, 4}};
+  order_rows_by_key(rows);
+  EXPECT_EQ(rows, (std::vector<KeyedRow<int>>{{90, 4}, {512, 2}, {512, 3}, {700, 1}}));
+  order_rows_by_key_descending(rows);
+  EXPECT_EQ(rows, (std::vector<KeyedRow<int>>{{700, 1}, {512, 2}, {512, 3}, {90, 4}}));
+}
+
+TEST(RowRoutinesTest, Projections) {
+  extractor::TextItem a, b;
+  a.y = 3, b.y = -1;
+  EXPECT_EQ(item_y_values({&a, &b}), (std::vector<float>{3, -1}));
+  EXPECT_EQ(entry_items({{9.0f, &b}, {1.0f, &a}}), (std::vector<const extractor::TextItem*>{&b, &a}));
+}
+
+}  // namespace
+}  // namespace folioscan::tables

@@ -12,6 +12,7 @@
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
+#include "folioscan/tables/rtl_cells.h"
 
 namespace folioscan::tables::detect_rects {
 namespace {
@@ -86,6 +87,19 @@ TEST(ClusterRectsTest, ClustersStopGrowingAtTheirCap) {
   EXPECT_GT(clusters.size(), 1u);
 }
 
+TEST(ClusterRectsTest, OversizedBoxesJoinEachOtherAndSmallOnes) {
+  // Wider and taller than 65 buckets of 64 points: handled apart from the grid.
+  std::vector<RectBox> boxes = {{0, 0, 5000, 10}, {0, 12, 5000, 10}, {4990, -100, 10, 5000},
+                                {-6000, -6000, 5000, 5000}, {100, 24, 10, 10}, {120, 24, 10, 10}};
+  const auto clusters = cluster_rects(boxes, 3.0f, 1);
+  // The two wide strips touch each other (row map) and the tall one (cross
+  // check); the small boxes, 10 points apart, meet only through the strip
+  // below them; the far big box stays apart.
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(clusters[0], (RectCluster{0, 1, 2, 4, 5}));
+  EXPECT_EQ(clusters[1], (RectCluster{3}));
+}
+
 TEST(ClusterRectsTest, PagesNeedingTooManyBucketEntriesClusterNothing) {
   // Each box reaches 63 x 63 buckets: 4,096 entries apiece.
   std::vector<RectBox> boxes(1000, RectBox{0, 0, 4000, 4000});
@@ -122,6 +136,27 @@ TEST(AssignItemsToGridTest, ARaisedItemIsWrittenAsSuperscript) {
   std::vector<TextItem> items = {item("x", 20, 70, 6), sup};
   const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
   EXPECT_EQ(g.cells[0][0], "x<sup>2</sup>");
+}
+
+TEST(AssignItemsToGridTest, RightToLeftCellsReadFromTheRight) {
+  std::vector<TextItem> items = {item("עולם", 10, 70, 20), item("שלום", 50, 70, 20)};
+  const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
+  EXPECT_EQ(g.cells[0][0], "שלום עולם");
+}
+
+TEST(RtlCellsTest, MostlyRightToLeftLetters) {
+  struct Case {
+    std::vector<std::string> texts;
+    bool rtl;
+  } cases[] = {{{"שלום", "PDF"}, true},   {{"אב", "ab"}, false},    {{"123", "!?"}, false},
+               {{"中文"}, false},         {{"\u064B", "a"}, false}, {{"مرحبا"}, true}};
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (const auto& t : c.texts) items.push_back(item(t, 0, 0));
+    std::vector<IndexedItem> entries;
+    for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
+    EXPECT_EQ(items_text_mostly_rtl(entries), c.rtl) << c.texts[0];
+  }
 }
 
 TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {

@@ -8,6 +8,7 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/tables/row_routines.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
@@ -121,8 +122,8 @@ std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items,
       if (it.page == page && it.y >= lo - 5 && it.y <= hi + 5 && it.x >= left - 5 && it.x <= right + 5)
         area.push_back(&it);
     if (area.size() < 4) return std::nullopt;
-    std::vector<float> hs, iy;
-    for (const auto* it : area) hs.push_back(it->height), iy.push_back(it->y);
+    std::vector<float> hs, iy = item_y_values(area);
+    for (const auto* it : area) hs.push_back(it->height);
     const float mh = median_of(hs);
     common::stable_sort(iy, [](float a, float b) { return common::total_less(b, a); });
     std::vector<float> text_edges;

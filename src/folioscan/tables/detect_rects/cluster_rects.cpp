@@ -43,14 +43,79 @@ void union_touching_in_group(UnionFind& uf, const std::vector<RectBox>& boxes, c
     if (uf.set_size(a) >= kGroupCap) continue;
     for (std::size_t k = j + 1; k < group.size(); ++k) {
       const std::size_t b = group[k];
-      if (uf.set_size(b) >= kGroupCap) continue;
+      const std::size_t rb = uf.find(b);
+      if (uf.set_size(rb) >= kGroupCap) continue;
       if (++tests > kMaxTouchTests) return;
+      // Boxes already in one set count as tested; joining them changes nothing.
+      if (uf.find(a) == rb) continue;
       if (boxes_touch(boxes[a], boxes[b], tol)) {
         uf.unite(a, b);
         if (uf.set_size(a) >= kGroupCap) break;
       }
     }
   }
+}
+
+using KeyMap = std::map<std::int32_t, std::vector<std::size_t>>;
+
+// Joins box `a` with the touching boxes listed under the keys first..last,
+// each box tested once.
+void grow_cluster(UnionFind& uf, const std::vector<RectBox>& boxes, std::size_t a, const KeyMap& map,
+                  std::int32_t first, std::int32_t last, float tol) {
+  if (uf.set_size(a) >= kGroupCap) return;
+  std::vector<std::size_t> seen;
+  std::size_t tests = 0;
+  for (auto it = map.lower_bound(first); it != map.end() && it->first <= last; ++it)
+    for (std::size_t g : it->second) {
+      if (std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+      seen.push_back(g);
+      if (tests >= kMaxTouchTests) return;
+      if (g == a || uf.set_size(g) >= kGroupCap) continue;
+      ++tests;
+      if (boxes_touch(boxes[a], boxes[g], tol)) {
+        uf.unite(a, g);
+        if (uf.set_size(a) >= kGroupCap) return;
+      }
+    }
+}
+
+// Boxes too large for the bucket grid, among themselves: wide ones by their
+// rows, tall ones by their columns, big ones by coarse rows, then the
+// crossings of the three kinds when there are few enough of them.
+void join_oversized(UnionFind& uf, const std::vector<RectBox>& boxes, const std::vector<Range>& ranges,
+                    const std::vector<std::size_t>& oversized, float tol, float cell) {
+  constexpr std::uint64_t kMaxCrossPairs = 16384;
+  KeyMap column_map, row_map, big_map;
+  std::vector<std::size_t> wide, big;
+  const float coarse = cell * static_cast<float>(kSpanLimit);
+  for (std::size_t o : oversized) {
+    const Range& r = ranges[o];
+    if (r.yspan() <= kSpanLimit) {
+      wide.push_back(o);
+      for (std::int32_t by = r.y0; by <= r.y1; ++by) row_map[by].push_back(o);
+    } else if (r.xspan() <= kSpanLimit) {
+      for (std::int32_t bx = r.x0; bx <= r.x1; ++bx) column_map[bx].push_back(o);
+    } else {
+      big.push_back(o);
+      const std::int32_t c0 = bucket(boxes[o].y - tol, coarse), c1 = bucket(boxes[o].y + boxes[o].height + tol, coarse);
+      if (c1 - c0 <= kSpanLimit)
+        for (std::int32_t k = c0; k <= c1; ++k) big_map[k].push_back(o);
+      else
+        big_map[std::numeric_limits<std::int32_t>::min()].push_back(o);
+    }
+  }
+  for (const KeyMap* m : {&column_map, &row_map, &big_map})
+    for (const auto& [key, list] : *m) union_touching_in_group(uf, boxes, list, tol);
+  const std::uint64_t w = wide.size(), b = big.size(), t = oversized.size() - wide.size() - big.size();
+  // A product that overflows counts as too large.
+  std::uint64_t wb_t = 0, w_b = 0, cross = 0;
+  if (__builtin_mul_overflow(w + b, t, &wb_t) || __builtin_mul_overflow(w, b, &w_b) ||
+      __builtin_add_overflow(wb_t, w_b, &cross))
+    return;
+  if (cross < 1 || cross > kMaxCrossPairs) return;
+  for (const auto* list : {&wide, &big})
+    for (std::size_t o : *list) grow_cluster(uf, boxes, o, column_map, ranges[o].x0, ranges[o].x1, tol);
+  for (std::size_t o : big) grow_cluster(uf, boxes, o, row_map, ranges[o].y0, ranges[o].y1, tol);
 }
 
 }  // namespace
@@ -116,8 +181,7 @@ std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float 
       }
     }
   }
-  // Oversized boxes among themselves: one capped all-pairs pass.
-  union_touching_in_group(uf, boxes, oversized, tol);
+  join_oversized(uf, boxes, ranges, oversized, tol, cell);
 
   std::map<std::size_t, RectCluster> groups;
   for (std::size_t i = 0; i < n; ++i) groups[uf.find(i)].push_back(i);

@@ -6,6 +6,7 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/rtl_cells.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
@@ -46,7 +47,10 @@ std::string clean_brackets(const std::string& s) {
 }
 
 std::string cell_string(std::vector<ItemEntry>& entries) {
-  sort_indexed_items_by_baseline_then_x(entries);
+  if (items_text_mostly_rtl(entries))
+    text_utils::sort_indexed_items_visual_order(entries);
+  else
+    sort_indexed_items_by_baseline_then_x(entries);
   const bool scripts = std::any_of(entries.begin(), entries.end(),
                                    [](const ItemEntry& e) { return e.second->rise != 0 || std::isnan(e.second->rise); });
   std::string joined;
