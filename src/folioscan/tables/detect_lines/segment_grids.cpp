@@ -9,6 +9,7 @@
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/rtl_cells.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -21,9 +22,19 @@ bool has_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string cell_string(std::vector<const TextItem*> refs) {
-  std::stable_sort(refs.begin(), refs.end(), [](const TextItem* a, const TextItem* b) { return total_less(a->x, b->x); });
-  return cell_text::join_items_text(refs);
+// Right-to-left cells in visual order, others left to right.
+std::string cell_string(const std::vector<const TextItem*>& refs) {
+  std::vector<IndexedItem> entries;
+  for (std::size_t i = 0; i < refs.size(); ++i) entries.emplace_back(i, refs[i]);
+  if (items_text_mostly_rtl(entries)) {
+    text_utils::sort_indexed_items_visual_order(entries);
+  } else {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const IndexedItem& a, const IndexedItem& b) { return total_less(a.second->x, b.second->x); });
+  }
+  std::vector<const TextItem*> ordered;
+  for (const auto& e : entries) ordered.push_back(e.second);
+  return cell_text::join_items_text(ordered);
 }
 
 }  // namespace
@@ -130,7 +141,7 @@ std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem
   CellGrid cells;
   for (auto& row : grid) {
     std::vector<std::string> texts;
-    for (auto& cell : row) texts.push_back(cell_string(std::move(cell)));
+    for (const auto& cell : row) texts.push_back(cell_string(cell));
     cells.push_back(std::move(texts));
   }
   const std::size_t need = std::max<std::size_t>((cols + 1) / 2, 2);
