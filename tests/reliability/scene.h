@@ -30,17 +30,17 @@ class Scene {
       return;
     }
     db_.emplace(std::move(research).value());
-    auto registry = store::schema::open(dir_ / "local" / "registry.sqlite", store::localdb::REGISTRY_MIGRATIONS);
+    auto registry = store::schema::open(dir_ / "local" / "registry.sqlite", store::registry::REGISTRY_MIGRATIONS);
     if (!registry.ok()) {
       ADD_FAILURE() << registry.error().message;
       return;
     }
     registry_.emplace(std::move(registry).value());
-    store::localdb::DatabaseEntry entry;
+    store::registry::DatabaseEntry entry;
     entry.id = kDb;
     entry.name = "Research";
     entry.created_at = entry.updated_at = 1;
-    EXPECT_TRUE(store::localdb::insert_registry_database(*registry_, entry).ok());
+    EXPECT_TRUE(store::registry::insert_registry_database(*registry_, entry).ok());
     Json doc = {{"_id", kDb},
                 {"_creationTime", 1},
                 {"name", "Research"},
