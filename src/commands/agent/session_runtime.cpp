@@ -19,7 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-using Done = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+// The readers' end: a flag read on the strand, since a notice taken by a wait that
+// lost its race is gone, and the wake-up for a waiting watcher.
+struct OutputsDone {
+  explicit OutputsDone(const asio::any_io_executor& executor) : notice(executor, 1) {}
+  bool ended = false;
+  asio::experimental::concurrent_channel<void(boost::system::error_code)> notice;
+};
 
 void close_pipe(platform::ChildProcess::Pipe& pipe) {
   boost::system::error_code ignored;
@@ -28,7 +34,7 @@ void close_pipe(platform::ChildProcess::Pipe& pipe) {
 
 // Both readers side by side; `done` gets one notice when both have ended.
 asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventSink events,
-                                   std::shared_ptr<Done> done) {
+                                   std::shared_ptr<OutputsDone> done) {
   using namespace asio::experimental::awaitable_operators;
   auto& child = *session->child;
   try {
@@ -37,7 +43,8 @@ asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventS
   } catch (...) {
     // A failed reader counts as ended.
   }
-  done->try_send(boost::system::error_code{});
+  done->ended = true;
+  done->notice.try_send(boost::system::error_code{});
 }
 
 }  // namespace
@@ -68,12 +75,17 @@ asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, Watch
   using namespace asio::experimental::awaitable_operators;
   auto executor = co_await asio::this_coro::executor;
   auto& child = *session->child;
-  auto output_done = std::make_shared<Done>(executor, 1);
+  auto output_done = std::make_shared<OutputsDone>(executor);
   asio::co_spawn(executor, read_outputs(session, events, output_done), asio::detached);
 
-  auto outputs_ended = [&]() -> asio::awaitable<void> { (void)co_await output_done->async_receive(kTuple); };
+  auto outputs_ended = [&]() -> asio::awaitable<void> {
+    while (!output_done->ended) {
+      auto [error] = co_await output_done->notice.async_receive(kTuple);
+      if (error) co_return;  // this wait lost its race
+    }
+  };
   auto stopped = [&]() -> asio::awaitable<void> { (void)co_await session->stop.async_receive(kTuple); };
-  auto exited = [&]() -> asio::awaitable<void> { (void)co_await child.wait(); };
+  auto exited = [&]() -> asio::awaitable<void> { co_await child.exited(); };
   auto first = co_await (outputs_ended() || exited() || stopped());
 
   bool stop = first.index() == 2 || session->stopped;
@@ -82,6 +94,9 @@ asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, Watch
     asio::steady_timer grace(executor, kExitDrainGrace);
     auto drained = co_await (outputs_ended() || grace.async_wait(asio::use_awaitable) || stopped());
     if (drained.index() == 2) stop = true;
+    // A descendant still holds the pipes: the child is unreaped, so its group can
+    // still be ended without hitting a reused id; the child's own code stands.
+    if (drained.index() == 1) child.kill_group();
   }
   std::optional<int> code;
   if (stop) {
@@ -94,14 +109,18 @@ asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, Watch
   // Readers still running (a descendant holds the pipes, or a stop) end here.
   close_pipe(child.stdout_pipe());
   close_pipe(child.stderr_pipe());
-  (void)events(AgentEvent::exit(code));
-  agent_log().info("[agent] harness session ended session={}", target.session_id);
+  // The entry and the id's folder go before the "exit" event, so a page that starts
+  // the id again on that event finds it free. The folder is removed under a
+  // reservation of the id, so a start of the same id cannot be under way meanwhile.
   target.table->remove_generation(target.session_id, session->generation);
   session->input.close();
-  if (!target.workspace && !target.table->holds(target.session_id)) {
+  if (!target.workspace && target.table->reserve(target.session_id)) {
     std::error_code ignored;
     fs::remove_all(target.table->sessions_dir() / target.session_id, ignored);
+    target.table->release(target.session_id);
   }
+  (void)events(AgentEvent::exit(code));
+  agent_log().info("[agent] harness session ended session={}", target.session_id);
 }
 
 void run_session(const asio::any_io_executor& strand, std::shared_ptr<AgentSession> session, WatchTarget target,

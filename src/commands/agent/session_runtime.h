@@ -3,7 +3,7 @@
 //
 // The watcher ends the session once both outputs have ended and the child has exited,
 // or when the child has exited and its outputs stay open past kExitDrainGrace (a
-// descendant still holds the pipes), or on a stop. It then sends the one "exit"
+// descendant still holds the pipes: its group is ended), or on a stop. It then sends the one "exit"
 // event, removes its own entry from the table (never a later session's with the same
 // id) and, for a session without workspace, its folder unless the id runs again.
 #pragma once
