@@ -38,7 +38,7 @@ int setup(void* data) {
   auto& d = *static_cast<Desktop*>(data);
   // A staged update would be applied here; the updater has none to offer yet.
   register_deep_links(d);
-  prepare_cmap_resources(d);
+  prepare_cmap_resources(d.executable);
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
