@@ -1,8 +1,11 @@
-// `folioscan dump-items FILE [--pages LIST] [--glyph-records]`: one JSON line
+// `folioscan dump-items FILE [--pages LIST] [--glyph-records] [--tables[=rects|lines]]`: one JSON line
 // per text item of the extracted pages (page numbers from 1), so that
 // extraction can be checked from outside and later stages can be tested on
 // frozen items; with --glyph-records, then one line per font name with the
-// document's decoding tallies (codes, fallback-resolved, unmapped).
+// document's decoding tallies (codes, fallback-resolved, unmapped); with
+// --tables, after each page's rects line the tables drawn with rectangles, then those
+// drawn with ruling lines and the dense rule-grid regions (--tables=rects or
+// --tables=lines prints one detector only).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,6 +17,8 @@
 #include "commands.h"
 #include "item_json.h"
 #include "layout_lines.h"
+#include "line_table_json.h"
+#include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
@@ -54,6 +59,30 @@ std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list) {
   return out;
 }
 
+// Which detectors --tables prints.
+struct TableOutput {
+  bool rects = false, lines = false;
+};
+
+void append_page_tables(std::string& out, std::uint32_t page, const std::vector<const extractor::TextItem*>& items,
+                        const std::vector<const extractor::PageRect*>& rects,
+                        const std::vector<const extractor::PageLine*>& lines, TableOutput which) {
+  std::vector<extractor::TextItem> page_items;
+  page_items.reserve(items.size());
+  for (const auto* it : items) page_items.push_back(*it);
+  std::vector<extractor::PageRect> page_rects;
+  page_rects.reserve(rects.size());
+  for (const auto* r : rects) page_rects.push_back(*r);
+  std::vector<extractor::DetectedTable> claimed;
+  if (which.rects) claimed = append_table_lines(out, page, page_items, page_rects);
+  if (which.lines) {
+    std::vector<extractor::PageLine> page_lines;
+    page_lines.reserve(lines.size());
+    for (const auto* l : lines) page_lines.push_back(*l);
+    append_line_table_lines(out, page, page_items, page_lines, page_rects, claimed);
+  }
+}
+
 }  // namespace
 
 int run_dump_items(int argc, char** argv) {
@@ -61,6 +90,7 @@ int run_dump_items(int argc, char** argv) {
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool glyph_records = false;
   bool lines_stage = false, keep_page_numbers = false;
+  TableOutput tables;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -75,6 +105,12 @@ int run_dump_items(int argc, char** argv) {
       lines_stage = true;
     } else if (a == "--keep-page-numbers") {
       keep_page_numbers = true;
+    } else if (a == "--tables") {
+      tables = {true, true};
+    } else if (a == "--tables=rects") {
+      tables = {true, false};
+    } else if (a == "--tables=lines") {
+      tables = {false, true};
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
@@ -83,7 +119,8 @@ int run_dump_items(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]]\n");
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]] "
+                 "[--tables[=rects|lines]]\n");
     return 2;
   }
   auto doc = pdf::Document::open_file(file);
@@ -95,6 +132,7 @@ int run_dump_items(int argc, char** argv) {
   extractor::DriverOptions options;
   options.requested_pages = pages_wanted;
   options.extraction.collect_glyph_records = glyph_records;
+  options.detectors = table_detectors();
   auto r = extractor::extract_page_text(*doc, maps, options);
   if (!r.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, r.error().c_str());
@@ -130,6 +168,7 @@ int run_dump_items(int argc, char** argv) {
     if (pages_wanted && !pages_wanted->count(n)) continue;
     for (const auto* item : items[n]) append_item_line(out, *item);
     append_rects_line(out, n, rects[n]);
+    if (tables.rects || tables.lines) append_page_tables(out, n, items[n], rects[n], lines[n], tables);
     append_lines_line(out, n, lines[n]);
     flush(out, false);
   }

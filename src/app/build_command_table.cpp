@@ -1,5 +1,6 @@
 #include "app/composition.h"
 
+#include "columnar/commands/register_commands.h"
 #include "commands/agent/register_commands.h"
 #include "commands/ai/cli_commands.h"
 #include "commands/ai/register_commands.h"
@@ -7,6 +8,7 @@
 #include "commands/mcp/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
+#include "store/exporter/rebuild_commands.h"
 
 namespace app {
 
@@ -20,6 +22,8 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::harness::register_commands(*table);
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);
+  columnar::commands::register_commands(*table);
+  store::exporter::register_rebuild_commands(*table);
   return table;
 }
 

@@ -1,5 +1,6 @@
 #include "app/composition.h"
 
+#include "columnar/commands/register_commands.h"
 #include "commands/agent/register_commands.h"
 #include "commands/ai/register_commands.h"
 #include "commands/harness/register_commands.h"
@@ -11,7 +12,6 @@
 namespace app {
 
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs) {
-  (void)dirs;
   // The configuration, the main window's flags and the child process groups come
   // first: every later state and command may use them.
   shell::register_states(app);
@@ -22,6 +22,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // e.g. TRY_VOID(store::register_state(app, dirs));
   commands::ai::register_state(app);
   commands::mcp::register_state(app);
+  columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
   TRY_VOID(commands::harness::register_state(app, dirs));
   commands::agent::register_state(app, dirs);
