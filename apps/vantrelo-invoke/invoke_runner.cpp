@@ -51,7 +51,9 @@ class CallbackSink : public framework::ReplySink {
 Runner::Runner() = default;
 
 Runner::~Runner() {
-  // Pending work ends before the states it uses go away.
+  // Child programs of running sessions end with the runner; pending work ends
+  // before the states it uses go away.
+  if (app_) ::app::end_sessions(*app_);
   if (app_) app_->shutdown();
 }
 

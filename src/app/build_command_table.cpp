@@ -1,6 +1,8 @@
 #include "app/composition.h"
 
 #include "columnar/commands/register_commands.h"
+#include "commands/agent/register_commands.h"
+#include "commands/ai/cli_commands.h"
 #include "commands/ai/register_commands.h"
 #include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
@@ -15,6 +17,8 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   // One line per command module, e.g. store::commands::register_commands(*table);
   shell::register_commands(*table);
   commands::ai::register_commands(*table);
+  commands::ai::register_cli_commands(*table);
+  commands::agent::register_commands(*table);
   commands::harness::register_commands(*table);
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);

@@ -17,4 +17,8 @@ std::shared_ptr<const ipc::CommandTable> build_command_table();
 // own. Fails only where start-up must stop.
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs);
 
+// Stops the sessions that run child programs, before the runtime stops: the browser
+// sessions first, then the agent sessions.
+void end_sessions(framework::AppHandle& app);
+
 }  // namespace app

@@ -1,7 +1,7 @@
 #include "app/composition.h"
 
 #include "columnar/commands/register_commands.h"
-#include "commands/agent/agent_sessions.h"
+#include "commands/agent/register_commands.h"
 #include "commands/ai/register_commands.h"
 #include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
@@ -25,8 +25,13 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
   TRY_VOID(commands::harness::register_state(app, dirs));
-  app.manage(commands::agent::new_session_table(dirs.local / "harness" / "sessions"));
+  commands::agent::register_state(app, dirs);
   return base::Ok();
+}
+
+void end_sessions(framework::AppHandle& app) {
+  // The browser sessions' own stop goes here, before the agent sessions.
+  commands::agent::end_sessions(app);
 }
 
 }  // namespace app

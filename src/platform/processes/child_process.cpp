@@ -200,6 +200,11 @@ asio::awaitable<base::Result<ExitStatus, std::string>> ChildProcess::wait() {
   }
 }
 
+asio::awaitable<void> ChildProcess::exited() {
+  if (reaped()) co_return;
+  (void)co_await pidfd_.async_wait(Pipe::wait_read, asio::as_tuple(asio::use_awaitable));
+}
+
 base::Result<ExitStatus, std::string> ChildProcess::wait_blocking() {
   for (;;) {
     if (auto done = try_reap(true)) return std::move(*done);

@@ -77,6 +77,10 @@ class ChildProcess {
   // wait answers the same status. Fails only when the exit cannot be observed.
   boost::asio::awaitable<base::Result<ExitStatus, std::string>> wait();
 
+  // Waits until the child has ended without reaping it, so kill_group() can still
+  // reach what the child left running in its group.
+  boost::asio::awaitable<void> exited();
+
   // Blocking wait and reap, for threads that may block.
   base::Result<ExitStatus, std::string> wait_blocking();
 

@@ -1,5 +1,6 @@
 #include <glib.h>
 
+#include "app/composition.h"
 #include "platform/processes/process_groups.h"
 #include "shell/app/desktop.h"
 
@@ -24,6 +25,7 @@ void shut_down(Desktop& d) {
   d.instance->stop();
   drain_main_loop();
   if (d.main_window) d.main_window->destroy();  // saves the geometry
+  app::end_sessions(*d.app);
   if (auto groups = d.app->state_ptr<platform::ProcessGroups>()) groups->end_all();
   d.file_dialogs->cancel_pending();  // a dialog left open must not hold the command thread
   d.commands->stop();

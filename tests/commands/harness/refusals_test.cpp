@@ -35,7 +35,7 @@ TEST(Removals, RefusedWhileAnyAgentRunGoesOn) {
   auto account = add_harness_account(*state, HarnessKind::Claude, std::nullopt);
   ASSERT_TRUE(account.ok());
   auto agents = agent::new_session_table(root / "sessions");
-  ASSERT_TRUE(agents->insert("a-claude-run", std::make_shared<agent::AgentSession>()));
+  ASSERT_TRUE(agents->reserve("a-claude-run"));
 
   auto removed = run(runtime, remove_harness(state, agents, runtime, HarnessKind::Codex));
   ASSERT_FALSE(removed.ok());
@@ -48,7 +48,7 @@ TEST(Removals, RefusedWhileAnyAgentRunGoesOn) {
   EXPECT_EQ(list_harness_accounts(*state, HarnessKind::Claude).size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(account->dir));
 
-  agents->remove("a-claude-run");
+  agents->release("a-claude-run");
   ASSERT_TRUE(run(runtime, remove_harness(state, agents, runtime, HarnessKind::Codex)).ok());
   EXPECT_FALSE(std::filesystem::exists(root / "codex"));
   ASSERT_TRUE(run(runtime, remove_harness_account(state, agents, HarnessKind::Claude, account->id)).ok());

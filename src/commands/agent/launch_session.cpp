@@ -1,0 +1,132 @@
+#include "commands/agent/launch_session.h"
+
+#include <boost/asio/strand.hpp>
+#include <fmt/format.h>
+
+#include "base/text/utf8.h"
+#include "commands/agent/agent_log.h"
+#include "commands/agent/command_lines.h"
+#include "commands/agent/session_files.h"
+#include "commands/agent/text_filters.h"
+#include "commands/harness/command_task.h"
+#include "commands/harness/harness_child.h"
+#include "commands/harness/install_layout.h"
+
+namespace commands::agent {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string path_text(const fs::path& path) { return base::text::lossy_utf8(path.string()); }
+
+struct Prepared {
+  fs::path folder;
+  std::optional<fs::path> skills_root;
+  platform::SpawnOptions options;
+};
+
+// Lets the id go unless the start got as far as running its session.
+struct Reservation {
+  std::shared_ptr<AgentSessions> table;
+  std::string id;
+  bool kept = false;
+  ~Reservation() {
+    if (!kept) table->release(id);
+  }
+};
+
+bool is_installed_binary(const std::filesystem::path& root, const AgentSpawn& spawn) {
+  auto installed = harness::managed_binary(root, spawn.kind);
+  return installed && fs::path(spawn.binary).lexically_normal() == installed->lexically_normal();
+}
+
+// Steps that touch the disk: folders, stamp, skills, files of the argument vector.
+base::Result<Prepared, std::string> prepare(const LaunchContext& context, const AgentSpawn& spawn) {
+  const auto& key = spawn.workspace ? *spawn.workspace : spawn.session_id;
+  if (!is_valid_workspace_key(key)) return base::Err(fmt::format("invalid workspace key: {}", key));
+  TRY_ASSIGN(auto account_folder, harness::account_dir(*context.harness, spawn.kind, spawn.account));
+  Prepared prepared;
+  prepared.folder = context.sessions->sessions_dir() / key;
+  if (auto error = create_private_folders(prepared.folder)) {
+    return base::Err(fmt::format("could not create session directory: {}", error.message()));
+  }
+  TRY_VOID(write_last_used(prepared.folder));
+  TRY_ASSIGN(prepared.skills_root, lay_out_skills(prepared.folder, spawn.skills));
+  std::vector<std::string> args;
+  if (spawn.args) {
+    args = *spawn.args;
+  } else {
+    std::error_code error;
+    fs::create_directories(context.media_folder, error);
+    if (error) return base::Err(fmt::format("could not create media directory: {}", error.message()));
+    TRY_ASSIGN(args, claude_args(spawn, prepared.folder, path_text(context.media_folder), prepared.skills_root));
+  }
+  if (spawn.kind == harness::HarnessKind::Codex) append_codex_additions(args, prepared.folder, account_folder);
+  prepared.options = harness::harness_child(spawn.kind, spawn.binary, std::move(args), prepared.folder, account_folder);
+  for (const auto& [name, value] : spawn.env) prepared.options.env.set(name, value);
+  prepared.options.in = platform::Stdio::kPipe;
+  prepared.options.out = platform::Stdio::kPipe;
+  prepared.options.err = platform::Stdio::kPipe;
+  return prepared;
+}
+
+}  // namespace
+
+ordered_json spawn_result_json(const SpawnResult& result) {
+  ordered_json out;
+  out["pid"] = result.pid;
+  out["workdir"] = result.workdir;
+  out["skillsDir"] = result.skills_dir ? ordered_json(*result.skills_dir) : ordered_json(nullptr);
+  return out;
+}
+
+asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchContext context, AgentSpawn spawn,
+                                                                      EventSink events) {
+  auto& sessions = context.sessions;
+  if (!sessions->reserve(spawn.session_id)) {
+    co_return base::Err(fmt::format("session {} is already running", spawn.session_id));
+  }
+  Reservation reservation{sessions, spawn.session_id};
+  if (!is_installed_binary(context.harness->root(), spawn)) {
+    co_return base::Err(fmt::format("could not start harness: not the installed {}", harness::kind_name(spawn.kind)));
+  }
+  auto work = [context, spawn]() {
+    // A workspace folder about to be reused must not be judged by its old stamp.
+    context.sessions->wait_for_cleanup();
+    return prepare(context, spawn);
+  };
+  auto prepared = co_await harness::run_blocking(*context.runtime, std::move(work));
+  if (!prepared) co_return base::Err(std::string("could not prepare the session"));
+  if (!prepared->ok()) co_return base::Err(prepared->error());
+  auto ready = std::move(prepared->value());
+
+  agent_log().info("[agent] spawning harness binary={} session={} resume={} args={}", spawn.binary, spawn.session_id,
+                   spawn.resume.value_or("none"), ready.options.args.size());
+  auto strand = asio::make_strand(context.harness->io());
+  auto spawned = platform::ChildProcess::spawn(strand, ready.options, context.harness->groups());
+  if (!spawned.ok()) {
+    agent_log().error("[agent] spawn failed binary={} err={}", spawn.binary, spawned.error());
+    co_return base::Err(fmt::format("could not start harness: {}", spawned.error()));
+  }
+  std::shared_ptr<platform::ChildProcess> child = std::move(*spawned);
+  agent_log().info("[agent] harness started pid={}", child->pid());
+  if (!child->stdin_pipe().is_open()) {
+    child->kill_group();
+    co_return base::Err(std::string("harness stdin was unavailable"));
+  }
+  auto session = std::make_shared<AgentSession>(strand, child, sessions->next_generation());
+  sessions->activate(spawn.session_id, session);
+  reservation.kept = true;
+  run_session(strand, session, WatchTarget{spawn.session_id, sessions, spawn.workspace}, std::move(events));
+
+  SpawnResult result;
+  result.pid = static_cast<std::uint32_t>(child->pid());
+  result.workdir = path_text(ready.folder);
+  if (ready.skills_root) result.skills_dir = path_text(*ready.skills_root / "skills");
+  co_return result;
+}
+
+}  // namespace commands::agent

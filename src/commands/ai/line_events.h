@@ -1,0 +1,43 @@
+// The events of a harness program's run on a callback channel ("line", "stderr",
+// "exit", "error"), shared by the one-shot runs and the agent sessions, and the reader
+// that turns one output stream into line events.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/processes/child_process.h"
+
+namespace commands::ai {
+
+// Sends one event; false when the channel refuses it (the page has gone).
+using EventSink = std::function<bool(const nlohmann::ordered_json& event)>;
+
+struct CliEvent {
+  static nlohmann::ordered_json line(std::string_view text);
+  static nlohmann::ordered_json stderr_line(std::string_view text);
+  // Null when the run was stopped by us or its end could not be observed.
+  static nlohmann::ordered_json exit(std::optional<int> code);
+  static nlohmann::ordered_json error(std::string_view message);
+};
+
+// Which stream a reader forwards.
+enum class OutputStream { kStdout, kStderr };
+
+// Sends every line of the stream as a line (or stderr) event until the stream ends.
+// True when it ended (end, read error, a line that is not UTF-8), false when the
+// channel refused a line. A reader that stops early closes its end, so the child
+// gets EPIPE instead of blocking on a full pipe.
+boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pipe, OutputStream which,
+                                               const EventSink& events);
+
+// The code a run reports: the exit status, 128 + N for a signal we did not send,
+// none when we stopped it ourselves.
+std::optional<int> reported_exit_code(const platform::ExitStatus& status, bool stopped_by_us);
+
+}  // namespace commands::ai

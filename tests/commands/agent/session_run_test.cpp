@@ -1,0 +1,305 @@
+// Sessions and one-shot runs with a real child: the fake program in fixtures/.
+#include <signal.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <gtest/gtest.h>
+
+#include "commands/harness/harness_test_dir.h"
+#include "commands/agent/launch_session.h"
+#include "commands/ai/cli_run.h"
+#include "commands/harness/install_layout.h"
+#include "commands/harness/startup.h"
+
+namespace commands::agent {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using harness::testing::read_file;
+using harness::testing::TestDir;
+using nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+template <typename T>
+std::future<T> begin(framework::Runtime& runtime, asio::awaitable<T> work) {
+  auto done = std::make_shared<std::promise<T>>();
+  auto future = done->get_future();
+  asio::co_spawn(
+      runtime.io(),
+      [done, work = std::move(work)]() mutable -> asio::awaitable<void> {
+        if constexpr (std::is_void_v<T>) {
+          co_await std::move(work);
+          done->set_value();
+        } else {
+          done->set_value(co_await std::move(work));
+        }
+      },
+      asio::detached);
+  return future;
+}
+
+template <typename T>
+T run(framework::Runtime& runtime, asio::awaitable<T> work) {
+  return begin(runtime, std::move(work)).get();
+}
+
+class Events {
+ public:
+  EventSink sink() {
+    return [this](const ordered_json& e) {
+      std::lock_guard lock(mutex_);
+      events_.push_back(e);
+      changed_.notify_all();
+      return true;
+    };
+  }
+  // Waits until an event equal to `e` arrived.
+  bool wait_for(const ordered_json& e, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return std::find(events_.begin(), events_.end(), e) != events_.end(); });
+  }
+  std::size_t count(const std::string& type) {
+    std::lock_guard lock(mutex_);
+    return count_locked(type);
+  }
+  std::vector<ordered_json> all() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::size_t count_locked(const std::string& type) const {
+    return std::count_if(events_.begin(), events_.end(), [&](const auto& e) { return e["type"] == type; });
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ordered_json> events_;
+};
+
+ordered_json line(const std::string& text) { return ai::CliEvent::line(text); }
+ordered_json exit_with(std::optional<int> code) { return ai::CliEvent::exit(code); }
+
+bool group_gone(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (::killpg(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+class SessionRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As in both programs: a write to a child that is gone fails instead of ending us.
+    ::signal(SIGPIPE, SIG_IGN);
+    root_ = dir_.path() / "harness";
+    binary_ = harness::kind_folder(root_, harness::HarnessKind::Claude) / "claude";
+    fs::create_directories(binary_.parent_path());
+    fs::copy_file(fs::path(FIXTURES_DIR) / "fake_agent.sh", binary_);
+    state_ = harness::load_accounts(root_, runtime_.io(), groups_);
+    sessions_ = new_session_table(root_ / "sessions");
+  }
+
+  LaunchContext context() { return {sessions_, state_, dir_.path() / "media", &runtime_}; }
+
+  AgentSpawn spawn(const std::string& id) {
+    AgentSpawn s;
+    s.binary = binary_.string();
+    s.session_id = id;
+    s.args = std::vector<std::string>{"", "two words"};
+    return s;
+  }
+
+  base::Result<SpawnResult, std::string> start(AgentSpawn s, Events& events) {
+    return run(runtime_, launch_session(context(), std::move(s), events.sink()));
+  }
+
+  TestDir dir_;
+  std::shared_ptr<platform::ProcessGroups> groups_ = std::make_shared<platform::ProcessGroups>();
+  framework::Runtime runtime_;
+  fs::path root_;
+  fs::path binary_;
+  std::shared_ptr<harness::HarnessState> state_;
+  std::shared_ptr<AgentSessions> sessions_;
+};
+
+TEST_F(SessionRun, LinesFlowBothWaysAndAStopEndsTheGroup) {
+  Events events;
+  auto started = start(spawn("s1"), events);
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(started->workdir, (root_ / "sessions" / "s1").string());
+  auto session = sessions_->find("s1");
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->input.push("hello"));
+  ASSERT_TRUE(session->input.push("err oops"));
+  EXPECT_TRUE(events.wait_for(line("hello")));
+  EXPECT_TRUE(events.wait_for(ai::CliEvent::stderr_line("oops")));
+  EXPECT_EQ(read_file(root_ / "sessions" / "s1" / "argv"), std::string("\0two words\0", 11));
+
+  auto taken = sessions_->remove("s1");
+  stop_session(taken);
+  EXPECT_TRUE(events.wait_for(exit_with(std::nullopt)));
+  EXPECT_TRUE(group_gone(static_cast<pid_t>(started->pid)));
+  for (int i = 0; i < 200 && fs::exists(root_ / "sessions" / "s1"); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(fs::exists(root_ / "sessions" / "s1"));
+  EXPECT_EQ(events.count("exit"), 1u);
+}
+
+TEST_F(SessionRun, OutputLinesLoseTheirLineEnds) {
+  Events events;
+  auto s = spawn("s2");
+  s.workspace = "w1";
+  ASSERT_TRUE(start(s, events).ok());
+  sessions_->find("s2")->input.push("crlf");
+  ASSERT_TRUE(events.wait_for(exit_with(0)));
+  std::vector<ordered_json> lines;
+  for (const auto& e : events.all()) {
+    if (e["type"] == "line") lines.push_back(e);
+  }
+  EXPECT_EQ(lines, (std::vector<ordered_json>{line("one"), line(""), line("last")}));
+  // A workspace folder outlives its session.
+  EXPECT_TRUE(fs::exists(root_ / "sessions" / "w1" / "last-used"));
+  EXPECT_FALSE(sessions_->holds("s2"));
+}
+
+TEST_F(SessionRun, ExitCodeAndBadStderrAndClosedInput) {
+  Events exits;
+  ASSERT_TRUE(start(spawn("s3"), exits).ok());
+  sessions_->find("s3")->input.push("exit 3");
+  EXPECT_TRUE(exits.wait_for(exit_with(3)));
+
+  // Standard error stops at a line that is not UTF-8; its end is closed, so the
+  // child's next error write gets a broken pipe (and its default SIGPIPE ends it).
+  // The fake pauses after the bad line, so "still" comes after the close.
+  Events bad;
+  ASSERT_TRUE(start(spawn("s4"), bad).ok());
+  auto s4 = sessions_->find("s4");
+  s4->input.push("bad-stderr");
+  s4->input.push("still");
+  EXPECT_TRUE(bad.wait_for(line("still")));
+  s4->input.push("err late");
+  EXPECT_TRUE(bad.wait_for(exit_with(128 + SIGPIPE))) << ordered_json(bad.all()).dump();
+  EXPECT_EQ(bad.count("stderr"), 0u);
+
+  Events closed;
+  ASSERT_TRUE(start(spawn("s5"), closed).ok());
+  auto s5 = sessions_->find("s5");
+  s5->input.push("close-stdin");
+  ASSERT_TRUE(closed.wait_for(line("closed")));
+  bool refused = false;
+  for (int i = 0; i < 500 && !refused; ++i) {
+    refused = !s5->input.push("more");
+    if (!refused) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(closed.count("error"), 1u);
+  EXPECT_TRUE(closed.wait_for(ai::CliEvent::error(kDeliveryFailure)));
+  EXPECT_EQ(closed.count("exit"), 0u);  // it runs on until stopped
+  stop_session(sessions_->remove("s5"));
+  EXPECT_TRUE(closed.wait_for(exit_with(std::nullopt)));
+}
+
+TEST_F(SessionRun, ADescendantHoldingThePipesDoesNotHoldTheExit) {
+  Events events;
+  auto started = start(spawn("s6"), events);
+  ASSERT_TRUE(started.ok());
+  auto pid = started->pid;
+  sessions_->find("s6")->input.push("hold-pipes");
+  EXPECT_TRUE(events.wait_for(exit_with(4), 5s));
+  EXPECT_TRUE(group_gone(static_cast<pid_t>(pid)));
+  EXPECT_FALSE(sessions_->holds("s6"));
+}
+
+TEST_F(SessionRun, OneIdOneChild) {
+  Events first;
+  Events second;
+  auto a = begin(runtime_, launch_session(context(), spawn("same"), first.sink()));
+  auto b = begin(runtime_, launch_session(context(), spawn("same"), second.sink()));
+  auto ra = a.get();
+  auto rb = b.get();
+  ASSERT_NE(ra.ok(), rb.ok());
+  EXPECT_EQ(ra.ok() ? rb.error() : ra.error(), "session same is already running");
+  EXPECT_EQ(sessions_->count(), 1u);
+  kill_all_sessions(*sessions_);
+  EXPECT_EQ(sessions_->count(), 0u);
+  EXPECT_TRUE((ra.ok() ? first : second).wait_for(exit_with(std::nullopt)));
+}
+
+TEST_F(SessionRun, AStoppedIdStartedAgainKeepsTheNewSession) {
+  Events old_events;
+  ASSERT_TRUE(start(spawn("again"), old_events).ok());
+  auto old_session = sessions_->remove("again");
+  Events new_events;
+  ASSERT_TRUE(start(spawn("again"), new_events).ok());
+  stop_session(old_session);
+  ASSERT_TRUE(old_events.wait_for(exit_with(std::nullopt)));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(sessions_->holds("again"));
+  EXPECT_TRUE(fs::exists(root_ / "sessions" / "again"));
+  sessions_->find("again")->input.push("ping");
+  EXPECT_TRUE(new_events.wait_for(line("ping")));
+  kill_all_sessions(*sessions_);
+  EXPECT_TRUE(new_events.wait_for(exit_with(std::nullopt)));
+}
+
+TEST_F(SessionRun, RefusesAnythingButTheInstalledProgram) {
+  Events events;
+  auto s = spawn("s7");
+  s.binary = "/bin/sh";
+  auto refused = start(s, events);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "could not start harness: not the installed claude");
+  EXPECT_FALSE(sessions_->holds("s7"));
+  auto bad_key = spawn("s8");
+  bad_key.workspace = "a_b";
+  auto invalid = start(bad_key, events);
+  ASSERT_FALSE(invalid.ok());
+  EXPECT_EQ(invalid.error(), "invalid workspace key: a_b");
+  EXPECT_FALSE(sessions_->holds("s8"));
+}
+
+TEST_F(SessionRun, OneShotRunFeedsInputWhileReadingOutput) {
+  // cat answers as it reads: 1 MiB in, 1 MiB out, more than both pipes hold.
+  fs::remove(binary_);
+  fs::create_symlink("/bin/cat", binary_);
+  std::string input;
+  for (int i = 0; input.size() < 1024 * 1024; ++i) input += std::to_string(i) + " some text of a line\n";
+  Events events;
+  ai::CliRun cli;
+  cli.stdin_text = input;
+  run(runtime_, ai::run_ai_cli(state_, cli, events.sink()));
+  EXPECT_EQ(events.all().back(), exit_with(0));
+  EXPECT_EQ(events.count("line"), static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')));
+}
+
+TEST_F(SessionRun, OneShotRunCancelAndMissingProgram) {
+  fs::remove(binary_);
+  fs::create_symlink("/bin/sleep", binary_);
+  ai::AiState ai_state;
+  Events events;
+  ai::CliRun cli;
+  cli.args = {"30"};
+  cli.cancel = ai::register_cancel(ai_state, "c1");
+  auto done = begin(runtime_, ai::run_ai_cli(state_, cli, events.sink()));
+  std::this_thread::sleep_for(100ms);
+  ai::cancel_ai_request(ai_state, "c1");
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(events.all(), std::vector<ordered_json>{exit_with(std::nullopt)});
+  EXPECT_EQ(groups_->size(), 0u);
+
+  Events missing;
+  ai::CliRun codex;
+  codex.kind = harness::HarnessKind::Codex;
+  run(runtime_, ai::run_ai_cli(state_, codex, missing.sink()));
+  EXPECT_EQ(missing.all(), std::vector<ordered_json>{ai::CliEvent::error("codex not found")});
+  ASSERT_FALSE(ai::parse_cli_kind("Codex").ok());
+  EXPECT_EQ(ai::parse_cli_kind("Codex").error(), "unknown cli kind: Codex");
+}
+
+}  // namespace
+}  // namespace commands::agent
