@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace base::text {
 
@@ -51,6 +52,26 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
     if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
   }
   return len;
+}
+
+}  // namespace base::text
+
+namespace base::text {
+
+// Whether the bytes are well-formed UTF-8 throughout.
+inline bool is_valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    int len = utf8_sequence_length(p, end);
+    if (len <= 0) return false;
+    p += len;
+  }
+  return true;
 }
 
 }  // namespace base::text
