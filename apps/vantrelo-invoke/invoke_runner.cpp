@@ -55,7 +55,7 @@ Runner::~Runner() {
   if (app_) app_->shutdown();
 }
 
-base::Result<std::unique_ptr<Runner>, std::string> Runner::create() {
+base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<framework::PickedFile> picked) {
   TRY_ASSIGN(auto dirs, paths::resolve_app_dirs());
   // stdout carries the answers alone: log lines go to the program's log file only.
   base::log::LogConfig log_config;
@@ -68,6 +68,7 @@ base::Result<std::unique_ptr<Runner>, std::string> Runner::create() {
   }
   std::unique_ptr<Runner> runner(new Runner());
   runner->app_ = std::make_unique<framework::AppHandle>();
+  runner->app_->manage<framework::FileDialogs>(std::make_shared<framework::ScriptedFileDialogs>(std::move(picked)));
   TRY_VOID(::app::register_shared_states(*runner->app_, dirs));
   runner->webview_ = std::make_shared<StderrWebview>();
   runner->app_->add_webview(runner->webview_);

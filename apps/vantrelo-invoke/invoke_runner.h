@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "framework/core/app_handle.h"
+#include "framework/core/file_dialog.h"
 #include "framework/core/invoke.h"
 #include "framework/core/webview.h"
 #include "ipc/dispatcher.h"
@@ -38,8 +39,9 @@ struct Answer {
 
 class Runner {
  public:
-  // Resolves the data folders and registers the states; fails with a text.
-  static base::Result<std::unique_ptr<Runner>, std::string> create();
+  // Resolves the data folders and registers the states; fails with a text. Every file
+  // dialog a command opens answers `picked` (none: the user cancelled).
+  static base::Result<std::unique_ptr<Runner>, std::string> create(std::optional<framework::PickedFile> picked);
   ~Runner();
 
   // Starts one call; `done` is called exactly once, from any thread.

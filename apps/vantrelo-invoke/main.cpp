@@ -1,20 +1,25 @@
 // vantrelo-invoke: runs commands through the real dispatcher without a window.
 //
-//   vantrelo-invoke COMMAND [ARGS_JSON] [--body -] [--header K=V ...]
-//   vantrelo-invoke --session      (one "COMMAND ARGS_JSON" call per input line)
+//   vantrelo-invoke [--pick-file PATH] COMMAND [ARGS_JSON] [--body -] [--header K=V ...]
+//   vantrelo-invoke [--pick-file PATH] --session   (one "COMMAND ARGS_JSON" call per input line)
+//
+// A file dialog that a command opens picks PATH; without --pick-file it is cancelled.
 //
 // Results go to stdout as compact JSON (raw results as bytes); channel messages and
 // events go to stderr. A rejected call prints its error JSON and exits 1.
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/command_body.h"
 #include "invoke_runner.h"
 
 namespace {
@@ -24,19 +29,21 @@ constexpr int kExitUsage = 2;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vantrelo-invoke COMMAND [ARGS_JSON] [--body -] [--header K=V ...]\n"
-               "       vantrelo-invoke --session\n");
+               "usage: vantrelo-invoke [--pick-file PATH] COMMAND [ARGS_JSON] [--body -] [--header K=V ...]\n"
+               "       vantrelo-invoke [--pick-file PATH] --session\n");
   return kExitUsage;
 }
 
+// The same bounded reading as the window's transport: a body nested past the limit would
+// overflow the stack of whatever walks it later.
 bool parse_args_json(const std::string& text, nlohmann::ordered_json& out) {
-  try {
-    out = nlohmann::ordered_json::parse(text);
-    return true;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", e.what());
+  auto parsed = base::json::parse_command_body(text);
+  if (!parsed) {
+    std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", parsed.error().c_str());
     return false;
   }
+  out = std::move(parsed).value();
+  return true;
 }
 
 std::string answer_json(const invoke_app::Answer& a) {
@@ -139,8 +146,17 @@ int run_session(invoke_app::Runner& runner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A child that closes its standard input must not end us when we write to it.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::optional<framework::PickedFile> picked;
+  if (argc >= 3 && std::string(argv[1]) == "--pick-file") {
+    picked = framework::PickedFile{framework::PickedFile::Kind::Path, argv[2]};
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2) return usage();
-  auto runner = invoke_app::Runner::create();
+  auto runner = invoke_app::Runner::create(std::move(picked));
   if (!runner.ok()) {
     std::fprintf(stderr, "vantrelo-invoke: %s\n", runner.error().c_str());
     return kExitUsage;

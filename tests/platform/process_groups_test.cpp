@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/processes/process_groups.h"
@@ -34,7 +37,12 @@ TEST(ProcessGroups, EndAllEndsEveryMemberOfEachGroup) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(::killpg(pid, 0), -1);  // the grandchild went with it
+  // The grandchild went with it. Its zombie belongs to init, which may reap it a
+  // little later on a loaded machine: wait for that, boundedly.
+  constexpr int kReapPolls = 200;
+  int polls = 0;
+  while (::killpg(pid, 0) == 0 && polls++ < kReapPolls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(::killpg(pid, 0), -1);
   EXPECT_EQ(groups.size(), 0u);
 }
 

@@ -2,7 +2,6 @@
 // nesting bounded so a hostile body cannot make the reader or the answer deep.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -10,10 +9,8 @@
 
 namespace commands::mcp {
 
-// Arrays and objects may nest this deep; the outermost value is level one.
-inline constexpr std::size_t kMaxJsonDepth = 127;
-
-// None when the body is not one well-formed JSON value within the depth limit.
+// None when the body is not one well-formed JSON value within the nesting limit of
+// base/json/command_body.h.
 std::optional<nlohmann::ordered_json> parse_request_body(std::string_view body);
 
 }  // namespace commands::mcp

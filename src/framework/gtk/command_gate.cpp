@@ -1,0 +1,141 @@
+// The `ipc` scheme: which calls are accepted, and how accepted calls reach the serial
+// command executor and are answered on the main thread.
+#include <cstring>
+#include <optional>
+
+#include <webkit2/webkit2.h>
+
+#include "framework/gtk/body_reading.h"
+#include "framework/gtk/bridge_script.h"
+#include "framework/gtk/main_thread.h"
+#include "framework/gtk/scheme_response.h"
+#include "framework/gtk/webview_window.h"
+
+namespace framework::gtk {
+
+namespace {
+
+std::string json_string(std::string_view text) { return to_compact_json(std::string(text)); }
+
+// Answers one command call on the main thread, once.
+class SchemeReplySink : public ReplySink {
+ public:
+  SchemeReplySink(WebKitURISchemeRequest* request, std::string allow_origin)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), allow_origin_(std::move(allow_origin)) {}
+  ~SchemeReplySink() override {
+    // The request must be released on the main thread, like every WebKit object.
+    WebKitURISchemeRequest* r = request_;
+    post_to_main([r] { g_object_unref(r); });
+  }
+
+  void resolve(InvokeResponseBody body) override {
+    auto* request = request_;
+    auto origin = allow_origin_;
+    post_to_main([request, origin, body = std::move(body)]() mutable {
+      ResponseHeaders headers{{"Access-Control-Allow-Origin", origin}};
+      if (auto* raw = std::get_if<Bytes>(&body.value)) {
+        auto* heap = new Bytes(std::move(*raw));
+        GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
+                                                   [](gpointer p) { delete static_cast<Bytes*>(p); }, heap);
+        finish(request, 200, "application/octet-stream", bytes, headers);
+      } else {
+        finish_text(request, 200, "application/json", std::move(std::get<InvokeResponseBody::Json>(body.value).text),
+                    headers);
+      }
+    });
+  }
+  void reject(std::string error_json) override {
+    auto* request = request_;
+    auto origin = allow_origin_;
+    post_to_main([request, origin, error_json = std::move(error_json)]() mutable {
+      finish_text(request, 400, "application/json", std::move(error_json), {{"Access-Control-Allow-Origin", origin}});
+    });
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  std::string allow_origin_;
+};
+
+// Scheme, host and port of a URL's origin; none when it has no host.
+std::optional<std::string> origin_of(const char* uri) {
+  if (!uri) return std::nullopt;
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> out;
+  if (g_uri_get_host(parsed)) {
+    out = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
+    if (g_uri_get_port(parsed) != -1) *out += ":" + std::to_string(g_uri_get_port(parsed));
+  }
+  g_uri_unref(parsed);
+  return out;
+}
+
+}  // namespace
+
+void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
+  const std::string origin = app_origin();
+  ResponseHeaders cors{{"Access-Control-Allow-Origin", origin}};
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (method && std::strcmp(method, "OPTIONS") == 0) {
+    cors.emplace_back("Access-Control-Allow-Methods", "POST");
+    cors.emplace_back("Access-Control-Allow-Headers", "*");
+    finish_text(request, 204, "text/plain", "", cors);
+    return;
+  }
+  // The call must come from this window's own view, whose top frame shows the packed
+  // interface, from a page of that origin, carrying the key only the top frame has.
+  const char* key = headers ? soup_message_headers_get_one(headers, std::string(kInvokeKeyHeader).c_str()) : nullptr;
+  const char* sender = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  bool accepted = options_.accept_commands && !destroyed_ && webkit_uri_scheme_request_get_web_view(request) == view_ &&
+                  origin_of(webkit_web_view_get_uri(view_)) == origin && sender && origin == sender && key &&
+                  invoke_key_ == key && method && std::strcmp(method, "POST") == 0;
+  if (!accepted) {
+    finish_text(request, 403, "application/json", json_string(kCommandRefused), cors);
+    return;
+  }
+
+  InvokeMessage message;
+  message.webview = shared_from_this();
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char* command = g_uri_unescape_string(path && *path == '/' ? path + 1 : (path ? path : ""), nullptr);
+  message.command = command ? command : "";
+  g_free(command);
+
+  SoupMessageHeadersIter it;
+  const char* name = nullptr;
+  const char* value = nullptr;
+  soup_message_headers_iter_init(&it, headers);
+  while (soup_message_headers_iter_next(&it, &name, &value)) {
+    if (g_ascii_strcasecmp(name, std::string(kInvokeKeyHeader).c_str()) != 0) message.headers.set(name, value);
+  }
+
+  auto body = read_body(request);
+  if (!body) {
+    finish_text(request, 400, "application/json", json_string("the request body could not be read"), cors);
+    return;
+  }
+  const char* type = soup_message_headers_get_content_type(headers, nullptr);
+  if (type && std::strcmp(type, "application/json") == 0) {
+    auto parsed = nlohmann::ordered_json::parse(*body, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+      finish_text(request, 400, "application/json", json_string("the request body is not JSON"), cors);
+      return;
+    }
+    message.body = std::move(parsed);
+  } else {
+    message.body = Bytes(body->begin(), body->end());
+  }
+
+  struct Call {
+    InvokeMessage message;
+    InvokeResolver resolver;
+  };
+  auto call = std::make_shared<Call>(Call{std::move(message), InvokeResolver(std::make_shared<SchemeReplySink>(request, origin))});
+  commands_.post([invoke = options_.invoke, call] {
+    if (invoke) invoke(std::move(call->message), std::move(call->resolver));
+  });
+}
+
+}  // namespace framework::gtk

@@ -1,0 +1,22 @@
+// Finishing a WebKit scheme request with a status, a content type, headers and bytes.
+// Main thread only, like every WebKit object.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef struct _GBytes GBytes;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+namespace framework::gtk {
+
+using ResponseHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Takes `bytes`.
+void finish(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* bytes,
+            const ResponseHeaders& headers);
+void finish_text(WebKitURISchemeRequest* request, int status, const char* content_type, std::string text,
+                 const ResponseHeaders& headers);
+
+}  // namespace framework::gtk

@@ -1,0 +1,63 @@
+// What the run step, the setup step and the handlers of the desktop program share,
+// and the steps each of them takes. Internal to shell/app.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/log/log.h"
+#include "framework/core/app_handle.h"
+#include "framework/gtk/asset_table.h"
+#include "framework/gtk/gtk_file_dialogs.h"
+#include "framework/gtk/serial_executor.h"
+#include "framework/gtk/webview_window.h"
+#include "ipc/dispatcher.h"
+#include "platform/dirs/app_dirs.h"
+#include "platform/single_instance/single_instance.h"
+#include "shell/config/app_config.h"
+#include "shell/window_state/window_state_store.h"
+
+namespace shell {
+
+inline constexpr std::string_view kLogTarget = "vantrelo_desktop_lib";
+
+// The running program: what the setup step and the handlers share.
+struct Desktop {
+  std::vector<std::string> args;
+  std::filesystem::path executable;
+  paths::AppDirs dirs;
+  std::vector<std::string> deep_link_schemes;
+  const framework::gtk::AssetTable* assets = nullptr;
+  std::shared_ptr<AppConfig> config;
+  std::unique_ptr<framework::AppHandle> app;
+  std::unique_ptr<framework::gtk::SerialExecutor> commands;
+  std::unique_ptr<ipc::Dispatcher> dispatcher;
+  std::unique_ptr<platform::SingleInstance> instance;
+  std::shared_ptr<framework::gtk::WebviewWindow> main_window;
+  std::shared_ptr<framework::gtk::GtkFileDialogs> file_dialogs = std::make_shared<framework::gtk::GtkFileDialogs>();
+  std::string setup_error;
+};
+
+// logging.cpp
+const base::log::Logger& log();
+// Standard output and the rotating file in the logs folder; standard output alone when
+// the folder cannot be opened.
+void init_logging(const std::filesystem::path& logs_dir);
+[[noreturn]] void fatal(const std::string& message);
+
+// desktop_entry.cpp: the deep-link schemes registered with the desktop.
+void register_deep_links(Desktop& d);
+// cmaps.cpp: points the PDF converter at the character maps shipped beside the program.
+void prepare_cmap_resources(const Desktop& d);
+// main_window.cpp
+std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
+                                                                 std::shared_ptr<window_state::WindowStateStore> store);
+// setup.cpp: the setup step, run once from the loop's first idle turn.
+int setup(void* desktop);
+// shutdown.cpp: the exit steps, once the loop has ended.
+void shut_down(Desktop& d);
+
+}  // namespace shell

@@ -1,0 +1,56 @@
+#include <cstdlib>
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include "shell/app/desktop.h"
+#include "shell/app/navigation_policy.h"
+#include "shell/commands/main_window_flags.h"
+#include "shell/config/content_security_policy.h"
+
+namespace shell {
+
+namespace {
+
+void open_external(std::string_view url) {
+  // Only mail, telephone and web links leave the program for the system's handler.
+  for (const char* scheme : {"mailto:", "tel:", "http://", "https://"}) {
+    if (url.rfind(scheme, 0) == 0) {
+      std::string u(url);
+      g_app_info_launch_default_for_uri(u.c_str(), nullptr, nullptr);
+      return;
+    }
+  }
+  log().info("navigation refused: {}", url);
+}
+
+}  // namespace
+
+std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
+                                                                 std::shared_ptr<window_state::WindowStateStore> store) {
+  framework::gtk::WebviewWindowOptions o;
+  o.label = kMainWindow;
+  o.title = product_name_or_default(*d.config);
+  o.assets = d.assets;
+  o.content_security_policy = content_security_policy(*d.config, d.assets->script_hashes);
+  const char* console = std::getenv("VANTRELO_WEBVIEW_CONSOLE");
+  o.console_to_stdout = console && std::string(console) == "1";
+  o.data_dir = d.dirs.local;
+  auto origins = allowed_navigation_origins(o.app_scheme + "://localhost");
+  o.navigation_allowed = [origins](std::string_view url) { return navigation_allowed(url, origins); };
+  o.open_external = open_external;
+  o.invoke = [&d](framework::InvokeMessage m, framework::InvokeResolver r) {
+    d.dispatcher->invoke(std::move(m), std::move(r));
+  };
+  framework::AppHandle* app = d.app.get();
+  o.on_window_event = [app, store](framework::Window& w, framework::WindowEvent e) {
+    store->on_window_event(w, e, app->runtime());
+    // The window is opaque on Linux: there is no backdrop effect to apply again when
+    // the theme changes.
+    if (e == framework::WindowEvent::Destroyed && w.label() == kMainWindow && gtk_main_level() > 0) gtk_main_quit();
+  };
+  o.on_shown = [] { log().info("main window shown"); };
+  return framework::gtk::WebviewWindow::create(std::move(o), *d.commands);
+}
+
+}  // namespace shell

@@ -1,0 +1,75 @@
+#include <chrono>
+#include <system_error>
+
+#include <gtk/gtk.h>
+
+#include "app/composition.h"
+#include "framework/gtk/main_thread.h"
+#include "shell/app/deep_link.h"
+#include "shell/app/desktop.h"
+#include "shell/commands/current_deep_link.h"
+#include "shell/commands/main_window_flags.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::chrono::seconds kRevealFallback{3};
+
+void handle_hand_over(Desktop& d, const platform::HandOver& h) {
+  log().info("single instance: arguments handed over ({} args)", h.args.size());
+  if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
+    d.app->state<CurrentDeepLink>().set(*link);
+    d.app->emit(kDeepLinkEvent, nlohmann::ordered_json::array({*link}));
+  }
+  bring_main_window_forward(*d.app);
+}
+
+void create_data_folders(const paths::AppDirs& dirs) {
+  std::error_code ec;
+  for (const char* sub : {"columnar", "store", "chrome", "harness/sessions"}) {
+    std::filesystem::create_directories(dirs.local / sub, ec);
+  }
+}
+
+}  // namespace
+
+int setup(void* data) {
+  auto& d = *static_cast<Desktop*>(data);
+  // A staged update would be applied here; the updater has none to offer yet.
+  register_deep_links(d);
+  prepare_cmap_resources(d);
+  create_data_folders(d.dirs);
+  auto registered = ::app::register_shared_states(*d.app, d.dirs);
+  if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
+
+  auto state_path = d.dirs.roaming / window_state::kWindowStateFile;
+  auto geometry = window_state::WindowStateStore::load(state_path);
+  auto store = std::make_shared<window_state::WindowStateStore>(state_path, geometry);
+  d.app->manage(store);
+
+  d.main_window = build_main_window(d, store);
+  if (!d.main_window) {
+    d.setup_error = "the main window could not be built";
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  auto windows = std::make_shared<framework::Windows>();
+  windows->add(d.main_window);
+  d.app->manage(windows);
+  d.app->add_webview(d.main_window);
+
+  if (geometry && window_state::WindowStateStore::restore(*d.main_window, *geometry)) {
+    d.app->state<MainWindowFlags>().set_start_maximized();
+  }
+  framework::AppHandle* app = d.app.get();
+  app->runtime().run_after(std::chrono::duration_cast<std::chrono::milliseconds>(kRevealFallback),
+                           [app] { reveal_if_not_ready(*app); });
+  d.instance->listen([&d](platform::HandOver h) {
+    framework::gtk::post_to_main([&d, h = std::move(h)] { handle_hand_over(d, h); });
+  });
+  log().info("setup done: local={} roaming={}", d.dirs.local.string(), d.dirs.roaming.string());
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace shell
