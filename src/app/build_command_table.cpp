@@ -2,6 +2,7 @@
 
 #include "commands/ai/register_commands.h"
 #include "commands/mcp/register_commands.h"
+#include "commands/ocr/register_commands.h"
 #include "commands/updater/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
@@ -16,6 +17,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);
   commands::updater::register_commands(*table);
+  ocr::register_commands(*table);
   return table;
 }
 
