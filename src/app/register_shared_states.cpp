@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "commands/ai/register_commands.h"
+#include "commands/files/save_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "commands/updater/register_commands.h"
 #include "platform/processes/process_groups.h"
@@ -20,6 +21,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // store, browser, harness and agent-session states,
   // e.g. TRY_VOID(store::register_state(app, dirs));
   commands::ai::register_state(app);
+  commands::files::register_state(app);
   commands::mcp::register_state(app);
   commands::updater::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
