@@ -5,7 +5,9 @@
 
 #include "base/log/log.h"
 #include "app/composition.h"
+#include "commands/browser/browser_sessions.h"
 #include "commands/updater/updater_config.h"
+#include "platform/processes/process_groups.h"
 #include "shell/config/app_config.h"
 #include "platform/dirs/app_dirs.h"
 
@@ -65,8 +67,17 @@ class CallbackSink : public framework::ReplySink {
 Runner::Runner() = default;
 
 Runner::~Runner() {
+  if (!app_) return;
+  // Browsers end with their sessions (and their profiles go) before the runtime stops;
+  // any other child is ended with its group.
+  constexpr std::chrono::seconds kSessionsEndWait{10};
+  if (auto sessions = app_->state_ptr<commands::browser::BrowserSessions>()) {
+    commands::browser::kill_all_sessions(*sessions);
+    (void)sessions->wait_until_idle(kSessionsEndWait);
+  }
+  if (auto groups = app_->state_ptr<platform::ProcessGroups>()) groups->end_all();
   // Pending work ends before the states it uses go away.
-  if (app_) app_->shutdown();
+  app_->shutdown();
 }
 
 base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<framework::PickedFile> picked) {

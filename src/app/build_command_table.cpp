@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "commands/ai/register_commands.h"
+#include "commands/browser/register_commands.h"
 #include "commands/files/save_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "commands/ocr/register_commands.h"
@@ -20,6 +21,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::updater::register_commands(*table);
   ocr::register_commands(*table);
   commands::files::register_commands(*table);
+  commands::browser::register_commands(*table);
   return table;
 }
 

@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "commands/ai/register_commands.h"
+#include "commands/browser/register_commands.h"
 #include "commands/files/save_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "commands/updater/register_commands.h"
@@ -25,6 +26,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::mcp::register_state(app);
   commands::updater::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
+  commands::browser::register_state(app, dirs);
   return base::Ok();
 }
 

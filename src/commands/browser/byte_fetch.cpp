@@ -104,7 +104,8 @@ base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::fi
 base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url) {
   if (!has_http_scheme(url)) return base::Err(std::string("only http and https urls are allowed"));
   HttpGetOptions options;
-  options.url = std::string(url);
+  // The client takes no leading white space; the address is otherwise requested as given.
+  options.url = std::string(trim_leading_space(url));
   options.timeout = kFetchTimeout;
   options.max_redirects = kFetchMaxRedirects;
   options.max_body_bytes = SIZE_CAP;

@@ -1,6 +1,7 @@
 #include "commands/browser/http_get.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ struct Transfer {
   const std::function<bool(std::string_view)>* on_piece = nullptr;
   HttpHead head;
   bool head_seen = false;
+  bool location_seen = false;  // in the response whose head is arriving
   std::uint64_t received = 0;
   std::optional<HttpGetError::Kind> stopped;
 };
@@ -62,13 +64,20 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
   std::string_view line(data, length);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t.location_seen = false;
+    return length;
+  }
+  if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+    t.location_seen = true;
+    return length;
+  }
   if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return length;
-    char* location = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
-    if (t.options->max_redirects > 0 && is_redirect(status) && location) return length;
+    // curl follows this one itself: its head is not the final response's.
+    if (t.options->max_redirects > 0 && is_redirect(status) && t.location_seen) return length;
     return take_head(t) ? length : 0;
   }
   return length;
@@ -120,6 +129,7 @@ base::Result<HttpHead, HttpGetError> http_get(const HttpGetOptions& options,
   ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count())) == CURLE_OK;
   ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.list) == CURLE_OK;
+  if (options.no_proxy) ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, "*") == CURLE_OK;
   if (!options.user_agent.empty()) ok = ok && curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
   ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, &t) == CURLE_OK;

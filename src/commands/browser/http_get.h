@@ -23,6 +23,7 @@ struct HttpGetOptions {
   std::chrono::milliseconds timeout{60000};
   long max_redirects = 0;  // 0: redirects are not followed
   std::uint64_t max_body_bytes = 0;
+  bool no_proxy = false;  // for loopback addresses
 };
 
 struct HttpHead {

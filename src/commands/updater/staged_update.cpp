@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/log/log.h"
+#include "commands/browser/browser_sessions.h"
 #include "commands/updater/installer_file.h"
 #include "commands/updater/installer_launch.h"
 #include "framework/core/app_handle.h"
@@ -95,7 +96,6 @@ std::shared_ptr<StagedUpdateState> apply_staged_update(const UpdaterConfig& conf
 
 base::Result<void, CommandError> restart_to_update(framework::AppHandle& app, const UpdaterConfig& config,
                                                    StagedUpdateState& state, const EndProcess& end_process) {
-  (void)app;
   auto ready = state.take();
   if (!ready) return base::Err(CommandError::of(CommandError::Kind::NoPendingUpdate));
   std::error_code ec;
@@ -103,6 +103,7 @@ base::Result<void, CommandError> restart_to_update(framework::AppHandle& app, co
     return base::Err(CommandError::of(CommandError::Kind::NoPendingUpdate));
   }
   touch_marker(ready->installer.parent_path() / kAppliedMarker);
+  if (auto sessions = app.state_ptr<browser::BrowserSessions>()) browser::kill_all_sessions(*sessions);
   auto started = start_verified_installer(ready->installer, ready->version, config.pubkey);
   if (!started.ok()) {
     if (started.error().kind == InstallerStartError::Kind::Verification) {

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 
 #include "app/composition.h"
+#include "commands/browser/browser_sessions.h"
+#include "commands/browser/register_commands.h"
 #include "commands/updater/staged_update.h"
 #include "framework/gtk/main_thread.h"
 #include "shell/app/deep_link.h"
@@ -44,6 +46,7 @@ int setup(void* data) {
                                                        d.args.size() > 1));
   register_deep_links(d);
   prepare_cmap_resources(d);
+  commands::browser::remove_state_dirs(commands::browser::profile_root(d.dirs));
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());

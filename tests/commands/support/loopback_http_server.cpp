@@ -53,6 +53,10 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   }
   ::shutdown(listener_, SHUT_RDWR);
   thread_.join();
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+  }
   for (auto& t : connections_) t.join();
   ::close(listener_);
 }
@@ -79,8 +83,11 @@ void LoopbackHttpServer::serve() {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard lock(mutex_);
+    open_fds_.push_back(fd);
     connections_.emplace_back([this, fd] {
       answer(fd);
+      std::lock_guard done(mutex_);
+      open_fds_.erase(std::find(open_fds_.begin(), open_fds_.end(), fd));
       ::close(fd);
     });
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,6 +55,7 @@ class LoopbackHttpServer {
   std::map<std::string, CannedResponse> routes_;
   std::vector<std::string> requests_;
   std::vector<std::thread> connections_;
+  std::vector<int> open_fds_;  // shut down at the end: a client may connect and never ask
   bool stopping_ = false;
   std::thread thread_;
 };
