@@ -63,4 +63,20 @@ std::string generate_document(size_t target_bytes) {
   return d + tail;
 }
 
+std::string generate_column_document(size_t target_bytes, const std::string& publication_number) {
+  std::string extra = R"({"publication_number":")" + publication_number + R"(",)";
+  extra += R"("cpc":["F16C 11/04","F16H 1/28"],"csets":[{"symbols":["F16C11/04","F16H 57/02"]}],)";
+  extra += R"("family":[{"publication_number":"US2021123456A1","country":"US","kind":"A1","status":"Filed",)";
+  extra += R"("is_family_representative":true},{"publication_number":"CN112345678A","country":"CN","kind":"A"}],)";
+  extra += R"("figures":[{"id":"f1","file":"imgf0001.tif","num":"1","width":160,"height":220,"page":12},)";
+  extra += R"({"id":"f2","file":"imgf0002.tif","num":"2","width":160,"height":220,"is_representative":true}],)";
+  extra += R"("designated_states":[{"country":"DE","status":"In-force"},{"country":"FR","status":"In-force"},)";
+  extra += R"({"country":"GB","status":"Lapsed"}],"extension_states":[{"country":"ME","status":"Designated"}],)";
+  extra += R"("validation_states":[{"country":"MA","status":"Designated"}],)";
+  std::string base = generate_document(target_bytes > extra.size() ? target_bytes - extra.size() : 0);
+  // The base document's own publication number is its first member.
+  size_t first_member_end = base.find(',') + 1;
+  return extra + base.substr(first_member_end);
+}
+
 }  // namespace patent_document_bench

@@ -11,4 +11,9 @@ namespace patent_document_bench {
 
 std::string generate_document(size_t target_bytes);
 
+// The same document with the members the columns derive from that the reading
+// benchmark leaves out (family, figures, C-sets, the three state lists), under
+// its own publication number.
+std::string generate_column_document(size_t target_bytes, const std::string& publication_number);
+
 }  // namespace patent_document_bench

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "store/localdb/json/members.h"
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 
 namespace store::localdb {
 namespace {

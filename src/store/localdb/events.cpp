@@ -8,7 +8,7 @@
 #include "store/localdb/documents.h"
 #include "store/common/new_id.h"
 #include "store/localdb/json/members.h"
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 #include "store/localdb/text/calendar.h"
 
 namespace store::localdb {

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
+#include "patent-document-model/kinds/document_kind.h"
 #include "store/localdb/documents.h"
-#include "store/localdb/record_columns.h"
 #include "store/localdb/trash.h"
 #include "store/localdb/trash_reads.h"
 #include "store/localdb/trash_withdraw.h"
@@ -49,7 +49,9 @@ Json cached_members(std::string_view kind, const Json& doc) {
     if (it != doc.end()) out[std::string(field)] = *it;
   };
   keep(kind == "paper" ? "id" : "standard_id");
-  for (auto field : kind_column_names(kind)) keep(field);
+  if (auto document_kind = patent_document_model::document_kind_from_name(kind)) {
+    for (auto field : patent_document_model::kind_column_list(patent_document_model::kind_columns(*document_kind))) keep(field);
+  }
   return out;
 }
 

@@ -1,7 +1,7 @@
 // Canonical document text: the store's sorted compact writer.
 #include "store/research/canonical_text.h"
 
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 
 namespace store::research {
 

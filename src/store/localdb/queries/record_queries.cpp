@@ -7,7 +7,8 @@
 #include "store/localdb/export_bookkeeping.h"
 #include "store/localdb/queries/query_params.h"
 #include "store/localdb/query_docs.h"
-#include "store/localdb/record_columns.h"
+#include "store/exporter/export_columns.h"
+#include "patent-document-model/kinds/document_kind.h"
 #include "store/localdb/trash_reads.h"
 
 namespace store::localdb::queries {
@@ -78,7 +79,13 @@ Result<Json> manifest(ResearchDbConnection& db, const Json& params) {
       entries.push_back(std::move(entry));
     };
     push("index");
-    for (std::string_view name : kind == "patent" ? patent_export_column_names() : kind_column_names(kind)) push(name);
+    if (kind == "patent") {
+      for (std::string_view name : exporter::export_column_names()) push(name);
+    } else if (auto document_kind = patent_document_model::document_kind_from_name(kind)) {
+      for (std::string_view name : patent_document_model::kind_column_list(patent_document_model::kind_columns(*document_kind))) {
+        push(name);
+      }
+    }
   }
   Json out = Json::object();
   out["exportVersion"] = version;

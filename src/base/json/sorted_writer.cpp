@@ -1,6 +1,6 @@
 // Canonical writer: objects with their members sorted; keys and scalars through the
 // command layer's compact writer, so stored and answered numbers and texts read alike.
-#include "store/localdb/json/sorted_writer.h"
+#include "base/json/sorted_writer.h"
 
 #include <nlohmann/json.hpp>
 
