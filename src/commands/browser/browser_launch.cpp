@@ -42,6 +42,9 @@ std::vector<std::string> browser_arguments(const fs::path& profile) {
       "--mute-audio",
       "--window-size=1440,900",
   };
+  // The profile is thrown away with the session: its secrets need no keyring, and
+  // asking the desktop's keyring would stop the browser at an unlock prompt.
+  args.push_back("--password-store=basic");
   // Chromium refuses to start its sandbox as root (containers, CI).
   if (::geteuid() == 0) args.push_back("--no-sandbox");
   args.push_back("about:blank");

@@ -172,6 +172,9 @@ TEST_F(Browser, DownloadsAreReadOnceFromTheSessionsFolder) {
     auto m = ordered_json::parse(e["data"].get<std::string>());
     return m.value("method", "") == "Browser.downloadProgress" && m["params"].value("state", "") == "completed";
   });
+  if (!done) {
+    for (const auto& e : sink.events()) ADD_FAILURE() << e.dump().substr(0, 300);
+  }
   ASSERT_TRUE(done);
   const std::string guid = ordered_json::parse((*done)["data"].get<std::string>())["params"]["guid"];
   auto bytes = read_download(sessions_->profile_root(), b.id, guid);
