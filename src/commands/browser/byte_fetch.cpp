@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "base/text/os_error.h"
+#include "platform/processes/unique_fd.h"
 #include "commands/browser/http_get.h"
 #include "ipc/errors/store_error.h"
 #include "store/common/path_segment.h"
@@ -25,13 +26,6 @@ constexpr std::size_t kReadPiece = 1 << 20;
 std::string could_not_read(std::string_view guid, std::string_view why) {
   return "could not read download " + std::string(guid) + ": " + std::string(why);
 }
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Leading Unicode white space; the characters a URL could begin with in practice.
 std::string_view trim_leading_space(std::string_view s) {
@@ -68,11 +62,10 @@ base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::fi
     }
   }
   const auto path = profile_root / std::string(session_id) / "downloads" / std::string(guid);
-  Fd file;
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (file.fd < 0) return base::Err(could_not_read(guid, base::os_error_text(errno)));
+  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.valid()) return base::Err(could_not_read(guid, base::os_error_text(errno)));
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return base::Err(could_not_read(guid, base::os_error_text(errno)));
+  if (::fstat(file.get(), &st) != 0) return base::Err(could_not_read(guid, base::os_error_text(errno)));
   if (!S_ISREG(st.st_mode)) return base::Err(could_not_read(guid, base::os_error_text(EINVAL)));
   if (static_cast<std::uint64_t>(st.st_size) > SIZE_CAP) {
     ::unlink(path.c_str());
@@ -85,7 +78,7 @@ base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::fi
     const std::size_t want = std::min<std::size_t>(kReadPiece, SIZE_CAP + 1 - bytes.size());
     const std::size_t at = bytes.size();
     bytes.resize(at + want);
-    const ssize_t got = ::read(file.fd, bytes.data() + at, want);
+    const ssize_t got = ::read(file.get(), bytes.data() + at, want);
     if (got < 0) {
       if (errno == EINTR) {
         bytes.resize(at);

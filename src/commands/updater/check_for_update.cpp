@@ -11,9 +11,10 @@
 #include <cerrno>
 #include <fstream>
 
-#include "base/log/log.h"
 #include "base/text/os_error.h"
+#include "platform/processes/unique_fd.h"
 #include "commands/browser/http_get.h"
+#include "commands/updater/updater_log.h"
 #include "commands/updater/installer_file.h"
 #include "commands/updater/update_check.h"
 
@@ -22,24 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const base::log::Logger& log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib::commands::updater");
-  return logger;
-}
-const base::log::Logger& check_log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib::commands::updater::check");
-  return logger;
-}
 
 constexpr const char* kUserAgent = "vantrelo-updater/1.0";
 constexpr mode_t kInstallerMode = 0700;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -68,9 +54,8 @@ base::Result<std::string, CommandError> download_verified(const UpdaterConfig& c
   if (!signature.ok()) return fail(signature.error());
   SignatureVerifier verifier(*signature);
 
-  Fd out;
-  out.fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (out.fd < 0) return base::Err(CommandError::io(base::os_error_text(errno)));
+  platform::UniqueFd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!out.valid()) return base::Err(CommandError::io(base::os_error_text(errno)));
   int write_errno = 0;
   browser::HttpGetOptions options;
   options.url = update.download_url;
@@ -83,7 +68,7 @@ base::Result<std::string, CommandError> download_verified(const UpdaterConfig& c
       options, [](const browser::HttpHead& head) { return head.status >= 200 && head.status <= 299; },
       [&](std::string_view piece) {
         verifier.update(piece);
-        if (write_all(out.fd, piece)) return true;
+        if (write_all(out.get(), piece)) return true;
         write_errno = errno;
         return false;
       });
@@ -108,7 +93,7 @@ base::Result<std::string, CommandError> download_verified(const UpdaterConfig& c
     drop_part();
     return fail(versioned.error());
   }
-  if (::fchmod(out.fd, kInstallerMode) != 0 || ::close(std::exchange(out.fd, -1)) != 0) {
+  if (::fchmod(out.get(), kInstallerMode) != 0 || ::close(out.release()) != 0) {
     drop_part();
     return base::Err(CommandError::io(base::os_error_text(errno)));
   }
@@ -116,9 +101,8 @@ base::Result<std::string, CommandError> download_verified(const UpdaterConfig& c
 }
 
 base::Result<void, CommandError> write_text_file(const fs::path& path, std::string_view text) {
-  Fd out;
-  out.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (out.fd < 0 || !write_all(out.fd, text)) return base::Err(CommandError::io(base::os_error_text(errno)));
+  platform::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!out.valid() || !write_all(out.get(), text)) return base::Err(CommandError::io(base::os_error_text(errno)));
   return base::Ok();
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/text/os_error.h"
+#include "platform/processes/unique_fd.h"
 #include "commands/updater/installer_file.h"
 #include "commands/updater/staged_update_state.h"
 
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxSignatureFileBytes = 64 * 1024;
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 base::Result<void, InstallerStartError> verification(std::string text) {
   return base::Err(InstallerStartError{InstallerStartError::Kind::Verification, std::move(text)});
 }
@@ -35,13 +29,12 @@ base::Result<void, InstallerStartError> os_failure(int code) {
 }
 
 base::Result<std::string, std::string> read_signature_file(const std::filesystem::path& path) {
-  Fd fd;
-  fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd.fd < 0) return base::Err("the installer's signature cannot be read: " + base::os_error_text(errno));
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return base::Err("the installer's signature cannot be read: " + base::os_error_text(errno));
   std::string text(kMaxSignatureFileBytes + 1, '\0');
   std::size_t have = 0;
   while (have < text.size()) {
-    ssize_t n = ::read(fd.fd, text.data() + have, text.size() - have);
+    ssize_t n = ::read(fd.get(), text.data() + have, text.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return base::Err("the installer's signature cannot be read: " + base::os_error_text(errno));
     if (n == 0) break;
@@ -114,19 +107,18 @@ base::Result<void, InstallerStartError> start_verified_installer(const std::file
   auto signature = parse_signature(*signature_text);
   if (!signature.ok()) return verification(signature.error());
 
-  Fd file;
-  file.fd = ::open(installer.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (file.fd < 0) return os_failure(errno);
+  platform::UniqueFd file(::open(installer.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.valid()) return os_failure(errno);
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return os_failure(errno);
+  if (::fstat(file.get(), &st) != 0) return os_failure(errno);
   if (!S_ISREG(st.st_mode)) return os_failure(EACCES);
   SignatureVerifier verifier(*signature);
-  if (auto fed = feed_file(file.fd, verifier); !fed.ok()) return verification(fed.error());
+  if (auto fed = feed_file(file.get(), verifier); !fed.ok()) return verification(fed.error());
   if (auto verified = verifier.finish(*key); !verified.ok()) return verification(verified.error());
   if (auto versioned = check_signed_version(signature->trusted_comment, version); !versioned.ok()) {
     return verification(versioned.error());
   }
-  return exec_descriptor(file.fd, installer);
+  return exec_descriptor(file.get(), installer);
 }
 
 }  // namespace commands::updater

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/log/log.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/updater/installer_file.h"
+#include "commands/updater/updater_log.h"
 #include "commands/updater/installer_launch.h"
 #include "framework/core/app_handle.h"
 
@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const base::log::Logger& log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib::commands::updater");
-  return logger;
-}
 
 bool is_real_directory(const fs::path& p) {
   std::error_code ec;

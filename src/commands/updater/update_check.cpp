@@ -3,8 +3,8 @@
 #include <boost/url/parse.hpp>
 #include <nlohmann/json.hpp>
 
-#include "base/log/log.h"
 #include "commands/browser/http_get.h"
+#include "commands/updater/updater_log.h"
 #include "commands/updater/check_for_update.h"
 #include "commands/updater/release_manifest.h"
 #include "commands/updater/semver.h"
@@ -12,10 +12,6 @@
 namespace commands::updater {
 namespace {
 
-const base::log::Logger& log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib::commands::updater::check");
-  return logger;
-}
 
 constexpr const char* kUserAgent = "vantrelo-updater/1.0";
 
@@ -70,7 +66,7 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
     if (parsed->scheme() != "http" && parsed->scheme() != "https") {
       return base::Err("the update endpoint " + url + " does not use http or https");
     }
-    log().debug("checking for updates {}", url);
+    check_log().debug("checking for updates {}", url);
     browser::HttpGetOptions options;
     options.url = url;
     options.headers = {"Accept: application/json"};
@@ -86,17 +82,17 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
       if (got.error().kind == browser::HttpGetError::Kind::TooLarge) {
         return base::Err("the update response exceeds " + std::to_string(kMaxManifestBytes) + " bytes");
       }
-      log().error("failed to check for updates: {}", got.error().text);
+      check_log().error("failed to check for updates: {}", got.error().text);
       last_error = got.error().text;
       continue;
     }
     const long status = got->status;
     if (status == 204) {
-      log().debug("update endpoint returned 204 No Content");
+      check_log().debug("update endpoint returned 204 No Content");
       return std::optional<AvailableUpdate>{};
     }
     if (status < 200 || status > 299) {
-      log().error("update endpoint did not respond with a successful status code");
+      check_log().error("update endpoint did not respond with a successful status code");
       continue;
     }
     nlohmann::json value;
@@ -105,14 +101,14 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
     } catch (const std::exception& e) {
       return base::Err(std::string(e.what()));
     }
-    log().debug("update response: {}", value.dump());
+    check_log().debug("update response: {}", value.dump());
     auto manifest = read_release_manifest(body);
     if (!manifest.ok()) {
-      log().error("failed to deserialize update response: {}", manifest.error());
+      check_log().error("failed to deserialize update response: {}", manifest.error());
       last_error = manifest.error();
       continue;
     }
-    log().debug("parsed release response {}", canonical_text(manifest->version));
+    check_log().debug("parsed release response {}", canonical_text(manifest->version));
     release = std::move(manifest).value();
     last_error.reset();
     break;
@@ -124,7 +120,7 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
   std::vector<std::string> keys;
   if (config.bundle_type != "unknown") keys.push_back(config.target + "-" + config.arch + "-" + config.bundle_type);
   keys.push_back(config.target + "-" + config.arch);
-  for (const auto& key : keys) log().debug("Searching for updater target '{}' in release data", key);
+  for (const auto& key : keys) check_log().debug("Searching for updater target '{}' in release data", key);
   TRY_ASSIGN(auto platform, choose_platform(*release, keys));
   return std::optional<AvailableUpdate>(
       AvailableUpdate{canonical_text(release->version), current, std::move(platform.url), std::move(platform.signature)});
