@@ -62,7 +62,7 @@ base::Result<std::string, CommandError> download_verified(const UpdaterConfig& c
   options.headers = {"Accept: application/octet-stream"};
   options.user_agent = kUserAgent;
   options.timeout = config.download_timeout;
-  options.max_redirects = 10;
+  options.max_redirects = kMaxRedirects;
   options.max_body_bytes = kMaxInstallerBytes;
   auto got = browser::http_get(
       options, [](const browser::HttpHead& head) { return head.status >= 200 && head.status <= 299; },

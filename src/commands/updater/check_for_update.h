@@ -16,6 +16,8 @@ namespace commands::updater {
 // disk, but a hostile server must not fill it.
 inline constexpr std::uint64_t kMaxInstallerBytes = 512ull << 20;
 inline constexpr std::uint64_t kMaxManifestBytes = 1ull << 20;
+// Redirects followed by the manifest request and the download (http and https only).
+inline constexpr long kMaxRedirects = 10;
 
 // The ready update's version after the check, or none when the server offers nothing
 // newer. Checks run one at a time.

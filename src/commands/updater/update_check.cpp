@@ -72,6 +72,7 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
     options.headers = {"Accept: application/json"};
     options.user_agent = kUserAgent;
     options.timeout = config.check_timeout;
+    options.max_redirects = kMaxRedirects;
     options.max_body_bytes = kMaxManifestBytes;
     std::string body;
     auto got = browser::http_get(options, nullptr, [&body](std::string_view piece) {
