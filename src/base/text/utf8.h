@@ -54,6 +54,48 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
   return len;
 }
 
+// Whether the whole text is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    int length = utf8_sequence_length(p, end);
+    if (length <= 0) return false;
+    p += length;
+  }
+  return true;
+}
+
+// The text with U+FFFD in place of every byte that does not begin a well-formed
+// sequence.
+inline std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      const auto* run = p;
+      while (p < end && *p < 0x80) ++p;
+      out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+      continue;
+    }
+    int length = utf8_sequence_length(p, end);
+    if (length > 0) {
+      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+      p += length;
+      continue;
+    }
+    out += "\xEF\xBF\xBD";
+    ++p;
+  }
+  return out;
+}
+
 }  // namespace base::text
 
 namespace base::text {

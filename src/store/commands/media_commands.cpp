@@ -31,21 +31,6 @@ bool is_header_value(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
-bool is_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    int length = base::text::utf8_sequence_length(p, end);
-    if (length <= 0) return false;
-    p += length;
-  }
-  return true;
-}
-
 // Standard alphabet, canonical padding required; the decoded bytes must be UTF-8.
 base::Result<std::string, StoreError> decode_name(std::string_view encoded) {
   const StoreError refused = io("name header must be base64-encoded UTF-8");
@@ -59,7 +44,7 @@ base::Result<std::string, StoreError> decode_name(std::string_view encoded) {
     return base::Err(refused);
   }
   decoded.resize(length);
-  if (!is_utf8(decoded)) return base::Err(refused);
+  if (!base::text::is_valid_utf8(decoded)) return base::Err(refused);
   return decoded;
 }
 
@@ -138,7 +123,7 @@ std::string media_file_extension(std::string_view name, std::string_view mime) {
   std::string_view file = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
   std::string extension;
   auto dot = file.rfind('.');
-  if (dot != std::string_view::npos && dot != 0 && dot + 1 < file.size() && is_utf8(file.substr(dot + 1))) {
+  if (dot != std::string_view::npos && dot != 0 && dot + 1 < file.size() && base::text::is_valid_utf8(file.substr(dot + 1))) {
     for (char c : file.substr(dot + 1)) extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   } else {
     for (const auto& entry : kMimeExtensions)

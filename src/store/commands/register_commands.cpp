@@ -7,6 +7,8 @@
 #include "store/commands/media_commands.h"
 #include "store/commands/mutate_command.h"
 #include "store/commands/registry_commands.h"
+#include "store/commands/research_file_commands.h"
+#include "store/commands/skill_file_commands.h"
 #include "store/state/startup.h"
 
 namespace store::commands {
@@ -25,6 +27,12 @@ ChangeEmitter emitter(Call& call) {
 CommandResult answer(JsonResult result) {
   if (!result.ok()) return base::Err(ipc::invoke_error_from_store_error(result.error()));
   return ipc::CommandOutput(std::move(result).value());
+}
+
+// Raw bytes go back as a body of bytes.
+CommandResult answer_bytes(base::Result<Bytes, StoreError> bytes) {
+  if (!bytes.ok()) return base::Err(ipc::invoke_error_from_store_error(bytes.error()));
+  return ipc::CommandOutput(std::move(bytes).value());
 }
 
 void add(ipc::CommandTable& table, std::string name, ipc::CommandBody body) {
@@ -173,9 +181,7 @@ void add_research_commands(ipc::CommandTable& table) {
   add(table, "local_media_get_bytes", [](Call& call) -> CommandResult {
     TRY_ASSIGN(auto db, call.string_arg("db"));
     TRY_ASSIGN(auto key, call.string_arg("key"));
-    auto bytes = local_media_get_bytes(store_of(call), db, key);
-    if (!bytes.ok()) return base::Err(ipc::invoke_error_from_store_error(bytes.error()));
-    return ipc::CommandOutput(std::move(bytes).value());
+    return answer_bytes(local_media_get_bytes(store_of(call), db, key));
   });
   add(table, "local_media_file", [](Call& call) -> CommandResult {
     TRY_ASSIGN(auto db, call.string_arg("db"));
@@ -184,9 +190,52 @@ void add_research_commands(ipc::CommandTable& table) {
   });
 }
 
+void add_research_file_commands(ipc::CommandTable& table) {
+  add(table, "local_db_export_bundle", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto id, call.string_arg("id"));
+    return answer_bytes(local_db_export_bundle(store_of(call), id));
+  });
+  add(table, "local_db_import_bundle", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto bytes, call.bytes_arg("bytes"));
+    return answer(local_db_import_bundle(store_of(call), emitter(call), bytes));
+  });
+  add(table, "local_db_import_pick", [](Call& call) -> CommandResult {
+    auto dialogs = call.app().state_ptr<framework::FileDialogs>();
+    if (!dialogs) return answer(base::Err(StoreError::io("file dialogs are not available")));
+    return answer(local_db_import_pick(store_of(call), emitter(call), *dialogs));
+  });
+}
+
+std::filesystem::path skills_of(Call& call) { return store_of(call).root() / "skills"; }
+
+void add_skill_commands(ipc::CommandTable& table) {
+  add(table, "skill_file_put", [](Call& call) -> CommandResult {
+    return answer(skill_file_put(skills_of(call), headers_of(call), call.raw_body()));
+  });
+  add(table, "skill_file_get", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto skill, call.string_arg("skill"));
+    TRY_ASSIGN(auto path, call.string_arg("path"));
+    return answer_bytes(skill_file_get(skills_of(call), skill, path));
+  });
+  add(table, "skill_file_delete", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto skill, call.string_arg("skill"));
+    TRY_ASSIGN(auto path, call.string_arg("path"));
+    return answer(skill_file_delete(skills_of(call), skill, path));
+  });
+  add(table, "skill_files_delete_all", [](Call& call) -> CommandResult {
+    TRY_ASSIGN(auto skill, call.string_arg("skill"));
+    return answer(skills_delete_all(skills_of(call), skill));
+  });
+  add(table, "skill_file_keys", [](Call& call) -> CommandResult {
+    return ipc::CommandOutput(Json(skill_file_keys(skills_of(call))));
+  });
+}
+
 }  // namespace
 
 void register_commands(ipc::CommandTable& table) {
+  add_research_file_commands(table);
+  add_skill_commands(table);
   add_app_commands(table);
   add_research_commands(table);
   add_database_commands(table);

@@ -95,10 +95,6 @@ Result<Transaction> Connection::transaction() {
   return Transaction(core_->db);
 }
 
-Result<void> Connection::set_pragma(std::string_view name, std::string_view value) {
-  return execute_batch(fmt::format("PRAGMA {}={}", name, quote_sql_literal(value)));
-}
-
 Result<void> Connection::set_busy_timeout_ms(int milliseconds) {
   if (sqlite3_busy_timeout(core_->db, milliseconds) != SQLITE_OK) {
     return base::Err(detail::last_error(core_->db));

@@ -54,8 +54,6 @@ class Connection {
   // "BEGIN DEFERRED"; see Transaction.
   Result<Transaction> transaction();
 
-  // "PRAGMA name='value'" (the value as a quoted SQL literal).
-  Result<void> set_pragma(std::string_view name, std::string_view value);
   Result<void> set_busy_timeout_ms(int milliseconds);
 
   int64_t last_insert_rowid() const;

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "store/sqlite/pragma.h"
 #include "store/sqlite/transaction.h"
 
 namespace store::schema {
@@ -15,8 +16,8 @@ base::Result<void, StoreError> configure(sqlite::Connection& connection) {
   // The pragma answers with the resulting mode, so it runs as a query.
   TRY_ASSIGN(sqlite::Statement wal, connection.prepare("PRAGMA journal_mode=WAL"));
   TRY_VOID(wal.query_row({}, [](const sqlite::Row&) -> sqlite::Result<bool> { return true; }));
-  TRY_VOID(connection.set_pragma("synchronous", "NORMAL"));
-  TRY_VOID(connection.set_pragma("foreign_keys", "ON"));
+  TRY_VOID(sqlite::pragma_update_text(connection, "synchronous", "NORMAL"));
+  TRY_VOID(sqlite::pragma_update_text(connection, "foreign_keys", "ON"));
   return base::Ok();
 }
 
@@ -24,7 +25,7 @@ base::Result<void, StoreError> apply(sqlite::Connection& connection, std::string
                                      std::size_t version) {
   TRY_ASSIGN(sqlite::Transaction tx, connection.transaction());
   TRY_VOID(connection.execute_batch(script));
-  TRY_VOID(connection.execute_batch(fmt::format("PRAGMA user_version={}", version)));
+  TRY_VOID(sqlite::pragma_update_int(connection, "user_version", static_cast<int64_t>(version)));
   return tx.commit();
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "store/sqlite/connection_core.h"
 
 namespace store::sqlite {
@@ -41,11 +43,11 @@ void Statement::release() {
 
 int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
 
-Result<void> Statement::bind(Params params) {
-  int needed = parameter_count();
-  if (static_cast<int>(params.size()) != needed) {
-    return base::Err(StoreError::sqlite(fmt::format(
-        "Wrong number of parameters passed to query. Got {}, needed {}", params.size(), needed)));
+Result<void> Statement::bind_values(std::span<const Param> params) {
+  auto needed = static_cast<std::size_t>(parameter_count());
+  if (params.size() != needed) {
+    return base::Err(StoreError::sqlite(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",
+                                                    std::min(params.size(), needed + 1), needed)));
   }
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
@@ -82,9 +84,9 @@ Result<bool> Statement::step() {
 
 void Statement::reset() { sqlite3_reset(stmt_); }
 
-Result<int64_t> Statement::execute(Params params) {
+Result<int64_t> Statement::execute_values(std::span<const Param> params) {
   ResetGuard guard{this};
-  TRY_VOID(bind(params));
+  TRY_VOID(bind_values(params));
   TRY_ASSIGN(bool has_row, step());
   if (has_row) {
     return base::Err(StoreError::sqlite("Execute returned results - did you mean to call query?"));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,8 +36,11 @@ class Statement {
   ~Statement();
 
   int parameter_count() const;
-  // Clears earlier bindings and binds the values in order from ?1.
-  Result<void> bind(Params params);
+  // Clears earlier bindings and binds the values in order from ?1. A count other than
+  // the statement's fails first, naming the values considered: binding stops one past
+  // the last parameter, so a longer list counts as the parameter count plus one.
+  Result<void> bind(Params params) { return bind_values(std::span<const Param>(params.begin(), params.size())); }
+  Result<void> bind_values(std::span<const Param> values);
   // One step: true when it produced a row (read it with row()), false when done.
   Result<bool> step();
   Row row() const { return Row(stmt_); }
@@ -44,7 +48,10 @@ class Statement {
 
   // Binds, steps once and resets; the number of rows changed. A statement that
   // yields a row is an error: run those as queries.
-  Result<int64_t> execute(Params params = {});
+  Result<int64_t> execute(Params params = {}) {
+    return execute_values(std::span<const Param>(params.begin(), params.size()));
+  }
+  Result<int64_t> execute_values(std::span<const Param> values);
 
   // Binds, steps once and maps the first row; no row is "Query returned no rows".
   // map: (const Row&) -> Result<T>.

@@ -1,6 +1,11 @@
 // Research-file import into the store.
 #include "store/state/import_research_file.h"
 
+#include <memory>
+
+#include "store/bundle/export_research_file.h"
+#include "store/bundle/import_into_database.h"
+#include "store/bundle/research_file.h"
 #include "store/common/clock.h"
 #include "store/state/database_files.h"
 
@@ -80,6 +85,24 @@ Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span
   if (!registered.ok()) return fail(std::move(registered).error(), std::move(connection));
   TRY_VOID(keep_connection(state, entry.id, std::move(connection)));
   return entry;
+}
+
+ResearchFileReader research_archive_reader() {
+  return [](std::span<const uint8_t> bytes) -> Result<ReadResearchFile> {
+    TRY_ASSIGN(bundle::ResearchFile read, bundle::read_research_file(bytes));
+    auto file = std::make_shared<bundle::ResearchFile>(std::move(read));
+    ReadResearchFile out{file->id, file->name, nullptr};
+    out.import_into_database = [file](Connection& db) { return bundle::import_into_database(db, *file); };
+    return out;
+  };
+}
+
+Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes) {
+  return import_research_file(state, bytes, research_archive_reader());
+}
+
+Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id) {
+  return state.with_database(id, [](Connection& db) { return bundle::export_research_file(db); });
 }
 
 }  // namespace store::state

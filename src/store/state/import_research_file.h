@@ -1,14 +1,15 @@
 // A research file (the archive the export writes) becomes a new research database here.
 //
 // Reading and checking the archive, and writing its rows, belong to the research
-// archive code; it comes in as a ResearchFileReader. Until that code is part of the
-// build the program passes none and the import answers an io error.
+// archive code (store::bundle); the two-argument form uses it, the other takes a
+// ResearchFileReader so that tests of the store's part can stand in for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "store/registry/entries.h"
 #include "store/state/store_state.h"
@@ -28,5 +29,13 @@ using ResearchFileReader = std::function<Result<ReadResearchFile>(std::span<cons
 // The new database's registry entry: at the root, live, with the counts of its file.
 Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
                                                     const ResearchFileReader& read_research_file);
+Result<localdb::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes);
+
+// The research archive reader and importer as a ResearchFileReader.
+ResearchFileReader research_archive_reader();
+
+// The archive bytes of a registered database (trashed or not), written while the
+// store's lock is held.
+Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id);
 
 }  // namespace store::state

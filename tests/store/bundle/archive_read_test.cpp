@@ -1,0 +1,127 @@
+// Reading archives: what makes bytes a research archive, loose table lines, and the
+// bounds on what an archive may ask of the reader.
+#include <gtest/gtest.h>
+
+#include "store/bundle/bundle_fixture.h"
+#include "store/bundle/limits.h"
+#include "store/bundle/zip_reader.h"
+
+namespace {
+
+using namespace store::bundle;
+using namespace store::bundle::testing;
+using store::StoreError;
+
+TEST(ArchiveRead, RefusesWhatIsNotAResearchArchive) {
+  auto with = [&](std::string manifest, std::string databases = "{\"_id\":\"r1\"}\n") {
+    return zip_of({{"manifest.json", std::move(manifest)}, {"databases.ndjson", std::move(databases)}});
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string error;
+  };
+  const std::string not_research = "not a Vantrelo research file";
+  std::vector<Case> cases = {
+      {"empty", {}, not_research},
+      {"three bytes", bytes_of("PK\x03"), not_research},
+      {"not a zip", bytes_of("PK\x03\x04 and then nothing of a zip"), not_research},
+      {"no manifest", zip_of({{"databases.ndjson", "{\"_id\":\"r1\"}\n"}}), not_research},
+      {"manifest not JSON", with("{"), not_research},
+      {"manifest with trailing text", with(kManifest + " x"), not_research},
+      {"manifest an array", with("[]"), not_research},
+      {"wrong format", with(R"({"format":"other","schemaVersion":"2"})"), not_research},
+      {"schema as a number", with(R"({"format":"vantrelo-db","schemaVersion":2})"),
+       "this research file uses schema version unknown, but this version of Vantrelo reads 2"},
+      {"schema 3", with(R"({"format":"vantrelo-db","schemaVersion":"3"})"),
+       "this research file uses schema version 3, but this version of Vantrelo reads 2"},
+      {"empty databases", with(kManifest, ""), not_research},
+      {"databases of non-objects", with(kManifest, "[1]\n2\n"), not_research},
+      {"no _id", with(kManifest, "{\"name\":\"x\"}\n"), "this research file has no id"},
+      {"numeric _id", with(kManifest, "{\"_id\":5}\n"), "this research file has no id"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_research_file(c.bytes);
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error(), StoreError::io(c.error)) << c.what;
+  }
+}
+
+TEST(ArchiveRead, TheFirstDatabaseRowNamesTheResearch) {
+  auto named = must(read_research_file(research_zip({}, "{\"_id\":\"\",\"name\":\"\"}\n{\"_id\":\"r2\"}\n")));
+  EXPECT_EQ(named.id, "");  // an empty id passes here; the store's path check refuses it
+  EXPECT_EQ(named.name, "");
+  auto untitled = must(read_research_file(research_zip({}, "{\"_id\":\"r1\",\"name\":7}\n")));
+  EXPECT_EQ(untitled.name, "Untitled research");
+}
+
+TEST(ArchiveRead, TableLinesAreReadLoosely) {
+  std::string deep = std::string(200, '[') + std::string(200, ']');
+  std::string deep_object = "{\"_id\":\"deep\",\"x\":" + deep + "}";
+  const ResearchFile file = must(read_research_file(research_zip({
+      {"pages.ndjson", "{\"_id\":\"a\"}\r\n\r\n\n[1,2]\ngarbage\n\"text\"\n" + deep_object + "\n{\"_id\":\"b\"}"},
+      {"sub/products.ndjson", "{\"_id\":\"lost\"}\n"},
+      {"products.ndjson", "{\"_id\":\"new\"}\n"},
+      {"files/notes.ndjson", "raw attachment"},
+      {"bad.ndjson", "{\"_id\":\"\xFF\"}\n"},
+      {"README.md", "ignored"},
+      {"folder/", ""},
+  })));
+  EXPECT_EQ(file.tables.at("pages").dump(), R"([{"_id":"a"},{"_id":"b"}])");
+  EXPECT_EQ(file.tables.at("products").dump(), R"([{"_id":"new"}])");  // (a later duplicate: the CLI test)
+  EXPECT_EQ(file.tables.at("sub/products").dump(), R"([{"_id":"lost"}])");
+  EXPECT_EQ(file.tables.at("bad").dump(), "[{\"_id\":\"\xEF\xBF\xBD\"}]");
+  EXPECT_FALSE(file.tables.contains("files/notes"));
+  EXPECT_EQ(file.attachments.at("files/notes.ndjson"), bytes_of("raw attachment"));
+  EXPECT_EQ(file.attachments.size(), 1u);
+}
+
+TEST(ArchiveRead, DamagedDataFailsWithTheZipReadersText) {
+  Bytes archive = research_zip({{"files/a.bin", std::string(4096, 'x')}});
+  // Flip a byte of the deflated attachment data: the CRC check or the inflater fails.
+  std::string text(archive.begin(), archive.end());
+  auto at = text.find("files/a.bin");
+  ASSERT_NE(at, std::string::npos);
+  archive[at + 11 + 4] ^= 0xFF;
+  auto read = read_research_file(archive);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().kind, StoreError::Kind::Io);
+  EXPECT_NE(read.error().message, "not a Vantrelo research file");
+  EXPECT_FALSE(read.error().message.empty());
+}
+
+TEST(ArchiveRead, AnEntryInflatingFarBeyondItsSizeIsRefused) {
+  // 24 MiB of zeros deflate to about 24 KiB: a ratio near a thousand.
+  auto read = read_research_file(research_zip({{"files/zeros", std::string(std::size_t{24} << 20, '\0')}}));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), StoreError::io("research file is too large to import"));
+  // The first MiB is free of the ratio: small, very repetitive entries still read.
+  auto small = read_research_file(research_zip({{"files/zeros", std::string(std::size_t{1} << 20, '\0')}}));
+  EXPECT_TRUE(small.ok());
+}
+
+TEST(ArchiveRead, EntryCountAndInflatedBytesAreBounded) {
+  const Bytes archive = zip_of({{"a", std::string(3000, 'a')}, {"b", std::string(3000, 'b')}, {"c", "c"}});
+  auto read_with = [&](ZipReadLimits limits) {
+    return read_zip_entries(archive, [](const std::string&, Bytes) { return base::Result<void, StoreError>(base::Ok()); },
+                            limits);
+  };
+  const ZipReadLimits roomy{10, 1 << 20, 1000, 1 << 20};
+  EXPECT_TRUE(read_with(roomy).ok());
+  struct Case {
+    const char* what;
+    ZipReadLimits limits;
+  };
+  const Case cases[] = {
+      {"too many entries", {2, 1 << 20, 1000, 1 << 20}},
+      {"more bytes than the budget, counted as read", {10, 6000, 1000, 1 << 20}},
+      {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100}},
+  };
+  for (const auto& c : cases) {
+    auto read = read_with(c.limits);
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error(), StoreError::io("research file is too large to import")) << c.what;
+  }
+}
+
+}  // namespace
