@@ -97,23 +97,3 @@ inline std::string lossy_utf8(std::string_view bytes) {
 }
 
 }  // namespace base::text
-
-namespace base::text {
-
-// Whether the bytes are well-formed UTF-8 throughout.
-inline bool is_valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    int len = utf8_sequence_length(p, end);
-    if (len <= 0) return false;
-    p += len;
-  }
-  return true;
-}
-
-}  // namespace base::text

@@ -12,6 +12,7 @@
 #include "commands/updater/updater_log.h"
 #include "commands/updater/installer_launch.h"
 #include "framework/core/app_handle.h"
+#include "platform/processes/process_groups.h"
 
 namespace commands::updater {
 namespace {
@@ -109,6 +110,8 @@ base::Result<void, CommandError> restart_to_update(framework::AppHandle& app, co
     return base::Err(CommandError::io(started.error().text));
   }
   log().info("installing update {}", ready->version);
+  // The program's other children end with it; the installer is not among them.
+  if (auto groups = app.state_ptr<platform::ProcessGroups>()) groups->end_all();
   end_process();
   return base::Ok();
 }
