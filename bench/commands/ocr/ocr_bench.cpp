@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/ocr/engine_pool.h"
+#include "commands/ocr/png_bytes.h"
 #include "commands/ocr/ocr_language.h"
 #include "commands/ocr/recognize_image.h"
 
@@ -20,11 +21,6 @@ namespace {
 constexpr int kPageWidth = 2480;   // A4 at 300 dpi
 constexpr int kPageHeight = 3508;
 constexpr int kStripHeight = 500;
-
-cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
 
 std::string draw(int width, int height, int first_line) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -40,8 +36,7 @@ std::string draw(int width, int height, int first_line) {
                                                  "coupled to a rectifier";
     cairo_show_text(cr, line.c_str());
   }
-  std::string png;
-  cairo_surface_write_to_png_stream(surface, append_png, &png);
+  std::string png = testing_ocr::png_bytes(surface);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   return png;

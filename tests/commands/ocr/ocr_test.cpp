@@ -7,17 +7,13 @@
 
 #include "base/text/base64.h"
 #include "commands/ocr/engine_pool.h"
+#include "commands/ocr/png_bytes.h"
 #include "commands/ocr/ocr_language.h"
 #include "commands/ocr/recognize_image.h"
 
 namespace {
 
 using namespace ocr;
-
-cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
 
 // Black text lines on white, as the interface renders a scanned strip.
 std::string draw_png(const std::vector<std::string>& lines, int width = 1400, int height = 400) {
@@ -34,8 +30,7 @@ std::string draw_png(const std::vector<std::string>& lines, int width = 1400, in
     cairo_show_text(cr, line.c_str());
     y += 110;
   }
-  std::string png;
-  cairo_surface_write_to_png_stream(surface, append_png, &png);
+  std::string png = testing_ocr::png_bytes(surface);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   return png;
