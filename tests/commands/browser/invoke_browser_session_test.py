@@ -2,10 +2,12 @@
 """vantrelo-invoke --session drives a headless chromium: a DevTools message and its
 answer, a download read once, a close that ends the browser's whole process group,
 and a browser killed from outside."""
+import atexit
 import http.server
 import json
 import os
 import queue
+import shutil
 import signal
 import subprocess
 import sys
@@ -15,6 +17,7 @@ import time
 
 invoke = sys.argv[1]
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 env = dict(os.environ, XDG_DATA_HOME=f"{tmp}/data", XDG_CONFIG_HOME=f"{tmp}/config", no_proxy="*")
 PDF = b"%PDF-1.7 downloaded patent"
 
