@@ -1,4 +1,6 @@
 // vantrelo-desktop: the desktop program, the shell around the packed interface.
+#include <csignal>
+
 #include "framework/gtk/asset_table.h"
 #include "shell/app/run.h"
 
@@ -6,4 +8,8 @@ namespace vantrelo_interface {
 const framework::gtk::AssetTable& packed_interface();
 }
 
-int main(int argc, char** argv) { return shell::run(argc, argv, vantrelo_interface::packed_interface()); }
+int main(int argc, char** argv) {
+  // A child that closes its standard input must not end us when we write to it.
+  std::signal(SIGPIPE, SIG_IGN);
+  return shell::run(argc, argv, vantrelo_interface::packed_interface());
+}

@@ -3,6 +3,7 @@
 #include "commands/ai/register_commands.h"
 #include "commands/browser/register_commands.h"
 #include "commands/files/save_commands.h"
+#include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "commands/ocr/register_commands.h"
 #include "commands/updater/register_commands.h"
@@ -16,6 +17,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   // One line per command module, e.g. store::commands::register_commands(*table);
   shell::register_commands(*table);
   commands::ai::register_commands(*table);
+  commands::harness::register_commands(*table);
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);
   commands::updater::register_commands(*table);

@@ -1,8 +1,10 @@
 #include "app/composition.h"
 
+#include "commands/agent/agent_sessions.h"
 #include "commands/ai/register_commands.h"
 #include "commands/browser/register_commands.h"
 #include "commands/files/save_commands.h"
+#include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "commands/updater/register_commands.h"
 #include "platform/processes/process_groups.h"
@@ -27,6 +29,8 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::updater::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
   commands::browser::register_state(app, dirs);
+  TRY_VOID(commands::harness::register_state(app, dirs));
+  app.manage(commands::agent::new_session_table(dirs.local / "harness" / "sessions"));
   return base::Ok();
 }
 

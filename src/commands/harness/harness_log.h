@@ -1,0 +1,13 @@
+// The harness module's log target; every line starts "[harness]".
+#pragma once
+
+#include "base/log/log.h"
+
+namespace commands::harness {
+
+inline const base::log::Logger& harness_log() {
+  static const base::log::Logger log = base::log::logger("commands::harness");
+  return log;
+}
+
+}  // namespace commands::harness
