@@ -13,7 +13,8 @@ BrowserSession::BrowserSession(Strand strand) : strand_(strand), wake_(strand) {
 }
 
 void BrowserSession::poke() {
-  boost::asio::post(strand_, [this] { wake_.cancel(); });
+  // The wake-up may run after the last other holder let go of the session.
+  boost::asio::post(strand_, [self = shared_from_this()] { self->wake_.cancel(); });
 }
 
 void BrowserSession::raise_close() {

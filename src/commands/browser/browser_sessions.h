@@ -31,7 +31,7 @@ using Strand = boost::asio::strand<boost::asio::any_io_executor>;
 
 // One session's state shared by the launch, the pump and the commands. Everything
 // that touches the pump's objects runs on `strand`.
-class BrowserSession {
+class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
  public:
   explicit BrowserSession(Strand strand);
 
