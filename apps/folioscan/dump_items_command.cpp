@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "item_json.h"
+#include "layout_lines.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
@@ -59,6 +60,7 @@ int run_dump_items(int argc, char** argv) {
   const char* file = nullptr;
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool glyph_records = false;
+  bool lines_stage = false, keep_page_numbers = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -69,6 +71,10 @@ int run_dump_items(int argc, char** argv) {
       }
     } else if (a == "--glyph-records") {
       glyph_records = true;
+    } else if (a == "--lines") {
+      lines_stage = true;
+    } else if (a == "--keep-page-numbers") {
+      keep_page_numbers = true;
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
@@ -77,7 +83,7 @@ int run_dump_items(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records]\n");
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]]\n");
     return 2;
   }
   auto doc = pdf::Document::open_file(file);
@@ -98,6 +104,13 @@ int run_dump_items(int argc, char** argv) {
   if (!pages.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
     return 1;
+  }
+  if (lines_stage) {
+    std::string text;
+    write_layout_lines(std::move(*r), {pages_wanted, static_cast<std::uint32_t>(pages->size()), keep_page_numbers}, text,
+                       [](std::string& o) { flush(o, false); });
+    flush(text, true);
+    return 0;
   }
   // Items, rectangles and lines by page, each in the driver's order; form
   // fields (which the driver lists after the last page) come last.

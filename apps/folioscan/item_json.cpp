@@ -8,7 +8,6 @@
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::cli {
-namespace {
 
 void append_float(std::string& out, float v) {
   if (!std::isfinite(v)) {
@@ -34,6 +33,8 @@ void append_string(std::string& out, std::string_view s) {
   out.resize(start);
   (void)base::json::append_json_string(text::lossy_utf8(s), out);
 }
+
+namespace {
 
 void key(std::string& out, const char* k) {
   out += ",\"";

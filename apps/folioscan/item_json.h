@@ -14,6 +14,10 @@
 
 namespace folioscan::cli {
 
+// A float in its shortest exact form (null when not finite); a string as JSON.
+void append_float(std::string& out, float v);
+void append_string(std::string& out, std::string_view s);
+
 void append_item_line(std::string& out, const extractor::TextItem& item);
 void append_rects_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageRect*>& rects);
 void append_lines_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageLine*>& lines);

@@ -1,6 +1,6 @@
 // Command round trip from the page in a real WebKitGTK view (get_config: fetch to the
-// ipc scheme, the serial command thread, the answer back), and the desktop program's
-// start-up time until its window is shown. Run under a virtual X server:
+// ipc scheme, the serial command thread, the answer back), the same for a facility
+// call beside it, and the desktop program's start-up time until its window is shown. Run under a virtual X server:
 //   xvfb-run -a dbus-run-session -- build-release/bench/shell_bench
 #include <algorithm>
 #include <chrono>
@@ -18,10 +18,12 @@
 #include <gtk/gtk.h>
 
 #include "framework/core/app_handle.h"
+#include "framework/core/facility_router.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
 #include "shell/commands/shell_commands.h"
+#include "shell/facilities/all/facilities.h"
 
 extern char** environ;
 
@@ -79,6 +81,61 @@ void BM_GetConfigRoundTrip(benchmark::State& state) {
   state.counters["mean_ms"] = total / static_cast<double>(times.size());
 }
 BENCHMARK(BM_GetConfigRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A facility call (plugin:os|platform, through the permission table and the facility
+// router) against an application command (get_config, through the dispatcher), timed
+// alternately from the same page in the same window.
+void BM_FacilityAgainstCommandRoundTrip(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("no display");
+    return;
+  }
+  std::vector<double> facility, command;
+  for (auto _ : state) {
+    char tmpl[] = "/tmp/vantrelo-bench-XXXXXX";
+    std::filesystem::path data = ::mkdtemp(tmpl);
+    framework::AppHandle app;
+    shell::register_states(app);
+    auto table = std::make_shared<ipc::CommandTable>();
+    shell::register_commands(*table);
+    table->add("bench_report", ipc::ExecMode::Sync, [&](ipc::Call& call) -> ipc::CommandResult {
+      TRY_ASSIGN(auto f, call.json_arg("facility"));
+      TRY_ASSIGN(auto c, call.json_arg("command"));
+      facility = f.get<std::vector<double>>();
+      command = c.get<std::vector<double>>();
+      g_idle_add([](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+      return ipc::CommandOutput();
+    });
+    ipc::Dispatcher dispatcher(app, table);
+    framework::FacilityRouter router(app);
+    shell::facilities::register_facilities(app, router, {});
+    framework::gtk::SerialExecutor commands;
+    framework::gtk::WebviewWindowOptions o;
+    o.assets = &bench_page::round_trip_page();
+    o.start_path = "/facility.html";
+    o.data_dir = data;
+    o.invoke = [&](framework::InvokeMessage m, framework::InvokeResolver r) {
+      if (framework::is_facility_command(m.command)) return router.invoke(std::move(m), std::move(r));
+      dispatcher.invoke(std::move(m), std::move(r));
+    };
+    auto window = framework::gtk::WebviewWindow::create(std::move(o), commands);
+    app.add_webview(window);
+    gtk_main();
+    commands.stop();
+    app.shutdown();
+    window->close();
+    std::filesystem::remove_all(data);
+  }
+  if (facility.empty() || command.empty()) return;
+  state.counters["batches_of_10"] = static_cast<double>(facility.size());
+  state.counters["facility_p50_ms"] = percentile(facility, 0.50);
+  state.counters["facility_p99_ms"] = percentile(facility, 0.99);
+  state.counters["command_p50_ms"] = percentile(command, 0.50);
+  state.counters["command_p99_ms"] = percentile(command, 0.99);
+  state.counters["p50_ratio"] = percentile(facility, 0.50) / percentile(command, 0.50);
+  state.counters["p99_ratio"] = percentile(facility, 0.99) / percentile(command, 0.99);
+}
+BENCHMARK(BM_FacilityAgainstCommandRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // From exec to the "main window shown" log line, with fresh data folders each time.
 void BM_StartupToWindowShown(benchmark::State& state) {

@@ -7,7 +7,6 @@
 #include "framework/core/app_handle.h"
 #include "framework/core/fake_webview.h"
 #include "ipc/dispatcher.h"
-#include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/config/content_security_policy.h"
 #include "shell/config/desktop_config.h"
@@ -166,19 +165,14 @@ TEST(ShellCommands, GetConfigAndVibrancyThroughTheDispatcher) {
     }
   }
 
-  // The deep link the program was opened with: none yet, then the recorded one.
-  auto current = [&] {
-    auto sink = std::make_shared<Sink>();
-    framework::InvokeMessage m;
-    m.webview = std::make_shared<framework::FakeWebview>();
-    m.command = "plugin:deep-link|get_current";
-    dispatcher.invoke(std::move(m), framework::InvokeResolver(sink));
-    EXPECT_TRUE(sink->ok) << sink->text;
-    return sink->text;
-  };
-  EXPECT_EQ(current(), "null");
-  app.state<shell::CurrentDeepLink>().set("vantrelo://auth/callback?code=1");
-  EXPECT_EQ(current(), R"(["vantrelo://auth/callback?code=1"])");
+  // A facility command never reaches the application's dispatcher.
+  auto sink = std::make_shared<Sink>();
+  framework::InvokeMessage m;
+  m.webview = std::make_shared<framework::FakeWebview>();
+  m.command = "plugin:deep-link|get_current";
+  dispatcher.invoke(std::move(m), framework::InvokeResolver(sink));
+  EXPECT_FALSE(sink->ok);
+  EXPECT_EQ(sink->text, R"("Command plugin:deep-link|get_current not found")");
 }
 
 }  // namespace

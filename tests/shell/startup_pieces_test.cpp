@@ -1,16 +1,19 @@
 // The start-up pieces that need no window: the navigation policy, deep links in the
-// argument list, the .desktop entry and mimeapps.list, and the single-instance
-// hand-over.
+// argument list, the .desktop entry and mimeapps.list, the single-instance hand-over
+// and the character maps.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/desktop_entry/desktop_entry.h"
 #include "platform/single_instance/single_instance.h"
 #include "shell/app/deep_link.h"
+#include "shell/app/desktop.h"
 #include "shell/app/navigation_policy.h"
 
 namespace {
@@ -114,6 +117,21 @@ TEST(SingleInstance, RejectsMalformedHandOvers) {
   EXPECT_FALSE(platform::decode_hand_over(R"({"cwd":"/"})", h));
   ASSERT_TRUE(platform::decode_hand_over(platform::encode_hand_over({{"a", "b"}, "/c"}), h));
   EXPECT_EQ(h.args.size(), 2u);
+}
+
+TEST(CharacterMaps, BuiltInSetUnlessAFolderBesideTheProgramReplacesIt) {
+  // No folder beside the program: the maps folioscan embeds, with no warning.
+  ::unsetenv("FOLIOSCAN_BCMAPS_DIR");
+  EXPECT_EQ(shell::prepare_cmap_resources("/nonexistent/bin/vantrelo-desktop"), shell::CmapSource::BuiltIn);
+  EXPECT_EQ(std::getenv("FOLIOSCAN_BCMAPS_DIR"), nullptr);
+
+  auto dir = std::filesystem::temp_directory_path() / ("vantrelo-cmaps-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "resources" / "bcmaps");
+  EXPECT_EQ(shell::prepare_cmap_resources(dir / "vantrelo-desktop"), shell::CmapSource::Folder);
+  ASSERT_NE(std::getenv("FOLIOSCAN_BCMAPS_DIR"), nullptr);
+  EXPECT_EQ(std::string(std::getenv("FOLIOSCAN_BCMAPS_DIR")), (dir / "resources" / "bcmaps").string());
+  ::unsetenv("FOLIOSCAN_BCMAPS_DIR");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

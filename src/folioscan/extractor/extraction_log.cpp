@@ -7,7 +7,6 @@
 #include <memory>
 
 namespace folioscan::extraction_log {
-namespace {
 
 std::shared_ptr<spdlog::logger> make(const char* name) {
   auto l = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_sink_mt>());
@@ -16,8 +15,6 @@ std::shared_ptr<spdlog::logger> make(const char* name) {
   l->set_pattern("[%l] %n: %v");
   return l;
 }
-
-}  // namespace
 
 spdlog::logger& extractor() {
   static auto l = make("folioscan::extractor");

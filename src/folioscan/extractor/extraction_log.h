@@ -6,7 +6,13 @@
 
 #include <spdlog/logger.h>
 
+#include <memory>
+
 namespace folioscan::extraction_log {
+
+// A logger of the converter under `name`, made as these are (other stages
+// use it for their own targets).
+std::shared_ptr<spdlog::logger> make(const char* name);
 
 spdlog::logger& extractor();
 spdlog::logger& content_stream();

@@ -2,6 +2,8 @@
 // and its web views (for events).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -47,9 +49,18 @@ class AppHandle {
   void add_webview(std::shared_ptr<Webview> webview);
   void remove_webview(const Webview* webview);
   std::shared_ptr<Webview> webview(std::string_view label) const;
+  std::vector<std::shared_ptr<Webview>> webviews() const;
 
-  // Sends an event to every web view. Never fails: a view that cannot take it drops it.
+  // Sends an event to every web view and to the native listeners. Never fails: a
+  // view that cannot take it drops it.
   void emit(std::string_view event, const nlohmann::ordered_json& payload);
+  // The same, to the web view labelled `target` only (and the native listeners).
+  void emit_to(std::string_view target, std::string_view event, const nlohmann::ordered_json& payload);
+
+  // Native listeners: called on the emitting thread with the event's payload.
+  using EventListener = std::function<void(std::string_view event, const nlohmann::ordered_json& payload)>;
+  std::uint64_t listen(std::string event, EventListener listener);
+  void unlisten(std::uint64_t id);
 
   // Ends the runtime's threads; states are released after.
   void shutdown();
@@ -57,8 +68,18 @@ class AppHandle {
  private:
   Runtime runtime_;
   StateRegistry states_;
+  void deliver(const std::string* target, std::string_view event, const nlohmann::ordered_json& payload);
+
   mutable std::mutex webviews_mutex_;
   std::vector<std::shared_ptr<Webview>> webviews_;
+  struct Listener {
+    std::uint64_t id;
+    std::string event;
+    std::shared_ptr<EventListener> fn;
+  };
+  std::mutex listeners_mutex_;
+  std::vector<Listener> listeners_;
+  std::uint64_t next_listener_ = 1;
 };
 
 }  // namespace framework

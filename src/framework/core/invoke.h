@@ -43,6 +43,9 @@ struct InvokeMessage {
   std::string command;
   InvokeBody body = nlohmann::ordered_json::object();
   Headers headers;
+  // The page that sent the call shows local content (the packed interface); set by
+  // the transport. Facility commands are admitted only from local pages.
+  bool local = false;
 
   bool is_raw() const { return std::holds_alternative<Bytes>(body); }
 };

@@ -80,6 +80,12 @@ class Windows {
     std::lock_guard lock(mutex_);
     std::erase_if(windows_, [&](const auto& w) { return w->label() == label; });
   }
+  std::vector<std::string> labels() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& w : windows_) out.push_back(w->label());
+    return out;
+  }
   std::shared_ptr<Window> get(std::string_view label) const {
     std::lock_guard lock(mutex_);
     for (const auto& w : windows_) {

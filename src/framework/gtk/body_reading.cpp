@@ -12,8 +12,7 @@ constexpr std::size_t kBodyReadChunk = 256 * 1024;
 
 }  // namespace
 
-std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+std::optional<std::string> read_body(GInputStream* stream) {
   std::string out;
   if (!stream) return out;
   std::string chunk(kBodyReadChunk, '\0');

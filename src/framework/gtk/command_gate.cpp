@@ -5,9 +5,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/json/command_body.h"
 #include "framework/gtk/body_reading.h"
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/main_thread.h"
+#include "framework/gtk/off_main.h"
 #include "framework/gtk/scheme_response.h"
 #include "framework/gtk/webview_window.h"
 
@@ -98,6 +100,7 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
 
   InvokeMessage message;
   message.webview = shared_from_this();
+  message.local = true;  // the gate admits the packed interface's pages only
   const char* path = webkit_uri_scheme_request_get_path(request);
   char* command = g_uri_unescape_string(path && *path == '/' ? path + 1 : (path ? path : ""), nullptr);
   message.command = command ? command : "";
@@ -111,31 +114,47 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
     if (g_ascii_strcasecmp(name, std::string(kInvokeKeyHeader).c_str()) != 0) message.headers.set(name, value);
   }
 
-  auto body = read_body(request);
-  if (!body) {
-    finish_text(request, 400, "application/json", json_string("the request body could not be read"), cors);
-    return;
-  }
-  const char* type = soup_message_headers_get_content_type(headers, nullptr);
-  if (type && std::strcmp(type, "application/json") == 0) {
-    auto parsed = nlohmann::ordered_json::parse(*body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-      finish_text(request, 400, "application/json", json_string("the request body is not JSON"), cors);
-      return;
-    }
-    message.body = std::move(parsed);
-  } else {
-    message.body = Bytes(body->begin(), body->end());
-  }
-
   struct Call {
     InvokeMessage message;
-    InvokeResolver resolver;
+    std::optional<std::string> error;
   };
-  auto call = std::make_shared<Call>(Call{std::move(message), InvokeResolver(std::make_shared<SchemeReplySink>(request, origin))});
-  commands_.post([invoke = options_.invoke, call] {
-    if (invoke) invoke(std::move(call->message), std::move(call->resolver));
-  });
+  auto call = std::make_shared<Call>();
+  call->message = std::move(message);
+  const char* type = soup_message_headers_get_content_type(headers, nullptr);
+  const bool json = type && std::strcmp(type, "application/json") == 0;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  g_object_ref(request);
+  // A body may be hundreds of megabytes: reading and parsing it keep the window live.
+  run_off_main(
+      [call, stream, json] {
+        auto body = read_body(stream);
+        if (!body) {
+          call->error = "the request body could not be read";
+        } else if (json) {
+          // Bounded nesting: everything downstream walks the value recursively.
+          auto parsed = base::json::parse_command_body(*body);
+          if (!parsed.ok()) {
+            call->error = base::json::within_nesting_limit(*body) ? std::string("the request body is not JSON")
+                                                                  : std::string(base::json::kNestingLimitText);
+          } else {
+            call->message.body = std::move(parsed).value();
+          }
+        } else {
+          call->message.body = Bytes(body->begin(), body->end());
+        }
+      },
+      [self = shared_from_this(), call, request, origin, cors] {
+        if (call->error) {
+          finish_text(request, 400, "application/json", json_string(*call->error), cors);
+        } else {
+          auto resolver = InvokeResolver(std::make_shared<SchemeReplySink>(request, origin));
+          self->commands_.post([invoke = self->options_.invoke, call, resolver = std::make_shared<InvokeResolver>(
+                                                               std::move(resolver))]() mutable {
+            if (invoke) invoke(std::move(call->message), std::move(*resolver));
+          });
+        }
+        g_object_unref(request);
+      });
 }
 
 }  // namespace framework::gtk

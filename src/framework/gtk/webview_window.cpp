@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::size_t kInvokeKeyBytes = 32;
 
+// The web context may outlive the window: its scheme handlers hold it weakly.
+using Weak = std::weak_ptr<WebviewWindow>;
+void delete_weak(gpointer weak) { delete static_cast<Weak*>(weak); }
+void finish_gone(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the window is closed");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 std::string random_key() {
   unsigned char bytes[kInvokeKeyBytes];
   std::size_t got = 0;
@@ -55,14 +64,22 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) {
+  auto* window = static_cast<WebviewWindow*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (window->handle_top_frame_response(uri ? uri : "")) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  bool allowed = static_cast<WebviewWindow*>(self)->handle_navigation(
-      uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != 0);
+  bool allowed = window->handle_navigation(uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != 0);
   // The program has one window: a request for a new one never opens one.
   if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
@@ -78,17 +95,30 @@ WebviewWindow::WebviewWindow(WebviewWindowOptions options, SerialExecutor& comma
     : options_(std::move(options)), commands_(commands), invoke_key_(random_key()) {}
 
 WebviewWindow::~WebviewWindow() {
-  // The widgets must not outlive the object their signal handlers point at.
-  if (window_ && !destroyed_ && on_main_thread()) {
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(window_, this);
+  if (!window_) return;
+  // Always, also once the loop has returned: a loop run later in this process must
+  // find no handler that points at this object.
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (!destroyed_) {
     destroyed_ = true;
     gtk_widget_destroy(window_);
   }
+  if (menu_keys_) g_object_unref(menu_keys_);
+  g_object_unref(view_);
+  g_object_unref(window_);
+  g_object_unref(context_);
 }
 
 std::shared_ptr<WebviewWindow> WebviewWindow::create(WebviewWindowOptions options, SerialExecutor& commands) {
-  std::shared_ptr<WebviewWindow> w(new WebviewWindow(std::move(options), commands));
+  // The last owner may be a command thread; the widgets go away on the main thread.
+  std::shared_ptr<WebviewWindow> w(new WebviewWindow(std::move(options), commands), [](WebviewWindow* p) {
+    if (on_main_thread() || gtk_main_level() == 0) {
+      delete p;
+    } else {
+      post_to_main([p] { delete p; });
+    }
+  });
   w->build();
   return w;
 }
@@ -108,17 +138,27 @@ void WebviewWindow::build() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kIpcScheme).c_str());
   webkit_web_context_register_uri_scheme(
       context_, options_.app_scheme.c_str(),
-      [](WebKitURISchemeRequest* r, gpointer self) { static_cast<WebviewWindow*>(self)->handle_asset_request(r); },
-      this, nullptr);
+      [](WebKitURISchemeRequest* r, gpointer weak) {
+        if (auto self = static_cast<Weak*>(weak)->lock()) return self->handle_asset_request(r);
+        finish_gone(r);
+      },
+      new Weak(weak_from_this()), delete_weak);
   webkit_web_context_register_uri_scheme(
       context_, std::string(kIpcScheme).c_str(),
-      [](WebKitURISchemeRequest* r, gpointer self) { static_cast<WebviewWindow*>(self)->handle_ipc_request(r); }, this,
-      nullptr);
+      [](WebKitURISchemeRequest* r, gpointer weak) {
+        if (auto self = static_cast<Weak*>(weak)->lock()) return self->handle_ipc_request(r);
+        finish_gone(r);
+      },
+      new Weak(weak_from_this()), delete_weak);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string bridge = bridge_script(invoke_key_);
+  // The key is for the packed interface only, not for any other page the top frame
+  // may show.
+  const std::string packed_pages = app_origin() + "/*";
+  const char* allow[] = {packed_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
@@ -141,17 +181,42 @@ void WebviewWindow::build() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_show(box_);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  // Held until the destructor, which disconnects from them even after they were destroyed.
+  g_object_ref(window_);
+  g_object_ref(view_);
   gtk_widget_realize(window_);
 
   std::string start = app_origin() + options_.start_path;
   webkit_web_view_load_uri(view_, start.c_str());
+}
+
+void WebviewWindow::set_menu_bar(GtkWidget* bar, GtkAccelGroup* keys) {
+  if (destroyed_) return;
+  if (menu_bar_) gtk_container_remove(GTK_CONTAINER(box_), menu_bar_);
+  if (menu_keys_) {
+    gtk_window_remove_accel_group(GTK_WINDOW(window_), menu_keys_);
+    g_object_unref(menu_keys_);
+    menu_keys_ = nullptr;
+  }
+  if (keys) {
+    menu_keys_ = GTK_ACCEL_GROUP(g_object_ref(keys));
+    gtk_window_add_accel_group(GTK_WINDOW(window_), keys);
+  }
+  menu_bar_ = bar;
+  if (bar) {
+    gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(bar);
+  }
 }
 
 void WebviewWindow::close() {
@@ -194,9 +259,14 @@ void WebviewWindow::handle_mapped() {
 }
 
 bool WebviewWindow::handle_navigation(std::string_view url, bool user_gesture) {
-  bool allowed = !options_.navigation_allowed || options_.navigation_allowed(url);
-  if (!allowed && user_gesture && options_.open_external) options_.open_external(url);
-  return allowed;
+  if (!options_.navigation_allowed || options_.navigation_allowed(url)) return true;
+  if (options_.frame_allowed && options_.frame_allowed(url)) return true;  // a frame, checked again on response
+  if (user_gesture && options_.open_external) options_.open_external(url);
+  return false;
+}
+
+bool WebviewWindow::handle_top_frame_response(std::string_view url) {
+  return !options_.navigation_allowed || options_.navigation_allowed(url);
 }
 
 }  // namespace framework::gtk

@@ -25,6 +25,7 @@
 #include "framework/gtk/serial_executor.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAccelGroup GtkAccelGroup;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
@@ -52,8 +53,12 @@ struct WebviewWindowOptions {
   bool accept_commands = true;
   // Called on the serial command thread for each accepted call.
   std::function<void(InvokeMessage, InvokeResolver)> invoke;
-  // Before each navigation of the view: allow or refuse.
+  // Before each navigation of the view's top frame: allow or refuse.
   std::function<bool(std::string_view url)> navigation_allowed;
+  // Frames the page's security policy admits (its frame-src). WebKit does not say
+  // which frame a navigation is for: a URL that only this admits is let through and
+  // refused when its response turns out to be the top frame's document.
+  std::function<bool(std::string_view url)> frame_allowed;
   // A refused navigation the user started (a link click): hand it to the system.
   std::function<void(std::string_view url)> open_external;
   // Main thread: moves, resizes, close requests, destruction.
@@ -99,6 +104,14 @@ class WebviewWindow : public framework::Window,
   Result<std::vector<framework::MonitorRect>> monitors() override;
   Result<framework::NativeWindowHandle> native_handle() override;
 
+  // Main thread, while the window exists: the widgets behind it.
+  GtkWidget* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  bool destroyed() const { return destroyed_; }
+  // Main thread: shows `bar` (a GtkMenuBar) above the view with its accelerators in
+  // `keys`, replacing any earlier bar; none removes it.
+  void set_menu_bar(GtkWidget* bar, GtkAccelGroup* keys);
+
   // Main thread: closes the window (as the user would).
   void close();
   // Main thread: closes it at once, without asking the loop: the close request and
@@ -114,6 +127,7 @@ class WebviewWindow : public framework::Window,
   void handle_destroy();
   void handle_mapped();
   bool handle_navigation(std::string_view url, bool user_gesture);
+  bool handle_top_frame_response(std::string_view url);
 
  private:
   WebviewWindow(WebviewWindowOptions options, SerialExecutor& commands);
@@ -127,6 +141,9 @@ class WebviewWindow : public framework::Window,
   SerialExecutor& commands_;
   std::string invoke_key_;
   GtkWidget* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  GtkAccelGroup* menu_keys_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;

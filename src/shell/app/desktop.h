@@ -10,6 +10,7 @@
 
 #include "base/log/log.h"
 #include "framework/core/app_handle.h"
+#include "framework/core/facility_router.h"
 #include "framework/gtk/asset_table.h"
 #include "framework/gtk/gtk_file_dialogs.h"
 #include "framework/gtk/serial_executor.h"
@@ -35,6 +36,7 @@ struct Desktop {
   std::unique_ptr<framework::AppHandle> app;
   std::unique_ptr<framework::gtk::SerialExecutor> commands;
   std::unique_ptr<ipc::Dispatcher> dispatcher;
+  std::unique_ptr<framework::FacilityRouter> facilities;
   std::unique_ptr<platform::SingleInstance> instance;
   std::shared_ptr<framework::gtk::WebviewWindow> main_window;
   std::shared_ptr<framework::gtk::GtkFileDialogs> file_dialogs = std::make_shared<framework::gtk::GtkFileDialogs>();
@@ -50,8 +52,11 @@ void init_logging(const std::filesystem::path& logs_dir);
 
 // desktop_entry.cpp: the deep-link schemes registered with the desktop.
 void register_deep_links(Desktop& d);
-// cmaps.cpp: points the PDF converter at the character maps shipped beside the program.
-void prepare_cmap_resources(const Desktop& d);
+// cmaps.cpp: the character maps the PDF converter reads: those built into the program,
+// as folioscan has them, unless a "resources/bcmaps" folder beside the program
+// replaces them.
+enum class CmapSource { Folder, BuiltIn, Missing };
+CmapSource prepare_cmap_resources(const std::filesystem::path& executable);
 // main_window.cpp
 std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
                                                                  std::shared_ptr<window_state::WindowStateStore> store);

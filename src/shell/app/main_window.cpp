@@ -3,7 +3,9 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include "framework/core/permissions.h"
 #include "shell/app/desktop.h"
+#include "shell/facilities/opener/opener_facility.h"
 #include "shell/app/navigation_policy.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/config/content_security_policy.h"
@@ -12,14 +14,13 @@ namespace shell {
 
 namespace {
 
+// A link the page may not navigate to opens outside, within the opener's scope.
 void open_external(std::string_view url) {
-  // Only mail, telephone and web links leave the program for the system's handler.
-  for (const char* scheme : {"mailto:", "tel:", "http://", "https://"}) {
-    if (url.rfind(scheme, 0) == 0) {
-      std::string u(url);
-      g_app_info_launch_default_for_uri(u.c_str(), nullptr, nullptr);
-      return;
-    }
+  const framework::Scope* scope = framework::find_facility_scope("opener");
+  if (scope && framework::scope_allows(*scope, url)) {
+    auto opened = facilities::desktop_opener().open_uri(std::string(url));
+    if (!opened.ok()) log().warn("opening {} failed: {}", url, opened.error());
+    return;
   }
   log().info("navigation refused: {}", url);
 }
@@ -38,8 +39,14 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
   o.data_dir = d.dirs.local;
   auto origins = allowed_navigation_origins(o.app_scheme + "://localhost");
   o.navigation_allowed = [origins](std::string_view url) { return navigation_allowed(url, origins); };
+  auto frames = d.config->csp.count("frame-src") ? d.config->csp.at("frame-src") : std::string();
+  o.frame_allowed = [frames, app = o.app_scheme + "://localhost"](std::string_view url) {
+    return frame_allowed(url, frames, app);
+  };
   o.open_external = open_external;
+  // Facility commands never reach the application's dispatcher.
   o.invoke = [&d](framework::InvokeMessage m, framework::InvokeResolver r) {
+    if (framework::is_facility_command(m.command)) return d.facilities->invoke(std::move(m), std::move(r));
     d.dispatcher->invoke(std::move(m), std::move(r));
   };
   framework::AppHandle* app = d.app.get();

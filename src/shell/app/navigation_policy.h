@@ -19,4 +19,9 @@ std::optional<std::string> url_origin(std::string_view url);
 
 bool navigation_allowed(std::string_view url, const std::vector<std::string>& allowed_origins);
 
+// Whether a frame may show `url` under the security policy's frame-src sources
+// ("'self'", "https://host", "https://*.domain"); about:srcdoc and about:blank frames
+// are the page's own.
+bool frame_allowed(std::string_view url, std::string_view frame_sources, std::string_view app_origin);
+
 }  // namespace shell

@@ -16,6 +16,7 @@
 #include "shell/app/desktop.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"
+#include "shell/facilities/all/facilities.h"
 
 namespace shell {
 
@@ -106,6 +107,8 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   if (auto link = deep_link_from_args(d.args, d.deep_link_schemes)) d.app->state<CurrentDeepLink>().set(*link);
   d.commands = std::make_unique<framework::gtk::SerialExecutor>();
   d.dispatcher = std::make_unique<ipc::Dispatcher>(*d.app, ::app::build_command_table());
+  d.facilities = std::make_unique<framework::FacilityRouter>(*d.app);
+  facilities::register_facilities(*d.app, *d.facilities, {d.dirs, {}, facilities::desktop_opener()});
 
   if (!gtk_init_check(&argc, &argv)) fatal("building the application failed: cannot open the display");
   // A terminating signal ends the loop like closing the window, so the exit steps run.

@@ -45,7 +45,7 @@ int setup(void* data) {
   d.app->manage(commands::updater::apply_staged_update(commands::updater::updater_config_from(*d.config), d.dirs.local,
                                                        d.args.size() > 1));
   register_deep_links(d);
-  prepare_cmap_resources(d);
+  prepare_cmap_resources(d.executable);
   commands::browser::remove_state_dirs(commands::browser::profile_root(d.dirs));
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);

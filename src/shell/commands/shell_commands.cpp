@@ -99,16 +99,9 @@ void sample_screen(ipc::Call& call, framework::InvokeResolver resolver) {
   });
 }
 
-ipc::CommandResult get_current_deep_link(ipc::Call& call) {
-  auto link = call.app().state<CurrentDeepLink>().get();
-  if (!link) return ipc::CommandOutput(nlohmann::ordered_json(nullptr));
-  return ipc::CommandOutput(nlohmann::ordered_json::array({*link}));
-}
-
 }  // namespace
 
 void register_commands(ipc::CommandTable& table) {
-  table.add(kGetCurrentDeepLinkCommand, ipc::ExecMode::Sync, get_current_deep_link);
   table.add("get_config", ipc::ExecMode::Sync, get_config);
   table.add("show_main_window", ipc::ExecMode::Sync, show_main_window_entry);
   table.add("vibrancy", ipc::ExecMode::Sync, vibrancy);

@@ -1,5 +1,4 @@
-// The shell's own commands: get_config, show_main_window, vibrancy, sample_screen, and
-// the deep-link facility's get_current.
+// The shell's own commands: get_config, show_main_window, vibrancy and sample_screen.
 #pragma once
 
 #include "framework/core/app_handle.h"

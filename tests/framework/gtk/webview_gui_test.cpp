@@ -4,11 +4,14 @@
 // screen under its own window.
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include "framework/core/app_handle.h"
+#include "framework/gtk/main_thread.h"
+#include "framework/gtk/off_main.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
@@ -126,11 +129,97 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   ASSERT_FALSE(timed_out) << "the page did not finish";
   std::lock_guard lock(reports.mutex);
   EXPECT_EQ(reports.entries.count("failure"), 0u) << reports.entries["failure"].second;
-  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "refused", "csp", "sample"}) {
+  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "deep", "refused", "csp", "sample"}) {
     auto it = reports.entries.find(check);
     ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
     EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the main loop until `done` is set or the timeout passes; true when it was set.
+bool run_loop_until(const bool& done, guint timeout_ms) {
+  bool timed_out = false;
+  guint timer = g_timeout_add(timeout_ms, [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, &timed_out);
+  if (!done) gtk_main();
+  if (!timed_out) g_source_remove(timer);
+  return done;
+}
+
+std::size_t toplevel_count() {
+  GList* list = gtk_window_list_toplevels();
+  std::size_t n = g_list_length(list);
+  g_list_free(list);
+  return n;
+}
+
+TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+  framework::gtk::SerialExecutor commands;
+  const std::size_t before = toplevel_count();
+  for (int round = 0; round < 2; ++round) {
+    bool shown = false;
+    framework::gtk::WebviewWindowOptions o;
+    o.assets = &bridge_test::test_page();
+    o.data_dir = data;
+    o.width = 400;
+    o.height = 300;
+    o.min_width = 200;
+    o.min_height = 150;
+    o.on_shown = [&shown] {
+      shown = true;
+      gtk_main_quit();
+    };
+    // Events of every kind reach the handlers while the window lives.
+    o.on_window_event = [](framework::Window&, framework::WindowEvent) {};
+    auto window = framework::gtk::WebviewWindow::create(std::move(o), commands);
+    ASSERT_TRUE(window->show().ok());
+    ASSERT_TRUE(run_loop_until(shown, 30000)) << "round " << round;
+    // The loop has returned: the destructor still takes the widgets and their handlers.
+    window.reset();
+    EXPECT_EQ(toplevel_count(), before) << "round " << round;
+  }
+  // A further loop turn finds nothing that points at a freed window.
+  bool idle = false;
+  g_timeout_add(200, [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, &idle);
+  EXPECT_TRUE(run_loop_until(idle, 5000));
+  commands.stop();
+  std::filesystem::remove_all(data);
+}
+
+TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  bool worked_on_main = true;
+  bool done_on_main = false;
+  bool done = false;
+  // The loop must be running for the main thread to own its context.
+  g_idle_add([](gpointer p) -> gboolean {
+    std::unique_ptr<std::tuple<bool*, bool*, bool*>> flags(static_cast<std::tuple<bool*, bool*, bool*>*>(p));
+    framework::gtk::run_off_main(
+        [w = std::get<0>(*flags)] { *w = framework::gtk::on_main_thread(); },
+        [d = std::get<1>(*flags), all = std::get<2>(*flags)] {
+          *d = framework::gtk::on_main_thread();
+          *all = true;
+          gtk_main_quit();
+        });
+    return G_SOURCE_REMOVE;
+  }, new std::tuple<bool*, bool*, bool*>(&worked_on_main, &done_on_main, &done));
+  EXPECT_TRUE(run_loop_until(done, 10000));
+  EXPECT_FALSE(worked_on_main);
+  EXPECT_TRUE(done_on_main);
 }
 
 }  // namespace

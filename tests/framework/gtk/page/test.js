@@ -43,6 +43,18 @@ async function checks() {
     await report("unknown", e === "Command no_such_command not found", JSON.stringify(e));
   }
 
+  // Arguments nested far past the limit are refused at the transport, and the
+  // program lives on to answer the next call.
+  let deep = 0;
+  for (let i = 0; i < 1000; i++) deep = [deep];
+  try {
+    await v.invoke("echo", { value: deep });
+    await report("deep", false, "resolved");
+  } catch (e) {
+    const after = await v.invoke("echo", { value: 1 });
+    await report("deep", typeof e === "string" && e.includes("nesting limit") && after === 1, JSON.stringify(e));
+  }
+
   const refused = await fetch("ipc://localhost/echo", {
     method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ value: 1 }),
   });

@@ -1,0 +1,19 @@
+// Three generated 1,000-page documents of different kinds (lines of text, a
+// ruled table per page, pages painted through form XObjects) that the
+// folioscan benchmarks run over beside the shared corpus; each is written
+// once per run and removed when the benchmark exits.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace folioscan::bench {
+
+inline constexpr int kGeneratedPages = 1000;
+
+// The text-lines document.
+const std::string& generated_document();
+// All three: text lines, ruled tables, form pages.
+const std::vector<std::string>& generated_documents();
+
+}  // namespace folioscan::bench

@@ -1,0 +1,256 @@
+// Column detection from the coverage histogram of a page's items.
+//
+// The histogram is filled through a difference array (one increment and one
+// decrement per item, then a prefix sum) so that a page of many wide items
+// costs items + bins, not items x bins.
+#include "folioscan/layout/column_detection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/common/value_lists.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/layout/item_measures.h"
+#include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/valley_sides.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+// Items further than this from the rest of the page are detached from it.
+constexpr float kMaxPageSpan = 14400.0f;
+// Share of the entries that may be left out as detached.
+constexpr float kMaxDetachedShare = 0.1f;
+constexpr float kMinSplitSpan = 200.0f;
+constexpr std::size_t kMinItemsToSplit = 20;
+constexpr std::size_t kMinItemsForRelative = 30;
+constexpr float kMinBinWidth = 2.0f;
+constexpr float kBinWidthShare = 1.0f / 65536.0f;
+constexpr std::size_t kMaxBins = 65536;
+// Items wider than this share of the span take no part in the histogram.
+constexpr float kWideItemShare = 0.6f;
+constexpr float kLowBinShare = 0.15f;
+constexpr float kMinValleyWidth = 8.0f;
+constexpr float kEdgeMarginShare = 0.05f;
+
+// A float to a bin index: negative and NaN give 0, huge values saturate.
+std::size_t saturating_index(float v, std::size_t limit) {
+  if (!(v > 0)) return 0;
+  if (v >= static_cast<float>(limit)) return limit;
+  return static_cast<std::size_t>(v);
+}
+
+struct Bounds {
+  float left = 0, right = 0;
+};
+
+// Over-wide bounds: keep the longest run of entries without a detached gap,
+// unless that would leave out too many of them.
+Bounds trim_detached(const ItemRefs& items, Bounds b, std::uint32_t page) {
+  std::vector<common::FloatPair> e;
+  for (const TextItem* it : items) {
+    const float w = text_utils::effective_item_width(*it);
+    if (std::isfinite(it->x) && std::isfinite(it->x + w)) e.push_back({it->x, w});
+  }
+  common::order_pairs_by_first(e);
+  std::size_t best_start = 0, best_len = 0, start = 0;
+  for (std::size_t i = 1; i <= e.size(); ++i) {
+    if (i == e.size() || e[i].first - e[i - 1].first > kMaxPageSpan) {
+      if (i - start > best_len) {
+        best_len = i - start;
+        best_start = start;
+      }
+      start = i;
+    }
+  }
+  const std::size_t dropped = e.size() - best_len;
+  std::size_t from = best_start, to = best_start + best_len;
+  if (static_cast<float>(dropped) > kMaxDetachedShare * static_cast<float>(e.size())) {
+    from = 0;
+    to = e.size();
+  }
+  const float first_x = e[from].first, last_x = e[to - 1].first;
+  float new_right = last_x;
+  for (std::size_t i = from; i < to; ++i)
+    if (e[i].second <= (last_x - first_x) + kMaxPageSpan) new_right = std::fmax(new_right, e[i].first + e[i].second);
+  if (first_x != b.left || new_right != b.right)
+    layout_log::layout().debug("page {}: bounds {}..{} exceed one page; dropped {}/{} detached item(s), using {}..{}",
+                               page, b.left, b.right, dropped, e.size(), first_x, new_right);
+  return {first_x, new_right};
+}
+
+std::vector<std::uint32_t> coverage_histogram(const ItemRefs& items, float left, float span, float bin_width,
+                                              std::size_t bins) {
+  std::vector<std::int64_t> diff(bins + 1, 0);
+  for (const TextItem* it : items) {
+    const float w = text_utils::effective_item_width(*it);
+    if (w > kWideItemShare * span) continue;
+    const std::size_t lo = saturating_index(std::floor((it->x - left) / bin_width), bins);
+    const std::size_t hi = saturating_index(std::ceil((it->x + w - left) / bin_width), bins);
+    if (lo >= hi) continue;
+    diff[lo] += 1;
+    diff[hi] -= 1;
+  }
+  std::vector<std::uint32_t> h(bins);
+  std::int64_t run = 0;
+  for (std::size_t b = 0; b < bins; ++b) {
+    run += diff[b];
+    h[b] = static_cast<std::uint32_t>(run);
+  }
+  return h;
+}
+
+std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_width, float span) {
+  const std::uint32_t top = h.empty() ? 0 : *std::max_element(h.begin(), h.end());
+  const auto threshold = static_cast<std::uint32_t>(static_cast<float>(top) * kLowBinShare);
+  std::vector<Valley> out;
+  const float margin = kEdgeMarginShare * span;
+  std::size_t b = 0;
+  while (b < h.size()) {
+    if (h[b] > threshold) {
+      ++b;
+      continue;
+    }
+    std::size_t e = b;
+    while (e < h.size() && h[e] <= threshold) ++e;
+    const float centre = static_cast<float>(b + e) * 0.5f * bin_width;
+    if (static_cast<float>(e - b) * bin_width >= kMinValleyWidth && centre > margin && centre < span - margin)
+      out.push_back({b, e});
+    b = e;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut) {
+  ItemRefs refs;
+  refs.reserve(items.size());
+  for (const auto& it : items) refs.push_back(&it);
+  return detect_columns(refs, page, no_xy_cut);
+}
+
+std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut) {
+  ItemRefs refs;
+  for (const TextItem* it : items)
+    if (it->page == page && it->kind != TextItemKind::Image) refs.push_back(it);
+  if (refs.empty()) return {};
+  layout_log::layout().debug("page {}: detect_columns: {} items", page, refs.size());
+  Bounds b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  bool any = false;
+  for (const TextItem* it : refs) {
+    const float r = it->x + text_utils::effective_item_width(*it);
+    if (!std::isfinite(it->x) || !std::isfinite(r)) continue;
+    any = true;
+    b.left = std::min(b.left, it->x);
+    b.right = std::max(b.right, r);
+  }
+  if (!any) return {};
+  if (!(b.right - b.left <= kMaxPageSpan)) b = trim_detached(refs, b, page);
+  const float left = b.left, right = b.right;
+  const float span = right - left;
+  const std::vector<ColumnSpan> single{{left, right}};
+  if (!std::isfinite(span) || span < kMinSplitSpan || refs.size() < kMinItemsToSplit) return single;
+
+  const float bin_width = std::max(span * kBinWidthShare, kMinBinWidth);
+  std::size_t bins = saturating_index(std::ceil(span / bin_width), kMaxBins);
+  if (bins == 0) bins = 1;
+  const auto hist = coverage_histogram(refs, left, span, bin_width, bins);
+  const auto valleys = low_valleys(hist, bin_width, span);
+
+  if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
+    auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true);
+    if (r.size() >= 2) return r;
+    r = validate_valleys(valleys, refs, left, bin_width, right, page, false);
+    if (r.size() >= 2) return r;
+    if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
+      if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
+    return single;
+  }
+  const auto rel = find_relative_valleys(hist, bins, bin_width, span, kEdgeMarginShare * span);
+  if (!rel.empty()) {
+    auto r = validate_valleys(rel, refs, left, bin_width, right, page, true);
+    if (r.size() >= 2) {
+      if (columns_have_prose(r, refs)) {
+        layout_log::layout().debug("page {}: relative valley detection found {} columns", page, r.size());
+        return r;
+      }
+      layout_log::layout().debug("page {}: relative valley rejected \u2014 columns lack prose density", page);
+    }
+  }
+  if (!no_xy_cut)
+    if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
+  return single;
+}
+
+std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
+                                         float bin_width, float right, std::uint32_t page, bool by_midpoint) {
+  const std::vector<ColumnSpan> single{{left, right}};
+  const ItemExtent extent = item_extent(items);
+  const SideIndex sides(items, by_midpoint);
+  struct Accepted {
+    Valley v;
+    std::size_t lower = 0;
+  };
+  std::vector<Accepted> accepted;
+  for (const Valley& v : valleys) {
+    const float c = ((static_cast<float>(v.end) * bin_width + left) + (static_cast<float>(v.start) * bin_width + left)) * 0.5f;
+    const SideCounts s = sides.split(c);
+    const bool left_smaller = s.left.count <= s.right.count;
+    const SideSummary& smaller = left_smaller ? s.left : s.right;
+    const std::size_t larger = left_smaller ? s.right.count : s.left.count;
+    if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
+      layout_log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
+      continue;
+    }
+    if (static_cast<double>(smaller.markers) / static_cast<double>(smaller.count) >= kListMarkerShare) {
+      layout_log::layout().debug("  valley rejected: list-marker column");
+      continue;
+    }
+    if (extent.narrow_height > 0) {
+      const float overlap = std::max(0.0f, std::min(s.left.max_y, s.right.max_y) - std::max(s.left.min_y, s.right.min_y));
+      const float ratio = overlap / extent.narrow_height;
+      if (ratio < kMinSideOverlap) {
+        layout_log::layout().debug("  valley rejected: overlap {}/{} = {} < {}", overlap, extent.narrow_height, ratio,
+                                   kMinSideOverlap);
+        continue;
+      }
+    }
+    accepted.push_back({v, std::min(s.left.count, s.right.count)});
+  }
+  if (accepted.empty()) {
+    layout_log::layout().debug("page {}: {} valleys found but none passed validation", page, valleys.size());
+    return single;
+  }
+  auto centre = [&](const Valley& v) { return static_cast<float>(v.start + v.end) * 0.5f * bin_width + left; };
+  if (layout_log::layout().should_log(spdlog::level::debug)) {
+    std::vector<float> cs;
+    for (const auto& a : accepted) cs.push_back(centre(a.v));
+    layout_log::layout().debug("page {}: {} columns detected (boundaries: [{}])", page, accepted.size() + 1,
+                               fmt::join(cs, ", "));
+  }
+  if (accepted.size() >= kMaxKeptValleys + 1) {
+    auto score = [](const Accepted& a) { return static_cast<float>(a.v.end - a.v.start) * static_cast<float>(a.lower); };
+    common::stable_sort(accepted, [&](const Accepted& a, const Accepted& b) { return score(a) > score(b); });
+    accepted.resize(kMaxKeptValleys);
+    common::stable_sort(accepted, [](const Accepted& a, const Accepted& b) { return a.v.start < b.v.start; });
+  }
+  std::vector<ColumnSpan> spans;
+  float from = left;
+  for (const auto& a : accepted) {
+    const float c = centre(a.v);
+    spans.emplace_back(from, c);
+    from = c;
+  }
+  spans.emplace_back(from, right);
+  return spans;
+}
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,35 @@
+// Extents of item sets.
+#include "folioscan/layout/item_measures.h"
+
+#include <cmath>
+#include <limits>
+
+#include "folioscan/fonts/item_text_utils.h"
+
+namespace folioscan::extractor::layout {
+
+float item_right(const TextItem& it) { return it.x + text_utils::effective_item_width(it); }
+float item_mid(const TextItem& it) { return it.x + text_utils::effective_item_width(it) * 0.5f; }
+
+ItemExtent item_extent(const ItemRefs& items) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float lo = kInf, hi = -kInf;
+  for (const TextItem* it : items) {
+    lo = std::fmin(lo, it->x);
+    hi = std::fmax(hi, item_right(*it));
+  }
+  ItemExtent e;
+  e.text_width = items.empty() ? -kInf : hi - lo;
+  float ylo = kInf, yhi = -kInf;
+  bool any = false;
+  for (const TextItem* it : items) {
+    if (!(text_utils::effective_item_width(*it) <= kNarrowItemShare * e.text_width)) continue;
+    any = true;
+    ylo = std::fmin(ylo, it->y);
+    yhi = std::fmax(yhi, it->y);
+  }
+  e.narrow_height = any ? yhi - ylo : -kInf;
+  return e;
+}
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,17 @@
+// The layout loggers, made once on first use.
+#include "folioscan/layout/layout_log.h"
+
+#include "folioscan/extractor/extraction_log.h"
+
+namespace folioscan::layout_log {
+
+spdlog::logger& layout() {
+  static auto l = extraction_log::make("folioscan::extractor::layout");
+  return *l;
+}
+spdlog::logger& reading_order() {
+  static auto l = extraction_log::make("folioscan::extractor::reading_order");
+  return *l;
+}
+
+}  // namespace folioscan::layout_log

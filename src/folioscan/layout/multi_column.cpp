@@ -1,0 +1,298 @@
+// Multi-column layout.
+#include "folioscan/layout/multi_column.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "folioscan/common/float_orderings.h"
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/fonts/text_utils_line_order.h"
+#include "folioscan/layout/item_measures.h"
+#include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/single_column.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+constexpr std::size_t kMinItemsToMask = 3;
+constexpr float kClusterYGap = 5.0f;
+constexpr float kSpanningWidthShare = 1.3f;
+constexpr float kSideBySideGap = 5.0f;
+constexpr float kGutterSlack = 15.0f;
+constexpr float kColumnOverlapShare = 0.1f;
+constexpr float kColumnOverlapPoints = 20.0f;
+// Newspaper evidence from line counts.
+constexpr std::size_t kMinColumnLines = 5;
+constexpr std::size_t kMaxShortColumnLines = 14;
+constexpr float kFullLineShare = 0.6f;
+constexpr std::size_t kBodyGapMinLines = 2;
+constexpr float kMinBodyCut = 30.0f;
+constexpr float kBodyCutMedians = 3.0f;
+constexpr float kAboveSlack = 5.0f;
+constexpr float kRowMergeGap = 3.0f;
+// is_newspaper_layout.
+constexpr float kMaxNarrowShare = 0.5f;
+constexpr std::size_t kMinMostLines = 20;
+constexpr float kMaxFewShare = 0.35f;
+constexpr float kMinNarrowWidth = 160.0f;
+constexpr float kMinSpacingRatio = 2.5f;
+constexpr std::size_t kManyLines = 15;
+constexpr float kBalancedShare = 0.7f;
+constexpr float kRowMatchGap = 5.0f;
+constexpr float kMatchedShare = 0.5f;
+
+std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::vector<ColumnSpan>& columns) {
+  std::vector<bool> mask(items.size(), false);
+  if (items.size() < kMinItemsToMask) return mask;
+  float widest = 0;
+  for (const auto& c : columns) widest = std::max(widest, c.second - c.first);
+  std::vector<std::pair<float, std::size_t>> by_y;
+  by_y.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) by_y.emplace_back(items[i].y, i);
+  common::sort_f32_keyed_desc(by_y);
+  std::size_t a = 0;
+  while (a < by_y.size()) {
+    std::size_t b = a + 1;
+    while (b < by_y.size() && std::fabs(by_y[a].first - by_y[b].first) < kClusterYGap) ++b;
+    if (b - a >= 2) {
+      std::vector<std::pair<float, std::size_t>> cluster;
+      for (std::size_t k = a; k < b; ++k) cluster.emplace_back(items[by_y[k].second].x, by_y[k].second);
+      common::sort_f32_keyed_asc(cluster);
+      const float extent = item_right(items[cluster.back().second]) - cluster.front().first;
+      bool spanning = extent > kSpanningWidthShare * widest;
+      for (std::size_t k = 0; spanning && k + 1 < cluster.size(); ++k) {
+        const float end = item_right(items[cluster[k].second]);
+        const float next = cluster[k + 1].first;
+        if (!(next - end >= kSideBySideGap)) continue;
+        for (std::size_t g = 0; g + 1 < columns.size(); ++g) {
+          const float gx = columns[g].second;
+          if (gx > end - kGutterSlack && gx < next + kGutterSlack) {
+            spanning = false;
+            break;
+          }
+        }
+      }
+      if (spanning)
+        for (const auto& [x, i] : cluster) mask[i] = true;
+    }
+    a = b;
+  }
+  return mask;
+}
+
+bool line_is_full(const TextLine& l, float width) {
+  if (l.items.empty()) return false;
+  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+  for (const auto& it : l.items) {
+    lo = std::fmin(lo, it.x);
+    hi = std::fmax(hi, item_right(it));
+  }
+  return hi - lo >= kFullLineShare * std::max(width, 1.0f);
+}
+
+bool mostly_full_columns(const std::vector<std::vector<TextLine>>& col_lines, const std::vector<ColumnSpan>& columns) {
+  std::size_t fewest = std::numeric_limits<std::size_t>::max();
+  for (const auto& c : col_lines) fewest = std::min(fewest, c.size());
+  if (fewest < kMinColumnLines || fewest > kMaxShortColumnLines) return false;
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const float w = columns[c].second - columns[c].first;
+    std::size_t full = 0;
+    for (const auto& l : col_lines[c]) full += line_is_full(l, w);
+    if (full * 10 < col_lines[c].size() * 6) return false;
+  }
+  return true;
+}
+
+// The column's main run of lines (body) and the rest, both in order.
+void split_body(std::vector<TextLine> lines, bool keep_all, std::vector<TextLine>& body, std::vector<TextLine>& rest) {
+  if (keep_all || lines.size() <= kBodyGapMinLines) {
+    body = std::move(lines);
+    return;
+  }
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i - 1].y - lines[i].y);
+  std::vector<float> sorted = gaps;
+  common::sort_f32_asc(sorted);
+  const float threshold = std::max(kMinBodyCut, kBodyCutMedians * sorted[sorted.size() / 2]);
+  std::size_t best_start = 0, best_len = 0, start = 0;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (i == lines.size() || gaps[i - 1] > threshold) {
+      if (i - start >= best_len) {
+        best_len = i - start;
+        best_start = start;
+      }
+      start = i;
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    (i >= best_start && i < best_start + best_len ? body : rest).push_back(std::move(lines[i]));
+}
+
+void sort_lines_desc(std::vector<TextLine>& lines) {
+  common::stable_sort(lines, [](const TextLine& a, const TextLine& b) { return common::total_greater(a.y, b.y); });
+}
+
+std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
+                                      bool force, bool rtl_page) {
+  const std::size_t n = col_lines.size();
+  std::vector<std::vector<TextLine>> bodies(n), rests(n), remainders(n);
+  for (std::size_t c = 0; c < n; ++c) split_body(std::move(col_lines[c]), force, bodies[c], rests[c]);
+  float top = std::numeric_limits<float>::infinity();
+  for (const auto& b : bodies) {
+    if (b.empty()) continue;
+    float t = -std::numeric_limits<float>::infinity();
+    for (const auto& l : b) t = std::fmax(t, l.y);
+    top = std::min(top, t);
+  }
+  std::vector<TextLine> above, below;
+  for (auto& l : spanning) (l.y > top + kAboveSlack ? above : below).push_back(std::move(l));
+  for (std::size_t c = 0; c < n; ++c)
+    for (auto& l : rests[c]) (l.y > top + kAboveSlack ? above : remainders[c]).push_back(std::move(l));
+  sort_lines_desc(above);
+  sort_lines_desc(below);
+  std::vector<TextLine> out = std::move(above);
+  // A right-to-left page reads its columns from the right.
+  auto append_columns = [&](std::vector<std::vector<TextLine>>& per_column) {
+    for (std::size_t k = 0; k < n; ++k) {
+      auto& v = per_column[rtl_page ? n - 1 - k : k];
+      for (auto& l : v) out.push_back(std::move(l));
+    }
+  };
+  append_columns(bodies);
+  append_columns(remainders);
+  for (auto& l : below) out.push_back(std::move(l));
+  return out;
+}
+
+std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
+                                    bool rtl_page) {
+  std::vector<TextLine> all = std::move(spanning);
+  for (auto& c : col_lines)
+    for (auto& l : c) all.push_back(std::move(l));
+  auto first_x = [](const TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().x; };
+  common::stable_sort(all, [&](const TextLine& a, const TextLine& b) {
+    if (common::total_order_key(a.y) != common::total_order_key(b.y)) return common::total_greater(a.y, b.y);
+    return common::total_less(first_x(a), first_x(b));
+  });
+  // A row is put in reading order once, when it is complete: ordering it
+  // after every merged line gives the same order at quadratic cost.
+  std::vector<TextLine> out;
+  bool merged = false;
+  auto close_row = [&] {
+    if (merged) text_utils::order_line_items(out.back().items, rtl_page);
+    merged = false;
+  };
+  for (auto& l : all) {
+    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kRowMergeGap) {
+      auto& row = out.back().items;
+      for (auto& it : l.items) row.push_back(std::move(it));
+      merged = true;
+    } else {
+      close_row();
+      out.push_back(std::move(l));
+    }
+  }
+  if (!out.empty()) close_row();
+  return out;
+}
+
+}  // namespace
+
+bool is_newspaper_layout(const std::vector<std::vector<TextLine>>& column_lines,
+                         const std::vector<ColumnSpan>& columns) {
+  if (column_lines.size() < 2) return false;
+  std::size_t fewest = std::numeric_limits<std::size_t>::max(), most = 0, fewest_at = 0;
+  for (std::size_t c = 0; c < column_lines.size(); ++c) {
+    if (column_lines[c].size() < fewest) {
+      fewest = column_lines[c].size();
+      fewest_at = c;
+    }
+    most = std::max(most, column_lines[c].size());
+  }
+  if (fewest < kMinColumnLines) return false;
+  if (fewest <= kMaxShortColumnLines) {
+    if (column_lines.size() != 2 || columns.size() < 2) return false;
+    const float w0 = columns[0].second - columns[0].first, w1 = columns[1].second - columns[1].first;
+    const std::size_t narrow_at = w0 <= w1 ? 0 : 1;
+    const float narrow = std::min(w0, w1), wide = std::max(w0, w1);
+    if (!(narrow / wide < kMaxNarrowShare) || most < kMinMostLines) return false;
+    if (!(static_cast<float>(fewest) / static_cast<float>(most) < kMaxFewShare) || narrow < kMinNarrowWidth) return false;
+    if (column_lines[narrow_at].size() != fewest) return false;
+    const float ns = mean_line_spacing(column_lines[narrow_at]);
+    const float ws = mean_line_spacing(column_lines[1 - narrow_at]);
+    return ws > 0 && ns / ws >= kMinSpacingRatio;
+  }
+  if (static_cast<float>(fewest) / static_cast<float>(most) > kBalancedShare) return true;
+  std::vector<float> others;
+  for (std::size_t c = 0; c < column_lines.size(); ++c)
+    if (c != fewest_at)
+      for (const auto& l : column_lines[c]) others.push_back(l.y);
+  common::sort_f32_asc(others);
+  std::size_t matched = 0;
+  for (const auto& l : column_lines[fewest_at]) {
+    // The first other line above y - 5 is the only one that can lie within 5.
+    auto it = std::upper_bound(others.begin(), others.end(), l.y - kRowMatchGap);
+    matched += it != others.end() && std::fabs(*it - l.y) < kRowMatchGap;
+  }
+  return static_cast<float>(matched) / static_cast<float>(column_lines[fewest_at].size()) > kMatchedShare;
+}
+
+std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const std::vector<ColumnSpan>& columns,
+                                         float word_gap_ratio, std::uint32_t page, bool force_newspaper,
+                                         bool rtl_page) {
+  const auto mask = spanning_mask(items, columns);
+  auto& log = layout_log::layout();
+  const std::size_t masked = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
+  if (masked > 0) log.debug("page {}: pre-masked {} spanning-line items", page, masked);
+  std::vector<TextItem> spanning;
+  std::vector<std::vector<TextItem>> per_column(columns.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem& it = items[i];
+    if (mask[i]) {
+      spanning.push_back(std::move(it));
+      continue;
+    }
+    const float l = it.x, r = item_right(it);
+    std::size_t hits = 0, best = 0;
+    float best_overlap = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const float cw = columns[c].second - columns[c].first;
+      const float ov = std::max(0.0f, std::min(r, columns[c].second) - std::max(l, columns[c].first));
+      hits += ov > kColumnOverlapShare * cw || ov > kColumnOverlapPoints;
+      if (ov > best_overlap) {
+        best_overlap = ov;
+        best = c;
+      }
+    }
+    if (hits >= 2) spanning.push_back(std::move(it));
+    else per_column[best].push_back(std::move(it));
+  }
+  if (log.should_log(spdlog::level::debug)) {
+    log.debug("page {}: {} columns, {} spanning items", page, columns.size(), spanning.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      log.debug("  col {}: x=[{:.0f}..{:.0f}] {} items", c, columns[c].first, columns[c].second, per_column[c].size());
+  }
+  if (log.should_log(spdlog::level::trace))
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      for (const auto& it : per_column[c]) {
+        const std::u32string t = chars::to_u32(it.text);
+        log.trace("  col {} <- x={:7.1f} y={:7.1f} {}", c, it.x, it.y, chars::to_utf8(t.substr(0, 60)));
+      }
+  std::vector<std::vector<TextLine>> col_lines;
+  col_lines.reserve(columns.size());
+  for (auto& c : per_column) col_lines.push_back(group_single_column(std::move(c), word_gap_ratio, rtl_page));
+  auto span_lines = group_single_column(std::move(spanning), word_gap_ratio, rtl_page);
+  const bool newspaper =
+      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns);
+  log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
+  if (newspaper) return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page);
+  return tabular_order(std::move(col_lines), std::move(span_lines), rtl_page);
+}
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,32 @@
+// The two halves of the page-number analysis: the rules that look at one row
+// segment at a time, and the passes that compare pages with each other.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "folioscan/layout/page_numbers.h"
+
+namespace folioscan::extractor::layout::page_numbers {
+
+using Candidates = std::vector<std::optional<std::uint32_t>>;
+using RunningLines = std::unordered_map<std::string, std::vector<RunningLineOccurrence>>;
+
+// The largest value a page number may have; none when 4 x page_count
+// overflows 32 bits.
+std::optional<std::uint32_t> number_limit(std::uint32_t page_count);
+
+// Rows, segments and in-line rules over every page; fills the running lines.
+void mark_segments(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
+                   PageNumberMarks& marks, RunningLines& running);
+
+void confirm_running_lines(const std::vector<TextItem>& items, std::uint32_t page_count, const RunningLines& running,
+                           PageNumberMarks& marks);
+void confirm_spreads(const std::vector<TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
+void confirm_alternating_sides(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
+                               PageNumberMarks& marks);
+
+}  // namespace folioscan::extractor::layout::page_numbers

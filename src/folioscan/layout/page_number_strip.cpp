@@ -1,0 +1,58 @@
+// Page-number stripping: the furniture flags of the analysis turned into one
+// flag per item, and the flagged items removed in place.
+#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/layout/margin_words.h"
+#include "folioscan/layout/page_number_passes.h"
+
+namespace folioscan::extractor::layout {
+
+PageNumberMarks analyze_page_numbers(const std::vector<TextItem>& items,
+                                     const std::vector<std::optional<std::uint32_t>>& candidates,
+                                     std::uint32_t page_count) {
+  PageNumberMarks marks;
+  marks.in_text.assign(items.size(), false);
+  marks.furniture.assign(items.size(), false);
+  if (items.empty() || candidates.size() != items.size()) return marks;
+  page_numbers::RunningLines running;
+  page_numbers::mark_segments(items, candidates, page_count, marks, running);
+  page_numbers::confirm_running_lines(items, page_count, running, marks);
+  page_numbers::confirm_spreads(items, candidates, marks);
+  page_numbers::confirm_alternating_sides(items, candidates, page_count, marks);
+  return marks;
+}
+
+std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint32_t page_count) {
+  std::vector<std::optional<std::uint32_t>> cands;
+  cands.reserve(items.size());
+  for (const auto& it : items) cands.push_back(margin_page_number(it));
+  const PageNumberMarks marks = analyze_page_numbers(items, cands, page_count);
+  std::vector<bool> flags(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
+  return flags;
+}
+
+std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std::vector<bool>& flags,
+                                         std::set<std::uint32_t>& pages) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i < flags.size() && flags[i]) {
+      pages.insert(items[i].page);
+      continue;
+    }
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+  return items;
+}
+
+StrippedPageItems group_page_items(std::vector<TextItem> items, std::uint32_t page_count) {
+  StrippedPageItems out;
+  MarginCuts cuts = cut_margin_lines(items);
+  out.number_mask = page_number_mask(items, page_count);
+  restore_margin_lines(items, cuts, out.number_mask, out.pages_with_numbers);
+  out.items = drop_flagged_items(std::move(items), out.number_mask, out.pages_with_numbers);
+  return out;
+}
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,143 @@
+// Single-column grouping: an item joins the most recent line when its line key
+// is close enough and it does not start a new line at the left edge or across
+// a wide gap that reads as the start of another line.
+#include "folioscan/layout/single_column.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/fonts/text_utils_line_order.h"
+#include "folioscan/layout/layout_log.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+// Consecutive y values this far apart count as a jump of the content order.
+constexpr float kOrderJump = 50.0f;
+constexpr std::size_t kMinItemsForOrderCheck = 5;
+constexpr std::size_t kMinOrderJumps = 3;
+constexpr double kMaxUpwardShare = 0.4;
+// Line-key distance at which an item always starts a new line, and above
+// which it starts one at the line's left edge or behind the line's last item.
+constexpr float kNewLineKeyGap = 3.0f;
+constexpr float kLooseKeyGap = 0.5f;
+constexpr float kLeftEdgeSlack = 5.0f;
+constexpr float kBackStep = 10.0f;
+// Gaps up to the larger of these always join.
+constexpr float kMinGapLimit = 30.0f;
+constexpr float kGapLimitSizes = 3.0f;
+// What a wide gap needs on each side to read as a line break.
+constexpr std::size_t kItemMinWords = 3, kItemMinLetters = 10;
+constexpr std::size_t kLineMinWords = 2, kLineMinLetters = 8;
+
+void sort_if_bottom_up(std::vector<TextItem>& items) {
+  if (items.size() < kMinItemsForOrderCheck) return;
+  std::size_t up = 0, down = 0;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const float d = items[i].y - items[i - 1].y;
+    up += d > kOrderJump;
+    down += d < -kOrderJump;
+  }
+  if (up + down < kMinOrderJumps) return;
+  if (static_cast<double>(up) / static_cast<double>(up + down) <= kMaxUpwardShare) return;
+  sort_items_by_line(items);
+}
+
+struct TextMeasure {
+  std::size_t words = 0;
+  std::size_t letters = 0;
+};
+
+TextMeasure measure(std::string_view text) {
+  TextMeasure m;
+  bool in_word = false;
+  for (char32_t c : chars::to_u32(text)) {
+    const bool ws = chars::is_white_space(c);
+    if (!ws && !in_word) ++m.words;
+    in_word = !ws;
+    m.letters += chars::is_letter(c);
+  }
+  return m;
+}
+
+// What the wide-gap test reads of a line, kept up as items join so that a
+// line of many items is not re-read for every one of them.
+struct LineText {
+  TextMeasure counts;
+  bool any_text = false;
+  bool all_bold = true;
+
+  void add(const TextItem& it);
+};
+
+void LineText::add(const TextItem& it) {
+  const std::string_view t = chars::trim(it.text);
+  const TextMeasure m = measure(t);
+  counts.words += m.words;
+  counts.letters += m.letters;
+  any_text = any_text || !t.empty();
+  all_bold = all_bold && it.bold;
+}
+
+bool wide_gap_breaks_line(const LineText& line, const TextItem& item) {
+  const std::string_view t = chars::trim(item.text);
+  const std::u32string cs = chars::to_u32(t);
+  if (cs.empty() || !chars::is_letter(cs.front())) return false;
+  const TextMeasure im = measure(t);
+  if (im.words < kItemMinWords || im.letters < kItemMinLetters) return false;
+  if (!line.any_text || line.counts.words < kLineMinWords || line.counts.letters < kLineMinLetters) return false;
+  if (chars::is_lowercase(cs.front())) return true;
+  return line.all_bold && !item.bold;
+}
+
+bool starts_new_line(const TextLine& line, const LineText& text, const TextItem& item, float key) {
+  if (item.page != line.page) return true;
+  const float d = std::fabs(line.y - key);
+  if (!(d < kNewLineKeyGap)) return true;
+  if (d > kLooseKeyGap) {
+    if (std::fabs(item.x - line.items.front().x) < kLeftEdgeSlack) return true;
+    if (item.x < line.items.back().x - kBackStep) return true;
+  }
+  const TextItem& last = line.items.back();
+  const float gap = item.x - (last.x + last.width);
+  const float limit = std::max(kMinGapLimit, kGapLimitSizes * std::max(last.font_size, item.font_size));
+  if (!(gap > limit)) return false;
+  return wide_gap_breaks_line(text, item);
+}
+
+}  // namespace
+
+std::vector<TextLine> group_single_column(std::vector<TextItem> items, float word_gap_ratio, bool rtl_page) {
+  std::vector<TextLine> lines;
+  if (items.empty()) return lines;
+  sort_if_bottom_up(items);
+  LineText text;  // of the last line
+  for (auto& item : items) {
+    const float key = line_key(item);
+    if (lines.empty() || starts_new_line(lines.back(), text, item, key)) {
+      TextLine l;
+      l.y = key;
+      l.page = item.page;
+      l.word_gap_ratio = word_gap_ratio;
+      text = LineText{};
+      text.add(item);
+      l.items.push_back(std::move(item));
+      lines.push_back(std::move(l));
+    } else {
+      text.add(item);
+      lines.back().items.push_back(std::move(item));
+    }
+  }
+  for (auto& l : lines) text_utils::order_line_items(l.items, rtl_page);
+  layout_log::layout().debug("group_single_column: {} lines", lines.size());
+  return lines;
+}
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,169 @@
+// Y-band layout of a page.
+#include "folioscan/layout/y_bands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "folioscan/common/float_orderings.h"
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/layout/column_detection.h"
+#include "folioscan/layout/item_measures.h"
+#include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/multi_column.h"
+#include "folioscan/layout/single_column.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+constexpr std::size_t kMinExtents = 10;
+constexpr float kMinLeadingStep = 1.0f;
+constexpr float kDefaultLeading = 12.0f;
+constexpr float kCutLeadings = 1.4f;
+constexpr float kMinCut = 14.0f;
+constexpr float kGutterAgreement = 25.0f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Extent {
+  float top, bottom;
+};
+struct Cut {
+  float upper, lower;
+};
+
+float extent_height(const TextItem& it) {
+  float h = it.rotation == 0 ? it.height : it.font_size;
+  if (std::isnan(h)) h = 0;
+  return std::max(h, 0.0f);
+}
+
+bool gutters_agree(const std::vector<ColumnSpan>& a, const std::vector<ColumnSpan>& c) {
+  for (std::size_t k = 1; k < a.size(); ++k) {
+    const float ga = (a[k - 1].second + a[k].first) / 2, gc = (c[k - 1].second + c[k].first) / 2;
+    if (!(std::fabs(ga - gc) <= kGutterAgreement)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
+                                                    const ItemRefs& body_items,
+                                                    const std::vector<ColumnSpan>& page_columns,
+                                                    float word_gap_ratio, bool rtl_page) {
+  for (const auto& it : page_items)
+    if (!std::isfinite(it.y)) return std::nullopt;
+  ItemRefs refs;
+  for (const TextItem* it : body_items)
+    if (it->kind != TextItemKind::Image) refs.push_back(it);
+  const float content = item_extent(refs).text_width;
+  if (!std::isfinite(content)) return std::nullopt;
+  std::vector<Extent> ext;
+  for (const TextItem* it : refs) {
+    if (!(text_utils::effective_item_width(*it) <= kNarrowItemShare * content) || !std::isfinite(it->y)) continue;
+    const float top = it->y + extent_height(*it);
+    if (std::isfinite(top)) ext.push_back({top, it->y});
+  }
+  if (ext.size() < kMinExtents) return std::nullopt;
+  common::stable_sort(ext, [](const Extent& a, const Extent& b) { return common::total_greater(a.top, b.top); });
+  std::vector<float> bottoms;
+  for (const auto& e : ext) bottoms.push_back(e.bottom);
+  common::sort_f32_desc(bottoms);
+  std::vector<float> steps;
+  for (std::size_t i = 1; i < bottoms.size(); ++i)
+    if (bottoms[i - 1] - bottoms[i] > kMinLeadingStep) steps.push_back(bottoms[i - 1] - bottoms[i]);
+  common::sort_f32_asc(steps);
+  const float leading = steps.empty() ? kDefaultLeading : steps[steps.size() / 2];
+  const float threshold = std::max(kCutLeadings * leading, kMinCut);
+  std::vector<Cut> cuts;
+  float cluster_bottom = ext.front().bottom, largest_rejected = 0;
+  for (std::size_t i = 1; i < ext.size(); ++i) {
+    const float gap = cluster_bottom - ext[i].top;
+    if (gap >= threshold) {
+      cuts.push_back({cluster_bottom, ext[i].top});
+      cluster_bottom = ext[i].bottom;
+    } else {
+      largest_rejected = std::max(largest_rejected, gap);
+      cluster_bottom = std::min(cluster_bottom, ext[i].bottom);
+    }
+  }
+  auto& log = layout_log::layout();
+  log.trace("y-bands: {} intervals, leading {:.1f}, threshold {:.1f}, {} cuts, largest rejected gap {:.1f}", ext.size(),
+            leading, threshold, cuts.size(), largest_rejected);
+  if (cuts.empty()) return std::nullopt;
+
+  std::vector<YBand> bands;
+  float top = kInf;
+  for (std::size_t k = 0; k <= cuts.size(); ++k) {
+    const float bottom = k < cuts.size() ? (cuts[k].upper + cuts[k].lower) / 2 : -kInf;
+    YBand b;
+    b.top = top;
+    b.bottom = bottom;
+    ItemRefs in;
+    for (const TextItem* it : body_items)
+      if (bottom < it->y && it->y <= top) in.push_back(it);
+    auto cols = detect_columns(in, page, false);
+    if (cols.size() >= 2 && columns_have_prose(cols, in)) b.columns = std::move(cols);
+    b.anchor_columns = b.columns;
+    bands.push_back(std::move(b));
+    top = bottom;
+  }
+  const std::size_t n = page_columns.size();
+  const bool differs = std::any_of(bands.begin(), bands.end(), [&](const YBand& b) {
+    return b.columns.size() >= 2 && b.columns.size() != std::max<std::size_t>(n, 1);
+  });
+  if (!differs) return std::nullopt;
+
+  std::vector<float> heights = non_image_item_ys(page_items);
+  common::sort_f32_desc(heights);
+  std::vector<YBand> merged;
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    if (i > 0) {
+      YBand& last = merged.back();
+      const Cut& cut = cuts[i - 1];
+      const auto& a = last.anchor_columns;
+      const auto& c = bands[i].columns;
+      // The greatest height below the cut's upper value, if any.
+      auto below = std::upper_bound(heights.begin(), heights.end(), cut.upper,
+                                    [](float v, float h) { return common::total_greater(v, h); });
+      const bool clear = below == heights.end() || !(*below > cut.lower);
+      if (a.size() >= 2 && a.size() == c.size() && gutters_agree(a, c) && clear) {
+        last.bottom = bands[i].bottom;
+        for (std::size_t k = 0; k < last.columns.size(); ++k) {
+          last.columns[k].first = std::min(last.columns[k].first, c[k].first);
+          last.columns[k].second = std::max(last.columns[k].second, c[k].second);
+        }
+        continue;
+      }
+    }
+    merged.push_back(std::move(bands[i]));
+  }
+  std::size_t multi = 0;
+  for (const auto& b : merged) multi += b.columns.size() >= 2;
+  log.debug("page {}: banded layout: {} bands ({} multi-column)", page, merged.size(), multi);
+
+  std::vector<std::vector<TextItem>> band_items(merged.size());
+  for (const auto& it : page_items) {
+    std::size_t idx = 0;
+    for (const auto& b : merged) idx += b.bottom >= it.y;
+    band_items[std::min(idx, merged.size() - 1)].push_back(it);
+  }
+  std::vector<TextLine> out;
+  for (std::size_t k = 0; k < merged.size(); ++k) {
+    if (band_items[k].empty()) continue;
+    std::vector<TextLine> lines;
+    if (merged[k].columns.size() >= 2)
+      lines = group_multi_column(std::move(band_items[k]), merged[k].columns, word_gap_ratio, page, true, rtl_page);
+    else if (n >= 2)
+      lines = group_multi_column(std::move(band_items[k]), page_columns, word_gap_ratio, page, false, rtl_page);
+    else
+      lines = group_single_column(std::move(band_items[k]), word_gap_ratio, rtl_page);
+    for (auto& l : lines) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,23 @@
+// Y-band layout: a page whose column structure changes from top to bottom
+// cut at its largest vertical gaps into bands, each laid out with its own
+// columns; declined when the page shows no such structure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "folioscan/layout/column_detection.h"
+#include "folioscan/layout/text_line.h"
+
+namespace folioscan::extractor::layout {
+
+// `page_items` are all items of the page in input order, `body_items` refer
+// to those that are not margin page numbers; `page_columns` come from whole-page
+// column detection. None when the layout declines.
+std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
+                                                    const ItemRefs& body_items,
+                                                    const std::vector<ColumnSpan>& page_columns,
+                                                    float word_gap_ratio, bool rtl_page);
+
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,187 @@
+// The banded page layout on built pages: page order, page-number stripping,
+// the right-to-left verdict, image-anchored regions, y-bands, and the two
+// image flows that decide a region graph.
+#include "folioscan/layout/banded_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "folioscan/layout/image_flow.h"
+#include "folioscan/layout/layout_items.h"
+#include "folioscan/layout/y_bands.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+using testing::add_column;
+using testing::line_texts;
+using testing::word;
+
+const std::string kAlef = "\xD7\x90", kAin = "\xD8\xB9";
+
+ItemRefs refs(const std::vector<TextItem>& items) {
+  ItemRefs out;
+  for (const auto& it : items) out.push_back(&it);
+  return out;
+}
+
+std::size_t position(const std::vector<std::string>& texts, const std::string& prefix) {
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (texts[i].rfind(prefix, 0) == 0) return i;
+  return texts.size();
+}
+
+TEST(BandedLayout, PagesInAscendingOrder) {
+  EXPECT_TRUE(group_banded_layout({}, {}, {}, {}, {}, true).empty());
+  std::vector<TextItem> items = {word("three", 10, 500, 3), word("one", 10, 500, 1), word("three b", 10, 480, 3),
+                                 word("two", 10, 500, 2)};
+  const auto lines = group_banded_layout(items, {{2, 0.3f}}, {}, {}, {}, false);
+  EXPECT_EQ(line_texts(lines), (std::vector<std::string>{"one", "two", "three", "three b"}));
+  EXPECT_EQ(lines[0].word_gap_ratio, kDefaultPageWordGapRatio);
+  EXPECT_EQ(lines[1].word_gap_ratio, 0.3f);
+}
+
+TEST(BandedLayout, StrippingRemovesWholePages) {
+  std::vector<TextItem> items = {word("body", 10, 500, 1), word("2", 300, 40, 2), word("1", 300, 40, 1)};
+  EXPECT_EQ(line_texts(run_banded_layout_stripped(items, {}, {})), (std::vector<std::string>{"body"}));
+  EXPECT_EQ(run_banded_layout(items, {}, {}, {}).size(), 3u);
+}
+
+TEST(BandedLayout, RightToLeftDominance) {
+  struct Case {
+    std::string text;
+    bool want;
+  };
+  for (const Case& c : {Case{"\xE4\xB8\xAD\xE6\x96\x87 12", false}, Case{kAlef, true},
+                        Case{kAin + kAin + kAin + "abc", false}, Case{kAlef + "\xCC\x81\xCC\x81", true},
+                        Case{kAlef + "ab", false}}) {
+    EXPECT_EQ(is_rtl_dominant({word(c.text, 0, 0)}), c.want) << c.text;
+  }
+  EXPECT_TRUE(is_rtl_dominant({word("a", 0, 0)}, {word(kAlef + kAlef, 0, 0)}));
+}
+
+TEST(BandedLayout, ImageAnchoredRegions) {
+  std::vector<TextItem> items = {word("above", 100, 500), word("below", 100, 100), word("on top", 100, 400),
+                                 word("at split", 295, 300), word("left", 100, 300)};
+  // "at split" is 40 wide: its centre is exactly 315.
+  auto nodes = split_image_anchored_regions(items, 315, 200, 400);
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[0].kind, RegionKind::FullWidth);
+  EXPECT_EQ(nodes[0].items[0].text, "above");
+  EXPECT_EQ(nodes[1].items.size(), 2u) << "a baseline equal to top is in a column";
+  EXPECT_EQ(nodes[2].items[0].text, "at split");
+  EXPECT_EQ(nodes[3].items[0].text, "below");
+  EXPECT_STREQ(region_kind_name(nodes[1].kind), "Column");
+  // Right-to-left columns: the right one first; empty regions left out.
+  nodes = split_image_anchored_regions({word(kAlef + kAlef + "L", 100, 300), word(kAlef + kAlef + "R", 400, 300)},
+                                       315, 200, 400);
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].items[0].text, kAlef + kAlef + "R");
+}
+
+// A one-column title block above two columns of 30 lines each.
+std::vector<TextItem> title_over_columns() {
+  std::vector<TextItem> items;
+  add_column(items, 150, 760, 3, 14, "T", 1, 40);
+  add_column(items, 72, 680, 30, 12, "L");
+  add_column(items, 312, 680, 30, 12, "R");
+  return items;
+}
+
+TEST(YBands, TitleBlockAboveTwoColumns) {
+  const auto items = title_over_columns();
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  ASSERT_EQ(texts.size(), 63u);
+  EXPECT_EQ(position(texts, "T2"), 2u);
+  EXPECT_EQ(position(texts, "L29"), 32u);
+  EXPECT_EQ(position(texts, "R0"), 33u);
+  // Through the banded layout the page takes the same road.
+  EXPECT_EQ(line_texts(group_banded_layout(items, {}, {}, {}, {}, false)), texts);
+}
+
+TEST(YBands, Declines) {
+  // Nine narrow items.
+  std::vector<TextItem> few;
+  add_column(few, 72, 700, 9, 30, "a");
+  EXPECT_FALSE(layout_y_bands(1, few, refs(few), {}, 0.1f, false));
+  // No gap to cut at.
+  std::vector<TextItem> even;
+  add_column(even, 72, 700, 40, 12, "e");
+  EXPECT_FALSE(layout_y_bands(1, even, refs(even), {}, 0.1f, false));
+  // A NaN y anywhere on the page.
+  auto items = title_over_columns();
+  auto with_nan = items;
+  with_nan.push_back(word("x", 10, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(layout_y_bands(1, with_nan, refs(items), {{72, 512}}, 0.1f, false));
+  // The page already has the two columns that the bands show.
+  std::vector<TextItem> two;
+  add_column(two, 72, 700, 20, 12, "L");
+  add_column(two, 312, 700, 20, 12, "R");
+  add_column(two, 72, 400, 20, 12, "l");
+  add_column(two, 312, 400, 20, 12, "r");
+  EXPECT_FALSE(layout_y_bands(1, two, refs(two), {{72, 292}, {292, 512}}, 0.1f, false));
+}
+
+TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
+  // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
+  // left, right, left, each 150 high and offset by 100.
+  const std::vector<Box> images = {{60, 550, 260, 700}, {340, 450, 540, 600}, {60, 350, 260, 500}};
+  auto page = [&](std::size_t right_rows) {
+    std::vector<TextItem> items;
+    add_column(items, 60, 340, 12, 14, "L", 1, 36);
+    add_column(items, 340, 340, right_rows, 14, "R", 1, 36);
+    items.push_back(word("x", 545, 700));
+    return items;
+  };
+  const auto flow = reading_order::image_flow_split(page(5), images, true, 300);
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(flow->split, 300);
+  EXPECT_EQ(flow->top, 703);
+  EXPECT_FALSE(reading_order::image_flow_split(page(8), images, true, 300)) << "rows 12 and 8";
+  // Pictures painted more than once give the same answer.
+  auto repeated = images;
+  for (int k = 0; k < 50; ++k) repeated.push_back(images[k % 3]);
+  const auto again = reading_order::image_flow_split(page(5), repeated, true, 300);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->bottom, flow->bottom);
+  EXPECT_EQ(again->top, flow->top);
+  EXPECT_FALSE(reading_order::image_flow_split(page(5), images, true, 220)) << "boundary at 34%";
+  EXPECT_FALSE(reading_order::image_flow_split({}, images, true, 300));
+  EXPECT_FALSE(reading_order::image_flow_split(page(5), {}, true, 300));
+  // Side by side at one height: no staggered pair.
+  const std::vector<Box> level = {{60, 550, 260, 700}, {340, 550, 540, 700}, {60, 150, 260, 300}};
+  EXPECT_FALSE(reading_order::image_flow_split(page(5), level, true, 300));
+}
+
+TEST(ImageFlow, FullWidthPictureOverTwoColumns) {
+  // Page 20..580 (W 560); a picture 500 x 480 with its bottom at 300.
+  const std::vector<Box> image = {{40, 300, 540, 780}};
+  auto page = [](float first_row_below) {
+    std::vector<TextItem> items = {word("x", 20, 790), word("y", 575, 790)};
+    for (int r = 0; r < 4; ++r) {
+      const float y = 300 - first_row_below - 14.0f * r;
+      items.push_back(word("some words of prose", 60, y));
+      items.push_back(word("other words of prose", 320, y));
+    }
+    return items;
+  };
+  auto flow = reading_order::image_flow_split(page(77), image, false, 0);
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(flow->split, 237.5f);
+  EXPECT_EQ(flow->top, 226);
+  EXPECT_FALSE(reading_order::image_flow_split(page(30), image, false, 0));
+  EXPECT_FALSE(reading_order::image_flow_split(page(150), image, false, 0));
+  const std::vector<Box> two = {{40, 300, 540, 780}, {40, 0, 540, 100}};
+  EXPECT_FALSE(reading_order::image_flow_split(page(77), two, false, 0));
+}
+
+TEST(ImageFlow, ProseLikeText) {
+  std::vector<TextItem> prose = {word("three words", 0, 0), word("here", 60, 0)};
+  std::vector<TextItem> numbers = {word("12 34 56 78", 0, 0)};
+  EXPECT_TRUE(reading_order::is_prose_like_text({&prose[0], &prose[1]}));
+  EXPECT_FALSE(reading_order::is_prose_like_text({&numbers[0]}));
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::layout

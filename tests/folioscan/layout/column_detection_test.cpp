@@ -1,0 +1,191 @@
+// Column detection on built pages: the whole-page answer for the usual
+// shapes, the rejected valleys, the detached-item bounds and the fallbacks.
+#include "folioscan/layout/column_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "folioscan/layout/layout_items.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+using testing::add_column;
+using testing::word;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Two columns of 30 lines, 40 characters (200 wide): 72..272 and 312..512.
+std::vector<TextItem> two_columns() {
+  std::vector<TextItem> items;
+  add_column(items, 72, 700, 30, 12, "L");
+  add_column(items, 312, 700, 30, 12, "R");
+  return items;
+}
+
+TEST(DetectColumns, DegenerateInputs) {
+  std::vector<TextItem> images = {word("[Image: a]", 10, 10), word("[Image: b]", 400, 10)};
+  for (auto& it : images) it.kind = TextItemKind::Image;
+  EXPECT_TRUE(detect_columns(images, 1, false).empty());
+  std::vector<TextItem> nan_x = {word("a", kNaN, 10), word("b", std::numeric_limits<float>::infinity(), 20)};
+  EXPECT_TRUE(detect_columns(nan_x, 1, false).empty());
+  EXPECT_TRUE(detect_columns(two_columns(), 2, false).empty()) << "another page";
+
+  // 19 items in two blocks: one span from the least x to the greatest right edge.
+  std::vector<TextItem> few;
+  add_column(few, 72, 700, 10, 12, "L");
+  add_column(few, 400, 700, 9, 12, "R");
+  EXPECT_EQ(detect_columns(few, 1, false), (std::vector<ColumnSpan>{{72, 600}}));
+  // Narrower than 200 units.
+  std::vector<TextItem> narrow;
+  add_column(narrow, 72, 700, 30, 12, "L", 1, 10);
+  add_column(narrow, 180, 700, 30, 12, "R", 1, 10);
+  EXPECT_EQ(detect_columns(narrow, 1, false).size(), 1u);
+}
+
+TEST(DetectColumns, TwoColumnsMeetAtTheGutterCentre) {
+  const auto spans = detect_columns(two_columns(), 1, false);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].first, 72);
+  EXPECT_EQ(spans[1].second, 512);
+  EXPECT_EQ(spans[0].second, spans[1].first);
+  // The gutter runs 272..312; its centre is 292, within a bin of 2.
+  EXPECT_NEAR(spans[0].second, 292, 2);
+}
+
+TEST(DetectColumns, RejectedValleys) {
+  // Bullets alone in a column beside the list text.
+  std::vector<TextItem> list;
+  for (int i = 0; i < 30; ++i) {
+    list.push_back(word("\xE2\x80\xA2", 72, 700 - 12.0f * i));
+    list.push_back(word("item text of the list that runs on a line", 120, 700 - 12.0f * i));
+  }
+  EXPECT_EQ(detect_columns(list, 1, true).size(), 1u);
+  // A left block at the top and a right block at the bottom.
+  std::vector<TextItem> blocks;
+  add_column(blocks, 72, 700, 15, 12, "L");
+  add_column(blocks, 312, 400, 15, 12, "R");
+  EXPECT_EQ(detect_columns(blocks, 1, true).size(), 1u);
+}
+
+TEST(DetectColumns, KeepsTheThreeBestOfFiveValleys) {
+  // Six narrow columns 60 wide with gutters of 20, 40, 20, 40 and 20.
+  std::vector<TextItem> items;
+  const float xs[] = {0, 80, 180, 260, 360, 440};
+  for (float x : xs) add_column(items, x, 700, 20, 12, "c", 1, 12);
+  const auto spans = detect_columns(items, 1, true);
+  ASSERT_EQ(spans.size(), 4u);
+  // Scores (bins x smaller side): 10x20, 20x40, 10x60, 20x40, 10x20; the
+  // gutters at 160, 250 and 340 stay, in position order.
+  EXPECT_NEAR(spans[0].second, 160, 2);
+  EXPECT_NEAR(spans[1].second, 250, 2);
+  EXPECT_NEAR(spans[2].second, 340, 2);
+}
+
+TEST(DetectColumns, DetachedItemIsLeftOutOfTheBounds) {
+  auto items = two_columns();
+  items.push_back(word("far", 40000, 500));
+  const auto spans = detect_columns(items, 1, false);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans.back().second, 512);
+  // More than a tenth far away: the whole list is kept.
+  for (int i = 0; i < 10; ++i) items.push_back(word("far", 40000, 500 - 10.0f * i));
+  EXPECT_GT(detect_columns(items, 1, false).back().second, 40000);
+}
+
+TEST(DetectColumns, XyCutOnlyWhenAllowed) {
+  // The sides share a quarter of their height: too little for a valley
+  // (0.3), enough for the XY-cut (0.2).
+  std::vector<TextItem> items;
+  add_column(items, 72, 700, 15, 12, "L");
+  add_column(items, 312, 600, 15, 12, "R");
+  EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
+  const auto cut = detect_columns(items, 1, false);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].second, 292);
+}
+
+TEST(ColumnFallbacks, XyCut) {
+  auto items = two_columns();
+  ItemRefs refs;
+  for (const auto& it : items) refs.push_back(&it);
+  auto cut = xy_cut_columns(refs, 72, 512, 1);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ((*cut)[0].second, 292);
+  // No positive gap: overlapping extents everywhere.
+  std::vector<TextItem> wide;
+  add_column(wide, 72, 700, 30, 12, "W", 1, 88);
+  ItemRefs wr;
+  for (const auto& it : wide) wr.push_back(&it);
+  EXPECT_FALSE(xy_cut_columns(wr, 72, 512, 1));
+  // Gap widths 14.9 and 15.
+  for (float gap : {14.9f, 15.0f}) {
+    std::vector<TextItem> g;
+    add_column(g, 72, 700, 15, 12, "L");
+    add_column(g, 272 + gap, 700, 15, 12, "R");
+    ItemRefs r;
+    for (const auto& it : g) r.push_back(&it);
+    EXPECT_EQ(xy_cut_columns(r, 72, 472 + gap, 1).has_value(), gap >= 15) << gap;
+  }
+  // Sides that do not share their heights.
+  std::vector<TextItem> apart;
+  add_column(apart, 72, 700, 15, 12, "L");
+  add_column(apart, 312, 300, 15, 12, "R");
+  ItemRefs ar;
+  for (const auto& it : apart) ar.push_back(&it);
+  EXPECT_FALSE(xy_cut_columns(ar, 72, 512, 1));
+}
+
+TEST(ColumnFallbacks, ProseTest) {
+  struct Case {
+    const char* name;
+    float width;
+    std::size_t lines, chars;
+    bool want;
+  };
+  for (const Case& c : {Case{"narrow span", 119, 20, 20, false}, Case{"seven lines", 200, 7, 40, false},
+                        Case{"full lines", 200, 10, 40, true}, Case{"short lines", 200, 10, 10, false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<TextItem> items;
+    add_column(items, 72, 700, c.lines, 12, "p", 1, c.chars);
+    ItemRefs refs;
+    for (const auto& it : items) refs.push_back(&it);
+    EXPECT_EQ(columns_have_prose({{72, 72 + c.width}}, refs), c.want);
+  }
+  // Four items a line on average fail; raised items do not count.
+  std::vector<TextItem> busy;
+  for (int l = 0; l < 10; ++l)
+    for (int k = 0; k < 4; ++k) busy.push_back(word("word text", 72 + 50.0f * k, 700 - 12.0f * l));
+  ItemRefs br;
+  for (const auto& it : busy) br.push_back(&it);
+  EXPECT_FALSE(columns_have_prose({{72, 272}}, br));
+  for (std::size_t i = 0; i < busy.size(); i += 4) busy[i].rise = 3;
+  EXPECT_TRUE(columns_have_prose({{72, 272}}, br));
+}
+
+TEST(ColumnFallbacks, RelativeValleys) {
+  std::vector<std::uint32_t> few(9, 30);
+  EXPECT_TRUE(find_relative_valleys(few, 9, 2, 18, 1).empty());
+  // Peaks of 30 around a dip to 5 at bin 60.
+  std::vector<std::uint32_t> h(120, 30);
+  for (std::size_t b = 58; b <= 62; ++b) h[b] = 5;
+  auto v = find_relative_valleys(h, h.size(), 2, 240, 12);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].start, 58u);
+  EXPECT_EQ(v[0].end, 63u);
+  // Nothing of level 1 or more beyond bin 25.
+  std::vector<std::uint32_t> flat(120, 0);
+  EXPECT_TRUE(find_relative_valleys(flat, flat.size(), 2, 240, 12).empty());
+}
+
+TEST(ColumnFallbacks, CappedRightEdge) {
+  std::vector<TextItem> items = {word("a", 90, 0), word("b", 200, 0)};
+  items[0].width = 10;
+  items[1].width = 50;
+  EXPECT_EQ(capped_right_edge({&items[0], &items[1]}, 200), 200);
+  EXPECT_EQ(capped_right_edge({}, 200), -std::numeric_limits<float>::infinity());
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::layout

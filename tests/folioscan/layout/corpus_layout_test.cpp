@@ -1,0 +1,143 @@
+// The layout over the shared corpus of real PDFs (skipped without it): every
+// document lays out without a crash and loses no item, the Federal Register
+// body pages read in three columns, and no numeric table cell of the ICDAR
+// 2013 documents that lies in a margin band is taken for a page number.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folioscan/extractor/document_extraction.h"
+#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/layout/banded_layout.h"
+#include "folioscan/layout/column_detection.h"
+#include "folioscan/layout/page_numbers.h"
+#include "folioscan/pdf/corpus_dir.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Extracted {
+  DocumentExtraction e;
+  std::uint32_t pages = 0;
+};
+
+std::optional<Extracted> extract(const fs::path& f) {
+  auto doc = pdf::Document::open_file(f);
+  if (!doc.ok()) return std::nullopt;
+  auto pages = doc->pages();
+  if (!pages.ok()) return std::nullopt;
+  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto r = extract_page_text(*doc, maps, DriverOptions{});
+  if (!r.ok()) return std::nullopt;
+  return Extracted{std::move(*r), static_cast<std::uint32_t>(pages->size())};
+}
+
+std::vector<fs::path> pdfs(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".pdf") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(CorpusLayout, EveryDocumentLaysOutWithoutLosingItems) {
+  const fs::path dir = testing::corpus_dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  for (const auto& f : pdfs(dir)) {
+    SCOPED_TRACE(f.string());
+    auto x = extract(f);
+    if (!x) continue;
+    PageBoxes images;
+    for (const auto& it : x->e.items)
+      if (it.kind == TextItemKind::Image) images[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
+    auto stripped = group_page_items(std::move(x->e.items), x->pages);
+    const std::size_t kept = stripped.items.size();
+    const auto lines = group_banded_layout(std::move(stripped.items), x->e.word_gap_ratios, {}, {}, images, false);
+    std::size_t laid = 0;
+    for (const auto& l : lines) laid += l.items.size();
+    EXPECT_EQ(laid, kept);
+  }
+}
+
+TEST(CorpusLayout, FederalRegisterBodyPagesHaveThreeColumns) {
+  const fs::path f = testing::corpus_dir() / "misc" / "pdfplumber_federal-register-2020-17221.pdf";
+  if (!fs::exists(f)) GTEST_SKIP() << "no " << f;
+  auto x = extract(f);
+  ASSERT_TRUE(x);
+  auto stripped = group_page_items(std::move(x->e.items), x->pages);
+  for (std::uint32_t p = 1; p <= 6; ++p) EXPECT_EQ(detect_columns(stripped.items, p, false).size(), 3u) << "page " << p;
+}
+
+struct Cell {
+  std::uint32_t page;
+  float x1, x2, y1, y2;
+};
+
+// The numeric cells of a structure file whose box reaches into a margin band.
+std::vector<Cell> margin_number_cells(const fs::path& str) {
+  std::ifstream in(str);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string xml = ss.str();
+  std::vector<Cell> out;
+  const std::regex region(R"re(<region[^>]*page="(\d+)")re");
+  const std::regex cell(
+      R"re(<bounding-box x1="([-\d.]+)" x2="([-\d.]+)" y1="([-\d.]+)" y2="([-\d.]+)"/>\s*<content>([^<]*)</content>)re");
+  // Region openings with their page, in file order.
+  std::vector<std::pair<std::size_t, std::uint32_t>> regions;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), region); it != std::sregex_iterator(); ++it)
+    regions.emplace_back(static_cast<std::size_t>(it->position()), std::stoul((*it)[1]));
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator(); ++it) {
+    const auto at = static_cast<std::size_t>(it->position());
+    std::uint32_t page = 0;
+    for (const auto& [pos, p] : regions)
+      if (pos < at) page = p;
+    const Cell c{page, std::stof((*it)[1]), std::stof((*it)[2]), std::stof((*it)[3]), std::stof((*it)[4])};
+    if (!is_numeric_without_letters((*it)[5].str())) continue;
+    if (c.y1 < 100 || c.y2 > 720) out.push_back(c);
+  }
+  return out;
+}
+
+TEST(CorpusLayout, MarginTableNumbersStay) {
+  const fs::path dir = testing::corpus_dir() / "icdar2013-eu";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no " << dir;
+  constexpr float kSlack = 2.0f;
+  std::size_t cells = 0, vanished = 0;
+  for (const auto& f : pdfs(dir)) {
+    const auto str = f.parent_path() / (f.stem().string() + "-str.xml");
+    const auto margin = margin_number_cells(str);
+    if (margin.empty()) continue;
+    auto x = extract(f);
+    if (!x) continue;
+    const auto items = x->e.items;
+    const auto s = group_page_items(std::move(x->e.items), x->pages);
+    for (const auto& c : margin) {
+      ++cells;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const TextItem& it = items[i];
+        const float cx = it.x + it.width * 0.5f;
+        if (s.number_mask[i] && it.page == c.page && cx >= c.x1 - kSlack && cx <= c.x2 + kSlack &&
+            it.y >= c.y1 - kSlack && it.y <= c.y2 + kSlack) {
+          ++vanished;
+          ADD_FAILURE() << f.filename().string() << " page " << c.page << ": '" << it.text << "' at " << it.x << ","
+                        << it.y;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cells, 0u);
+  EXPECT_EQ(vanished, 0u) << "of " << cells << " numeric margin cells";
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::layout

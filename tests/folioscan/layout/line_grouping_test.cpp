@@ -1,0 +1,198 @@
+// Lines of one column and of several: the line-building rules as a table of
+// cases, the content-order check, and the multi-column dealing and orders.
+#include <gtest/gtest.h>
+
+#include "folioscan/layout/layout_items.h"
+#include "folioscan/layout/multi_column.h"
+#include "folioscan/layout/single_column.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+using testing::add_column;
+using testing::line_texts;
+using testing::word;
+
+TextItem bold(TextItem it) {
+  it.bold = true;
+  return it;
+}
+
+TEST(SingleColumn, LineBuildingRules) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::size_t lines;
+  };
+  TextItem sup = word("2", 160, 104);
+  sup.rise = 4;
+  TextItem other_page = word("b", 200, 100, 2);
+  // "alpha" runs 100..125; the next item starts 35 or 40 after its end.
+  const std::vector<Case> cases = {
+      {"superscript joins", {word("base", 100, 100), sup}, 1},
+      {"0.4 below joins at the left edge", {word("alpha", 100, 100), word("beta", 100, 99.6f)}, 1},
+      {"1 below at the left edge", {word("alpha", 100, 100), word("beta", 104, 99)}, 2},
+      {"3 below", {word("alpha", 100, 100), word("beta", 200, 97)}, 2},
+      {"other page", {word("a", 100, 100), other_page}, 2},
+      {"gap within the limit", {word("alpha", 100, 100), word("three words here yes", 160, 100)}, 1},
+      {"wide gap, capital initial", {word("alpha beta", 100, 100), word("Three words here yes", 190, 100)}, 1},
+      {"wide gap, lowercase initial", {word("alpha beta", 100, 100), word("three words here yes", 190, 100)}, 2},
+      {"wide gap, short line", {word("alpha", 100, 100), word("three words here yes", 190, 100)}, 1},
+      {"wide gap after bold",
+       {bold(word("Alpha Beta", 100, 100)), word("Three words here yes", 190, 100)},
+       2},
+      {"d above 0.5, 9 back", {word("alpha", 100, 100), word("gamma", 200, 100), word("x", 191, 99)}, 1},
+      {"d above 0.5, 11 back", {word("alpha", 100, 100), word("gamma", 200, 100), word("x", 189, 99)}, 2},
+      {"d at most 0.5, 11 back", {word("alpha", 100, 100), word("gamma", 200, 100), word("x", 189, 99.5f)}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = group_single_column(c.items, 0.25f, false);
+    EXPECT_EQ(lines.size(), c.lines);
+    std::size_t items = 0;
+    for (const auto& l : lines) {
+      items += l.items.size();
+      EXPECT_EQ(l.word_gap_ratio, 0.25f);
+    }
+    EXPECT_EQ(items, c.items.size());
+  }
+  EXPECT_TRUE(group_single_column({}, 0.1f, false).empty());
+}
+
+TEST(SingleColumn, LineKeepsTheKeyOfItsFirstItem) {
+  const auto lines = group_single_column({word("a", 100, 100), word("b", 120, 101), word("c", 140, 102)}, 0.1f, false);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].y, 100);
+  EXPECT_EQ(line_texts(lines), (std::vector<std::string>{"a|b|c"}));
+}
+
+TEST(SingleColumn, BottomUpContentOrderIsSorted) {
+  // Four items keep their order; five with three upward jumps are sorted.
+  std::vector<TextItem> four = {word("d", 10, 100), word("c", 10, 200), word("b", 10, 300), word("a", 10, 400)};
+  EXPECT_EQ(line_texts(group_single_column(four, 0.1f, false)), (std::vector<std::string>{"d", "c", "b", "a"}));
+  auto five = four;
+  five.insert(five.begin(), word("e", 10, 50));
+  EXPECT_EQ(line_texts(group_single_column(five, 0.1f, false)),
+            (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+TEST(SingleColumn, RightToLeftLineReadsFromTheRight) {
+  // Hebrew words as separate items; their texts are already in logical order.
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
+  const auto lines = group_single_column({word(olam, 100, 100), word(shalom, 130, 100)}, 0.1f, true);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(line_texts(lines), (std::vector<std::string>{shalom + "|" + olam}));
+}
+
+// Two columns 72..272 and 312..512 (gutter 292).
+const std::vector<ColumnSpan> kTwo = {{72, 292}, {292, 512}};
+
+TEST(MultiColumn, SpanningItemsAndDealing) {
+  // A heading of three items across both columns, gaps under 5.
+  std::vector<TextItem> items = {word("A heading that runs", 100, 750), word("across the gutter", 198, 750),
+                                 word("of the whole page", 286, 750), word("today", 374, 750)};
+  add_column(items, 72, 700, 6, 12, "L");
+  add_column(items, 312, 700, 6, 12, "R");
+  // A single wide item overlapping both columns by more than 20.
+  items.push_back(word("a footnote line that crosses the gutter", 200, 100));
+  // An item left of every column and one overlapping both by 3.
+  items.push_back(word("m", 0, 400));
+  TextItem tiny = word("t", 289, 300);
+  tiny.width = 6;
+  items.push_back(tiny);
+  const auto lines = group_multi_column(items, kTwo, 0.1f, 1, true, false);
+  const auto texts = line_texts(lines);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "A heading that runs|across the gutter|of the whole page|today");
+  EXPECT_EQ(texts.back(), "a footnote line that crosses the gutter");
+  // Left column (with m and t) before the right column.
+  const auto at = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (texts[i].rfind(prefix, 0) == 0) return i;
+    return texts.size();
+  };
+  EXPECT_LT(at("L5"), at("R0"));
+  EXPECT_LT(at("m"), at("R0"));
+  EXPECT_LT(at("t"), at("R0"));
+}
+
+TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
+  // Two column lines at one height with the gutter inside their gap.
+  std::vector<TextItem> items = {word("left column line text here ok", 72, 700),
+                                 word("right column line text here", 312, 700), word("more", 72, 688)};
+  const auto lines = group_multi_column(items, kTwo, 0.1f, 1, true, false);
+  EXPECT_EQ(line_texts(lines),
+            (std::vector<std::string>{"left column line text here ok", "more", "right column line text here"}));
+}
+
+TEST(MultiColumn, NewspaperOrTabular) {
+  // 20 and 25 lines: newspaper, each column read through.
+  std::vector<TextItem> news;
+  add_column(news, 72, 700, 20, 12, "L");
+  add_column(news, 312, 700, 25, 12, "R");
+  auto texts = line_texts(group_multi_column(news, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 45u);
+  EXPECT_EQ(texts[19].substr(0, 3), "L19");
+  EXPECT_EQ(texts[20].substr(0, 2), "R0");
+  // Three lines each: tabular; rows at one height become one line.
+  std::vector<TextItem> tab;
+  add_column(tab, 72, 700, 3, 12, "L");
+  add_column(tab, 312, 700, 3, 12, "R");
+  texts = line_texts(group_multi_column(tab, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].substr(0, 3), "L0 ");
+  EXPECT_NE(texts[0].find("|R0 "), std::string::npos);
+  // An empty column makes it tabular unless forced.
+  std::vector<TextItem> one_sided;
+  add_column(one_sided, 72, 700, 20, 12, "L");
+  EXPECT_EQ(group_multi_column(one_sided, kTwo, 0.1f, 1, false, false).size(), 20u);
+}
+
+TEST(MultiColumn, TabularMergeComparesWithTheRowsFirstLine) {
+  std::vector<TextItem> items = {word("a", 72, 100), word("b", 312, 98), word("c", 150, 96)};
+  const auto lines = group_multi_column(items, kTwo, 0.1f, 1, false, false);
+  EXPECT_EQ(line_texts(lines), (std::vector<std::string>{"a|b", "c"}));
+}
+
+TEST(MultiColumn, NewspaperRemaindersAndTitle) {
+  std::vector<TextItem> items = {word("Title of the page", 200, 760)};
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  // A short run cut off below the left column's main run.
+  add_column(items, 72, 300, 2, 12, "N");
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 43u);
+  EXPECT_EQ(texts.front(), "Title of the page");
+  EXPECT_EQ(texts[21].substr(0, 2), "R0");
+  EXPECT_EQ(texts[41].substr(0, 2), "N0") << "the remainder follows every body";
+}
+
+TEST(MultiColumn, RightToLeftNewspaperReadsTheRightColumnFirst) {
+  std::vector<TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, true, true));
+  EXPECT_EQ(texts.front().substr(0, 2), "R0");
+  EXPECT_EQ(texts[20].substr(0, 2), "L0");
+}
+
+TEST(MultiColumn, NewspaperTest) {
+  auto lines = [](std::size_t n, float top, float leading) {
+    std::vector<TextLine> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back({{}, top - leading * static_cast<float>(i), 1, 0.1f});
+    return out;
+  };
+  EXPECT_FALSE(is_newspaper_layout({lines(30, 700, 12)}, {{0, 100}}));
+  EXPECT_FALSE(is_newspaper_layout({lines(4, 700, 12), lines(30, 700, 12)}, kTwo));
+  EXPECT_TRUE(is_newspaper_layout({lines(20, 700, 12), lines(25, 700, 12)}, kTwo));
+  // 15 and 30 lines at the same heights: the shorter column's lines match.
+  EXPECT_TRUE(is_newspaper_layout({lines(15, 700, 12), lines(30, 700, 12)}, kTwo));
+  EXPECT_FALSE(is_newspaper_layout({lines(15, 706, 12), lines(30, 700, 12)}, kTwo));
+  // A narrow sidebar of 6 widely spaced lines beside 30 body lines.
+  const std::vector<ColumnSpan> sidebar = {{0, 170}, {170, 520}};
+  EXPECT_TRUE(is_newspaper_layout({lines(6, 700, 60), lines(30, 700, 12)}, sidebar));
+  EXPECT_FALSE(is_newspaper_layout({lines(6, 700, 20), lines(30, 700, 12)}, sidebar));
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::layout

@@ -1,0 +1,212 @@
+// Page-number detection and stripping on built items: the in-line rules of a
+// row segment as a table of cases, the cross-page confirmations, and the
+// removal that reports the pages it took numbers from.
+#include "folioscan/layout/page_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/layout/layout_items.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+using testing::word;
+
+std::vector<std::optional<std::uint32_t>> candidates(const std::vector<TextItem>& items) {
+  std::vector<std::optional<std::uint32_t>> c;
+  for (const auto& it : items) c.push_back(margin_page_number(it));
+  return c;
+}
+
+PageNumberMarks analyze(const std::vector<TextItem>& items, std::uint32_t page_count) {
+  return analyze_page_numbers(items, candidates(items), page_count);
+}
+
+// Items laid left to right on one row with a gap of `gap` between them.
+std::vector<TextItem> row(const std::vector<std::string>& texts, float y, float gap = 3, float x = 100,
+                          std::uint32_t page = 1) {
+  std::vector<TextItem> out;
+  for (const auto& t : texts) {
+    out.push_back(word(t, x, y, page));
+    x = out.back().x + out.back().width + gap;
+  }
+  return out;
+}
+
+TEST(PageNumberRules, OneSegmentAtATime) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::uint32_t page_count;
+    std::vector<bool> in_text, furniture, mask;
+  };
+  std::vector<TextItem> rows_apart = {word("Figure", 100, 40), word("7", 140, 43)};
+  std::vector<TextItem> rows_together = {word("Figure", 100, 40), word("7", 140, 42.99f)};
+  // "Figure" ends at 130; 15 = 1.5 font sizes keeps the 7 in its segment.
+  std::vector<TextItem> gap_inside = {word("Figure", 100, 40), word("7", 145, 40)};
+  std::vector<TextItem> gap_outside = {word("Figure", 100, 40), word("7", 145.1f, 40)};
+  // Date cells whose widths run into each other form one segment.
+  std::vector<TextItem> merged_cells = {word("07/10/2015", 30, 88), word("07/14/2015", 70, 88),
+                                        word("07/13/2015", 110, 88), word("Main LLC", 235, 88), word("35", 524, 88)};
+  const std::vector<Case> cases = {
+      {"lone number", row({"7"}, 40), 10, {false}, {false}, {true}},
+      {"dashes", row({"-", "7", "-"}, 40), 10, {false, false, false}, {true, true, true}, {true, true, true}},
+      {"page word", row({"Page", "7"}, 40), 10, {false, true}, {false, true}, {false, true}},
+      {"page n of m", row({"Page", "7", "of", "12"}, 40), 12, {false, true, false, true}, {true, true, true, true},
+       {true, true, true, true}},
+      {"n of m", row({"7", "of", "12"}, 40), 12, {true, false, true}, {true, false, false}, {true, false, false}},
+      {"figure reference", row({"Figure", "7", "shows"}, 40), 10, {false, true, false}, {false, false, false},
+       {false, false, false}},
+      {"rows 3 apart", rows_apart, 10, {false, false}, {false, false}, {false, true}},
+      {"rows 2.99 apart", rows_together, 10, {false, true}, {false, false}, {false, false}},
+      {"gap of 1.5 sizes joins", gap_inside, 10, {false, true}, {false, false}, {false, false}},
+      {"wider gap splits", gap_outside, 10, {false, false}, {false, false}, {false, true}},
+      // 250 is above the 40-page limit of 160; its neighbour is a number.
+      {"beyond the limit", row({"Intro", "5", "250"}, 40), 40, {false, true, true}, {false, false, false},
+       {false, false, false}},
+      {"no limit for huge counts", row({"Intro", "5", "250"}, 40), 1u << 30, {false, true, false},
+       {false, false, false}, {false, false, true}},
+      // A row of three numbers at the foot of a page is table data.
+      {"table row", row({"12", "34", "56"}, 50, 40), 10, {true, true, true}, {false, false, false},
+       {false, false, false}},
+      {"table row of merged cells", merged_cells, 10, {false, false, false, false, true},
+       {false, false, false, false, false}, {false, false, false, false, false}},
+      {"spread numbers", row({"12", "13"}, 50, 300), 10, {false, false}, {false, false}, {true, true}},
+      {"body text", row({"7"}, 400), 10, {false}, {false}, {false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto m = analyze(c.items, c.page_count);
+    EXPECT_EQ(m.in_text, c.in_text);
+    EXPECT_EQ(m.furniture, c.furniture);
+    EXPECT_EQ(page_number_mask(c.items, c.page_count), c.mask);
+  }
+}
+
+TEST(PageNumberRules, EmptyAndUngroupedItems) {
+  const auto m = analyze({}, 5);
+  EXPECT_TRUE(m.in_text.empty() && m.furniture.empty());
+  // An image placeholder never joins a row, so the 7 stands alone.
+  auto items = row({"Figure", "7"}, 40);
+  items[0].kind = TextItemKind::Image;
+  EXPECT_EQ(page_number_mask(items, 5), (std::vector<bool>{false, true}));
+}
+
+// "Journal of Examples N" at the top of `pages` pages of a 20-page document,
+// the number growing by `step` per page.
+std::vector<TextItem> running_header(std::uint32_t pages, std::uint32_t step, bool constant = false) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    for (auto& it : row({"Journal", "of", "Examples", std::to_string(constant ? 3 : p * step)}, 750, 3, 100, p))
+      items.push_back(std::move(it));
+    items.push_back(word("Body text of the page goes here", 100, 400, p));
+  }
+  return items;
+}
+
+std::size_t furniture_numbers(const std::vector<TextItem>& items, const PageNumberMarks& m) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    n += m.furniture[i] && margin_page_number(items[i]).has_value();
+    EXPECT_FALSE(m.furniture[i] && !margin_page_number(items[i])) << "word flagged: " << items[i].text;
+  }
+  return n;
+}
+
+TEST(PageNumberConfirmation, RunningLines) {
+  struct Case {
+    const char* name;
+    std::uint32_t pages, step;
+    bool constant;
+    std::size_t confirmed;
+  };
+  for (const Case& c : {Case{"one per page", 10, 1, false, 10}, Case{"two per page", 10, 2, false, 10},
+                        Case{"volume number", 10, 1, true, 0}, Case{"three pages", 3, 1, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    const auto items = running_header(c.pages, c.step, c.constant);
+    EXPECT_EQ(furniture_numbers(items, analyze(items, 20)), c.confirmed);
+  }
+  // 30 x 143165577 wraps to 14 in 32 bits; the threshold is 42949674 pages.
+  {
+    const auto items = running_header(10, 1);
+    EXPECT_EQ(furniture_numbers(items, analyze(items, 143165577u)), 0u);
+  }
+  // Irregular numbers: more than a fifth of the steps jump.
+  auto items = running_header(10, 1);
+  for (std::size_t i = 3, k = 0; i < items.size(); i += 5, ++k)
+    if (k % 2 == 1) items[i].text = std::to_string(40 + 7 * k);
+  EXPECT_EQ(furniture_numbers(items, analyze(items, 20)), 0u);
+  // Two occurrences on one page make the whole line fail.
+  items = running_header(10, 1);
+  for (std::size_t i = 5; i < 9; ++i) {
+    items[i].page = 1;
+    items[i].x += 250;
+  }
+  EXPECT_EQ(furniture_numbers(items, analyze(items, 20)), 0u);
+}
+
+TEST(PageNumberConfirmation, TwoPageSpreads) {
+  // Page extent 100..600; the numbers sit in the outer quarters, their font
+  // size below 500 / 40.
+  auto items = row({"Left", "page", "text"}, 400, 3, 100);
+  for (auto& it : row({"Right", "page", "words"}, 400, 3, 450)) items.push_back(it);
+  items.push_back(word("12", 100, 40));
+  items.push_back(word("Chapter", 450, 40));
+  items.push_back(word("13", 490, 40));
+  items.push_back(word("x", 595, 400));
+  const auto m = analyze(items, 30);
+  EXPECT_TRUE(m.in_text[8]);
+  EXPECT_TRUE(m.furniture[8]) << "vetoed 13 beside a standing 12";
+  // Both vetoed: neither is confirmed.
+  items[6] = word("Part", 75, 40);
+  items.insert(items.begin() + 7, word("12", 100, 40));
+  const auto m2 = analyze(items, 30);
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_FALSE(m2.furniture[i]) << items[i].text;
+}
+
+TEST(PageNumberConfirmation, AlternatingSides) {
+  // Vetoed "Chapter 7" at the right of page 5 (offset 2); standing numbers
+  // with offset 2 on the left of page 4 and of page 8.
+  auto page = [](std::uint32_t p, std::vector<TextItem> margin) {
+    std::vector<TextItem> out = {word("Body", 50, 400, p), word("end", 535, 400, p)};
+    for (auto& it : margin) out.push_back(std::move(it));
+    return out;
+  };
+  std::vector<TextItem> items;
+  for (auto& it : page(5, {word("Chapter", 480, 40, 5), word("7", 520, 40, 5)})) items.push_back(it);
+  for (auto& it : page(4, {word("6", 52, 40, 4)})) items.push_back(it);
+  std::vector<TextItem> with_third = items;
+  for (auto& it : page(8, {word("10", 52, 40, 8)})) with_third.push_back(it);
+  auto m = analyze(with_third, 20);
+  EXPECT_TRUE(m.in_text[3]);
+  EXPECT_TRUE(m.furniture[3]) << "partner on page 4 and a third page";
+  m = analyze(items, 20);
+  EXPECT_FALSE(m.furniture[3]) << "the partner alone";
+}
+
+TEST(PageNumberStripping, RemovesFurnitureAndReportsPages) {
+  EXPECT_TRUE(group_page_items({}, 1).items.empty());
+  std::vector<TextItem> items = {word("Intro", 100, 400, 4), word("12", 300, 40, 4), word("More", 100, 380, 4)};
+  for (auto& it : row({"Page", "3", "of", "12"}, 40, 3, 100, 3)) items.push_back(it);
+  items.push_back(word("text", 100, 400, 3));
+  for (auto& it : row({"Figure", "7", "shows"}, 40, 3, 100, 5)) items.push_back(it);
+  const auto s = group_page_items(items, 12);
+  std::vector<std::string> kept;
+  for (const auto& it : s.items) kept.push_back(it.text);
+  EXPECT_EQ(kept, (std::vector<std::string>{"Intro", "More", "text", "Figure", "7", "shows"}));
+  EXPECT_EQ(s.pages_with_numbers, (std::set<std::uint32_t>{3, 4}));
+  EXPECT_EQ(s.number_mask, (std::vector<bool>{false, true, false, true, true, true, true, false, false, false, false}));
+}
+
+TEST(PageNumberStripping, DocumentWithoutNumbersComesBackWhole) {
+  std::vector<TextItem> items = {word("b", 10, 400, 2), word("a", 10, 500, 1)};
+  const auto s = group_page_items(items, 2);
+  ASSERT_EQ(s.items.size(), 2u);
+  EXPECT_EQ(s.items[0].text, "b");
+  EXPECT_TRUE(s.pages_with_numbers.empty());
+  EXPECT_EQ(s.number_mask, (std::vector<bool>{false, false}));
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::layout
