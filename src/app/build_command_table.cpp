@@ -1,5 +1,6 @@
 #include "app/composition.h"
 
+#include "columnar/commands/register_commands.h"
 #include "commands/ai/register_commands.h"
 #include "commands/browser/register_commands.h"
 #include "commands/files/save_commands.h"
@@ -9,6 +10,7 @@
 #include "commands/updater/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
+#include "store/exporter/rebuild_commands.h"
 
 namespace app {
 
@@ -24,6 +26,8 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   ocr::register_commands(*table);
   commands::files::register_commands(*table);
   commands::browser::register_commands(*table);
+  columnar::commands::register_commands(*table);
+  store::exporter::register_rebuild_commands(*table);
   return table;
 }
 

@@ -1,5 +1,6 @@
 #include "app/composition.h"
 
+#include "columnar/commands/register_commands.h"
 #include "commands/agent/agent_sessions.h"
 #include "commands/ai/register_commands.h"
 #include "commands/browser/register_commands.h"
@@ -14,7 +15,6 @@
 namespace app {
 
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs) {
-  (void)dirs;
   // The configuration, the main window's flags and the child process groups come
   // first: every later state and command may use them.
   shell::register_states(app);
@@ -27,6 +27,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::files::register_state(app);
   commands::mcp::register_state(app);
   commands::updater::register_state(app, dirs);
+  columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
   commands::browser::register_state(app, dirs);
   TRY_VOID(commands::harness::register_state(app, dirs));

@@ -1,0 +1,91 @@
+#include "columnar/record_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "columnar/atomic_write.h"
+
+namespace columnar {
+namespace {
+
+using fetch::FetchError;
+
+template <typename T>
+CacheResult<std::optional<T>> read_record_file(const std::filesystem::path& path,
+                                               base::Result<T, std::string> (*parse)(std::string_view)) {
+  TRY_ASSIGN(auto text, read_optional_file(path));
+  if (!text) return std::optional<T>();
+  auto parsed = parse(*text);
+  if (!parsed.ok()) return base::Err(FetchError::io(parsed.error()));
+  return std::optional<T>(std::move(parsed).value());
+}
+
+}  // namespace
+
+CacheResult<std::optional<std::string>> read_optional_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) {
+    if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(FetchError::io(ec.message()));
+    return std::optional<std::string>();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return base::Err(FetchError::io(std::error_code(errno, std::generic_category()).message()));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return base::Err(FetchError::io("read failed: " + path.string()));
+  return std::optional<std::string>(std::move(text));
+}
+
+CacheResult<DbState> read_db_state(const std::filesystem::path& root, std::string_view database) {
+  TRY_ASSIGN(auto state, read_record_file<DbState>(root / std::string(database) / kStateFile, parse_db_state));
+  return state.value_or(DbState{});
+}
+
+CacheResult<void> write_db_state(const std::filesystem::path& root, std::string_view database, const DbState& state) {
+  return write_file_atomically(root / std::string(database) / kStateFile, db_state_text(state));
+}
+
+CacheResult<std::optional<ManifestSnapshot>> read_manifest_snapshot(const std::filesystem::path& generation_dir) {
+  return read_record_file<ManifestSnapshot>(generation_dir / kManifestFile, parse_manifest_snapshot);
+}
+
+CacheResult<void> write_manifest_snapshot(const std::filesystem::path& generation_dir,
+                                          const ManifestSnapshot& snapshot) {
+  return write_file_atomically(generation_dir / kManifestFile, manifest_snapshot_text(snapshot));
+}
+
+CacheResult<std::optional<GenerationMeta>> read_generation_meta(const std::filesystem::path& generation_dir) {
+  return read_record_file<GenerationMeta>(generation_dir / kMetaFile, parse_generation_meta);
+}
+
+CacheResult<void> write_generation_meta(const std::filesystem::path& generation_dir, const GenerationMeta& meta) {
+  return write_file_atomically(generation_dir / kMetaFile, generation_meta_text(meta));
+}
+
+CacheResult<GenerationMeta> update_generation_meta(GenerationGuards& guards,
+                                                   const std::filesystem::path& generation_dir,
+                                                   std::int64_t export_version,
+                                                   const std::function<void(GenerationMeta&)>& change) {
+  auto lock = guards.meta_lock(generation_dir);
+  std::lock_guard held(*lock);
+  TRY_ASSIGN(auto on_disk, read_generation_meta(generation_dir));
+  GenerationMeta meta = on_disk ? std::move(*on_disk) : new_generation_meta(export_version);
+  const bool was_complete = meta.complete;
+  change(meta);
+  meta.complete = meta.complete || was_complete;
+  TRY_VOID(write_generation_meta(generation_dir, meta));
+  return meta;
+}
+
+CacheResult<DbState> promote_generation(const std::filesystem::path& root, std::string_view database,
+                                        std::int64_t export_version) {
+  TRY_ASSIGN(DbState state, read_db_state(root, database));
+  if (state.current_version == export_version) return state;
+  state.previous_version = state.current_version;
+  state.current_version = export_version;
+  TRY_VOID(write_db_state(root, database, state));
+  return state;
+}
+
+}  // namespace columnar

@@ -1,0 +1,139 @@
+#include "store/exporter/generation_writer.h"
+
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "base/log/log.h"
+#include "columnar/atomic_write.h"
+#include "columnar/collection.h"
+#include "columnar/path_segment.h"
+#include "columnar/record_files.h"
+#include "store/common/clock.h"
+#include "store/exporter/export_columns.h"
+#include "store/exporter/patent_rows.h"
+
+namespace store::exporter {
+namespace {
+
+StoreError from_fetch_error(const columnar::fetch::FetchError& error) {
+  return StoreError::io(columnar::fetch::display_fetch_error(error));
+}
+
+void warn_split_id(std::string_view id) {
+  static const base::log::Logger logger = base::log::logger(kLogTarget);
+  logger.warn("[local] row left out of the export: its id holds a line feed: {:?}", std::string(id));
+}
+
+void append_line(StreamingDeflater& deflater, std::uint64_t& lines, std::string_view text) {
+  if (lines++ > 0) deflater.append("\n");
+  deflater.append(text);
+}
+
+}  // namespace
+
+bool is_exportable_row_id(std::string_view id) { return id.find('\n') == std::string_view::npos; }
+
+StoreResult<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
+                                         std::span<const std::uint8_t> compressed) {
+  auto written = columnar::write_file_atomically(columnar::entry_file(generation.dir, attribute), compressed);
+  if (!written.ok()) return base::Err(from_fetch_error(written.error()));
+  const auto& t = generation.target;
+  std::string key = fmt::format("local/{}/{}/{}", t.segment, t.export_version, attribute);
+  generation.attributes.insert_or_assign(
+      attribute, columnar::AttributeMeta{key, std::nullopt, generation.now, compressed.size(), false});
+  generation.entries.push_back({attribute, std::move(key)});
+  return base::Ok();
+}
+
+GenerationWriter::GenerationWriter(GenerationTarget target, std::vector<std::string> column_names)
+    : target_(std::move(target)), names_(std::move(column_names)) {
+  columns_.resize(names_.size());
+  column_lines_.assign(names_.size(), 0);
+}
+
+void GenerationWriter::add_id(std::string_view id) { append_line(index_, index_lines_, id); }
+
+void GenerationWriter::add_cell(std::size_t column, std::string_view cell) {
+  append_line(columns_[column], column_lines_[column], cell);
+}
+
+bool GenerationWriter::add_row(std::string_view id, std::span<const std::string> cells) {
+  if (!is_exportable_row_id(id)) {
+    warn_split_id(id);
+    return false;
+  }
+  add_id(id);
+  for (std::size_t i = 0; i < columns_.size(); ++i) add_cell(i, i < cells.size() ? std::string_view(cells[i]) : "null");
+  return true;
+}
+
+StoreResult<void> GenerationWriter::finish() {
+  std::optional<columnar::GenerationGuards::InFlight> in_flight;
+  if (target_.guards) in_flight.emplace(target_.guards->enter(target_.segment, target_.export_version));
+  GenerationFiles generation{target_, columnar::generation_dir(target_.root, target_.segment, target_.export_version),
+                             store::now_unix_ms(), {}, {}};
+  TRY_ASSIGN(auto index, index_.finish());
+  TRY_VOID(write_generation_entry(generation, std::string(columnar::kIndexAttribute), index));
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    TRY_ASSIGN(auto column, columns_[i].finish());
+    TRY_VOID(write_generation_entry(generation, names_[i], column));
+  }
+  columnar::GenerationMeta meta{target_.export_version, true, generation.now, std::nullopt,
+                                std::move(generation.attributes)};
+  auto meta_written = columnar::write_generation_meta(generation.dir, meta);
+  if (!meta_written.ok()) return base::Err(from_fetch_error(meta_written.error()));
+  columnar::ManifestSnapshot snapshot{target_.export_version, generation.now, std::move(generation.entries)};
+  auto manifest_written = columnar::write_manifest_snapshot(generation.dir, snapshot);
+  if (!manifest_written.ok()) return base::Err(from_fetch_error(manifest_written.error()));
+  auto promoted = columnar::promote_generation(target_.root, target_.segment, target_.export_version);
+  if (!promoted.ok()) return base::Err(from_fetch_error(promoted.error()));
+  in_flight.reset();
+  (void)columnar::collect_garbage(target_.root, target_.segment, target_.guards);
+  return base::Ok();
+}
+
+StoreResult<void> write_patent_generation(const GenerationTarget& target,
+                                          std::span<const std::string> publication_numbers,
+                                          const std::filesystem::path& patent_folder) {
+  auto names = export_column_names();
+  GenerationWriter writer(target, std::vector<std::string>(names.begin(), names.end()));
+  std::vector<std::string> exportable;
+  exportable.reserve(publication_numbers.size());
+  for (const auto& number : publication_numbers) {
+    if (is_exportable_row_id(number)) {
+      exportable.push_back(number);
+    } else {
+      warn_split_id(number);
+    }
+  }
+  std::size_t next = 0;
+  visit_patent_rows(exportable, patent_folder, names,
+                    [&](Row&& row) { writer.add_row(exportable[next++], row); });
+  return writer.finish();
+}
+
+StoreResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
+                                           std::vector<Record> records) {
+  const auto table = patent_document_model::kind_columns(kind);
+  std::vector<std::string> names;
+  for (const auto& column : table) names.emplace_back(column.name);
+  std::vector<Record> exportable;
+  exportable.reserve(records.size());
+  for (auto& record : records) {
+    if (is_exportable_row_id(record.id)) {
+      exportable.push_back(std::move(record));
+    } else {
+      warn_split_id(record.id);
+    }
+  }
+  GenerationWriter writer(target, std::move(names));
+  for (const auto& record : exportable) writer.add_id(record.id);
+  // One column's cells at a time beside the records themselves.
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (const auto& cell : record_column_cells(exportable, table[i].name, table[i].kind)) writer.add_cell(i, cell);
+  }
+  return writer.finish();
+}
+
+}  // namespace store::exporter

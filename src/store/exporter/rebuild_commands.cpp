@@ -1,0 +1,194 @@
+#include "store/exporter/rebuild_commands.h"
+
+#include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/log/log.h"
+#include "columnar/atomic_write.h"
+#include "columnar/fetch/transfer.h"
+#include "patent-document-model/parse_patent_document.h"
+#include "store/common/clock.h"
+#include "store/common/path_segment.h"
+#include "store/exporter/generation_writer.h"
+#include "store/localdb/documents.h"
+#include "store/localdb/export_bookkeeping.h"
+#include "store/registry/databases.h"
+
+namespace store::exporter {
+namespace {
+
+using nlohmann::ordered_json;
+namespace pdm = patent_document_model;
+
+const base::log::Logger& log() {
+  static const base::log::Logger logger = base::log::logger(kRebuildLogTarget);
+  return logger;
+}
+
+std::shared_ptr<std::mutex> rebuild_lock(columnar::ColumnarState& columnar, const std::string& db,
+                                         std::string_view kind) {
+  return columnar.rebuild_locks().get(fmt::format("{}/{}", db, kind));
+}
+
+// A purge that ran while the generation was written must not be undone by it: the
+// folder would stay for good, since nothing lists the database any more.
+template <typename T>
+base::Result<T, StoreError> forget_segment_if_purged(base::Result<T, StoreError> result,
+                                                     const columnar::ColumnarState& columnar, const std::string& db,
+                                                     const std::string& segment) {
+  if (!result.ok() && result.error() == localdb::unknown_database(db)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(columnar.root() / segment, ignored);
+  }
+  return result;
+}
+
+struct FetchLists {
+  std::vector<std::string> fetched;
+  std::vector<std::string> missing;
+  std::vector<std::string> unreadable;
+};
+
+// One pending number; a failure of the save ends the rebuild.
+base::Result<void, StoreError> bring_document(const columnar::HttpClient& client, const std::string& base_url,
+                                              const std::filesystem::path& folder, const std::string& number,
+                                              FetchLists& lists) {
+  if (!check_path_segment(number).ok()) {
+    lists.missing.push_back(number);
+    return base::Ok();
+  }
+  const auto file = folder / (number + ".json");
+  std::error_code ec;
+  // Its metadata can be read, whatever its content: the document is there.
+  if (std::filesystem::exists(std::filesystem::status(file, ec))) {
+    lists.fetched.push_back(number);
+    return base::Ok();
+  }
+  auto response = columnar::fetch::perform(
+      client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
+  // No answer, a stall, a body past the cap: the patent stays pending for the next run.
+  if (response.code != CURLE_OK) return base::Ok();
+  if (response.status == 404) {
+    lists.missing.push_back(number);
+    return base::Ok();
+  }
+  if (response.status != 200) return base::Ok();
+  std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());
+  auto document = pdm::parse_patent_document(body);
+  if (!document.ok()) {
+    log().warn("[local] patent unreadable publication={} error={}", number, document.error().to_string());
+    lists.unreadable.push_back(number);
+    return base::Ok();
+  }
+  auto saved = columnar::write_file_atomically(file, response.body);
+  if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
+  lists.fetched.push_back(number);
+  return base::Ok();
+}
+
+std::string strip_trailing_slashes(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+}  // namespace
+
+ordered_json ExportRebuildSummary::to_json() const {
+  return ordered_json{{"rebuilt", rebuilt}, {"exportVersion", export_version}, {"fetched", fetched},
+                      {"missing", missing}, {"unreadable", unreadable},         {"pending", pending}};
+}
+
+base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::StoreState& store,
+                                                                    columnar::ColumnarState& columnar,
+                                                                    const commands::ChangeEmitter& emit,
+                                                                    const std::string& db,
+                                                                    const std::string& patent_documents_base_url) {
+  TRY_VOID(check_path_segment(db));
+  auto lock = rebuild_lock(columnar, db, "patent");
+  std::lock_guard held(*lock);
+  TRY_ASSIGN(auto pending, store.with_database(db, [](sqlite::Connection& c) { return localdb::query_pending_patents(c); }));
+  const auto folder = store.patents_blob_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return base::Err(StoreError::io(ec.message()));
+  const std::string base_url = strip_trailing_slashes(patent_documents_base_url);
+  FetchLists lists;
+  for (const auto& number : pending) TRY_VOID(bring_document(columnar.client(), base_url, folder, number, lists));
+
+  const std::int64_t started = now_unix_ms();
+  struct Export {
+    bool dirty = false;
+    std::int64_t version = 0;
+    std::vector<std::string> numbers;
+  };
+  TRY_ASSIGN(Export current, store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Export, StoreError> {
+               TRY_VOID(localdb::set_patent_corpus_state(c, lists.fetched, lists.missing, lists.unreadable));
+               Export e;
+               TRY_ASSIGN(e.dirty, localdb::query_patent_export_dirty(c));
+               TRY_ASSIGN(e.version, localdb::query_patent_export_version(c));
+               TRY_ASSIGN(e.numbers, localdb::list_patent_pubs(c));
+               return e;
+             }));
+  ExportRebuildSummary summary;
+  summary.missing = static_cast<std::uint32_t>(lists.missing.size());
+  summary.unreadable = static_cast<std::uint32_t>(lists.unreadable.size());
+  summary.pending = static_cast<std::uint32_t>(pending.size() - lists.fetched.size() - lists.missing.size() -
+                                               lists.unreadable.size());
+  summary.export_version = current.version;
+  if (!current.dirty && lists.fetched.empty()) return summary;
+
+  const std::int64_t next = current.version + 1;
+  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder));
+  TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
+                                      return localdb::reset_patent_export_dirty(c, db, next, started);
+                                    }),
+                                    columnar, db, db));
+  emit(commands::StoreChanged{db, false});
+  summary.rebuilt = true;
+  summary.export_version = next;
+  summary.fetched = static_cast<std::uint32_t>(lists.fetched.size());
+  return summary;
+}
+
+base::Result<bool, StoreError> local_records_rebuild(state::StoreState& store, columnar::ColumnarState& columnar,
+                                                     const commands::ChangeEmitter& emit, const std::string& db,
+                                                     const std::string& kind) {
+  auto document_kind = pdm::document_kind_from_name(kind);
+  if (!document_kind || *document_kind == pdm::DocumentKind::kPatent) {
+    return base::Err(StoreError::io(fmt::format("unknown record kind: {}", kind)));
+  }
+  TRY_VOID(check_path_segment(db));
+  auto lock = rebuild_lock(columnar, db, kind);
+  std::lock_guard held(*lock);
+  const std::int64_t started = now_unix_ms();
+  const std::optional<std::string> kind_name = kind;
+  struct Read {
+    localdb::ExportVersions versions;
+    std::vector<Record> records;
+  };
+  TRY_ASSIGN(Read read, store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Read, StoreError> {
+               Read r;
+               TRY_ASSIGN(r.versions, localdb::query_export_versions(c, kind_name));
+               if (r.versions.dirty_value == 0) return r;
+               TRY_ASSIGN(auto rows, localdb::load_records_for_rebuild(c, kind_name));
+               r.records.reserve(rows.size());
+               for (auto& [id, doc] : rows) r.records.push_back(Record{std::move(id), std::move(doc)});
+               return r;
+             }));
+  if (read.versions.dirty_value == 0) return false;
+  const std::int64_t next = read.versions.version + 1;
+  const std::string segment = db + "_" + kind;
+  TRY_VOID(write_records_generation({columnar.root(), segment, next, &columnar.guards()}, *document_kind,
+                                    std::move(read.records)));
+  TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
+                                      return localdb::clear_export_dirty_and_purge(c, db, kind_name, next,
+                                                                                   read.versions.dirty_value, started);
+                                    }),
+                                    columnar, db, segment));
+  emit(commands::StoreChanged{db, false});
+  return true;
+}
+
+}  // namespace store::exporter

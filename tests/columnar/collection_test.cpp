@@ -1,0 +1,119 @@
+// Collection: which generations go, temporary files by age, a corrupt state that
+// must not stop the other databases, links that must not be followed, and
+// generations being filled.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "columnar/atomic_write.h"
+#include "columnar/collection.h"
+#include "columnar/record_files.h"
+#include "store/support/temp_dir.h"
+
+namespace {
+
+using namespace columnar;
+namespace fs = std::filesystem;
+
+void write_bytes(const fs::path& path, std::size_t size) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
+
+void age(const fs::path& path, std::chrono::seconds by) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - by);
+}
+
+TEST(ColumnarCollection, KeepsCurrentAndPreviousAndRemovesOtherGenerations) {
+  store::testing::TempDir dir;
+  const fs::path db = dir / "db";
+  write_bytes(db / "5/a.deflate", 100);
+  write_bytes(db / "5/meta.json", 20);
+  write_bytes(db / "6/a.deflate", 1);
+  write_bytes(db / "007/a.deflate", 1);
+  write_bytes(db / "x/a.deflate", 1);
+  write_bytes(db / "9", 1);
+  ASSERT_TRUE(write_db_state(dir.path(), "db", DbState{7, 6}).ok());
+  auto report = collect_garbage(dir.path(), "db", nullptr);
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(*report, (GcReport{1, 120}));
+  EXPECT_FALSE(fs::exists(db / "5"));
+  for (const char* kept : {"6", "007", "x", "9"}) EXPECT_TRUE(fs::exists(db / kept)) << kept;
+  EXPECT_EQ(*collect_garbage(dir.path(), "absent", nullptr), GcReport{});
+}
+
+TEST(ColumnarCollection, TemporaryFilesGoAfterAnHour) {
+  store::testing::TempDir dir;
+  const fs::path db = dir / "db";
+  struct Case {
+    const char* name;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Case cases[] = {{"tmp-1234", std::chrono::seconds(3601), true},
+                        {"tmp-", std::chrono::seconds(3601), true},
+                        {"tmp-young", std::chrono::seconds(59 * 60), false},
+                        {"tmp", std::chrono::seconds(7200), false},
+                        {"tmpx", std::chrono::seconds(7200), false}};
+  for (const auto& c : cases) {
+    write_bytes(db / c.name, 10);
+    age(db / c.name, c.age);
+  }
+  write_bytes(db / "3/tmp-inside", 7);
+  age(db / "3/tmp-inside", std::chrono::seconds(4000));
+  ASSERT_TRUE(write_db_state(dir.path(), "db", DbState{3, std::nullopt}).ok());
+  auto report = collect_garbage(dir.path(), "db", nullptr);
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(report->bytes_freed, 27u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(db / c.name), !c.removed) << c.name;
+  EXPECT_FALSE(fs::exists(db / "3/tmp-inside"));
+}
+
+TEST(ColumnarCollection, ACorruptStateKeepsItsDatabaseAndTheOthersAreStillCollected) {
+  store::testing::TempDir dir;
+  write_bytes(dir / "a/1/x.deflate", 5);
+  ASSERT_TRUE(write_file_atomically(dir / "a/state.json", std::string_view("{broken")).ok());
+  write_bytes(dir / "b/1/x.deflate", 5);
+  write_bytes(dir / "b/2/x.deflate", 5);
+  write_bytes(dir / "b/3/x.deflate", 5);
+  ASSERT_TRUE(write_db_state(dir.path(), "b", DbState{3, 2}).ok());
+  EXPECT_FALSE(collect_garbage(dir.path(), "a", nullptr).ok());
+  GcReport total = collect_garbage_all(dir.path(), nullptr);
+  EXPECT_EQ(total, (GcReport{1, 5}));
+  EXPECT_TRUE(fs::exists(dir / "a/1/x.deflate"));
+  EXPECT_FALSE(fs::exists(dir / "b/1"));
+}
+
+TEST(ColumnarCollection, LinksAreNeverFollowed) {
+  store::testing::TempDir dir;
+  store::testing::TempDir outside;
+  write_bytes(outside / "precious/file", 50);
+  fs::create_directories(dir / "db/4");
+  fs::create_directory_symlink(outside / "precious", dir / "db/4/link");
+  fs::create_directory_symlink(outside / "precious", dir / "db/8");
+  fs::create_directory_symlink(outside.path(), dir / "linked-db");
+  auto report = collect_garbage(dir.path(), "db", nullptr);
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(*report, (GcReport{1, 0}));  // "4" went, its link counted nothing
+  EXPECT_TRUE(fs::exists(outside / "precious/file"));
+  EXPECT_TRUE(fs::is_symlink(dir / "db/8"));
+  EXPECT_EQ(list_database_dirs(dir.path()), std::vector<std::string>{"db"});
+  EXPECT_EQ(directory_tree_bytes(dir / "db"), 0u);
+}
+
+TEST(ColumnarCollection, AGenerationBeingFilledIsLeftAlone) {
+  store::testing::TempDir dir;
+  GenerationGuards guards;
+  write_bytes(dir / "db/1/a.deflate", 3);
+  write_bytes(dir / "db/2/a.deflate", 3);
+  {
+    auto filling = guards.enter("db", 2);
+    auto report = collect_garbage(dir.path(), "db", &guards);
+    EXPECT_EQ(report->generations_removed, 1u);
+    EXPECT_TRUE(fs::exists(dir / "db/2/a.deflate"));
+  }
+  EXPECT_EQ(collect_garbage(dir.path(), "db", &guards)->generations_removed, 1u);
+  EXPECT_FALSE(fs::exists(dir / "db/2"));
+}
+
+}  // namespace

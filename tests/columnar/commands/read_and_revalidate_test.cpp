@@ -1,0 +1,138 @@
+// Column reads (cached, offline, empty, fresh) and revalidation (conditional
+// requests, changed columns, the throttle), and the status of a database.
+#include <gtest/gtest.h>
+
+#include "columnar/commands/columnar_get_column.h"
+#include "columnar/commands/columnar_revalidate.h"
+#include "columnar/commands/columnar_status.h"
+#include "columnar/commands/columnar_sync_manifest.h"
+#include "columnar/record_files.h"
+#include "columnar/commands/command_fixture.h"
+
+namespace {
+
+using namespace columnar;
+using namespace columnar::commands;
+using columnar::testing::Reply;
+using columnar::testing::Request;
+using columnar::testing::zlib_of;
+using fetch::FetchError;
+namespace fs = std::filesystem;
+
+class ReadTest : public columnar::testing::CommandTest {
+ protected:
+  CacheResult<std::vector<std::uint8_t>> read(const std::string& attribute, bool with_url = true, bool fresh = false) {
+    std::optional<std::string> url;
+    if (with_url) url = server_.url("/" + attribute);
+    return columnar_get_column(state_, ColumnRead{"db", 1, attribute, "key/" + attribute, url, fresh});
+  }
+  fs::path gen() { return generation_dir(state_.root(), "db", 1); }
+};
+
+TEST_F(ReadTest, CachedColumnsAnswerOfflineAndUncachedOnesDoNot) {
+  serve_column("/a", "cells of a");
+  auto first = read("a");
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(std::string(first->begin(), first->end()), zlib_of("cells of a"));
+  auto meta = read_generation_meta(gen());
+  EXPECT_EQ((*meta)->attributes.size(), 1u);
+  EXPECT_FALSE((*meta)->complete);
+
+  server_.stop();
+  auto cached = read("a", false);
+  ASSERT_TRUE(cached.ok());
+  EXPECT_EQ(std::string(cached->begin(), cached->end()), zlib_of("cells of a"));
+  EXPECT_EQ(read("b").error(), FetchError::offline("b"));
+  fs::remove(entry_file(gen(), "a"));
+  EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
+  EXPECT_EQ(read("../x").error(), FetchError::io("invalid path segment: ../x"));
+}
+
+TEST_F(ReadTest, EmptyColumnsAreRememberedUntilAFreshRead) {
+  server_.on("/e", [](const Request&, Reply& r) { r.send(404, ""); });
+  EXPECT_EQ(read("e").error(), FetchError::empty());
+  EXPECT_EQ(read("e").error(), FetchError::empty());
+  EXPECT_EQ(server_.count("/e"), 1u);
+  serve_column("/e", "now there");
+  EXPECT_TRUE(read("e", true, true).ok());
+  EXPECT_EQ(server_.count("/e"), 2u);
+  EXPECT_FALSE((*read_generation_meta(gen()))->attributes.at("e").empty);
+}
+
+TEST_F(ReadTest, UnexpectedAnswersAreHttpErrors) {
+  server_.on("/n", [](const Request&, Reply& r) { r.send(304, ""); });
+  server_.on("/p", [](const Request&, Reply& r) { r.send(200, "plain"); });
+  server_.on("/x", [](const Request&, Reply& r) { r.send(403, ""); });
+  EXPECT_EQ(read("n").error(), FetchError::http(304, "unexpected 304 for n"));
+  EXPECT_EQ(read("p").error(), FetchError::http(200, "zlib validation failed for p"));
+  EXPECT_EQ(read("x").error(), FetchError::url_expired());
+  EXPECT_FALSE(fs::exists(gen() / "meta.json"));
+}
+
+TEST_F(ReadTest, StatusOfNeverAndOfOnceSyncedDatabases) {
+  auto never = columnar_status(state_, "db");
+  ASSERT_TRUE(never.ok());
+  EXPECT_EQ(never->dump(),
+            R"({"currentVersion":null,"previousVersion":null,"complete":false,"lastSyncedAt":null,)"
+            R"("lastRevalidatedAt":null,"totalBytes":0})");
+  serve_column("/index", "x");
+  ASSERT_TRUE(columnar_sync_manifest(state_, "db", 1, {entry("index")}, {}, sink())->complete);
+  auto synced = columnar_status(state_, "db");
+  ASSERT_TRUE(synced.ok());
+  EXPECT_EQ((*synced)["currentVersion"], 1);
+  EXPECT_EQ((*synced)["complete"], true);
+  EXPECT_EQ((*synced)["snapshot"]["entries"][0]["key"], "key/index");
+  std::uint64_t files = 0;
+  for (const auto& f : fs::directory_iterator(gen())) files += fs::file_size(f.path());
+  EXPECT_EQ((*synced)["totalBytes"], files);
+}
+
+class RevalidateTest : public columnar::testing::CommandTest {
+ protected:
+  void SetUp() override {
+    serve_column("/index", "x");
+    server_.on("/status", [](const Request& q, Reply& r) {
+      if (q.headers.count("if-none-match") && q.headers.at("if-none-match") == "\"s1\"") return r.send(304, "");
+      r.send(200, zlib_of("status"), {"ETag: \"s1\""});
+    });
+    serve_column("/legal_events", "events v1", "\"l1\"");
+    serve_column("/title", "title");
+    entries_ = {entry("index"), entry("status"), entry("legal_events"), entry("title")};
+    ASSERT_TRUE(columnar_sync_manifest(state_, "db", 1, entries_, {}, sink())->complete);
+    clear_events();
+  }
+  CacheResult<nlohmann::ordered_json> revalidate(bool force, std::int64_t version = 1) {
+    return columnar_revalidate(state_, "db", version, entries_, force, sink());
+  }
+  std::vector<ManifestEntry> entries_;
+};
+
+TEST_F(RevalidateTest, UnchangedColumnsAnswer304AndNewTagsReplace) {
+  auto unchanged = revalidate(true);
+  ASSERT_TRUE(unchanged.ok());
+  // Both revalidated columns asked; legal_events was served with its tag again: 200.
+  EXPECT_EQ((*unchanged)["checked"], 2);
+  serve_column("/legal_events", "events v2", "\"l2\"");
+  auto changed = revalidate(true);
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ(changed->dump(), R"({"checked":2,"changed":["legal_events"],"throttled":false})");
+  auto events = events_of("columnChanged");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().dump(), R"({"type":"columnChanged","attribute":"legal_events","etag":"\"l2\""})");
+  auto meta = read_generation_meta(generation_dir(state_.root(), "db", 1));
+  EXPECT_EQ((*meta)->attributes.at("legal_events").etag, "\"l2\"");
+  EXPECT_TRUE((*meta)->last_revalidated_at.has_value());
+  EXPECT_EQ(server_.requests().back().headers.at("if-none-match"), "\"l1\"");
+  EXPECT_EQ(server_.count("/title"), 1u);
+
+  auto throttled = revalidate(false);
+  EXPECT_EQ(throttled->dump(), R"({"checked":0,"changed":[],"throttled":true})");
+}
+
+TEST_F(RevalidateTest, AGenerationWithoutMetaChecksNothingYetThrottles) {
+  EXPECT_EQ(revalidate(false, 9)->dump(), R"({"checked":0,"changed":[],"throttled":false})");
+  EXPECT_FALSE(fs::exists(generation_dir(state_.root(), "db", 9)));
+  EXPECT_EQ((*revalidate(false))["throttled"], true);
+}
+
+}  // namespace
