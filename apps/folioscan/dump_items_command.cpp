@@ -1,8 +1,9 @@
-// `folioscan dump-items FILE [--pages LIST] [--glyph-records]`: one JSON line
+// `folioscan dump-items FILE [--pages LIST] [--glyph-records] [--tables]`: one JSON line
 // per text item of the extracted pages (page numbers from 1), so that
 // extraction can be checked from outside and later stages can be tested on
 // frozen items; with --glyph-records, then one line per font name with the
-// document's decoding tallies (codes, fallback-resolved, unmapped).
+// document's decoding tallies (codes, fallback-resolved, unmapped); with
+// --tables, after each page's rects line the tables drawn with rectangles.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,6 +15,7 @@
 #include "commands.h"
 #include "item_json.h"
 #include "layout_lines.h"
+#include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
@@ -54,6 +56,17 @@ std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list) {
   return out;
 }
 
+void append_page_tables(std::string& out, std::uint32_t page, const std::vector<const extractor::TextItem*>& items,
+                        const std::vector<const extractor::PageRect*>& rects) {
+  std::vector<extractor::TextItem> page_items;
+  page_items.reserve(items.size());
+  for (const auto* it : items) page_items.push_back(*it);
+  std::vector<extractor::PageRect> page_rects;
+  page_rects.reserve(rects.size());
+  for (const auto* r : rects) page_rects.push_back(*r);
+  append_table_lines(out, page, page_items, page_rects);
+}
+
 }  // namespace
 
 int run_dump_items(int argc, char** argv) {
@@ -61,6 +74,7 @@ int run_dump_items(int argc, char** argv) {
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool glyph_records = false;
   bool lines_stage = false, keep_page_numbers = false;
+  bool tables = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -75,6 +89,8 @@ int run_dump_items(int argc, char** argv) {
       lines_stage = true;
     } else if (a == "--keep-page-numbers") {
       keep_page_numbers = true;
+    } else if (a == "--tables") {
+      tables = true;
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
@@ -83,7 +99,7 @@ int run_dump_items(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]]\n");
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]] [--tables]\n");
     return 2;
   }
   auto doc = pdf::Document::open_file(file);
@@ -95,6 +111,7 @@ int run_dump_items(int argc, char** argv) {
   extractor::DriverOptions options;
   options.requested_pages = pages_wanted;
   options.extraction.collect_glyph_records = glyph_records;
+  options.detectors = table_detectors();
   auto r = extractor::extract_page_text(*doc, maps, options);
   if (!r.ok()) {
     std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, r.error().c_str());
@@ -130,6 +147,7 @@ int run_dump_items(int argc, char** argv) {
     if (pages_wanted && !pages_wanted->count(n)) continue;
     for (const auto* item : items[n]) append_item_line(out, *item);
     append_rects_line(out, n, rects[n]);
+    if (tables) append_page_tables(out, n, items[n], rects[n]);
     append_lines_line(out, n, lines[n]);
     flush(out, false);
   }

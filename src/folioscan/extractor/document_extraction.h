@@ -32,11 +32,15 @@ struct DocumentExtraction {
   GlyphRecordTotals glyph_record_totals;  // only with `collect_glyph_records`
 };
 
-// A table a detector found: its cells' texts and the positions, in the item
-// list it was given, of the items it took.
+// A table a detector found: column centres left to right, row centres top
+// first, its cells' texts, the positions, in the item list it was given, of
+// the items it took, and whether it reads as a list of contents.
 struct DetectedTable {
+  std::vector<float> columns;
+  std::vector<float> rows;
   std::vector<std::vector<std::string>> cells;
   std::vector<std::size_t> item_indices;
+  bool is_contents_table = false;
 };
 using RectTableDetector =
     std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, const std::vector<PageRect>&, std::uint32_t)>;

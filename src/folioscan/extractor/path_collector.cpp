@@ -2,6 +2,7 @@
 #include "folioscan/extractor/path_collector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "folioscan/extractor/orderings.h"
@@ -101,6 +102,8 @@ void PathCollector::apply(std::string_view op, const std::vector<ContentObject>&
     if (o.size() < 4) return;
     const float x = num(o, 0), y = num(o, 1), w = num(o, 2), h = num(o, 3);
     PageRect r{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f, w * m.a, h * m.d, page_};
+    // A rectangle with an infinite or NaN corner would touch every box.
+    if (content_stream::any_non_finite({r.x, r.x + r.width}, {r.y, r.y + r.height})) return;
     if (re_rects_.size() < kMaxPathSegments) {
       re_rects_.push_back(r);
       pending_re_.push_back(r);
@@ -176,3 +179,14 @@ std::vector<PageRect> PathCollector::decoration_rects() const {
 }
 
 }  // namespace folioscan::extractor
+
+namespace folioscan::extractor::content_stream {
+
+bool any_non_finite(std::pair<float, float> first, std::pair<float, float> second) {
+  constexpr std::uint32_t kExponent = 0x7F800000u;
+  for (float v : {first.first, first.second, second.first, second.second})
+    if ((std::bit_cast<std::uint32_t>(v) & kExponent) == kExponent) return true;
+  return false;
+}
+
+}  // namespace folioscan::extractor::content_stream

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "folioscan/extractor/content_object.h"
@@ -60,3 +61,11 @@ class PathCollector {
 std::vector<PageRect> dedup_rects_within_half_point(std::vector<PageRect> rects);
 
 }  // namespace folioscan::extractor
+
+namespace folioscan::extractor::content_stream {
+
+// True when one of the four values is infinite or NaN (all exponent bits
+// set), looked at in order.
+bool any_non_finite(std::pair<float, float> first, std::pair<float, float> second);
+
+}  // namespace folioscan::extractor::content_stream

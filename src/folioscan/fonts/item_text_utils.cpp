@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "folioscan/common/float_orderings.h"
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
 #include "folioscan/fonts/item_predicates.h"
 #include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/text_utils.h"
@@ -211,10 +213,23 @@ void sort_items_by_line(std::vector<TextItem>& items) {
 
 std::vector<float> supported_positions(const std::vector<float>& positions, const std::vector<const TextItem*>& items,
                                        float tolerance, std::size_t required) {
+  // Sorted x values and a window search: the count for one position touches
+  // only the items near it instead of every item.
+  std::vector<float> xs;
+  xs.reserve(items.size());
+  for (const TextItem* it : items) xs.push_back(it->x);
+  common::stable_sort(xs, [](float a, float b) { return common::total_less(a, b); });
   std::vector<float> out;
   for (float p : positions) {
     std::size_t n = 0;
-    for (const TextItem* it : items) n += std::fabs(it->x - p) < tolerance;
+    if (!std::isnan(p) && !std::isnan(tolerance)) {
+      // The window is wider than the test so that rounding of x - p cannot
+      // leave out an item the exact test counts.
+      const float reach = std::fabs(tolerance) * 2.0f + 1.0f;
+      const auto from = std::lower_bound(xs.begin(), xs.end(), p - reach,
+                                         [](float a, float b) { return common::total_less(a, b); });
+      for (auto x = from; x != xs.end() && !common::total_less(p + reach, *x); ++x) n += std::fabs(*x - p) < tolerance;
+    }
     if (n >= required) out.push_back(p);
   }
   return out;

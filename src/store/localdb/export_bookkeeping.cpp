@@ -152,11 +152,15 @@ Result<void> refresh_database_counts(ResearchDbConnection& db, sqlite::Connectio
   TRY_ASSIGN(counts.product, count_rows(db, "SELECT COUNT(*) FROM products WHERE doc ->> '$.deletedAt' IS NULL"));
   TRY_ASSIGN(counts.paper, count_rows(db, "SELECT COUNT(*) FROM papers WHERE deletedAt IS NULL"));
   TRY_ASSIGN(counts.standard, count_rows(db, "SELECT COUNT(*) FROM standards WHERE deletedAt IS NULL"));
-  TRY_VOID(set_database_counts(db, database_id, counts));
-  TRY_VOID(registry.execute_cached(
+  // Both copies are tried whatever the other does: the listing must not keep stale
+  // counts because the database's own copy could not be written (a full disk).
+  auto own_copy = set_database_counts(db, database_id, counts);
+  auto listed = registry.execute_cached(
       "UPDATE databases SET numPatents = ?2, numProducts = ?3, numPapers = ?4, numStandards = ?5, updated_at = ?6 "
       "WHERE id = ?1",
-      {database_id, counts.patent, counts.product, counts.paper, counts.standard, now_unix_ms()}));
+      {database_id, counts.patent, counts.product, counts.paper, counts.standard, now_unix_ms()});
+  if (!own_copy.ok()) return own_copy;
+  if (!listed.ok()) return base::Err(std::move(listed).error());
   return base::Ok();
 }
 

@@ -78,7 +78,8 @@ Result<std::string> finalize_operation_text(Json& operation) {
 }
 
 Result<void> capture_journal_operation(ResearchDbConnection& db, std::string_view step,
-                                       const std::optional<std::string>& agent, int64_t operation_time) {
+                                       const std::optional<std::string>& agent, int64_t operation_time,
+                                       const std::vector<TrashRewrite>& trash_rewrites) {
   TRY_ASSIGN(std::vector<JournalRow> rows, read_journal(db));
 
   Json docs = Json::array();
@@ -132,6 +133,14 @@ Result<void> capture_journal_operation(ResearchDbConnection& db, std::string_vie
                           {"id", std::move(pair.id)},
                           {"before", std::move(before)},
                           {"after", std::move(after)}});
+  }
+
+  for (const auto& rewrite : trash_rewrites) {
+    TRY_ASSIGN(Json before, parse_doc(rewrite.before));
+    TRY_ASSIGN(Json after, parse_journal_image(false, rewrite.after));
+    ++entries;
+    bytes += static_cast<int64_t>(rewrite.before.size() + text_length(rewrite.after));
+    images.push_back(Json{{"table", "operations"}, {"id", rewrite.id}, {"before", std::move(before)}, {"after", std::move(after)}});
   }
 
   if (images.empty() && docs.empty() && !snapshot_rewritten) return base::Ok();

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "store/localdb/trash_withdraw.h"
 #include "store/localdb/types.h"
 
 namespace store::localdb {
@@ -18,8 +20,11 @@ inline constexpr int64_t kMaxOperationJournalBytes = 4 * 1024 * 1024;
 
 // Reads and empties the journal, then stores one operation under `step` unless
 // nothing undoable changed. Runs inside the mutation's transaction, tracking off.
+// Trash operations the mutation rewrote or deleted become images of table
+// "operations" after the journal's own, so undo can put them back.
 Result<void> capture_journal_operation(ResearchDbConnection& db, std::string_view step,
-                                       const std::optional<std::string>& agent, int64_t operation_time);
+                                       const std::optional<std::string>& agent, int64_t operation_time,
+                                       const std::vector<TrashRewrite>& trash_rewrites = {});
 
 // "SELECT COUNT(*) FROM operations WHERE doc ->> '$.step' = ?1".
 Result<int64_t> count_step_operations(ResearchDbConnection& db, std::string_view step);

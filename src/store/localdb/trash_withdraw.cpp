@@ -127,7 +127,7 @@ Json texts_json(const std::vector<std::string>& texts) {
 }
 
 Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, const std::string& id,
-                           const std::string& text, const IdSet& wanted) {
+                           const std::string& text, const IdSet& wanted, std::vector<TrashRewrite>* rewrites) {
   TRY_ASSIGN(Json doc, parse_doc(text));
   std::vector<std::string> records = trash_list(doc, "records");
   IdSet hit;
@@ -164,6 +164,7 @@ Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, cons
   }
   if (remaining.empty()) {
     TRY_VOID(db.execute_cached("DELETE FROM operations WHERE id = ?1", {id}));
+    if (rewrites) rewrites->push_back(TrashRewrite{id, text, std::nullopt});
     return base::Ok();
   }
   auto trash = doc.is_object() ? doc.find("trash") : doc.end();
@@ -186,13 +187,14 @@ Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, cons
   doc["label"] = operation_label(kind, names, remaining.size());
   TRY_ASSIGN(std::string written, finalize_operation_text(doc));
   TRY_VOID(db.execute_cached("UPDATE operations SET doc = ?2 WHERE id = ?1", {id, written}));
+  if (rewrites) rewrites->push_back(TrashRewrite{id, text, std::move(written)});
   return base::Ok();
 }
 
 }  // namespace
 
 Result<void> withdraw_records_from_trash(ResearchDbConnection& db, std::string_view kind,
-                                         const std::vector<std::string>& ids) {
+                                         const std::vector<std::string>& ids, std::vector<TrashRewrite>* rewrites) {
   if (ids.empty()) return base::Ok();
   IdSet wanted(ids.begin(), ids.end());
   using Row = std::pair<std::string, std::string>;
@@ -203,7 +205,7 @@ Result<void> withdraw_records_from_trash(ResearchDbConnection& db, std::string_v
                TRY_ASSIGN(std::string doc, row.text(1));
                return Row(std::move(id), std::move(doc));
              }));
-  for (const auto& [id, text] : operations) TRY_VOID(withdraw_from(db, kind, id, text, wanted));
+  for (const auto& [id, text] : operations) TRY_VOID(withdraw_from(db, kind, id, text, wanted, rewrites));
   return base::Ok();
 }
 

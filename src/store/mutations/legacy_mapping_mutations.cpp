@@ -85,6 +85,7 @@ Result<void> mapping_refs_rewrite(MutationContext& ctx, const Json& args) {
     const Json* steps = arg_member(delta, "steps");
     if (!steps || !steps->is_array()) continue;
     TRY_ASSIGN(std::string key, str_arg(delta, "key"));
+    if (!is_step_list(*steps)) return base::Err(StoreError::io(std::string(kStepsNotStrings)));
     std::optional<int64_t> version = opt_i64_arg(delta, "version");
     TRY_ASSIGN(std::string text, doc_text(*steps));
     TRY_VOID(

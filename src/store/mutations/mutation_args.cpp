@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "store/localdb/trash_reads.h"
@@ -62,6 +63,10 @@ std::vector<Json> array_arg(const Json& args, std::string_view key) {
   const Json* value = arg_member(args, key);
   if (!value || !value->is_array()) return {};
   return std::vector<Json>(value->begin(), value->end());
+}
+
+bool is_step_list(const Json& steps) {
+  return steps.is_array() && std::all_of(steps.begin(), steps.end(), [](const Json& step) { return step.is_string(); });
 }
 
 }  // namespace store::localdb

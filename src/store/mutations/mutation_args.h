@@ -33,4 +33,9 @@ std::vector<std::string> string_list_arg(const Json& args, std::string_view key)
 // The elements of the array member; empty when absent or not an array.
 std::vector<Json> array_arg(const Json& args, std::string_view key);
 
+// Note steps are stored as a JSON array of strings (the interface's serialized
+// steps); anything else would make every later read of the note fail.
+inline constexpr std::string_view kStepsNotStrings = "steps must be an array of strings";
+bool is_step_list(const Json& steps);
+
 }  // namespace store::localdb

@@ -12,6 +12,7 @@
 
 #include "store/localdb/cell_update.h"
 #include "store/localdb/events.h"
+#include "store/localdb/trash_withdraw.h"
 #include "store/localdb/types.h"
 
 namespace store::localdb {
@@ -48,6 +49,8 @@ struct MutationContext {
   std::vector<EventDraft> pending_events;
   TrashedNotes dropped_notes;
   std::vector<RegistryTouch> registry_touches;
+  // Trash operations the body rewrote or deleted; kept in the undo operation.
+  std::vector<TrashRewrite> trash_rewrites;
   // The body wrote nothing that could change the record counts (a conflict answer).
   bool counts_unchanged = false;
   // Commit what the body did (nothing, so far) and answer at once, without the

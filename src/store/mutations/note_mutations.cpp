@@ -30,6 +30,10 @@ Result<void> notes_insert(MutationContext& ctx, const Json& args) {
 
 Result<void> notes_submit_steps(MutationContext& ctx, const Json& args) {
   TRY_ASSIGN(std::string key, str_arg(args, "id"));
+  // Stored steps are read back as strings by every rebase; refusing other shapes
+  // here keeps one bad client from making the note unreadable for all.
+  if (auto given = opt_arg(args, "steps"); given && !is_step_list(*given))
+    return base::Err(StoreError::io(std::string(kStepsNotStrings)));
   int64_t version = opt_i64_arg(args, "version").value_or(0);
   TRY_ASSIGN(int64_t head, note_head_version(ctx.db, key));
   if (head == version) {
@@ -37,8 +41,11 @@ Result<void> notes_submit_steps(MutationContext& ctx, const Json& args) {
     Json client_id = opt_arg(args, "clientId").value_or(Json(nullptr));
     TRY_ASSIGN(std::string client_text, doc_text(client_id));
     TRY_ASSIGN(std::string steps_text, doc_text(steps));
-    TRY_VOID(ctx.db.execute_cached("INSERT INTO deltas (key, version, clientId, steps) VALUES (?1, ?2, ?3, ?4)",
-                                   {key, version, client_text, steps_text}));
+    // An empty batch moves the head nowhere; stored, it would take the version's
+    // slot and the next real batch at this head would hit the unique key.
+    if (!steps.empty())
+      TRY_VOID(ctx.db.execute_cached("INSERT INTO deltas (key, version, clientId, steps) VALUES (?1, ?2, ?3, ?4)",
+                                     {key, version, client_text, steps_text}));
     ctx.result = Json{{"status", "synced"}};
     ctx.describe = true;
     return base::Ok();

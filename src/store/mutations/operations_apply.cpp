@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,31 @@ Result<bool> stamp_guard(ResearchDbConnection& db, const ApplyWrite& write) {
   return true;
 }
 
+// Values brought back by an unstamp must not collide with a live value of the same
+// cell (or the same claim of it): the unique indexes would refuse the write with a
+// raw constraint error, where the caller needs a conflict it can show.
+constexpr std::string_view kCellSlotSql =
+    "SELECT record || char(31) || attribute || char(31) || quote(doc ->> '$.value.claim') FROM \"values\" WHERE id = ?1";
+constexpr std::string_view kSlotTakenSql =
+    "SELECT EXISTS (SELECT 1 FROM \"values\" AS v, \"values\" AS t WHERE t.id = ?1 AND v.id <> t.id\n"
+    "  AND v.record = t.record AND v.attribute = t.attribute AND v.doc ->> '$.deletedAt' IS NULL\n"
+    "  AND quote(v.doc ->> '$.value.claim') = quote(t.doc ->> '$.value.claim'))";
+
+Result<bool> restored_values_fit(ResearchDbConnection& db, const ApplyWrite& write) {
+  std::set<std::string> slots;
+  TRY_ASSIGN(sqlite::Statement slot_of, db.prepare_cached(kCellSlotSql));
+  for (const auto& id : write.ids) {
+    TRY_ASSIGN(std::optional<std::string> slot,
+               slot_of.query_optional({id}, [](const sqlite::Row& row) { return row.text(0); }));
+    if (!slot) continue;
+    if (!slots.insert(*slot).second) return false;
+    TRY_ASSIGN(sqlite::Statement taken, db.prepare_cached(kSlotTakenSql));
+    TRY_ASSIGN(int64_t occupied, taken.query_row({id}, [](const sqlite::Row& row) { return row.int64(0); }));
+    if (occupied != 0) return false;
+  }
+  return true;
+}
+
 Result<bool> fields_guard(ResearchDbConnection& db, const ApplyWrite& write) {
   TRY_ASSIGN(std::optional<Json> current, get_doc(db, write.table, write.id));
   const Json* expect = expect_of(write);
@@ -149,8 +175,12 @@ Result<bool> guard(ResearchDbConnection& db, const ApplyWrite& write, std::map<s
   switch (write.kind) {
     case WriteKind::Doc: return doc_guard(db, write, contents);
     case WriteKind::Cell: return cell_guard(db, write);
-    case WriteKind::Stamp:
-    case WriteKind::Unstamp: return stamp_guard(db, write);
+    case WriteKind::Stamp: return stamp_guard(db, write);
+    case WriteKind::Unstamp: {
+      TRY_ASSIGN(bool passed, stamp_guard(db, write));
+      if (!passed || write.table != "values") return passed;
+      return restored_values_fit(db, write);
+    }
     case WriteKind::Fields: return fields_guard(db, write);
     case WriteKind::Operation: return operation_guard(db, write);
   }

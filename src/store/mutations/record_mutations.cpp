@@ -84,7 +84,7 @@ Result<void> records_insert(MutationContext& ctx, const Json& args) {
     inserted.push_back(key);
     taken_back.push_back(std::move(key));
   }
-  if (!taken_back.empty()) TRY_VOID(withdraw_records_from_trash(ctx.db, kind, taken_back));
+  if (!taken_back.empty()) TRY_VOID(withdraw_records_from_trash(ctx.db, kind, taken_back, &ctx.trash_rewrites));
   if (kind == "patent") {
     TRY_VOID(mark_patent_export_dirty(ctx.db));
   } else if (new_rows) {

@@ -171,7 +171,7 @@ Result<Json> run_mutation(ResearchDbConnection& db, sqlite::Connection& registry
 
   if (!ctx.dropped_notes.ids.empty()) TRY_VOID(record_dropped_notes(ctx));
   TRY_VOID(set_tracking_enabled(db, 0));
-  if (ctx.journaling) TRY_VOID(capture_journal_operation(db, *ctx.step, ctx.agent, ctx.now));
+  if (ctx.journaling) TRY_VOID(capture_journal_operation(db, *ctx.step, ctx.agent, ctx.now, ctx.trash_rewrites));
   if (!options.silent) TRY_VOID(write_events(ctx, name, args));
   TRY_VOID(transaction.commit());
 

@@ -1,0 +1,21 @@
+// The --tables lines of dump-items: the rectangle detector's tables, hint
+// regions and chart regions of one page, and the detector the extraction is
+// given so that table rules lose their underline marks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "folioscan/extractor/document_extraction.h"
+
+namespace folioscan::cli {
+
+extractor::TableDetectors table_detectors();
+
+// `items` are the page's item lines in order; table item indices point into
+// them.
+void append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
+                        const std::vector<extractor::PageRect>& rects);
+
+}  // namespace folioscan::cli

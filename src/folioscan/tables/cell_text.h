@@ -1,0 +1,46 @@
+// Cell strings from text items, with raised and lowered runs written as
+// <sup>/<sub> markup, and the routines that read that markup back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folioscan/extractor/text_item.h"
+
+namespace folioscan::types {
+
+// ! ) , . : ; ? ] }
+bool is_closing_punctuation(std::optional<char32_t> c);
+// Appends `text`, wrapped in <sup> or <sub> as the item's rise asks.
+void push_script_wrapped_text(std::string& out, const extractor::TextItem& item, std::string_view text);
+// A raised digit run followed by a lowered one just below it: a fraction.
+bool is_fraction_pair(const extractor::TextItem& prev, const extractor::TextItem& cur);
+// 0 no space, 1 a space, 2 undecided (neither item raised or lowered).
+int script_items_need_space(const extractor::TextItem& prev, const extractor::TextItem& cur, std::string_view so_far,
+                            std::string_view cur_text);
+
+}  // namespace folioscan::types
+
+namespace folioscan::tables::cell_text {
+
+struct ScriptSegment {
+  bool script = false;
+  std::string_view text;
+};
+
+void push_item_text(std::string& cell, const extractor::TextItem*& previous, const extractor::TextItem& item,
+                    std::string_view text);
+std::string join_items_text(const std::vector<const extractor::TextItem*>& items);
+std::string item_text_with_script_markup(const extractor::TextItem& item, std::string_view text);
+bool has_script_markup(std::string_view text);
+std::vector<ScriptSegment> split_script_segments(std::string_view text);
+// Returns `text` itself when it holds no markup.
+std::string strip_script_markup(const std::string& text);
+// Footnote and reference marks: digits, superscript digits, * † ‡ § ¶ and
+// brackets, commas and spaces.
+bool is_note_marker(std::string_view text);
+
+}  // namespace folioscan::tables::cell_text

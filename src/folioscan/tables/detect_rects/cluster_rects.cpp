@@ -1,0 +1,197 @@
+// Connected groups of touching boxes. Boxes go into buckets of a coarse grid
+// and meet only the boxes of their own buckets; very large boxes are handled
+// apart, every loop is capped and a group stops growing at kGroupCap.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/tables/detect_rects/detect_rects_internal.h"
+
+namespace folioscan::tables::detect_rects {
+namespace {
+
+constexpr std::size_t kGroupCap = 2000;
+constexpr std::size_t kMaxTouchTests = 16384;
+constexpr std::int32_t kSpanLimit = 64;
+constexpr float kBucketClamp = 1'000'000.0f;
+constexpr float kMinCell = 64.0f;
+
+std::int32_t bucket(float v, float cell) {
+  const float b = std::floor(v / cell);
+  if (std::isnan(b)) return 0;
+  return static_cast<std::int32_t>(std::clamp(b, -kBucketClamp, kBucketClamp));
+}
+
+struct Range {
+  std::int32_t x0, x1, y0, y1;
+  std::int32_t xspan() const { return x1 - x0; }
+  std::int32_t yspan() const { return y1 - y0; }
+};
+
+Range range_of(const RectBox& b, float tol, float cell) {
+  return {bucket(b.x - tol, cell), bucket(b.x + b.width + tol, cell), bucket(b.y - tol, cell),
+          bucket(b.y + b.height + tol, cell)};
+}
+
+void union_touching_in_group(UnionFind& uf, const std::vector<RectBox>& boxes, const std::vector<std::size_t>& group,
+                             float tol) {
+  std::size_t tests = 0;
+  for (std::size_t j = 0; j < group.size(); ++j) {
+    const std::size_t a = group[j];
+    if (uf.set_size(a) >= kGroupCap) continue;
+    for (std::size_t k = j + 1; k < group.size(); ++k) {
+      const std::size_t b = group[k];
+      const std::size_t rb = uf.find(b);
+      if (uf.set_size(rb) >= kGroupCap) continue;
+      if (++tests > kMaxTouchTests) return;
+      // Boxes already in one set count as tested; joining them changes nothing.
+      if (uf.find(a) == rb) continue;
+      if (boxes_touch(boxes[a], boxes[b], tol)) {
+        uf.unite(a, b);
+        if (uf.set_size(a) >= kGroupCap) break;
+      }
+    }
+  }
+}
+
+using KeyMap = std::map<std::int32_t, std::vector<std::size_t>>;
+
+// Joins box `a` with the touching boxes listed under the keys first..last,
+// each box tested once.
+void grow_cluster(UnionFind& uf, const std::vector<RectBox>& boxes, std::size_t a, const KeyMap& map,
+                  std::int32_t first, std::int32_t last, float tol) {
+  if (uf.set_size(a) >= kGroupCap) return;
+  std::vector<std::size_t> seen;
+  std::size_t tests = 0;
+  for (auto it = map.lower_bound(first); it != map.end() && it->first <= last; ++it)
+    for (std::size_t g : it->second) {
+      if (std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+      seen.push_back(g);
+      if (tests >= kMaxTouchTests) return;
+      if (g == a || uf.set_size(g) >= kGroupCap) continue;
+      ++tests;
+      if (boxes_touch(boxes[a], boxes[g], tol)) {
+        uf.unite(a, g);
+        if (uf.set_size(a) >= kGroupCap) return;
+      }
+    }
+}
+
+// Boxes too large for the bucket grid, among themselves: wide ones by their
+// rows, tall ones by their columns, big ones by coarse rows, then the
+// crossings of the three kinds when there are few enough of them.
+void join_oversized(UnionFind& uf, const std::vector<RectBox>& boxes, const std::vector<Range>& ranges,
+                    const std::vector<std::size_t>& oversized, float tol, float cell) {
+  constexpr std::uint64_t kMaxCrossPairs = 16384;
+  KeyMap column_map, row_map, big_map;
+  std::vector<std::size_t> wide, big;
+  const float coarse = cell * static_cast<float>(kSpanLimit);
+  for (std::size_t o : oversized) {
+    const Range& r = ranges[o];
+    if (r.yspan() <= kSpanLimit) {
+      wide.push_back(o);
+      for (std::int32_t by = r.y0; by <= r.y1; ++by) row_map[by].push_back(o);
+    } else if (r.xspan() <= kSpanLimit) {
+      for (std::int32_t bx = r.x0; bx <= r.x1; ++bx) column_map[bx].push_back(o);
+    } else {
+      big.push_back(o);
+      const std::int32_t c0 = bucket(boxes[o].y - tol, coarse), c1 = bucket(boxes[o].y + boxes[o].height + tol, coarse);
+      if (c1 - c0 <= kSpanLimit)
+        for (std::int32_t k = c0; k <= c1; ++k) big_map[k].push_back(o);
+      else
+        big_map[std::numeric_limits<std::int32_t>::min()].push_back(o);
+    }
+  }
+  for (const KeyMap* m : {&column_map, &row_map, &big_map})
+    for (const auto& [key, list] : *m) union_touching_in_group(uf, boxes, list, tol);
+  const std::uint64_t w = wide.size(), b = big.size(), t = oversized.size() - wide.size() - big.size();
+  // A product that overflows counts as too large.
+  std::uint64_t wb_t = 0, w_b = 0, cross = 0;
+  if (__builtin_mul_overflow(w + b, t, &wb_t) || __builtin_mul_overflow(w, b, &w_b) ||
+      __builtin_add_overflow(wb_t, w_b, &cross))
+    return;
+  if (cross < 1 || cross > kMaxCrossPairs) return;
+  for (const auto* list : {&wide, &big})
+    for (std::size_t o : *list) grow_cluster(uf, boxes, o, column_map, ranges[o].x0, ranges[o].x1, tol);
+  for (std::size_t o : big) grow_cluster(uf, boxes, o, row_map, ranges[o].y0, ranges[o].y1, tol);
+}
+
+}  // namespace
+
+bool boxes_touch(const RectBox& a, const RectBox& b, float tol) {
+  // Written as negated gaps so that a NaN coordinate counts as touching.
+  return !(b.y - tol > a.y + a.height + tol) && !(b.x - tol > a.x + a.width + tol) &&
+         !(a.x - tol > b.x + b.width + tol) && !(a.y - tol > b.y + b.height + tol);
+}
+
+std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float tol, std::size_t min_size) {
+  const std::size_t n = boxes.size();
+  const float cell = std::max(4.0f * tol, kMinCell);
+  std::vector<Range> ranges(n);
+  std::uint64_t entries = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ranges[i] = range_of(boxes[i], tol, cell);
+    if (ranges[i].xspan() <= kSpanLimit && ranges[i].yspan() <= kSpanLimit)
+      entries += static_cast<std::uint64_t>(ranges[i].xspan() + 1) * static_cast<std::uint64_t>(ranges[i].yspan() + 1);
+  }
+  if (entries > kMaxBucketEntries) {
+    log().debug("cluster_rects: {} boxes need {} bucket entries (cap {}); clustering nothing", n, entries,
+                kMaxBucketEntries);
+    return {};
+  }
+  UnionFind uf(n);
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> buckets;
+  std::vector<std::size_t> oversized;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Range& r = ranges[i];
+    if (r.xspan() > kSpanLimit || r.yspan() > kSpanLimit) {
+      oversized.push_back(i);
+      continue;
+    }
+    for (std::int32_t bx = r.x0; bx <= r.x1; ++bx)
+      for (std::int32_t by = r.y0; by <= r.y1; ++by) buckets[{bx, by}].push_back(i);
+  }
+  std::map<std::int32_t, std::vector<std::int32_t>> row_index;
+  for (const auto& [key, list] : buckets) {
+    union_touching_in_group(uf, boxes, list, tol);
+    row_index[key.second].push_back(key.first);
+  }
+  // Oversized boxes against the bucketed ones.
+  for (std::size_t o : oversized) {
+    if (uf.set_size(o) >= kGroupCap) continue;
+    const Range& r = ranges[o];
+    bool full = false;
+    for (auto row = row_index.lower_bound(r.y0); row != row_index.end() && row->first <= r.y1 && !full; ++row) {
+      const auto& xs = row->second;
+      for (auto x = std::lower_bound(xs.begin(), xs.end(), r.x0); x != xs.end() && *x <= r.x1 && !full; ++x) {
+        std::size_t tests = 0;
+        for (std::size_t b : buckets[{*x, row->first}]) {
+          if (uf.set_size(b) >= kGroupCap) continue;
+          if (++tests > kMaxTouchTests) break;
+          if (boxes_touch(boxes[o], boxes[b], tol)) {
+            uf.unite(o, b);
+            if (uf.set_size(o) >= kGroupCap) {
+              full = true;
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  join_oversized(uf, boxes, ranges, oversized, tol, cell);
+
+  std::map<std::size_t, RectCluster> groups;
+  for (std::size_t i = 0; i < n; ++i) groups[uf.find(i)].push_back(i);
+  std::vector<std::pair<std::uint64_t, RectCluster>> keyed;
+  for (auto& [root, members] : groups)
+    if (members.size() >= min_size) keyed.emplace_back(root, std::move(members));
+  common::stable_sort(keyed, [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<RectCluster> out;
+  for (auto& [root, members] : keyed) out.push_back(std::move(members));
+  return out;
+}
+
+}  // namespace folioscan::tables::detect_rects

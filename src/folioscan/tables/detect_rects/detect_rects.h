@@ -1,0 +1,114 @@
+// Tables a page draws with filled rectangles: shaded cells, zebra stripes,
+// boxed cells and stacked boxes, plus table-like hint regions and the boxes
+// of bar charts, which look like tables but are not.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "folioscan/extractor/text_item.h"
+#include "folioscan/tables/detected_table.h"
+
+namespace folioscan::tables::detect_rects {
+
+using extractor::PageRect;
+using extractor::TextItem;
+
+// A filled rectangle with width and height made positive.
+struct RectBox {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+using RectCluster = std::vector<std::size_t>;
+
+struct TableHintRegion {
+  std::vector<RectBox> rects;
+  float top = 0, bottom = 0, left = 0, right = 0;
+};
+
+struct RectTableResult {
+  std::vector<DetectedTable> tables;
+  std::vector<TableHintRegion> hints;  // only when there are no tables
+};
+
+using ItemEntry = std::pair<std::size_t, const TextItem*>;
+
+// Sides shorter than this never make a box.
+inline constexpr float kMinBoxSide = 5.0f;
+inline constexpr float kTouchTolerance = 3.0f;
+inline constexpr std::size_t kMinClusterSize = 6;
+// Bucket entries a page may need before clustering gives up: a box reaches up
+// to 65 x 65 buckets, so a hostile page could otherwise ask for 10^8 entries.
+inline constexpr std::uint64_t kMaxBucketEntries = 4'000'000;
+
+// The page's rectangles as boxes, normalised, the small and non-finite ones
+// left out.
+std::optional<RectBox> box_from_rect(const PageRect& r);
+
+// Union-find over box indices, joined by rank, with set sizes.
+class UnionFind {
+ public:
+  explicit UnionFind(std::size_t n);
+  std::size_t find(std::size_t i);
+  void unite(std::size_t a, std::size_t b);
+  std::size_t set_size(std::size_t i);
+
+ private:
+  std::vector<std::size_t> parent_, rank_, size_;
+};
+
+bool boxes_touch(const RectBox& a, const RectBox& b, float tol);
+// Clusters of touching boxes with at least `min_size` members, in the order
+// of their representative box.
+std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float tol, std::size_t min_size);
+
+std::vector<RectBox> remove_page_background_rects(const std::vector<RectBox>& boxes, bool strict);
+std::vector<RectBox> gather_boxes_by_index(const std::vector<std::size_t>& indices, const std::vector<RectBox>& boxes);
+
+// Sorted ascending; each value within `tol` of the last one taken is dropped.
+std::vector<float> merge_close_edges(std::vector<float> values, float tol);
+
+struct GridCells {
+  CellGrid cells;
+  std::vector<std::size_t> item_indices;
+};
+// Column edges ascending, row edges descending (top first), each at least 2.
+GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                               const std::vector<float>& row_edges, std::uint32_t page);
+
+struct TooFewRows {};
+struct Rejected {};
+using GridOutcome = std::variant<DetectedTable, TooFewRows, Rejected>;
+GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+                                       std::uint32_t page, const std::vector<bool>& no_column_edge, bool retry);
+std::optional<DetectedTable> grid_table_with_background_retry(const std::vector<TextItem>& items,
+                                                              const std::vector<RectBox>& boxes, std::uint32_t page);
+
+std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries);
+std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>& items,
+                                                     const std::vector<RectBox>& boxes, std::uint32_t page);
+std::optional<DetectedTable> stacked_box_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+                                               std::uint32_t page);
+std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+                                             std::uint32_t page);
+
+bool cluster_is_chart_like(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes, std::uint32_t page);
+using ChartRegion = std::array<float, 4>;  // left, bottom, right, top
+std::vector<ChartRegion> chart_regions(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
+                                       std::uint32_t page);
+
+std::vector<TableHintRegion> hint_regions(const std::vector<RectBox>& boxes,
+                                          const std::vector<std::vector<RectBox>>& failed,
+                                          const std::vector<TextItem>& items, std::uint32_t page);
+
+// Item indices of the tables refer to `items` as given.
+RectTableResult detect_rect_tables(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
+                                   std::uint32_t page);
+
+}  // namespace folioscan::tables::detect_rects

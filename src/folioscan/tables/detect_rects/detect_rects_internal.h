@@ -1,0 +1,45 @@
+// Tests, counters and small folds the steps of the rectangle detector share.
+#pragma once
+
+#include <spdlog/logger.h>
+
+#include <string_view>
+
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+
+namespace folioscan::tables::detect_rects {
+
+// Debug log under folioscan::tables::detect_rects, on stderr.
+spdlog::logger& log();
+
+std::string_view trimmed(std::string_view s);
+bool is_empty_text(std::string_view s);
+float median_of(std::vector<float> v);  // element n/2 of the sorted values; v not empty
+using extractor::line_key;  // rotated baseline less rise
+
+bool item_in_stripe_region(const TextItem& it, std::uint32_t page, float bottom, float top, float left, float right);
+std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<TextItem>& items, std::uint32_t page,
+                                                      float bottom, float top, float left, float right);
+void sort_indexed_items_by_baseline_then_x(std::vector<ItemEntry>& entries);
+
+std::size_t count_nonempty_grid_cells(const CellGrid& g);
+std::size_t count_nonempty_rows(const CellGrid& g);
+std::optional<std::size_t> first_nonempty_column(const CellGrid& g);
+std::optional<std::size_t> last_nonempty_column(const CellGrid& g);
+CellGrid slice_rows_to_columns(const CellGrid& g, std::size_t first, std::size_t last);
+std::vector<float> midpoints(const std::vector<float>& v);
+std::size_t count_prose_first_cells(const CellGrid& g);
+std::size_t count_numbered_first_cells(const CellGrid& g);
+std::size_t count_sentence_continuations(const CellGrid& g);
+std::size_t count_filled_columns(const CellGrid& g, std::size_t columns);
+bool has_dominant_prose_cell(const CellGrid& g);
+bool has_prose_fragments(const CellGrid& g);
+bool is_two_column_continuation_shape(const CellGrid& g);
+std::size_t word_count(std::string_view s);
+
+// Column edges from text anchors: first item x - 5, anchor midpoints, last
+// item right end + 5.
+std::vector<float> text_column_edges(const std::vector<ItemEntry>& region, const std::vector<float>& anchors);
+
+}  // namespace folioscan::tables::detect_rects

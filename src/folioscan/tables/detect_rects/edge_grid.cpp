@@ -1,0 +1,252 @@
+// The grid of a cluster's rectangle edges, and the cell assignment every
+// grid-shaped hypothesis ends with.
+#include <algorithm>
+#include <cmath>
+
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/rtl_cells.h"
+#include "folioscan/tables/detect_rects/detect_rects_internal.h"
+
+namespace folioscan::tables::detect_rects {
+namespace {
+
+constexpr float kCellSlack = 2.0f;
+constexpr float kEdgeTolerance = 6.0f;
+constexpr float kSpanSlack = 6.0f;
+constexpr std::size_t kMaxColumns = 25;
+constexpr std::size_t kMaxJoinColumns = 10;
+constexpr float kMinFillRatio = 0.30f;
+constexpr float kMinContent = 0.25f, kMinContentRetry = 0.40f;
+constexpr std::size_t kMaxRetryCellBytes = 200;
+constexpr std::size_t kMinRetryEdges = 12;
+
+// A label turned along several rows, which belongs to none of them.
+bool rotated_item_spans_edges(const TextItem& it, const std::vector<float>& centres, std::optional<std::size_t> row) {
+  if (extractor::is_upright(it.rotation) || !(it.rotation == it.rotation)) return false;
+  const float lo = std::min(it.y, it.y + it.height), hi = std::max(it.y, it.y + it.height);
+  std::size_t held = 0;
+  for (std::size_t r = 0; r < centres.size(); ++r)
+    if ((!row || r != *row) && centres[r] > lo && centres[r] < hi) ++held;
+  return held >= 2;
+}
+
+std::string clean_brackets(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ' ') {
+      const char prev = out.empty() ? '\0' : out.back();
+      const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+      if (prev == '(' || prev == '[' || prev == '{' || next == ')' || next == ']' || next == '}') continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string cell_string(std::vector<ItemEntry>& entries) {
+  if (items_text_mostly_rtl(entries))
+    text_utils::sort_indexed_items_visual_order(entries);
+  else
+    sort_indexed_items_by_baseline_then_x(entries);
+  const bool scripts = std::any_of(entries.begin(), entries.end(),
+                                   [](const ItemEntry& e) { return e.second->rise != 0 || std::isnan(e.second->rise); });
+  std::string joined;
+  if (scripts) {
+    std::vector<const TextItem*> refs;
+    for (const auto& e : entries) refs.push_back(e.second);
+    joined = cell_text::join_items_text(refs);
+  } else {
+    for (const auto& e : entries) {
+      const auto t = trimmed(e.second->text);
+      if (t.empty()) continue;
+      if (!joined.empty()) joined += ' ';
+      joined += t;
+    }
+  }
+  return clean_brackets(joined);
+}
+
+void join_row_spanning_cells(CellGrid& cells, const std::vector<float>& xe, const std::vector<float>& ye,
+                             const std::vector<RectBox>& boxes, const std::vector<bool>& flags) {
+  const std::size_t rows = ye.size() - 1;
+  for (std::size_t c = 0; c + 1 < xe.size(); ++c)
+    for (std::size_t b = 0; b < boxes.size(); ++b) {
+      const RectBox& box = boxes[b];
+      if (flags[b] || !(box.x <= xe[c] + kSpanSlack && box.x + box.width >= xe[c + 1] - kSpanSlack)) continue;
+      auto overlap = [&](std::size_t r) {
+        return std::max(0.0f, std::min(box.y + box.height, ye[r]) - std::max(box.y, ye[r + 1]));
+      };
+      std::optional<std::size_t> top, bottom;
+      for (std::size_t r = 0; r < rows && !top; ++r)
+        if (overlap(r) > kSpanSlack) top = r;
+      for (std::size_t r = rows; r-- > 0 && !bottom;)
+        if (overlap(r) > kSpanSlack) bottom = r;
+      if (!top || !bottom || *bottom <= *top) continue;
+      std::string joined;
+      for (std::size_t r = *top; r <= *bottom; ++r) {
+        const auto t = trimmed(cells[r][c]);
+        if (t.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += t;
+      }
+      cells[*top][c] = joined;
+      for (std::size_t r = *top + 1; r <= *bottom; ++r) cells[r][c].clear();
+    }
+}
+
+}  // namespace
+
+std::vector<float> merge_close_edges(std::vector<float> values, float tol) {
+  common::stable_sort(values, [](float a, float b) { return common::total_less(a, b); });
+  std::vector<float> out;
+  for (float v : values)
+    if (out.empty() || !(std::fabs(v - out.back()) <= tol)) out.push_back(v);
+  return out;
+}
+
+GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                               const std::vector<float>& row_edges, std::uint32_t page) {
+  GridCells out;
+  if (column_edges.size() < 2 || row_edges.size() < 2) return out;
+  const std::size_t cols = column_edges.size() - 1, rows = row_edges.size() - 1;
+  std::vector<std::vector<std::vector<ItemEntry>>> placed(rows, std::vector<std::vector<ItemEntry>>(cols));
+  const auto centres = midpoints(row_edges);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (it.page != page) continue;
+    const float cx = it.x + it.width * 0.5f, ky = line_key(it);
+    std::optional<std::size_t> col, row;
+    for (std::size_t c = 0; c < cols && !col; ++c)
+      if (cx >= column_edges[c] - kCellSlack && cx <= column_edges[c + 1] + kCellSlack) col = c;
+    for (std::size_t r = 0; r < rows && !row; ++r)
+      if (ky >= row_edges[r + 1] - kCellSlack && ky <= row_edges[r] + kCellSlack) row = r;
+    if (rotated_item_spans_edges(it, centres, row)) continue;
+    if (!col || !row) continue;
+    placed[*row][*col].emplace_back(i, &it);
+    out.item_indices.push_back(i);
+  }
+  out.cells.assign(rows, std::vector<std::string>(cols));
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c)
+      if (!placed[r][c].empty()) out.cells[r][c] = cell_string(placed[r][c]);
+  return out;
+}
+
+GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+                                       std::uint32_t page, const std::vector<bool>& no_column_edge, bool retry) {
+  std::vector<float> xs, ys;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const RectBox& b = boxes[i];
+    if (!no_column_edge[i]) xs.push_back(b.x), xs.push_back(b.x + b.width);
+    ys.push_back(b.y), ys.push_back(b.y + b.height);
+  }
+  auto xe = merge_close_edges(std::move(xs), kEdgeTolerance);
+  auto ye = merge_close_edges(std::move(ys), kEdgeTolerance);
+  const std::size_t nx = xe.size(), ny = ye.size();
+  log().debug("  edges: {} x, {} y — grid {}x{}", nx, ny, ny ? ny - 1 : 0, nx ? nx - 1 : 0);
+  if (nx < 3 || ny < 4) {
+    log().debug("  rejected: {} x-edges, {} y-edges (need >=3, >=4)", nx, ny);
+    return Rejected{};
+  }
+  std::reverse(ye.begin(), ye.end());  // merge_close_edges gives ascending values
+  const std::size_t cols = nx - 1, rows = ny - 1;
+  if (cols > kMaxColumns) {
+    log().debug("  rejected: {} columns > 25", cols);
+    return Rejected{};
+  }
+  std::size_t filled = 0;
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c)
+      filled += std::any_of(boxes.begin(), boxes.end(), [&](const RectBox& b) {
+        return b.x <= xe[c] + kSpanSlack && b.x + b.width >= xe[c + 1] - kSpanSlack && b.y <= ye[r] + kSpanSlack &&
+               b.y + b.height >= ye[r + 1] - kSpanSlack;
+      });
+  const float ratio = static_cast<float>(filled) / static_cast<float>(rows * cols);
+  log().debug("  grid: {}x{} = {} cells, {} filled, ratio={:.2f}", rows, cols, rows * cols, filled, ratio);
+  if (ratio < kMinFillRatio) {
+    log().debug("  rejected: fill ratio {:.2f} < 0.30", ratio);
+    return Rejected{};
+  }
+  auto grid = assign_items_to_grid(items, xe, ye, page);
+  if (cols <= kMaxJoinColumns) join_row_spanning_cells(grid.cells, xe, ye, boxes, no_column_edge);
+  auto col_pos = midpoints(xe);
+  auto row_pos = midpoints(ye);
+  if (grid.item_indices.empty()) {
+    log().debug("  rejected: no text items assigned to grid");
+    return Rejected{};
+  }
+  const std::size_t nonempty_rows = count_nonempty_rows(grid.cells);
+  const std::size_t need = retry ? rows / 2 : 2;
+  if (nonempty_rows < need) {
+    log().debug("  rejected: only {} non-empty rows (need {})", nonempty_rows, need);
+    return TooFewRows{};
+  }
+  const std::size_t nonempty = count_nonempty_grid_cells(grid.cells);
+  const float content = static_cast<float>(nonempty) / static_cast<float>(rows * cols);
+  const float minimum = retry ? kMinContentRetry : kMinContent;
+  if (content < minimum) {
+    log().debug("  rejected: content ratio {:.2f} < {:.2f} ({} non-empty / {} total)", content, minimum, nonempty,
+                rows * cols);
+    return Rejected{};
+  }
+  if (retry) {
+    const std::size_t longest = max_cell_text_len(grid.cells).value_or(0);
+    if (longest > kMaxRetryCellBytes) {
+      log().debug("  rejected: max cell length {} > 200 (likely paragraph text)", longest);
+      return Rejected{};
+    }
+  }
+  const auto first = first_nonempty_column(grid.cells), last = last_nonempty_column(grid.cells);
+  if (!first || !last || *last <= *first) {
+    log().debug("  rejected: no content columns");
+    return Rejected{};
+  }
+  for (std::size_t c = *first; c <= *last; ++c) {
+    const bool any = std::any_of(grid.cells.begin(), grid.cells.end(),
+                                 [&](const auto& row) { return !is_empty_text(row[c]); });
+    if (!any) {
+      log().debug("  rejected: interior column {} is completely empty", c);
+      return Rejected{};
+    }
+  }
+  if (*first > 0 || *last < cols - 1) {
+    log().debug("  trimmed {} empty outer columns ({}..={})", cols - (*last - *first + 1), *first, *last);
+    col_pos = std::vector<float>(col_pos.begin() + static_cast<std::ptrdiff_t>(*first),
+                                 col_pos.begin() + static_cast<std::ptrdiff_t>(*last + 1));
+    grid.cells = slice_rows_to_columns(grid.cells, *first, *last);
+  }
+  return new_detected_table(std::move(col_pos), std::move(row_pos), std::move(grid.cells),
+                            std::move(grid.item_indices));
+}
+
+std::optional<DetectedTable> grid_table_with_background_retry(const std::vector<TextItem>& items,
+                                                              const std::vector<RectBox>& boxes, std::uint32_t page) {
+  auto first = grid_table_from_rect_edges(items, boxes, page, std::vector<bool>(boxes.size(), false), false);
+  if (auto* t = std::get_if<DetectedTable>(&first)) return std::move(*t);
+  if (!std::holds_alternative<TooFewRows>(first) || boxes.empty()) return std::nullopt;
+  float left = boxes[0].x, right = boxes[0].x + boxes[0].width, bottom = boxes[0].y, top = boxes[0].y + boxes[0].height;
+  for (const auto& b : boxes) {
+    left = std::min(left, b.x), right = std::max(right, b.x + b.width);
+    bottom = std::min(bottom, b.y), top = std::max(top, b.y + b.height);
+  }
+  const float w = right - left, h = top - bottom;
+  std::vector<bool> flags;
+  std::vector<float> ys;
+  bool any = false;
+  for (const auto& b : boxes) {
+    const bool f = b.x < 5.0f && b.y < 5.0f && b.width >= 0.95f * w && b.height >= 0.9f * h;
+    flags.push_back(f);
+    any = any || f;
+    ys.push_back(b.y), ys.push_back(b.y + b.height);
+  }
+  if (!any || merge_close_edges(std::move(ys), kEdgeTolerance).size() < kMinRetryEdges) return std::nullopt;
+  log().debug("  retrying without page-background rects");
+  auto second = grid_table_from_rect_edges(items, boxes, page, flags, true);
+  if (auto* t = std::get_if<DetectedTable>(&second)) return std::move(*t);
+  return std::nullopt;
+}
+
+}  // namespace folioscan::tables::detect_rects

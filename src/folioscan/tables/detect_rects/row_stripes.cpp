@@ -1,0 +1,159 @@
+// Zebra-striped tables: a stack of wide boxes gives the rows, the left edges
+// of the text over them give the columns.
+#include <algorithm>
+#include <cmath>
+
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/tables/detect_rects/detect_rects_internal.h"
+
+namespace folioscan::tables::detect_rects {
+namespace {
+
+constexpr std::size_t kMinStripes = 3;
+constexpr float kMinMedianWidth = 200.0f;
+constexpr float kWidthShare = 0.1f;
+constexpr float kMinStripeShare = 0.75f;
+constexpr float kEdgeTolerance = 6.0f;
+constexpr float kMinContent = 0.40f;
+constexpr std::size_t kWideLimit = 2000, kNarrowLimit = 500, kLongCellRows = 3;
+// Run starts within this much of one another continue a line.
+constexpr float kRunGapLow = -4.0f, kRunGapHigh = 2.0f, kRunDy = 2.0f;
+constexpr float kMinThreshold = 15.0f, kMaxThreshold = 50.0f, kSingleSpacing = 60.0f;
+constexpr std::size_t kMinSupport = 2, kSupportDivisor = 4, kSupportFloor = 3;
+
+}  // namespace
+
+std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries) {
+  std::vector<const TextItem*> refs;
+  refs.reserve(entries.size());
+  for (const auto& e : entries) refs.push_back(e.second);
+  common::stable_sort(refs, [](const TextItem* a, const TextItem* b) {
+    if (common::total_less(a->y, b->y)) return true;
+    if (common::total_less(b->y, a->y)) return false;
+    return common::total_less(a->x, b->x);
+  });
+  std::vector<float> starts;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    bool continues = false;
+    if (i > 0) {
+      const TextItem &p = *refs[i - 1], &c = *refs[i];
+      const float gap = c.x - (p.x + p.width);
+      continues = c.x >= p.x && gap > kRunGapLow && gap < kRunGapHigh && std::fabs(p.y - c.y) <= kRunDy;
+    }
+    if (!continues) starts.push_back(refs[i]->x);
+  }
+  common::stable_sort(starts, [](float a, float b) { return common::total_less(a, b); });
+  if (starts.empty()) return {};
+  const float spacing = starts.size() >= 2 ? (starts.back() - starts.front()) / static_cast<float>(starts.size() - 1)
+                                           : kSingleSpacing;
+  const float threshold = std::min(std::max(spacing, kMinThreshold), kMaxThreshold);
+  // A running sum in member order gives the same float as summing the
+  // members again for every new value.
+  std::vector<float> means;
+  float sum = starts.front();
+  std::size_t count = 1;
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    const float v = starts[i];
+    if (v - sum / static_cast<float>(count) > threshold) {
+      means.push_back(sum / static_cast<float>(count));
+      sum = v;
+      count = 1;
+    } else {
+      sum += v;
+      ++count;
+    }
+  }
+  means.push_back(sum / static_cast<float>(count));
+  const std::size_t q = entries.size() / means.size();
+  const std::size_t required = q / kSupportDivisor >= kSupportFloor ? q / kSupportDivisor : kMinSupport;
+  return extractor::supported_positions(means, refs, threshold, required);
+}
+
+std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>& items,
+                                                     const std::vector<RectBox>& boxes, std::uint32_t page) {
+  const std::size_t n = boxes.size();
+  if (n < kMinStripes) return std::nullopt;
+  std::vector<float> widths;
+  for (const auto& b : boxes) widths.push_back(b.width);
+  const float median = median_of(widths);
+  if (!(median > kMinMedianWidth)) return std::nullopt;
+  const auto near = static_cast<std::size_t>(std::count_if(
+      boxes.begin(), boxes.end(), [&](const RectBox& b) { return std::fabs(b.width - median) <= kWidthShare * median; }));
+  if (static_cast<float>(near) / static_cast<float>(n) <= kMinStripeShare) return std::nullopt;
+  log().debug("  trying row-stripe detection ({} rects)", n);
+  std::vector<float> ys;
+  float left = boxes[0].x, right = boxes[0].x + boxes[0].width;
+  for (const auto& b : boxes) {
+    ys.push_back(b.y), ys.push_back(b.y + b.height);
+    left = std::min(left, b.x), right = std::max(right, b.x + b.width);
+  }
+  auto edges = merge_close_edges(std::move(ys), kEdgeTolerance);
+  if (edges.size() < 4) {
+    log().debug("  row-stripe rejected: only {} y-edges", edges.size());
+    return std::nullopt;
+  }
+  std::reverse(edges.begin(), edges.end());
+  const auto region = collect_items_in_stripe_region(items, page, edges.back(), edges.front(), left, right);
+  if (region.empty()) return std::nullopt;
+  const auto anchors = text_column_positions(region);
+  if (anchors.size() < 2) {
+    log().debug("  row-stripe rejected: only {} columns from text clustering", anchors.size());
+    return std::nullopt;
+  }
+  auto col_edges = text_column_edges(region, anchors);
+  const std::size_t rows = edges.size() - 1, cols = anchors.size();
+  log().debug("  row-stripe grid: {}x{} ({} col edges, {} row edges)", rows, cols, cols + 1, edges.size());
+  auto grid = assign_items_to_grid(items, col_edges, edges, page);
+  if (grid.item_indices.empty()) {
+    log().debug("  row-stripe rejected: no items assigned");
+    return std::nullopt;
+  }
+  const std::size_t nonempty_rows = count_nonempty_rows(grid.cells);
+  if (nonempty_rows < 2) {
+    log().debug("  row-stripe rejected: only {} non-empty rows", nonempty_rows);
+    return std::nullopt;
+  }
+  const float content = static_cast<float>(count_nonempty_grid_cells(grid.cells)) / static_cast<float>(rows * cols);
+  if (content < kMinContent) {
+    log().debug("  row-stripe rejected: content ratio {:.2f} < 0.40", content);
+    return std::nullopt;
+  }
+  const std::size_t longest = max_cell_text_len(grid.cells).value_or(0);
+  const std::size_t limit = cols >= 3 ? kWideLimit : kNarrowLimit;
+  if (nonempty_rows <= kLongCellRows && longest > limit) {
+    log().debug("  row-stripe rejected: max cell length {} > {} (layout background, {} rows)", longest, limit,
+                nonempty_rows);
+    return std::nullopt;
+  }
+  const auto first = first_nonempty_column(grid.cells), last = last_nonempty_column(grid.cells);
+  if (!first || !last || *last <= *first) return std::nullopt;
+  for (std::size_t c = *first; c <= *last; ++c)
+    if (std::none_of(grid.cells.begin(), grid.cells.end(), [&](const auto& row) { return !is_empty_text(row[c]); })) {
+      log().debug("  row-stripe rejected: interior column {} is empty", c);
+      return std::nullopt;
+    }
+  if (*first > 0 || *last < cols - 1) {
+    col_edges = std::vector<float>(col_edges.begin() + static_cast<std::ptrdiff_t>(*first),
+                                   col_edges.begin() + static_cast<std::ptrdiff_t>(*last + 2));
+    grid.cells = slice_rows_to_columns(grid.cells, *first, *last);
+  }
+  if (is_two_column_continuation_shape(grid.cells)) {
+    log().debug("  row-stripe rejected: sparse outline/prose continuation shape");
+    return std::nullopt;
+  }
+  if (has_dominant_prose_cell(grid.cells)) {
+    log().debug("  row-stripe rejected: dominant prose cell (chart/figure region over body text)");
+    return std::nullopt;
+  }
+  if (has_prose_fragments(grid.cells)) {
+    log().debug("  row-stripe rejected: prose fragments behind stripes");
+    return std::nullopt;
+  }
+  log().debug("  row-stripe table accepted: {}x{}, {:.0f}% density", rows, col_edges.size() - 1, content * 100.0f);
+  return new_detected_table(midpoints(col_edges), midpoints(edges), std::move(grid.cells),
+                            std::move(grid.item_indices));
+}
+
+}  // namespace folioscan::tables::detect_rects

@@ -1,0 +1,33 @@
+// Orderings and projections of keyed row records and item entries that
+// several table detectors share.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/extractor/text_item.h"
+
+namespace folioscan::tables {
+
+// A row keyed by a position (its y, or its bottom), then its list.
+template <typename List>
+using KeyedRow = std::pair<float, List>;
+
+// By the key in total order, bottom of the page first; equal keys keep their
+// order.
+template <typename List>
+void order_rows_by_key(std::vector<KeyedRow<List>>& rows) {
+  common::stable_sort(rows, [](const auto& a, const auto& b) { return common::total_less(a.first, b.first); });
+}
+// Top of the page first.
+template <typename List>
+void order_rows_by_key_descending(std::vector<KeyedRow<List>>& rows) {
+  common::stable_sort(rows, [](const auto& a, const auto& b) { return common::total_less(b.first, a.first); });
+}
+
+std::vector<float> item_y_values(const std::vector<const extractor::TextItem*>& items);
+std::vector<const extractor::TextItem*> entry_items(const std::vector<std::pair<float, const extractor::TextItem*>>& entries);
+
+}  // namespace folioscan::tables

@@ -1,0 +1,244 @@
+// The rectangle detector over the shared corpus through `folioscan dump-items
+// --tables`: every misc/ file runs to its end, the WARN report's row rects
+// give one table a page, and icdar2013-eu is scored for region recall and
+// precision and for cell adjacency (printed, for the record).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "folioscan/pdf/corpus_dir.h"
+
+namespace folioscan::tables {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Run {
+  int status = -1;
+  std::vector<Json> lines;
+};
+
+Run dump_tables(const fs::path& pdf) {
+  Run out;
+  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan dump-items '" + pdf.string() +
+                          "' --tables 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::string text;
+  char buf[1 << 16];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  out.status = pclose(p);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (auto j = Json::parse(line, nullptr, false); !j.is_discarded()) out.lines.push_back(std::move(j));
+  return out;
+}
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+float iou(const Box& a, const Box& b) {
+  const float ix = std::max(0.0f, std::min(a.x1, b.x1) - std::max(a.x0, b.x0));
+  const float iy = std::max(0.0f, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
+  const float inter = ix * iy;
+  const float uni = (a.x1 - a.x0) * (a.y1 - a.y0) + (b.x1 - b.x0) * (b.y1 - b.y0) - inter;
+  return uni > 0 ? inter / uni : 0;
+}
+
+struct Table {
+  int page;
+  Box box;
+  std::vector<std::vector<std::string>> cells;
+};
+
+// Tables with the box of their items, per dump.
+std::vector<Table> found_tables(const Run& run) {
+  std::map<int, std::vector<Json>> items;
+  std::vector<Table> out;
+  for (const auto& j : run.lines) {
+    if (j.contains("text") && j.contains("page")) items[j["page"].get<int>()].push_back(j);
+    if (!j.contains("detector")) continue;
+    const int page = j["page"].get<int>();
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (std::size_t i : j["item_indices"].get<std::vector<std::size_t>>()) {
+      if (i >= items[page].size()) continue;
+      const auto& it = items[page][i];
+      const float x = it["x"].get<float>(), y = it["y"].get<float>();
+      const float w = it["width"].is_number() ? it["width"].get<float>() : 0;
+      const float h = it["height"].is_number() ? it["height"].get<float>() : 0;
+      b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x + w), b.y1 = std::max(b.y1, y + h);
+    }
+    out.push_back({page, b, j["cells"].get<std::vector<std::vector<std::string>>>()});
+  }
+  return out;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string normalise(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s)
+    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+  return out;
+}
+
+// Right and below neighbour pairs of a grid of normalised texts (empty cells
+// skipped), as "a|b|r" / "a|b|d" keys.
+std::multiset<std::string> adjacency(const std::map<std::pair<int, int>, std::string>& grid) {
+  std::multiset<std::string> out;
+  for (const auto& [rc, text] : grid) {
+    if (text.empty()) continue;
+    for (auto it = grid.upper_bound(rc); it != grid.end() && it->first.first == rc.first; ++it)
+      if (!it->second.empty()) {
+        out.insert(text + "|" + it->second + "|r");
+        break;
+      }
+    for (int r = rc.first + 1;; ++r) {
+      auto it = std::find_if(grid.begin(), grid.end(), [&](const auto& e) {
+        return e.first.first == r && e.first.second == rc.second;
+      });
+      if (grid.lower_bound({r, 0}) == grid.end()) break;
+      if (it != grid.end() && !it->second.empty()) {
+        out.insert(text + "|" + it->second + "|d");
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The elements named `name` in `xml`: their opening tag and their body.
+// std::regex recurses per character and overflows on whole files.
+std::vector<std::pair<std::string, std::string>> elements(const std::string& xml, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string open = "<" + name, close = "</" + name + ">";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const std::size_t tag_end = xml.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const std::size_t end = xml.find(close, tag_end);
+    if (end == std::string::npos) break;
+    out.emplace_back(xml.substr(at, tag_end - at + 1), xml.substr(tag_end + 1, end - tag_end - 1));
+  }
+  return out;
+}
+
+// Integer attributes of one tag.
+std::map<std::string, int> attributes(const std::string& tag) {
+  static const std::regex attr(R"(([a-z0-9-]+)=['"](-?\d+)['"])");
+  std::map<std::string, int> out;
+  for (std::sregex_iterator m(tag.begin(), tag.end(), attr), end; m != end; ++m) out[(*m)[1]] = std::stoi((*m)[2]);
+  return out;
+}
+
+TEST(CorpusTablesTest, EveryMiscFileRunsToItsEnd) {
+  const auto dir = folioscan::testing::corpus_dir() / "misc";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".pdf") continue;
+    const auto run = dump_tables(e.path());
+    ASSERT_TRUE(WIFEXITED(run.status)) << e.path();
+    EXPECT_LE(WEXITSTATUS(run.status), 1) << e.path();
+  }
+}
+
+TEST(CorpusTablesTest, WarnReportRowsBecomeOneTableAPage) {
+  const auto pdf = folioscan::testing::corpus_dir() / "misc" / "pdfplumber_WARN-Report-for-7-1-2015-to-03-25-2016.pdf";
+  if (!fs::exists(pdf)) GTEST_SKIP() << "no corpus";
+  const auto run = dump_tables(pdf);
+  std::map<int, std::vector<std::size_t>> rows_by_page;
+  std::map<int, std::size_t> text_rows;
+  std::map<int, std::set<long>> baselines;
+  for (const auto& j : run.lines) {
+    if (j.contains("text") && j["y"].is_number()) baselines[j["page"].get<int>()].insert(std::lround(j["y"].get<float>()));
+    if (j.contains("detector")) rows_by_page[j["page"].get<int>()].push_back(j["rows"].size());
+  }
+  for (const auto& [page, ys] : baselines) {
+    const auto& found = rows_by_page[page];
+    std::printf("page %d: %zu text rows, tables with rows:", page, ys.size());
+    for (std::size_t r : found) std::printf(" %zu", r);
+    std::printf("\n");
+    EXPECT_EQ(found.size(), 1u) << "page " << page;
+  }
+}
+
+TEST(CorpusTablesTest, Icdar2013EuScores) {
+  const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  std::size_t gt_regions = 0, gt_matched = 0, found_total = 0, found_matched = 0;
+  std::size_t adj_gt = 0, adj_found = 0, adj_correct = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const auto name = e.path().filename().string();
+    if (e.path().extension() != ".pdf" || name == "eu-009b.pdf") continue;
+    const auto stem = e.path().stem().string();
+    const auto found = found_tables(dump_tables(e.path()));
+    std::vector<std::pair<int, Box>> truth;
+    const std::string reg = slurp(dir / (stem + "-reg.xml"));
+    for (const auto& [tag, body] : elements(reg, "region")) {
+      const auto boxes = elements(body + "</bounding-box>", "bounding-box");
+      if (boxes.empty()) continue;
+      auto b = attributes(boxes[0].first);
+      truth.push_back({attributes(tag)["page"], Box{float(b["x1"]), float(b["y1"]), float(b["x2"]), float(b["y2"])}});
+    }
+    gt_regions += truth.size();
+    for (const auto& [page, box] : truth)
+      gt_matched += std::any_of(found.begin(), found.end(),
+                                [&](const Table& t) { return t.page == page && iou(t.box, box) >= 0.5f; });
+    found_total += found.size();
+    for (const auto& t : found)
+      found_matched += std::any_of(truth.begin(), truth.end(),
+                                   [&](const auto& g) { return g.first == t.page && iou(t.box, g.second) >= 0.5f; });
+    std::multiset<std::string> truth_adj, found_adj;
+    const std::string str = slurp(dir / (stem + "-str.xml"));
+    for (const auto& [tag, body] : elements(str, "region")) {
+      std::map<std::pair<int, int>, std::string> grid;
+      for (const auto& [ctag, inner] : elements(body, "cell")) {
+        auto a = attributes(ctag);
+        const auto content = elements(inner, "content");
+        grid[{a["start-row"], a["start-col"]}] = content.empty() ? "" : normalise(content[0].second);
+      }
+      const auto adj = adjacency(grid);
+      truth_adj.insert(adj.begin(), adj.end());
+    }
+    for (const auto& t : found) {
+      std::map<std::pair<int, int>, std::string> grid;
+      for (std::size_t r = 0; r < t.cells.size(); ++r)
+        for (std::size_t c = 0; c < t.cells[r].size(); ++c)
+          grid[{static_cast<int>(r), static_cast<int>(c)}] = normalise(t.cells[r][c]);
+      const auto adj = adjacency(grid);
+      found_adj.insert(adj.begin(), adj.end());
+    }
+    adj_gt += truth_adj.size();
+    adj_found += found_adj.size();
+    for (const auto& k : std::set<std::string>(found_adj.begin(), found_adj.end()))
+      adj_correct += std::min(found_adj.count(k), truth_adj.count(k));
+  }
+  const double recall = gt_regions ? double(gt_matched) / double(gt_regions) : 0;
+  const double precision = found_total ? double(found_matched) / double(found_total) : 0;
+  const double ap = adj_found ? double(adj_correct) / double(adj_found) : 0;
+  const double ar = adj_gt ? double(adj_correct) / double(adj_gt) : 0;
+  const double f1 = ap + ar > 0 ? 2 * ap * ar / (ap + ar) : 0;
+  std::printf("icdar2013-eu rects: regions %zu/%zu recall %.3f; tables %zu/%zu precision %.3f; "
+              "adjacency P %.3f R %.3f F1 %.3f\n",
+              gt_matched, gt_regions, recall, found_matched, found_total, precision, ap, ar, f1);
+  EXPECT_GT(gt_regions, 0u);
+}
+
+}  // namespace
+}  // namespace folioscan::tables

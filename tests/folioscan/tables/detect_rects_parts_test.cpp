@@ -1,0 +1,328 @@
+// The rectangle detector's parts on items and boxes built in the test:
+// union-find, clustering and its caps, edge merging, cell assignment,
+// orderings with NaN, text columns, the chart test and the pipeline's index
+// mapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "folioscan/extractor/path_collector.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detect_rects/detect_rects_internal.h"
+#include "folioscan/tables/rtl_cells.h"
+
+namespace folioscan::tables::detect_rects {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TextItem item(std::string text, float x, float y, float width = 20, float height = 8) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x, it.y = y, it.width = width, it.height = height;
+  it.font_size = 8;
+  it.page = 1;
+  return it;
+}
+
+TEST(UnionFindTest, JoinsByRankAndCountsMembers) {
+  UnionFind uf(4);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(uf.find(i), i);
+    EXPECT_EQ(uf.set_size(i), 1u);
+  }
+  uf.unite(0, 1);
+  EXPECT_EQ(uf.find(1), 0u);
+  EXPECT_EQ(uf.set_size(1), 2u);
+  uf.unite(2, 0);  // the higher rank of 0 keeps it the root
+  EXPECT_EQ(uf.find(2), 0u);
+  EXPECT_EQ(uf.set_size(2), 3u);
+  uf.unite(1, 2);  // already one set
+  EXPECT_EQ(uf.set_size(0), 3u);
+}
+
+TEST(UnionFindTest, ALongChainIsWalkedWithoutRecursion) {
+  constexpr std::size_t kN = 200000;
+  UnionFind uf(kN);
+  // Joining each new singleton's root under the next keeps ranks equal, so
+  // build the chain from the far end.
+  for (std::size_t i = kN - 1; i > 0; --i) uf.unite(i - 1, i);
+  EXPECT_EQ(uf.set_size(kN - 1), kN);
+}
+
+TEST(ClusterRectsTest, TouchingWithinTwiceTheTolerance) {
+  struct Case {
+    float gap;
+    bool touch;
+  } cases[] = {{6.0f, true}, {6.01f, false}, {0.0f, true}, {-3.0f, true}};
+  for (const auto& c : cases) {
+    const RectBox a{0, 0, 10, 10}, b{10 + c.gap, 0, 10, 10};
+    EXPECT_EQ(boxes_touch(a, b, 3.0f), c.touch) << c.gap;
+  }
+  EXPECT_TRUE(boxes_touch({kNaN, kNaN, 10, 10}, {500, 500, 1, 1}, 3.0f));
+  EXPECT_FALSE(boxes_touch({kNaN, 0, 10, 10}, {500, 500, 1, 1}, 3.0f));  // the y gap still counts
+}
+
+TEST(ClusterRectsTest, MinimumSizeOrderAndBucketBorders) {
+  std::vector<RectBox> boxes;
+  for (int i = 0; i < 5; ++i) boxes.push_back({1000.0f + 12 * i, 1000, 10, 10});
+  EXPECT_TRUE(cluster_rects(boxes, 3.0f, 6).empty());
+  // A second row straddles the 64-point bucket border at x = 64.
+  for (int i = 0; i < 6; ++i) boxes.push_back({40.0f + 12 * i, 100, 10, 10});
+  boxes.push_back({1060, 1000, 10, 10});
+  const auto clusters = cluster_rects(boxes, 3.0f, 6);
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(clusters[0], (RectCluster{0, 1, 2, 3, 4, 11}));
+  EXPECT_EQ(clusters[1], (RectCluster{5, 6, 7, 8, 9, 10}));
+}
+
+TEST(ClusterRectsTest, ClustersStopGrowingAtTheirCap) {
+  std::vector<RectBox> boxes;
+  for (int i = 0; i < 3000; ++i) boxes.push_back({static_cast<float>(i % 60) * 10, static_cast<float>(i / 60) * 10, 10, 10});
+  const auto clusters = cluster_rects(boxes, 3.0f, 6);
+  EXPECT_GT(clusters.size(), 1u);
+}
+
+TEST(ClusterRectsTest, OversizedBoxesJoinEachOtherAndSmallOnes) {
+  // Wider and taller than 65 buckets of 64 points: handled apart from the grid.
+  std::vector<RectBox> boxes = {{0, 0, 5000, 10}, {0, 12, 5000, 10}, {4990, -100, 10, 5000},
+                                {-6000, -6000, 5000, 5000}, {100, 24, 10, 10}, {120, 24, 10, 10}};
+  const auto clusters = cluster_rects(boxes, 3.0f, 1);
+  // The two wide strips touch each other (row map) and the tall one (cross
+  // check); the small boxes, 10 points apart, meet only through the strip
+  // below them; the far big box stays apart.
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(clusters[0], (RectCluster{0, 1, 2, 4, 5}));
+  EXPECT_EQ(clusters[1], (RectCluster{3}));
+}
+
+TEST(ClusterRectsTest, PagesNeedingTooManyBucketEntriesClusterNothing) {
+  // Each box reaches 63 x 63 buckets: 4,096 entries apiece.
+  std::vector<RectBox> boxes(1000, RectBox{0, 0, 4000, 4000});
+  EXPECT_TRUE(cluster_rects(boxes, 3.0f, 6).empty());
+  boxes.resize(10);
+  EXPECT_EQ(cluster_rects(boxes, 3.0f, 6).size(), 1u);
+}
+
+TEST(MergeCloseEdgesTest, ComparesWithTheLastTakenValue) {
+  EXPECT_EQ(merge_close_edges({112, 100, 104, 108}, 6.0f), (std::vector<float>{100, 108}));
+  EXPECT_EQ(merge_close_edges({10, 15, 17}, 6.0f), (std::vector<float>{10, 17}));
+  EXPECT_TRUE(merge_close_edges({}, 6.0f).empty());
+}
+
+TEST(AssignItemsToGridTest, EdgesSlackPagesAndBrackets) {
+  const std::vector<float> cols{0, 100, 200}, rows{100, 50, 0};
+  auto other_page = item("elsewhere", 10, 70);
+  other_page.page = 2;
+  std::vector<TextItem> items = {
+      item("left", 90, 70),        // centre 100: on the inner edge, goes left
+      other_page,                  // index 1 never placed
+      item("far", 300, 70),        // outside every column
+      item("(", 110, 20, 4), item("a", 115, 20, 4), item(")", 120, 20, 4),
+      item("top", 110, 49),        // within 2 below the inner row edge: upper row
+  };
+  const auto g = assign_items_to_grid(items, cols, rows, 1);
+  EXPECT_EQ(g.cells, (CellGrid{{"left", "top"}, {"", "(a)"}}));
+  EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0, 3, 4, 5, 6}));
+}
+
+TEST(AssignItemsToGridTest, ARaisedItemIsWrittenAsSuperscript) {
+  auto sup = item("2", 26, 73, 4);
+  sup.rise = 3;
+  std::vector<TextItem> items = {item("x", 20, 70, 6), sup};
+  const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
+  EXPECT_EQ(g.cells[0][0], "x<sup>2</sup>");
+}
+
+TEST(AssignItemsToGridTest, RightToLeftCellsReadFromTheRight) {
+  std::vector<TextItem> items = {item("עולם", 10, 70, 20), item("שלום", 50, 70, 20)};
+  const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
+  EXPECT_EQ(g.cells[0][0], "שלום עולם");
+}
+
+TEST(RtlCellsTest, MostlyRightToLeftLetters) {
+  struct Case {
+    std::vector<std::string> texts;
+    bool rtl;
+  } cases[] = {{{"שלום", "PDF"}, true},   {{"אב", "ab"}, false},    {{"123", "!?"}, false},
+               {{"中文"}, false},         {{"\u064B", "a"}, false}, {{"مرحبا"}, true}};
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (const auto& t : c.texts) items.push_back(item(t, 0, 0));
+    std::vector<IndexedItem> entries;
+    for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
+    EXPECT_EQ(items_text_mostly_rtl(entries), c.rtl) << c.texts[0];
+  }
+}
+
+TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {
+  std::vector<TextItem> items;
+  for (int i = 0; i < 40; ++i) items.push_back(item("t", static_cast<float>(40 - i), i % 3 == 0 ? kNaN : float(i % 5)));
+  std::vector<ItemEntry> entries;
+  for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
+  sort_indexed_items_by_baseline_then_x(entries);
+  std::vector<bool> seen(items.size());
+  for (const auto& e : entries) seen[e.first] = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 40);
+}
+
+TEST(TextColumnPositionsTest, GroupsRunStartsAndKeepsSupportedOnes) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 4; ++r) {
+    items.push_back(item("a", 100, 100.0f + 10 * r));
+    items.push_back(item("b", 300, 100.0f + 10 * r));
+  }
+  std::vector<ItemEntry> entries;
+  for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
+  EXPECT_EQ(text_column_positions(entries), (std::vector<float>{100, 300}));
+  // Words 1 unit apart continue one run: one column only.
+  std::vector<TextItem> line = {item("one", 100, 100, 20), item("two", 121, 100, 20)};
+  std::vector<ItemEntry> le = {{0, &line[0]}, {1, &line[1]}};
+  EXPECT_EQ(text_column_positions(le), (std::vector<float>{100}));
+}
+
+TEST(SupportedPositionsTest, AgreesWithCountingEveryItem) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> x(-50, 650);
+  std::vector<TextItem> items;
+  for (int i = 0; i < 400; ++i) items.push_back(item("w", i % 37 == 0 ? kNaN : x(rng), 0));
+  std::vector<const TextItem*> refs;
+  for (const auto& it : items) refs.push_back(&it);
+  std::vector<float> positions{kNaN, kInf, -kInf};
+  for (int i = 0; i < 60; ++i) positions.push_back(x(rng));
+  for (float tol : {0.5f, 15.0f, 50.0f, kInf})
+    for (std::size_t required : {1u, 3u, 8u}) {
+      std::vector<float> expected;
+      for (float p : positions) {
+        std::size_t n = 0;
+        for (const auto* it : refs) n += std::fabs(it->x - p) < tol;
+        if (n >= required) expected.push_back(p);
+      }
+      const auto got = extractor::supported_positions(positions, refs, tol, required);
+      ASSERT_EQ(got.size(), expected.size()) << tol << " " << required;
+      for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]);
+    }
+}
+
+TEST(AnyNonFiniteTest, LooksAtAllFourValues) {
+  using extractor::content_stream::any_non_finite;
+  const float big = std::numeric_limits<float>::max();
+  struct Case {
+    std::pair<float, float> a, b;
+    bool expected;
+  } cases[] = {{{0, 1e30f}, {-5, 5}, false}, {{big, -0.0f}, {0, 0}, false}, {{kInf, 0}, {0, 0}, true},
+               {{0, 0}, {0, -kInf}, true},   {{0, -kNaN}, {0, 0}, true},       {{0, 0}, {kNaN, 0}, true}};
+  for (const auto& c : cases) EXPECT_EQ(any_non_finite(c.a, c.b), c.expected);
+}
+
+TEST(ChartLikeTest, BarGroupsAndTheirCounterfeits) {
+  auto bars = [](std::vector<float> heights, float step) {
+    std::vector<RectBox> b;
+    for (std::size_t i = 0; i < heights.size(); ++i) b.push_back({step * static_cast<float>(i), 0, 10, heights[i]});
+    return b;
+  };
+  const std::vector<TextItem> none;
+  EXPECT_TRUE(cluster_is_chart_like(none, bars({20, 40, 60, 80}, 20), 1));
+  EXPECT_FALSE(cluster_is_chart_like(none, bars({20, 40, 60}, 20), 1));
+  EXPECT_FALSE(cluster_is_chart_like(none, bars({20, 40, 60, 80}, 14), 1));  // 4 apart, under half a bar
+  EXPECT_FALSE(cluster_is_chart_like(none, bars({50, 50, 50, 50}, 20), 1));  // equal bars are cells
+  std::vector<TextItem> words = {item("Revenue 2023", 0, 5, 10), item("Revenue 2023", 20, 5, 10),
+                                 item("Revenue 2023", 40, 5, 10), item("Revenue 2023", 60, 5, 10)};
+  EXPECT_FALSE(cluster_is_chart_like(words, bars({20, 40, 60, 80}, 20), 1));
+  std::vector<TextItem> numbers = {item("12.5%", 0, 5, 10), item("7", 20, 5, 10), item("9", 40, 5, 10),
+                                   item("11", 60, 5, 10)};
+  EXPECT_TRUE(cluster_is_chart_like(numbers, bars({20, 40, 60, 80}, 20), 1));
+}
+
+TEST(ChartRegionsTest, FiveRectanglesGiveNone) {
+  std::vector<PageRect> rects;
+  for (int i = 0; i < 5; ++i) rects.push_back({100.0f + 15 * i, 100, 10, 20.0f + 20 * i, 1});
+  EXPECT_TRUE(chart_regions({}, rects, 1).empty());
+}
+
+// Six stacked boxes with one label each, as items and rects of page 1.
+void stacked_page(std::vector<TextItem>& items, std::vector<PageRect>& rects) {
+  const char* labels[6] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+  for (int i = 0; i < 6; ++i) {
+    rects.push_back({100, 600 - 25.0f * i, 200, 20, 1});
+    items.push_back(item(labels[i], 110, 606 - 25.0f * i, 30));
+  }
+}
+
+TEST(DetectRectTablesTest, ItemIndicesPointIntoTheGivenItemsPastImages) {
+  std::vector<TextItem> items, with_image;
+  std::vector<PageRect> rects;
+  stacked_page(items, rects);
+  TextItem image = item("", 0, 0, 50, 50);
+  image.kind = extractor::TextItemKind::Image;
+  with_image.push_back(image);
+  with_image.insert(with_image.end(), items.begin(), items.end());
+  const auto r = detect_rect_tables(with_image, rects, 1);
+  ASSERT_EQ(r.tables.size(), 1u);
+  ASSERT_EQ(r.tables[0].item_indices.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::size_t i = r.tables[0].item_indices[k];
+    ASSERT_LT(i, with_image.size());
+    EXPECT_EQ(with_image[i].text, r.tables[0].cells[k][0]);
+  }
+}
+
+TEST(DetectRectTablesTest, NonFiniteRectanglesAreSkipped) {
+  std::vector<TextItem> items;
+  std::vector<PageRect> rects;
+  stacked_page(items, rects);
+  const auto plain = detect_rect_tables(items, rects, 1);
+  rects.insert(rects.begin(), PageRect{kNaN, 600, 200, 20, 1});
+  rects.push_back({100, kInf, 200, 20, 1});
+  const auto r = detect_rect_tables(items, rects, 1);
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_EQ(r.tables[0].cells, plain.tables[0].cells);
+}
+
+TEST(DetectRectTablesTest, SmallPagesGiveNoTables) {
+  std::vector<TextItem> items;
+  std::vector<PageRect> rects;
+  stacked_page(items, rects);
+  rects.resize(5);
+  EXPECT_TRUE(detect_rect_tables(items, rects, 1).tables.empty());
+  // Rectangles thinner than five points never become boxes.
+  std::vector<PageRect> thin;
+  for (int i = 0; i < 10; ++i) thin.push_back({100, 600 - 25.0f * i, 200, 4.9f, 1});
+  EXPECT_TRUE(detect_rect_tables(items, thin, 1).tables.empty());
+  EXPECT_TRUE(detect_rect_tables({}, {}, 1).tables.empty());
+}
+
+TEST(BoxFromRectTest, NegativeSizesAreNormalised) {
+  const auto b = box_from_rect({100, 50, -20, -10, 1});
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->x, 80);
+  EXPECT_EQ(b->y, 40);
+  EXPECT_EQ(b->width, 20);
+  EXPECT_EQ(b->height, 10);
+}
+
+TEST(PageBackgroundTest, StrictAndLooseRemoval) {
+  std::vector<RectBox> boxes(8, RectBox{0, 0, 600, 800});
+  for (int i = 0; i < 4; ++i) boxes.push_back({100.0f + 10 * i, 100, 10, 10});
+  EXPECT_EQ(remove_page_background_rects(boxes, false).size(), 4u);
+  EXPECT_EQ(remove_page_background_rects(boxes, true).size(), 12u);  // 8 of 12 is under three quarters
+  boxes.erase(boxes.begin());
+  EXPECT_EQ(remove_page_background_rects(boxes, false).size(), 11u);  // seven are not enough
+}
+
+TEST(RowCountersTest, NumberedProseAndContinuedFirstCells) {
+  const CellGrid numbered = {{"(12)"}, {"1234."}, {"A."}, {"a) item"}, {"Results"}};
+  EXPECT_EQ(count_numbered_first_cells(numbered), 3u);
+  const CellGrid prose = {{"The results"}, {"THE RESULTS"}, {"Results:"}};
+  EXPECT_EQ(count_prose_first_cells(prose), 2u);
+  EXPECT_EQ(count_sentence_continuations({{"ends,"}, {"Next"}}), 1u);
+  EXPECT_EQ(count_sentence_continuations({{"ends."}, {"next"}}), 0u);
+  EXPECT_EQ(count_sentence_continuations({{"ends"}, {"next"}}), 1u);
+}
+
+}  // namespace
+}  // namespace folioscan::tables::detect_rects

@@ -1,0 +1,191 @@
+// The provider proxy against an upstream that misbehaves on loopback: a reset in the
+// middle of the body, a stall, one huge piece, a body that never ends. Each ends
+// with one clear closing event (done, or an error naming the cause), and a cancel
+// ends a stalled or endless exchange at once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "commands/ai/ai_state.h"
+#include "commands/ai/proxy_exchange.h"
+#include "commands/ai/recording_sink.h"
+
+namespace {
+
+using namespace commands::ai;
+using nlohmann::ordered_json;
+using testing_ai::RecordingSink;
+
+constexpr std::chrono::seconds kWait{20};
+// Every byte becomes a JSON number in a chunk event, so a larger piece mostly
+// measures that form (32 MiB took a minute under the sanitizers).
+constexpr std::size_t kHugePiece = 2u << 20;
+
+enum class Misbehaviour { ResetMidBody, Stall, HugePiece, Endless };
+
+// Answers one request on 127.0.0.1 the chosen wrong way.
+class BadUpstream {
+ public:
+  explicit BadUpstream(Misbehaviour how) : how_(how) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~BadUpstream() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  bool send_all(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void serve() {
+    int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    char buffer[4096];
+    std::string request;
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    switch (how_) {
+      case Misbehaviour::ResetMidBody: {
+        send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npartial body");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        linger reset{1, 0};  // close with RST instead of FIN
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        break;
+      }
+      case Misbehaviour::Stall:
+        send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n");
+        while (!stopping_ && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) != 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
+      case Misbehaviour::HugePiece: {
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugePiece) + "\r\n\r\n";
+        send_all(fd, head + std::string(kHugePiece, 'x'));
+        break;
+      }
+      case Misbehaviour::Endless: {
+        send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        std::string piece = "400\r\n" + std::string(0x400, 'y') + "\r\n";
+        while (!stopping_ && send_all(fd, piece)) {
+        }
+        break;
+      }
+    }
+    ::close(fd);
+  }
+
+  Misbehaviour how_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+class AiUpstreamFaults : public ::testing::Test {
+ protected:
+  ProxyRequest request_to(const BadUpstream& upstream, std::string cancel = "") {
+    ProxyRequest request;
+    request.provider = "openai";
+    request.path = "/v1/chat/completions";
+    request.method = "POST";
+    request.upstream = upstream.base();
+    const std::string body = R"({"stream":true})";
+    request.body.assign(body.begin(), body.end());
+    if (!cancel.empty()) request.cancel = cancel;
+    return request;
+  }
+  SecretReader reader() {
+    return [](std::string_view) -> base::Result<std::optional<std::string>, std::string> {
+      return std::optional<std::string>("sk-test");
+    };
+  }
+  static std::size_t body_bytes(const std::vector<ordered_json>& events) {
+    std::size_t n = 0;
+    for (const auto& event : events)
+      if (event["type"] == "chunk") n += event["bytes"].size();
+    return n;
+  }
+  static int closing_events(const std::vector<ordered_json>& events) {
+    int n = 0;
+    for (const auto& event : events)
+      if (event["type"] == "done" || event["type"] == "error") ++n;
+    return n;
+  }
+
+  AiState state_;
+};
+
+TEST_F(AiUpstreamFaults, AResetMidBodyEndsWithAnError) {
+  BadUpstream upstream(Misbehaviour::ResetMidBody);
+  RecordingSink sink;
+  run_proxy_exchange(request_to(upstream), state_, reader(), sink);
+  auto events = sink.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front()["type"], "status");
+  EXPECT_EQ(events.back()["type"], "error") << events.back().dump();
+  EXPECT_EQ(closing_events(events), 1);
+}
+
+TEST_F(AiUpstreamFaults, OneHugePieceArrivesWhole) {
+  BadUpstream upstream(Misbehaviour::HugePiece);
+  RecordingSink sink;
+  run_proxy_exchange(request_to(upstream), state_, reader(), sink);
+  auto events = sink.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["type"], "done");
+  EXPECT_EQ(body_bytes(events), kHugePiece);
+  EXPECT_EQ(closing_events(events), 1);
+}
+
+// A stall and an endless body have no natural end (the proxy sets no time limit of
+// its own, like the provider clients it stands for): a cancel must end both.
+TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
+  for (auto how : {Misbehaviour::Stall, Misbehaviour::Endless}) {
+    SCOPED_TRACE(how == Misbehaviour::Stall ? "stall" : "endless");
+    BadUpstream upstream(how);
+    RecordingSink sink;
+    std::string id = how == Misbehaviour::Stall ? "stalled" : "endless";
+    std::thread proxy([&] { run_proxy_exchange(request_to(upstream, id), state_, reader(), sink); });
+    ASSERT_TRUE(sink.wait_for([](const ordered_json& e) { return e["type"] == "chunk"; }, kWait));
+    auto asked = std::chrono::steady_clock::now();
+    cancel_ai_request(state_, id);
+    proxy.join();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    auto events = sink.events();
+    EXPECT_EQ(events.back().dump(), R"({"type":"error","message":"request aborted"})");
+    EXPECT_EQ(closing_events(events), 1);
+    std::printf("%s: cancel took %.3f s after %zu body bytes\n", id.c_str(), took, body_bytes(events));
+  }
+}
+
+}  // namespace

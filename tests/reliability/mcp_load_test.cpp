@@ -1,0 +1,158 @@
+// The tool server under load: 64 clients at once for a bounded time while a slow
+// sender dribbles one request, half-open connections sit idle and bodies arrive at
+// and over the size cap. Every client is answered, the slow and idle peers hold up
+// nobody, and once every peer has gone the process holds no more descriptors than
+// before. Latency and memory are printed for the record, not asserted.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include "commands/mcp/local_server.h"
+#include "mcp_fixture.h"
+
+namespace commands::mcp::testing {
+namespace {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string request_bytes(std::uint16_t port, const std::string& token, const std::string& body) {
+  std::string out = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  for (const auto& [name, value] : mcp_headers(token, "tools/list")) out += name + ": " + value + "\r\n";
+  out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return out;
+}
+
+// Writes what the server lets it write (it may answer and close before the end) and
+// gives the start of the answer.
+std::string answer_head(std::uint16_t port, const std::string& bytes) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::address_v4::loopback(), port});
+  boost::system::error_code error;
+  asio::write(socket, asio::buffer(bytes), error);
+  char head[12] = {};
+  asio::read(socket, asio::buffer(head), error);
+  return std::string(head, sizeof head);
+}
+
+class McpLoadTest : public McpServerTest {};
+
+TEST_F(McpLoadTest, ManyClientsSlowAndIdlePeersAndTheBodyCap) {
+  constexpr int kClients = 64;
+  constexpr auto kLoadTime = std::chrono::milliseconds(1500);
+  constexpr int kHalfOpen = 16;
+  auto started = start({"search"}, std::make_shared<RecordingSink>());
+  std::string list = mcp_request(1, "tools/list").dump();
+  std::size_t descriptors_before = open_descriptors();
+
+  // Idle peers: a started request that never goes on.
+  auto client_io = std::make_unique<asio::io_context>();
+  std::vector<asio::ip::tcp::socket> idle;
+  for (int i = 0; i < kHalfOpen; ++i) {
+    idle.emplace_back(*client_io);
+    idle.back().connect({asio::ip::address_v4::loopback(), port()});
+    asio::write(idle.back(), asio::buffer(std::string("POST /mcp HTTP/1.1\r\nHost: 127")));
+  }
+
+  // A slow sender: the whole request, one byte every few milliseconds.
+  std::atomic<bool> slow_answered{false};
+  std::thread slow([&] {
+    try {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::address_v4::loopback(), port()});
+    std::string bytes = request_bytes(port(), started.token, list);
+    for (char c : bytes) {
+      asio::write(socket, asio::buffer(&c, 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    char head[12] = {};
+    boost::system::error_code error;
+    asio::read(socket, asio::buffer(head), error);
+    slow_answered = std::string(head, 12) == "HTTP/1.1 200";
+    } catch (const std::exception&) {
+      slow_answered = false;
+    }
+  });
+
+  std::vector<std::vector<double>> latencies(kClients);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  auto until = Clock::now() + kLoadTime;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      while (Clock::now() < until) {
+        auto t0 = Clock::now();
+        try {
+          auto reply = http_request(port(), "POST", "/mcp", mcp_headers(started.token, "tools/list"), list);
+          if (reply.status != 200) ++failures;
+        } catch (const std::exception&) {
+          ++failures;
+        }
+        latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  slow.join();
+  EXPECT_TRUE(slow_answered);
+  EXPECT_EQ(failures, 0);
+
+  // At the cap the body is read; one byte more is refused before it is read whole.
+  std::string padded = list;
+  padded.insert(padded.size() - 1, ",\"pad\":\"\"");
+  padded.insert(padded.size() - 2, std::string(kMaxBodyBytes - padded.size(), 'x'));
+  ASSERT_EQ(padded.size(), kMaxBodyBytes);
+  EXPECT_EQ(http_request(port(), "POST", "/mcp", mcp_headers(started.token, "tools/list"), padded).status, 200u);
+  std::string over = request_bytes(port(), started.token, padded + " ");
+  EXPECT_EQ(answer_head(port(), over), "HTTP/1.1 413");
+
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  ASSERT_FALSE(all.empty());
+  std::printf("tool server load: %zu requests from %d clients in %lld ms, p50 %.2f ms, p99 %.2f ms, peak rss %ld KiB\n",
+              all.size(), kClients, static_cast<long long>(kLoadTime.count()), all[all.size() / 2],
+              all[all.size() * 99 / 100], peak_rss_kib());
+
+  mcp_stop(*state_, started.token);
+  idle.clear();
+  client_io.reset();
+  // The server notices the peers' close on its next read; give it a moment.
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (open_descriptors() > descriptors_before && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LE(open_descriptors(), descriptors_before);
+  EXPECT_EQ(state_->session_count(), 0u);
+  EXPECT_EQ(state_->pending_count(), 0u);
+}
+
+}  // namespace
+}  // namespace commands::mcp::testing
