@@ -1,9 +1,11 @@
-// `folioscan dump-items FILE [--pages LIST] [--glyph-records] [--tables]`: one JSON line
+// `folioscan dump-items FILE [--pages LIST] [--glyph-records] [--tables[=rects|lines]]`: one JSON line
 // per text item of the extracted pages (page numbers from 1), so that
 // extraction can be checked from outside and later stages can be tested on
 // frozen items; with --glyph-records, then one line per font name with the
 // document's decoding tallies (codes, fallback-resolved, unmapped); with
-// --tables, after each page's rects line the tables drawn with rectangles.
+// --tables, after each page's rects line the tables drawn with rectangles, then those
+// drawn with ruling lines and the dense rule-grid regions (--tables=rects or
+// --tables=lines prints one detector only).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +17,7 @@
 #include "commands.h"
 #include "item_json.h"
 #include "layout_lines.h"
+#include "line_table_json.h"
 #include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
@@ -56,15 +59,28 @@ std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list) {
   return out;
 }
 
+// Which detectors --tables prints.
+struct TableOutput {
+  bool rects = false, lines = false;
+};
+
 void append_page_tables(std::string& out, std::uint32_t page, const std::vector<const extractor::TextItem*>& items,
-                        const std::vector<const extractor::PageRect*>& rects) {
+                        const std::vector<const extractor::PageRect*>& rects,
+                        const std::vector<const extractor::PageLine*>& lines, TableOutput which) {
   std::vector<extractor::TextItem> page_items;
   page_items.reserve(items.size());
   for (const auto* it : items) page_items.push_back(*it);
   std::vector<extractor::PageRect> page_rects;
   page_rects.reserve(rects.size());
   for (const auto* r : rects) page_rects.push_back(*r);
-  append_table_lines(out, page, page_items, page_rects);
+  std::vector<extractor::DetectedTable> claimed;
+  if (which.rects) claimed = append_table_lines(out, page, page_items, page_rects);
+  if (which.lines) {
+    std::vector<extractor::PageLine> page_lines;
+    page_lines.reserve(lines.size());
+    for (const auto* l : lines) page_lines.push_back(*l);
+    append_line_table_lines(out, page, page_items, page_lines, page_rects, claimed);
+  }
 }
 
 }  // namespace
@@ -74,7 +90,7 @@ int run_dump_items(int argc, char** argv) {
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool glyph_records = false;
   bool lines_stage = false, keep_page_numbers = false;
-  bool tables = false;
+  TableOutput tables;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -90,7 +106,11 @@ int run_dump_items(int argc, char** argv) {
     } else if (a == "--keep-page-numbers") {
       keep_page_numbers = true;
     } else if (a == "--tables") {
-      tables = true;
+      tables = {true, true};
+    } else if (a == "--tables=rects") {
+      tables = {true, false};
+    } else if (a == "--tables=lines") {
+      tables = {false, true};
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
@@ -99,7 +119,8 @@ int run_dump_items(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]] [--tables]\n");
+    std::fprintf(stderr, "usage: folioscan dump-items FILE [--pages LIST] [--glyph-records] [--lines [--keep-page-numbers]] "
+                 "[--tables[=rects|lines]]\n");
     return 2;
   }
   auto doc = pdf::Document::open_file(file);
@@ -147,7 +168,7 @@ int run_dump_items(int argc, char** argv) {
     if (pages_wanted && !pages_wanted->count(n)) continue;
     for (const auto* item : items[n]) append_item_line(out, *item);
     append_rects_line(out, n, rects[n]);
-    if (tables) append_page_tables(out, n, items[n], rects[n]);
+    if (tables.rects || tables.lines) append_page_tables(out, n, items[n], rects[n], lines[n], tables);
     append_lines_line(out, n, lines[n]);
     flush(out, false);
   }

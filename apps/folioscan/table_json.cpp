@@ -5,6 +5,7 @@
 #include <map>
 
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "line_table_json.h"
 
 namespace folioscan::cli {
 namespace {
@@ -19,28 +20,31 @@ void append(std::string& out, const Json& j) {
 
 }  // namespace
 
+void append_table_line(std::string& out, std::uint32_t page, const char* detector, const extractor::DetectedTable& t) {
+  Json j;
+  j["page"] = page;
+  j["detector"] = detector;
+  j["columns"] = t.columns;
+  j["rows"] = t.rows;
+  j["cells"] = t.cells;
+  j["item_indices"] = t.item_indices;
+  j["is_contents_table"] = t.is_contents_table;
+  append(out, j);
+}
+
 extractor::TableDetectors table_detectors() {
   extractor::TableDetectors d;
   d.rects = [](const std::vector<extractor::TextItem>& items, const std::vector<extractor::PageRect>& rects,
                std::uint32_t page) { return tables::detect_rects::detect_rect_tables(items, rects, page).tables; };
+  d.lines = line_table_detector();
   return d;
 }
 
-void append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
-                        const std::vector<extractor::PageRect>& rects) {
+std::vector<extractor::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
+                                                        const std::vector<extractor::PageRect>& rects) {
   namespace dr = tables::detect_rects;
   const auto result = dr::detect_rect_tables(items, rects, page);
-  for (const auto& t : result.tables) {
-    Json j;
-    j["page"] = page;
-    j["detector"] = "rects";
-    j["columns"] = t.columns;
-    j["rows"] = t.rows;
-    j["cells"] = t.cells;
-    j["item_indices"] = t.item_indices;
-    j["is_contents_table"] = t.is_contents_table;
-    append(out, j);
-  }
+  for (const auto& t : result.tables) append_table_line(out, page, "rects", t);
   Json hints = Json::array();
   for (const auto& h : result.hints) {
     Json boxes = Json::array();
@@ -51,6 +55,7 @@ void append_table_lines(std::string& out, std::uint32_t page, const std::vector<
   Json charts = Json::array();
   for (const auto& r : dr::chart_regions(items, rects, page)) charts.push_back({r[0], r[1], r[2], r[3]});
   append(out, Json{{"page", page}, {"chart_regions", charts}});
+  return result.tables;
 }
 
 }  // namespace folioscan::cli

@@ -32,10 +32,10 @@ struct Run {
   std::vector<Json> lines;
 };
 
-Run dump_tables(const fs::path& pdf) {
+Run dump_tables(const fs::path& pdf, const std::string& flag = "--tables") {
   Run out;
-  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan dump-items '" + pdf.string() +
-                          "' --tables 2>/dev/null";
+  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan dump-items '" + pdf.string() + "' " +
+                          flag + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
   std::string text;
@@ -178,16 +178,21 @@ TEST(CorpusTablesTest, WarnReportRowsBecomeOneTableAPage) {
   }
 }
 
-TEST(CorpusTablesTest, Icdar2013EuScores) {
+// Each detector alone and both together (a lines table sharing items with a
+// rects table is left out).
+class CorpusScoresTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusScoresTest, Icdar2013EuScores) {
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
   if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  const std::string flag = std::string("--tables") + GetParam();
   std::size_t gt_regions = 0, gt_matched = 0, found_total = 0, found_matched = 0;
   std::size_t adj_gt = 0, adj_found = 0, adj_correct = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
     const auto name = e.path().filename().string();
     if (e.path().extension() != ".pdf" || name == "eu-009b.pdf") continue;
     const auto stem = e.path().stem().string();
-    const auto found = found_tables(dump_tables(e.path()));
+    const auto found = found_tables(dump_tables(e.path(), flag));
     std::vector<std::pair<int, Box>> truth;
     const std::string reg = slurp(dir / (stem + "-reg.xml"));
     for (const auto& [tag, body] : elements(reg, "region")) {
@@ -234,11 +239,13 @@ TEST(CorpusTablesTest, Icdar2013EuScores) {
   const double ap = adj_found ? double(adj_correct) / double(adj_found) : 0;
   const double ar = adj_gt ? double(adj_correct) / double(adj_gt) : 0;
   const double f1 = ap + ar > 0 ? 2 * ap * ar / (ap + ar) : 0;
-  std::printf("icdar2013-eu rects: regions %zu/%zu recall %.3f; tables %zu/%zu precision %.3f; "
+  std::printf("icdar2013-eu %s: regions %zu/%zu recall %.3f; tables %zu/%zu precision %.3f; "
               "adjacency P %.3f R %.3f F1 %.3f\n",
-              gt_matched, gt_regions, recall, found_matched, found_total, precision, ap, ar, f1);
+              flag.c_str(), gt_matched, gt_regions, recall, found_matched, found_total, precision, ap, ar, f1);
   EXPECT_GT(gt_regions, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest, ::testing::Values("=rects", "=lines", ""));
 
 }  // namespace
 }  // namespace folioscan::tables

@@ -1,0 +1,247 @@
+// The detector's entry: rules of the page, the alternative hypotheses, and
+// the ruled grid (rows from horizontal rules, columns from vertical rules or
+// from the ends of horizontal ones).
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+namespace dr = detect_rects;
+
+constexpr std::size_t kMaxColumnEdges = 21;
+constexpr std::size_t kMaxRowEdges = 80;
+constexpr float kColumnEndSnap = 5.0f;
+
+// Distinct rule heights, y * 10 rounded.
+long long height_key(const RuleLine& r) {
+  const float k = std::round(r.position * 10.0f);
+  return std::isfinite(k) ? static_cast<long long>(std::clamp(k, -9e15f, 9e15f)) : 0LL;
+}
+
+std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>& horizontal) {
+  std::vector<float> ends;
+  for (const auto& r : horizontal) {
+    ends.push_back(r.start);
+    ends.push_back(r.end);
+  }
+  auto xs = dr::merge_close_edges(std::move(ends), kColumnEndSnap);
+  if (xs.size() <= 2) return {};
+  std::set<long long> heights;
+  for (const auto& r : horizontal) heights.insert(height_key(r));
+  const std::size_t rows = heights.size();
+  if (rows <= 1) return {};
+  const std::size_t need = (rows + 1) / 2;
+  // Rules sorted by each end so every x looks only at the ends near it.
+  std::vector<std::pair<float, long long>> by_end;
+  for (const auto& r : horizontal) {
+    by_end.emplace_back(r.start, height_key(r));
+    by_end.emplace_back(r.end, height_key(r));
+  }
+  std::sort(by_end.begin(), by_end.end());
+  std::vector<float> kept;
+  for (float x : xs) {
+    auto lo = std::upper_bound(by_end.begin(), by_end.end(), x - kColumnEndSnap,
+                               [](float v, const auto& e) { return v < e.first; });
+    std::set<long long> seen;
+    for (auto it = lo; it != by_end.end() && it->first < x + kColumnEndSnap; ++it)
+      if (std::fabs(it->first - x) < kColumnEndSnap) seen.insert(it->second);
+    if (seen.size() >= need) kept.push_back(x);
+  }
+  return kept.size() >= 3 ? kept : std::vector<float>{};
+}
+
+struct Hypotheses {
+  std::vector<DetectedTable> alternatives;
+  std::vector<DetectedTable> independent_grids;
+};
+
+void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+                       Hypotheses& h) {
+  if (auto t = text_column_rule_grid(items, page, rules.horizontal, rules.vertical)) h.alternatives.push_back(*t);
+  const auto merged = merge_collinear_rules(rules.horizontal);
+  const auto joined_vertical = merge_collinear_rules(rules.vertical);
+  for (const auto& group : group_rules_by_extent(merged))
+    for (auto& stack : split_rule_stack(group, items, page))
+      if (stack.size() >= 3)
+        if (auto t = grid_from_rule_group(items, merged, joined_vertical, page, std::move(stack)))
+          h.alternatives.push_back(std::move(*t));
+  if (rules.vertical.size() <= 1) {
+    auto grids = recover_independent_grids(items, page, rules.horizontal);
+    if (!grids.empty()) {
+      h.alternatives.insert(h.alternatives.end(), grids.begin(), grids.end());
+      h.independent_grids = std::move(grids);
+    }
+  }
+}
+
+bool segment_outside_candidates(const PageLine& s, const std::vector<RuleTableCandidate>& candidates) {
+  const float x0 = std::fmin(s.x1, s.x2), x1 = std::fmax(s.x1, s.x2);
+  const float y0 = std::fmin(s.y1, s.y2), y1 = std::fmax(s.y1, s.y2);
+  return std::none_of(candidates.begin(), candidates.end(), [&](const RuleTableCandidate& c) {
+    return x1 >= c.x_min - kAlong && x0 <= c.x_max + kAlong && y1 >= c.y_min - kAcross && y0 <= c.y_max + kAcross;
+  });
+}
+
+void drop_sharing(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& claimed) {
+  std::erase_if(tables, [&](const DetectedTable& t) {
+    return std::any_of(claimed.begin(), claimed.end(), [&](const DetectedTable& c) { return shares_item(t, c); });
+  });
+}
+
+std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>& items,
+                                                    const std::vector<PageLine>& segments, std::uint32_t page,
+                                                    std::vector<RuleTableCandidate> candidates,
+                                                    std::vector<DetectedTable> alternatives) {
+  std::vector<PageLine> rest_segments;
+  for (const auto& s : segments)
+    if (s.page == page && segment_outside_candidates(s, candidates)) rest_segments.push_back(s);
+  std::vector<DetectedTable> rule_tables;
+  for (auto& c : candidates) rule_tables.push_back(std::move(c.table));
+  auto plain = detect_line_tables(items, rest_segments, page, false, false);
+  auto segmented = detect_line_tables(items, rest_segments, page, false, true);
+  drop_sharing(segmented, rule_tables);
+  auto rest = merge_disjoint_tables(std::move(segmented), std::move(plain));
+  drop_tables_sharing_items_twice(alternatives, rule_tables);
+  for (auto& t : alternatives) rule_tables.push_back(std::move(t));
+  auto chosen = select_non_overlapping(std::move(rule_tables));
+  return merge_disjoint_tables(std::move(chosen), std::move(rest));
+}
+
+// Counts rules longer than `share` of `extent`.
+std::size_t count_longer(const std::vector<RuleLine>& rules, float share, float extent) {
+  return static_cast<std::size_t>(std::count_if(rules.begin(), rules.end(), [&](const RuleLine& r) {
+    return r.end - r.start > share * extent;
+  }));
+}
+
+std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+                                      Hypotheses h) {
+  auto reject = [&] { return select_line_tables({}, std::move(h.alternatives), page); };
+  const auto& horizontal = rules.horizontal;
+  const auto& vertical = rules.vertical;
+  if (horizontal.size() < 3) return reject();
+  const bool from_vertical = vertical.size() >= 2;
+  std::vector<float> col_edges;
+  if (from_vertical) {
+    col_edges = dr::merge_close_edges(rule_positions(vertical), kEdgeSnap);
+  } else {
+    col_edges = columns_from_horizontal_segments(horizontal);
+    if (col_edges.empty()) return reject();
+  }
+  log().debug("detect_lines p{}: {} horiz, {} vert lines (of {} total on page){}", page, horizontal.size(),
+              vertical.size(), rules.segment_total, from_vertical ? "" : " — columns from horizontal segments");
+  auto row_edges = dr::merge_close_edges(rule_positions(horizontal), kEdgeSnap);
+  log().debug("detect_lines p{}: {} row edges, {} col edges after snap", page, row_edges.size(), col_edges.size());
+  if (row_edges.size() < 3 || col_edges.size() < 3) return reject();
+  if (col_edges.size() > kMaxColumnEdges || row_edges.size() > kMaxRowEdges) {
+    log().debug("detect_lines p{}: rejected — too many edges ({}x{})", page, row_edges.size(), col_edges.size());
+    return reject();
+  }
+  const float x_min = col_edges.front(), x_max = col_edges.back(), width = x_max - x_min;
+  const float y_min = row_edges.front(), y_max = row_edges.back(), height = std::fabs(y_max - y_min);
+  if (width < 50.0f || height < 20.0f) return reject();
+  if (width > 500.0f && height > 700.0f && horizontal.size() <= 4 && vertical.size() < 5) {
+    log().debug("detect_lines p{}: rejected — page-spanning frame ({:.0f}×{:.0f}, {} h + {} v)", page, width, height,
+                horizontal.size(), vertical.size());
+    return reject();
+  }
+  const std::size_t spanning_h = count_longer(horizontal, 0.5f, width);
+  const std::size_t partial_h = count_longer(horizontal, 0.15f, width);
+  if (spanning_h < 3 && partial_h < 6) {
+    log().debug("detect_lines p{}: rejected — {} spanning + {} partial H lines", page, spanning_h, partial_h);
+    return reject();
+  }
+  std::size_t spanning_v = 0;
+  if (from_vertical) {
+    // Tables typeset by TeX draw a column rule as one piece per row; joined,
+    // the pieces are the rule the reader sees.
+    const auto joined = merge_collinear_rules(vertical);
+    spanning_v = count_longer(joined, 0.3f, height);
+    const std::size_t partial_v = count_longer(joined, 0.1f, height);
+    if (spanning_v < 2 && partial_v < 4) {
+      log().debug("detect_lines p{}: rejected — {} spanning + {} partial V lines", page, spanning_v, partial_v);
+      return reject();
+    }
+  }
+  std::stable_sort(row_edges.begin(), row_edges.end(), [](float a, float b) { return total_less(b, a); });
+  log().debug("detect_lines p{}: {} row_edges, {} col_edges, table=({:.0f},{:.0f})-({:.0f},{:.0f}), spanning_h={}, "
+              "spanning_v={}",
+              page, row_edges.size(), col_edges.size(), x_min, y_min, x_max, y_max, spanning_h, spanning_v);
+  auto grid = dr::assign_items_to_grid(items, col_edges, row_edges, page);
+  const std::size_t non_empty_rows = count_nonempty_rows(grid.cells);
+  if (non_empty_rows < 2) return reject();
+  const std::size_t first_cols = grid.cells.empty() ? 0 : grid.cells.front().size();
+  const std::size_t total = grid.cells.size() * first_cols;
+  const std::size_t filled = count_nonempty_cells(grid.cells);
+  if (total > 0 && static_cast<double>(filled) / static_cast<double>(total) < 0.15) return reject();
+  const std::size_t cols_with_content = count_columns_with_content(grid.cells, first_cols);
+  if (cols_with_content < 2) return reject();
+  const std::size_t on_page =
+      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
+  const std::size_t captured = grid.item_indices.size();
+  if (on_page > 0 && static_cast<double>(captured) / static_cast<double>(on_page) < 0.2) return reject();
+  if (row_edges.size() >= 5) {
+    float sum = 0;
+    std::vector<float> gaps;
+    for (std::size_t i = 0; i + 1 < row_edges.size(); ++i) gaps.push_back(std::fabs(row_edges[i] - row_edges[i + 1]));
+    for (float g : gaps) sum += g;
+    const float mean = sum / static_cast<float>(gaps.size());
+    float sq = 0;
+    for (float g : gaps) sq += (g - mean) * (g - mean);
+    const bool even = mean > 0.1f && std::sqrt(sq / static_cast<float>(gaps.size())) / mean < 0.02f;
+    // Real tables are ruled evenly too (TeX spaces \hline rows exactly);
+    // writing paper and empty forms have no column rules or no text.
+    const bool ruled_table = from_vertical && 2 * filled >= total;
+    if (even && !ruled_table) return reject();
+  }
+  log().debug("detect_lines p{}: ACCEPTED {}x{} grid, {} items captured of {} on page, non_empty_rows={}, "
+              "cols_with_content={}",
+              page, row_edges.size() - 1, col_edges.size() - 1, captured, on_page, non_empty_rows, cols_with_content);
+  std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);
+  auto table = new_detected_table(std::move(col_edges), std::move(rows), std::move(grid.cells),
+                                  std::move(grid.item_indices));
+  std::size_t shared = 0;
+  for (const auto& g : h.independent_grids) {
+    if (shares_item(table, g) && ++shared >= 2) {
+      log().debug("detect_lines p{}: rejected page-wide grid spanning multiple independent segment grids", page);
+      return reject();
+    }
+  }
+  std::vector<DetectedTable> legacy;
+  legacy.push_back(std::move(table));
+  return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
+}
+
+}  // namespace
+
+void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference) {
+  std::erase_if(tables, [&](const DetectedTable& t) {
+    std::size_t n = 0;
+    for (const auto& r : reference)
+      if (shares_item(t, r) && ++n >= 2) return true;
+    return false;
+  });
+}
+
+std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
+                                              std::uint32_t page, bool text_anchor, bool segment_grids) {
+  const PageRules rules = classify_segments(segments, page);
+  if (rules.segment_total == 0 || rules.horizontal.size() <= 1) return {};
+  Hypotheses h;
+  if (segment_grids) run_segment_grids(items, page, rules, h);
+  if (text_anchor) {
+    auto candidates = text_anchor_rule_tables(items, rules.horizontal, rules.vertical, segments, page);
+    if (!candidates.empty())
+      return combine_with_text_anchor(items, segments, page, std::move(candidates), std::move(h.alternatives));
+  }
+  return ruled_grid(items, page, rules, std::move(h));
+}
+
+}  // namespace folioscan::tables::detect_lines

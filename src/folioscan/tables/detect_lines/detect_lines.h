@@ -1,0 +1,107 @@
+// Tables a page draws with ruling lines: grids ruled both ways, tables ruled
+// with horizontal rules only (one stack of rules at a time, or several
+// independent stacks), text-anchor tables whose columns come from a header
+// line, and the boxes of dense rule grids (character-box forms, timetables)
+// that the layout must keep together.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "folioscan/extractor/text_item.h"
+#include "folioscan/tables/detected_table.h"
+
+namespace folioscan::tables::detect_lines {
+
+using extractor::PageLine;
+using extractor::PageRect;
+using extractor::TextItem;
+
+// A horizontal rule: position is its y, start/end its x extent; a vertical
+// rule: position is its x, start/end its y extent.
+struct RuleLine {
+  float position = 0, start = 0, end = 0;
+  bool operator==(const RuleLine&) const = default;
+};
+// Horizontal rules of matching extent, top first.
+using RuleGroup = std::vector<RuleLine>;
+using ItemEntry = std::pair<std::size_t, const TextItem*>;
+// Items of one text line, left to right; key is the y of its first item.
+struct TextRow {
+  float key = 0;
+  std::vector<ItemEntry> entries;
+};
+struct RuleTableCandidate {
+  DetectedTable table;
+  float x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+};
+using Box = std::array<float, 4>;  // x0, y0, x1, y1
+
+// Segments shorter than this are never rules.
+inline constexpr float kMinRuleLength = 20.0f;
+// Rules of one page beyond this are not looked at (maps and CAD drawings can
+// draw 10^5 and more); the page is logged and treated as drawn with none.
+inline constexpr std::size_t kMaxPageRules = 200'000;
+
+// Horizontal and vertical rules of the segments on `page`, in segment order.
+struct PageRules {
+  std::size_t segment_total = 0;
+  std::vector<RuleLine> horizontal, vertical;
+};
+PageRules classify_segments(const std::vector<PageLine>& segments, std::uint32_t page);
+
+// Primitives.
+std::vector<RuleLine> merge_collinear_rules(const std::vector<RuleLine>& rules);
+std::vector<RuleGroup> group_rules_by_extent(const std::vector<RuleLine>& rules);
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<TextItem>& items, std::uint32_t page);
+bool is_evenly_spaced(const std::vector<RuleLine>& rules);
+std::vector<TextRow> group_items_into_rows(const std::vector<TextItem>& items, const std::vector<RuleLine>& rules,
+                                           std::uint32_t page);
+std::vector<float> column_starts(const std::vector<ItemEntry>& entries);
+std::optional<std::size_t> nearest_column_start(const TextItem& item, const std::vector<float>& starts);
+
+// Selection.
+std::uint64_t score_table(const DetectedTable& t);
+bool shares_item(const DetectedTable& a, const DetectedTable& b);
+std::vector<DetectedTable> select_non_overlapping(std::vector<DetectedTable> tables);
+std::vector<DetectedTable> merge_disjoint_tables(std::vector<DetectedTable> primary,
+                                                 std::vector<DetectedTable> secondary);
+// Removes the tables that share items with two or more reference tables: a
+// hypothesis straddling two text-anchor tables describes neither, while one
+// overlapping a single one is left for the selection to rank against it.
+void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference);
+std::vector<DetectedTable> select_line_tables(std::vector<DetectedTable> legacy,
+                                              std::vector<DetectedTable> alternatives, std::uint32_t page);
+
+// Hypotheses.
+std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& items,
+                                                  const std::vector<RuleLine>& horizontal,
+                                                  const std::vector<RuleLine>& vertical, std::uint32_t page,
+                                                  RuleGroup group);
+std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& items, std::uint32_t page,
+                                                   const std::vector<RuleLine>& horizontal,
+                                                   const std::vector<RuleLine>& vertical);
+std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
+                                                     const std::vector<RuleLine>& horizontal);
+std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
+                                                      const std::vector<RuleLine>& stack, std::uint32_t page,
+                                                      const DetectedTable& table);
+std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextItem>& items,
+                                                        const std::vector<RuleLine>& horizontal,
+                                                        const std::vector<RuleLine>& vertical,
+                                                        const std::vector<PageLine>& segments, std::uint32_t page);
+
+// `segments` may hold other pages' segments; only those of `page` count.
+// Item indices of the tables refer to `items` as given.
+std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
+                                              std::uint32_t page, bool text_anchor, bool segment_grids);
+
+// Boxes of grids of many narrow columns, sorted by x0 then y0.
+std::vector<Box> table_regions_from_rule_grids(const std::vector<PageLine>& segments,
+                                               const std::vector<PageRect>& rects, std::uint32_t page);
+
+}  // namespace folioscan::tables::detect_lines

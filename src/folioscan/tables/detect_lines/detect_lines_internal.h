@@ -1,0 +1,53 @@
+// Shared tolerances, the log and small tests of the ruling-line detector.
+#pragma once
+
+#include <spdlog/logger.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "folioscan/tables/detect_lines/detect_lines.h"
+
+namespace folioscan::tables::detect_lines {
+
+// Debug and trace log under folioscan::tables::detect_lines, on stderr.
+spdlog::logger& log();
+
+// Slack along a rule's reading direction and across it.
+inline constexpr float kAlong = 6.0f;
+inline constexpr float kAcross = 2.0f;
+// Edges closer than this are one edge.
+inline constexpr float kEdgeSnap = 3.0f;
+
+std::string_view trimmed(std::string_view s);
+bool is_text_item(const TextItem& it);  // not an image, not blank
+float reach(const TextItem& it);        // x + max(width, 0)
+
+// Each value skips NaN; an empty list gives the infinities of an empty box.
+struct RuleBox {
+  float left, right, bottom, top;
+};
+RuleBox rule_box(const std::vector<RuleLine>& rules);
+std::vector<float> rule_positions(const std::vector<RuleLine>& rules);
+
+bool rule_touches_box(const RuleLine& v, float left, float right, float bottom, float top);
+bool vertical_spans_group(const RuleLine& v, const RuleBox& b);
+
+std::size_t count_nonempty_rows(const CellGrid& g);
+std::size_t count_nonempty_cells(const CellGrid& g);
+std::size_t count_columns_with_content(const CellGrid& g, std::size_t columns);
+
+void sort_tables_by_top_row(std::vector<DetectedTable>& tables);
+
+// Keys that order floats in the IEEE 754 total order when compared as ints.
+inline std::int32_t total_key(float f) {
+  std::int32_t i;
+  std::memcpy(&i, &f, sizeof i);
+  return i ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(i >> 31) >> 1);
+}
+inline bool total_less(float a, float b) { return total_key(a) < total_key(b); }
+
+// Sorted indices, duplicates removed.
+void sort_unique(std::vector<std::size_t>& v);
+
+}  // namespace folioscan::tables::detect_lines

@@ -1,0 +1,337 @@
+// Rules from segments, merged, grouped and cut into stacks; text rows and
+// text columns between them.
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/extraction_log.h"
+#include "folioscan/extractor/table_routines.h"
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+// tan(2 degrees): steeper segments are not horizontal (or not vertical).
+constexpr float kMaxSlope = 0.034920770674943924f;
+constexpr float kAxisEpsilon = 0.01f;
+constexpr float kSameLine = 2.0f;
+constexpr float kJoinGap = 6.0f;
+constexpr float kExtentMatch = 8.0f;
+constexpr float kRowJoin = 2.5f;
+constexpr float kBreakMinHeight = 36.0f;
+constexpr float kBandValueSnap = 2.5f;
+
+void sort_rules_by_position_desc(std::vector<RuleLine>& r) {
+  std::stable_sort(r.begin(), r.end(), [](const RuleLine& a, const RuleLine& b) { return total_less(b.position, a.position); });
+}
+
+// "table N" with N an unsigned 32-bit decimal number.
+bool is_table_caption(std::string_view text) {
+  std::string t(trimmed(text));
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (t.size() < 6 || t.compare(0, 6, "table ") != 0) return false;
+  std::string_view rest = std::string_view(t).substr(6);
+  rest = trimmed(rest);
+  auto ascii_space = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+  std::size_t end = 0;
+  while (end < rest.size() && !ascii_space(rest[end]) && static_cast<unsigned char>(rest[end]) < 0x80) ++end;
+  if (end < rest.size() && static_cast<unsigned char>(rest[end]) >= 0x80) {
+    // A word ends at Unicode white space too; any other character keeps it going.
+    const unsigned char lead = static_cast<unsigned char>(rest[end]);
+    const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (!extractor::chars::is_blank(rest.substr(end, len))) return false;
+  }
+  std::string_view word = rest.substr(0, end);
+  if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+  if (word.empty()) return false;
+  std::uint32_t v = 0;
+  auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  return ec == std::errc() && ptr == word.data() + word.size();
+}
+
+}  // namespace
+
+spdlog::logger& log() {
+  static const auto logger = extraction_log::make("folioscan::tables::detect_lines");
+  return *logger;
+}
+
+std::string_view trimmed(std::string_view s) { return extractor::chars::trim(s); }
+bool is_text_item(const TextItem& it) {
+  return it.kind != extractor::TextItemKind::Image && !extractor::chars::is_blank(it.text);
+}
+float reach(const TextItem& it) { return it.x + std::fmax(it.width, 0.0f); }
+
+RuleBox rule_box(const std::vector<RuleLine>& rules) {
+  RuleBox b{INFINITY, -INFINITY, INFINITY, -INFINITY};
+  for (const auto& r : rules) {
+    b.left = std::fmin(b.left, r.start);
+    b.right = std::fmax(b.right, r.end);
+    b.bottom = std::fmin(b.bottom, r.position);
+    b.top = std::fmax(b.top, r.position);
+  }
+  return b;
+}
+
+std::vector<float> rule_positions(const std::vector<RuleLine>& rules) {
+  std::vector<float> out;
+  out.reserve(rules.size());
+  for (const auto& r : rules) out.push_back(r.position);
+  return out;
+}
+
+bool rule_touches_box(const RuleLine& v, float left, float right, float bottom, float top) {
+  return v.position >= left - kAlong && v.position <= right + kAlong && v.end >= bottom - kAcross &&
+         v.start <= top + kAcross;
+}
+
+bool vertical_spans_group(const RuleLine& v, const RuleBox& b) {
+  return v.position > b.left + kAlong && v.position < b.right - kAlong && v.start <= b.bottom + kAcross &&
+         v.end >= b.top - kAcross && v.end - v.start >= 0.8f * (b.top - b.bottom);
+}
+
+void sort_unique(std::vector<std::size_t>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+PageRules classify_segments(const std::vector<PageLine>& segments, std::uint32_t page) {
+  PageRules out;
+  // TeX draws a column rule as one piece per table row, each shorter than a
+  // rule; joined end to end they are the rule the reader sees.
+  std::vector<RuleLine> short_vertical;
+  for (const auto& s : segments) {
+    if (s.page != page) continue;
+    ++out.segment_total;
+    // An infinite end point would give infinite extents downstream.
+    if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2)) continue;
+    const float dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    if (std::sqrt(dx * dx + dy * dy) < kMinRuleLength) {
+      if (std::fabs(dy) > kAxisEpsilon && std::fabs(dx) / std::fabs(dy) <= kMaxSlope)
+        short_vertical.push_back({(s.x1 + s.x2) * 0.5f, std::fmin(s.y1, s.y2), std::fmax(s.y1, s.y2)});
+      continue;
+    }
+    if (std::fabs(dx) > kAxisEpsilon && std::fabs(dy) / std::fabs(dx) <= kMaxSlope) {
+      out.horizontal.push_back({(s.y1 + s.y2) * 0.5f, std::fmin(s.x1, s.x2), std::fmax(s.x1, s.x2)});
+    } else if (std::fabs(dy) > kAxisEpsilon && std::fabs(dx) / std::fabs(dy) <= kMaxSlope) {
+      out.vertical.push_back({(s.x1 + s.x2) * 0.5f, std::fmin(s.y1, s.y2), std::fmax(s.y1, s.y2)});
+    }
+  }
+  if (short_vertical.size() > kMaxPageRules) short_vertical.clear();
+  for (const auto& r : merge_collinear_rules(short_vertical))
+    if (r.end - r.start >= kMinRuleLength) out.vertical.push_back(r);
+  if (out.horizontal.size() + out.vertical.size() > kMaxPageRules) {
+    log().debug("detect_lines p{}: {} rules exceed the limit of {}, page left alone", page,
+                out.horizontal.size() + out.vertical.size(), kMaxPageRules);
+    out.horizontal.clear();
+    out.vertical.clear();
+  }
+  return out;
+}
+
+std::vector<RuleLine> merge_collinear_rules(const std::vector<RuleLine>& rules) {
+  std::vector<RuleLine> sorted = rules;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const RuleLine& a, const RuleLine& b) {
+    if (total_key(a.position) != total_key(b.position)) return total_less(b.position, a.position);
+    return total_less(a.start, b.start);
+  });
+  std::vector<RuleLine> out;
+  std::size_t i = 0;
+  while (i < sorted.size()) {
+    std::size_t j = i + 1;
+    while (j < sorted.size() && std::fabs(sorted[i].position - sorted[j].position) <= kSameLine) ++j;
+    std::vector<RuleLine> line(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                               sorted.begin() + static_cast<std::ptrdiff_t>(j));
+    std::stable_sort(line.begin(), line.end(), [](const RuleLine& a, const RuleLine& b) { return total_less(a.start, b.start); });
+    float sum = 0;
+    for (const auto& r : line) sum += r.position;
+    const float mean = sum / static_cast<float>(line.size());
+    float run_start = line[0].start, run_end = line[0].end;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+      if (line[k].start <= run_end + kJoinGap) {
+        run_end = std::fmax(run_end, line[k].end);
+      } else {
+        out.push_back({mean, run_start, run_end});
+        run_start = line[k].start;
+        run_end = line[k].end;
+      }
+    }
+    out.push_back({mean, run_start, run_end});
+    i = j;
+  }
+  sort_rules_by_position_desc(out);
+  return out;
+}
+
+std::vector<RuleGroup> group_rules_by_extent(const std::vector<RuleLine>& rules) {
+  // Groups indexed by the 8-pt cell of their first rule's (start, end): a
+  // matching group's cell is this rule's cell or a neighbour, so the scan
+  // stays near-linear on pages with 10^5 rules and picks the same group
+  // (first qualifying, replaced only by a strictly closer later one).
+  std::vector<RuleGroup> groups;
+  std::map<std::pair<long long, long long>, std::vector<std::size_t>> index;
+  auto cell = [](float v) {
+    const float c = std::floor(v / kExtentMatch);
+    return std::isfinite(c) ? static_cast<long long>(std::clamp(c, -1e15f, 1e15f)) : 0LL;
+  };
+  for (const auto& rule : rules) {
+    std::optional<std::size_t> best;
+    float best_distance = 0;
+    const long long cs = cell(rule.start), ce = cell(rule.end);
+    std::vector<std::size_t> near;
+    for (long long a = cs - 1; a <= cs + 1; ++a)
+      for (long long b = ce - 1; b <= ce + 1; ++b)
+        if (auto it = index.find({a, b}); it != index.end()) near.insert(near.end(), it->second.begin(), it->second.end());
+    std::sort(near.begin(), near.end());
+    for (std::size_t gi : near) {
+      const RuleLine& g = groups[gi].front();
+      const float ds = std::fabs(g.start - rule.start), de = std::fabs(g.end - rule.end);
+      if (!(ds <= kExtentMatch && de <= kExtentMatch)) continue;
+      const float d = ds + de;
+      if (!best || total_less(d, best_distance)) {
+        best = gi;
+        best_distance = d;
+      }
+    }
+    if (best) {
+      groups[*best].push_back(rule);
+    } else {
+      index[{cs, ce}].push_back(groups.size());
+      groups.push_back({rule});
+    }
+  }
+  for (auto& g : groups)
+    if (g.size() >= 2) sort_rules_by_position_desc(g);
+  return groups;
+}
+
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<TextItem>& items,
+                                        std::uint32_t page) {
+  std::vector<RuleGroup> stacks;
+  if (group.empty()) return stacks;
+  // The page's items sorted by y once, so each band looks only at its own.
+  std::vector<std::size_t> by_y;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].page == page && !std::isnan(items[i].y)) by_y.push_back(i);
+  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
+  auto band_items = [&](float lo, float hi) {
+    auto first = std::upper_bound(by_y.begin(), by_y.end(), lo, [&](float v, std::size_t i) { return v < items[i].y; });
+    auto last = std::lower_bound(first, by_y.end(), hi, [&](std::size_t i, float v) { return items[i].y < v; });
+    std::vector<std::size_t> in(first, last);
+    std::sort(in.begin(), in.end());  // item order, as the caption test reads them
+    return in;
+  };
+  const std::size_t n = group.size();
+  stacks.push_back({group[0]});
+  for (std::size_t k = 1; k < n; ++k) {
+    const RuleLine& a = group[k - 1];
+    const RuleLine& b = group[k];
+    const float lo = std::fmin(a.position, b.position), hi = std::fmax(a.position, b.position);
+    const float height = hi - lo;
+    const auto in_band = band_items(lo, hi);
+    bool cut = false;
+    for (std::size_t i : in_band)
+      if (is_table_caption(items[i].text)) {
+        cut = true;
+        break;
+      }
+    if (!cut && k > 1 && k < n - 1 && height >= kBreakMinHeight) {
+      ItemBand band{page, lo, hi, std::fmin(a.start, b.start) - kAlong, std::fmax(a.end, b.end) + kAlong};
+      std::vector<float> ys;
+      for (std::size_t i : in_band)
+        if (item_within_band(band, items[i])) ys.push_back(items[i].y);
+      ys.push_back(lo);
+      ys.push_back(hi);
+      std::sort(ys.begin(), ys.end(), total_less);
+      std::vector<float> kept;
+      for (float y : ys)
+        if (kept.empty() || !(std::fabs(y - kept.back()) <= kBandValueSnap)) kept.push_back(y);
+      float max_gap = 0;
+      for (std::size_t i = 1; i < kept.size(); ++i) {
+        const float g = kept[i] - kept[i - 1];
+        if (g > max_gap) max_gap = g;
+      }
+      cut = max_gap >= std::fmax(0.45f * height, kBreakMinHeight);
+    }
+    if (cut) stacks.push_back({b});
+    else stacks.back().push_back(b);
+  }
+  return stacks;
+}
+
+bool is_evenly_spaced(const std::vector<RuleLine>& rules) {
+  if (rules.size() < 5) return false;
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i + 1 < rules.size(); ++i) gaps.push_back(std::fabs(rules[i].position - rules[i + 1].position));
+  float sum = 0;
+  for (float g : gaps) sum += g;
+  const float mean = sum / static_cast<float>(gaps.size());
+  if (!(mean > 0.1f)) return false;
+  float sq = 0;
+  for (float g : gaps) sq += (g - mean) * (g - mean);
+  return std::sqrt(sq / static_cast<float>(gaps.size())) / mean < 0.02f;
+}
+
+std::vector<TextRow> group_items_into_rows(const std::vector<TextItem>& items, const std::vector<RuleLine>& rules,
+                                           std::uint32_t page) {
+  const RuleBox b = rule_box(rules);
+  std::vector<ItemEntry> picked;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (it.page == page && is_text_item(it) && it.y >= b.bottom - kAcross && it.y <= b.top + kAcross &&
+        reach(it) >= b.left - kAlong && it.x <= b.right + kAlong)
+      picked.emplace_back(i, &it);
+  }
+  std::stable_sort(picked.begin(), picked.end(), [](const ItemEntry& a, const ItemEntry& c) {
+    if (total_key(a.second->y) != total_key(c.second->y)) return total_less(c.second->y, a.second->y);
+    return total_less(a.second->x, c.second->x);
+  });
+  std::vector<TextRow> rows;
+  for (const auto& e : picked) {
+    if (!rows.empty() && std::fabs(rows.back().key - e.second->y) <= kRowJoin) rows.back().entries.push_back(e);
+    else rows.push_back({e.second->y, {e}});
+  }
+  for (auto& r : rows)
+    std::stable_sort(r.entries.begin(), r.entries.end(),
+                     [](const ItemEntry& a, const ItemEntry& c) { return total_less(a.second->x, c.second->x); });
+  return rows;
+}
+
+std::vector<float> column_starts(const std::vector<ItemEntry>& entries) {
+  std::vector<std::pair<float, float>> extents;
+  for (const auto& e : entries) extents.emplace_back(e.second->x, reach(*e.second));
+  std::stable_sort(extents.begin(), extents.end(), [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+  std::vector<float> starts;
+  float r = 0;
+  for (const auto& [x, right] : extents) {
+    if (starts.empty() || x > r + kAlong) {
+      starts.push_back(x);
+      r = right;
+    } else {
+      r = std::fmax(r, right);
+    }
+  }
+  return starts;
+}
+
+std::optional<std::size_t> nearest_column_start(const TextItem& item, const std::vector<float>& starts) {
+  std::optional<std::size_t> best;
+  float best_d = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const float d = std::fabs(starts[i] - item.x);
+    if (!best || total_less(d, best_d)) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace folioscan::tables::detect_lines

@@ -1,0 +1,216 @@
+// Tables ruled with horizontal rules only: columns read from the text, and
+// several independent stacks of rules on one page.
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/rtl_cells.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+constexpr float kMinTableWidth = 100.0f;
+constexpr float kStackOverlap = 2.0f;
+constexpr std::size_t kMaxTextRows = 80;
+
+bool has_digit(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Right-to-left cells in visual order, others left to right.
+std::string cell_string(const std::vector<const TextItem*>& refs) {
+  std::vector<IndexedItem> entries;
+  for (std::size_t i = 0; i < refs.size(); ++i) entries.emplace_back(i, refs[i]);
+  if (items_text_mostly_rtl(entries)) {
+    text_utils::sort_indexed_items_visual_order(entries);
+  } else {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const IndexedItem& a, const IndexedItem& b) { return total_less(a.second->x, b.second->x); });
+  }
+  std::vector<const TextItem*> ordered;
+  for (const auto& e : entries) ordered.push_back(e.second);
+  return cell_text::join_items_text(ordered);
+}
+
+}  // namespace
+
+std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& items, std::uint32_t page,
+                                                   const std::vector<RuleLine>& horizontal,
+                                                   const std::vector<RuleLine>& vertical) {
+  const auto merged = merge_collinear_rules(horizontal);
+  if (merged.size() < 4 || is_evenly_spaced(merged)) return std::nullopt;
+  auto sorted = rule_positions(merged);
+  std::stable_sort(sorted.begin(), sorted.end(), [](float a, float b) { return total_less(b, a); });
+  std::vector<float> ys;
+  for (float y : sorted)
+    if (ys.empty() || !(std::fabs(ys.back() - y) <= kAcross)) ys.push_back(y);
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i + 1 < ys.size(); ++i) gaps.push_back(ys[i] - ys[i + 1]);
+  std::sort(gaps.begin(), gaps.end(), total_less);
+  if (!gaps.empty()) {
+    const float median = gaps[gaps.size() / 2];
+    if (median > 0 && gaps.back() > 2.5f * median) return std::nullopt;
+  }
+  for (std::size_t i = 0; i + 3 < ys.size(); ++i) {
+    const float g[3] = {ys[i] - ys[i + 1], ys[i + 1] - ys[i + 2], ys[i + 2] - ys[i + 3]};
+    const float mean = (g[0] + g[1] + g[2]) / 3.0f;
+    float sq = 0;
+    for (float v : g) sq += (v - mean) * (v - mean);
+    if (mean > 0.1f && std::sqrt(sq / 3.0f) / mean < 0.02f) return std::nullopt;
+  }
+  const RuleBox b = rule_box(merged);
+  const float width = b.right - b.left;
+  if (!(width >= kMinTableWidth)) return std::nullopt;
+  const float top = ys.front(), bottom = ys.back();
+  std::vector<float> vx;
+  for (const auto& v : vertical)
+    if (rule_touches_box(v, b.left, b.right, bottom, top)) vx.push_back(v.position);
+  if (detect_rects::merge_close_edges(std::move(vx), kEdgeSnap).size() > 1) return std::nullopt;
+  if (std::count_if(merged.begin(), merged.end(), [&](const RuleLine& r) { return r.end - r.start >= 0.8f * width; }) < 2)
+    return std::nullopt;
+  const auto rows = group_items_into_rows(items, merged, page);
+  if (rows.size() < 3 || rows.size() > 30 || rows.size() > 2 * ys.size() + 2) return std::nullopt;
+  std::vector<float> starts;
+  for (const auto& r : rows) {
+    auto s = column_starts(r.entries);
+    if (s.size() >= starts.size()) starts = std::move(s);
+  }
+  if (starts.size() < 4 || starts.size() > 25 || !(starts.back() - starts.front() >= 0.6f * width)) return std::nullopt;
+  const std::size_t threshold = (3 * starts.size() + 3) / 4;
+  std::size_t covering = 0;
+  for (const auto& r : rows) {
+    std::set<std::size_t> cols;
+    for (const auto& e : r.entries)
+      if (auto c = nearest_column_start(*e.second, starts)) cols.insert(*c);
+    if (cols.size() >= threshold) ++covering;
+  }
+  if (covering < 2) return std::nullopt;
+  std::vector<float> edges{std::fmin(b.left, starts.front())};
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) edges.push_back((starts[i] + starts[i + 1]) * 0.5f);
+  edges.push_back(std::fmax(b.right, starts.back()));
+  CellGrid cells(rows.size(), std::vector<std::string>(starts.size()));
+  std::vector<std::size_t> indices;
+  std::vector<float> keys;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<const TextItem*> previous(starts.size(), nullptr);
+    for (const auto& [index, item] : rows[i].entries) {
+      const std::size_t k = *nearest_column_start(*item, starts);
+      cell_text::push_item_text(cells[i][k], previous[k], *item, trimmed(item->text));
+      indices.push_back(index);
+    }
+    keys.push_back(rows[i].key);
+  }
+  sort_unique(indices);
+  std::size_t numeric = 0, non_empty = 0;
+  for (std::size_t i = 1; i < cells.size(); ++i)
+    for (const auto& c : cells[i]) {
+      if (!c.empty()) ++non_empty;
+      if (has_digit(c)) ++numeric;
+    }
+  if (numeric < std::min<std::size_t>(starts.size(), 3) || 4 * numeric < std::max<std::size_t>(non_empty, 1))
+    return std::nullopt;
+  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
+}
+
+std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
+                                                      const std::vector<RuleLine>& stack, std::uint32_t page,
+                                                      const DetectedTable& table) {
+  const std::size_t cols = table.columns.empty() ? 0 : table.columns.size() - 1;
+  if (cols <= 1) return std::nullopt;
+  const auto rows = group_items_into_rows(items, stack, page);
+  const std::size_t physical = table.cells.size();
+  if (!(physical < rows.size() && rows.size() <= kMaxTextRows)) return std::nullopt;
+  std::vector<std::vector<std::vector<const TextItem*>>> grid(rows.size(),
+                                                              std::vector<std::vector<const TextItem*>>(cols));
+  std::vector<std::size_t> indices;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (const auto& [index, item] : rows[r].entries) {
+      const float centre = item->x + std::fmax(item->width, 0.0f) * 0.5f;
+      for (std::size_t c = 0; c < cols; ++c)
+        if (table.columns[c] - kAcross <= centre && centre <= table.columns[c + 1] + kAcross) {
+          grid[r][c].push_back(item);
+          indices.push_back(index);
+          break;
+        }
+    }
+  CellGrid cells;
+  for (auto& row : grid) {
+    std::vector<std::string> texts;
+    for (const auto& cell : row) texts.push_back(cell_string(cell));
+    cells.push_back(std::move(texts));
+  }
+  const std::size_t need = std::max<std::size_t>((cols + 1) / 2, 2);
+  std::size_t dense = 0;
+  for (const auto& row : cells)
+    if (static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& s) { return !s.empty(); })) >= need)
+      ++dense;
+  if (dense <= 2 || 2 * dense < rows.size()) return std::nullopt;
+  sort_unique(indices);
+  log().debug("detect_lines p{}: refined segment grid from {} physical rows to {} text rows ({} dense)", page, physical,
+              rows.size(), dense);
+  std::vector<float> keys;
+  for (const auto& r : rows) keys.push_back(r.key);
+  return new_detected_table(table.columns, std::move(keys), std::move(cells), std::move(indices));
+}
+
+std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
+                                                     const std::vector<RuleLine>& horizontal) {
+  const auto merged = merge_collinear_rules(horizontal);
+  std::vector<RuleGroup> stacks;
+  for (const auto& group : group_rules_by_extent(merged))
+    for (auto& s : split_rule_stack(group, items, page))
+      if (s.size() >= 3) stacks.push_back(std::move(s));
+  if (stacks.size() < 2) return {};
+  std::vector<RuleBox> boxes;
+  for (const auto& s : stacks) boxes.push_back(rule_box(s));
+  bool disjoint = true;
+  for (std::size_t i = 0; i < boxes.size() && disjoint; ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      if (std::fmin(boxes[i].top, boxes[j].top) - std::fmax(boxes[i].bottom, boxes[j].bottom) > kStackOverlap) {
+        disjoint = false;
+        break;
+      }
+  std::vector<DetectedTable> found;
+  for (std::size_t si = 0; si < stacks.size(); ++si) {
+    const RuleBox& b = boxes[si];
+    std::vector<PageLine> segments;
+    for (const auto& r : horizontal)
+      if (r.position >= b.bottom - kAcross && r.position <= b.top + kAcross && r.start >= b.left - kAlong &&
+          r.end <= b.right + kAlong)
+        segments.push_back({r.start, r.position, r.end, r.position, page});
+    std::vector<DetectedTable> tables;
+    if (disjoint) {
+      std::vector<TextItem> subset;
+      std::vector<std::size_t> origin;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& it = items[i];
+        const float centre = it.x + std::fmax(it.width, 0.0f) * 0.5f;
+        if (it.page == page && centre >= b.left - kAlong && centre <= b.right + kAlong && it.y >= b.bottom - kAcross &&
+            it.y <= b.top + kAcross) {
+          subset.push_back(it);
+          origin.push_back(i);
+        }
+      }
+      tables = detect_line_tables(subset, segments, page, false, false);
+      for (auto& t : tables)
+        for (auto& idx : t.item_indices) idx = origin[idx];
+    } else {
+      tables = detect_line_tables(items, segments, page, false, false);
+    }
+    for (auto& t : tables) {
+      if (auto refined = refine_segment_grid_rows(items, stacks[si], page, t)) t = std::move(*refined);
+      found.push_back(std::move(t));
+    }
+  }
+  auto kept = select_non_overlapping(std::move(found));
+  if (kept.size() < 2) return {};
+  log().debug("detect_lines p{}: recovered {} independent horizontal-segment grids", page, kept.size());
+  return kept;
+}
+
+}  // namespace folioscan::tables::detect_lines

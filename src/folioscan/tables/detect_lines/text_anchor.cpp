@@ -1,0 +1,226 @@
+// Tables drawn with a few horizontal rules whose columns exist only in the
+// text: the header line's words anchor the columns.
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/extractor/table_routines.h"
+#include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+// A stack overlapped by this many segments is a chart or a drawing.
+constexpr std::size_t kMaxStackSegments = 200;
+constexpr std::size_t kMaxAnchors = 25;
+
+std::size_t word_count(std::string_view s) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (char c : s) {
+    const bool space = c == ' ' || (c >= 9 && c <= 13);
+    if (!space && !in_word) ++n;
+    in_word = !space;
+  }
+  return n;
+}
+
+bool has_ascii_digit(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ASCII letters, and any non-ASCII character counted as a letter (the
+// decoder leaves no non-ASCII punctuation in table headers worth telling apart).
+bool has_letter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0xC2;
+  });
+}
+
+bool is_prose(std::string_view text) {
+  std::size_t words = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != ' ') ++end;
+    if (has_letter(text.substr(start, end - start))) ++words;
+    start = end + 1;
+  }
+  return words >= 3 && extractor::chars::char_count(text) >= 12;
+}
+
+std::optional<DetectedTable> single_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
+  if (stack.size() != 3 || rows.size() < 5) return std::nullopt;
+  const float x0 = rows[0].entries[0].second->x;
+  for (const auto& r : rows)
+    if (r.entries.size() != 1 || !(std::fabs(r.entries[0].second->x - x0) <= kAlong)) return std::nullopt;
+  std::size_t qualifying = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto t = trimmed(rows[i].entries[0].second->text);
+    if (word_count(t) == 1 && (t.find('_') != std::string_view::npos || t.find(':') != std::string_view::npos))
+      ++qualifying;
+  }
+  if (qualifying * 4 < rows.size() * 3 - 3) return std::nullopt;
+  const RuleBox b = rule_box(stack);
+  const auto& head = *rows[0].entries[0].second;
+  std::string body;
+  std::vector<std::size_t> indices;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& [index, item] = rows[i].entries[0];
+    indices.push_back(index);
+    if (i == 0) continue;
+    if (!body.empty()) body += ' ';
+    body += cell_text::item_text_with_script_markup(*item, trimmed(item->text));
+  }
+  sort_unique(indices);
+  CellGrid cells{{cell_text::item_text_with_script_markup(head, trimmed(head.text)), body}};
+  return new_detected_table({b.left, b.left + (b.right - b.left) * 0.35f, b.right}, {rows[0].key}, std::move(cells),
+                            std::move(indices));
+}
+
+bool shape_allows(std::size_t r, std::size_t k, const std::vector<TextRow>& rows, const std::vector<float>& anchors) {
+  if (r == 2) {
+    if (rows.size() < 5 || k > 4) return false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const auto& e = rows[i].entries;
+      if (e.empty() || e.size() >= k) return false;
+      for (const auto& [idx, item] : e)
+        if (word_count(item->text) > 4 || !(std::fabs(item->x - anchors[0]) <= kAlong)) return false;
+    }
+    return true;
+  }
+  if (r == 3) return k >= 3;
+  if (r == 4) return false;
+  return k == 2 && rows.size() <= r + 2;
+}
+
+std::optional<DetectedTable> multi_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows,
+                                                const std::vector<float>& anchors, std::uint32_t page) {
+  const std::size_t k = anchors.size();
+  if (k > kMaxAnchors || !(anchors.back() - anchors.front() >= 30.0f)) return std::nullopt;
+  const auto& header = rows[0].entries;
+  if (std::none_of(header.begin(), header.end(), [](const ItemEntry& e) { return has_letter(trimmed(e.second->text)); }))
+    return std::nullopt;
+  const auto numeric_header = static_cast<std::size_t>(std::count_if(header.begin(), header.end(), [](const ItemEntry& e) {
+    const auto t = trimmed(e.second->text);
+    return has_ascii_digit(t) && !has_letter(t);
+  }));
+  if (2 * numeric_header > header.size()) return std::nullopt;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    for (const auto& e : rows[i].entries)
+      if (item_left_of_first_column(anchors, e)) return std::nullopt;
+  const std::size_t r = stack.size();
+  if (!shape_allows(r, k, rows, anchors)) return std::nullopt;
+  const RuleBox b = rule_box(stack);
+  const float first = std::fmin(anchors.front(), b.left), last = std::fmax(anchors.back(), b.right);
+  if (last - first < 50.0f) return std::nullopt;
+  std::vector<float> edges{first};
+  for (std::size_t i = 0; i + 1 < k; ++i) edges.push_back((anchors[i] + anchors[i + 1]) * 0.5f);
+  edges.push_back(last);
+  CellGrid cells(rows.size(), std::vector<std::string>(k));
+  std::vector<std::size_t> indices;
+  std::size_t measured = 0, wide = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<const TextItem*> previous(k, nullptr);
+    for (const auto& [index, item] : rows[i].entries) {
+      std::size_t w = 0;
+      for (std::size_t a = 1; a < k; ++a)
+        if (std::fabs(anchors[a] - item->x) < std::fabs(anchors[w] - item->x)) w = a;
+      const float span = edges[w + 1] - edges[w];
+      if (span > 0) {
+        ++measured;
+        if (std::fmax(item->width, 0.0f) > 0.72f * span) ++wide;
+      }
+      cell_text::push_item_text(cells[i][w], previous[w], *item, trimmed(item->text));
+      indices.push_back(index);
+    }
+  }
+  sort_unique(indices);
+  if (count_nonempty_rows(cells) < 2 || count_columns_with_content(cells, k) < 2) return std::nullopt;
+  std::vector<std::string> body, all;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (const auto& c : cells[i])
+      if (!c.empty()) {
+        all.push_back(c);
+        if (i > 0) body.push_back(c);
+      }
+  const std::size_t prose = static_cast<std::size_t>(std::count_if(body.begin(), body.end(), [](const std::string& s) { return is_prose(s); }));
+  const bool unbounded = (r <= 4 && rows.size() > 2 * r + 2 && body.size() < 2 * prose + 1) ||
+                         (k >= 3 && rows.size() >= 4 && measured > 0 && 3 * wide >= measured);
+  if (unbounded) {
+    log().trace("detect_lines p{}: rejected unbounded text-anchor candidate ({} rows, {} wide of {} items)", page,
+                rows.size(), wide, measured);
+    return std::nullopt;
+  }
+  const auto chars_of = [](const std::string& s) { return extractor::chars::char_count(s); };
+  const std::size_t long_cells =
+      static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& s) { return chars_of(s) > 100; }));
+  const bool very_long = std::any_of(all.begin(), all.end(), [&](const std::string& s) { return chars_of(s) > 240; });
+  if (very_long || (long_cells >= 2 && 5 * long_cells >= all.size())) {
+    log().trace("detect_lines p{}: rejected prose-like text-anchor candidate ({} long of {} cells)", page, long_cells,
+                all.size());
+    return std::nullopt;
+  }
+  std::vector<float> keys;
+  for (const auto& row : rows) keys.push_back(row.key);
+  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
+}
+
+}  // namespace
+
+std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextItem>& items,
+                                                        const std::vector<RuleLine>& horizontal,
+                                                        const std::vector<RuleLine>& vertical,
+                                                        const std::vector<PageLine>& segments, std::uint32_t page) {
+  namespace dr = detect_rects;
+  const auto rules = merge_collinear_rules(horizontal);
+  log().trace("detect_lines p{}: logical horizontal rules: {}", page, rules.size());
+  std::vector<RuleTableCandidate> out;
+  for (const auto& group : group_rules_by_extent(rules)) {
+    for (const auto& stack : split_rule_stack(group, items, page)) {
+      const RuleBox b = rule_box(stack);
+      std::size_t dense = 0;
+      for (const auto& s : segments) {
+        if (s.page != page) continue;
+        if (std::fmax(s.x1, s.x2) >= b.left - kAlong && std::fmin(s.x1, s.x2) <= b.right + kAlong &&
+            std::fmax(s.y1, s.y2) >= b.bottom - kAcross && std::fmin(s.y1, s.y2) <= b.top + kAcross &&
+            ++dense >= kMaxStackSegments)
+          break;
+      }
+      if (dense >= kMaxStackSegments) continue;
+      std::vector<float> full, touching;
+      for (const auto& v : vertical) {
+        if (!rule_touches_box(v, b.left, b.right, b.bottom, b.top)) continue;
+        touching.push_back(v.position);
+        if (v.start <= b.bottom + kAcross && v.end >= b.top - kAcross) full.push_back(v.position);
+      }
+      if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
+          dr::merge_close_edges(std::move(touching), kEdgeSnap).size() > 5)
+        continue;
+      if (stack.size() < 2 || is_evenly_spaced(stack)) continue;
+      const auto rows = group_items_into_rows(items, stack, page);
+      if (rows.size() < 2) continue;
+      std::vector<float> anchors;
+      for (const auto& [idx, item] : rows[0].entries)
+        if (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong) anchors.push_back(item->x);
+      auto table = anchors.size() == 1 ? single_anchor_table(stack, rows) : multi_anchor_table(stack, rows, anchors, page);
+      if (!table) continue;
+      log().debug("detect_lines p{}: accepted text-anchor rule table {}x{} from {} rules", page, table->cells.size(),
+                  table->cells.empty() ? 0 : table->cells.front().size(), stack.size());
+      out.push_back({std::move(*table), b.left, b.right, b.bottom, b.top});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const RuleTableCandidate& a, const RuleTableCandidate& c) {
+    const float ta = a.table.rows.empty() ? 0.0f : a.table.rows.front();
+    const float tc = c.table.rows.empty() ? 0.0f : c.table.rows.front();
+    return total_less(tc, ta);
+  });
+  return out;
+}
+
+}  // namespace folioscan::tables::detect_lines

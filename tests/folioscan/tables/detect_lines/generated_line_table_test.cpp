@@ -1,0 +1,106 @@
+// Tables typeset with pdflatex on the spot: ruled tabulars and a booktabs
+// table must give back their source's cells.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "folioscan/extractor/document_extraction.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/tables/detect_lines/detect_lines.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The pages' tables, one list per page; none when the source does not typeset.
+std::optional<std::vector<std::vector<DetectedTable>>> typeset_tables(const std::string& body, std::uint32_t pages) {
+  std::random_device rd;
+  const fs::path dir = fs::temp_directory_path() / ("folioscan-lines-" + std::to_string(rd()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "t.tex") << "\\documentclass{article}\\usepackage{booktabs}\\pagestyle{empty}"
+                                  "\\begin{document}\n" << body << "\n\\end{document}\n";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
+  const bool typeset = std::system(cmd.c_str()) == 0;
+  std::string bytes;
+  if (typeset) {
+    std::ifstream in(dir / "t.pdf", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!typeset) return std::nullopt;
+  auto doc = pdf::Document::open_bytes(bytes);
+  if (!doc.ok()) return std::nullopt;
+  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto r = extractor::extract_page_text(*doc, maps, {});
+  if (!r.ok()) return std::nullopt;
+  std::vector<std::vector<DetectedTable>> out;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    std::vector<TextItem> items;
+    for (const auto& it : r->items)
+      if (it.page == p) items.push_back(it);
+    std::vector<PageLine> lines;
+    for (const auto& l : r->lines)
+      if (l.page == p) lines.push_back(l);
+    out.push_back(detect_line_tables(items, lines, p, true, true));
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> ruled_rows(int n) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= n; ++i) rows.push_back({"Item" + std::to_string(i), std::to_string(i * 13), std::to_string(i * 7)});
+  return rows;
+}
+
+TEST(GeneratedLineTableTest, RuledTabularsWithHlineAfterEveryRow) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  // pdfTeX spaces the rules exactly evenly and draws each column rule as one
+  // short piece per row; neither may lose the table.
+  std::string body;
+  for (int n : {5, 12}) {
+    body += "\\begin{tabular}{|l|r|r|}\\hline\n";
+    for (const auto& r : ruled_rows(n)) body += r[0] + " & " + r[1] + " & " + r[2] + " \\\\ \\hline\n";
+    body += "\\end{tabular}\\newpage\n";
+  }
+  const auto pages = typeset_tables(body, 2);
+  if (!pages) GTEST_SKIP() << "pdflatex could not typeset here";
+  for (std::size_t p = 0; p < 2; ++p) {
+    const auto expected = ruled_rows(p == 0 ? 5 : 12);
+    ASSERT_EQ((*pages)[p].size(), 1u) << "page " << p + 1;
+    const auto& t = (*pages)[p][0];
+    EXPECT_EQ(t.cells, expected) << "page " << p + 1;
+    EXPECT_EQ(t.columns.size(), 4u);
+  }
+}
+
+TEST(GeneratedLineTableTest, BooktabsTableIsReadFromItsHeader) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  const std::vector<std::vector<std::string>> cells{{"Region", "Units", "Share", "Trend"},
+                                                    {"North", "120", "31", "4"},
+                                                    {"South", "95", "24", "5"},
+                                                    {"East", "88", "22", "6"},
+                                                    {"West", "61", "15", "7"}};
+  std::string body = "\\begin{tabular}{llll}\\toprule\n";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    body += cells[i][0] + " & " + cells[i][1] + " & " + cells[i][2] + " & " + cells[i][3] + " \\\\";
+    body += i == 0 ? " \\midrule\n" : "\n";
+  }
+  body += "\\bottomrule\\end{tabular}";
+  const auto pages = typeset_tables(body, 1);
+  if (!pages) GTEST_SKIP() << "booktabs could not typeset here";
+  ASSERT_EQ((*pages)[0].size(), 1u);
+  EXPECT_EQ((*pages)[0][0].cells, cells);
+  EXPECT_EQ((*pages)[0][0].columns.size(), 5u);  // text-anchor edges: one per column plus one
+}
+
+}  // namespace
+}  // namespace folioscan::tables::detect_lines

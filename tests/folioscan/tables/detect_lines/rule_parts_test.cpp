@@ -1,0 +1,155 @@
+// The rule and text-row primitives the line detector's hypotheses share.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/tables/detect_lines/line_page.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+using testing::LinePage;
+
+TEST(RulePartsTest, CollinearPiecesJoinAcrossSmallGapsOnly) {
+  const auto merged = merge_collinear_rules({{100.0f, 10, 60}, {101.0f, 64, 120}, {101.5f, 200, 300}});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_NEAR(merged[0].position, 100.833f, 0.01f);
+  EXPECT_FLOAT_EQ(merged[0].start, 10);
+  EXPECT_FLOAT_EQ(merged[0].end, 120);
+  EXPECT_FLOAT_EQ(merged[1].start, 200);
+  // A slow drift ends a line after 2.0 from its first rule.
+  EXPECT_EQ(merge_collinear_rules({{100, 0, 50}, {101.9f, 0, 50}, {103.8f, 0, 50}}).size(), 2u);
+}
+
+TEST(RulePartsTest, ExtentGroupsMatchWithinEightAtBothEnds) {
+  const auto groups = group_rules_by_extent({{500, 10, 300}, {480, 15, 305}, {460, 10, 320}});
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].size(), 2u);
+  EXPECT_EQ(groups[1].size(), 1u);
+  // Of two qualifying groups the strictly closer one wins, else the first.
+  const auto closer = group_rules_by_extent({{500, 0, 100}, {480, 10, 110}, {460, 6, 106}, {440, 4, 104}});
+  ASSERT_EQ(closer.size(), 2u);
+  EXPECT_EQ(closer[0].size(), 2u);
+  EXPECT_EQ(closer[1].size(), 2u);
+  EXPECT_FLOAT_EQ(closer[1][1].start, 6);
+}
+
+TEST(RulePartsTest, ExtentGroupingScalesToManyRules) {
+  // 100,000 rules of 1,000 distinct extents: the index keeps it near-linear
+  // (a scan over every group would take minutes under the sanitizers).
+  std::vector<RuleLine> rules;
+  for (int i = 0; i < 100000; ++i) {
+    const float s = static_cast<float>((i % 1000) * 20);
+    rules.push_back({static_cast<float>(i), s, s + 30});
+  }
+  const auto groups = group_rules_by_extent(rules);
+  ASSERT_EQ(groups.size(), 1000u);
+  for (const auto& g : groups) EXPECT_EQ(g.size(), 100u);
+}
+
+TEST(RulePartsTest, CaptionsCutStacks) {
+  struct Case {
+    const char* caption;
+    std::size_t stacks;
+  };
+  for (const Case c : {Case{"Table 2 Annual figures", 2}, Case{"TABLE 3 Results", 2}, Case{"Table +4\u00a0Costs", 2}, Case{"Tables 2", 1},
+                       Case{"Table II", 1}, Case{"Table -1", 1}, Case{"Table 99999999999", 1}}) {
+    LinePage p;
+    RuleGroup g;
+    for (int i = 0; i < 7; ++i) g.push_back({700.0f - 20.0f * static_cast<float>(i), 50, 400});
+    p.text(60, 650, c.caption);  // between the 3rd (660) and 4th (640) rule
+    const auto stacks = split_rule_stack(g, p.items, 1);
+    ASSERT_EQ(stacks.size(), c.stacks) << c.caption;
+    if (c.stacks == 2) {
+      EXPECT_EQ(stacks[0].size(), 3u);
+      EXPECT_EQ(stacks[1].size(), 4u);
+    }
+  }
+}
+
+TEST(RulePartsTest, TallEmptyBandsBreakInsideTheStackOnly) {
+  // Six rules; a band 100 high whose text sits in its upper quarter.
+  auto stack_with_band = [](std::size_t band) {
+    RuleGroup g;
+    float y = 800;
+    for (std::size_t i = 0; i < 6; ++i) {
+      g.push_back({y, 50, 400});
+      y -= (i + 1 == band) ? 100.0f : 20.0f;
+    }
+    return g;
+  };
+  for (auto [band, expected] : {std::pair<std::size_t, std::size_t>{2, 2}, {1, 1}}) {
+    const RuleGroup g = stack_with_band(band);
+    LinePage p;
+    p.text(60, g[band - 1].position - 10, "note");
+    EXPECT_EQ(split_rule_stack(g, p.items, 1).size(), expected) << "band after rule " << band;
+  }
+}
+
+TEST(RulePartsTest, EvenSpacing) {
+  auto rules = [](std::vector<float> gaps) {
+    std::vector<RuleLine> r{{500, 0, 100}};
+    for (float g : gaps) r.push_back({r.back().position - g, 0, 100});
+    return r;
+  };
+  EXPECT_TRUE(is_evenly_spaced(rules({12, 12, 12, 12})));
+  EXPECT_FALSE(is_evenly_spaced(rules({12, 12, 12})));
+  EXPECT_FALSE(is_evenly_spaced(rules({12, 12, 12, 30})));
+}
+
+TEST(RulePartsTest, TextRowsKeyOnTheirFirstItem) {
+  LinePage p;
+  p.text(10, 100, "a");
+  p.text(30, 97.6f, "b");  // 2.4 below: same row
+  p.text(50, 97.4f, "c");  // 2.6 below the key, 0.2 below b: new row
+  p.text(70, 100, " ");    // blank items never count
+  const auto rows = group_items_into_rows(p.items, {{110, 0, 200}, {90, 0, 200}}, 1);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].entries.size(), 2u);
+  EXPECT_EQ(rows[1].entries.size(), 1u);
+}
+
+TEST(RulePartsTest, ColumnStartsAndNearest) {
+  LinePage p;
+  p.text(10, 100, "x", 30);
+  p.text(44, 100, "y", 26);
+  p.text(80, 100, "z", 10);
+  std::vector<ItemEntry> entries;
+  for (std::size_t i = 0; i < p.items.size(); ++i) entries.emplace_back(i, &p.items[i]);
+  EXPECT_EQ(column_starts(entries), (std::vector<float>{10, 80}));
+  TextItem at50;
+  at50.x = 50;
+  EXPECT_EQ(nearest_column_start(at50, {40, 60}), 0u);
+  EXPECT_FALSE(nearest_column_start(at50, {}).has_value());
+}
+
+TEST(RulePartsTest, SegmentsAreClassifiedAndNonFiniteOnesDropped) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<PageLine> segs{{0, 100, 200, 101, 1},  {50, 0, 50.5f, 300, 1}, {0, 0, 100, 100, 1},
+                                   {0, 10, 19, 10, 1},     {0, 50, inf, 50, 1},    {nan, 60, 100, 60, 1},
+                                   {0, 200, 300, 200, 2}};
+  const auto rules = classify_segments(segs, 1);
+  EXPECT_EQ(rules.segment_total, 6u);
+  ASSERT_EQ(rules.horizontal.size(), 1u);
+  ASSERT_EQ(rules.vertical.size(), 1u);
+  EXPECT_FLOAT_EQ(rules.horizontal[0].position, 100.5f);
+  EXPECT_FLOAT_EQ(rules.vertical[0].end, 300);
+}
+
+TEST(RulePartsTest, ShortVerticalPiecesJoinIntoOneRule) {
+  // One 11.955-pt piece per row, as pdfTeX draws the | of a tabular.
+  std::vector<PageLine> segs;
+  for (int r = 0; r < 6; ++r) {
+    const float top = 700.0f - 12.354f * static_cast<float>(r);
+    segs.push_back({100, top - 11.955f, 100, top, 1});
+  }
+  const auto rules = classify_segments(segs, 1);
+  ASSERT_EQ(rules.vertical.size(), 1u);
+  EXPECT_NEAR(rules.vertical[0].end - rules.vertical[0].start, 73.7f, 0.1f);
+}
+
+}  // namespace
+}  // namespace folioscan::tables::detect_lines
