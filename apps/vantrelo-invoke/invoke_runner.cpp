@@ -1,9 +1,14 @@
 #include "invoke_runner.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/log/log.h"
 #include "app/composition.h"
+#include "commands/browser/browser_sessions.h"
+#include "commands/updater/updater_config.h"
+#include "platform/processes/process_groups.h"
+#include "shell/config/app_config.h"
 #include "platform/dirs/app_dirs.h"
 
 namespace invoke_app {
@@ -21,6 +26,17 @@ void StderrWebview::deliver_event(std::string_view event, std::string json) {
 }
 
 namespace {
+
+// Developers point the updater at a test release server and key; the desktop program
+// itself reads no such variables.
+std::shared_ptr<commands::updater::UpdaterConfig> dev_updater_config() {
+  auto config = std::make_shared<commands::updater::UpdaterConfig>(commands::updater::updater_config_from(shell::built_in_config()));
+  if (const char* endpoint = std::getenv("VANTRELO_DESKTOP_UPDATER_ENDPOINT"); endpoint && *endpoint) {
+    config->endpoints = {endpoint};
+  }
+  if (const char* pubkey = std::getenv("VANTRELO_DESKTOP_UPDATER_PUBKEY"); pubkey && *pubkey) config->pubkey = pubkey;
+  return config;
+}
 
 class CallbackSink : public framework::ReplySink {
  public:
@@ -51,10 +67,12 @@ class CallbackSink : public framework::ReplySink {
 Runner::Runner() = default;
 
 Runner::~Runner() {
-  // Child programs of running sessions end with the runner; pending work ends
-  // before the states it uses go away.
-  if (app_) ::app::end_sessions(*app_);
-  if (app_) app_->shutdown();
+  if (!app_) return;
+  // Child programs of running sessions end with the runner (browsers, then agents),
+  // any other child with its group; pending work ends before the states it uses go away.
+  ::app::end_sessions(*app_);
+  if (auto groups = app_->state_ptr<platform::ProcessGroups>()) groups->end_all();
+  app_->shutdown();
 }
 
 base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<framework::PickedFile> picked) {
@@ -71,6 +89,7 @@ base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<
   std::unique_ptr<Runner> runner(new Runner());
   runner->app_ = std::make_unique<framework::AppHandle>();
   runner->app_->manage<framework::FileDialogs>(std::make_shared<framework::ScriptedFileDialogs>(std::move(picked)));
+  runner->app_->manage(dev_updater_config());
   TRY_VOID(::app::register_shared_states(*runner->app_, dirs));
   runner->webview_ = std::make_shared<StderrWebview>();
   runner->app_->add_webview(runner->webview_);

@@ -3,13 +3,15 @@
 //   vantrelo-invoke [--pick-file PATH] COMMAND [ARGS_JSON] [--body -] [--header K=V ...]
 //   vantrelo-invoke [--pick-file PATH] --session   (one "COMMAND ARGS_JSON" call per input line)
 //
-// A file dialog that a command opens picks PATH; without --pick-file it is cancelled.
+// A file dialog that a command opens picks PATH (or $VANTRELO_INVOKE_SAVE_AS); without
+// either it is cancelled.
 //
 // Results go to stdout as compact JSON (raw results as bytes); channel messages and
 // events go to stderr. A rejected call prints its error JSON and exits 1.
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -154,6 +156,8 @@ int main(int argc, char** argv) {
     argv[2] = argv[0];
     argc -= 2;
     argv += 2;
+  } else if (const char* save_as = std::getenv("VANTRELO_INVOKE_SAVE_AS"); save_as && *save_as) {
+    picked = framework::PickedFile{framework::PickedFile::Kind::Path, save_as};
   }
   if (argc < 2) return usage();
   auto runner = invoke_app::Runner::create(std::move(picked));

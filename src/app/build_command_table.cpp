@@ -4,8 +4,12 @@
 #include "commands/agent/register_commands.h"
 #include "commands/ai/cli_commands.h"
 #include "commands/ai/register_commands.h"
+#include "commands/browser/register_commands.h"
+#include "commands/files/save_commands.h"
 #include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
+#include "commands/ocr/register_commands.h"
+#include "commands/updater/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
 #include "store/exporter/rebuild_commands.h"
@@ -22,6 +26,10 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::harness::register_commands(*table);
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);
+  commands::updater::register_commands(*table);
+  ocr::register_commands(*table);
+  commands::files::register_commands(*table);
+  commands::browser::register_commands(*table);
   columnar::commands::register_commands(*table);
   store::exporter::register_rebuild_commands(*table);
   return table;

@@ -1,10 +1,16 @@
 #include "app/composition.h"
 
+#include <chrono>
+
 #include "columnar/commands/register_commands.h"
 #include "commands/agent/register_commands.h"
 #include "commands/ai/register_commands.h"
+#include "commands/browser/browser_sessions.h"
+#include "commands/browser/register_commands.h"
+#include "commands/files/save_commands.h"
 #include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
+#include "commands/updater/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
@@ -21,16 +27,24 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // store, browser, harness and agent-session states,
   // e.g. TRY_VOID(store::register_state(app, dirs));
   commands::ai::register_state(app);
+  commands::files::register_state(app);
   commands::mcp::register_state(app);
+  commands::updater::register_state(app, dirs);
   columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
+  commands::browser::register_state(app, dirs);
   TRY_VOID(commands::harness::register_state(app, dirs));
   commands::agent::register_state(app, dirs);
   return base::Ok();
 }
 
 void end_sessions(framework::AppHandle& app) {
-  // The browser sessions' own stop goes here, before the agent sessions.
+  // Browsers first (their profiles go with them), then the agent sessions.
+  constexpr std::chrono::seconds kBrowserSessionsEndWait{10};
+  if (auto sessions = app.state_ptr<commands::browser::BrowserSessions>()) {
+    commands::browser::kill_all_sessions(*sessions);
+    (void)sessions->wait_until_idle(kBrowserSessionsEndWait);
+  }
   commands::agent::end_sessions(app);
 }
 

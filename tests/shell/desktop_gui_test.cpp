@@ -75,12 +75,15 @@ class DesktopGui : public ::testing::Test {
 
 TEST_F(DesktopGui, StartsShowsAndSavesTheMovedWindow) {
   shell_test::DesktopHome home;
+  // A browser profile left by an earlier run is gone after the start.
+  std::filesystem::create_directories(home.data / "Vantrelo" / "chrome" / "l0cstale");
   shell_test::DesktopProcess app(home);
   ASSERT_TRUE(app.wait_for_line("main window shown")) << app.output();
   ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
-  for (const char* folder : {"columnar", "store", "chrome", "harness/sessions", "logs"}) {
+  for (const char* folder : {"columnar", "store", "harness/sessions", "logs"}) {
     EXPECT_TRUE(std::filesystem::is_directory(home.data / "Vantrelo" / folder)) << folder;
   }
+  EXPECT_FALSE(std::filesystem::exists(home.data / "Vantrelo" / "chrome"));
   EXPECT_TRUE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
 
   Window w = 0;

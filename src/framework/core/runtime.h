@@ -9,15 +9,31 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
+
+#include "base/result.h"
 
 namespace boost::asio {
 class io_context;
 }
 
 namespace framework {
+
+// A blocking task that ended by an escaped exception instead of returning: the awaiting
+// side gets this in place of the value and reports it in its own words.
+struct JoinError {
+  std::string message;
+};
+
+// What a joined blocking task hands back. A task returning void hands back monostate.
+template <typename T>
+using JoinResult = base::Result<std::conditional_t<std::is_void_v<T>, std::monostate, T>, JoinError>;
 
 class Runtime {
  public:
@@ -42,6 +58,14 @@ class Runtime {
   void spawn_blocking(F&& f) {
     post_blocking(wrap(std::forward<F>(f)));
   }
+  // Runs f on the blocking pool and hands its return value, or the failure that escaped
+  // it, to `done` on the same pool thread. `done` itself should not throw.
+  template <typename F, typename Done>
+  void spawn_blocking(F&& f, Done&& done) {
+    post_blocking(wrap([f = std::forward<F>(f), done = std::forward<Done>(done)]() mutable {
+      done(join(f));
+    }));
+  }
   // Runs f on a worker thread once `delay` has passed.
   template <typename F>
   void run_after(std::chrono::milliseconds delay, F&& f) {
@@ -55,6 +79,22 @@ class Runtime {
 
  private:
   using Job = std::function<void()>;
+  template <typename F>
+  static JoinResult<std::invoke_result_t<F&>> join(F& f) {
+    using R = std::invoke_result_t<F&>;
+    try {
+      if constexpr (std::is_void_v<R>) {
+        f();
+        return std::monostate{};
+      } else {
+        return f();
+      }
+    } catch (const std::exception& e) {
+      return base::Err(JoinError{std::string("task failed: ") + e.what()});
+    } catch (...) {
+      return base::Err(JoinError{"task failed: unknown exception"});
+    }
+  }
   // std::function needs copyable targets; a shared holder lets move-only tasks through.
   template <typename F>
   static Job wrap(F&& f) {

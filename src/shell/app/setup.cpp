@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 
 #include "app/composition.h"
+#include "commands/browser/browser_sessions.h"
+#include "commands/browser/register_commands.h"
+#include "commands/updater/staged_update.h"
 #include "framework/gtk/main_thread.h"
 #include "shell/app/deep_link.h"
 #include "shell/app/desktop.h"
@@ -27,7 +30,9 @@ void handle_hand_over(Desktop& d, const platform::HandOver& h) {
 
 void create_data_folders(const paths::AppDirs& dirs) {
   std::error_code ec;
-  for (const char* sub : {"columnar", "store", "chrome", "harness/sessions"}) {
+  // The browser profiles folder is not among them: it is emptied at every start and
+  // comes back with the first browser launch.
+  for (const char* sub : {"columnar", "store", "harness/sessions"}) {
     std::filesystem::create_directories(dirs.local / sub, ec);
   }
 }
@@ -36,9 +41,12 @@ void create_data_folders(const paths::AppDirs& dirs) {
 
 int setup(void* data) {
   auto& d = *static_cast<Desktop*>(data);
-  // A staged update would be applied here; the updater has none to offer yet.
+  // First of all: a staged installer may start here and end the process.
+  d.app->manage(commands::updater::apply_staged_update(commands::updater::updater_config_from(*d.config), d.dirs.local,
+                                                       d.args.size() > 1));
   register_deep_links(d);
   prepare_cmap_resources(d.executable);
+  commands::browser::remove_state_dirs(commands::browser::profile_root(d.dirs));
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());

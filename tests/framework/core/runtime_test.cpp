@@ -48,6 +48,26 @@ TEST(Runtime, TimerFiresAfterDelay) {
   EXPECT_GE(f.get() - start, std::chrono::milliseconds(30));
 }
 
+TEST(Runtime, JoinedBlockingTaskHandsBackItsValueOrItsFailure) {
+  framework::Runtime rt({1, 2});
+  std::promise<framework::JoinResult<int>> value, failure;
+  std::promise<framework::JoinResult<void>> unit;
+  auto vf = value.get_future();
+  auto ff = failure.get_future();
+  auto uf = unit.get_future();
+  rt.spawn_blocking([] { return 42; }, [&](framework::JoinResult<int> r) { value.set_value(std::move(r)); });
+  rt.spawn_blocking([]() -> int { throw std::runtime_error("disk gone"); },
+                    [&](framework::JoinResult<int> r) { failure.set_value(std::move(r)); });
+  rt.spawn_blocking([] {}, [&](framework::JoinResult<void> r) { unit.set_value(std::move(r)); });
+  auto v = vf.get();
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(*v, 42);
+  auto f = ff.get();
+  ASSERT_FALSE(f.ok());
+  EXPECT_NE(f.error().message.find("disk gone"), std::string::npos);
+  EXPECT_TRUE(uf.get().ok());
+}
+
 struct Counter {
   std::atomic<int> n{0};
 };

@@ -1,0 +1,103 @@
+// OCR of one A4 page at 300 dpi, and of a page cut into strips as the interface sends
+// it. Reference: the tesseract command line on the same PNG (a whole process, model
+// load included), against our recognition with a freshly loaded engine (also model
+// load included); strips with pooled engines against a fresh engine per strip.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/ocr/engine_pool.h"
+#include "commands/ocr/png_bytes.h"
+#include "commands/ocr/ocr_language.h"
+#include "commands/ocr/recognize_image.h"
+
+namespace {
+
+constexpr int kPageWidth = 2480;   // A4 at 300 dpi
+constexpr int kPageHeight = 3508;
+constexpr int kStripHeight = 500;
+
+std::string draw(int width, int height, int first_line) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 42);  // about 10 pt at 300 dpi
+  for (int y = 80, n = first_line; y < height - 20; y += 70, ++n) {
+    cairo_move_to(cr, 150, y);
+    const std::string line = std::to_string(n) + ". A charging coil wound about a ferrite core, wherein the coil is "
+                                                 "coupled to a rectifier";
+    cairo_show_text(cr, line.c_str());
+  }
+  std::string png = testing_ocr::png_bytes(surface);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return png;
+}
+
+const std::string& page() {
+  static const std::string png = draw(kPageWidth, kPageHeight, 1);
+  return png;
+}
+
+void BM_PageTesseractCli(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "vantrelo-ocr-bench-page.png";
+  std::ofstream(path, std::ios::binary) << page();
+  const std::string command = "tesseract " + path.string() + " - -l eng >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("tesseract failed");
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_PageTesseractCli)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PageFreshEngine(benchmark::State& state) {
+  for (auto _ : state) {
+    ocr::EnginePool pool(ocr::tessdata_dir());  // empty: the model loads every time
+    auto r = ocr::recognize_image(page(), {"en"}, pool);
+    if (!r.ok()) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_PageFreshEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::vector<std::string> strips() {
+  std::vector<std::string> out;
+  for (int y = 0, n = 1; y < kPageHeight; y += kStripHeight, n += kStripHeight / 70) {
+    out.push_back(draw(kPageWidth, std::min(kStripHeight, kPageHeight - y), n));
+  }
+  return out;
+}
+
+void BM_StripsPooledEngines(benchmark::State& state) {
+  const auto images = strips();
+  ocr::EnginePool pool(ocr::tessdata_dir());
+  for (auto _ : state) {
+    for (const auto& image : images) {
+      auto r = ocr::recognize_image(image, {"en"}, pool);
+      if (!r.ok()) state.SkipWithError(r.error().c_str());
+    }
+  }
+}
+BENCHMARK(BM_StripsPooledEngines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StripsFreshEngineEach(benchmark::State& state) {
+  const auto images = strips();
+  for (auto _ : state) {
+    for (const auto& image : images) {
+      ocr::EnginePool pool(ocr::tessdata_dir());
+      auto r = ocr::recognize_image(image, {"en"}, pool);
+      if (!r.ok()) state.SkipWithError(r.error().c_str());
+    }
+  }
+}
+BENCHMARK(BM_StripsFreshEngineEach)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

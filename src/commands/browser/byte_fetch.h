@@ -1,0 +1,27 @@
+// Files for the browse tool: a finished browser download read out of a session's
+// download folder (and removed), and a plain GET of a web address.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace commands::browser {
+
+// The largest download or fetched body handed to the interface.
+inline constexpr std::uint64_t SIZE_CAP = 52'428'800;
+inline constexpr long kFetchMaxRedirects = 10;
+inline constexpr std::chrono::seconds kFetchTimeout{60};
+
+// profile_root/session_id/downloads/guid, both names checked as path segments.
+base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::filesystem::path& profile_root,
+                                                                  std::string_view session_id, std::string_view guid);
+
+base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url);
+
+}  // namespace commands::browser

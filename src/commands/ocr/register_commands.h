@@ -1,0 +1,10 @@
+// The OCR commands in the command table.
+#pragma once
+
+#include "ipc/command_table.h"
+
+namespace ocr {
+
+void register_commands(ipc::CommandTable& table);
+
+}  // namespace ocr

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commands/files/save_commands.h"
+
+namespace {
+
+using namespace commands::files;
+using framework::PickedFile;
+using framework::ScriptedFileDialogs;
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Saving : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vantrelo-save-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    target_ = dir_ / "export.zip";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  ScriptedFileDialogs picks(const fs::path& p) { return ScriptedFileDialogs(PickedFile{PickedFile::Kind::Path, p}); }
+  std::vector<fs::path> files() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The bytes that reached the disk so far, in the part file beside the target.
+  std::uintmax_t part_size() const {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(".export.zip.part-", 0) == 0) return e.file_size();
+    }
+    return static_cast<std::uintmax_t>(-1);
+  }
+  static framework::InvokeBody raw(std::size_t n, char fill) { return framework::Bytes(n, static_cast<std::uint8_t>(fill)); }
+
+  fs::path dir_, target_;
+  SaveStreamState state_;
+};
+
+TEST_F(Saving, StreamedPiecesLandInOrderThroughTheBuffer) {
+  std::ofstream(target_) << "old content";
+  auto dialogs = picks(target_);
+  ASSERT_EQ(save_stream_open(dialogs, state_, "export.zip").value(), true);
+  EXPECT_EQ(dialogs.last_save()->suggested_name, "export.zip");
+  EXPECT_TRUE(dialogs.last_save()->confirm_overwrite);
+  // Each write, then the bytes on disk: small pieces wait in the buffer, a piece that
+  // does not fit sends the buffer first, a whole buffer or more goes straight out.
+  const std::pair<std::size_t, std::uintmax_t> steps[] = {{10, 0}, {20000, 20010}, {8191, 20010}, {1, 20010}, {8192, 36394}};
+  std::string expected;
+  char fill = 'a';
+  for (const auto& [n, on_disk] : steps) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(save_stream_write(state_, raw(n, fill)).ok());
+    expected.append(n, fill);
+    EXPECT_EQ(part_size(), on_disk);
+    ++fill;
+  }
+  EXPECT_EQ(read_file(target_), "old content");  // untouched until the close
+  ASSERT_TRUE(save_stream_close(state_).ok());
+  EXPECT_EQ(read_file(target_), expected);
+  EXPECT_EQ(files(), std::vector<fs::path>{"export.zip"});
+  EXPECT_EQ(commands::display_command_error(save_stream_close(state_).error()), "no save stream is open");
+}
+
+TEST_F(Saving, AbortKeepsTheFileThatWouldHaveBeenReplaced) {
+  std::ofstream(target_) << "old content";
+  auto dialogs = picks(target_);
+  ASSERT_TRUE(save_stream_open(dialogs, state_, "export.zip").value());
+  ASSERT_TRUE(save_stream_write(state_, raw(20000, 'x')).ok());
+  save_stream_abort(state_);
+  EXPECT_EQ(read_file(target_), "old content");
+  EXPECT_EQ(files(), std::vector<fs::path>{"export.zip"});
+  save_stream_abort(state_);  // nothing open: still fine
+}
+
+TEST_F(Saving, RefusalsLeaveTheStateAsItWas) {
+  auto display = [](const auto& r) { return commands::display_command_error(r.error()); };
+  EXPECT_EQ(display(save_stream_write(state_, nlohmann::ordered_json::object())), "save stream expects a raw body");
+  EXPECT_EQ(display(save_stream_write(state_, raw(3, 'a'))), "no save stream is open");
+
+  ScriptedFileDialogs cancelled(std::nullopt);
+  EXPECT_EQ(save_stream_open(cancelled, state_, "a.zip").value(), false);
+  EXPECT_EQ(save_file(cancelled, "a.zip", "data").value(), false);
+  EXPECT_TRUE(files().empty());
+
+  auto first = picks(target_);
+  ASSERT_TRUE(save_stream_open(first, state_, "export.zip").value());
+  auto second = picks(dir_ / "second.zip");
+  EXPECT_EQ(display(save_stream_open(second, state_, "second.zip")), "another save stream is already open");
+  EXPECT_FALSE(fs::exists(dir_ / "second.zip"));
+  EXPECT_TRUE(save_stream_write(state_, raw(4, 'k')).ok());  // the first stream goes on
+
+  // save_file works beside an open stream.
+  auto whole = picks(dir_ / "whole.bin");
+  EXPECT_EQ(save_file(whole, "whole.bin", std::string("\0\1\2", 3)).value(), true);
+  EXPECT_EQ(read_file(dir_ / "whole.bin"), std::string("\0\1\2", 3));
+  ASSERT_TRUE(save_stream_close(state_).ok());
+  EXPECT_EQ(read_file(target_), "kkkk");
+
+  auto missing_dir = picks(dir_ / "no-such-dir" / "x.zip");
+  EXPECT_NE(display(save_stream_open(missing_dir, state_, "x.zip")).find("(os error 2)"), std::string::npos);
+}
+
+TEST(DialogPath, OnlyLocalFileUrlsArePaths) {
+  struct Case {
+    PickedFile picked;
+    const char* path;  // empty: unusable
+  };
+  const Case cases[] = {
+      {{PickedFile::Kind::Path, "/home/u/a b.zip"}, "/home/u/a b.zip"},
+      {{PickedFile::Kind::Uri, "file:///home/u/a%20b.zip"}, "/home/u/a b.zip"},
+      {{PickedFile::Kind::Uri, "file://localhost/home/u/x.zip"}, "/home/u/x.zip"},
+      {{PickedFile::Kind::Uri, "FILE://LOCALHOST/tmp/x"}, "/tmp/x"},
+      {{PickedFile::Kind::Uri, "file://server/share/x.zip"}, ""},
+      {{PickedFile::Kind::Uri, "smb://server/share/x.zip"}, ""},
+      {{PickedFile::Kind::Uri, "https://example.com/x.zip"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picked.value);
+    auto r = dialog_path_to_local_path(c.picked);
+    if (*c.path) {
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r->string(), c.path);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(commands::display_command_error(r.error()), "save dialog returned an unusable path");
+    }
+  }
+}
+
+}  // namespace
