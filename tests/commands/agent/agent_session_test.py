@@ -8,9 +8,11 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from invoke_session import Session as InvokeSession  # noqa: E402
 
 INVOKE = sys.argv[1]
 FAKE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "fake_agent.sh")
@@ -21,49 +23,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
         print("FAIL:", what)
-
-
-class Session:
-    """One vantrelo-invoke --session: numbered calls, channel messages by channel."""
-
-    def __init__(self, env):
-        self.proc = subprocess.Popen([INVOKE, "--session"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
-        self.lock = threading.Condition()
-        self.results = {}
-        self.channels = {}
-        self.calls = 0
-        threading.Thread(target=self.read_stdout, daemon=True).start()
-        threading.Thread(target=self.read_stderr, daemon=True).start()
-
-    def read_stdout(self):
-        for line in self.proc.stdout:
-            kind, n, value = line.rstrip("\n").split(" ", 2)
-            with self.lock:
-                self.results[int(n)] = (kind == "result", json.loads(value))
-                self.lock.notify_all()
-
-    def read_stderr(self):
-        for line in self.proc.stderr:
-            if line.startswith("channel "):
-                _, n, value = line.rstrip("\n").split(" ", 2)
-                with self.lock:
-                    self.channels.setdefault(int(n), []).append(json.loads(value))
-                    self.lock.notify_all()
-
-    def call(self, command, args=None, timeout=30):
-        self.calls += 1
-        n = self.calls
-        self.proc.stdin.write(f"{command} {json.dumps(args or {})}\n")
-        self.proc.stdin.flush()
-        with self.lock:
-            self.lock.wait_for(lambda: n in self.results, timeout)
-            return self.results.get(n, (False, f"no answer to call {n}"))
-
-    def events(self, channel, until, timeout=15):
-        with self.lock:
-            self.lock.wait_for(lambda: any(until(e) for e in self.channels.get(channel, [])), timeout)
-            return list(self.channels.get(channel, []))
 
 
 def alive(pid):
@@ -108,7 +67,7 @@ def run_scenario(tmp):
     shutil.copy(FAKE, claude)
     sessions = os.path.join(harness, "sessions")
 
-    s = Session(env)
+    s = InvokeSession(INVOKE, env, check)
     good, detected = s.call("detect_ai_cli", {"kind": "claude"})
     check(good and detected == {"installed": True, "path": claude, "loggedIn": None}, f"detect_ai_cli {detected}")
 

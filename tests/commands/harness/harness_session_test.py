@@ -17,6 +17,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from invoke_session import Session as InvokeSession  # noqa: E402
+
 INVOKE = sys.argv[1]
 HERE = os.path.dirname(os.path.abspath(__file__))
 MIB = 1024 * 1024
@@ -96,71 +99,6 @@ class Registry:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
 
-class Session:
-    """One vantrelo-invoke --session: numbered calls, channel messages by channel."""
-
-    def __init__(self, env):
-        self.proc = subprocess.Popen([INVOKE, "--session"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
-        self.lock = threading.Condition()
-        self.results = {}
-        self.channels = {}
-        self.calls = 0
-        self.next_channel = 0
-        threading.Thread(target=self.read_stdout, daemon=True).start()
-        threading.Thread(target=self.read_stderr, daemon=True).start()
-
-    def read_stdout(self):
-        for line in self.proc.stdout:
-            kind, n, value = line.rstrip("\n").split(" ", 2)
-            with self.lock:
-                self.results[int(n)] = (kind == "result", json.loads(value))
-                self.lock.notify_all()
-
-    def read_stderr(self):
-        for line in self.proc.stderr:
-            if line.startswith("channel "):
-                _, n, value = line.rstrip("\n").split(" ", 2)
-                with self.lock:
-                    self.channels.setdefault(int(n), []).append(json.loads(value))
-                    self.lock.notify_all()
-            elif not line.startswith("event "):
-                sys.stderr.write("vantrelo-invoke: " + line)
-
-    def channel(self):
-        self.next_channel += 1
-        return self.next_channel, f"__CHANNEL__:{self.next_channel}"
-
-    def send(self, command, args=None):
-        self.calls += 1
-        self.proc.stdin.write(f"{command} {json.dumps(args or {})}\n")
-        self.proc.stdin.flush()
-        return self.calls
-
-    def wait(self, n, timeout=60):
-        with self.lock:
-            self.lock.wait_for(lambda: n in self.results, timeout)
-            return self.results.get(n, (False, f"no answer to call {n}"))
-
-    def call(self, command, args=None, timeout=60):
-        return self.wait(self.send(command, args), timeout)
-
-    def ok(self, command, args=None, timeout=60):
-        good, value = self.call(command, args, timeout)
-        check(good, f"{command} {args} answered {value}")
-        return value
-
-    def events(self, channel, until=None, timeout=30):
-        with self.lock:
-            if until:
-                self.lock.wait_for(lambda: any(until(e) for e in self.channels.get(channel, [])), timeout)
-            return list(self.channels.get(channel, []))
-
-    def close(self):
-        self.proc.stdin.close()
-        check(self.proc.wait(timeout=60) == 0, "the session ended cleanly")
-
-
 def runs(log_path, *argv):
     with open(log_path) as f:
         entries = [json.loads(line) for line in f]
@@ -202,7 +140,7 @@ def run_scenario(tmp):
     good_claude = pack(packages, "claude", "2.1.321 (Claude Code)", "--pad", str(9 * MIB))
     registry.packages[CLAUDE_META] = good_claude
 
-    s = Session(env)
+    s = InvokeSession(INVOKE, env, check)
     check(s.ok("detect_harness") == {"state": "missing"}, "a fresh start finds nothing installed")
     check(oct(os.stat(harness).st_mode & 0o777) == "0o700", "the harness folder is private")
     check(s.call("detect_harness", {"account": "nope"}) == (False, "no claude account nope"),
@@ -324,11 +262,11 @@ def run_scenario(tmp):
     os.makedirs(os.path.join(harness, "x.part", "inner"))
     s.close()
 
-    s = Session(env)
+    s = InvokeSession(INVOKE, env, check)
     ids = [a["id"] for a in s.ok("list_harness_accounts")]
     # A second program on the same folders leaves the clean-ups to the first.
     open(os.path.join(harness, "live.part"), "w").close()
-    other = Session(env)
+    other = InvokeSession(INVOKE, env, check)
     other.ok("list_harness_accounts")
     check(os.path.exists(os.path.join(harness, "live.part")), "a second program clears nothing")
     other.close()
