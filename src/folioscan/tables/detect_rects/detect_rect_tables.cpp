@@ -78,43 +78,9 @@ std::optional<DetectedTable> merged_cluster_table(const std::vector<RectBox>& po
                                                   std::uint32_t page) {
   log().debug("page {}: trying merged-cluster fallback ({} clusters, {} rects{})", page, clusters, pooled.size(),
               replacing ? ", replacing narrow tables" : "");
-  std::vector<float> ys;
-  float left = pooled[0].x, right = pooled[0].x + pooled[0].width;
-  for (const auto& b : pooled) {
-    ys.push_back(b.y), ys.push_back(b.y + b.height);
-    left = std::min(left, b.x), right = std::max(right, b.x + b.width);
-  }
-  auto edges = merge_close_edges(std::move(ys), 6.0f);
-  if (edges.size() < 4) {
-    log().debug("  merged-cluster rejected: only {} y-edges", edges.size());
-    return std::nullopt;
-  }
-  std::reverse(edges.begin(), edges.end());
-  const auto region = collect_items_in_stripe_region(items, page, edges.back(), edges.front(), left, right);
-  if (region.empty()) return std::nullopt;
-  const auto anchors = text_column_positions(region);
-  if (anchors.size() < 2) {
-    log().debug("  merged-cluster rejected: only {} columns from text clustering", anchors.size());
-    return std::nullopt;
-  }
-  const auto bounds = text_column_edges(region, anchors);
-  const std::size_t m = anchors.size(), rows = edges.size() - 1;
-  log().debug("  merged-cluster grid: {}x{} ({} col edges, {} row edges)", rows, m, m + 1, edges.size());
-  auto grid = assign_items_to_grid(items, bounds, edges, page);
-  if (grid.item_indices.empty()) {
-    log().debug("  merged-cluster rejected: no items assigned");
-    return std::nullopt;
-  }
-  const std::size_t nonempty_rows = count_nonempty_rows(grid.cells);
-  if (nonempty_rows < 2) {
-    log().debug("  merged-cluster rejected: only {} non-empty rows", nonempty_rows);
-    return std::nullopt;
-  }
-  const float ratio = static_cast<float>(count_nonempty_grid_cells(grid.cells)) / static_cast<float>(m * rows);
-  if (ratio < 0.4f) {
-    log().debug("  merged-cluster rejected: content ratio {:.2f} < 0.40", ratio);
-    return std::nullopt;
-  }
+  auto shaped = stripe_text_grid(items, page, pooled, 6.0f, "merged-cluster");
+  if (!shaped) return std::nullopt;
+  auto& [edges, bounds, grid, rows, m, nonempty_rows, ratio] = *shaped;
   const std::size_t longest = max_cell_text_len(grid.cells).value_or(0);
   if (nonempty_rows <= 3 && longest > 500) {
     log().debug("  merged-cluster rejected: max cell length {} > 500 ({} rows, layout background)", longest,

@@ -42,4 +42,17 @@ std::size_t word_count(std::string_view s);
 // item right end + 5.
 std::vector<float> text_column_edges(const std::vector<ItemEntry>& region, const std::vector<float>& anchors);
 
+// A grid over a stack of boxes: rows from the boxes' merged edges (top first), columns
+// from the text over them, with text in two rows and in 40% of the cells. None, with a
+// debug line under `label`, where the stack gives no such grid.
+struct StripeTextGrid {
+  std::vector<float> row_edges, column_edges;
+  GridCells grid;
+  std::size_t rows = 0, columns = 0, nonempty_rows = 0;
+  float content = 0.0f;
+};
+std::optional<StripeTextGrid> stripe_text_grid(const std::vector<TextItem>& items, std::uint32_t page,
+                                               const std::vector<RectBox>& boxes, float edge_tolerance,
+                                               std::string_view label);
+
 }  // namespace folioscan::tables::detect_rects

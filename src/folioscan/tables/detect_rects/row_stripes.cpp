@@ -16,7 +16,6 @@ constexpr float kMinMedianWidth = 200.0f;
 constexpr float kWidthShare = 0.1f;
 constexpr float kMinStripeShare = 0.75f;
 constexpr float kEdgeTolerance = 6.0f;
-constexpr float kMinContent = 0.40f;
 constexpr std::size_t kWideLimit = 2000, kNarrowLimit = 500, kLongCellRows = 3;
 // Run starts within this much of one another continue a line.
 constexpr float kRunGapLow = -4.0f, kRunGapHigh = 2.0f, kRunDy = 2.0f;
@@ -83,43 +82,9 @@ std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>
       boxes.begin(), boxes.end(), [&](const RectBox& b) { return std::fabs(b.width - median) <= kWidthShare * median; }));
   if (static_cast<float>(near) / static_cast<float>(n) <= kMinStripeShare) return std::nullopt;
   log().debug("  trying row-stripe detection ({} rects)", n);
-  std::vector<float> ys;
-  float left = boxes[0].x, right = boxes[0].x + boxes[0].width;
-  for (const auto& b : boxes) {
-    ys.push_back(b.y), ys.push_back(b.y + b.height);
-    left = std::min(left, b.x), right = std::max(right, b.x + b.width);
-  }
-  auto edges = merge_close_edges(std::move(ys), kEdgeTolerance);
-  if (edges.size() < 4) {
-    log().debug("  row-stripe rejected: only {} y-edges", edges.size());
-    return std::nullopt;
-  }
-  std::reverse(edges.begin(), edges.end());
-  const auto region = collect_items_in_stripe_region(items, page, edges.back(), edges.front(), left, right);
-  if (region.empty()) return std::nullopt;
-  const auto anchors = text_column_positions(region);
-  if (anchors.size() < 2) {
-    log().debug("  row-stripe rejected: only {} columns from text clustering", anchors.size());
-    return std::nullopt;
-  }
-  auto col_edges = text_column_edges(region, anchors);
-  const std::size_t rows = edges.size() - 1, cols = anchors.size();
-  log().debug("  row-stripe grid: {}x{} ({} col edges, {} row edges)", rows, cols, cols + 1, edges.size());
-  auto grid = assign_items_to_grid(items, col_edges, edges, page);
-  if (grid.item_indices.empty()) {
-    log().debug("  row-stripe rejected: no items assigned");
-    return std::nullopt;
-  }
-  const std::size_t nonempty_rows = count_nonempty_rows(grid.cells);
-  if (nonempty_rows < 2) {
-    log().debug("  row-stripe rejected: only {} non-empty rows", nonempty_rows);
-    return std::nullopt;
-  }
-  const float content = static_cast<float>(count_nonempty_grid_cells(grid.cells)) / static_cast<float>(rows * cols);
-  if (content < kMinContent) {
-    log().debug("  row-stripe rejected: content ratio {:.2f} < 0.40", content);
-    return std::nullopt;
-  }
+  auto shaped = stripe_text_grid(items, page, boxes, kEdgeTolerance, "row-stripe");
+  if (!shaped) return std::nullopt;
+  auto& [edges, col_edges, grid, rows, cols, nonempty_rows, content] = *shaped;
   const std::size_t longest = max_cell_text_len(grid.cells).value_or(0);
   const std::size_t limit = cols >= 3 ? kWideLimit : kNarrowLimit;
   if (nonempty_rows <= kLongCellRows && longest > limit) {
