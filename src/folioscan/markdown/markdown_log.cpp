@@ -1,0 +1,25 @@
+// The Markdown stage's loggers, made once on first use.
+#include "folioscan/markdown/markdown_log.h"
+
+#include "folioscan/extractor/extraction_log.h"
+
+namespace folioscan::markdown_log {
+
+spdlog::logger& markdown() {
+  static auto l = extraction_log::make("folioscan::markdown");
+  return *l;
+}
+spdlog::logger& convert() {
+  static auto l = extraction_log::make("folioscan::markdown::convert");
+  return *l;
+}
+spdlog::logger& heading() {
+  static auto l = extraction_log::make("folioscan::markdown::heading");
+  return *l;
+}
+spdlog::logger& analysis() {
+  static auto l = extraction_log::make("folioscan::markdown::analysis");
+  return *l;
+}
+
+}  // namespace folioscan::markdown_log

@@ -1,0 +1,25 @@
+// The table stage's loggers, made once on first use.
+#include "folioscan/tables/tables_log.h"
+
+#include "folioscan/extractor/extraction_log.h"
+
+namespace folioscan::tables_log {
+
+spdlog::logger& tables() {
+  static auto l = extraction_log::make("folioscan::tables");
+  return *l;
+}
+spdlog::logger& detect_heuristic() {
+  static auto l = extraction_log::make("folioscan::tables::detect_heuristic");
+  return *l;
+}
+spdlog::logger& grid() {
+  static auto l = extraction_log::make("folioscan::tables::grid");
+  return *l;
+}
+spdlog::logger& detect_struct() {
+  static auto l = extraction_log::make("folioscan::tables::detect_struct");
+  return *l;
+}
+
+}  // namespace folioscan::tables_log
