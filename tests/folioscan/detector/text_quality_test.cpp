@@ -218,6 +218,11 @@ TEST(DollarGlyphText, ManyDollarsBetweenLetters) {
       {"digits are no letters", repeat("1$2 ", 11), false},
   };
   for (const auto& c : cases) EXPECT_EQ(dollar_glyph_text(c.text), c.want) << c.what;
+
+  // A "$" at the very start has no neighbour before it, whatever lies in memory there.
+  const std::string buffer = "a$b " + repeat("a$b ", 5) + repeat("$ ", 5);
+  EXPECT_FALSE(dollar_glyph_text(std::string_view(buffer).substr(1)));
+  EXPECT_TRUE(dollar_glyph_text(buffer));
 }
 
 TEST(MostlySymbols, PunctuationSoupAndWhatIsSetAside) {
@@ -346,12 +351,13 @@ TEST(FindGarbledPages, ItemAndPageTests) {
       {"C1 controls in a word of four", {prose + utf8(U" a\u0081\u0082c")}, false},
       // Replacement characters, judged per page.
       {"a run of two on a short page", {digits(58) + fffd + fffd}, true},
+      {"a run of two on a page of 80", {digits(78) + fffd + fffd}, true},
       {"a run of two on a page of 81", {digits(79) + fffd + fffd}, false},
       {"one per item in many items", std::vector<std::string>(40, "ab" + fffd), false},
-      {"three items with runs of two, 300 per 10k", {repeat(fffd, 2), repeat(fffd, 2), repeat(fffd, 2), digits(194)},
+      {"three items with runs of two, 250 per 10k", {repeat(fffd, 2), repeat(fffd, 2), repeat(fffd, 2), digits(234)},
        true},
-      {"three items with runs of two, 200 per 10k",
-       {repeat(fffd, 2), repeat(fffd, 2), repeat(fffd, 2), digits(294)},
+      {"three items with runs of two, 248 per 10k",
+       {repeat(fffd, 2), repeat(fffd, 2), repeat(fffd, 2), digits(235)},
        false},
       {"twelve apart in one item, 500 per 10k", {repeat(fffd + " 7", 12) + digits(216)}, true},
       {"twelve apart in one item, 497 per 10k", {repeat(fffd + " 7", 12) + digits(217)}, false},
