@@ -66,6 +66,17 @@ TextItem item(std::uint32_t page, std::string text, TextItemKind kind = TextItem
 // Letters-free filler of a given number of non-white characters.
 std::string digits(std::size_t n) { return std::string(n, '7'); }
 
+// One row of a table of texts and the verdict each should get.
+struct TextCase {
+  const char* what;
+  std::string text;
+  bool want;
+};
+
+void expect_verdicts(const std::vector<TextCase>& cases, bool (*verdict)(std::string_view)) {
+  for (const auto& c : cases) EXPECT_EQ(verdict(c.text), c.want) << c.what;
+}
+
 TEST(LetterStats, CountsLettersPairsFlipsAndScripts) {
   struct Case {
     std::string text;
@@ -200,12 +211,7 @@ TEST(ReplacementCharStats, CountsAndLongestRun) {
 }
 
 TEST(DollarGlyphText, ManyDollarsBetweenLetters) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TextCase> cases = {
       {"empty", "", false},
       {"11 dollars, 6 between letters", repeat("a$b ", 6) + repeat("$ ", 5), true},
       {"11 dollars, 5 between letters", repeat("a$b ", 5) + repeat("$ ", 6), false},
@@ -217,7 +223,7 @@ TEST(DollarGlyphText, ManyDollarsBetweenLetters) {
       {"nor one at the start a letter before it", "$b " + repeat("a$b ", 5) + repeat("$ ", 5), false},
       {"digits are no letters", repeat("1$2 ", 11), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(dollar_glyph_text(c.text), c.want) << c.what;
+  expect_verdicts(cases, dollar_glyph_text);
 
   // A "$" at the very start has no neighbour before it, whatever lies in memory there.
   const std::string buffer = "a$b " + repeat("a$b ", 5) + repeat("$ ", 5);
@@ -226,13 +232,8 @@ TEST(DollarGlyphText, ManyDollarsBetweenLetters) {
 }
 
 TEST(MostlySymbols, PunctuationSoupAndWhatIsSetAside) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool want;
-  };
   const std::string toc_line = "Chapter 1 " + std::string(60, '.') + " 5\n";
-  const std::vector<Case> cases = {
+  const std::vector<TextCase> cases = {
       {"empty", "", false},
       {"punctuation", repeat("!@%^&()", 10), true},
       {"49 counted characters", std::string(49, '!'), false},
@@ -251,16 +252,11 @@ TEST(MostlySymbols, PunctuationSoupAndWhatIsSetAside) {
       {"Greek letters are alphanumeric", repeat(utf8(U"\u03B1!"), 30), false},
       {"symbols outside ASCII", repeat(utf8(U"\u2022\u00A9\u2192"), 20), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(mostly_symbols(c.text), c.want) << c.what;
+  expect_verdicts(cases, mostly_symbols);
 }
 
 TEST(LooksGarbled, ControlsLatin1RunsAndSoup) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TextCase> cases = {
       {"empty", "", false},
       {"prose", std::string(kProse), false},
       {"punctuation soup", repeat("!@%^&()", 10), true},
@@ -279,16 +275,11 @@ TEST(LooksGarbled, ControlsLatin1RunsAndSoup) {
       {"40 % Latin-1, 7 ASCII letters", utf8(std::u32string(8, U'\u00E9')) + "abcdefg" + digits(5), false},
       {"French prose", "Le caf\xC3\xA9 de la r\xC3\xA9publique est ferm\xC3\xA9 depuis l'\xC3\xA9t\xC3\xA9.", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(looks_garbled(c.text), c.want) << c.what;
+  expect_verdicts(cases, looks_garbled);
 }
 
 TEST(ShowsBrokenEncoding, ReplacementDollarsOrLetters) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TextCase> cases = {
       {"empty", "", false},
       {"prose", std::string(kProse), false},
       {"one replacement character", std::string(kProse) + utf8(U"\uFFFD"), true},
@@ -296,7 +287,7 @@ TEST(ShowsBrokenEncoding, ReplacementDollarsOrLetters) {
       {"dollar glyphs", repeat("a$b ", 11), true},
       {"substituted letters", shifted(kProse), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(shows_broken_encoding(c.text), c.want) << c.what;
+  expect_verdicts(cases, shows_broken_encoding);
 }
 
 TEST(FindGarbledPages, SubstitutedPageAmongPlainOnes) {
