@@ -7,7 +7,7 @@
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/detect_heuristic/item_runs.h"
 #include "folioscan/tables/detect_heuristic/orderings.h"
-#include "folioscan/tables/detect_heuristic/row_lookup.h"
+#include "folioscan/tables/detect_heuristic/first_row_index.h"
 #include "folioscan/tables/row_routines.h"
 
 namespace folioscan::tables::detect_heuristic {
@@ -45,7 +45,7 @@ bool is_dash_word(std::string_view w) { return w == "\u2012" || w == "\u2013" ||
 
 std::vector<ItemRow> item_rows(const std::vector<TextItem>& items) {
   std::vector<ItemRow> rows;
-  FirstRowLookup lookup(kLineReach);
+  FirstRowIndex lookup(kLineReach);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const float y = items[i].y;
     if (auto r = lookup.find(y)) {

@@ -5,7 +5,7 @@
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
-#include "folioscan/tables/detect_heuristic/row_lookup.h"
+#include "folioscan/tables/detect_heuristic/first_row_index.h"
 #include "folioscan/tables/row_routines.h"
 #include "folioscan/tables/tables_log.h"
 
@@ -87,7 +87,7 @@ float group_alignment_score(const std::vector<std::vector<float>>& starts) {
 std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates) {
   auto& log = tables_log::detect_heuristic();
   std::vector<KeyedRow<std::vector<float>>> rows;
-  FirstRowLookup lookup(kStrictRowReach);
+  FirstRowIndex lookup(kStrictRowReach);
   for (const auto& [index, item] : candidates) {
     (void)index;
     if (auto r = lookup.find(item->y)) {

@@ -14,9 +14,9 @@
 
 namespace folioscan::tables::detect_heuristic {
 
-class FirstRowLookup {
+class FirstRowIndex {
  public:
-  explicit FirstRowLookup(float reach) : reach_(reach) {}
+  explicit FirstRowIndex(float reach) : reach_(reach) {}
 
   // The first row within reach of y, or none; a NaN or infinite y is within
   // reach of nothing (the distance is NaN or infinite).
