@@ -12,6 +12,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/detect_heuristic/cell_collections.h"
+#include "folioscan/tables/detect_heuristic/text_shares.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -48,16 +49,8 @@ constexpr float kLongShare = 0.2f;
 constexpr float kLongMeanBytes = 40.0f;
 constexpr float kMostlyLongShare = 0.3f;
 
-float share(std::size_t part, std::size_t whole) { return static_cast<float>(part) / static_cast<float>(whole); }
-
 std::size_t column_count(const CellGrid& grid) { return grid.empty() ? 0 : grid.front().size(); }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool has_ascii_digit(std::string_view t) {
-  for (char c : t)
-    if (is_ascii_digit(c)) return true;
-  return false;
-}
 bool contains(std::string_view t, std::string_view part) { return t.find(part) != std::string_view::npos; }
 
 bool is_key_cell(std::string_view cell) {

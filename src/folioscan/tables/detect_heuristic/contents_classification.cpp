@@ -16,6 +16,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
+#include "folioscan/tables/detect_heuristic/text_shares.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -51,16 +52,6 @@ constexpr float kInlineShare = 0.25f;
 constexpr char32_t kEllipsis = 0x2026;
 constexpr std::string_view kEllipsisUtf8 = "\u2026";
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool all_ascii_digits(std::string_view t) {
-  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(c); });
-}
-bool has_letter(std::string_view t) {
-  for (char32_t c : text::decode_utf8(t))
-    if (text::is_letter(c)) return true;
-  return false;
-}
-float share(std::size_t part, std::size_t whole) { return static_cast<float>(part) / static_cast<float>(whole); }
 
 std::vector<std::string_view> split(std::string_view t, std::string_view sep) {
   std::vector<std::string_view> parts;

@@ -19,6 +19,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/detect_heuristic/contents_classification.h"
+#include "folioscan/tables/detect_heuristic/text_shares.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/shared_routines.h"
 #include "folioscan/tables/tables_log.h"
@@ -51,8 +52,6 @@ constexpr std::size_t kMinLeaderDots = 3;
 constexpr std::size_t kEllipsisDots = 3;
 
 constexpr char32_t kEllipsis = 0x2026;
-
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 std::string bracketed(const std::vector<std::uint32_t>& values) {
   std::string out = "[";
@@ -137,7 +136,7 @@ std::string without_trailing_leader(std::string_view text) {
 std::optional<std::uint32_t> parse_page_number(std::string_view text) {
   const std::string_view t = text_utils::trim_ws(text);
   if (t.empty()) return std::nullopt;
-  if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (all_ascii_digits(t)) {
     if (t.size() > kMaxPageDigits) return std::nullopt;
     std::uint32_t v = 0;
     for (char c : t) v = v * 10 + static_cast<std::uint32_t>(c - '0');
@@ -227,7 +226,7 @@ std::optional<std::uint32_t> row_pattern_check(const std::vector<IndexedItem>& l
   if (words.size() < 3) return std::nullopt;
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
     const std::string& w = words[i];
-    if (!std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (!all_ascii_digits(w)) continue;
     const auto value = parse_page_number(w);
     if (!value) continue;
     const auto next = text::decode_utf8(words[i + 1]);
