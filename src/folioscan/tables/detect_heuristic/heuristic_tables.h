@@ -63,6 +63,16 @@ std::optional<DetectedTable> detect_table_in_region(const std::vector<IndexedIte
 std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<IndexedItem>& region,
                                                          bool body_font_pass, const ClaimedTest& is_claimed);
 
+// Items placed by row, then column.
+using ItemGrid = std::vector<std::vector<std::vector<IndexedItem>>>;
+
+// Rows at the bottom of a grid that are running text rather than table rows:
+// fewer than two figures, and an item stretching across two or more column
+// positions besides its own (a line of prose that split at a wide space and
+// so reached the region finder as two clusters). At most all rows but the
+// first are counted.
+std::size_t trailing_prose_rows(const ItemGrid& grid, const std::vector<float>& columns);
+
 // Leading rows of a first text grid that are captions or labels over the
 // table body rather than table rows.
 std::size_t leading_caption_rows(const CellGrid& grid);
