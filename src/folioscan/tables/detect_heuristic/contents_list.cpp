@@ -246,8 +246,9 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
   if (rows.size() <= kMaxRowsWithoutList) return std::nullopt;
 
   std::vector<std::vector<IndexedItem>> lines(rows.size());
+  const grid::RowLookup row_of(rows);
   for (const auto& entry : region) {
-    const grid::NearestPosition row = grid::nearest_row(rows, extractor::line_key(*entry.second));
+    const grid::NearestPosition row = row_of.nearest(extractor::line_key(*entry.second));
     if (row.found) lines[row.index].push_back(entry);
   }
   for (auto& line : lines)
