@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -294,6 +295,37 @@ TEST(PlacementTest, RowLookupAnswersAsTheScan) {
       ASSERT_EQ(got.found, want.found) << "round " << round << " key " << key;
       ASSERT_EQ(got.index, want.index) << "round " << round << " key " << key;
     }
+  }
+}
+
+TEST(ColumnBoundariesTest, HostileStartsEndCleanly) {
+  // Starts and heights that are not numbers, infinite or at the float
+  // limits: the grid still ends with ascending finite-or-infinite columns,
+  // and a header search over such items leaves a table's shape intact.
+  std::mt19937 rng(3);
+  const float odd[] = {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       3e38f, -3e38f};
+  for (int round = 0; round < 200; ++round) {
+    Items it;
+    const int n = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < n; ++i) {
+      it.add(static_cast<float>(rng() % 100) * 5.0f, 700.0f - static_cast<float>(rng() % 30) * 6.0f,
+             rng() % 2 ? "12" : "ab");
+      if (rng() % 6 == 0) it.items.back().x = odd[rng() % std::size(odd)];
+      if (rng() % 6 == 0) it.items.back().y = odd[rng() % std::size(odd)];
+      if (rng() % 9 == 0) it.items.back().font_size = odd[rng() % std::size(odd)];
+    }
+    const auto cols = find_column_boundaries(it.indexed(), round % 2 == 0);
+    for (float c : cols) EXPECT_FALSE(std::isnan(c)) << round;
+    const auto rows = row_positions(it.indexed());
+    for (float r : rows) EXPECT_FALSE(std::isnan(r)) << round;
+    DetectedTable t;
+    t.columns = cols;
+    t.rows = rows;
+    t.cells.assign(rows.size(), std::vector<std::string>(cols.size()));
+    recover_header_row(t, it.items, 0);
+    EXPECT_EQ(t.cells.size(), t.rows.size()) << round;
+    for (std::size_t i : t.item_indices) EXPECT_LT(i, it.items.size()) << round;
   }
 }
 
