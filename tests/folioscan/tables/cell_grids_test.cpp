@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
+#include "folioscan/extractor/item_refs.h"
 #include "folioscan/tables/candidate_flags.h"
+#include "folioscan/tables/item_index_sets.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/row_routines.h"
 
@@ -69,6 +73,22 @@ TEST(RowRoutinesTest, BoxLeftEdges) {
   EXPECT_EQ(box_x_values(std::span(boxes)), (std::vector<float>{3, -1}));
   const std::vector<std::array<float, 4>> cells = {{7, 0, 1, 1}};
   EXPECT_EQ(box_x_values(std::span(cells)), (std::vector<float>{7}));
+}
+
+
+TEST(ItemIndexSetsTest, TablePositionsExpandThroughTheirGroups) {
+  // Positions 0..3 of the working list stand for phrases made of page items.
+  const std::vector<std::uint64_t> map = {2, 0, 1, 0};
+  const std::vector<std::vector<std::size_t>> groups = {{4, 5}, {}, {9}};
+  std::unordered_set<std::size_t> items{1};
+  detect_heuristic::expand_table_items({0, 3, 2}, map, groups, items);
+  EXPECT_EQ(items, (std::unordered_set<std::size_t>{1, 9, 4, 5}));
+
+  const std::vector<extractor::TextItem> page = {item("a", 0, 0), item("b", 0, 0), item("c", 0, 0)};
+  const auto refs = extractor::item_refs_from_indices({2, 0}, page);
+  EXPECT_EQ(refs, (std::vector<const extractor::TextItem*>{&page[2], &page[0]}));
+  const std::vector<std::pair<std::uint64_t, int>> records = {{7, 1}, {3, 2}};
+  EXPECT_EQ(extractor::first_words(records), (std::vector<std::uint64_t>{7, 3}));
 }
 
 }  // namespace
