@@ -12,6 +12,7 @@
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/format_chars.h"
 
 namespace folioscan::tables::format {
 namespace {
@@ -48,12 +49,6 @@ constexpr std::size_t kSectionMaxParts = 4;
 constexpr std::size_t kSectionPartMaxDigits = 3;
 constexpr std::size_t kTitleMinWords = 2;
 
-bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-
-bool all_ascii_digits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return ascii_digit(static_cast<unsigned char>(c)); });
-}
-
 bool ascii_iprefix(std::string_view s, std::string_view lower_prefix) {
   if (s.size() < lower_prefix.size()) return false;
   for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
@@ -62,17 +57,6 @@ bool ascii_iprefix(std::string_view s, std::string_view lower_prefix) {
     if (c != lower_prefix[i]) return false;
   }
   return true;
-}
-
-// The first character of the text that `pick` admits, or 0.
-template <typename Pick>
-char32_t first_char_where(std::string_view text, Pick pick) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [c, len] = decode_at(text, i);
-    if (pick(c)) return c;
-    i += len;
-  }
-  return 0;
 }
 
 // Line breaks inside a cell would end the table row or the contents line.

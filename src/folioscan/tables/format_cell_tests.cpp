@@ -8,6 +8,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/format.h"
+#include "folioscan/tables/format_chars.h"
 #include "folioscan/tables/roman_numeral.h"
 
 namespace folioscan::tables::format {
@@ -22,29 +23,13 @@ constexpr std::size_t kListNumberMaxDigits = 3;
 constexpr std::size_t kPageWordMaxBytes = 8;
 constexpr std::size_t kPageNumberMaxDigits = 4;
 
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool has_letter(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [c, len] = base::text::decode_at(text, i);
-    if (uc::is_letter(c)) return true;
-    i += len;
-  }
-  return false;
-}
-
-bool all_ascii_digits(std::string_view word) {
-  if (word.empty()) return false;
-  for (char c : word)
-    if (!ascii_digit(c)) return false;
-  return true;
-}
+bool has_letter(std::string_view text) { return first_char_where(text, uc::is_letter) != 0; }
 
 // "A-12", "3-4": capitals, digits and hyphens with at least one digit.
 bool is_code_reference(std::string_view word) {
   bool digit = false;
   for (char c : word) {
-    if (ascii_digit(c)) {
+    if (ascii_digit(static_cast<unsigned char>(c))) {
       digit = true;
     } else if (!((c >= 'A' && c <= 'Z') || c == '-')) {
       return false;
@@ -69,12 +54,7 @@ std::size_t count_lettered_words(std::string_view text) {
 }
 
 bool first_letter_is_uppercase(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [c, len] = base::text::decode_at(text, i);
-    if (uc::is_letter(c)) return uc::is_uppercase(c);
-    i += len;
-  }
-  return false;
+  return uc::is_uppercase(first_char_where(text, uc::is_letter));
 }
 
 bool starts_with_list_number(std::string_view text) {
@@ -85,7 +65,7 @@ bool starts_with_list_number(std::string_view text) {
     i += len;
   }
   std::size_t digits = 0;
-  while (i + digits < text.size() && ascii_digit(text[i + digits])) ++digits;
+  while (i + digits < text.size() && ascii_digit(static_cast<unsigned char>(text[i + digits]))) ++digits;
   if (digits == 0 || digits > kListNumberMaxDigits || i + digits >= text.size()) return false;
   const char after = text[i + digits];
   return after == ')' || after == '-' || after == '.' || after == ':';
