@@ -2,6 +2,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/column_table.h"
 
 namespace folioscan::tables {
 
@@ -28,13 +29,6 @@ std::optional<std::pair<std::size_t, std::string>> trimmed_to_string(std::size_t
   const auto t = base::text::trim_white_space(text);
   if (t.empty()) return std::nullopt;
   return std::pair{index, std::string(t)};
-}
-
-std::size_t count_sentence_like_cells(std::size_t count, const std::string& cell) {
-  const auto t = base::text::trim_white_space(cell);
-  if (t.size() < kSentenceMinBytes) return count;
-  const char last = t.back();
-  return last == '.' || last == '!' || last == '?' || last == ':' ? count + 1 : count;
 }
 
 std::size_t count_sentence_like_cells_in_rows(std::span<const CellRow> rows) {

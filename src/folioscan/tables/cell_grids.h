@@ -28,11 +28,7 @@ std::vector<std::pair<std::size_t, std::string>> non_empty_cells(const CellRow& 
 // (index, the trimmed text) when something is left after trimming.
 std::optional<std::pair<std::size_t, std::string>> trimmed_to_string(std::size_t index, const std::string& text);
 
-// Trimmed cells of at least this many bytes that end a sentence read as prose.
-inline constexpr std::size_t kSentenceMinBytes = 21;
-// `count` plus 1 when the cell reads as a sentence: trimmed, at least
-// kSentenceMinBytes long and ending in ".", "!", "?" or ":".
-std::size_t count_sentence_like_cells(std::size_t count, const std::string& cell);
+// The cells of the rows that read as sentences (`count_sentence_like_cells`).
 std::size_t count_sentence_like_cells_in_rows(std::span<const CellRow> rows);
 
 }  // namespace folioscan::tables

@@ -12,6 +12,7 @@
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/content_cell.h"
 #include "folioscan/tables/format_chars.h"
 
 namespace folioscan::tables::format {

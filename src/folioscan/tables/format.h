@@ -31,8 +31,5 @@ bool is_title_like_cell(std::string_view text);
 // Page numbers and references: words of 1 to 4 digits, roman numerals, or
 // "A-12" forms; script markup only as note marks.
 bool is_page_reference(std::string_view text);
-// A cell that carries content: not empty and not a dot leader (more than two
-// "." and nothing else but white space). A blank but non-empty cell passes.
-bool is_content_cell(std::string_view text);
 
 }  // namespace folioscan::tables::format

@@ -9,7 +9,7 @@
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/format.h"
 #include "folioscan/tables/format_chars.h"
-#include "folioscan/tables/roman_numeral.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::format {
 namespace {
@@ -41,7 +41,7 @@ bool is_code_reference(std::string_view word) {
 bool is_page_word(std::string_view word) {
   if (word.empty() || word.size() > kPageWordMaxBytes) return false;
   if (all_ascii_digits(word)) return word.size() <= kPageNumberMaxDigits;
-  return is_roman_numeral(word).has_value() || is_code_reference(word);
+  return is_roman_numeral(word).is_numeral || is_code_reference(word);
 }
 
 }  // namespace
@@ -93,20 +93,6 @@ bool is_page_reference(std::string_view text) {
   for (const auto word : words)
     if (!is_page_word(word)) return false;
   return true;
-}
-
-bool is_content_cell(std::string_view text) {
-  if (text.empty()) return false;
-  const auto t = base::text::trim_white_space(text);
-  std::size_t dots = 0;
-  for (char c : t) dots += c == '.';
-  if (dots <= 2) return true;
-  for (std::size_t i = 0; i < t.size();) {
-    const auto [c, len] = base::text::decode_at(t, i);
-    if (c != '.' && !base::text::is_white_space(c)) return true;
-    i += len;
-  }
-  return false;
 }
 
 }  // namespace folioscan::tables::format

@@ -10,6 +10,7 @@
 
 #include "folioscan/extractor/item_refs.h"
 #include "folioscan/tables/candidate_flags.h"
+#include "folioscan/tables/column_table.h"
 #include "folioscan/tables/item_index_sets.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/row_routines.h"

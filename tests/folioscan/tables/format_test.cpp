@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/tables/roman_numeral.h"
+#include "folioscan/tables/content_cell.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::format {
 namespace {
@@ -156,9 +157,13 @@ namespace {
 TEST(RomanNumeralTest, CanonicalNumeralsOnly) {
   const std::pair<const char*, std::uint32_t> yes[] = {{"xiv", 14}, {"  XIV ", 14}, {"lxxxviii", 88},
                                                         {"cccc", 400}, {"i", 1}, {"xc", 90}};
-  for (const auto& [text, value] : yes) EXPECT_EQ(is_roman_numeral(text), value) << text;
+  for (const auto& [text, value] : yes) {
+    const auto r = is_roman_numeral(text);
+    EXPECT_TRUE(r.is_numeral) << text;
+    EXPECT_EQ(r.value, value) << text;
+  }
   for (const char* no : {"iiii", "xm", "ccclxxxviii", "", "   ", "ic", "vv", "x i"})
-    EXPECT_FALSE(is_roman_numeral(no).has_value()) << no;
+    EXPECT_FALSE(is_roman_numeral(no).is_numeral) << no;
 }
 
 }  // namespace
