@@ -237,15 +237,17 @@ bool opens_with_section_number(std::string_view t) {
   return parts >= kSectionMinParts && parts <= kSectionMaxParts;
 }
 
-// " and", " or", ",", "-", "/": the row above breaks off mid-phrase.
+// " and", " or", ",", "-", "/": the row above breaks off mid-phrase. Only the
+// end of the cell is read: merges make it grow, and it is asked every row.
 bool ends_mid_phrase(std::string_view last_first) {
-  std::string s(last_first);
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  while (!s.empty() && (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r'))) s.pop_back();
+  std::string_view s = trim_white_space(last_first);
+  auto ends_with_word = [&](std::string_view lower_word) {
+    if (s.size() < lower_word.size()) return false;
+    return ascii_iprefix(s.substr(s.size() - lower_word.size()), lower_word);
+  };
   if (s.empty()) return false;
-  const std::string_view v = s;
-  return v.ends_with(" and") || v.ends_with(" or") || v.ends_with(',') || v.ends_with('-') || v.ends_with('/');
+  const char last = s.back();
+  return ends_with_word(" and") || ends_with_word(" or") || last == ',' || last == '-' || last == '/';
 }
 
 struct Grid {
