@@ -175,7 +175,7 @@ bool is_note_row(std::string_view c0) {
     const char32_t c = decode_at(rest, 0).first;
     return ascii_digit(c) || (c >= kFullwidthZero && c <= kFullwidthNine);
   }
-  if (c0.front() == '(') {
+  if (!c0.empty() && c0.front() == '(') {
     const auto close = c0.find(')', 1);
     if (close != std::string_view::npos && all_ascii_digits(c0.substr(1, close - 1))) return true;
   }
