@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "folioscan/extractor/document_extraction.h"
@@ -129,6 +130,25 @@ std::string normalised(std::string_view text) {
   return out;
 }
 
+// XML's five named entities, which would otherwise leave their names behind.
+std::string without_entities(std::string_view xml_text) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < xml_text.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [name, c] : kEntities)
+      if (xml_text.substr(i).starts_with(name)) {
+        out += c;
+        i += name.size() - 1;
+        replaced = true;
+        break;
+      }
+    if (!replaced) out += xml_text[i];
+  }
+  return out;
+}
+
 // (row, column) -> normalised text of one table.
 using CellMap = std::map<std::pair<int, int>, std::string>;
 
@@ -168,7 +188,7 @@ Truth read_truth(const fs::path& reg, const fs::path& str) {
     for (const auto& cell : elements(region.body, "cell")) {
       const auto content = elements(cell.body, "content");
       cells[{attr(cell.tag, "start-row"), attr(cell.tag, "start-col")}] =
-          content.empty() ? std::string() : normalised(content.front().body);
+          content.empty() ? std::string() : normalised(without_entities(content.front().body));
     }
     add_adjacency(cells, t.adjacency);
   }
