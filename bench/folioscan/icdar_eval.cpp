@@ -27,6 +27,8 @@
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/column_table.h"
+#include "folioscan/tables/hint_table.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
@@ -54,15 +56,31 @@ struct PageInput {
   std::vector<TextItem> items;
   std::vector<folioscan::extractor::PageRect> rects;
   std::vector<folioscan::extractor::PageLine> lines;
+  folioscan::tables::detect_rects::RectTableResult rect_result;  // its tables and its hint regions
 };
 using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
 
 Detector rect_detector() {
-  return [](const PageInput& p) { return folioscan::tables::detect_rects::detect_rect_tables(p.items, p.rects, p.page).tables; };
+  return [](const PageInput& p) { return p.rect_result.tables; };
 }
 Detector line_detector() {
   return [](const PageInput& p) {
     return folioscan::tables::detect_lines::detect_line_tables(p.items, p.lines, p.page, true, true);
+  };
+}
+Detector hint_detector() {
+  return [](const PageInput& p) {
+    std::vector<DetectedTable> out;
+    for (const auto& region : p.rect_result.hints)
+      if (auto t = folioscan::tables::detect_hint_region_table(p.items, region)) out.push_back(std::move(*t));
+    return out;
+  };
+}
+Detector column_detector() {
+  return [](const PageInput& p) {
+    std::vector<DetectedTable> out;
+    if (auto t = folioscan::tables::detect_column_table(p.items, p.page)) out.push_back(std::move(*t));
+    return out;
   };
 }
 
@@ -76,6 +94,9 @@ std::vector<DetectorSet> detector_sets() {
       {"rects", {rect_detector()}},
       {"lines", {line_detector()}},
       {"rects+lines", {rect_detector(), line_detector()}},
+      {"hint", {hint_detector()}},
+      {"column", {column_detector()}},
+      {"rects+lines+hint+column", {rect_detector(), line_detector(), hint_detector(), column_detector()}},
   };
 }
 
@@ -274,6 +295,7 @@ std::vector<PageInput> extract_pages(const fs::path& pdf) {
   std::vector<PageInput> out;
   for (auto& [n, p] : by_page) {
     p.page = n;
+    p.rect_result = folioscan::tables::detect_rects::detect_rect_tables(p.items, p.rects, n);
     out.push_back(std::move(p));
   }
   return out;

@@ -234,4 +234,23 @@ std::optional<DetectedTable> detect_hint_table(const std::vector<TextItem>& item
   return new_detected_table(columns, std::move(rows), std::move(grid), std::move(indices));
 }
 
+std::optional<DetectedTable> detect_hint_region_table(const std::vector<TextItem>& page_items,
+                                                      const detect_rects::TableHintRegion& region) {
+  if (region.rects.empty()) return std::nullopt;
+  std::vector<TextItem> inside;
+  std::vector<std::size_t> origin;
+  for (std::size_t i = 0; i < page_items.size(); ++i) {
+    const auto& it = page_items[i];
+    if (it.x >= region.left - kHintRegionMargin && it.x <= region.right + kHintRegionMargin &&
+        it.y >= region.bottom - kHintRegionMargin && it.y <= region.top + kHintRegionMargin) {
+      inside.push_back(it);
+      origin.push_back(i);
+    }
+  }
+  auto table = detect_hint_table(inside, region.rects);
+  if (table)
+    for (auto& i : table->item_indices) i = origin[i];
+  return table;
+}
+
 }  // namespace folioscan::tables

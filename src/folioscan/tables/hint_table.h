@@ -27,9 +27,19 @@ inline constexpr std::size_t kMaxHintColumns = 64;
 // asking for more is not a table, and the cap keeps its grid small.
 inline constexpr std::size_t kMaxHintRows = 2000;
 
+// Items whose origin lies this far outside a hint region's box still belong
+// to it.
+inline constexpr float kHintRegionMargin = 15.0f;
+
 // `items` are the region's items (indices in the table refer to them); only
 // the left x of each rectangle is read.
 std::optional<DetectedTable> detect_hint_table(const std::vector<extractor::TextItem>& items,
                                                const std::vector<detect_rects::RectBox>& rects);
+
+// The hint table of one region among a page's items: those whose origin lies
+// in the region's box grown by the margin; indices refer to `page_items`.
+// None for a region without rectangles.
+std::optional<DetectedTable> detect_hint_region_table(const std::vector<extractor::TextItem>& page_items,
+                                                      const detect_rects::TableHintRegion& region);
 
 }  // namespace folioscan::tables

@@ -22,7 +22,9 @@
 #include "folioscan/pdf/corpus_dir.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/column_table.h"
 #include "folioscan/tables/format.h"
+#include "folioscan/tables/hint_table.h"
 
 namespace folioscan::tables {
 namespace {
@@ -34,6 +36,7 @@ struct PageInput {
   std::vector<extractor::TextItem> items;
   std::vector<extractor::PageRect> rects;
   std::vector<extractor::PageLine> lines;
+  detect_rects::RectTableResult rect_result;  // its tables and its hint regions
 };
 
 using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
@@ -41,9 +44,22 @@ using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
 // One line per detector; each runs on the whole page, as `folioscan tables` does.
 const std::vector<std::pair<std::string, Detector>>& detectors() {
   static const std::vector<std::pair<std::string, Detector>> all = {
-      {"rect", [](const PageInput& p) { return detect_rects::detect_rect_tables(p.items, p.rects, p.page).tables; }},
+      {"rect", [](const PageInput& p) { return p.rect_result.tables; }},
       {"line",
        [](const PageInput& p) { return detect_lines::detect_line_tables(p.items, p.lines, p.page, true, true); }},
+      {"hint",
+       [](const PageInput& p) {
+         std::vector<DetectedTable> out;
+         for (const auto& region : p.rect_result.hints)
+           if (auto t = detect_hint_region_table(p.items, region)) out.push_back(std::move(*t));
+         return out;
+       }},
+      {"column",
+       [](const PageInput& p) {
+         std::vector<DetectedTable> out;
+         if (auto t = detect_column_table(p.items, p.page)) out.push_back(std::move(*t));
+         return out;
+       }},
   };
   return all;
 }
@@ -156,6 +172,7 @@ TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
     for (const auto& l : r->lines) by_page[l.page].lines.push_back(l);
     for (auto& [number, input] : by_page) {
       input.page = number;
+      input.rect_result = detect_rects::detect_rect_tables(input.items, input.rects, number);
       ++pages;
       for (const auto& fault : check_page(input)) ADD_FAILURE() << path.filename().string() << " " << fault;
     }

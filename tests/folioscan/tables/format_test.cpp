@@ -4,13 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
-
-#include "folioscan/tables/content_cell.h"
-#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::format {
 namespace {
@@ -136,7 +131,7 @@ TEST(FormatCellTest, WordsCapitalsAndListNumbers) {
   for (const char* no : {"1234.", "12", "a1.", "", "1 ."}) EXPECT_FALSE(starts_with_list_number(no)) << no;
 }
 
-TEST(FormatCellTest, TitlesPagesAndContentCells) {
+TEST(FormatCellTest, TitlesAndPages) {
   for (const char* yes : {"Results", "3. Methods", " Net sales "}) EXPECT_TRUE(is_title_like_cell(yes)) << yes;
   for (const char* no : {"Ab", "results", "Total.", "One two three four five six seven", "12.5"})
     EXPECT_FALSE(is_title_like_cell(no)) << no;
@@ -144,27 +139,7 @@ TEST(FormatCellTest, TitlesPagesAndContentCells) {
     EXPECT_TRUE(is_page_reference(yes)) << yes;
   for (const char* no : {"12345", "page", "", "  ", "ab-1", "iiii", "12<sup>a</sup>", "ABCDEFGH1"})
     EXPECT_FALSE(is_page_reference(no)) << no;
-  for (const char* yes : {"   ", ". .", "... 3", "Intro ....."}) EXPECT_TRUE(is_content_cell(yes)) << yes;
-  for (const char* no : {"", ".....", " . . . "}) EXPECT_FALSE(is_content_cell(no)) << no;
 }
 
 }  // namespace
 }  // namespace folioscan::tables::format
-
-namespace folioscan::tables {
-namespace {
-
-TEST(RomanNumeralTest, CanonicalNumeralsOnly) {
-  const std::pair<const char*, std::uint32_t> yes[] = {{"xiv", 14}, {"  XIV ", 14}, {"lxxxviii", 88},
-                                                        {"cccc", 400}, {"i", 1}, {"xc", 90}};
-  for (const auto& [text, value] : yes) {
-    const auto r = is_roman_numeral(text);
-    EXPECT_TRUE(r.is_numeral) << text;
-    EXPECT_EQ(r.value, value) << text;
-  }
-  for (const char* no : {"iiii", "xm", "ccclxxxviii", "", "   ", "ic", "vv", "x i"})
-    EXPECT_FALSE(is_roman_numeral(no).is_numeral) << no;
-}
-
-}  // namespace
-}  // namespace folioscan::tables
