@@ -91,6 +91,52 @@ TEST(RegionTableTest, TinyAllNumericFragments) {
   EXPECT_TRUE(detect_table_in_region(pairs_of(items), false, kNone));
 }
 
+TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
+  // Two lines of running text under the table, each split at a wide space
+  // into two items: the first of each reaches over two figure columns.
+  auto items = figure_rows(6, 700);
+  const std::size_t body = items.size();
+  items.push_back(test_item("the figures were counted by each office and sent", 72, 620, 250));
+  items.push_back(test_item("at the end of the year", 330, 620, 100));
+  items.push_back(test_item("so the numbers of one year compare with the next", 72, 608, 250));
+  items.push_back(test_item("and small differences", 330, 608, 100));
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->rows.size(), 6u);
+  EXPECT_EQ(t->columns.size(), 4u);
+  for (std::size_t i : t->item_indices) EXPECT_LT(i, body) << items[i].text;
+  expect_cells_match_indices(*t, items);
+  // A closing row of figures is a table row, however wide its label.
+  auto total = figure_rows(6, 700);
+  total.push_back(test_item("Total of all the regions", 72, 628, 300));
+  total.push_back(test_item("9999", 200, 628, 20));
+  total.push_back(test_item("8888", 280, 628, 20));
+  const auto kept = detect_table_in_region(pairs_of(total), false, kNone);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->cells.size(), 7u);
+}
+
+TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
+  // A wide label whose footnote mark starts nearer the next column.
+  auto items = figure_rows(6, 700);
+  items[4].text = "Southern Regions";
+  items[4].width = 100;
+  auto mark = test_item("a", 172.3f, 691, 4, 7);
+  mark.rise = 3;
+  items.push_back(mark);
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  ASSERT_GE(t->cells.size(), 2u);
+  EXPECT_EQ(t->cells[1][0], "Southern Regions<sup>a</sup>");
+  EXPECT_EQ(t->cells[1][1], std::to_string(1000 + 37));
+}
+
+TEST(RegionTableTest, MoreThanTwoHundredRowsAreNoTable) {
+  EXPECT_TRUE(detect_table_in_region(pairs_of(figure_rows(200)), false, kNone));
+  EXPECT_FALSE(detect_table_in_region(pairs_of(figure_rows(201)), false, kNone));
+}
+
 TEST(HeuristicTablesTest, FiguresOfASplitRunAllReachTheTable) {
   // Body-size rows whose figures came as one wide run each; one row's run is
   // wider, so its last piece lands beyond every column.
