@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -169,6 +170,33 @@ TEST(HeuristicTablesTest, TooFewItemsAndSkippedBodyPass) {
   // The same rows in small print: the small-font pass finds them.
   auto small = figure_rows(6, 700, 8);
   EXPECT_EQ(detect_heuristic_tables(small, 10, true, 400).size(), 1u);
+}
+
+TEST(HeuristicTablesTest, HostileCoordinatesGiveValidTables) {
+  // A table beside items at NaN, infinite and huge positions and sizes, some
+  // struck through, some turned: whatever is found lists each item once, in
+  // range, ascending.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto items = figure_rows(8);
+  const float odd[] = {nan, inf, -inf, 3e38f, -3e38f, 0.0f, -0.0f, 1e-30f};
+  for (std::size_t i = 0; i < 64; ++i) {
+    auto it = test_item(std::to_string(i), odd[i % 8], odd[(i / 8) % 8], odd[(i + 3) % 8], odd[(i + 5) % 8]);
+    it.strikethrough = i % 5 == 0;
+    it.rotation = i % 7 == 0 ? 90.0f : 0.0f;
+    it.rise = i % 6 == 0 ? odd[i % 8] : 0.0f;
+    items.push_back(it);
+  }
+  for (float base : {10.0f, nan, 0.0f}) {
+    for (const auto& t : detect_heuristic_tables(items, base, false, 400)) {
+      for (std::size_t k = 0; k < t.item_indices.size(); ++k) {
+        ASSERT_LT(t.item_indices[k], items.size());
+        if (k > 0) {
+          ASSERT_LT(t.item_indices[k - 1], t.item_indices[k]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
 }
 
 }  // namespace
