@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -91,6 +92,52 @@ TEST(RegionTableTest, TinyAllNumericFragments) {
   EXPECT_TRUE(detect_table_in_region(pairs_of(items), false, kNone));
 }
 
+TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
+  // Two lines of running text under the table, each split at a wide space
+  // into two items: the first of each reaches over two figure columns.
+  auto items = figure_rows(6, 700);
+  const std::size_t body = items.size();
+  items.push_back(test_item("the figures were counted by each office and sent", 72, 620, 250));
+  items.push_back(test_item("at the end of the year", 330, 620, 100));
+  items.push_back(test_item("so the numbers of one year compare with the next", 72, 608, 250));
+  items.push_back(test_item("and small differences", 330, 608, 100));
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->rows.size(), 6u);
+  EXPECT_EQ(t->columns.size(), 4u);
+  for (std::size_t i : t->item_indices) EXPECT_LT(i, body) << items[i].text;
+  expect_cells_match_indices(*t, items);
+  // A closing row of figures is a table row, however wide its label.
+  auto total = figure_rows(6, 700);
+  total.push_back(test_item("Total of all the regions", 72, 628, 300));
+  total.push_back(test_item("9999", 200, 628, 20));
+  total.push_back(test_item("8888", 280, 628, 20));
+  const auto kept = detect_table_in_region(pairs_of(total), false, kNone);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->cells.size(), 7u);
+}
+
+TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
+  // A wide label whose footnote mark starts nearer the next column.
+  auto items = figure_rows(6, 700);
+  items[4].text = "Southern Regions";
+  items[4].width = 100;
+  auto mark = test_item("a", 172.3f, 691, 4, 7);
+  mark.rise = 3;
+  items.push_back(mark);
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  ASSERT_GE(t->cells.size(), 2u);
+  EXPECT_EQ(t->cells[1][0], "Southern Regions<sup>a</sup>");
+  EXPECT_EQ(t->cells[1][1], std::to_string(1000 + 37));
+}
+
+TEST(RegionTableTest, MoreThanTwoHundredRowsAreNoTable) {
+  EXPECT_TRUE(detect_table_in_region(pairs_of(figure_rows(200)), false, kNone));
+  EXPECT_FALSE(detect_table_in_region(pairs_of(figure_rows(201)), false, kNone));
+}
+
 TEST(HeuristicTablesTest, FiguresOfASplitRunAllReachTheTable) {
   // Body-size rows whose figures came as one wide run each; one row's run is
   // wider, so its last piece lands beyond every column.
@@ -123,6 +170,33 @@ TEST(HeuristicTablesTest, TooFewItemsAndSkippedBodyPass) {
   // The same rows in small print: the small-font pass finds them.
   auto small = figure_rows(6, 700, 8);
   EXPECT_EQ(detect_heuristic_tables(small, 10, true, 400).size(), 1u);
+}
+
+TEST(HeuristicTablesTest, HostileCoordinatesGiveValidTables) {
+  // A table beside items at NaN, infinite and huge positions and sizes, some
+  // struck through, some turned: whatever is found lists each item once, in
+  // range, ascending.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto items = figure_rows(8);
+  const float odd[] = {nan, inf, -inf, 3e38f, -3e38f, 0.0f, -0.0f, 1e-30f};
+  for (std::size_t i = 0; i < 64; ++i) {
+    auto it = test_item(std::to_string(i), odd[i % 8], odd[(i / 8) % 8], odd[(i + 3) % 8], odd[(i + 5) % 8]);
+    it.strikethrough = i % 5 == 0;
+    it.rotation = i % 7 == 0 ? 90.0f : 0.0f;
+    it.rise = i % 6 == 0 ? odd[i % 8] : 0.0f;
+    items.push_back(it);
+  }
+  for (float base : {10.0f, nan, 0.0f}) {
+    for (const auto& t : detect_heuristic_tables(items, base, false, 400)) {
+      for (std::size_t k = 0; k < t.item_indices.size(); ++k) {
+        ASSERT_LT(t.item_indices[k], items.size());
+        if (k > 0) {
+          ASSERT_LT(t.item_indices[k - 1], t.item_indices[k]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
 }
 
 }  // namespace
