@@ -4,11 +4,9 @@
 // pdflatex, tagpdf or the corpus is missing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <iterator>
 #include <string>
 
 #include "folioscan/extractor/document_extraction.h"
@@ -16,13 +14,12 @@
 #include "folioscan/tables/detect_struct/detect_struct.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
 #include "pdf/corpus_dir.h"
+#include "pdf/typeset.h"
 
 namespace folioscan::tables::detect_struct {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct PageOne {
   StructTree tree;
@@ -63,25 +60,9 @@ Stock at the end of the week.\par
 )";
 
 TEST(GeneratedStructTableTest, TaggedLatexTableGivesItsCells) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
-  std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() /
-                       ("folioscan-tagged-" + std::to_string(rd()) + "-" +
-                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "t.tex") << kTaggedTable;
-  const std::string run = "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
-  const bool typeset = std::system(run.c_str()) == 0 && std::system(run.c_str()) == 0;
-  std::string bytes;
-  if (typeset) {
-    std::ifstream in(dir / "t.pdf", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  if (!typeset) GTEST_SKIP() << "tagpdf could not typeset here";
-
-  const PageOne r = tables_of_page_one(bytes);
+  const auto bytes = testing::typeset_latex(kTaggedTable, 2);
+  if (!bytes) GTEST_SKIP() << "pdflatex with tagpdf could not typeset here";
+  const PageOne r = tables_of_page_one(*bytes);
   ASSERT_EQ(r.tree.tables.size(), 1u);
   const auto& rows = r.tree.tables[0].rows;
   ASSERT_EQ(rows.size(), 3u);
