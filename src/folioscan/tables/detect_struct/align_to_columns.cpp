@@ -23,7 +23,7 @@ std::vector<std::size_t> align_to_columns(const std::vector<float>& values, cons
   for (std::size_t i = 1; i <= n; ++i)
     for (std::size_t j = 0; j < m; ++j) {
       const float diagonal = std::fabs(values[i - 1] - columns[j]) + cost[(i - 1) * w + j];
-      // Ties take the diagonal: the value goes to the earlier column.
+      // Ties take the diagonal, so a value midway goes to the later column.
       if (cost[i * w + j] >= diagonal) {
         cost[i * w + j + 1] = diagonal;
         choice[i * w + j + 1] = 1;

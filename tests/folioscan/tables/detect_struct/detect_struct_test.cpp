@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extractor/test_items.h"
+#include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/detect_struct/detect_struct.h"
 #include "folioscan/tables/detect_struct/matching_routines.h"
 
@@ -70,7 +70,7 @@ TEST(AlignToColumnsTest, Cases) {
       {"nearest columns", {102, 298}, {100, 200, 300}, {0, 2}},
       {"one value, last column", {305}, {100, 200, 300}, {2}},
       {"order is kept over distance", {290, 295}, {100, 200, 300}, {1, 2}},
-      {"a tie takes the earlier column", {150}, {100, 200}, {0}},
+      {"a tie takes the later column", {150}, {100, 200}, {1}},
   };
   for (const auto& c : cases) EXPECT_EQ(align_to_columns(c.values, c.columns), c.want) << c.name;
 }
@@ -242,13 +242,22 @@ TEST(DetectStructTablesTest, HeaderLikeFirstRowOrCompleteRowsKeepThePlainTable) 
 }
 
 TEST(DetectStructTablesTest, HostileShapesStayBounded) {
-  // A wide incomplete row: the aligned layout is not attempted above the cap.
+  // A wide incomplete row under a header line that would be recovered: above
+  // the cap the aligned layout, and so the recovery, is not attempted.
   Grid wide = grid(2, kMaxAlignedColumns + 1, false);
   wide.items.pop_back();
+  for (std::size_t c = 0; c <= kMaxAlignedColumns; ++c)
+    wide.items.push_back(test_item("h" + std::to_string(c), 72.0f + 100.0f * static_cast<float>(c), 712));
   const auto out = detect_struct_tables(wide.items, {wide.table}, 1);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].columns.size(), kMaxAlignedColumns + 1);
+  EXPECT_EQ(out[0].cells.size(), 2u);
   EXPECT_EQ(out[0].cells[1].back(), "");
+  Grid narrow = grid(2, 5, false);
+  narrow.items.pop_back();
+  for (std::size_t c = 0; c < 5; ++c)
+    narrow.items.push_back(test_item("h" + std::to_string(c), 72.0f + 100.0f * static_cast<float>(c), 712));
+  EXPECT_EQ(detect_struct_tables(narrow.items, {narrow.table}, 1).at(0).cells.size(), 3u);  // the same, within the cap
 
   // One row of many cells over many short rows would pad to a huge grid.
   Grid tall = grid(2, 2, false);

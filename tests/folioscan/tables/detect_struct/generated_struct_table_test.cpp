@@ -13,8 +13,8 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_struct/detect_struct.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
-#include "pdf/corpus_dir.h"
-#include "pdf/typeset.h"
+#include "folioscan/pdf/corpus_dir.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace folioscan::tables::detect_struct {
 namespace {
@@ -71,9 +71,8 @@ TEST(GeneratedStructTableTest, TaggedLatexTableGivesItsCells) {
   const auto& t = r.tables[0];
   EXPECT_EQ(t.cells, (CellGrid{{"Fruit", "Boxes", "Colour"}, {"Apple", "12", "Red"}, {"Plum", "7", "Purple"}}));
   EXPECT_EQ(t.columns.size(), 3u);
-  // Nine cells, each matched to its own items; the prose line above is not taken.
-  EXPECT_GE(t.item_indices.size(), 9u);
-  EXPECT_LE(t.item_indices.size(), 12u);
+  // Nine cells, each matched to its own item; the prose line above is not taken.
+  EXPECT_EQ(t.item_indices.size(), 9u);
   EXPECT_GT(t.rows[0], t.rows[1]);
 }
 
@@ -87,12 +86,13 @@ TEST(GeneratedStructTableTest, WordTaggedTableFromTheCorpus) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   const PageOne r = tables_of_page_one(bytes);
   ASSERT_EQ(r.tables.size(), 1u);
+  ASSERT_EQ(r.tree.tables.size(), 1u);
+  for (const auto& c : r.tree.tables[0].rows.at(0)) EXPECT_TRUE(c.is_header);  // THead > TR > TH > P
   const auto& t = r.tables[0];
-  ASSERT_EQ(t.cells.size(), 3u);
-  for (const auto& row : t.cells) {
-    ASSERT_EQ(row.size(), 3u);
-    for (const auto& c : row) EXPECT_FALSE(c.empty());
-  }
+  EXPECT_EQ(t.cells, (CellGrid{{"En-tête 1", "En-tête 2", "En-tête 3"},
+                               {"Ligne 1", "Alouette", "Farfadet"},
+                               {"Linge 2", "Belette", "Bibitte"}}));
+  EXPECT_EQ(t.item_indices.size(), 9u);
 }
 
 }  // namespace

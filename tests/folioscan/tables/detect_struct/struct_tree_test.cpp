@@ -11,7 +11,7 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_struct/detect_struct.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
-#include "pdf/pdf_builder.h"
+#include "folioscan/pdf/pdf_builder.h"
 
 namespace folioscan::tables::detect_struct {
 namespace {
