@@ -38,3 +38,22 @@ inline void dedup_near_values(std::vector<float>& v) {
 }
 
 }  // namespace folioscan::common
+
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace folioscan::common {
+
+// The entry with the largest count; ties go to the smallest key (the map's
+// order). None for an empty map.
+template <typename Key, typename Count>
+std::optional<std::pair<Key, Count>> most_frequent_map_key(const std::map<Key, Count>& counts) {
+  std::optional<std::pair<Key, Count>> best;
+  for (const auto& [key, count] : counts) {
+    if (!best || count > best->second) best = std::pair<Key, Count>(key, count);
+  }
+  return best;
+}
+
+}  // namespace folioscan::common
