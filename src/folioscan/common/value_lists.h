@@ -1,9 +1,12 @@
 // Small rewrites of coordinate lists shared by the converter's stages: pairs
-// ordered by their first member and near-duplicate removal.
+// ordered by their first member and near-duplicate removal, and the most frequent key of a count map.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "folioscan/common/stable_sort.h"
@@ -36,14 +39,6 @@ inline void dedup_near_values(std::vector<float>& v) {
   }
   v.resize(kept);
 }
-
-}  // namespace folioscan::common
-
-#include <map>
-#include <optional>
-#include <utility>
-
-namespace folioscan::common {
 
 // The entry with the largest count; ties go to the smallest key (the map's
 // order). None for an empty map.
