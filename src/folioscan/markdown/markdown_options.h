@@ -1,6 +1,6 @@
-// The option record of the Markdown stage: which conversions and clean-ups a
-// caller wants. The defaults are those of the converter's own entry; the
-// spans command switches code blocks off and furniture removal on.
+// The switches of the Markdown stage. The page driver reads the base size,
+// the image placeholders and the furniture switch; line conversion and
+// post-processing read the rest. Defaults are the converter entry's.
 #pragma once
 
 #include <optional>
@@ -8,8 +8,7 @@
 namespace folioscan::markdown {
 
 struct MarkdownOptions {
-  // Replaces the measured body font size when given.
-  std::optional<float> base_font_size;
+  std::optional<float> base_font_size;  // replaces the measured body size
   bool collapse_dot_leaders = false;
   bool detect_headings = true;
   bool detect_list_items = true;
@@ -19,8 +18,7 @@ struct MarkdownOptions {
   bool repair_hyphenation = true;
   bool bold_markup = true;
   bool italic_markup = true;
-  // Underline and strike-through markup.
-  bool underline_markup = true;
+  bool underline_markup = true;  // underline and strike-through
   bool emit_image_placeholders = false;
   bool page_markers = false;
   bool remove_page_furniture = false;
