@@ -48,7 +48,7 @@ bool is_excluding_struct_type(const StructType& type) {
 
 namespace folioscan::markdown::convert {
 
-std::optional<unsigned> struct_heading_level(const StructType& type) {
+std::optional<std::uint32_t> struct_heading_level(const StructType& type) {
   switch (type.kind) {
     case StructKind::H: case StructKind::H1: return 1;
     case StructKind::H2: return 2;

@@ -44,6 +44,6 @@ bool is_excluding_struct_type(const StructType& type);
 namespace folioscan::markdown::convert {
 
 // H and H1 -> 1, H2 .. H6 -> 2 .. 6; none for the rest.
-std::optional<unsigned> struct_heading_level(const StructType& type);
+std::optional<std::uint32_t> struct_heading_level(const StructType& type);
 
 }  // namespace folioscan::markdown::convert
