@@ -156,7 +156,11 @@ std::optional<Key> heaviest_key(const std::map<Key, std::uint64_t>& weights) {
 // there a line within 2 of this height whose x differs by 24 or more".
 class RowIndex {
  public:
-  RowIndex(const std::vector<TextLine>& lines) : lines_(lines) {}
+  explicit RowIndex(const std::vector<TextLine>& lines) : lines_(lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].items.empty() && std::isfinite(lines[i].y)) rows_[lines[i].page].push_back(i);
+    }
+  }
 
   bool row_shares_height(std::size_t member) {
     const TextLine& m = lines_[member];
@@ -191,9 +195,7 @@ class RowIndex {
     auto it = pages_.find(number);
     if (it != pages_.end()) return it->second;
     std::vector<std::pair<float, float>> rows;
-    for (const auto& line : lines_) {
-      if (line.page == number && !line.items.empty() && std::isfinite(line.y)) rows.emplace_back(line.y, line.items.front().x);
-    }
+    for (std::size_t i : rows_[number]) rows.emplace_back(lines_[i].y, lines_[i].items.front().x);
     common::stable_sort(rows, [](const auto& l, const auto& r) { return common::total_less(l.first, r.first); });
     Page p;
     const float inf = std::numeric_limits<float>::infinity();
@@ -219,6 +221,7 @@ class RowIndex {
   }
 
   const std::vector<TextLine>& lines_;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> rows_;  // lines with items and a finite y
   std::unordered_map<std::uint32_t, Page> pages_;
 };
 
