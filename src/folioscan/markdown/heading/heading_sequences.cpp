@@ -74,13 +74,6 @@ std::vector<std::string_view> split_dots(std::string_view s) {
   }
 }
 
-bool has_letter(std::string_view s) {
-  for (char32_t c : text::decode_utf8(s)) {
-    if (text::is_letter(c)) return true;
-  }
-  return false;
-}
-
 struct Numbering {
   std::vector<std::uint32_t> numbers;
   std::uint8_t kind = 0;
@@ -348,7 +341,7 @@ HeadingLevels promote_heading_sequences(const std::vector<TextLine>& lines, floa
     if (numbering && has_dotted_figure(words)) continue;
     const std::size_t chars = text::char_count(t);
     if (words.empty() || words.size() > kMaxCandidateWords || chars < kMinCandidateChars ||
-        chars > kMaxCandidateChars || !has_letter(t)) {
+        chars > kMaxCandidateChars || !text_utils::contains_letter(t)) {
       continue;
     }
     if (t.back() == '.' || t.back() == ',' || t.back() == ';') continue;
