@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "folioscan/markdown/postprocess/regex.h"
+
 namespace folioscan::markdown {
 namespace {
 
@@ -142,6 +144,22 @@ TEST(Postprocess, LongRunsStayCorrect) {
   EXPECT_NE(out.find("http://x."), std::string::npos);
   // Invalid UTF-8 passes through.
   EXPECT_EQ(postprocess_markdown("caf\xC3 exam- ple \xFF", options()), "caf\xC3 exam- ple \xFF\n");
+}
+
+TEST(Postprocess, MatchLimitFailsInsteadOfRunningOn) {
+  // Nested quantifiers backtrack exponentially on a run not followed by the
+  // b (which must still occur later, or the match is refused at once).
+  const postprocess::Regex nested("(a+)+b");
+  ASSERT_TRUE(nested.valid());
+  const std::string subject = std::string(40, 'a') + "!b";
+  EXPECT_FALSE(nested.for_each_match(subject, [](const postprocess::RegexMatch&) {}));
+  EXPECT_EQ(nested.replace_all(subject, [](const postprocess::RegexMatch&) { return std::optional<std::string>("x"); }),
+            std::nullopt);
+  EXPECT_EQ(nested.replace_all("aab ab", [](const postprocess::RegexMatch& m) {
+    return std::optional<std::string>("<" + std::string(m.group(1)) + ">");
+  }),
+            "<aa> <a>");
+  EXPECT_FALSE(postprocess::Regex("(unclosed").valid());
 }
 
 }  // namespace
