@@ -10,23 +10,17 @@
 namespace folioscan::markdown {
 namespace {
 
-MarkdownOptions options(bool dot_leaders = false) {
+// The four switched steps on (dot leaders apart), or all four off.
+MarkdownOptions options(bool dot_leaders = false, bool switched_steps = true) {
   MarkdownOptions o;
   o.collapse_dot_leaders = dot_leaders;
-  o.repair_hyphenation = true;
-  o.remove_page_numbers = true;
-  o.link_urls = true;
+  o.repair_hyphenation = switched_steps;
+  o.remove_page_numbers = switched_steps;
+  o.link_urls = switched_steps;
   return o;
 }
 
-MarkdownOptions only_cleanup() {
-  MarkdownOptions o;
-  o.collapse_dot_leaders = false;
-  o.repair_hyphenation = false;
-  o.remove_page_numbers = false;
-  o.link_urls = false;
-  return o;
-}
+MarkdownOptions only_cleanup() { return options(false, false); }
 
 struct Case {
   const char* in;
