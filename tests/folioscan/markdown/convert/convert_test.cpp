@@ -23,7 +23,7 @@ std::string render(std::vector<TextLine> lines, markdown::MarkdownOptions o = op
 }
 
 // Body lines 12 apart from `y` down, one sentence each.
-void add_body(std::vector<TextLine>& lines, std::uint32_t page, float y, int n, Style s = {}) {
+void add_body(std::vector<TextLine>& lines, std::uint32_t page, float y, int n) {
   for (int i = 0; i < n; ++i)
     lines.push_back(text_line(page, y - 12.0f * static_cast<float>(i),
                               "Body text line number " + std::to_string(i) + " of the page goes on here."));
@@ -35,8 +35,10 @@ TEST(LinesToMarkdown, ParagraphsBreakOnLargeGaps) {
   EXPECT_EQ(render({}), "");
   const std::string joined = render({text_line(1, 700, "First line"), text_line(1, 688, "goes on.")});
   EXPECT_TRUE(contains(joined, "First line goes on.")) << joined;
-  const std::string apart = render({text_line(1, 700, "First paragraph."), text_line(1, 640, "Second paragraph.")});
-  EXPECT_TRUE(contains(apart, "First paragraph.\n\nSecond paragraph.")) << apart;
+  // Long enough (more than six words) not to stand as isolated headings.
+  const std::string apart = render({text_line(1, 700, "The first paragraph has more than six words."),
+                                    text_line(1, 640, "The second paragraph has more than six words.")});
+  EXPECT_TRUE(contains(apart, "six words.\n\nThe second")) << apart;
 }
 
 TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
