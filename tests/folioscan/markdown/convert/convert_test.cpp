@@ -118,6 +118,43 @@ TEST(LinesToMarkdown, NoMergeKeepsABoldTitleOnItsLines) {
   EXPECT_TRUE(contains(kept, "A Title Set In\n")) << kept;
 }
 
+TEST(LinesToMarkdown, BlankLineStillCountsForTheNextGap) {
+  const std::string out = render({text_line(1, 700, "A sentence that runs over"), text_line(1, 688, "   "),
+                                  text_line(1, 676, "two lines with a blank between.")});
+  EXPECT_TRUE(contains(out, "runs over two lines")) << out;
+}
+
+TEST(LinesToMarkdown, BoldProseParagraphTakesOnlyACloseFollowingLine) {
+  const Style bold{10, true};
+  for (const auto& [dy, joined] : std::vector<std::pair<float, bool>>{{11, true}, {13, false}}) {
+    std::vector<TextLine> lines = {text_line(1, 700, "Eight words of bold prose in this line", bold),
+                                   text_line(1, 688, "And eight more words of bold prose here", bold),
+                                   text_line(1, 676, "With a last eight words of bold prose", bold),
+                                   text_line(1, 676 - dy, "then plain text follows the bold prose run.")};
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, "bold prose** then plain"), joined) << dy << "\n" << out;
+    EXPECT_EQ(contains(out, "bold prose**\n\nthen plain"), !joined) << dy << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, ListContinuationNeedsTheListIndent) {
+  for (const auto& [x, continued] : std::vector<std::pair<float, bool>>{{82, true}, {66, false}}) {
+    const std::string out = render({text_line(1, 700, "1. First item of the list"),
+                                    text_line(1, 688, "runs on below it", Style{}, x)});
+    EXPECT_EQ(contains(out, "1. First item of the list runs on"), continued) << x << "\n" << out;
+    EXPECT_EQ(contains(out, "1. First item of the list\nruns on"), !continued) << x << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, PageMarkers) {
+  auto o = options();
+  o.page_markers = true;
+  const std::string out =
+      render({text_line(1, 700, "Text on the first page of it all."), text_line(2, 700, "Text on the second page, long enough to be prose.")}, o);
+  EXPECT_TRUE(contains(out, "<!-- Page 1 -->\n\nText on the first page of it all.\n\n<!-- Page 2 -->\n\nText on"))
+      << out;
+}
+
 TEST(LinesToMarkdown, DropCapWithoutTargetKeepsItsLetter) {
   const std::string out = render({text_line(1, 700, "Q", Style{30}), text_line(1, 660, "Every Word Capitalised Here.")});
   EXPECT_TRUE(contains(out, "Q")) << out;
