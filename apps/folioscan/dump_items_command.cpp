@@ -18,6 +18,7 @@
 #include "item_json.h"
 #include "layout_lines.h"
 #include "line_table_json.h"
+#include "page_list.h"
 #include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
@@ -35,30 +36,6 @@ void flush(std::string& out, bool force) {
   out.clear();
 }
 
-// "1,3-5" -> {1, 3, 4, 5}; none on a malformed list.
-std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list) {
-  // Ranges wider than this are refused rather than expanded.
-  constexpr std::uint32_t kMaxRange = 1000000;
-  std::set<std::uint32_t> out;
-  while (!list.empty()) {
-    auto comma = list.find(',');
-    std::string part(list.substr(0, comma));
-    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-    auto dash = part.find('-');
-    char* end = nullptr;
-    unsigned long a = std::strtoul(part.c_str(), &end, 10);
-    unsigned long b = a;
-    if (dash != std::string::npos) {
-      if (end != part.c_str() + dash) return std::nullopt;
-      b = std::strtoul(part.c_str() + dash + 1, &end, 10);
-    }
-    if (part.empty() || *end != '\0' || a == 0 || b < a || b - a > kMaxRange || b > 0xFFFFFFFFul)
-      return std::nullopt;
-    for (unsigned long p = a; p <= b; ++p) out.insert(static_cast<std::uint32_t>(p));
-  }
-  return out;
-}
-
 // Which detectors --tables prints.
 struct TableOutput {
   bool rects = false, lines = false;
@@ -73,7 +50,7 @@ void append_page_tables(std::string& out, std::uint32_t page, const std::vector<
   std::vector<extractor::PageRect> page_rects;
   page_rects.reserve(rects.size());
   for (const auto* r : rects) page_rects.push_back(*r);
-  std::vector<extractor::DetectedTable> claimed;
+  std::vector<tables::DetectedTable> claimed;
   if (which.rects) claimed = append_table_lines(out, page, page_items, page_rects);
   if (which.lines) {
     std::vector<extractor::PageLine> page_lines;

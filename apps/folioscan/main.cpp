@@ -18,6 +18,8 @@ const Subcommand kSubcommands[] = {
     {"fonts", folioscan::cli::run_fonts, "FILE  one JSON line per font: maps and decoded codes"},
     {"dump-items", folioscan::cli::run_dump_items,
      "FILE [--pages LIST] [--glyph-records]  one JSON line per text item, then the pages' rectangles and lines"},
+    {"tables", folioscan::cli::run_tables,
+     "FILE [--pages LIST] [--tagged]  every table detector on each whole page: \"page N DETECTOR RxC\", then the table"},
 };
 
 constexpr int kExitUsage = 2;
