@@ -15,6 +15,9 @@ namespace folioscan::text_utils {
 
 // The text without leading and trailing white space (Unicode White_Space).
 std::string_view trim_ws(std::string_view s);
+// The same at one end only.
+std::string_view trim_ws_start(std::string_view s);
+std::string_view trim_ws_end(std::string_view s);
 // The runs of non-white-space characters.
 std::vector<std::string> words(std::string_view s);
 // ASCII letters lowercased, every other byte kept.
