@@ -34,7 +34,9 @@ TEST(CorpusMarkdownTest, EveryPdfGivesMarkdownOrAClearError) {
     ASSERT_TRUE(WIFEXITED(st)) << pdf << " ended by signal " << WTERMSIG(st);
     const int code = WEXITSTATUS(st);
     EXPECT_TRUE(code == 0 || code == 1) << pdf << " exit " << code << ": " << err;
-    if (code == 1) EXPECT_NE(err.find("folioscan convert: "), std::string::npos) << pdf << ": " << err;
+    if (code == 1) {
+      EXPECT_NE(err.find("folioscan convert: "), std::string::npos) << pdf << ": " << err;
+    }
     EXPECT_EQ(err.find("runtime error"), std::string::npos) << pdf << ": " << err;
     EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << pdf << ": " << err;
   }
