@@ -81,7 +81,7 @@ TEST(ColumnSplitsTest, ProseGutterNeedsTwelveProseLinesInTwoColumns) {
   EXPECT_EQ(find_prose_gutter(prose_columns(50, 300)), 175.0f);
   EXPECT_FALSE(find_prose_gutter(prose_columns(50, 300, 5)));
   EXPECT_FALSE(find_prose_gutter(prose_columns(50, 160)));  // under 120 apart
-  EXPECT_FALSE(is_prose_item(text_at("two words only here", 0, 0)));
+  EXPECT_FALSE(is_prose_item(text_at("only three words", 0, 0)));
   EXPECT_TRUE(is_prose_item(text_at("four words of prose", 0, 0)));
 }
 
