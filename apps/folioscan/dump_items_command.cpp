@@ -19,6 +19,7 @@
 #include "layout_lines.h"
 #include "page_list.h"
 #include "line_table_json.h"
+#include "page_list.h"
 #include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
@@ -50,7 +51,7 @@ void append_page_tables(std::string& out, std::uint32_t page, const std::vector<
   std::vector<extractor::PageRect> page_rects;
   page_rects.reserve(rects.size());
   for (const auto* r : rects) page_rects.push_back(*r);
-  std::vector<extractor::DetectedTable> claimed;
+  std::vector<tables::DetectedTable> claimed;
   if (which.rects) claimed = append_table_lines(out, page, page_items, page_rects);
   if (which.lines) {
     std::vector<extractor::PageLine> page_lines;

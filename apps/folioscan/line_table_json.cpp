@@ -17,11 +17,11 @@ extractor::LineTableDetector line_table_detector() {
 void append_line_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
                              const std::vector<extractor::PageLine>& lines,
                              const std::vector<extractor::PageRect>& rects,
-                             const std::vector<extractor::DetectedTable>& claimed) {
+                             const std::vector<tables::DetectedTable>& claimed) {
   namespace dl = tables::detect_lines;
   for (const auto& t : dl::detect_line_tables(items, lines, page, true, true)) {
     const bool taken = std::any_of(claimed.begin(), claimed.end(),
-                                   [&](const extractor::DetectedTable& c) { return dl::shares_item(t, c); });
+                                   [&](const tables::DetectedTable& c) { return dl::shares_item(t, c); });
     if (!taken) append_table_line(out, page, "lines", t);
   }
   using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;

@@ -18,6 +18,6 @@ extractor::LineTableDetector line_table_detector();
 void append_line_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
                              const std::vector<extractor::PageLine>& lines,
                              const std::vector<extractor::PageRect>& rects,
-                             const std::vector<extractor::DetectedTable>& claimed);
+                             const std::vector<tables::DetectedTable>& claimed);
 
 }  // namespace folioscan::cli

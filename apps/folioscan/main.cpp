@@ -22,6 +22,8 @@ const Subcommand kSubcommands[] = {
      "FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged]  the pages' Markdown"},
     {"render-items", folioscan::cli::run_render_items,
      "DUMP|-  dump-items lines rendered as one document, page furniture removed"},
+    {"tables", folioscan::cli::run_tables,
+     "FILE [--pages LIST] [--tagged]  every table detector on each whole page: \"page N DETECTOR RxC\", then the table"},
 };
 
 constexpr int kExitUsage = 2;

@@ -1,4 +1,3 @@
-// The page-list parser.
 #include "page_list.h"
 
 #include <cstdlib>

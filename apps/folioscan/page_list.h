@@ -1,4 +1,4 @@
-// The page lists of the --pages options: "1,3-5" -> {1, 3, 4, 5}.
+// The --pages argument of the subcommands: "1,3-5" -> {1, 3, 4, 5}.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace folioscan::cli {
 
-// Page numbers from 1; none on a malformed list.
+// None on a malformed list (empty parts, page 0, descending or very wide ranges).
 std::optional<std::set<std::uint32_t>> parse_pages(std::string_view list);
 
 }  // namespace folioscan::cli

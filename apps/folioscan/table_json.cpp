@@ -20,7 +20,7 @@ void append(std::string& out, const Json& j) {
 
 }  // namespace
 
-void append_table_line(std::string& out, std::uint32_t page, const char* detector, const extractor::DetectedTable& t) {
+void append_table_line(std::string& out, std::uint32_t page, const char* detector, const tables::DetectedTable& t) {
   Json j;
   j["page"] = page;
   j["detector"] = detector;
@@ -40,7 +40,7 @@ extractor::TableDetectors table_detectors() {
   return d;
 }
 
-std::vector<extractor::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
+std::vector<tables::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
                                                         const std::vector<extractor::PageRect>& rects) {
   namespace dr = tables::detect_rects;
   const auto result = dr::detect_rect_tables(items, rects, page);

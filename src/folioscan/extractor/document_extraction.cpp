@@ -45,7 +45,7 @@ bool overlaps(float a, float b, float lo, float hi) {
   return from < hi + kBoxMargin && to > lo - kBoxMargin;
 }
 
-bool table_passes(const DetectedTable& t) {
+bool table_passes(const tables::DetectedTable& t) {
   std::size_t filled = 0, long_cells = 0;
   for (const auto& row : t.cells)
     for (const auto& c : row) {
@@ -156,8 +156,8 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
                                     [](const TextItem& t) { return t.underline || t.strikethrough; });
     if (marked) {
       std::set<std::size_t> rules;
-      auto take = [&](const std::vector<DetectedTable>& tables) {
-        for (const auto& t : tables)
+      auto take = [&](const std::vector<tables::DetectedTable>& found) {
+        for (const auto& t : found)
           if (table_passes(t)) rules.insert(t.item_indices.begin(), t.item_indices.end());
       };
       if (!page_out.rects.empty()) take(options.detectors.rects(page_out.items, page_out.rects, n));

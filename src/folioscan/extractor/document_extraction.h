@@ -17,6 +17,7 @@
 #include "folioscan/extractor/content_stream.h"
 #include "folioscan/fonts/font_char_maps.h"
 #include "folioscan/pdf/document.h"
+#include "folioscan/tables/table_record.h"
 
 namespace folioscan::extractor {
 
@@ -32,26 +33,16 @@ struct DocumentExtraction {
   GlyphRecordTotals glyph_record_totals;  // only with `collect_glyph_records`
 };
 
-// A table a detector found: column centres left to right, row centres top
-// first, its cells' texts, the positions, in the item list it was given, of
-// the items it took, and whether it reads as a list of contents.
-struct DetectedTable {
-  std::vector<float> columns;
-  std::vector<float> rows;
-  std::vector<std::vector<std::string>> cells;
-  std::vector<std::size_t> item_indices;
-  bool is_contents_table = false;
-};
 using RectTableDetector =
-    std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, const std::vector<PageRect>&, std::uint32_t)>;
+    std::function<std::vector<tables::DetectedTable>(const std::vector<TextItem>&, const std::vector<PageRect>&, std::uint32_t)>;
 using LineTableDetector =
-    std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, const std::vector<PageLine>&, std::uint32_t)>;
+    std::function<std::vector<tables::DetectedTable>(const std::vector<TextItem>&, const std::vector<PageLine>&, std::uint32_t)>;
 
 // The table detectors the driver asks whether underlined items are table
 // rules; until the table stage exists they find nothing.
 struct TableDetectors {
-  RectTableDetector rects = [](const auto&, const auto&, std::uint32_t) { return std::vector<DetectedTable>{}; };
-  LineTableDetector lines = [](const auto&, const auto&, std::uint32_t) { return std::vector<DetectedTable>{}; };
+  RectTableDetector rects = [](const auto&, const auto&, std::uint32_t) { return std::vector<tables::DetectedTable>{}; };
+  LineTableDetector lines = [](const auto&, const auto&, std::uint32_t) { return std::vector<tables::DetectedTable>{}; };
 };
 
 // Called after each page with its number and whether it was extracted.

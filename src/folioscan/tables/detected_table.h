@@ -8,11 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "folioscan/extractor/document_extraction.h"
+#include "folioscan/tables/table_record.h"
 
 namespace folioscan::tables {
 
-using extractor::DetectedTable;
 using CellGrid = std::vector<std::vector<std::string>>;
 
 // Column centres left to right, row centres top first; the contents-list flag

@@ -1,0 +1,187 @@
+// `folioscan tables FILE [--pages LIST] [--tagged]`: every table detector on
+// every extracted page, each on the whole page by itself (no bands, no
+// vetting, no detector keeping another's items), so that one detector's
+// verdict can be checked alone. Per table a line "page N <detector> RxC",
+// with " contents" for a contents list, then the table's Markdown. With
+// FOLIOSCAN_LOG=debug the detectors log what they reject.
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "page_list.h"
+#include "table_json.h"
+#include "folioscan/extractor/document_extraction.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/document.h"
+#include "folioscan/tables/column_table.h"
+#include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/hint_table.h"
+
+namespace folioscan::cli {
+namespace {
+
+using extractor::TextItem;
+using tables::DetectedTable;
+
+// What every detector may read of one page.
+struct PageInput {
+  std::uint32_t page = 0;
+  std::vector<TextItem> items;  // the page's text items, in extraction order
+  std::vector<extractor::PageRect> rects;
+  std::vector<extractor::PageLine> lines;
+  bool tagged = false;  // --tagged: the structure tree may be read
+  // Run once: the rectangle tables and the hint regions both come from it.
+  tables::detect_rects::RectTableResult rect_result;
+};
+
+using Detector = std::vector<DetectedTable> (*)(const PageInput&);
+
+struct NamedDetector {
+  const char* name;
+  Detector run;
+};
+
+std::vector<DetectedTable> rect_tables(const PageInput& p) { return p.rect_result.tables; }
+
+std::vector<DetectedTable> line_tables(const PageInput& p) {
+  return tables::detect_lines::detect_line_tables(p.items, p.lines, p.page, true, true);
+}
+
+std::vector<DetectedTable> hint_tables(const PageInput& p) {
+  std::vector<DetectedTable> out;
+  for (const auto& region : p.rect_result.hints)
+    if (auto t = tables::detect_hint_region_table(p.items, region)) out.push_back(std::move(*t));
+  return out;
+}
+
+std::vector<DetectedTable> column_tables(const PageInput& p) {
+  std::vector<DetectedTable> out;
+  if (auto t = tables::detect_column_table(p.items, p.page)) out.push_back(std::move(*t));
+  return out;
+}
+
+// In the order the page's table cascade asks them.
+const NamedDetector kDetectors[] = {
+    {"rect", rect_tables},
+    {"line", line_tables},
+    {"hint", hint_tables},
+    {"column", column_tables},
+};
+
+std::size_t widest_row(const DetectedTable& t) {
+  std::size_t n = 0;
+  for (const auto& row : t.cells) n = std::max(n, row.size());
+  return n;
+}
+
+// The cells row by row, separated by " | ".
+std::string table_text(const DetectedTable& t) {
+  std::string out;
+  for (const auto& row : t.cells) {
+    out += '|';
+    for (const auto& c : row) {
+      out += ' ';
+      out += c;
+      out += " |";
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void append_page(std::string& out, const PageInput& input) {
+  for (const auto& d : kDetectors) {
+    for (const auto& t : d.run(input)) {
+      out += fmt::format("page {} {} {}x{}{}\n", input.page, d.name, t.cells.size(), widest_row(t),
+                         t.is_contents_table ? " contents" : "");
+      out += table_text(t);
+      out += '\n';
+    }
+  }
+}
+
+bool is_text(const TextItem& it) {
+  return it.kind == extractor::TextItemKind::Text || it.kind == extractor::TextItemKind::FormField;
+}
+
+constexpr const char* kUsage = "usage: folioscan tables FILE [--pages LIST] [--tagged]\n";
+
+}  // namespace
+
+int run_tables(int argc, char** argv) {
+  const char* file = nullptr;
+  std::optional<std::set<std::uint32_t>> pages_wanted;
+  bool tagged = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--pages" && i + 1 < argc) {
+      pages_wanted = parse_pages(argv[++i]);
+      if (!pages_wanted) {
+        std::fprintf(stderr, "folioscan tables: bad page list '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--tagged") {
+      tagged = true;
+    } else if (!file && !a.empty() && a[0] != '-') {
+      file = argv[i];
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (!file) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  auto doc = pdf::Document::open_file(file);
+  if (!doc.ok()) {
+    std::fprintf(stderr, "folioscan tables: %s: %s\n", file, doc.error().message.c_str());
+    return 1;
+  }
+  auto pages = doc->pages();
+  if (!pages.ok()) {
+    std::fprintf(stderr, "folioscan tables: %s: %s\n", file, pages.error().message.c_str());
+    return 1;
+  }
+  if (pages_wanted && !pages_wanted->empty() && *pages_wanted->rbegin() > pages->size()) {
+    std::fprintf(stderr, "folioscan tables: %s: page %u is past the last page (the document has %zu)\n", file,
+                 static_cast<unsigned>(*pages_wanted->rbegin()), pages->size());
+    return 1;
+  }
+  auto maps = tounicode::scan_document_char_maps(*doc);
+  extractor::DriverOptions options;
+  options.requested_pages = pages_wanted;
+  options.detectors = table_detectors();
+  auto r = extractor::extract_page_text(*doc, maps, options);
+  if (!r.ok()) {
+    std::fprintf(stderr, "folioscan tables: %s: %s\n", file, r.error().c_str());
+    return 1;
+  }
+  std::map<std::uint32_t, PageInput> inputs;
+  for (const auto& page : *pages)
+    if (!pages_wanted || pages_wanted->count(page.number)) inputs[page.number] = PageInput{page.number, {}, {}, {}, tagged, {}};
+  for (auto& item : r->items)
+    if (auto at = inputs.find(item.page); at != inputs.end() && is_text(item)) at->second.items.push_back(item);
+  for (const auto& rc : r->rects)
+    if (auto at = inputs.find(rc.page); at != inputs.end()) at->second.rects.push_back(rc);
+  for (const auto& l : r->lines)
+    if (auto at = inputs.find(l.page); at != inputs.end()) at->second.lines.push_back(l);
+  std::string out;
+  for (auto& [n, input] : inputs) {
+    input.rect_result = tables::detect_rects::detect_rect_tables(input.items, input.rects, n);
+    append_page(out, input);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+  }
+  return 0;
+}
+
+}  // namespace folioscan::cli

@@ -1,0 +1,103 @@
+// `folioscan tables` end to end on pages pdflatex typesets on the spot: each
+// detector's tables with their "page N detector RxC" heading, nothing for
+// running prose, and the command's usage and file errors.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Run {
+  int status = -1;
+  std::string out;
+};
+
+Run run_tables(const std::string& args) {
+  Run r;
+  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan tables " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class TablesCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("folioscan-tables-" + std::to_string(rd()) + "-" +
+                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // The PDF's path, or empty when pdflatex could not make it.
+  fs::path typeset(const std::string& name, const std::string& body, const std::string& preamble = "") {
+    std::ofstream(dir_ / (name + ".tex")) << "\\documentclass{article}" << preamble
+                                          << "\\pagestyle{empty}\\begin{document}\n" << body << "\n\\end{document}\n";
+    const std::string cmd = "cd '" + dir_.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error " + name +
+                            ".tex >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return dir_ / (name + ".pdf");
+  }
+  fs::path dir_;
+};
+
+TEST_F(TablesCommandTest, PaintedRowsGiveOneRectTable) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  const auto pdf = typeset("rows",
+                           "\\rowcolors{1}{gray!25}{gray!10}\\begin{tabular}{llll}\n"
+                           "Region & Units & Share & Trend \\\\\nNorth & 120 & 31 & up \\\\\n"
+                           "South & 95 & 24 & down \\\\\nEast & 88 & 22 & flat \\\\\n"
+                           "West & 61 & 15 & up \\\\\nCentral & 30 & 8 & down \\\\\n\\end{tabular}",
+                           "\\usepackage[table]{xcolor}");
+  if (pdf.empty()) GTEST_SKIP() << "xcolor could not typeset here";
+  const auto r = run_tables("'" + pdf.string() + "'");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("page 1 rect 6x4\n"), std::string::npos) << r.out;
+  for (const char* cell : {"Region", "North", "120", "Central", "down"})
+    EXPECT_NE(r.out.find(cell), std::string::npos) << cell << "\n" << r.out;
+  // The same page, asked for by number, and a page past the end.
+  EXPECT_EQ(run_tables("'" + pdf.string() + "' --pages 1").out, r.out);
+  EXPECT_EQ(run_tables("'" + pdf.string() + "' --pages 2").status, 1);
+}
+
+TEST_F(TablesCommandTest, ProsePageHasNoTable) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  std::string body;
+  for (int i = 0; i < 12; ++i)
+    body += "The committee met again on the following morning and heard the remaining witnesses, whose "
+            "accounts of the evening differed in small but telling ways from those already recorded. ";
+  const auto pdf = typeset("prose", body);
+  ASSERT_FALSE(pdf.empty());
+  const auto r = run_tables("'" + pdf.string() + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(TablesCommandArgsTest, UsageAndFileErrors) {
+  EXPECT_EQ(run_tables("").status, 2);
+  EXPECT_EQ(run_tables("a.pdf b.pdf").status, 2);
+  EXPECT_EQ(run_tables("a.pdf --pages 0").status, 2);
+  EXPECT_EQ(run_tables("a.pdf --bogus").status, 2);
+  EXPECT_EQ(run_tables("/nonexistent/file.pdf").status, 1);
+}
+
+}  // namespace
