@@ -10,7 +10,7 @@
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/bold_runs.h"
-#include "folioscan/markdown/convert/box_attachment.h"
+#include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/convert/line_facts.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
@@ -230,7 +230,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     const auto charts = chart_regions.find(lines[i].page);
     if (charts != chart_regions.end() && !charts->second.empty()) {
       for (const auto& it : lines[i].items)
-        if (item_attached_to_any_box(it, charts->second)) {
+        if (item_attached_to_box(it, charts->second)) {
           sets.excluded.insert(i);
           break;
         }
