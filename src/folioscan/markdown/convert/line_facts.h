@@ -30,7 +30,6 @@ bool line_all_bold(const TextLine& line);
 std::pair<char32_t, std::size_t> char_at(std::string_view text, std::size_t at);
 // The first character (U+FFFD for an ill-formed byte); none for "".
 std::optional<char32_t> first_char(std::string_view text);
-std::optional<char32_t> last_char(std::string_view text);
 // Pieces between runs of Unicode white space.
 std::vector<std::string_view> split_words(std::string_view text);
 std::size_t word_count(std::string_view text);
