@@ -100,6 +100,29 @@ TEST(LinesToMarkdown, DotLeaderLineContinuesTheLeaderAbove) {
   EXPECT_FALSE(contains(out, ". . . .")) << out;
 }
 
+TEST(LinesToMarkdown, DotLeaderContinuationCases) {
+  struct Case {
+    const char* name;
+    std::string out;
+    const char* dots;
+    bool applies;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain leader", "1.2 Scope ........", ". . . .", true, "1.2 Scope ............"},
+      {"spaced leader inside bold", "**Intro . . . .**\n", ". .", true, "**Intro . . . . . .**\n"},
+      {"after a blank line", "Intro ........\n\n", "...", false, "Intro ........\n\n"},
+      {"no leader", "Nothing to continue", "....", false, "Nothing to continue"},
+      {"three dots are no leader", "Wait...", "....", false, "Wait..."},
+      {"only dots", "........", "....", false, "........"},
+      {"earlier lines stay", "First line\nEntry ....", "..", true, "First line\nEntry ......"},
+  };
+  for (auto c : cases) {
+    EXPECT_EQ(markdown::convert::continue_dot_leader(c.out, c.dots), c.applies) << c.name;
+    EXPECT_EQ(c.out, c.want) << c.name;
+  }
+}
+
 TEST(LinesToMarkdown, NoMergeKeepsABoldTitleOnItsLines) {
   const Style bold{10, true, false, "Times-Bold"};
   const auto lines = [&] {
