@@ -178,6 +178,38 @@ TEST(LinesToMarkdown, PageMarkers) {
       << out;
 }
 
+TEST(LinesToMarkdown, StructureTreeRoles) {
+  struct Tagged {
+    const char* role;
+    const char* text;
+    const char* want;
+  };
+  // A list item takes the lines below it at its indent as continuations, so
+  // it comes last.
+  const std::vector<Tagged> tagged = {
+      {"H1", "Tagged title line", "# Tagged title line\n\n"},
+      {"BlockQuote", "a quoted sentence of some length", "> a quoted sentence of some length\n"},
+      {"Caption", "A caption tagged as one", "A caption tagged as one\n\n"},
+      {"Code", "x = compute(1);", "```\nx = compute(1);\n```\n"},
+      {"Span", "plain words inside a span only", "plain words inside a span only"},
+      {"LI", "a tagged item of a list", "- a tagged item of a list\n"},
+  };
+  markdown::StructRoles roles;
+  std::vector<TextLine> lines;
+  // Body lines 12 apart set the paragraph threshold well below the 40 that
+  // separates the tagged lines.
+  add_body(lines, 1, 760, 8);
+  float y = 640;
+  for (std::size_t i = 0; i < tagged.size(); ++i, y -= 40) {
+    TextLine l = text_line(1, y, tagged[i].text);
+    l.items[0].mcid = static_cast<std::int64_t>(i);
+    roles[1][static_cast<std::int64_t>(i)] = markdown::struct_type_from_name(tagged[i].role);
+    lines.push_back(std::move(l));
+  }
+  const std::string out = markdown::convert::lines_to_markdown(lines, options(), {}, {}, {}, {}, &roles);
+  for (const auto& t : tagged) EXPECT_TRUE(contains(out, t.want)) << t.role << "\n" << out;
+}
+
 TEST(LinesToMarkdown, DropCapWithoutTargetKeepsItsLetter) {
   const std::string out = render({text_line(1, 700, "Q", Style{30}), text_line(1, 660, "Every Word Capitalised Here.")});
   EXPECT_TRUE(contains(out, "Q")) << out;
