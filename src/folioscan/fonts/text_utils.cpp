@@ -57,6 +57,13 @@ std::vector<std::string> words(std::string_view s) {
   return out;
 }
 
+bool contains_letter(std::string_view s) {
+  for (char32_t c : text::decode_utf8(s)) {
+    if (text::is_letter(c)) return true;
+  }
+  return false;
+}
+
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (auto& c : out) {

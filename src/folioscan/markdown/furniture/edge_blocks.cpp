@@ -87,13 +87,6 @@ float gap_threshold(const std::vector<TextLine>& lines, const std::vector<std::s
   return kGapFactor * gaps[gaps.size() >= 2 ? gaps.size() / 2 : 0];
 }
 
-bool has_letter(std::string_view s) {
-  for (char32_t c : text::decode_utf8(s)) {
-    if (text::is_letter(c)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::size_t>> match_edge_block(const std::vector<TextLine>& lines,
@@ -125,7 +118,7 @@ std::optional<std::vector<std::size_t>> match_edge_block(const std::vector<TextL
     pieces = std::max(pieces, p);
   }
 
-  if (has_letter(text)) {
+  if (text_utils::contains_letter(text)) {
     for (std::size_t i : block) {
       if (!(largest_size(lines[i]) < kSmallPrintRatio * body_size)) return std::nullopt;
     }

@@ -74,13 +74,6 @@ std::vector<std::string_view> split_dots(std::string_view s) {
   }
 }
 
-bool has_letter(std::string_view s) {
-  for (char32_t c : text::decode_utf8(s)) {
-    if (text::is_letter(c)) return true;
-  }
-  return false;
-}
-
 struct Numbering {
   std::vector<std::uint32_t> numbers;
   std::uint8_t kind = 0;
@@ -156,7 +149,11 @@ std::optional<Key> heaviest_key(const std::map<Key, std::uint64_t>& weights) {
 // there a line within 2 of this height whose x differs by 24 or more".
 class RowIndex {
  public:
-  RowIndex(const std::vector<TextLine>& lines) : lines_(lines) {}
+  explicit RowIndex(const std::vector<TextLine>& lines) : lines_(lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].items.empty() && std::isfinite(lines[i].y)) rows_[lines[i].page].push_back(i);
+    }
+  }
 
   bool row_shares_height(std::size_t member) {
     const TextLine& m = lines_[member];
@@ -191,9 +188,7 @@ class RowIndex {
     auto it = pages_.find(number);
     if (it != pages_.end()) return it->second;
     std::vector<std::pair<float, float>> rows;
-    for (const auto& line : lines_) {
-      if (line.page == number && !line.items.empty() && std::isfinite(line.y)) rows.emplace_back(line.y, line.items.front().x);
-    }
+    for (std::size_t i : rows_[number]) rows.emplace_back(lines_[i].y, lines_[i].items.front().x);
     common::stable_sort(rows, [](const auto& l, const auto& r) { return common::total_less(l.first, r.first); });
     Page p;
     const float inf = std::numeric_limits<float>::infinity();
@@ -219,6 +214,7 @@ class RowIndex {
   }
 
   const std::vector<TextLine>& lines_;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> rows_;  // lines with items and a finite y
   std::unordered_map<std::uint32_t, Page> pages_;
 };
 
@@ -345,7 +341,7 @@ HeadingLevels promote_heading_sequences(const std::vector<TextLine>& lines, floa
     if (numbering && has_dotted_figure(words)) continue;
     const std::size_t chars = text::char_count(t);
     if (words.empty() || words.size() > kMaxCandidateWords || chars < kMinCandidateChars ||
-        chars > kMaxCandidateChars || !has_letter(t)) {
+        chars > kMaxCandidateChars || !text_utils::contains_letter(t)) {
       continue;
     }
     if (t.back() == '.' || t.back() == ',' || t.back() == ';') continue;

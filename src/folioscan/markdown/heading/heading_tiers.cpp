@@ -22,13 +22,6 @@ constexpr float kLevel1Ratio = 2.0f, kLevel2Ratio = 1.5f, kLevel3Ratio = 1.25f;
 constexpr float kUntieredHeadingRatio = 1.5f;
 constexpr std::uint32_t kMaxTierLevel = 3;
 
-bool has_letter(std::string_view s) {
-  for (char32_t c : text::decode_utf8(s)) {
-    if (text::is_letter(c)) return true;
-  }
-  return false;
-}
-
 std::vector<float> distinct_tiers(std::vector<float> sizes) {
   common::sort_f32_desc(sizes);
   std::vector<float> kept;
@@ -58,7 +51,7 @@ std::vector<float> heading_size_tiers(const std::vector<extractor::layout::TextL
     const float r = s / base;
     if (!(r >= kBoldHeadingRatio)) continue;
     const std::string text = types::line_plain_text(line);
-    if (!has_letter(text)) continue;
+    if (!text_utils::contains_letter(text)) continue;
     if (r >= kHeadingRatio) large.push_back(s);
     if (first.bold) bold.push_back(s);
   }
