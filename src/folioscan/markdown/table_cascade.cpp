@@ -9,6 +9,7 @@
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/hint_table.h"
 
 namespace folioscan::markdown {
 namespace {
@@ -95,8 +96,8 @@ struct BandRun {
         std::vector<std::size_t> sub;
         for (std::size_t i = 0; i < items.size(); ++i) {
           const auto& it = items[i];
-          if (it.x >= hint.left - kHintMargin && it.x <= hint.right + kHintMargin &&
-              it.y >= hint.bottom - kHintMargin && it.y <= hint.top + kHintMargin) {
+          if (it.x >= hint.left - tables::kHintRegionMargin && it.x <= hint.right + tables::kHintRegionMargin &&
+              it.y >= hint.bottom - tables::kHintRegionMargin && it.y <= hint.top + tables::kHintRegionMargin) {
             sub_items.push_back(it);
             sub.push_back(i);
           }
@@ -115,7 +116,7 @@ struct BandRun {
         std::vector<TextItem> group;
         std::vector<std::size_t> index;
         for (std::size_t i = 0; i < items.size(); ++i)
-          if (items[i].y >= hint.bottom - kHintMargin && items[i].y <= hint.top + kHintMargin) {
+          if (items[i].y >= hint.bottom - tables::kHintRegionMargin && items[i].y <= hint.top + tables::kHintRegionMargin) {
             group.push_back(items[i]);
             index.push_back(i);
           }

@@ -32,8 +32,6 @@ struct PageCascadeInput {
   const std::vector<PageRect>& page_rects;
 };
 
-// Hint regions take the items within this margin of their box.
-inline constexpr float kHintMargin = 15.0f;
 // The column detector runs on bands with fewer rectangles and segments.
 inline constexpr std::size_t kColumnTableMaxRects = 6, kColumnTableMaxSegments = 4;
 // Thin rectangles (under 2 across, at least 10 long) act as rules when a
