@@ -128,5 +128,91 @@ TEST(HeadingSets, OverusedStructLevelsAreSuppressed) {
   EXPECT_TRUE(sets.suppressed_struct_levels.empty());
 }
 
+TEST(HeadingDecision, StyleScoreStructureAndGates) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.line_stats.counts[100] = 10;  // every counted line at 10 pt: rarity 0 there, 1 elsewhere
+  doc.line_stats.total = 10;
+  const Style bold{10, true};
+  struct Case {
+    const char* name;
+    TextLine line;
+    const char* role;  // "" for none
+    bool isolated = false, in_sequence = false, quotation = false, paragraph_open = false, code_line = false;
+    bool detect_headings = true, suppress_h2 = false, contents_here = false;
+    std::optional<std::uint32_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"bold isolated short line", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, false,
+       true, false, false, 2},
+      {"bold under an open paragraph", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, true, false,
+       true, false, false, std::nullopt},
+      {"section number wins over an open paragraph", text_line(1, 700, "2.1 Design Notes", bold), "", false, false,
+       false, true, false, true, false, false, 2},
+      {"one rare word is too short", text_line(1, 700, "Results", Style{10.5f}), "", false, false, false, false, false,
+       true, false, false, std::nullopt},
+      {"the sequence pass can still take it", text_line(1, 700, "Results", Style{10.5f}), "", false, true, false, false,
+       false, true, false, false, 3},
+      {"rare two words", text_line(1, 700, "Rare Words", Style{10.5f}), "", false, false, false, false, false, true,
+       false, false, 2},
+      {"size tier", text_line(1, 700, "Big Heading", Style{20}), "", false, false, false, true, false, true, false,
+       false, 1},
+      {"headings off", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, false, false, false,
+       false, std::nullopt},
+      {"headings off, tagged H2", text_line(1, 700, "Tagged Title", Style{}), "H2", false, false, false, false, false,
+       false, false, false, 2},
+      {"suppressed H2 with headings off", text_line(1, 700, "Tagged Title", Style{}), "H2", false, false, false, false,
+       false, false, true, false, std::nullopt},
+      {"tagged list item is no style heading", text_line(1, 700, "Bold Short Title", bold), "LI", true, false, false,
+       false, false, true, false, false, std::nullopt},
+      {"code line", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, true, true, false, false,
+       std::nullopt},
+      {"quotation", text_line(1, 700, "Bold Short Title", bold), "", true, false, true, false, false, true, false, false,
+       std::nullopt},
+      {"contents page", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, false, true, false,
+       true, std::nullopt},
+      {"bulleted", text_line(1, 700, "- Bold Short Title", bold), "", true, false, false, false, false, true, false,
+       false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    markdown::convert::HeadingSets sets;
+    if (c.isolated) sets.isolated.insert(0);
+    if (c.in_sequence) sets.sequence[0] = 3;
+    if (c.quotation) sets.quotation.insert(0);
+    if (c.suppress_h2) sets.suppressed_struct_levels.insert(2);
+    std::optional<markdown::StructType> type;
+    if (*c.role) type = markdown::struct_type_from_name(c.role);
+    const std::string text(extractor::chars::trim(types::line_plain_text(c.line)));
+    markdown::convert::HeadingQuery q;
+    q.line = &c.line;
+    q.index = 0;
+    q.type = &type;
+    q.text = text;
+    q.dy = 40;
+    q.code_line = c.code_line;
+    q.paragraph_open = c.paragraph_open;
+    if (c.contents_here) q.contents_page = 1;
+    q.detect_headings = c.detect_headings;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), c.want) << c.name;
+  }
+}
+
+TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
+  DocumentMeasures doc = measures();
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const TextLine l = text_line(1, 700, "Bold Short Title", Style{10, true}, 80);
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.type = &none;
+  q.text = "Bold Short Title";
+  q.dy = 12;
+  q.list = {true, 72, true};
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  q.dy = 30;  // beyond the paragraph threshold: not a continuation
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+}
+
 }  // namespace
 }  // namespace folioscan::testing
