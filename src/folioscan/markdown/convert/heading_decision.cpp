@@ -208,9 +208,11 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     const std::size_t n = l - k + 1;
     if (n >= 2 && words > kBoldProseWords) {
       std::string joined;
-      for (std::size_t j = k; j <= l; ++j) {
-        if (j > k) joined += ' ';
-        joined += types::line_plain_text(lines[j]);
+      bool first = true;
+      for (const auto& t : plain_line_texts(&lines[k], &lines[l] + 1)) {
+        if (!first) joined += ' ';
+        joined += t;
+        first = false;
       }
       if (reads_as_quotation(chars::trim(joined))) {
         for (std::size_t j = k; j <= l; ++j) {

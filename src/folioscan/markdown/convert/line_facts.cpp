@@ -52,10 +52,9 @@ bool has_uppercase_start(std::string_view text) {
   return *c >= 0xC0 && text::is_uppercase(*c);
 }
 
-std::vector<std::string> plain_line_texts(const std::vector<TextLine>& lines) {
+std::vector<std::string> plain_line_texts(const TextLine* first, const TextLine* last) {
   std::vector<std::string> out;
-  out.reserve(lines.size());
-  for (const auto& l : lines) out.push_back(types::line_plain_text(l));
+  for (const TextLine* l = first; l != last; ++l) out.push_back(types::line_plain_text(*l));
   return out;
 }
 

@@ -38,7 +38,8 @@ bool has_lowercase_start(std::string_view text);
 // A-Z, or from U+00C0 up an uppercase letter.
 bool has_uppercase_start(std::string_view text);
 
-// Each line's plain text (no markup), untrimmed, in line order.
-std::vector<std::string> plain_line_texts(const std::vector<TextLine>& lines);
+// Each line's plain text (no markup), untrimmed, in line order, for the
+// lines [first, last).
+std::vector<std::string> plain_line_texts(const TextLine* first, const TextLine* last);
 
 }  // namespace folioscan::markdown::convert
