@@ -12,7 +12,6 @@
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/convert/line_facts.h"
-#include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
 
 namespace folioscan::markdown::convert {
