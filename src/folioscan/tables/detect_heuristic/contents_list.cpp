@@ -126,7 +126,7 @@ std::string without_trailing_leader(std::string_view text) {
     }
     at += len;
   }
-  // The pieces were trimmed, so only the end can hold white space.
+  // The joined texts were trimmed, so only the end can hold white space.
   return std::string(text_utils::trim_ws(in_run && dots >= kMinLeaderDots ? text.substr(0, run_start) : text));
 }
 

@@ -18,6 +18,7 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/format.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -140,6 +141,12 @@ TEST(ContentsPageTest, PageDetectorFindsOneContentsTable) {
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_TRUE(tables[0].is_contents_table);
   EXPECT_EQ(title_page_rows(tables[0]), want);
+  // The renderer writes a contents table as its title<TAB>page lines.
+  std::vector<std::string> lines;
+  std::istringstream md(format::table_to_markdown(tables[0]));
+  for (std::string line; std::getline(md, line);)
+    if (!line.empty()) lines.push_back(line);
+  EXPECT_EQ(lines, want);
 }
 
 }  // namespace
