@@ -46,6 +46,8 @@ PreparedItems prepare_items(const std::vector<TextItem>& items, float base, floa
 
   PreparedItems out;
   out.inputs_of_merged.reserve(merged.size());
+  out.items.reserve(merged.size());
+  out.merged_of.reserve(merged.size());
   for (std::size_t m = 0; m < merged.size(); ++m) {
     if (auto pieces = split_numeric_run(merged[m].item)) {
       for (auto& p : *pieces) {
