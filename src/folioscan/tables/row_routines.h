@@ -2,6 +2,7 @@
 // several table detectors share.
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,22 @@ void order_rows_by_key_descending(std::vector<KeyedRow<List>>& rows) {
 }
 
 std::vector<float> item_y_values(const std::vector<const extractor::TextItem*>& items);
+
+// The left x of each box, in order: its `x` member, or its first value for a
+// box kept as four floats.
+template <typename Box>
+std::vector<float> box_x_values(std::span<const Box> boxes) {
+  std::vector<float> out;
+  out.reserve(boxes.size());
+  for (const auto& b : boxes) {
+    if constexpr (requires { b.x; }) {
+      out.push_back(b.x);
+    } else {
+      out.push_back(b[0]);
+    }
+  }
+  return out;
+}
 std::vector<const extractor::TextItem*> entry_items(const std::vector<std::pair<float, const extractor::TextItem*>>& entries);
 
 }  // namespace folioscan::tables

@@ -18,7 +18,6 @@
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
-#include "folioscan/tables/detect_heuristic/contents_classification.h"
 #include "folioscan/tables/detect_heuristic/text_shares.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/shared_routines.h"
@@ -247,8 +246,9 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
   if (rows.size() <= kMaxRowsWithoutList) return std::nullopt;
 
   std::vector<std::vector<IndexedItem>> lines(rows.size());
+  const grid::RowLookup row_of(rows);
   for (const auto& entry : region) {
-    const grid::NearestPosition row = grid::nearest_row(rows, extractor::line_key(*entry.second));
+    const grid::NearestPosition row = row_of.nearest(extractor::line_key(*entry.second));
     if (row.found) lines[row.index].push_back(entry);
   }
   for (auto& line : lines)
@@ -375,7 +375,6 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
 
   const std::size_t table_lines = cells.size();
   DetectedTable table = new_detected_table(std::move(columns), std::move(table_rows), std::move(cells), std::move(indices));
-  table.is_contents_table = is_contents_table(table.cells);
   if (!table.is_contents_table) {
     log.debug("  contents list rejected: {} rows do not classify as a contents table", table_lines);
     return std::nullopt;

@@ -163,7 +163,7 @@ void merge_numeric_neighbours(std::vector<Cluster>& clusters, const StartIndex& 
   clusters = std::move(kept);
 }
 
-std::vector<Cluster> clusters_of(std::vector<std::vector<float>>& values) {
+std::vector<Cluster> clusters_of(const std::vector<std::vector<float>>& values) {
   std::vector<Cluster> out(values.size());
   for (std::size_t i = 0; i < values.size(); ++i)
     for (float v : values[i]) out[i].add(v);

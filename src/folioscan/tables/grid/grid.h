@@ -33,13 +33,28 @@ struct ClusterStats {
 // region most of whose items start at one position (running text).
 std::vector<float> find_column_boundaries(const std::vector<IndexedItem>& items, bool body_font_pass);
 
-// Row positions, top first; empty for no items.
+// Row positions, top first; empty for no items. Items whose y is NaN take
+// no part.
 std::vector<float> row_positions(const std::vector<IndexedItem>& items);
 
 // The row for a line key (the rotated baseline less the rise): the first of
 // the nearest positions, within reach or not. Columns are placed by
 // `nearest_column` (table_orderings.h).
 NearestPosition nearest_row(const std::vector<float>& rows, float key);
+
+// `nearest_row` for many keys against one list: the same answers, found by
+// halving when the list runs top first as `row_positions` gives it (no NaN,
+// never rising), by the scan otherwise. Placing every item of a region stays
+// near-linear instead of items x rows. Keeps a reference to `rows`.
+class RowLookup {
+ public:
+  explicit RowLookup(const std::vector<float>& rows);
+  NearestPosition nearest(float key) const;
+
+ private:
+  const std::vector<float>& rows_;
+  bool descending_ = true;
+};
 
 // A cluster of item starts judged against all of `items`.
 ClusterStats column_cluster_stats(const std::vector<IndexedItem>& items, float threshold,

@@ -82,5 +82,12 @@ TEST(ContentsClassificationTest, InlineLeaderIndex) {
   EXPECT_TRUE(is_contents_table({{"Scope ... 4", "a"}, {"b", "c"}}));
 }
 
+TEST(ContentsClassificationTest, EveryNewTableCarriesTheAnswer) {
+  const CellGrid contents{{"1. Scope of work", "3"}, {"2. Terms", "8"}, {"3. Design notes", "15"}};
+  EXPECT_TRUE(new_detected_table({72, 495}, {700, 684, 668}, contents, {0, 1, 2}).is_contents_table);
+  const CellGrid figures{{"Region", "Units"}, {"North", "120"}, {"South", "95"}};
+  EXPECT_FALSE(new_detected_table({72, 495}, {700, 684, 668}, figures, {0, 1, 2}).is_contents_table);
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_heuristic

@@ -2,7 +2,11 @@
 // the reading of a whole region with each of its rejections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -269,6 +273,39 @@ TEST(ContentsListTest, EntryTextLosesItsLeader) {
     const auto t = read_contents_list(r.indexed());
     ASSERT_TRUE(t.has_value()) << c.name;
     EXPECT_EQ(t->cells[0][0], c.want) << c.name;
+  }
+}
+
+TEST(ContentsListTest, HostileRegionsEndCleanly) {
+  // Coordinates that are not numbers or overflow, ill-formed UTF-8, raised
+  // and lowered items: every reading ends, and a table it returns indexes
+  // only the region's items, each once.
+  std::mt19937 rng(11);
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e38f,
+                       3e38f, 0.0f};
+  const std::string texts[] = {"1. Scope of work", "12", "\xff\xfe 3", "\xe2\x80", "xiv", ". . . .",
+                               "1.2 Terms \xc3", "\xe2\x80\xa6", "2021 Report", "Index ... 4"};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<TextItem> items;
+    const int n = 4 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      TextItem it = test_item(texts[rng() % std::size(texts)], static_cast<float>(rng() % 500),
+                              700.0f - 16.0f * static_cast<float>(rng() % 12), static_cast<float>(rng() % 80));
+      if (rng() % 9 == 0) it.x = odd[rng() % std::size(odd)];
+      if (rng() % 9 == 0) it.y = odd[rng() % std::size(odd)];
+      if (rng() % 9 == 0) it.width = odd[rng() % std::size(odd)];
+      if (rng() % 7 == 0) it.rise = rng() % 2 ? 3.0f : odd[rng() % std::size(odd)];
+      items.push_back(it);
+    }
+    std::vector<IndexedItem> region;
+    for (std::size_t i = 0; i < items.size(); ++i) region.emplace_back(i, &items[i]);
+    if (const auto t = read_contents_list(region)) {
+      std::vector<std::size_t> seen = t->item_indices;
+      std::sort(seen.begin(), seen.end());
+      EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end()) << round;
+      EXPECT_TRUE(seen.empty() || seen.back() < items.size()) << round;
+      EXPECT_EQ(t->cells.size(), t->rows.size()) << round;
+    }
   }
 }
 

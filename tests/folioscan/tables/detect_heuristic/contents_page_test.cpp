@@ -1,8 +1,10 @@
 // A contents page typeset with tocloft on the spot (two pdflatex runs, so the
-// .toc is read back): its region reads as one contents list whose rows are
-// the .toc's entries, title and page.
+// .toc is read back): read as a region, and found by the page's borderless
+// detector, it is one contents list whose rows are the .toc's entries, title
+// and page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +17,16 @@
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
 namespace fs = std::filesystem;
+using extractor::TextItem;
+
+// The article class's body size.
+constexpr float kBodySize = 10.0f;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -75,29 +82,64 @@ const ContentsPage& contents_page() {
   return page;
 }
 
+// The page's text items, extracted once.
+struct ContentsItems {
+  bool ok = false;
+  std::vector<TextItem> items;
+  ContentsItems() {
+    const ContentsPage& page = contents_page();
+    if (!page.typeset) return;
+    auto doc = pdf::Document::open_bytes(page.pdf);
+    if (!doc.ok()) return;
+    const auto maps = tounicode::scan_document_char_maps(*doc);
+    auto extraction = extractor::extract_page_text(*doc, maps, {});
+    if (!extraction.ok()) return;
+    for (auto& it : extraction->items)
+      if (it.page == 1 && it.kind == extractor::TextItemKind::Text) items.push_back(std::move(it));
+    ok = true;
+  }
+};
+
+const ContentsItems& contents_items() {
+  static const ContentsItems items;
+  return items;
+}
+
+std::vector<std::string> title_page_rows(const DetectedTable& t) {
+  std::vector<std::string> out;
+  for (const auto& row : t.cells) out.push_back(row.at(0) + "\t" + row.at(1));
+  return out;
+}
+
 TEST(ContentsPageTest, TocloftPageReadsAsItsToc) {
-  const ContentsPage& page = contents_page();
-  if (!page.typeset) GTEST_SKIP() << "pdflatex with tocloft is not available";
-  const auto want = page.toc_lines();
-  ASSERT_EQ(want.size(), 5u) << page.toc;
+  const ContentsItems& page = contents_items();
+  if (!page.ok) GTEST_SKIP() << "pdflatex with tocloft is not available";
+  const auto want = contents_page().toc_lines();
+  ASSERT_EQ(want.size(), 5u) << contents_page().toc;
 
-  auto doc = pdf::Document::open_bytes(page.pdf);
-  ASSERT_TRUE(doc.ok());
-  const auto maps = tounicode::scan_document_char_maps(*doc);
-  const auto extraction = extractor::extract_page_text(*doc, maps, {});
-  ASSERT_TRUE(extraction.ok());
   std::vector<IndexedItem> region;
-  for (std::size_t i = 0; i < extraction->items.size(); ++i)
-    if (extraction->items[i].page == 1) region.emplace_back(i, &extraction->items[i]);
-
+  for (std::size_t i = 0; i < page.items.size(); ++i) region.emplace_back(i, &page.items[i]);
   const auto table = read_contents_list(region);
   ASSERT_TRUE(table.has_value());
   EXPECT_TRUE(table->is_contents_table);
-  std::vector<std::string> got;
-  for (const auto& row : table->cells) got.push_back(row.at(0) + "\t" + row.at(1));
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(title_page_rows(*table), want);
   // Every item of the list, and nothing of the heading above it.
-  for (std::size_t i : table->item_indices) EXPECT_NE(extraction->items[i].text, "Contents");
+  for (std::size_t i : table->item_indices) EXPECT_NE(page.items[i].text, "Contents");
+}
+
+TEST(ContentsPageTest, PageDetectorFindsOneContentsTable) {
+  const ContentsItems& page = contents_items();
+  if (!page.ok) GTEST_SKIP() << "pdflatex with tocloft is not available";
+  const auto want = contents_page().toc_lines();
+  float lo = 1e30f, hi = -1e30f;
+  for (const auto& it : page.items) {
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  const auto tables = detect_heuristic_tables(page.items, kBodySize, false, hi - lo);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_TRUE(tables[0].is_contents_table);
+  EXPECT_EQ(title_page_rows(tables[0]), want);
 }
 
 }  // namespace

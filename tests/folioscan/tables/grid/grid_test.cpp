@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -234,6 +236,7 @@ TEST(RowPositionsTest, ClustersByTheMedianFontSize) {
       // Sizes 10 and 20: the upper median 20 gives a threshold of 16.
       {"the upper median of an even count", {{100, 10}, {85, 20}}, {92.5f}},
       {"compared with the running mean", {{100, 10}, {93, 10}, {86, 10}}, {96.5f, 86}},
+      {"a NaN y takes no row", {{kNaN, 10}, {700, 10}, {698, 10}, {680, 10}}, {699, 680}},
   };
   for (const auto& c : cases) {
     Items it;
@@ -270,6 +273,59 @@ TEST(PlacementTest, NearestRowAndColumn) {
     const NearestPosition got = c.column ? nearest_column(c.positions, c.value) : nearest_row(c.positions, c.value);
     EXPECT_EQ(got.found, c.want.found) << c.name;
     EXPECT_EQ(got.index, c.want.index) << c.name;
+  }
+}
+
+TEST(PlacementTest, RowLookupAnswersAsTheScan) {
+  std::mt19937 rng(5);
+  const std::vector<float> specials = {kNaN, std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
+  for (int round = 0; round < 400; ++round) {
+    // Rows on a coarse lattice (copies and exact ties), mostly top first.
+    std::vector<float> rows(rng() % 12);
+    for (auto& r : rows) r = static_cast<float>(rng() % 40) * 4.0f;
+    if (round % 5 == 1 && !rows.empty()) rows[rng() % rows.size()] = specials[rng() % specials.size()];
+    if (round % 7 != 3) std::sort(rows.begin(), rows.end(), std::greater<>());
+    const RowLookup lookup(rows);
+    for (int k = 0; k < 30; ++k) {
+      float key = static_cast<float>(rng() % 330) * 0.5f - 2.0f;
+      if (k == 0) key = specials[rng() % specials.size()];
+      const NearestPosition want = nearest_row(rows, key);
+      const NearestPosition got = lookup.nearest(key);
+      ASSERT_EQ(got.found, want.found) << "round " << round << " key " << key;
+      ASSERT_EQ(got.index, want.index) << "round " << round << " key " << key;
+    }
+  }
+}
+
+TEST(ColumnBoundariesTest, HostileStartsEndCleanly) {
+  // Starts and heights that are not numbers, infinite or at the float
+  // limits: the grid still ends with ascending finite-or-infinite columns,
+  // and a header search over such items leaves a table's shape intact.
+  std::mt19937 rng(3);
+  const float odd[] = {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       3e38f, -3e38f};
+  for (int round = 0; round < 200; ++round) {
+    Items it;
+    const int n = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < n; ++i) {
+      it.add(static_cast<float>(rng() % 100) * 5.0f, 700.0f - static_cast<float>(rng() % 30) * 6.0f,
+             rng() % 2 ? "12" : "ab");
+      if (rng() % 6 == 0) it.items.back().x = odd[rng() % std::size(odd)];
+      if (rng() % 6 == 0) it.items.back().y = odd[rng() % std::size(odd)];
+      if (rng() % 9 == 0) it.items.back().font_size = odd[rng() % std::size(odd)];
+    }
+    const auto cols = find_column_boundaries(it.indexed(), round % 2 == 0);
+    for (float c : cols) EXPECT_FALSE(std::isnan(c)) << round;
+    const auto rows = row_positions(it.indexed());
+    for (float r : rows) EXPECT_FALSE(std::isnan(r)) << round;
+    DetectedTable t;
+    t.columns = cols;
+    t.rows = rows;
+    t.cells.assign(rows.size(), std::vector<std::string>(cols.size()));
+    recover_header_row(t, it.items, 0);
+    EXPECT_EQ(t.cells.size(), t.rows.size()) << round;
+    for (std::size_t i : t.item_indices) EXPECT_LT(i, it.items.size()) << round;
   }
 }
 
