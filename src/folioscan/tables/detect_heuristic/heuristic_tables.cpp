@@ -13,6 +13,8 @@
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/tables_log.h"
 #include "folioscan/tables/grid/grid.h"
+#include "folioscan/tables/item_index_sets.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -144,12 +146,10 @@ void place_skipped_pieces(PlacedTable& placed, const PreparedItems& prep,
 
 // Final-item indices to the caller's item indices, ascending, each once.
 void map_to_inputs(DetectedTable& t, const PreparedItems& prep) {
-  std::vector<std::size_t> inputs;
-  for (std::size_t f : t.item_indices)
-    for (std::size_t i : prep.inputs_of_merged[prep.merged_of[f]]) inputs.push_back(i);
-  std::sort(inputs.begin(), inputs.end());
-  inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-  t.item_indices = std::move(inputs);
+  std::unordered_set<std::size_t> inputs;
+  expand_table_items(t.item_indices, prep.merged_of, prep.inputs_of_merged, inputs);
+  t.item_indices.assign(inputs.begin(), inputs.end());
+  sort_index_slice(t.item_indices);
 }
 
 }  // namespace
