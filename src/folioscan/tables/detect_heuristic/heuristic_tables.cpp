@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "folioscan/common/float_orderings.h"
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
@@ -229,6 +230,20 @@ std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& 
     log.debug("  heuristic table: {}x{}, {} item indices", t.rows.size(), t.columns.size(), t.item_indices.size());
   }
   return found;
+}
+
+std::vector<DetectedTable> detect_heuristic_tables_on_page(const std::vector<TextItem>& items) {
+  if (items.empty()) return {};
+  std::vector<float> sizes;
+  sizes.reserve(items.size());
+  float lo = items.front().x, hi = items.front().x + items.front().width;
+  for (const auto& it : items) {
+    sizes.push_back(it.font_size);
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  common::sort_f32_asc(sizes);
+  return detect_heuristic_tables(items, sizes[sizes.size() / 2], false, std::max(1.0f, hi - lo));
 }
 
 }  // namespace folioscan::tables::detect_heuristic
