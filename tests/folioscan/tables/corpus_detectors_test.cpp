@@ -23,6 +23,7 @@
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/column_table.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/format.h"
 #include "folioscan/tables/hint_table.h"
 
@@ -54,6 +55,7 @@ const std::vector<std::pair<std::string, Detector>>& detectors() {
            if (auto t = detect_hint_region_table(p.items, region)) out.push_back(std::move(*t));
          return out;
        }},
+      {"heuristic", [](const PageInput& p) { return detect_heuristic::detect_heuristic_tables_on_page(p.items); }},
       {"column",
        [](const PageInput& p) {
          std::vector<DetectedTable> out;

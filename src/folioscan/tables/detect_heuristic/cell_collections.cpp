@@ -1,7 +1,6 @@
 #include "folioscan/tables/detect_heuristic/cell_collections.h"
 
 #include "base/text/unicode_space.h"
-#include "folioscan/tables/cell_text.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -23,17 +22,6 @@ bool is_numeric_char(char32_t c) {
 }
 
 }  // namespace
-
-CellGrid join_cell_rows(const ItemCellRows& rows) {
-  CellGrid out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto& cells = out.emplace_back();
-    cells.reserve(row.size());
-    for (const auto& cell : row) cells.push_back(cell_text::join_items_text(cell));
-  }
-  return out;
-}
 
 std::vector<std::string_view> nonempty_trimmed_cell_texts(const CellGrid& rows) {
   std::vector<std::string_view> out;

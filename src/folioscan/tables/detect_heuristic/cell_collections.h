@@ -14,10 +14,6 @@
 
 namespace folioscan::tables::detect_heuristic {
 
-using ItemCellRows = std::vector<std::vector<std::vector<const extractor::TextItem*>>>;
-
-// Each cell's items joined by the cell-text rules; the grid keeps its shape.
-CellGrid join_cell_rows(const ItemCellRows& rows);
 // Trimmed texts of the cells that are not blank, row after row.
 std::vector<std::string_view> nonempty_trimmed_cell_texts(const CellGrid& rows);
 // The non-blank cells (untrimmed) of the rows after the first `skip` rows.

@@ -7,12 +7,15 @@
 #include <map>
 #include <unordered_set>
 
+#include "folioscan/common/float_orderings.h"
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/tables_log.h"
 #include "folioscan/tables/grid/grid.h"
+#include "folioscan/tables/item_index_sets.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -144,12 +147,10 @@ void place_skipped_pieces(PlacedTable& placed, const PreparedItems& prep,
 
 // Final-item indices to the caller's item indices, ascending, each once.
 void map_to_inputs(DetectedTable& t, const PreparedItems& prep) {
-  std::vector<std::size_t> inputs;
-  for (std::size_t f : t.item_indices)
-    for (std::size_t i : prep.inputs_of_merged[prep.merged_of[f]]) inputs.push_back(i);
-  std::sort(inputs.begin(), inputs.end());
-  inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-  t.item_indices = std::move(inputs);
+  std::unordered_set<std::size_t> inputs;
+  expand_table_items(t.item_indices, prep.merged_of, prep.inputs_of_merged, inputs);
+  t.item_indices.assign(inputs.begin(), inputs.end());
+  sort_index_slice(t.item_indices);
 }
 
 }  // namespace
@@ -229,6 +230,20 @@ std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& 
     log.debug("  heuristic table: {}x{}, {} item indices", t.rows.size(), t.columns.size(), t.item_indices.size());
   }
   return found;
+}
+
+std::vector<DetectedTable> detect_heuristic_tables_on_page(const std::vector<TextItem>& items) {
+  if (items.empty()) return {};
+  std::vector<float> sizes;
+  sizes.reserve(items.size());
+  float lo = items.front().x, hi = items.front().x + items.front().width;
+  for (const auto& it : items) {
+    sizes.push_back(it.font_size);
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  common::sort_f32_asc(sizes);
+  return detect_heuristic_tables(items, sizes[sizes.size() / 2], false, std::max(1.0f, hi - lo));
 }
 
 }  // namespace folioscan::tables::detect_heuristic

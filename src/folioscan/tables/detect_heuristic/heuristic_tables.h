@@ -26,6 +26,11 @@ namespace folioscan::tables::detect_heuristic {
 std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& items, float base,
                                                    bool skip_body_font_pass, float text_width);
 
+// The detector on a page run by itself (the command line, the corpus checks),
+// without a document's body size: the page's upper median item size stands
+// for it, and the items' horizontal extent for the text width.
+std::vector<DetectedTable> detect_heuristic_tables_on_page(const std::vector<TextItem>& items);
+
 // Small-font regions from the y values of the candidates that are no
 // scripts: runs without a gap of more than 30, of at least 4 values, padded
 // by 5.

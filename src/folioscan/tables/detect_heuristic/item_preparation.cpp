@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 
+#include "folioscan/tables/candidate_flags.h"
 #include "folioscan/tables/detect_heuristic/item_runs.h"
 
 namespace folioscan::tables::detect_heuristic {
@@ -38,14 +39,16 @@ std::unordered_set<std::size_t> kept_apart_items(const std::vector<TextItem>& it
 PreparedItems prepare_items(const std::vector<TextItem>& items, float base, float text_width) {
   const auto bands = struck_bands(items, text_width);
   const auto columns = band_columns(bands);
-  std::vector<std::uint8_t> input_eligible(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) input_eligible[i] = item_line_test(items[i], bands, columns) ? 1 : 0;
+  const auto input_eligible =
+      item_line_flags(items, [&](const TextItem& it) { return item_line_test(it, bands, columns); });
   const auto kept_apart = kept_apart_items(items, bands);
 
   auto merged = merge_runs(item_rows(items), kept_apart);
 
   PreparedItems out;
   out.inputs_of_merged.reserve(merged.size());
+  out.items.reserve(merged.size());
+  out.merged_of.reserve(merged.size());
   for (std::size_t m = 0; m < merged.size(); ++m) {
     if (auto pieces = split_numeric_run(merged[m].item)) {
       for (auto& p : *pieces) {
@@ -61,17 +64,9 @@ PreparedItems prepare_items(const std::vector<TextItem>& items, float base, floa
 
   const auto index = build_size_index(out.items);
   const float large_min = kLargeNeighbourFactor * base;
-  const std::size_t n = out.items.size();
-  out.eligible.resize(n);
-  out.script.resize(n);
-  out.large_neighbour.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    bool ok = true;
-    for (std::size_t input : out.inputs_of_merged[out.merged_of[i]]) ok = ok && input_eligible[input] != 0;
-    out.eligible[i] = ok ? 1 : 0;
-    out.script[i] = nearby_larger_font_check(index, out.items[i], 0.0f) ? 1 : 0;
-    out.large_neighbour[i] = nearby_larger_font_check(index, out.items[i], large_min) ? 1 : 0;
-  }
+  out.eligible = groups_fully_flagged(out.merged_of, out.inputs_of_merged, input_eligible);
+  out.script = larger_font_flags(out.items, index, 0.0f, nearby_larger_font_check);
+  out.large_neighbour = larger_font_flags(out.items, index, large_min, nearby_larger_font_check);
   return out;
 }
 

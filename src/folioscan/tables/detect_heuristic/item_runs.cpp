@@ -62,6 +62,9 @@ std::vector<ItemRow> item_rows(const std::vector<TextItem>& items) {
 
 std::vector<MergedItem> merge_runs(const std::vector<ItemRow>& rows, const std::unordered_set<std::size_t>& kept_apart) {
   std::vector<MergedItem> out;
+  std::size_t total = 0;
+  for (const auto& r : rows) total += r.second.size();
+  out.reserve(total);
   for (const auto& [key, row] : rows) {
     (void)key;
     for (std::size_t i = 0; i < row.size();) {

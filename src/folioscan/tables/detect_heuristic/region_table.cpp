@@ -11,7 +11,7 @@
 #include "folioscan/extractor/orderings.h"
 #include "folioscan/extractor/table_routines.h"
 #include "folioscan/fonts/item_text_utils.h"
-#include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/cell_grids.h"
 #include "folioscan/tables/detect_heuristic/cell_collections.h"
 #include "folioscan/tables/detect_heuristic/content_tests.h"
 #include "folioscan/tables/detect_heuristic/contents_classification.h"
@@ -56,13 +56,13 @@ std::vector<const TextItem*> refs(const std::vector<IndexedItem>& cell) {
 }
 
 CellGrid placement_texts(const ItemGrid& grid) {
-  CellGrid out;
-  out.reserve(grid.size());
+  CellItemGrid items;
+  items.reserve(grid.size());
   for (const auto& row : grid) {
-    auto& texts = out.emplace_back();
-    for (const auto& cell : row) texts.push_back(cell_text::join_items_text(refs(cell)));
+    auto& cells = items.emplace_back();
+    for (const auto& cell : row) cells.push_back(refs(cell));
   }
-  return out;
+  return cell_texts_by_row(items);
 }
 
 // Cells read left to right, or in visual order when their letters are mostly

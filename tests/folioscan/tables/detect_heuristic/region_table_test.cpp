@@ -9,11 +9,14 @@
 
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/tables_log.h"
+#include "folioscan/tables/log_capture.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
-using testing::test_item;
+using folioscan::testing::test_item;
+using tables::testing::LogCapture;
 
 std::vector<IndexedItem> pairs_of(const std::vector<TextItem>& items) {
   std::vector<IndexedItem> out;
@@ -170,6 +173,42 @@ TEST(HeuristicTablesTest, TooFewItemsAndSkippedBodyPass) {
   // The same rows in small print: the small-font pass finds them.
   auto small = figure_rows(6, 700, 8);
   EXPECT_EQ(detect_heuristic_tables(small, 10, true, 400).size(), 1u);
+}
+
+TEST(HeuristicTablesTest, DebugMessages) {
+  auto& logger = tables_log::detect_heuristic();
+  auto items = figure_rows(6);
+  {
+    LogCapture log(logger);
+    const std::vector<TextItem> five(items.begin(), items.begin() + 5);
+    EXPECT_TRUE(detect_heuristic_tables(five, 10, false, 400).empty());
+    EXPECT_EQ(log.size(), 0u);
+  }
+  {
+    LogCapture log(logger);
+    ASSERT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
+    EXPECT_EQ(log.count("body-font pass: 24 candidates (base=10.0, range=8.5..10.5)"), 1u);
+    EXPECT_EQ(log.count("find_table_regions_strict: 6 row groups, 6 qualifying (2+ X-clusters)"), 1u);
+    EXPECT_EQ(log.count("body-font: 1 strict regions found"), 1u);
+    EXPECT_EQ(log.count("  region y=635..705: 24 items of 24 candidates"), 1u);
+    EXPECT_EQ(log.count("table detected: 6 rows x 4 cols, 24 items"), 1u);
+    EXPECT_EQ(log.count("  heuristic table: 6x4, 24 item indices"), 1u);
+  }
+  {
+    LogCapture log(logger);
+    EXPECT_TRUE(detect_heuristic_tables(items, 10, true, 400).empty());
+    EXPECT_EQ(log.count("body-font"), 0u);
+  }
+  {
+    LogCapture log(logger);
+    std::vector<TextItem> digits;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c)
+        digits.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),
+                                   500 - 12.0f * static_cast<float>(r), 10));
+    EXPECT_FALSE(detect_table_in_region(pairs_of(digits), false, kNone));
+    EXPECT_EQ(log.count("  validation 0 fail: tiny all-numeric fragment (6 cells)"), 1u);
+  }
 }
 
 TEST(HeuristicTablesTest, HostileCoordinatesGiveValidTables) {
