@@ -154,6 +154,17 @@ TEST(StructTreeTest, DeepChainsStopAtTheDepthCap) {
   EXPECT_TRUE(deep.roles.empty());
 }
 
+TEST(StructTreeTest, TheNodeCapKeepsWhatWasReadBeforeIt) {
+  const auto doc = open(pdf_with_tree(kTree));
+  // Document, MyTable, THead, TR, TH, its id, TH, its MCR: the header row only.
+  const StructTree t = read_struct_tree(doc, StructTreeRequest{true, true, 8});
+  EXPECT_TRUE(t.truncated);
+  ASSERT_EQ(t.tables.size(), 1u);
+  ASSERT_EQ(t.tables[0].rows.size(), 1u);
+  EXPECT_EQ(t.tables[0].rows[0].size(), 2u);
+  EXPECT_EQ(t.roles.at(1).size(), 2u);
+}
+
 TEST(StructTreeTest, HugeRowsAreReadAndDetectedWithinBounds) {
   constexpr int kCells = 20000;
   std::string kids;
