@@ -102,7 +102,8 @@ class TreeWalk {
     if (!mcid) return;
     const auto id = mcid->resolved().as_integer();
     if (!id) return;
-    add_mcid(*id, page_of(d).has_value() ? page_of(d) : ctx.page, ctx);
+    const auto own = page_of(d);
+    add_mcid(*id, own ? own : ctx.page, ctx);
   }
 
   void visit_element(const pdf::Object& d, const Context& parent, int depth) {
