@@ -165,6 +165,22 @@ TEST(StructTreeTest, TheNodeCapKeepsWhatWasReadBeforeIt) {
   EXPECT_EQ(t.roles.at(1).size(), 2u);
 }
 
+TEST(StructTreeTest, TablesByPageCarryThatPagesRows) {
+  StructTable t;
+  StructRow broken;  // a row breaking over the end of page 1, and one naming ten pages
+  broken.push_back(StructCell{{{1, 1}}, false});
+  broken.push_back(StructCell{{{2, 2}}, false});
+  StructRow scattered;
+  for (std::uint32_t p = 1; p <= 10; ++p) scattered.push_back(StructCell{{{p, p}}, false});
+  t.rows = {broken, StructRow{StructCell{{{5, 2}}, true}}, scattered};
+  const PageStructTables by_page = struct_tables_by_page({t});
+  EXPECT_EQ(by_page.size(), kMaxRowPages);
+  EXPECT_EQ(by_page.at(1).at(0).rows.size(), 2u);
+  EXPECT_EQ(by_page.at(2).at(0).rows.size(), 3u);
+  EXPECT_EQ(by_page.at(3).at(0).rows.size(), 1u);
+  EXPECT_EQ(by_page.count(kMaxRowPages + 1), 0u);
+}
+
 TEST(StructTreeTest, HugeRowsAreReadAndDetectedWithinBounds) {
   constexpr int kCells = 20000;
   std::string kids;
