@@ -84,7 +84,8 @@ void row_item_indices(const MatchedRow& row, std::vector<std::size_t>& out) {
 namespace {
 
 std::size_t cells_with_left_x(const MatchedRow& row) {
-  return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const MatchedCell& c) { return c.left_x.has_value(); }));
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const MatchedCell& c) { return c.left_x.has_value(); }));
 }
 
 }  // namespace

@@ -52,12 +52,10 @@ class TreeWalk {
   }
 
  private:
-  bool count_node() {
-    if (nodes_ >= kMaxStructNodes) {
-      stop(fmt::format("more than {} nodes", kMaxStructNodes));
-      return false;
-    }
-    ++nodes_;
+  // True once the node cap is reached (and the walk marked cut short).
+  bool full() {
+    if (nodes_ < request_.max_nodes) return false;
+    stop(fmt::format("more than {} nodes", request_.max_nodes));
     return true;
   }
 
@@ -76,10 +74,9 @@ class TreeWalk {
     }
   }
 
-  bool full() const { return nodes_ >= kMaxStructNodes; }
-
   void visit_kid(const pdf::Object& kid, const Context& ctx, int depth) {
-    if (!count_node()) return;
+    if (full()) return;
+    ++nodes_;
     const auto ref = kid.reference_id();
     const pdf::Object d = ref ? kid.resolved() : kid;
     if (auto id = d.as_integer()) {
@@ -105,7 +102,8 @@ class TreeWalk {
     if (!mcid) return;
     const auto id = mcid->resolved().as_integer();
     if (!id) return;
-    add_mcid(*id, page_of(d).has_value() ? page_of(d) : ctx.page, ctx);
+    const auto own = page_of(d);
+    add_mcid(*id, own ? own : ctx.page, ctx);
   }
 
   void visit_element(const pdf::Object& d, const Context& parent, int depth) {

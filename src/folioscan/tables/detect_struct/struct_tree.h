@@ -31,6 +31,7 @@ inline constexpr int kMaxRoleMapSteps = 32;
 struct StructTreeRequest {
   bool tables = true;
   bool roles = false;
+  std::size_t max_nodes = kMaxStructNodes;
 };
 
 struct StructTree {

@@ -154,6 +154,33 @@ TEST(StructTreeTest, DeepChainsStopAtTheDepthCap) {
   EXPECT_TRUE(deep.roles.empty());
 }
 
+TEST(StructTreeTest, TheNodeCapKeepsWhatWasReadBeforeIt) {
+  const auto doc = open(pdf_with_tree(kTree));
+  // Document, MyTable, THead, TR, TH, its id, TH, its MCR: the header row only.
+  const StructTree t = read_struct_tree(doc, StructTreeRequest{true, true, 8});
+  EXPECT_TRUE(t.truncated);
+  ASSERT_EQ(t.tables.size(), 1u);
+  ASSERT_EQ(t.tables[0].rows.size(), 1u);
+  EXPECT_EQ(t.tables[0].rows[0].size(), 2u);
+  EXPECT_EQ(t.roles.at(1).size(), 2u);
+}
+
+TEST(StructTreeTest, TablesByPageCarryThatPagesRows) {
+  StructTable t;
+  StructRow broken;  // a row breaking over the end of page 1, and one naming ten pages
+  broken.push_back(StructCell{{{1, 1}}, false});
+  broken.push_back(StructCell{{{2, 2}}, false});
+  StructRow scattered;
+  for (std::uint32_t p = 1; p <= 10; ++p) scattered.push_back(StructCell{{{p, p}}, false});
+  t.rows = {broken, StructRow{StructCell{{{5, 2}}, true}}, scattered};
+  const PageStructTables by_page = struct_tables_by_page({t});
+  EXPECT_EQ(by_page.size(), kMaxRowPages);
+  EXPECT_EQ(by_page.at(1).at(0).rows.size(), 2u);
+  EXPECT_EQ(by_page.at(2).at(0).rows.size(), 3u);
+  EXPECT_EQ(by_page.at(3).at(0).rows.size(), 1u);
+  EXPECT_EQ(by_page.count(kMaxRowPages + 1), 0u);
+}
+
 TEST(StructTreeTest, HugeRowsAreReadAndDetectedWithinBounds) {
   constexpr int kCells = 20000;
   std::string kids;
