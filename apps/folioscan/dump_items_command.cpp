@@ -17,6 +17,7 @@
 #include "commands.h"
 #include "item_json.h"
 #include "layout_lines.h"
+#include "page_list.h"
 #include "line_table_json.h"
 #include "page_list.h"
 #include "table_json.h"

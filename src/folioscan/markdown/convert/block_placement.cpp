@@ -4,7 +4,7 @@
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/markdown/convert/box_attachment.h"
+#include "folioscan/markdown/chart_regions.h"
 
 namespace folioscan::markdown::convert {
 namespace {
@@ -86,7 +86,7 @@ bool block_goes_before(const PlacedBlock& block, const extractor::layout::TextLi
   Position pl;
   const std::vector<PageBox> region{split.region};
   const bool attached = std::any_of(line.items.begin(), line.items.end(),
-                                    [&](const auto& it) { return item_attached_to_any_box(it, region); });
+                                    [&](const auto& it) { return item_attached_to_box(it, region); });
   if (attached) {
     pl = {1, false};
   } else {

@@ -1,5 +1,6 @@
 #include "folioscan/markdown/convert/convert.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -137,9 +138,9 @@ void Writer::change_page(std::uint32_t page) {
     out_ += "\n\n";
   }
   // Pages with blocks and no lines get their blocks here, without a marker.
-  for (const std::uint32_t q : pages_) {
-    if (q <= page_ || q >= page) continue;
-    emit_blocks(q);
+  const auto first = std::upper_bound(pages_.begin(), pages_.end(), page_);
+  for (auto q = first; q != pages_.end() && *q < page; ++q) {
+    emit_blocks(*q);
     close_paragraph();
     out_ += "\n\n";
   }
@@ -295,8 +296,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
 std::string Writer::finish() {
   flush_code();
   if (page_ != 0) emit_blocks(page_);
-  for (const std::uint32_t q : pages_)
-    if (q > page_) emit_blocks(q);
+  for (auto q = std::upper_bound(pages_.begin(), pages_.end(), page_); q != pages_.end(); ++q) emit_blocks(*q);
   if (paragraph_open_) out_ += '\n';
   return std::move(out_);
 }

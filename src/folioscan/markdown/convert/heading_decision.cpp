@@ -10,9 +10,8 @@
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/bold_runs.h"
-#include "folioscan/markdown/convert/box_attachment.h"
+#include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/convert/line_facts.h"
-#include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
 
 namespace folioscan::markdown::convert {
@@ -208,9 +207,11 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     const std::size_t n = l - k + 1;
     if (n >= 2 && words > kBoldProseWords) {
       std::string joined;
-      for (std::size_t j = k; j <= l; ++j) {
-        if (j > k) joined += ' ';
-        joined += types::line_plain_text(lines[j]);
+      bool first = true;
+      for (const auto& t : plain_line_texts(&lines[k], &lines[l] + 1)) {
+        if (!first) joined += ' ';
+        joined += t;
+        first = false;
       }
       if (reads_as_quotation(chars::trim(joined))) {
         for (std::size_t j = k; j <= l; ++j) {
@@ -230,7 +231,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     const auto charts = chart_regions.find(lines[i].page);
     if (charts != chart_regions.end() && !charts->second.empty()) {
       for (const auto& it : lines[i].items)
-        if (item_attached_to_any_box(it, charts->second)) {
+        if (item_attached_to_box(it, charts->second)) {
           sets.excluded.insert(i);
           break;
         }

@@ -30,7 +30,6 @@ bool line_all_bold(const TextLine& line);
 std::pair<char32_t, std::size_t> char_at(std::string_view text, std::size_t at);
 // The first character (U+FFFD for an ill-formed byte); none for "".
 std::optional<char32_t> first_char(std::string_view text);
-std::optional<char32_t> last_char(std::string_view text);
 // Pieces between runs of Unicode white space.
 std::vector<std::string_view> split_words(std::string_view text);
 std::size_t word_count(std::string_view text);
@@ -39,7 +38,8 @@ bool has_lowercase_start(std::string_view text);
 // A-Z, or from U+00C0 up an uppercase letter.
 bool has_uppercase_start(std::string_view text);
 
-// Each line's plain text (no markup), untrimmed, in line order.
-std::vector<std::string> plain_line_texts(const std::vector<TextLine>& lines);
+// Each line's plain text (no markup), untrimmed, in line order, for the
+// lines [first, last).
+std::vector<std::string> plain_line_texts(const TextLine* first, const TextLine* last);
 
 }  // namespace folioscan::markdown::convert

@@ -165,7 +165,7 @@ std::vector<TextLine> merge_heading_continuations(std::vector<TextLine> lines, f
   for (auto& cur : lines) {
     const auto level = convert::line_heading_level(cur, base, tiers, struct_roles);
     bool merge = false;
-    if (!out.empty() && !cur.items.empty()) {
+    if (!out.empty() && !cur.items.empty() && out.back().items.size() < kMaxMergedHeadingItems) {
       const TextLine& prev = out.back();
       const float gap = prev.y - cur.y;
       const float fs = line_size(cur, base);

@@ -4,6 +4,7 @@
 // Each takes the document's lines in reading order and returns the new list.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "folioscan/layout/text_line.h"
@@ -18,6 +19,9 @@ using extractor::layout::TextLine;
 inline constexpr float kDropCapSizeRatio = 2.5f;
 // Joined headings and titles stay within this many words.
 inline constexpr std::size_t kMaxMergedHeadingWords = 20;
+// Lines of empty items add no words, so a hostile run of them could join
+// without end; a joined line stops taking lines at this many items.
+inline constexpr std::size_t kMaxMergedHeadingItems = 512;
 
 // A drop cap's text is prepended to the first lowercase-starting line of its
 // page that opens a paragraph (the first line kept so far, or one after a
