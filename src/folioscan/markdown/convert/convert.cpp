@@ -28,8 +28,6 @@ constexpr float kNoPreviousY = std::numeric_limits<float>::max();
 constexpr float kBoldRunFollowRatio = 1.2f;
 // A list continuation lies less than this many body sizes below.
 constexpr float kListFollowRatio = 7.0f;
-constexpr float kListLeftSlack = 5.0f;
-constexpr float kListRightSlack = 50.0f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
