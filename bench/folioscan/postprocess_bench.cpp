@@ -3,7 +3,14 @@
 // tables and code): the time should grow linearly with the size. A third run
 // feeds one 1 MB letter run followed by "- x", the shape that backtracks
 // quadratically without run-start anchoring.
+//
+// glibc serves blocks above its mmap threshold (at most 32 MiB) with fresh
+// mappings and returns them on free, so every 50 MB copy pays its page
+// faults again while 25 MB copies reuse heap pages; that alone made 50 MB
+// cost three times 25 MB on a loaded machine. The threshold is raised here
+// so that both sizes measure the same work.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <random>
 #include <string>
@@ -47,7 +54,12 @@ std::string made_up_markdown(std::size_t bytes) {
   return out;
 }
 
+constexpr int kMmapThreshold = 512 << 20;
+constexpr int kTrimThreshold = 1 << 30;
+
 void BM_PostprocessMarkdown(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   const std::string text = made_up_markdown(static_cast<std::size_t>(state.range(0)) << 20);
   folioscan::markdown::MarkdownOptions options;
   options.collapse_dot_leaders = true;

@@ -17,11 +17,16 @@ bool ascii_digits(std::string_view s) {
 }  // namespace
 
 std::string_view trim_ws_start(std::string_view s) {
-  // Trim by characters: walk UTF-8 sequences.
+  // Trim by characters: walk UTF-8 sequences (ASCII answered directly).
   std::size_t b = 0;
   while (b < s.size()) {
     auto c0 = static_cast<unsigned char>(s[b]);
-    std::size_t len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
+    if (c0 < 0x80) {
+      if (!base::text::is_white_space(c0)) break;
+      ++b;
+      continue;
+    }
+    std::size_t len = c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
     auto c = text::decode_utf8(s.substr(b, len));
     if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     b += len;
@@ -32,6 +37,12 @@ std::string_view trim_ws_start(std::string_view s) {
 std::string_view trim_ws_end(std::string_view s) {
   std::size_t e = s.size();
   while (e > 0) {
+    auto last = static_cast<unsigned char>(s[e - 1]);
+    if (last < 0x80) {
+      if (!base::text::is_white_space(last)) break;
+      --e;
+      continue;
+    }
     std::size_t s0 = e - 1;
     while (s0 > 0 && (static_cast<unsigned char>(s[s0]) & 0xC0) == 0x80) --s0;
     auto c = text::decode_utf8(s.substr(s0, e - s0));

@@ -13,6 +13,15 @@ namespace {
 
 bool is_rule_or_empty(std::string_view t) { return t.empty() || t == "---"; }
 
+// Page-number lines start with a digit, a dash or "page"; anything else is
+// answered without the full test.
+bool is_page_number_line(std::string_view trimmed) {
+  if (trimmed.empty()) return false;
+  const char c = trimmed.front();
+  if (!(c >= '0' && c <= '9') && c != '-' && c != 'p' && c != 'P') return false;
+  return text_utils::is_page_label(trimmed);
+}
+
 // The character starting at byte `i`, or none at the end.
 std::optional<char32_t> char_at(std::string_view s, std::size_t i) {
   if (i >= s.size()) return std::nullopt;
@@ -85,7 +94,7 @@ std::string remove_page_number_lines(std::string_view text) {
   bool first = true;
   const std::size_t n = lines.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (text_utils::is_page_label(trimmed(i))) {
+    if (is_page_number_line(trimmed(i))) {
       const bool before_clear = i == 0 || is_rule_or_empty(trimmed(i - 1));
       const bool after_clear = i + 1 == n || is_rule_or_empty(trimmed(i + 1));
       const bool rule_after = i + 1 < n && trimmed(i + 1) == "---";

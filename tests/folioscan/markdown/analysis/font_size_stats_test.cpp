@@ -104,3 +104,21 @@ TEST(ParagraphThreshold, FollowsTheMedianGap) {
 
 }  // namespace
 }  // namespace folioscan::markdown::analysis
+
+namespace folioscan::markdown::analysis {
+namespace {
+
+TEST(BaseSize, NonFiniteInputGivesNumbers) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<TextLine> lines;
+  for (float v : {nan, inf, -inf, 3e38f, -3e38f, 0.0f}) {
+    lines.push_back(text_line("a line of several ordinary words here", v, 1, v));
+  }
+  EXPECT_EQ(correct_base_size(lines, 10.0f), 10.0f);
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines, 10.0f), 18.0f);
+  EXPECT_EQ(line_font_size_stats(lines).total, 2u);  // inf and 3e38
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::analysis

@@ -218,3 +218,22 @@ TEST(EdgeBlocks, MatchEdgeBlockDirectly) {
 
 }  // namespace
 }  // namespace folioscan::markdown::furniture
+
+namespace folioscan::markdown::furniture {
+namespace {
+
+TEST(Furniture, NonFiniteGeometryKeepsTheBody) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (std::uint32_t pages : {1u, 3u}) {
+    Pages doc;
+    for (std::uint32_t p = 1; p <= pages; ++p) {
+      doc.page(p, {text_line("Odd running header text", p == 1 ? nan : (p == 2 ? inf : -inf), p, nan, nan),
+                   text_line("x", 3e38f, p), text_line("y", -3e38f, p, inf, -inf)});
+    }
+    for (const auto& key : doc.removed(pages)) EXPECT_EQ(key.find(" of the running text"), std::string::npos) << key;
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::furniture

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "folioscan/markdown/heading/heading.h"
 #include "folioscan/markdown/markdown_lines.h"
@@ -121,6 +122,8 @@ struct Sidebar {
   float size = 8.0f;
   std::size_t body_between = 10;
   bool share_row = false;  // the second label at the height of a body line
+  // A body line beside the second label: its height and x offsets from it.
+  std::optional<std::pair<float, float>> neighbour = std::nullopt;
 };
 
 Doc sidebar_doc(const Sidebar& s) {
@@ -128,7 +131,9 @@ Doc sidebar_doc(const Sidebar& s) {
   float y = 740;
   for (std::size_t k = 0; k < s.labels.size(); ++k) {
     const bool shared = s.share_row && k == 1;
-    d.add(s.labels[k], 1, shared ? y - 14 : y - 7, 400, s.size, true, "Helvetica-Bold");
+    const float label_y = shared ? y - 14 : y - 7;
+    d.add(s.labels[k], 1, label_y, 400, s.size, true, "Helvetica-Bold");
+    if (k == 1 && s.neighbour) d.add("the body text beside it runs on.", 1, label_y + s.neighbour->first, 400 + s.neighbour->second);
     for (std::size_t i = 0; i < s.body_between; ++i) {
       y -= 14;
       d.add("the body text of this page runs on.", 1, y);
@@ -150,6 +155,10 @@ TEST(HeadingSequences, SidebarStyle) {
       {"labels at body size", Sidebar{.size = 10.0f}, 0},
       {"one repeated label", Sidebar{.labels = {"Key Point", "Key Point", "Key Point"}}, 0},
       {"a label beside a body line", Sidebar{.share_row = true}, 0},
+      {"a line 2.0 above, far right", Sidebar{.neighbour = std::pair(2.0f, 100.0f)}, 0},
+      {"a line 2.0 below, far left", Sidebar{.neighbour = std::pair(-2.0f, -30.0f)}, 0},
+      {"a line 2.5 above", Sidebar{.neighbour = std::pair(2.5f, 100.0f)}, 3},
+      {"a line at the height, 20 to the right", Sidebar{.neighbour = std::pair(0.0f, 20.0f)}, 3},
   };
   for (const auto& c : cases) {
     const Doc d = sidebar_doc(c.sidebar);

@@ -5,26 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include "folioscan/markdown/postprocess/regex.h"
+
 namespace folioscan::markdown {
 namespace {
 
-MarkdownOptions options(bool dot_leaders = false) {
+// The four switched steps on (dot leaders apart), or all four off.
+MarkdownOptions options(bool dot_leaders = false, bool switched_steps = true) {
   MarkdownOptions o;
   o.collapse_dot_leaders = dot_leaders;
-  o.repair_hyphenation = true;
-  o.remove_page_numbers = true;
-  o.link_urls = true;
+  o.repair_hyphenation = switched_steps;
+  o.remove_page_numbers = switched_steps;
+  o.link_urls = switched_steps;
   return o;
 }
 
-MarkdownOptions only_cleanup() {
-  MarkdownOptions o;
-  o.collapse_dot_leaders = false;
-  o.repair_hyphenation = false;
-  o.remove_page_numbers = false;
-  o.link_urls = false;
-  return o;
-}
+MarkdownOptions only_cleanup() { return options(false, false); }
 
 struct Case {
   const char* in;
@@ -142,6 +138,22 @@ TEST(Postprocess, LongRunsStayCorrect) {
   EXPECT_NE(out.find("http://x."), std::string::npos);
   // Invalid UTF-8 passes through.
   EXPECT_EQ(postprocess_markdown("caf\xC3 exam- ple \xFF", options()), "caf\xC3 exam- ple \xFF\n");
+}
+
+TEST(Postprocess, MatchLimitFailsInsteadOfRunningOn) {
+  // Nested quantifiers backtrack exponentially on a run not followed by the
+  // b (which must still occur later, or the match is refused at once).
+  const postprocess::Regex nested("(a+)+b");
+  ASSERT_TRUE(nested.valid());
+  const std::string subject = std::string(40, 'a') + "!b";
+  EXPECT_FALSE(nested.for_each_match(subject, [](const postprocess::RegexMatch&) {}));
+  EXPECT_EQ(nested.replace_all(subject, [](const postprocess::RegexMatch&) { return std::optional<std::string>("x"); }),
+            std::nullopt);
+  EXPECT_EQ(nested.replace_all("aab ab", [](const postprocess::RegexMatch& m) {
+    return std::optional<std::string>("<" + std::string(m.group(1)) + ">");
+  }),
+            "<aa> <a>");
+  EXPECT_FALSE(postprocess::Regex("(unclosed").valid());
 }
 
 }  // namespace
