@@ -28,6 +28,11 @@ constexpr float kWideMinGap = 6.0f;
 constexpr float kWideGapFactor = 1.85f;
 constexpr float kWideOverlap = 0.8f;
 
+// A rectangle chart needs a cluster of this many rectangles; a rule-grid
+// box this many vertical and horizontal rules.
+constexpr std::size_t kMinChartRects = tables::detect_rects::kMinClusterSize;
+constexpr std::size_t kMinGridSegments = 27 + 3;
+
 PageBox normalised(const PageBox& b) {
   return {std::fmin(b.x0, b.x1), std::fmin(b.y0, b.y1), std::fmax(b.x0, b.x1), std::fmax(b.y0, b.y1)};
 }
@@ -148,11 +153,26 @@ void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>&
   }
 }
 
+std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects,
+                                              const std::vector<LineSegment>& segments) {
+  std::map<std::uint32_t, std::size_t> rect_count, segment_count;
+  for (const auto& r : rects) ++rect_count[r.page];
+  for (const auto& s : segments) ++segment_count[s.page];
+  std::set<std::uint32_t> pages;
+  for (const auto& [page, n] : rect_count)
+    if (n >= kMinChartRects) pages.insert(page);
+  for (const auto& [page, n] : segment_count)
+    if (n >= kMinGridSegments) pages.insert(page);
+  return pages;
+}
+
 ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
                                    const std::vector<LineSegment>& segments) {
+  const auto candidates = chart_candidate_pages(rects, segments);
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
-  for (const auto& it : items)
-    if (is_text_kind(it)) by_page[it.page].push_back(it);
+  if (!candidates.empty())
+    for (const auto& it : items)
+      if (is_text_kind(it) && candidates.count(it.page)) by_page[it.page].push_back(it);
   ChartRegions out;
   collect_chart_regions(by_page, rects, segments, out);
   return out;

@@ -5,6 +5,7 @@
 // short label beside it) are kept out of the running text.
 #pragma once
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,10 @@ ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std
 void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>& page_items,
                            const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
                            ChartRegions& out);
+// The pages with enough rectangles or segments to hold a chart box at all;
+// no other page needs its items gathered for the chart detectors.
+std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects,
+                                              const std::vector<LineSegment>& segments);
 // Rectangle boxes first, then the ruling-line boxes that stand across a prose
 // gutter; each box swallows the boxes already kept that lie within 3 of it.
 std::vector<PageBox> merge_chart_boxes(const std::vector<PageBox>& rect_boxes, const std::vector<PageBox>& line_boxes,

@@ -5,15 +5,21 @@
 
 namespace folioscan::markdown {
 
-void record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
+bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
                        const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
-  tables.pages.insert(page);
   PlacedBlock block;
   block.markdown = detectors.render(table);
+  if (block.markdown.empty()) {
+    markdown_log::markdown().debug("page {}: {}x{} table renders to nothing; left as text", page, table.rows.size(),
+                                   table.columns.size());
+    return false;
+  }
+  tables.pages.insert(page);
   block.chart_split = chart_split;
   block.y = table.rows.empty() ? 0.0f : table.rows.front();
   block.x = table.columns.empty() ? 0.0f : table.columns.front();
   tables.blocks[page].push_back(std::move(block));
+  return true;
 }
 
 std::vector<std::size_t> global_indices_of(const std::vector<std::size_t>& positions,
@@ -63,8 +69,8 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<TextItem>
       log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);
       continue;
     }
-    ctx.consumed.insert(globals.begin(), globals.end());
-    record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors);
+    if (record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors))
+      ctx.consumed.insert(globals.begin(), globals.end());
   }
 }
 

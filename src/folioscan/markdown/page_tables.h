@@ -25,8 +25,9 @@ struct PageTables {
 using ConsumedItems = std::unordered_set<std::size_t>;
 
 // Renders the table and appends it to the page's blocks at its first row and
-// column positions (0 when it has none).
-void record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
+// column positions (0 when it has none). A table that renders to nothing is
+// not recorded (false), so its items stay in the text.
+bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
                        const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
 
 // Maps a detector's item positions through up to three index lists (each

@@ -134,7 +134,8 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     charts = *context.chart_regions;
   } else {
     std::map<std::uint32_t, std::vector<TextItem>> page_items;
-    for (const auto& [page, list] : pages) page_items[page] = list.items;
+    for (std::uint32_t page : chart_candidate_pages(rects, segments))
+      if (auto p = pages.find(page); p != pages.end()) page_items[page] = p->second.items;
     collect_chart_regions(page_items, rects, segments, charts);
   }
   const auto rects_by_page = by_page(rects);
@@ -149,7 +150,10 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     const float extent = types::items_horizontal_extent(list.items);
     auto c = charts.find(page);
     const auto& boxes = c == charts.end() ? kNoBoxes : c->second;
-    const auto outside = items_outside_regions(list.items, boxes);
+    // Without chart boxes every item is outside them: no copy needed.
+    std::vector<TextItem> outside_copy;
+    if (!boxes.empty()) outside_copy = items_outside_regions(list.items, boxes);
+    const auto& outside = boxes.empty() ? list.items : outside_copy;
     const std::size_t columns = extractor::layout::detect_columns(outside, page, false).size();
     if (!boxes.empty()) log.debug("page {}: {} chart region(s) masked from table detection", page, boxes.size());
     const auto& page_rects = page_of(rects_by_page, page);

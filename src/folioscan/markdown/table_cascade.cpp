@@ -49,8 +49,8 @@ struct BandRun {
                                      table.rows.size(), table.columns.size(), detector);
       return std::nullopt;
     }
+    if (!record_page_table(tables, in.page, std::move(table), chart_split, detectors)) return std::nullopt;
     consumed.insert(globals.begin(), globals.end());
-    record_page_table(tables, in.page, std::move(table), chart_split, detectors);
     return local;
   }
 
@@ -105,8 +105,7 @@ struct BandRun {
         if (auto t = detectors.hint(sub_items, hint.rects)) {
           // Every item of the region leaves the borderless pass, also those
           // the table did not use.
-          take(std::move(*t), &sub, "hint");
-          consume_band(sub);
+          if (take(std::move(*t), &sub, "hint")) consume_band(sub);
         }
       }
     }
@@ -183,8 +182,8 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
                 t.columns.size(), what);
       return;
     }
-    consumed.insert(globals.begin(), globals.end());
-    record_page_table(tables, in.page, std::move(t), chart_split, detectors);
+    if (record_page_table(tables, in.page, std::move(t), chart_split, detectors))
+      consumed.insert(globals.begin(), globals.end());
   };
   if (!tables.pages.count(in.page)) {
     const auto segments = thin_rect_segments(in.page_rects, in.page);

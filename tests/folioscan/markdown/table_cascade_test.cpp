@@ -59,6 +59,29 @@ TEST(TableCascadeTest, AnItemInTwoBandsGoesIntoOneTableOnly) {
   EXPECT_FALSE(consumed.count(107));  // the second band's items stay text
 }
 
+TEST(TableCascadeTest, ATableThatRendersToNothingLeavesItsItemsAsText) {
+  std::vector<TextItem> page;
+  std::vector<std::size_t> globals;
+  for (std::size_t i = 0; i < 8; ++i) {
+    page.push_back(text_at("w" + std::to_string(i), 50.0f * static_cast<float>(i), 700));
+    globals.push_back(i);
+  }
+  PageBands bands;
+  bands.bands = {band_of(page, 0, 8)};
+  const RunningEdgeKeys keys;
+  const std::vector<PageBox> no_boxes;
+  const std::vector<PageRect> no_rects;
+  const PageCascadeInput in{1, page, globals, bands, no_boxes, 1, 10, 300, keys, no_rects};
+  ConsumedItems consumed;
+  PageTables tables;
+  auto detectors = fake_detectors();
+  detectors.render = [](const DetectedTable&) { return std::string(); };
+  run_page_table_cascade(in, consumed, tables, std::nullopt, detectors);
+  EXPECT_TRUE(consumed.empty());
+  EXPECT_TRUE(tables.blocks.empty());
+  EXPECT_TRUE(tables.pages.empty());
+}
+
 TEST(TableCascadeTest, GroupsOfFiveItemsAreNotSearched) {
   std::vector<TextItem> page;
   std::vector<std::size_t> globals;
