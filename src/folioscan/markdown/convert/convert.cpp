@@ -28,8 +28,6 @@ constexpr float kNoPreviousY = std::numeric_limits<float>::max();
 constexpr float kBoldRunFollowRatio = 1.2f;
 // A list continuation lies less than this many body sizes below.
 constexpr float kListFollowRatio = 7.0f;
-constexpr float kListLeftSlack = 5.0f;
-constexpr float kListRightSlack = 50.0f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -107,6 +105,13 @@ class Writer {
   }
   void change_page(std::uint32_t page);
   void blocks_before(const TextLine& l);
+  // List items, tagged or by their text, and lines continuing them; false
+  // when the line is none of these.
+  bool list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
+                 const std::string& plain, float x, float dy);
+  // A block quote, a code line or a paragraph line.
+  void body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
+                 bool code_line, bool run);
 
   const MarkdownOptions& options_;
   const DocumentMeasures& doc_;
@@ -181,6 +186,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
     prev_x_ = x;
   };
 
+  // Paragraphs break on a gap beyond the threshold or a jump to the other
+  // column; a paragraph of bold prose takes a plain line only close below.
   const bool bold = line_all_bold(l);
   const bool run = sets_.bold_run.count(i) != 0;
   if (bold || run || !(paragraph_open_ && bold_run_flag_)) {
@@ -195,6 +202,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const std::string& plain = texts_[i];
   if (styled.empty()) return finish_line();
 
+  // Code lines collect until a line that is none; a line of only dots may
+  // continue the leader that ends the line before.
   const std::optional<StructType> type =
       doc_.struct_roles ? line_struct_type(l, doc_.struct_roles) : std::optional<StructType>{};
   const bool tagged_code = type && type->kind == StructKind::Code;
@@ -239,6 +248,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
 
+  if (list_line(l, type, styled, plain, x, dy)) return finish_line();
+  body_line(type, styled, plain, code_line, run);
+  finish_line();
+}
+
+bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
+                       const std::string& plain, float x, float dy) {
   const bool list_item = classify::is_list_item(plain);
   if (type && type->kind == StructKind::LI && !list_item && !list_.in_list) {
     close_paragraph();
@@ -248,7 +264,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     list_.in_list = true;
     list_.x = x;
     list_.x_known = !l.items.empty();
-    return finish_line();
+    return true;
   }
   if (options_.detect_list_items && list_item) {
     close_paragraph();
@@ -257,20 +273,25 @@ void Writer::line(const TextLine& l, std::size_t i) {
     list_.in_list = true;
     list_.x_known = !l.items.empty();
     if (list_.x_known) list_.x = x;
-    return finish_line();
+    return true;
   }
   if (list_.in_list) {
     if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
         dy < kListFollowRatio * doc_.base && !list_item && !analysis::has_dot_leader(plain)) {
+      // The item's line goes on: its line break becomes the space.
       if (!out_.empty() && out_.back() == '\n') out_.back() = ' ';
       out_ += styled;
       out_ += '\n';
       list_.x_known = true;
-      return finish_line();
+      return true;
     }
     list_.x_known = false;
   }
+  return false;
+}
 
+void Writer::body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
+                       bool code_line, bool run) {
   list_.in_list = false;
   if (type && type->kind == StructKind::BlockQuote) {
     close_paragraph();
@@ -290,7 +311,6 @@ void Writer::line(const TextLine& l, std::size_t i) {
     paragraph_open_ = true;
     prev_leader_ = leader;
   }
-  finish_line();
 }
 
 std::string Writer::finish() {

@@ -38,9 +38,6 @@ constexpr float kAcceptScore = 0.5f;
 constexpr float kRareSize = 0.97f;
 constexpr std::size_t kMaxRareWords = 9;
 constexpr std::uint32_t kMaxStyleTier = 5;
-// A list continuation sits between 5 left of the list's x and 50 right of it.
-constexpr float kListLeftSlack = 5.0f;
-constexpr float kListRightSlack = 50.0f;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",

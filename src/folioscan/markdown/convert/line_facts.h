@@ -16,6 +16,11 @@ namespace folioscan::markdown::convert {
 
 using extractor::layout::TextLine;
 
+// A line continues a list item when it starts between this far left of the
+// item's x and this far right of it.
+inline constexpr float kListLeftSlack = 5.0f;
+inline constexpr float kListRightSlack = 50.0f;
+
 // The first item's font size; `base` for a line without items.
 inline float line_size(const TextLine& line, float base) {
   return line.items.empty() ? base : line.items.front().font_size;
