@@ -128,7 +128,8 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
   return 10 * covered >= 6 * right.size();
 }
 
-// All of the page: items with the identity index map, rectangles, segments.
+}  // namespace
+
 PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& page_items,
                              const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments) {
   PageRegion r;
@@ -141,8 +142,6 @@ PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& pa
     if (s.page == page) r.lines.push_back(s);
   return r;
 }
-
-}  // namespace
 
 std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegment>& segments, std::uint32_t page,
                                                       float lo, float hi) {
