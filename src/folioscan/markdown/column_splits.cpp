@@ -24,6 +24,10 @@ constexpr std::size_t kMinSideEdges = 20;
 constexpr float kMiddleLow = 0.2f, kMiddleHigh = 0.8f;
 // Candidates closer than this are one gutter.
 constexpr float kSameGutter = 50.0f;
+// Each candidate costs a pass over the items. A page is some hundreds of
+// points wide, so 30-point gaps give a few dozen candidates at most; a page
+// with more is no two-column page, and is not scanned once per candidate.
+constexpr std::size_t kMaxGutterCandidates = 64;
 // Labels on the left (< 30% figures) and figures on the right (>= 70%)
 // sharing rows (>= 50% within 5) are a table, not two columns.
 constexpr float kLabelShare = 0.3f, kFigureShare = 0.7f, kRowShare = 0.5f, kRowTolerance = 5.0f;
@@ -123,7 +127,7 @@ std::vector<ColumnRange> detect_side_by_side_split(const std::vector<TextItem>& 
     const float mid = (xs[j - 1] + xs[j]) / 2.0f;
     if (lo <= mid && mid <= hi) candidates.push_back(mid);
   }
-  if (candidates.empty()) return {};
+  if (candidates.empty() || candidates.size() > kMaxGutterCandidates) return {};
   const std::size_t quota = n / 5;
   std::optional<float> best;
   std::size_t best_straddle = 0;

@@ -30,7 +30,11 @@ constexpr float kEndBefore = 60.0f, kEndAfter = 10.0f, kSpanBeyond = 20.0f;
 constexpr float kRowSlack = 2.0f;
 constexpr float kMaxRowPartnerWidth = 150.0f;
 constexpr std::size_t kMinMatchedRows = 2;
-constexpr float kVetoCoverage = 0.6f;
+// The split falls when spans cover 6 tenths of the right side's items.
+constexpr std::size_t kVetoCoverageTenths = 6;
+// Each relevant cluster costs a pass over the page's items; past this many a
+// page of thousands of rectangle clusters stops looking (the split stands).
+constexpr std::size_t kMaxVetoClusters = 256;
 
 // Panels: at least 60 boxes of 5 x 5, none over 10 median widths, at least 4
 // clusters, of which at least 4 panels of 30 boxes 30-400 wide, 10-400 tall,
@@ -96,9 +100,11 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
   }
   common::sort_f32_asc(partner_ys);
   std::vector<std::pair<float, float>> spans;
+  std::size_t examined = 0;
   for (const auto& cluster : clusters) {
     const Bounds c = cluster_bounds(cluster, boxes);
     if (!cluster_relevant(c, g)) continue;
+    if (++examined > kMaxVetoClusters) break;
     // Whether a row lies within the slack depends only on the rows so far,
     // so an ordered set answers it without a scan of every row.
     std::set<float> row_set;
@@ -125,10 +131,11 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
       return it->y >= s.first - kRowSlack && it->y <= s.second + kRowSlack;
     });
   }));
-  return 10 * covered >= 6 * right.size();
+  return 10 * covered >= kVetoCoverageTenths * right.size();
 }
 
-// All of the page: items with the identity index map, rectangles, segments.
+}  // namespace
+
 PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& page_items,
                              const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments) {
   PageRegion r;
@@ -141,8 +148,6 @@ PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& pa
     if (s.page == page) r.lines.push_back(s);
   return r;
 }
-
-}  // namespace
 
 std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegment>& segments, std::uint32_t page,
                                                       float lo, float hi) {

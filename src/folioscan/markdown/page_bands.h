@@ -40,6 +40,11 @@ std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegm
 std::vector<PageRect> collect_rects_in_column(const std::vector<PageRect>& rects, std::uint32_t page, float lo,
                                               float hi, float width);
 
+// All of the page: its items with the identity index map, its rectangles and
+// segments.
+PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& page_items,
+                             const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments);
+
 struct PageBands {
   std::vector<PageRegion> bands;
   bool was_split = false;

@@ -188,11 +188,7 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
   if (!tables.pages.count(in.page)) {
     const auto segments = thin_rect_segments(in.page_rects, in.page);
     if (segments.size() >= kMinThinRules) {
-      PageRegion whole;
-      whole.items = in.page_items;
-      whole.item_indices.resize(in.page_items.size());
-      for (std::size_t i = 0; i < in.page_items.size(); ++i) whole.item_indices[i] = i;
-      auto [items, local] = outside_charts(whole);
+      auto [items, local] = outside_charts(whole_page_region(in.page, in.page_items, {}, {}));
       for (auto& t : tables::detect_lines::detect_line_tables(items, segments, in.page, true, true))
         record(std::move(t), local, "thin-rule");
     }

@@ -36,71 +36,59 @@ PageRegion band_of(const std::vector<TextItem>& page, std::size_t from, std::siz
   return r;
 }
 
-TEST(TableCascadeTest, AnItemInTwoBandsGoesIntoOneTableOnly) {
-  std::vector<TextItem> page;
+// One page of `n` items in a row, global indices from `first_global`, cut
+// into the given bands, run through the cascade.
+struct CascadePage {
+  std::vector<TextItem> items;
   std::vector<std::size_t> globals;
-  for (std::size_t i = 0; i < 13; ++i) {
-    page.push_back(text_at("w" + std::to_string(i), 50.0f + 20.0f * static_cast<float>(i), 700));
-    globals.push_back(100 + i);
-  }
   PageBands bands;
-  bands.bands = {band_of(page, 0, 7), band_of(page, 6, 13)};  // item 6 sits on the gutter
-  bands.was_split = true;
   const RunningEdgeKeys keys;
   const std::vector<PageBox> no_boxes;
   const std::vector<PageRect> no_rects;
-  const PageCascadeInput in{1, page, globals, bands, no_boxes, 2, 10, 300, keys, no_rects};
   ConsumedItems consumed;
   PageTables tables;
-  run_page_table_cascade(in, consumed, tables, std::nullopt, fake_detectors());
-  ASSERT_EQ(tables.blocks[1].size(), 1u);
-  EXPECT_EQ(tables.blocks[1][0].markdown, "w0");
-  EXPECT_EQ(consumed.size(), 7u);
-  EXPECT_FALSE(consumed.count(107));  // the second band's items stay text
+
+  CascadePage(std::size_t n, std::size_t first_global) {
+    for (std::size_t i = 0; i < n; ++i) {
+      items.push_back(text_at("w" + std::to_string(i), 50.0f + 20.0f * static_cast<float>(i), 700));
+      globals.push_back(first_global + i);
+    }
+  }
+  void run(const TableDetectorSet& detectors) {
+    const PageCascadeInput in{1, items, globals, bands, no_boxes, bands.bands.size(), 10, 300, keys, no_rects};
+    run_page_table_cascade(in, consumed, tables, std::nullopt, detectors);
+  }
+};
+
+TEST(TableCascadeTest, AnItemInTwoBandsGoesIntoOneTableOnly) {
+  CascadePage page(13, 100);
+  page.bands.bands = {band_of(page.items, 0, 7), band_of(page.items, 6, 13)};  // item 6 sits on the gutter
+  page.bands.was_split = true;
+  page.run(fake_detectors());
+  ASSERT_EQ(page.tables.blocks[1].size(), 1u);
+  EXPECT_EQ(page.tables.blocks[1][0].markdown, "w0");
+  EXPECT_EQ(page.consumed.size(), 7u);
+  EXPECT_FALSE(page.consumed.count(107));  // the second band's items stay text
 }
 
 TEST(TableCascadeTest, ATableThatRendersToNothingLeavesItsItemsAsText) {
-  std::vector<TextItem> page;
-  std::vector<std::size_t> globals;
-  for (std::size_t i = 0; i < 8; ++i) {
-    page.push_back(text_at("w" + std::to_string(i), 50.0f * static_cast<float>(i), 700));
-    globals.push_back(i);
-  }
-  PageBands bands;
-  bands.bands = {band_of(page, 0, 8)};
-  const RunningEdgeKeys keys;
-  const std::vector<PageBox> no_boxes;
-  const std::vector<PageRect> no_rects;
-  const PageCascadeInput in{1, page, globals, bands, no_boxes, 1, 10, 300, keys, no_rects};
-  ConsumedItems consumed;
-  PageTables tables;
+  CascadePage page(8, 0);
+  page.bands.bands = {band_of(page.items, 0, 8)};
   auto detectors = fake_detectors();
   detectors.render = [](const DetectedTable&) { return std::string(); };
-  run_page_table_cascade(in, consumed, tables, std::nullopt, detectors);
-  EXPECT_TRUE(consumed.empty());
-  EXPECT_TRUE(tables.blocks.empty());
-  EXPECT_TRUE(tables.pages.empty());
+  page.run(detectors);
+  EXPECT_TRUE(page.consumed.empty());
+  EXPECT_TRUE(page.tables.blocks.empty());
+  EXPECT_TRUE(page.tables.pages.empty());
 }
 
 TEST(TableCascadeTest, GroupsOfFiveItemsAreNotSearched) {
-  std::vector<TextItem> page;
-  std::vector<std::size_t> globals;
-  for (std::size_t i = 0; i < 5; ++i) {
-    page.push_back(text_at("w", 50.0f * static_cast<float>(i), 700));
-    globals.push_back(i);
-  }
-  PageBands bands;
-  bands.bands = {band_of(page, 0, 5)};
-  const RunningEdgeKeys keys;
-  const std::vector<PageBox> no_boxes;
-  const std::vector<PageRect> no_rects;
-  const PageCascadeInput in{1, page, globals, bands, no_boxes, 1, 10, 300, keys, no_rects};
-  ConsumedItems consumed;
-  PageTables tables;
+  CascadePage page(5, 0);
+  page.bands.bands = {band_of(page.items, 0, 5)};
   std::size_t calls = 0;
-  run_page_table_cascade(in, consumed, tables, std::nullopt, fake_detectors(&calls));
+  page.run(fake_detectors(&calls));
   EXPECT_EQ(calls, 0u);
-  EXPECT_TRUE(tables.blocks.empty());
+  EXPECT_TRUE(page.tables.blocks.empty());
 }
 
 TEST(TableCascadeTest, ThinRectanglesActAsRulesFromTen) {
