@@ -4,6 +4,7 @@
 // verdict can be checked alone. Per table a line "page N <detector> RxC",
 // with " contents" for a contents list, then the table's Markdown. With
 // FOLIOSCAN_LOG=debug the detectors log what they reject.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -20,7 +21,9 @@
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
+#include "folioscan/common/float_orderings.h"
 #include "folioscan/tables/column_table.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/hint_table.h"
@@ -62,6 +65,22 @@ std::vector<DetectedTable> hint_tables(const PageInput& p) {
   return out;
 }
 
+// The borderless detector wants the body size and the text width: on a whole
+// page by itself, the median item size (the upper one) and the items' extent.
+std::vector<DetectedTable> heuristic_tables(const PageInput& p) {
+  if (p.items.empty()) return {};
+  std::vector<float> sizes;
+  float lo = p.items.front().x, hi = p.items.front().x + p.items.front().width;
+  for (const auto& it : p.items) {
+    sizes.push_back(it.font_size);
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  common::sort_f32_asc(sizes);
+  return tables::detect_heuristic::detect_heuristic_tables(p.items, sizes[sizes.size() / 2], false,
+                                                           std::max(1.0f, hi - lo));
+}
+
 std::vector<DetectedTable> column_tables(const PageInput& p) {
   std::vector<DetectedTable> out;
   if (auto t = tables::detect_column_table(p.items, p.page)) out.push_back(std::move(*t));
@@ -73,6 +92,7 @@ const NamedDetector kDetectors[] = {
     {"rect", rect_tables},
     {"line", line_tables},
     {"hint", hint_tables},
+    {"heuristic", heuristic_tables},
     {"column", column_tables},
 };
 

@@ -30,6 +30,7 @@
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/hint_table.h"
+#include "folioscan/tables/whole_page_heuristic.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
@@ -77,6 +78,9 @@ Detector hint_detector() {
     return out;
   };
 }
+Detector heuristic_detector() {
+  return [](const PageInput& p) { return folioscan::tables::heuristic_tables_on_page(p.items); };
+}
 Detector column_detector() {
   return [](const PageInput& p) {
     std::vector<DetectedTable> out;
@@ -97,7 +101,10 @@ std::vector<DetectorSet> detector_sets() {
       {"rects+lines", {rect_detector(), line_detector()}},
       {"hint", {hint_detector()}},
       {"column", {column_detector()}},
+      {"heuristic", {heuristic_detector()}},
       {"rects+lines+hint+column", {rect_detector(), line_detector(), hint_detector(), column_detector()}},
+      {"rects+lines+hint+heuristic+column",
+       {rect_detector(), line_detector(), hint_detector(), heuristic_detector(), column_detector()}},
   };
 }
 

@@ -25,6 +25,7 @@
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/format.h"
 #include "folioscan/tables/hint_table.h"
+#include "folioscan/tables/whole_page_heuristic.h"
 
 namespace folioscan::tables {
 namespace {
@@ -54,6 +55,7 @@ const std::vector<std::pair<std::string, Detector>>& detectors() {
            if (auto t = detect_hint_region_table(p.items, region)) out.push_back(std::move(*t));
          return out;
        }},
+      {"heuristic", [](const PageInput& p) { return heuristic_tables_on_page(p.items); }},
       {"column",
        [](const PageInput& p) {
          std::vector<DetectedTable> out;
