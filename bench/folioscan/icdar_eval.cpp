@@ -1,7 +1,7 @@
 // Table detection and structure scores on ICDAR 2013 (EU half): every page
 // through the detectors of each set, in process, as whole pages.
 //
-//   folioscan_icdar_eval [DIR]   (default: the shared corpus's icdar2013-eu)
+//   folioscan_icdar_eval [DIR]   (default: icdar2013-eu of FOLIOSCAN_CORPUS, else of the shared corpus)
 //
 // Regions: a found table's box is the box of the items it took; it matches a
 // ground-truth region of its page at IoU >= 0.5. Recall counts matched
@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/hint_table.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
@@ -76,6 +78,9 @@ Detector hint_detector() {
     return out;
   };
 }
+Detector heuristic_detector() {
+  return [](const PageInput& p) { return folioscan::tables::detect_heuristic::detect_heuristic_tables_on_page(p.items); };
+}
 Detector column_detector() {
   return [](const PageInput& p) {
     std::vector<DetectedTable> out;
@@ -96,7 +101,10 @@ std::vector<DetectorSet> detector_sets() {
       {"rects+lines", {rect_detector(), line_detector()}},
       {"hint", {hint_detector()}},
       {"column", {column_detector()}},
+      {"heuristic", {heuristic_detector()}},
       {"rects+lines+hint+column", {rect_detector(), line_detector(), hint_detector(), column_detector()}},
+      {"rects+lines+hint+heuristic+column",
+       {rect_detector(), line_detector(), hint_detector(), heuristic_detector(), column_detector()}},
   };
 }
 
@@ -306,7 +314,8 @@ double ratio(std::size_t a, std::size_t b) { return b ? double(a) / double(b) : 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::path(FOLIOSCAN_CORPUS_DIR) / "icdar2013-eu";
+  const char* corpus = std::getenv("FOLIOSCAN_CORPUS");
+  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::path(corpus ? corpus : FOLIOSCAN_CORPUS_DIR) / "icdar2013-eu";
   std::vector<fs::path> pdfs;
   if (fs::exists(dir))
     for (const auto& e : fs::directory_iterator(dir))
