@@ -141,12 +141,13 @@ int run_tables(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  auto input = load_document("tables", file, pages_wanted, {});
-  if (!input) return 1;
-  const auto& r = input->extraction;
+  auto loaded = load_document("tables", file, pages_wanted, {});
+  if (!loaded) return 1;
+  const auto& r = loaded->extraction;
   std::map<std::uint32_t, PageInput> inputs;
-  for (const auto& page : input->pages)
-    if (!pages_wanted || pages_wanted->count(page.number)) inputs[page.number] = PageInput{page.number, {}, {}, {}, tagged, {}};
+  for (const auto& page : loaded->pages)
+    if (!pages_wanted || pages_wanted->count(page.number))
+      inputs[page.number] = PageInput{page.number, {}, {}, {}, tagged, {}};
   for (const auto& item : r.items)
     if (auto at = inputs.find(item.page); at != inputs.end() && is_text(item)) at->second.items.push_back(item);
   for (const auto& rc : r.rects)
@@ -154,9 +155,9 @@ int run_tables(int argc, char** argv) {
   for (const auto& l : r.lines)
     if (auto at = inputs.find(l.page); at != inputs.end()) at->second.lines.push_back(l);
   std::string out;
-  for (auto& [n, input] : inputs) {
-    input.rect_result = tables::detect_rects::detect_rect_tables(input.items, input.rects, n);
-    append_page(out, input);
+  for (auto& [n, page] : inputs) {
+    page.rect_result = tables::detect_rects::detect_rect_tables(page.items, page.rects, n);
+    append_page(out, page);
     std::fwrite(out.data(), 1, out.size(), stdout);
     out.clear();
   }
