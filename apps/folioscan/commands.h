@@ -6,6 +6,8 @@ namespace folioscan::cli {
 
 int run_fonts(int argc, char** argv);
 int run_dump_items(int argc, char** argv);
+int run_convert(int argc, char** argv);
+int run_render_items(int argc, char** argv);
 int run_tables(int argc, char** argv);
 
 }  // namespace folioscan::cli

@@ -15,13 +15,14 @@
 #include <string_view>
 
 #include "commands.h"
+#include "document_input.h"
 #include "item_json.h"
 #include "layout_lines.h"
+#include "page_list.h"
 #include "line_table_json.h"
 #include "page_list.h"
 #include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
-#include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::cli {
@@ -100,34 +101,15 @@ int run_dump_items(int argc, char** argv) {
                  "[--tables[=rects|lines]]\n");
     return 2;
   }
-  auto doc = pdf::Document::open_file(file);
-  if (!doc.ok()) {
-    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, doc.error().message.c_str());
-    return 1;
-  }
-  auto pages = doc->pages();
-  if (!pages.ok()) {
-    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, pages.error().message.c_str());
-    return 1;
-  }
-  if (pages_wanted && !pages_wanted->empty() && *pages_wanted->rbegin() > pages->size()) {
-    std::fprintf(stderr, "folioscan dump-items: %s: page %u is past the last page (the document has %zu)\n", file,
-                 static_cast<unsigned>(*pages_wanted->rbegin()), pages->size());
-    return 1;
-  }
-  auto maps = tounicode::scan_document_char_maps(*doc);
-  extractor::DriverOptions options;
-  options.requested_pages = pages_wanted;
-  options.extraction.collect_glyph_records = glyph_records;
-  options.detectors = table_detectors();
-  auto r = extractor::extract_page_text(*doc, maps, options);
-  if (!r.ok()) {
-    std::fprintf(stderr, "folioscan dump-items: %s: %s\n", file, r.error().c_str());
-    return 1;
-  }
+  extractor::ExtractionOptions extraction;
+  extraction.collect_glyph_records = glyph_records;
+  auto input = load_document("dump-items", file, pages_wanted, extraction);
+  if (!input) return 1;
+  auto& r = input->extraction;
+  const auto& pages = input->pages;
   if (lines_stage) {
     std::string text;
-    write_layout_lines(std::move(*r), {pages_wanted, static_cast<std::uint32_t>(pages->size()), keep_page_numbers}, text,
+    write_layout_lines(std::move(r), {pages_wanted, static_cast<std::uint32_t>(pages.size()), keep_page_numbers}, text,
                        [](std::string& o) { flush(o, false); });
     flush(text, true);
     return 0;
@@ -136,16 +118,16 @@ int run_dump_items(int argc, char** argv) {
   // fields (which the driver lists after the last page) come last.
   std::map<std::uint32_t, std::vector<const extractor::TextItem*>> items;
   std::vector<const extractor::TextItem*> fields;
-  for (const auto& item : r->items) {
+  for (const auto& item : r.items) {
     if (pages_wanted && !pages_wanted->count(item.page)) continue;
     (item.kind == extractor::TextItemKind::FormField ? fields : items[item.page]).push_back(&item);
   }
   std::map<std::uint32_t, std::vector<const extractor::PageRect*>> rects;
   std::map<std::uint32_t, std::vector<const extractor::PageLine*>> lines;
-  for (const auto& rc : r->rects) rects[rc.page].push_back(&rc);
-  for (const auto& l : r->lines) lines[l.page].push_back(&l);
+  for (const auto& rc : r.rects) rects[rc.page].push_back(&rc);
+  for (const auto& l : r.lines) lines[l.page].push_back(&l);
   std::string out;
-  for (const auto& page : *pages) {
+  for (const auto& page : pages) {
     const std::uint32_t n = page.number;
     if (pages_wanted && !pages_wanted->count(n)) continue;
     for (const auto* item : items[n]) append_item_line(out, *item);
@@ -156,7 +138,7 @@ int run_dump_items(int argc, char** argv) {
   }
   for (const auto* item : fields) append_item_line(out, *item);
   // The tallies cover every extracted page, context-only pages included.
-  for (const auto& [name, counts] : r->glyph_record_totals) append_glyph_totals_line(out, name, counts);
+  for (const auto& [name, counts] : r.glyph_record_totals) append_glyph_totals_line(out, name, counts);
   flush(out, true);
   return 0;
 }

@@ -18,6 +18,10 @@ const Subcommand kSubcommands[] = {
     {"fonts", folioscan::cli::run_fonts, "FILE  one JSON line per font: maps and decoded codes"},
     {"dump-items", folioscan::cli::run_dump_items,
      "FILE [--pages LIST] [--glyph-records]  one JSON line per text item, then the pages' rectangles and lines"},
+    {"convert", folioscan::cli::run_convert,
+     "FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged]  the pages' Markdown"},
+    {"render-items", folioscan::cli::run_render_items,
+     "DUMP|-  dump-items lines rendered as one document, page furniture removed"},
     {"tables", folioscan::cli::run_tables,
      "FILE [--pages LIST] [--tagged]  every table detector on each whole page: \"page N DETECTOR RxC\", then the table"},
 };

@@ -15,12 +15,13 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "document_input.h"
 #include "page_list.h"
-#include "table_json.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/document.h"
 #include "folioscan/tables/column_table.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/hint_table.h"
@@ -62,6 +63,10 @@ std::vector<DetectedTable> hint_tables(const PageInput& p) {
   return out;
 }
 
+std::vector<DetectedTable> heuristic_tables(const PageInput& p) {
+  return tables::detect_heuristic::detect_heuristic_tables_on_page(p.items);
+}
+
 std::vector<DetectedTable> column_tables(const PageInput& p) {
   std::vector<DetectedTable> out;
   if (auto t = tables::detect_column_table(p.items, p.page)) out.push_back(std::move(*t));
@@ -73,6 +78,7 @@ const NamedDetector kDetectors[] = {
     {"rect", rect_tables},
     {"line", line_tables},
     {"hint", hint_tables},
+    {"heuristic", heuristic_tables},
     {"column", column_tables},
 };
 
@@ -141,43 +147,23 @@ int run_tables(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  auto doc = pdf::Document::open_file(file);
-  if (!doc.ok()) {
-    std::fprintf(stderr, "folioscan tables: %s: %s\n", file, doc.error().message.c_str());
-    return 1;
-  }
-  auto pages = doc->pages();
-  if (!pages.ok()) {
-    std::fprintf(stderr, "folioscan tables: %s: %s\n", file, pages.error().message.c_str());
-    return 1;
-  }
-  if (pages_wanted && !pages_wanted->empty() && *pages_wanted->rbegin() > pages->size()) {
-    std::fprintf(stderr, "folioscan tables: %s: page %u is past the last page (the document has %zu)\n", file,
-                 static_cast<unsigned>(*pages_wanted->rbegin()), pages->size());
-    return 1;
-  }
-  auto maps = tounicode::scan_document_char_maps(*doc);
-  extractor::DriverOptions options;
-  options.requested_pages = pages_wanted;
-  options.detectors = table_detectors();
-  auto r = extractor::extract_page_text(*doc, maps, options);
-  if (!r.ok()) {
-    std::fprintf(stderr, "folioscan tables: %s: %s\n", file, r.error().c_str());
-    return 1;
-  }
+  auto loaded = load_document("tables", file, pages_wanted, {});
+  if (!loaded) return 1;
+  const auto& r = loaded->extraction;
   std::map<std::uint32_t, PageInput> inputs;
-  for (const auto& page : *pages)
-    if (!pages_wanted || pages_wanted->count(page.number)) inputs[page.number] = PageInput{page.number, {}, {}, {}, tagged, {}};
-  for (auto& item : r->items)
+  for (const auto& page : loaded->pages)
+    if (!pages_wanted || pages_wanted->count(page.number))
+      inputs[page.number] = PageInput{page.number, {}, {}, {}, tagged, {}};
+  for (const auto& item : r.items)
     if (auto at = inputs.find(item.page); at != inputs.end() && is_text(item)) at->second.items.push_back(item);
-  for (const auto& rc : r->rects)
+  for (const auto& rc : r.rects)
     if (auto at = inputs.find(rc.page); at != inputs.end()) at->second.rects.push_back(rc);
-  for (const auto& l : r->lines)
+  for (const auto& l : r.lines)
     if (auto at = inputs.find(l.page); at != inputs.end()) at->second.lines.push_back(l);
   std::string out;
-  for (auto& [n, input] : inputs) {
-    input.rect_result = tables::detect_rects::detect_rect_tables(input.items, input.rects, n);
-    append_page(out, input);
+  for (auto& [n, page] : inputs) {
+    page.rect_result = tables::detect_rects::detect_rect_tables(page.items, page.rects, n);
+    append_page(out, page);
     std::fwrite(out.data(), 1, out.size(), stdout);
     out.clear();
   }

@@ -25,11 +25,9 @@ const std::vector<File>& files() {
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
       if (it->path().extension() != ".pdf") continue;
-      auto doc = folioscan::pdf::Document::open_file(it->path());
-      if (!doc.ok()) continue;  // the empty and the encrypted file
-      auto pages = doc->pages();
-      if (!pages.ok() || pages->empty()) continue;
-      v.push_back({it->path().string(), pages->size()});
+      const std::size_t pages = page_count(it->path().string());
+      if (pages == 0) continue;  // the empty and the encrypted file
+      v.push_back({it->path().string(), pages});
     }
     for (const auto& g : generated_documents()) v.push_back({g, kGeneratedPages});
     return v;
@@ -43,13 +41,27 @@ std::size_t total_pages() {
   return n;
 }
 
-void run_all(benchmark::State& state, const std::string& before, const std::string& after) {
+void run_files(benchmark::State& state, const std::vector<File>& list, const std::string& before,
+               const std::string& after) {
+  std::size_t pages = 0;
+  for (const auto& f : list) pages += f.pages;
   for (auto _ : state)
-    for (const auto& f : files())
+    for (const auto& f : list)
       benchmark::DoNotOptimize(std::system((before + "'" + f.path + "'" + after + " >/dev/null 2>&1").c_str()));
-  state.counters["pages"] = static_cast<double>(total_pages());
-  state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(total_pages()) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["pages_per_s"] =
+      benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void run_all(benchmark::State& state, const std::string& before, const std::string& after) {
+  run_files(state, files(), before, after);
+}
+
+std::size_t page_count(const std::string& path) {
+  auto doc = folioscan::pdf::Document::open_file(path);
+  if (!doc.ok()) return 0;
+  auto pages = doc->pages();
+  return pages.ok() ? pages->size() : 0;
 }
 
 // Peak resident memory of one process.

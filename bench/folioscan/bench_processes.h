@@ -23,6 +23,10 @@ std::size_t total_pages();
 
 // Runs `before 'FILE' after` for every file in each iteration; counts pages.
 void run_all(benchmark::State& state, const std::string& before, const std::string& after);
+void run_files(benchmark::State& state, const std::vector<File>& list, const std::string& before,
+               const std::string& after);
+// The pages of a PDF, or 0 when it does not open.
+std::size_t page_count(const std::string& path);
 
 // Peak resident memory of one process, in KiB.
 double peak_kib(const std::vector<std::string>& argv);

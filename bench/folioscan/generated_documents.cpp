@@ -200,10 +200,14 @@ const std::string& generated_document() {
   return text.path();
 }
 
-const std::vector<std::string>& generated_documents() {
+const std::string& ruled_table_document_path() {
   static const GeneratedFile table("table", ruled_table_document);
+  return table.path();
+}
+
+const std::vector<std::string>& generated_documents() {
   static const GeneratedFile forms("forms", form_pages_document);
-  static const std::vector<std::string> all = {generated_document(), table.path(), forms.path()};
+  static const std::vector<std::string> all = {generated_document(), ruled_table_document_path(), forms.path()};
   return all;
 }
 

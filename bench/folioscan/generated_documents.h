@@ -13,6 +13,8 @@ inline constexpr int kGeneratedPages = 1000;
 
 // The text-lines document.
 const std::string& generated_document();
+// The ruled-table document (one ruled table per page).
+const std::string& ruled_table_document_path();
 // All three: text lines, ruled tables, form pages.
 const std::vector<std::string>& generated_documents();
 // A small hostile file (about 72 KB) whose one content stream piles thousands of

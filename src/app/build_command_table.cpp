@@ -9,6 +9,7 @@
 #include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
 #include "commands/ocr/register_commands.h"
+#include "commands/pdf_markdown/register_commands.h"
 #include "commands/updater/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
@@ -28,6 +29,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   store::commands::register_commands(*table);
   commands::updater::register_commands(*table);
   ocr::register_commands(*table);
+  pdf_markdown::register_commands(*table);
   commands::files::register_commands(*table);
   commands::browser::register_commands(*table);
   columnar::commands::register_commands(*table);

@@ -2,6 +2,7 @@
 // their whole-list stable sorts.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -40,5 +41,17 @@ constexpr std::int32_t half_point_cell(float v) {
   if (p < -2147483648.0f) return -2147483647 - 1;
   return static_cast<std::int32_t>(p);
 }
+
+// Float to i32 conversions of size and position keys: saturating at the i32
+// limits, NaN giving 0. `trunc` goes toward zero, `round` to the nearest
+// integer with halves away from zero.
+inline std::int32_t saturate_i32(double v) {
+  if (v != v) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(v);
+}
+inline std::int32_t trunc_to_i32(float v) { return saturate_i32(std::trunc(static_cast<double>(v))); }
+inline std::int32_t round_to_i32(float v) { return saturate_i32(std::round(static_cast<double>(v))); }
 
 }  // namespace folioscan::common

@@ -1,9 +1,12 @@
 // Small rewrites of coordinate lists shared by the converter's stages: pairs
-// ordered by their first member and near-duplicate removal.
+// ordered by their first member and near-duplicate removal, and the most frequent key of a count map.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "folioscan/common/stable_sort.h"
@@ -35,6 +38,17 @@ inline void dedup_near_values(std::vector<float>& v) {
     v[kept++] = v[i];
   }
   v.resize(kept);
+}
+
+// The entry with the largest count; ties go to the smallest key (the map's
+// order). None for an empty map.
+template <typename Key, typename Count>
+std::optional<std::pair<Key, Count>> most_frequent_map_key(const std::map<Key, Count>& counts) {
+  std::optional<std::pair<Key, Count>> best;
+  for (const auto& [key, count] : counts) {
+    if (!best || count > best->second) best = std::pair<Key, Count>(key, count);
+  }
+  return best;
 }
 
 }  // namespace folioscan::common

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +38,14 @@ struct ExtractionOptions {
   bool keep_invisible_text = false;
   bool bold_from_weight = false;
   bool collect_glyph_records = false;
+  // "BDC" naming a property list of the page's /Properties takes that list's
+  // MCID. Tagged files from TeX write their marked content this way; only
+  // callers that read the structure tree ask for it.
+  bool named_marked_content = false;
 };
+
+// Property-list names of a page's resources -> their MCID.
+using PropertyListIds = std::map<std::string, std::int64_t, std::less<>>;
 
 // What "q" saves and "Q" restores.
 struct GraphicsState {
@@ -100,6 +109,7 @@ struct ContentResources {
   const XObjectTable* xobjects = nullptr;
   FormLibrary* forms = nullptr;        // none: forms are not entered
   ExpansionBudget* budget = nullptr;   // required with `forms`
+  const PropertyListIds* property_ids = nullptr;  // none: named property lists give no MCID
 };
 
 RawContent interpret_content(const std::vector<ContentOperation>& ops, const ContentResources& resources,

@@ -39,6 +39,9 @@ void Interpreter::begin_marked(const std::vector<ContentObject>& o, bool with_pr
     }
     if (const ContentObject* id = props.get("MCID"); id && id->kind == ContentKind::Integer) e.mcid = id->integer;
   }
+  if (with_properties && o.size() >= 2 && o[1].is_name() && res_.property_ids) {
+    if (auto it = res_.property_ids->find(o[1].bytes); it != res_.property_ids->end()) e.mcid = it->second;
+  }
   if (e.actual_text) {
     span_ = Span{};
     span_.in_span = true;

@@ -7,6 +7,21 @@
 
 namespace folioscan::extractor {
 
+PropertyListIds property_list_ids(const pdf::Object& resources) {
+  PropertyListIds out;
+  const auto props = resources.get("Properties");
+  if (!props) return out;
+  const pdf::Object d = props->resolved();
+  if (!d.is_dictionary()) return out;
+  for (const auto& [name, value] : d.entries()) {
+    const pdf::Object list = value.resolved();
+    if (!list.is_dictionary()) continue;
+    if (auto id = list.get("MCID"))
+      if (auto v = id->resolved().as_integer()) out.emplace(name, *v);
+  }
+  return out;
+}
+
 base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
   std::string out;
   auto contents = page.dict.get("Contents");
@@ -65,17 +80,22 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   const FontStyleTable styles = font_styles(fonts, decoder.metrics_table(), programs);
   text_paint::PaintResources paint;
   XObjectTable xobjects;
+  PropertyListIds property_ids;
   if (auto res = doc.page_resources(page); res.ok()) {
     if (res->own) text_paint::load_paint_resources(paint, *res->own);
     for (const auto& d : res->inherited_dicts) text_paint::load_paint_resources(paint, d);
     // The nearest resources hold the XObjects, as they hold the fonts.
     if (res->own) xobjects = xobject_table(*res->own);
     else if (!res->inherited_dicts.empty()) xobjects = xobject_table(res->inherited_dicts.front());
+    if (options.named_marked_content) {
+      if (res->own) property_ids = property_list_ids(*res->own);
+      else if (!res->inherited_dicts.empty()) property_ids = property_list_ids(res->inherited_dicts.front());
+    }
   }
   FormLibrary forms(doc, maps, document_form_bytes, programs);
   forms.share_font_tables(font_tables);
   ExpansionBudget budget;
-  ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget};
+  ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget, &property_ids};
   RawContent raw = interpret_content(decoded.operations, resources, page.number, options);
   decoded.operations.clear();
   if (budget.truncated)

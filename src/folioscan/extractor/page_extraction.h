@@ -22,6 +22,8 @@ inline constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
 // The page's decompressed content, streams joined by a line feed. A content
 // larger than the cap is LimitExceeded; a broken stream is skipped.
 base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page);
+// The MCID of each property list in a resources dictionary's /Properties.
+PropertyListIds property_list_ids(const pdf::Object& resources);
 
 // Fails only when the content cannot be lexed; content over a cap gives an
 // empty page. `document_form_bytes` counts decompressed form bytes across the

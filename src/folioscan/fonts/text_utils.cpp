@@ -16,25 +16,43 @@ bool ascii_digits(std::string_view s) {
 
 }  // namespace
 
-std::string_view trim_ws(std::string_view s) {
-  // Trim by characters: walk UTF-8 sequences from both ends.
-  std::size_t b = 0, e = s.size();
-  while (b < e) {
+std::string_view trim_ws_start(std::string_view s) {
+  // Trim by characters: walk UTF-8 sequences (ASCII answered directly).
+  std::size_t b = 0;
+  while (b < s.size()) {
     auto c0 = static_cast<unsigned char>(s[b]);
-    std::size_t len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
+    if (c0 < 0x80) {
+      if (!base::text::is_white_space(c0)) break;
+      ++b;
+      continue;
+    }
+    std::size_t len = c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
     auto c = text::decode_utf8(s.substr(b, len));
     if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     b += len;
   }
-  while (e > b) {
+  return s.substr(b);
+}
+
+std::string_view trim_ws_end(std::string_view s) {
+  std::size_t e = s.size();
+  while (e > 0) {
+    auto last = static_cast<unsigned char>(s[e - 1]);
+    if (last < 0x80) {
+      if (!base::text::is_white_space(last)) break;
+      --e;
+      continue;
+    }
     std::size_t s0 = e - 1;
-    while (s0 > b && (static_cast<unsigned char>(s[s0]) & 0xC0) == 0x80) --s0;
+    while (s0 > 0 && (static_cast<unsigned char>(s[s0]) & 0xC0) == 0x80) --s0;
     auto c = text::decode_utf8(s.substr(s0, e - s0));
     if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     e = s0;
   }
-  return s.substr(b, e - b);
+  return s.substr(0, e);
 }
+
+std::string_view trim_ws(std::string_view s) { return trim_ws_end(trim_ws_start(s)); }
 
 std::vector<std::string> words(std::string_view s) {
   std::vector<std::string> out;
@@ -48,6 +66,13 @@ std::vector<std::string> words(std::string_view s) {
   }
   if (!cur.empty()) out.push_back(std::move(cur));
   return out;
+}
+
+bool contains_letter(std::string_view s) {
+  for (char32_t c : text::decode_utf8(s)) {
+    if (text::is_letter(c)) return true;
+  }
+  return false;
 }
 
 std::string ascii_lower(std::string_view s) {

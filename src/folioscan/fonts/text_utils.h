@@ -15,8 +15,13 @@ namespace folioscan::text_utils {
 
 // The text without leading and trailing white space (Unicode White_Space).
 std::string_view trim_ws(std::string_view s);
+// The same at one end only.
+std::string_view trim_ws_start(std::string_view s);
+std::string_view trim_ws_end(std::string_view s);
 // The runs of non-white-space characters.
 std::vector<std::string> words(std::string_view s);
+// Some character is a letter (ASCII, or Alphabetic from U+00AA up).
+bool contains_letter(std::string_view s);
 // ASCII letters lowercased, every other byte kept.
 std::string ascii_lower(std::string_view s);
 bool contains_rtl_letter(std::string_view text);

@@ -21,6 +21,19 @@ using Access = Object::Access;
 
 PdfError internal(const char* what) { return PdfError{PdfErrorKind::Internal, what}; }
 
+ReaderCode reader_code_of(qpdf_error_code_e code) {
+  switch (code) {
+    case qpdf_e_internal: return ReaderCode::Internal;
+    case qpdf_e_system: return ReaderCode::System;
+    case qpdf_e_unsupported: return ReaderCode::Unsupported;
+    case qpdf_e_password: return ReaderCode::Password;
+    case qpdf_e_damaged_pdf: return ReaderCode::DamagedPdf;
+    case qpdf_e_pages: return ReaderCode::Pages;
+    case qpdf_e_object: return ReaderCode::Object;
+    default: return ReaderCode::Other;
+  }
+}
+
 std::optional<ObjectId> id_of(QPDFObjectHandle h) {
   if (!h.isIndirect()) return std::nullopt;
   auto og = h.getObjGen();
@@ -35,12 +48,20 @@ struct Document::Impl {
   QPDF qpdf;
 };
 
+QPDF& Document::reader() const { return impl_->qpdf; }
+std::string_view Document::bytes() const { return impl_->bytes; }
+
 Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 base::Result<Document, PdfError> Document::open_bytes(std::string bytes,
+                                                      std::string_view description) {
+  return open_bytes(std::move(bytes), LoadOptions{}, description);
+}
+
+base::Result<Document, PdfError> Document::open_bytes(std::string bytes, const LoadOptions& options,
                                                       std::string_view description) {
   if (bytes.size() > kMaxDocumentBytes) {
     return base::Err(PdfError{PdfErrorKind::LimitExceeded, "document is too large"});
@@ -50,14 +71,17 @@ base::Result<Document, PdfError> Document::open_bytes(std::string bytes,
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
     impl->qpdf.setSuppressWarnings(true);
-    impl->qpdf.setAttemptRecovery(true);
+    impl->qpdf.setAttemptRecovery(options.recovery);
     std::string desc(description);
-    impl->qpdf.processMemoryFile(desc.c_str(), impl->bytes.data(), impl->bytes.size());
-    return Document(std::move(impl));
+    impl->qpdf.processMemoryFile(desc.c_str(), impl->bytes.data(), impl->bytes.size(),
+                                 options.password ? options.password->c_str() : nullptr);
+    Document doc(std::move(impl));
+    doc.skip_oversized_object_streams(options.object_stream_bound);
+    return doc;
   } catch (const QPDFExc& e) {
-    return base::Err(PdfError{PdfErrorKind::Open, e.getMessageDetail()});
+    return base::Err(PdfError{PdfErrorKind::Open, e.getMessageDetail(), reader_code_of(e.getErrorCode())});
   } catch (const std::exception& e) {
-    return base::Err(PdfError{PdfErrorKind::Open, e.what()});
+    return base::Err(PdfError{PdfErrorKind::Open, e.what(), ReaderCode::Other});
   } catch (...) {
     return base::Err(internal("unknown reader failure while opening"));
   }

@@ -21,10 +21,15 @@
 #include "folioscan/pdf/object_id.h"
 #include "folioscan/pdf/pdf_error.h"
 
+class QPDF;
+
 namespace folioscan::pdf {
 
 // Files larger than this are refused before the reader sees them.
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
+// Object streams that decode past this are not read: their members resolve as
+// not found, as if the file had none, so one forged stream cannot cost more.
+inline constexpr std::size_t kObjectStreamBound = 8'388'608;
 // Page-tree parents followed when collecting inherited resources.
 inline constexpr int kMaxPageTreeDepth = 64;
 
@@ -55,9 +60,19 @@ struct XrefEntry {
 // ascending byte order of the names.
 using FontMap = std::map<std::string, Object>;
 
+struct LoadOptions {
+  std::optional<std::string> password;  // none: the reader's default (no password)
+  // The reader's own reconstruction of a damaged cross-reference table. The
+  // converter's load cascade turns it off to try its own repairs first.
+  bool recovery = true;
+  std::size_t object_stream_bound = kObjectStreamBound;
+};
+
 class Document {
  public:
   static base::Result<Document, PdfError> open_bytes(std::string bytes,
+                                                     std::string_view description = "memory");
+  static base::Result<Document, PdfError> open_bytes(std::string bytes, const LoadOptions& options,
                                                      std::string_view description = "memory");
   static base::Result<Document, PdfError> open_file(const std::filesystem::path& path);
 
@@ -80,9 +95,37 @@ class Document {
   std::optional<XrefEntry> xref_entry(std::uint32_t number) const;
   std::vector<std::pair<ObjectId, XrefEntry>> xref_table() const;
 
+  // The bytes the document was read from.
+  std::string_view bytes() const;
+  // Whether the trailer has an /Encrypt entry.
+  bool has_encrypt() const;
+  // Ids of the objects that loaded (not null), ascending by number, then
+  // generation. Reads every object of the file.
+  std::vector<ObjectId> loaded_object_ids() const;
+  std::size_t object_count() const { return loaded_object_ids().size(); }
+  // The cross-reference size: the trailer's /Size, else one past the highest
+  // object number of the table.
+  std::uint32_t xref_size() const;
+
+  // Edits of the loaded document (never of the bytes).
+  // Sets `key` of the object's dictionary (a stream's own dictionary for a
+  // stream) to a direct array of integers; false when it is no dictionary.
+  bool set_integer_array_entry(ObjectId id, std::string_view key, const std::vector<std::int64_t>& values);
+  // Puts `value` (read from a parsed object stream) into the object table
+  // under `id`, replacing what was there.
+  bool replace_object(ObjectId id, const Object& value);
+  // Parses decoded object-stream bytes: `first` is the offset of the first
+  // object, the bytes before it the number/offset pairs. Objects come back in
+  // header order; references inside them resolve in this document.
+  base::Result<std::vector<std::pair<std::uint32_t, Object>>, PdfError> parse_object_stream(std::string_view decoded,
+                                                                                          std::size_t first) const;
+
  private:
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);
+  // Members of object streams that decode past `bound` become null.
+  void skip_oversized_object_streams(std::size_t bound);
+  ::QPDF& reader() const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -18,9 +18,24 @@ enum class PdfErrorKind {
   Internal,       // anything else the reader threw
 };
 
+// The reader's own error class, from qpdf's error code, for the load errors
+// the converter maps onto its user-facing error.
+enum class ReaderCode {
+  None,         // not a reader exception (a limit or an error of ours)
+  Internal,
+  System,       // I/O
+  Unsupported,  // a feature the reader does not handle
+  Password,     // wrong or missing password
+  DamagedPdf,   // syntax errors or damage
+  Pages,        // bad page tree
+  Object,       // type or bounds errors accessing objects
+  Other,
+};
+
 struct PdfError {
   PdfErrorKind kind = PdfErrorKind::Internal;
   std::string message;
+  ReaderCode reader_code = ReaderCode::None;
 };
 
 }  // namespace folioscan::pdf

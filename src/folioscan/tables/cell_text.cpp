@@ -60,7 +60,7 @@ void push_script_wrapped_text(std::string& out, const extractor::TextItem& item,
 
 bool is_fraction_pair(const extractor::TextItem& prev, const extractor::TextItem& cur) {
   if (!(prev.rise > 0 && cur.rise < 0)) return false;
-  if (!(std::fabs(key(prev) - key(cur)) <= std::max(prev.font_size, cur.font_size) * kBaselineShare)) return false;
+  if (!(std::fabs(key(prev) - key(cur)) <= std::fmax(prev.font_size, cur.font_size) * kBaselineShare)) return false;
   if (!all_numeric(prev.text) || !all_numeric(cur.text)) return false;
   return cur.x < prev.x + prev.width && prev.x < cur.x + cur.width;
 }
@@ -69,7 +69,7 @@ int script_items_need_space(const extractor::TextItem& prev, const extractor::Te
                             std::string_view cur_text) {
   if (prev.rise == 0 && cur.rise == 0) return 2;
   if (is_fraction_pair(prev, cur)) return 0;
-  const float larger = std::max(prev.font_size, cur.font_size);
+  const float larger = std::fmax(prev.font_size, cur.font_size);
   if (std::fabs(key(prev) - key(cur)) > larger * kBaselineShare) return 1;
   if (ends_with_any(so_far, " -([{")) return 0;
   if (!prev.text.empty() && prev.text.back() == ' ') return 0;
@@ -100,6 +100,27 @@ namespace {
 namespace chars = extractor::chars;
 constexpr float kSizeRatio = 0.85f;
 constexpr float kBaselineDiff = 1.0f;
+
+// Where a tag next occurs at or after a cursor that only moves forward. A
+// place found stays valid until the cursor passes it, so each tag is searched
+// for over every byte at most once: a text full of unmatched opening tags is
+// split in linear time instead of being rescanned to its end for each one.
+class NextTag {
+ public:
+  NextTag(std::string_view text, std::string_view tag) : text_(text), tag_(tag) {}
+  std::size_t from(std::size_t cursor) {
+    if (!searched_ || (at_ != std::string_view::npos && at_ < cursor)) {
+      at_ = text_.find(tag_, cursor);
+      searched_ = true;
+    }
+    return at_;
+  }
+
+ private:
+  std::string_view text_, tag_;
+  std::size_t at_ = std::string_view::npos;
+  bool searched_ = false;
+};
 
 }  // namespace
 
@@ -155,33 +176,43 @@ bool has_script_markup(std::string_view text) {
 }
 
 std::vector<ScriptSegment> split_script_segments(std::string_view text) {
-  constexpr std::size_t kOpen = 5, kClose = 6;
+  constexpr std::string_view kSup = "<sup>", kSub = "<sub>", kSupEnd = "</sup>", kSubEnd = "</sub>";
+  constexpr std::size_t npos = std::string_view::npos;
+  NextTag sup(text, kSup), sub(text, kSub), sup_end(text, kSupEnd), sub_end(text, kSubEnd);
   std::vector<ScriptSegment> out;
-  std::string_view rest = text;
-  // Text kept from a dropped opening tag joins the plain text that follows.
-  while (!rest.empty()) {
-    const auto sup = rest.find("<sup>"), sub = rest.find("<sub>");
-    if (sup == std::string_view::npos && sub == std::string_view::npos) {
-      out.push_back({false, rest});
+  std::size_t pos = 0;
+  // An opening tag without its closing tag is dropped; the text after it
+  // stays plain.
+  while (pos < text.size()) {
+    const std::size_t a = sup.from(pos), b = sub.from(pos);
+    if (a == npos && b == npos) {
+      out.push_back({false, text.substr(pos)});
       break;
     }
-    const bool is_sup = sub == std::string_view::npos || (sup != std::string_view::npos && sup < sub);
-    const std::size_t at = is_sup ? sup : sub;
-    if (at > 0) out.push_back({false, rest.substr(0, at)});
-    rest = rest.substr(at + kOpen);
-    const auto close = rest.find(is_sup ? "</sup>" : "</sub>");
-    if (close == std::string_view::npos) continue;
-    out.push_back({true, rest.substr(0, close)});
-    rest = rest.substr(close + kClose);
+    const bool is_sup = b == npos || (a != npos && a < b);
+    const std::size_t at = is_sup ? a : b;
+    if (at > pos) out.push_back({false, text.substr(pos, at - pos)});
+    pos = at + kSup.size();
+    const std::size_t close = (is_sup ? sup_end : sub_end).from(pos);
+    if (close == npos) continue;
+    out.push_back({true, text.substr(pos, close - pos)});
+    pos = close + kSupEnd.size();
   }
   return out;
+}
+
+std::string_view strip_script_markup(std::string_view text, std::string& storage) {
+  if (!has_script_markup(text)) return text;
+  storage.clear();
+  storage.reserve(text.size());
+  for (const auto& s : split_script_segments(text)) storage += s.text;
+  return storage;
 }
 
 std::string strip_script_markup(const std::string& text) {
   if (!has_script_markup(text)) return text;
   std::string out;
-  out.reserve(text.size());
-  for (const auto& s : split_script_segments(text)) out += s.text;
+  strip_script_markup(text, out);
   return out;
 }
 

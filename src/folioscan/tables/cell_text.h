@@ -37,7 +37,11 @@ std::string join_items_text(const std::vector<const extractor::TextItem*>& items
 std::string item_text_with_script_markup(const extractor::TextItem& item, std::string_view text);
 bool has_script_markup(std::string_view text);
 std::vector<ScriptSegment> split_script_segments(std::string_view text);
-// Returns `text` itself when it holds no markup.
+// The text with its tags removed and script contents kept: `text` itself when
+// it holds no markup (nothing is copied), else a view of `storage`, which
+// receives the stripped copy.
+std::string_view strip_script_markup(std::string_view text, std::string& storage);
+// The same as an owned string.
 std::string strip_script_markup(const std::string& text);
 // Footnote and reference marks: digits, superscript digits, * † ‡ § ¶ and
 // brackets, commas and spaces.

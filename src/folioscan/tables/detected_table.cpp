@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "folioscan/tables/detect_heuristic/contents_classification.h"
+
 namespace folioscan::tables {
 
 DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> rows, CellGrid cells,
@@ -11,7 +13,7 @@ DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> 
   t.rows = std::move(rows);
   t.cells = std::move(cells);
   t.item_indices = std::move(item_indices);
-  t.is_contents_table = false;
+  t.is_contents_table = detect_heuristic::is_contents_table(t.cells);
   return t;
 }
 

@@ -15,7 +15,7 @@ namespace folioscan::tables {
 using CellGrid = std::vector<std::vector<std::string>>;
 
 // Column centres left to right, row centres top first; the contents-list flag
-// starts cleared.
+// says whether the cells read as a table of contents.
 DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> rows, CellGrid cells,
                                  std::vector<std::size_t> item_indices);
 

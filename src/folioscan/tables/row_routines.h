@@ -2,6 +2,8 @@
 // several table detectors share.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,29 @@ void order_rows_by_key_descending(std::vector<KeyedRow<List>>& rows) {
   common::stable_sort(rows, [](const auto& a, const auto& b) { return common::total_less(b.first, a.first); });
 }
 
+// Item entries, upper line first (line key descending), then x ascending;
+// NaN compares equal on both keys; stable.
+void sort_indexed_items_by_baseline_then_x(std::vector<std::pair<std::size_t, const extractor::TextItem*>>& entries);
+// The x of each entry's item, in order.
+std::vector<float> pair_item_xs(const std::vector<std::pair<std::size_t, const extractor::TextItem*>>& entries);
+
 std::vector<float> item_y_values(const std::vector<const extractor::TextItem*>& items);
+
+// The left x of each box, in order: its `x` member, or its first value for a
+// box kept as four floats.
+template <typename Box>
+std::vector<float> box_x_values(std::span<const Box> boxes) {
+  std::vector<float> out;
+  out.reserve(boxes.size());
+  for (const auto& b : boxes) {
+    if constexpr (requires { b.x; }) {
+      out.push_back(b.x);
+    } else {
+      out.push_back(b[0]);
+    }
+  }
+  return out;
+}
 std::vector<const extractor::TextItem*> entry_items(const std::vector<std::pair<float, const extractor::TextItem*>>& entries);
 
 }  // namespace folioscan::tables

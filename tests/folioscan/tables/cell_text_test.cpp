@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+
 #include "folioscan/tables/detected_table.h"
 #include "folioscan/tables/row_routines.h"
 
@@ -70,6 +76,74 @@ TEST(CellTextTest, SplitAndStripScriptMarkup) {
   EXPECT_EQ(kinds("a</sup>"), "P:a</sup>;");
   EXPECT_EQ(strip_script_markup("x<sup>2</sup>"), "x2");
   EXPECT_EQ(strip_script_markup("plain"), "plain");
+}
+
+// The splitting rules read plainly: search the whole remaining text for each
+// tag every time. The splitter must give the same segments.
+std::vector<ScriptSegment> reference_split(std::string_view rest) {
+  std::vector<ScriptSegment> out;
+  while (!rest.empty()) {
+    const auto sup = rest.find("<sup>"), sub = rest.find("<sub>");
+    if (sup == std::string_view::npos && sub == std::string_view::npos) {
+      out.push_back({false, rest});
+      break;
+    }
+    const bool is_sup = sub == std::string_view::npos || (sup != std::string_view::npos && sup < sub);
+    const std::size_t at = is_sup ? sup : sub;
+    if (at > 0) out.push_back({false, rest.substr(0, at)});
+    rest = rest.substr(at + 5);
+    const auto close = rest.find(is_sup ? "</sup>" : "</sub>");
+    if (close == std::string_view::npos) continue;
+    out.push_back({true, rest.substr(0, close)});
+    rest = rest.substr(close + 6);
+  }
+  return out;
+}
+
+bool same_segments(const std::vector<ScriptSegment>& a, const std::vector<ScriptSegment>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].script != b[i].script || a[i].text != b[i].text) return false;
+  return true;
+}
+
+TEST(CellTextTest, SplitMatchesThePlainRulesOnMixedTags) {
+  const char* pieces[] = {"<sup>", "</sup>", "<sub>", "</sub>", "a", "<", "sup>", "b "};
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int n = round % 13;
+    for (int k = 0; k < n; ++k) {
+      state = state * 1103515245u + 12345u;
+      text += pieces[(state >> 16) % std::size(pieces)];
+    }
+    ASSERT_TRUE(same_segments(split_script_segments(text), reference_split(text))) << text;
+  }
+}
+
+TEST(CellTextTest, SplitOfManyUnmatchedTags) {
+  // Every <sup> lacks its closing tag, so each is dropped and the letter after
+  // it stays plain; the one <sub> at the end closes.
+  std::string text;
+  constexpr std::size_t kTags = 50000;
+  for (std::size_t i = 0; i < kTags; ++i) text += "<sup>y";
+  text += "<sub>x</sub>";
+  const auto segs = split_script_segments(text);
+  ASSERT_EQ(segs.size(), kTags + 1);
+  EXPECT_TRUE(std::all_of(segs.begin(), segs.end() - 1, [](const auto& s) { return !s.script && s.text == "y"; }));
+  EXPECT_TRUE(segs.back().script);
+  EXPECT_EQ(segs.back().text, "x");
+  std::string storage;
+  EXPECT_EQ(strip_script_markup(text, storage), std::string(kTags, 'y') + "x");
+}
+
+TEST(CellTextTest, StripWithoutMarkupIsTheInputItself) {
+  const std::string plain = "no tags </sup> here";
+  std::string storage;
+  const auto view = strip_script_markup(plain, storage);
+  EXPECT_EQ(view.data(), plain.data());
+  EXPECT_TRUE(storage.empty());
+  EXPECT_EQ(strip_script_markup("H<sub>2</sub>O", storage), "H2O");
 }
 
 TEST(CellTextTest, NoteMarkers) {

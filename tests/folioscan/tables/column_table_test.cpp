@@ -48,6 +48,33 @@ TEST(ColumnTableTest, AlignedGridGivesItsCells) {
   EXPECT_FALSE(detect_column_table(items, 2));
 }
 
+// A row with two labels in one range splits it once, between the first
+// label's end and the second's start; only the five topmost heights are
+// tried as that row.
+TEST(ColumnTableTest, HeaderRowSplitsARange) {
+  struct Case {
+    std::size_t short_rows;  // rows above the header, three values each
+    std::size_t columns;
+  };
+  for (const Case c : {Case{0, 5}, Case{4, 5}, Case{5, 4}}) {
+    const float header = kTop + 14;
+    auto items = grid_page(12, 14);
+    for (float x : {72.0f, 122.0f, 200.0f, 330.0f, 460.0f}) items.push_back(word("head", x, header));
+    for (std::size_t r = 0; r < c.short_rows; ++r)
+      for (std::size_t col = 0; col < 3; ++col)
+        items.push_back(word(cell_name(r, col), kColumnX[col], header + 14.0f * static_cast<float>(r + 1)));
+    const auto t = detect_column_table(items, 1);
+    ASSERT_TRUE(t) << c.short_rows;
+    ASSERT_EQ(t->columns.size(), c.columns) << c.short_rows;
+    if (c.columns == 5) {
+      // (72 + 20 + 122) / 2: "head" is 20 wide.
+      EXPECT_FLOAT_EQ(t->columns[1], 107);
+      EXPECT_EQ(t->cells.back()[0], cell_name(11, 0));
+      EXPECT_EQ(t->cells.back()[1], "");
+    }
+  }
+}
+
 // A row holding only a dagger folds into the nearer neighbour within 10 (the
 // row above on a tie) and is removed; farther away it stays a row.
 TEST(ColumnTableTest, MarkerRowsFoldIntoTheirNeighbour) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -77,6 +78,34 @@ TEST_F(TablesCommandTest, PaintedRowsGiveOneRectTable) {
   // The same page, asked for by number, and a page past the end.
   EXPECT_EQ(run_tables("'" + pdf.string() + "' --pages 1").out, r.out);
   EXPECT_EQ(run_tables("'" + pdf.string() + "' --pages 2").status, 1);
+}
+
+// No rules, no fills: only the column detector sees a table, its columns
+// from the layout refined by the header row.
+TEST_F(TablesCommandTest, AlignedFiguresGiveOneColumnTable) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  const char* rows[] = {"Country & Area & People & Towns & Roads", "Aland & 120 & 31 & 7 & 88",
+                        "Borduria & 95 & 24 & 3 & 41",            "Carpania & 88 & 22 & 9 & 17",
+                        "Dorland & 61 & 15 & 2 & 60",             "Elbonia & 30 & 8 & 5 & 12",
+                        "Freedonia & 44 & 19 & 6 & 33",           "Genovia & 12 & 2 & 1 & 5"};
+  std::string body = "\\setlength{\\tabcolsep}{16pt}\\begin{tabular}{lrrrr}\n";
+  std::string want = "page 1 column 8x5\n";
+  for (const char* r : rows) {
+    body += std::string(r) + " \\\\\n";
+    std::string line = "|";
+    for (std::string_view rest = r; !rest.empty();) {
+      const auto amp = rest.find(" & ");
+      line += " " + std::string(rest.substr(0, amp)) + " |";
+      rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 3);
+    }
+    want += line + "\n";
+  }
+  body += "\\end{tabular}";
+  const auto pdf = typeset("aligned", body);
+  ASSERT_FALSE(pdf.empty());
+  const auto r = run_tables("'" + pdf.string() + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, want + "\n");
 }
 
 TEST_F(TablesCommandTest, ProsePageHasNoTable) {

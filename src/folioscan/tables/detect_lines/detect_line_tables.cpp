@@ -19,11 +19,6 @@ constexpr std::size_t kMaxColumnEdges = 21;
 constexpr std::size_t kMaxRowEdges = 80;
 constexpr float kColumnEndSnap = 5.0f;
 
-// Distinct rule heights, y * 10 rounded.
-long long height_key(const RuleLine& r) {
-  const float k = std::round(r.position * 10.0f);
-  return std::isfinite(k) ? static_cast<long long>(std::clamp(k, -9e15f, 9e15f)) : 0LL;
-}
 
 std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>& horizontal) {
   std::vector<float> ends;
@@ -33,23 +28,23 @@ std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>&
   }
   auto xs = dr::merge_close_edges(std::move(ends), kColumnEndSnap);
   if (xs.size() <= 2) return {};
-  std::set<long long> heights;
-  for (const auto& r : horizontal) heights.insert(height_key(r));
+  std::unordered_set<std::int32_t> heights;
+  rule_position_keys(horizontal, heights);
   const std::size_t rows = heights.size();
   if (rows <= 1) return {};
   const std::size_t need = (rows + 1) / 2;
   // Rules sorted by each end so every x looks only at the ends near it.
-  std::vector<std::pair<float, long long>> by_end;
+  std::vector<std::pair<float, std::int32_t>> by_end;
   for (const auto& r : horizontal) {
-    by_end.emplace_back(r.start, height_key(r));
-    by_end.emplace_back(r.end, height_key(r));
+    by_end.emplace_back(r.start, rule_position_key(r));
+    by_end.emplace_back(r.end, rule_position_key(r));
   }
   std::sort(by_end.begin(), by_end.end());
   std::vector<float> kept;
   for (float x : xs) {
     auto lo = std::upper_bound(by_end.begin(), by_end.end(), x - kColumnEndSnap,
                                [](float v, const auto& e) { return v < e.first; });
-    std::set<long long> seen;
+    std::set<std::int32_t> seen;
     for (auto it = lo; it != by_end.end() && it->first < x + kColumnEndSnap; ++it)
       if (std::fabs(it->first - x) < kColumnEndSnap) seen.insert(it->second);
     if (seen.size() >= need) kept.push_back(x);

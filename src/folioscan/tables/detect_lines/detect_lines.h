@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,11 @@ std::vector<RuleLine> merge_collinear_rules(const std::vector<RuleLine>& rules);
 std::vector<RuleGroup> group_rules_by_extent(const std::vector<RuleLine>& rules);
 std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<TextItem>& items, std::uint32_t page);
 bool is_evenly_spaced(const std::vector<RuleLine>& rules);
+// A rule's position in tenths of a point, rounded half away from zero and
+// saturated to 32 bits (NaN gives 0): rules closer than that count as one.
+std::int32_t rule_position_key(const RuleLine& rule);
+// Adds the key of every rule to `keys`.
+void rule_position_keys(const std::vector<RuleLine>& rules, std::unordered_set<std::int32_t>& keys);
 std::vector<TextRow> group_items_into_rows(const std::vector<TextItem>& items, const std::vector<RuleLine>& rules,
                                            std::uint32_t page);
 std::vector<float> column_starts(const std::vector<ItemEntry>& entries);

@@ -117,16 +117,6 @@ std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<TextItem
   return out;
 }
 
-void sort_indexed_items_by_baseline_then_x(std::vector<ItemEntry>& entries) {
-  // NaN compares equal on both keys, which common::stable_sort tolerates.
-  common::stable_sort(entries, [](const ItemEntry& a, const ItemEntry& b) {
-    const float ka = line_key(*a.second), kb = line_key(*b.second);
-    if (kb < ka) return true;
-    if (ka < kb) return false;
-    return a.second->x < b.second->x;
-  });
-}
-
 std::size_t count_nonempty_grid_cells(const CellGrid& g) {
   std::size_t n = 0;
   for (const auto& row : g)

@@ -7,6 +7,7 @@
 
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/row_routines.h"
 
 namespace folioscan::tables::detect_rects {
 
@@ -21,7 +22,7 @@ using extractor::line_key;  // rotated baseline less rise
 bool item_in_stripe_region(const TextItem& it, std::uint32_t page, float bottom, float top, float left, float right);
 std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<TextItem>& items, std::uint32_t page,
                                                       float bottom, float top, float left, float right);
-void sort_indexed_items_by_baseline_then_x(std::vector<ItemEntry>& entries);
+using tables::sort_indexed_items_by_baseline_then_x;
 
 std::size_t count_nonempty_grid_cells(const CellGrid& g);
 std::size_t count_nonempty_rows(const CellGrid& g);

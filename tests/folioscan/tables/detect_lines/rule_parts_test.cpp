@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
+#include <utility>
 
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_lines/line_page.h"
@@ -149,6 +151,18 @@ TEST(RulePartsTest, ShortVerticalPiecesJoinIntoOneRule) {
   const auto rules = classify_segments(segs, 1);
   ASSERT_EQ(rules.vertical.size(), 1u);
   EXPECT_NEAR(rules.vertical[0].end - rules.vertical[0].start, 73.7f, 0.1f);
+}
+
+
+TEST(RulePartsTest, RulePositionKeysCountTenthsOfAPoint) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::pair<float, std::int32_t> cases[] = {
+      {100.04f, 1000}, {99.96f, 1000}, {100.05f, 1001}, {-100.05f, -1001}, {nan, 0},
+      {1e30f, std::numeric_limits<std::int32_t>::max()}, {-1e30f, std::numeric_limits<std::int32_t>::min()}};
+  for (const auto& [position, key] : cases) EXPECT_EQ(rule_position_key({position, 0, 1}), key) << position;
+  std::unordered_set<std::int32_t> keys{7};
+  rule_position_keys({{100.04f, 0, 1}, {99.96f, 5, 9}, {100.05f, 0, 1}}, keys);
+  EXPECT_EQ(keys, (std::unordered_set<std::int32_t>{7, 1000, 1001}));
 }
 
 }  // namespace

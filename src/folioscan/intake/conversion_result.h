@@ -1,0 +1,65 @@
+// What a conversion gives back: one Markdown record per selected page with
+// the document-level page lists, or the converter's one error type, whose
+// display text is what the user sees.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "folioscan/pdf/pdf_error.h"
+
+namespace folioscan {
+
+struct PageMarkdown {
+  std::string markdown;  // empty when needs_ocr
+  std::optional<std::string> page_class;
+  std::uint32_t page_index = 0;  // the selected index, from 0
+  bool needs_ocr = false;
+};
+
+struct PageClasses {
+  std::uint32_t page = 0;  // from 1
+  std::vector<std::string> classes;
+};
+
+struct ConversionResult {
+  std::vector<PageMarkdown> pages;
+  std::vector<std::uint32_t> table_pages;
+  std::vector<std::uint32_t> multi_column_pages;
+  // Page numbers from 1; 64 bits so the index after the largest u32 index
+  // does not wrap to 0.
+  std::vector<std::uint64_t> ocr_pages;
+  std::vector<PageClasses> page_classes;
+  bool has_tables_or_columns = false;
+};
+
+// The converter's error; not the object reader's `pdf::PdfError`, which
+// `from_load_error` maps onto it.
+struct PdfError {
+  struct Io {
+    std::string message;
+  };
+  struct Parse {
+    std::string message;
+  };
+  struct Encrypted {};
+  struct InvalidStructure {};
+  struct NotPdf {
+    std::string message;
+  };
+  std::variant<Io, Parse, Encrypted, InvalidStructure, NotPdf> kind;
+
+  static PdfError from_load_error(const pdf::PdfError& error);
+  // "IO error: {}", "PDF parsing error: {}", "PDF is encrypted",
+  // "Invalid PDF structure", "Not a PDF: {}".
+  std::string fmt() const;
+};
+
+// The reader errors that mean encryption (those `from_load_error` maps to
+// `Encrypted`).
+bool is_encryption_error(const pdf::PdfError& error);
+
+}  // namespace folioscan

@@ -1,0 +1,172 @@
+// The load cascade: every attempt, repair candidate and retry in the order
+// the user's file most likely needs them; failures are values throughout.
+#include "folioscan/intake/load_cascade.h"
+
+#include <algorithm>
+
+#include "folioscan/extractor/extraction_log.h"
+#include "folioscan/intake/byte_scan.h"
+#include "folioscan/intake/form_bbox_repair.h"
+#include "folioscan/intake/overlong_numerals.h"
+#include "folioscan/intake/sniff.h"
+#include "folioscan/intake/structure_tree.h"
+#include "folioscan/intake/xref_repair.h"
+
+namespace folioscan::intake {
+namespace {
+
+spdlog::logger& log() {
+  static auto l = extraction_log::make("folioscan");
+  return *l;
+}
+
+base::Result<pdf::Document, pdf::PdfError> load_once(std::string_view bytes, std::optional<std::string> password,
+                                                     bool recovery) {
+  pdf::LoadOptions options;
+  options.password = std::move(password);
+  options.recovery = recovery;
+  return pdf::Document::open_bytes(std::string(bytes), options);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool ws(char c) { return is_pdf_whitespace(static_cast<unsigned char>(c)); }
+
+// "xref", white space, digits, white space, digits, then the end or white space.
+bool is_table_start(std::string_view bytes, std::size_t at) {
+  const std::size_t n = bytes.size();
+  if (at > 0 && !ws(bytes[at - 1])) return false;
+  std::size_t i = at + 4;
+  if (i < n && !ws(bytes[i])) return false;
+  while (i < n && ws(bytes[i])) ++i;
+  const std::size_t first = i;
+  while (i < n && is_digit(bytes[i])) ++i;
+  if (i == first || i >= n) return false;
+  const std::size_t gap = i;
+  while (i < n && ws(bytes[i])) ++i;
+  if (i == gap || i >= n) return false;
+  const std::size_t second = i;
+  while (i < n && is_digit(bytes[i])) ++i;
+  if (i == second) return false;
+  return i == n || ws(bytes[i]);
+}
+
+}  // namespace
+
+base::Result<pdf::Document, pdf::PdfError> load_document_with_empty_password(std::string_view bytes, bool recovery) {
+  return load_once(bytes, std::string(), recovery);
+}
+
+base::Result<pdf::Document, pdf::PdfError> load_document(std::string_view bytes, bool recovery) {
+  auto first = load_once(bytes, std::nullopt, recovery);
+  if (!first.ok()) {
+    if (is_encryption_error(first.error())) return load_document_with_empty_password(bytes, recovery);
+    return first;
+  }
+  if (first.value().has_encrypt()) return load_document_with_empty_password(bytes, recovery);
+  return first;
+}
+
+void push_repair_candidate(std::vector<std::string>& list, std::optional<std::string> candidate,
+                           std::string_view loading) {
+  if (!candidate || list.size() >= kMaxRepairCandidates || *candidate == loading) return;
+  if (std::find(list.begin(), list.end(), *candidate) != list.end()) return;
+  list.push_back(std::move(*candidate));
+}
+
+std::optional<std::string> complete_end_marker(std::string_view bytes) {
+  const std::string_view tail = bytes.substr(bytes.size() - std::min(bytes.size(), kEofSearchBytes));
+  if (tail.find("%%EOF") != std::string_view::npos) return std::nullopt;
+  std::string_view kept = bytes;
+  while (!kept.empty() && ws(kept.back())) kept.remove_suffix(1);
+  if (kept.size() < 4 || kept.substr(kept.size() - 4) != "%%EO") return std::nullopt;
+  std::string out(kept);
+  out += "F\n";
+  return out;
+}
+
+std::optional<std::string> append_xref_pointer(std::string_view bytes) {
+  if (bytes.size() < 4) return std::nullopt;
+  for (std::size_t at = bytes.size() - 4;; --at) {
+    if (bytes.compare(at, 4, "xref") == 0 && is_table_start(bytes, at)) {
+      std::string out(bytes);
+      if (out.back() != '\n') out.push_back('\n');
+      out += "\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+      return out;
+    }
+    if (at == 0) return std::nullopt;
+  }
+}
+
+std::pair<pdf::Document, std::size_t> apply_overlong_numeral_repairs(pdf::Document doc, std::string_view bytes) {
+  std::size_t count = 0;
+  if (auto copy = overlong_numerals::saturate_overlong_bbox_numerals(bytes, doc)) {
+    auto reloaded = load_document(copy->bytes);
+    if (reloaded.ok() && reloaded.value().object_count() > doc.object_count()) {
+      log().debug("loaded PDF after saturating {} /BBox numeral(s) no parser holds", copy->count);
+      doc = std::move(reloaded.value());
+      count = copy->count;
+    }
+  }
+  const std::size_t recovered = overlong_numerals::recover_bbox_from_object_streams(doc);
+  if (recovered > 0)
+    log().debug("recovered /BBox array(s) from object streams after saturating {} numeral(s) no parser holds",
+                recovered);
+  return {std::move(doc), count + recovered};
+}
+
+base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_t numeral_count) {
+  const auto pages = doc.pages();
+  const std::size_t page_count = pages.ok() ? pages.value().size() : 0;
+  if (page_count == 0) return base::Err(PdfError{PdfError::Parse{"document has no readable pages"}});
+  const std::uint64_t slots = doc.xref_size();
+  const std::uint64_t objects = doc.object_count();
+  const std::uint64_t missing = slots > objects ? slots - objects : 0;
+  if (missing >= kMissingSlotWarning && missing * kMissingSlotShare > slots)
+    log().warn(
+        "loaded {} of {} xref object slots; the rest are free xref entries or object streams skipped over the "
+        "{}-byte decompression bound, and will resolve as not-found",
+        objects, slots, pdf::kObjectStreamBound);
+  const std::size_t widened = form_bbox_repair::widen_zero_area_form_bboxes(doc);
+  return LoadedDocument{std::move(doc), static_cast<std::uint32_t>(std::min<std::size_t>(page_count, UINT32_MAX)),
+                        widened, numeral_count};
+}
+
+base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
+  if (const auto message = sniff_input_kind(input)) return base::Err(PdfError{PdfError::NotPdf{std::string(*message)}});
+  std::string_view bytes = input;
+  if (const auto header = find_pdf_header(bytes); header && *header > 0) {
+    log().debug("dropping {} leading bytes before the %PDF- header", *header);
+    bytes.remove_prefix(*header);
+  }
+  const auto patched = structure_tree::fix_bare_struct_names(bytes);
+  bytes = structure_tree::bytes_of(patched);
+
+  auto first = load_document(bytes);
+  if (first.ok()) {
+    auto [doc, count] = apply_overlong_numeral_repairs(std::move(first.value()), bytes);
+    return finish_load(std::move(doc), count);
+  }
+  const pdf::PdfError first_error = first.error();
+  std::vector<std::string> candidates;
+  push_repair_candidate(candidates, complete_end_marker(bytes), bytes);
+  push_repair_candidate(candidates, append_xref_pointer(bytes), bytes);
+  push_repair_candidate(candidates, xref_repair::repair_xref(bytes), bytes);
+  for (const auto& candidate : candidates) {
+    auto loaded = load_document(candidate);
+    if (loaded.ok()) {
+      log().debug("loaded PDF after repairing malformed container bytes");
+      auto [doc, count] = apply_overlong_numeral_repairs(std::move(loaded.value()), candidate);
+      return finish_load(std::move(doc), count);
+    }
+    if (is_encryption_error(loaded.error())) return base::Err(PdfError::from_load_error(loaded.error()));
+  }
+  // Last resort: the reader's own reconstruction of the cross-reference data.
+  auto recovered = load_document(bytes, /*recovery=*/true);
+  if (recovered.ok()) {
+    auto [doc, count] = apply_overlong_numeral_repairs(std::move(recovered.value()), bytes);
+    return finish_load(std::move(doc), count);
+  }
+  return base::Err(PdfError::from_load_error(first_error));
+}
+
+}  // namespace folioscan::intake

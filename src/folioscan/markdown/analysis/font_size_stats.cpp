@@ -1,0 +1,121 @@
+// Font-size statistics and the base size correction: the most common size is
+// the first guess at the body size, but a document set mostly in large type
+// (slides, posters) would turn all its prose into headings, so the guess is
+// replaced when the "headings" read like prose.
+#include "folioscan/markdown/analysis/font_size_stats.h"
+
+#include <cstdint>
+#include <map>
+
+#include "folioscan/common/float_orderings.h"
+#include "folioscan/common/value_lists.h"
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/heading/heading.h"
+#include "folioscan/markdown/line_markdown.h"
+#include "folioscan/markdown/markdown_log.h"
+
+namespace folioscan::markdown::analysis {
+namespace {
+
+// A line at this multiple of the base size passes the heading gate.
+constexpr float kHeadingGateRatio = 1.2f;
+// Lines with fewer letters are labels and numbers, not text lines.
+constexpr std::size_t kMinTextLineLetters = 3;
+// The correction needs this many text lines, a third of them over the gate.
+constexpr std::size_t kMinTextLines = 8;
+constexpr std::size_t kGateShareDen = 3;
+// Prose: more words than this, or a long line mostly in lowercase words.
+constexpr std::size_t kProseWords = 5;
+constexpr std::size_t kProseChars = 30;
+
+void count_size(FontSizeStats& stats, float size) {
+  if (!(size >= kMinCountedFontSize)) return;
+  ++stats.counts[common::trunc_to_i32(size * 10.0f)];
+  ++stats.total;
+}
+
+void finish(FontSizeStats& stats) {
+  if (auto best = common::most_frequent_map_key(stats.counts)) {
+    stats.body_size = static_cast<float>(best->first) / 10.0f;
+  }
+}
+
+// Words whose first letter is not a capital (a word without letters is not
+// counted).
+std::size_t lowercase_initial_words(const std::vector<std::string>& words) {
+  std::size_t e = 0;
+  for (const auto& w : words) {
+    for (char32_t c : text::decode_utf8(w)) {
+      if (!text::is_letter(c)) continue;
+      if (c < 0x80 ? (c >= 'a' && c <= 'z') : (c < 0xC0 || !text::is_uppercase(c))) ++e;
+      break;
+    }
+  }
+  return e;
+}
+
+std::size_t letter_count(std::string_view t, std::size_t enough) {
+  std::size_t n = 0;
+  for (char32_t c : text::decode_utf8(t)) {
+    if (text::is_letter(c) && ++n >= enough) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+FontSizeStats font_size_stats(const std::vector<extractor::TextItem>& items) {
+  FontSizeStats stats;
+  for (const auto& item : items) count_size(stats, item.font_size);
+  finish(stats);
+  return stats;
+}
+
+FontSizeStats line_font_size_stats(const std::vector<extractor::layout::TextLine>& lines) {
+  FontSizeStats stats;
+  for (const auto& line : lines) {
+    if (!line.items.empty()) count_size(stats, line.items.front().font_size);
+  }
+  finish(stats);
+  return stats;
+}
+
+float size_rarity(float size, const FontSizeStats& stats) {
+  if (stats.total == 0) return 0.0f;
+  auto it = stats.counts.find(common::trunc_to_i32(size * 10.0f));
+  const std::uint64_t count = it == stats.counts.end() ? 0 : it->second;
+  return 1.0f - static_cast<float>(count) / static_cast<float>(stats.total);
+}
+
+float correct_base_size(const std::vector<extractor::layout::TextLine>& lines, float base) {
+  std::map<std::int32_t, std::size_t> gate, prose;
+  std::size_t text_lines = 0, gated = 0;
+  for (const auto& line : lines) {
+    const std::string text = types::line_plain_text(line);
+    const std::string_view t = text_utils::trim_ws(text);
+    if (letter_count(t, kMinTextLineLetters) < kMinTextLineLetters) continue;
+    const auto size = heading::line_dominant_size(line);
+    if (!size) continue;
+    ++text_lines;
+    if (!(*size / base >= kHeadingGateRatio)) continue;
+    const std::int32_t key = common::round_to_i32(*size * 10.0f);
+    ++gate[key];
+    ++gated;
+    const auto words = text_utils::words(t);
+    const std::size_t n = words.size();
+    const bool is_prose =
+        n > kProseWords || (text::char_count(t) >= kProseChars && 2 * lowercase_initial_words(words) >= n);
+    if (is_prose) ++prose[key];
+  }
+  if (text_lines < kMinTextLines || kGateShareDen * gated < text_lines) return base;
+  const auto best = common::most_frequent_map_key(gate);
+  if (!best) return base;
+  const float corrected = static_cast<float>(best->first) / 10.0f;
+  if (2 * prose[best->first] < best->second) return base;
+  markdown_log::analysis().debug("correct_base_size: {}/{} text lines clear the heading gate — base {} -> {}", gated,
+                                 text_lines, base, corrected);
+  return corrected;
+}
+
+}  // namespace folioscan::markdown::analysis

@@ -1,0 +1,40 @@
+// The document's font-size statistics and the two document-wide measures
+// derived from lines: the corrected base (body) size and the vertical gap
+// above which a new paragraph starts.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "folioscan/extractor/text_item.h"
+#include "folioscan/layout/text_line.h"
+
+namespace folioscan::markdown::analysis {
+
+// Sizes below this are footnotes, sub- and superscripts: not body text.
+inline constexpr float kMinCountedFontSize = 9.0f;
+// Body size of a document with no counted size.
+inline constexpr float kDefaultBodySize = 12.0f;
+
+struct FontSizeStats {
+  // Font size x 10, truncated toward zero, to its number of occurrences.
+  std::map<std::int32_t, std::uint64_t> counts;
+  std::uint64_t total = 0;
+  float body_size = kDefaultBodySize;
+};
+
+// One count per item of at least 9 points.
+FontSizeStats font_size_stats(const std::vector<extractor::TextItem>& items);
+// The same over the first item of every line.
+FontSizeStats line_font_size_stats(const std::vector<extractor::layout::TextLine>& lines);
+// 1 - share of the size's key among all counts; 0 for empty statistics.
+float size_rarity(float size, const FontSizeStats& stats);
+
+// The base size, replaced by the most common heading-gate size when a third
+// of the text lines clear the gate and those lines mostly read as prose.
+float correct_base_size(const std::vector<extractor::layout::TextLine>& lines, float base);
+// max(1.3 x median line gap, 1.5 x base); 1.8 x base with fewer than 5 gaps.
+float paragraph_threshold(const std::vector<extractor::layout::TextLine>& lines, float base);
+
+}  // namespace folioscan::markdown::analysis

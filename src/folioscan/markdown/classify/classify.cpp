@@ -1,0 +1,157 @@
+// List, bullet, caption, typewriter-font and code-line tests, and the two
+// rewrites that go with them.
+#include "folioscan/markdown/classify/classify.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/fonts/utf8.h"
+
+namespace folioscan::markdown::classify {
+namespace {
+
+using text_utils::trim_ws;
+using text_utils::trim_ws_start;
+
+// U+2022 bullet, U+25CB white circle, U+25CF black circle, U+25E6 white bullet.
+constexpr std::array<std::string_view, 4> kBullets = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
+constexpr std::array<std::string_view, 3> kMarkupOpeners = {"**", "*", "<u>"};
+constexpr std::array<std::string_view, 18> kCaptionPrefixes = {
+    "Figura ", "Fig. ",  "Fig ",     "Tabela ", "Source:", "Fonte:", "Source ", "Fonte ",  "Note:",
+    "Nota:",   "Chart ", "Gráfico ", "Graph ",  "Diagram ", "Image ", "Imagem ", "Photo ", "Foto "};
+constexpr std::array<std::string_view, 14> kMonospaceWords = {
+    "courier",    "consolas",  "monaco",    "menlo",       "mono",             "fixed",          "terminal",
+    "typewriter", "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
+// At this share of code characters (9 in 10) a line is code.
+constexpr std::size_t kCodeShareNum = 9, kCodeShareDen = 10;
+// How many leading characters the numbered-item test looks at.
+constexpr std::size_t kNumberedPrefixChars = 5;
+// A fence of three backquotes, longer when the code holds such runs itself.
+constexpr std::size_t kMinFence = 3;
+// Pending code shorter than this (trimmed) is written as a paragraph.
+constexpr std::size_t kMinFencedChars = 3;
+
+bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool bullet_then_space(std::string_view t, std::string_view bullet) {
+  return starts(t, bullet) && t.size() > bullet.size() && t[bullet.size()] == ' ';
+}
+
+// The rest of the number after "Figure " or "Table " starts a caption number.
+bool caption_number_follows(std::string_view rest) {
+  rest = trim_ws_start(rest);
+  return !rest.empty() && (is_ascii_digit(static_cast<unsigned char>(rest[0])) || rest[0] == '(' || rest[0] == '#');
+}
+
+std::size_t longest_backquote_run(std::string_view s) {
+  std::size_t best = 0, run = 0;
+  for (char c : s) {
+    run = c == '`' ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+}  // namespace
+
+bool is_list_item(std::string_view text) {
+  const std::string_view t = trim_ws_start(text);
+  if (bullet_then_space(t, kBullets[0])) return true;
+  if (starts(t, "- ") || starts(t, "* ")) return true;
+  for (std::size_t b = 1; b < kBullets.size(); ++b) {
+    if (bullet_then_space(t, kBullets[b])) return true;
+  }
+  const std::vector<char32_t> cs = text::decode_utf8(t);
+  const std::size_t p = std::min(cs.size(), kNumberedPrefixChars);
+  const auto prefix_end = cs.begin() + static_cast<std::ptrdiff_t>(p);
+  const bool has_digit = std::any_of(cs.begin(), prefix_end, is_ascii_digit);
+  const auto mark = std::find_if(cs.begin(), prefix_end, [](char32_t c) { return c == '.' || c == ')'; });
+  if (has_digit && mark != prefix_end && std::all_of(cs.begin(), mark, is_ascii_digit)) return true;
+  if (cs.size() >= 2) {
+    if (is_ascii_letter(cs[0]) && (cs[1] == ')' || cs[1] == '.')) return true;
+    if (cs[0] == '(' && cs.size() >= 3 && cs[2] == ')') return true;
+  }
+  return false;
+}
+
+bool starts_with_bullet(std::string_view text) {
+  const std::string_view t = trim_ws_start(text);
+  if (starts(t, "- ") || starts(t, "* ")) return true;
+  return std::any_of(kBullets.begin(), kBullets.end(), [&](std::string_view b) { return bullet_then_space(t, b); });
+}
+
+std::string bullet_to_markdown(std::string_view text) {
+  const std::string_view t = trim_ws_start(text);
+  for (std::string_view b : kBullets) {
+    if (starts(t, b)) return "- " + std::string(trim_ws_start(t.substr(b.size())));
+    for (std::string_view m : kMarkupOpeners) {
+      if (starts(t, m) && starts(t.substr(m.size()), b)) {
+        return "- " + std::string(m) + std::string(trim_ws_start(t.substr(m.size() + b.size())));
+      }
+    }
+  }
+  return std::string(t);
+}
+
+bool is_caption(std::string_view text) {
+  const std::string_view t = trim_ws(text);
+  for (std::string_view p : kCaptionPrefixes) {
+    if (starts(t, p)) return true;
+  }
+  for (std::string_view w : {std::string_view("Figure "), std::string_view("Table ")}) {
+    if (starts(t, w) && caption_number_follows(t.substr(w.size()))) return true;
+  }
+  const std::string l = text::to_lower(t);
+  const std::string_view lv = l;
+  for (std::string_view w : {std::string_view("figure "), std::string_view("table ")}) {
+    if (starts(lv, w) && caption_number_follows(lv.substr(w.size()))) return true;
+  }
+  return starts(lv, "source:");
+}
+
+bool is_monospace_font(std::string_view font_name) {
+  const std::string l = text::to_lower(font_name);
+  if (l.find("monotype") != std::string::npos) return false;
+  return std::any_of(kMonospaceWords.begin(), kMonospaceWords.end(),
+                     [&](std::string_view w) { return l.find(w) != std::string::npos; });
+}
+
+bool is_code_line(const extractor::layout::TextLine& line) {
+  std::uint64_t total = 0, mono = 0;
+  for (const auto& item : line.items) {
+    const std::string_view t = trim_ws(item.text);
+    const std::uint64_t n = text::char_count(t);
+    total += n;
+    if (item.underline || item.kind == extractor::TextItemKind::Link) continue;
+    if (t.find("://") != std::string_view::npos) continue;
+    if (is_monospace_font(item.font) && !starts(t, "www.")) mono += n;
+  }
+  return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total;
+}
+
+}  // namespace folioscan::markdown::classify
+
+namespace folioscan::markdown::convert {
+
+void flush_code_block(std::string& out, std::string& pending) {
+  const std::string_view t = text_utils::trim_ws(pending);
+  const std::size_t n = text::char_count(t);
+  if (n >= classify::kMinFencedChars) {
+    const std::string fence(std::max(classify::kMinFence, classify::longest_backquote_run(pending) + 1), '`');
+    out += fence;
+    out += '\n';
+    out += pending;
+    out += fence;
+    out += '\n';
+  } else if (n > 0) {
+    out += t;
+    out += "\n\n";
+  }
+  pending.clear();
+}
+
+}  // namespace folioscan::markdown::convert

@@ -1,0 +1,37 @@
+// Small questions conversion and heading detection ask of a text or a line:
+// list item, bullet start, caption, typewriter font, code line; and the two
+// rewrites that go with them (a bullet as a Markdown list item, collected
+// code lines as one fenced block). Pure functions, no logging.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "folioscan/layout/text_line.h"
+
+namespace folioscan::markdown::classify {
+
+// "1. ", "a) ", "(i) ", bullets, "- " and "* ".
+bool is_list_item(std::string_view text);
+// A bullet character, "- " or "* " followed by a space.
+bool starts_with_bullet(std::string_view text);
+// A leading bullet (possibly behind "**", "*" or "<u>") becomes "- ".
+std::string bullet_to_markdown(std::string_view text);
+// Figure, table and source captions in English and Portuguese.
+bool is_caption(std::string_view text);
+// Typewriter font families by name; "Monotype" is a foundry, not a pitch.
+bool is_monospace_font(std::string_view font_name);
+// At least 90% of the line's characters set in a monospace font, links and
+// web addresses not counted as code.
+bool is_code_line(const extractor::layout::TextLine& line);
+
+}  // namespace folioscan::markdown::classify
+
+namespace folioscan::markdown::convert {
+
+// Appends the pending code lines to `out` as one fenced block (a short
+// remainder as a plain paragraph) and empties `pending`. The fence is longer
+// than any backquote run inside the code, so code cannot close it early.
+void flush_code_block(std::string& out, std::string& pending);
+
+}  // namespace folioscan::markdown::convert

@@ -1,0 +1,388 @@
+#include "folioscan/markdown/convert/convert.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/analysis/font_size_stats.h"
+#include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/classify/classify.h"
+#include "folioscan/markdown/convert/block_placement.h"
+#include "folioscan/markdown/convert/bold_runs.h"
+#include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/line_markdown.h"
+#include "folioscan/markdown/postprocess/postprocess.h"
+#include "folioscan/markdown/preprocess/preprocess.h"
+
+namespace folioscan::markdown::convert {
+namespace {
+
+namespace chars = extractor::chars;
+
+constexpr float kNoPreviousY = std::numeric_limits<float>::max();
+// A bold-run paragraph takes a plain line only this close below.
+constexpr float kBoldRunFollowRatio = 1.2f;
+// A list continuation lies less than this many body sizes below.
+constexpr float kListFollowRatio = 7.0f;
+// A leader continued from the previous line has more than this many dots.
+constexpr std::size_t kMinLeaderDots = 4;
+
+constexpr std::array<std::string_view, 6> kClosingMarkup = {"**", "*", "</u>", "</s>", "</sup>", "</sub>"};
+constexpr std::array<std::string_view, 10> kMarkupTokens = {"**", "*",     "<u>",    "</u>",  "<s>",
+                                                            "</s>", "<sup>", "</sup>", "<sub>", "</sub>"};
+
+std::string trimmed(std::string s) { return std::string(chars::trim(s)); }
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+void remove_all(std::string& s, std::string_view token) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t at = 0;
+  while (true) {
+    const auto hit = s.find(token, at);
+    if (hit == std::string::npos) break;
+    out.append(s, at, hit - at);
+    at = hit + token.size();
+  }
+  out.append(s, at, std::string::npos);
+  s = std::move(out);
+}
+
+// The run of dots and spaces at the end of the text.
+std::string_view trailing_dot_run(std::string_view s) {
+  std::size_t i = s.size();
+  while (i > 0 && (s[i - 1] == '.' || s[i - 1] == ' ')) --i;
+  return s.substr(i);
+}
+
+bool has_alnum(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto [c, len] = char_at(s, i);
+    i += len;
+    if (c < 0x80) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    } else if (c > 0xA9 && (text::is_letter(c) || text::is_numeric(c))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The state of one conversion's output loop.
+class Writer {
+ public:
+  Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
+         const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
+         const extractor::layout::PageSet& split_pages)
+      : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
+        split_pages_(split_pages) {}
+
+  void line(const TextLine& l, std::size_t i);
+  std::string finish();
+
+ private:
+  void close_paragraph() {
+    if (!paragraph_open_) return;
+    out_ += "\n\n";
+    paragraph_open_ = false;
+    bold_run_flag_ = false;
+  }
+  void flush_code() {
+    if (!code_pending_) return;
+    flush_code_block(out_, code_);
+    code_pending_ = false;
+  }
+  void emit_blocks(std::uint32_t page) {
+    emit_page_blocks(page, lists_, emitted_, out_, paragraph_open_);
+    if (!paragraph_open_) bold_run_flag_ = false;
+  }
+  void change_page(std::uint32_t page);
+  void blocks_before(const TextLine& l);
+  // List items, tagged or by their text, and lines continuing them; false
+  // when the line is none of these.
+  bool list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
+                 const std::string& plain, float x, float dy);
+  // A block quote, a code line or a paragraph line.
+  void body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
+                 bool code_line, bool run);
+
+  const MarkdownOptions& options_;
+  const DocumentMeasures& doc_;
+  const HeadingSets& sets_;
+  const std::vector<std::string>& texts_;
+  const BlockLists& lists_;
+  const std::vector<std::uint32_t> pages_;
+  const extractor::layout::PageSet& split_pages_;
+
+  std::string out_;
+  std::uint32_t page_ = 0;
+  float prev_y_ = kNoPreviousY;
+  float prev_x_ = 0;
+  bool paragraph_open_ = false;
+  bool bold_run_flag_ = false;
+  bool prev_leader_ = false;
+  std::string code_;
+  bool code_pending_ = false;
+  ListState list_;
+  std::optional<std::uint32_t> contents_page_;
+  EmittedBlocks emitted_;
+};
+
+void Writer::change_page(std::uint32_t page) {
+  if (page_ != 0) {
+    flush_code();
+    emit_blocks(page_);
+    close_paragraph();
+    out_ += "\n\n";
+  }
+  // Pages with blocks and no lines get their blocks here, without a marker.
+  const auto first = std::upper_bound(pages_.begin(), pages_.end(), page_);
+  for (auto q = first; q != pages_.end() && *q < page; ++q) {
+    emit_blocks(*q);
+    close_paragraph();
+    out_ += "\n\n";
+  }
+  if (options_.page_markers) out_ += "<!-- Page " + std::to_string(page) + " -->\n\n";
+  page_ = page;
+  prev_y_ = kNoPreviousY;
+  prev_x_ = 0;
+}
+
+void Writer::blocks_before(const TextLine& l) {
+  const auto it = lists_.find(page_);
+  if (it == lists_.end()) return;
+  // Every entry is tested: a later block may stand above this line while an
+  // earlier one waits further down.
+  for (const auto& e : it->second) {
+    if (emitted_.contains(page_, e) || !block_goes_before(*e.block, l)) continue;
+    flush_code();
+    close_paragraph();
+    out_ += '\n';
+    out_ += e.block->markdown;
+    out_ += '\n';
+    code_pending_ = false;
+    emitted_.insert(page_, e);
+  }
+}
+
+void Writer::line(const TextLine& l, std::size_t i) {
+  if (l.page != page_) change_page(l.page);
+  blocks_before(l);
+
+  const float x = line_left(l);
+  const float dy = prev_y_ - l.y;
+  const bool far = std::fabs(dy) > doc_.thr;
+  const bool column_jump =
+      split_pages_.count(page_) && !far && std::fabs(prev_x_ - x) > kColumnJump && prev_y_ < kNoPreviousY;
+  const auto finish_line = [&] {
+    prev_y_ = l.y;
+    prev_x_ = x;
+  };
+
+  // Paragraphs break on a gap beyond the threshold or a jump to the other
+  // column; a paragraph of bold prose takes a plain line only close below.
+  const bool bold = line_all_bold(l);
+  const bool run = sets_.bold_run.count(i) != 0;
+  if (bold || run || !(paragraph_open_ && bold_run_flag_)) {
+    if (far || column_jump) close_paragraph();
+  } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
+    close_paragraph();
+  }
+  const bool continuing = paragraph_open_;
+
+  const std::string styled =
+      trimmed(types::line_markdown_with_styles(l, options_.bold_markup, options_.italic_markup, options_.underline_markup));
+  const std::string& plain = texts_[i];
+  if (styled.empty()) return finish_line();
+
+  // Code lines collect until a line that is none; a line of only dots may
+  // continue the leader that ends the line before.
+  const std::optional<StructType> type =
+      doc_.struct_roles ? line_struct_type(l, doc_.struct_roles) : std::optional<StructType>{};
+  const bool tagged_code = type && type->kind == StructKind::Code;
+  bool code_line = tagged_code;
+  if (!tagged_code) {
+    code_line = options_.detect_code_blocks && (!continuing || code_pending_) && classify::is_code_line(l);
+    if (code_pending_ || code_line || far || column_jump) {
+      if (code_pending_ && !code_line) flush_code();
+    } else if (analysis::is_dot_run(plain) && continue_dot_leader(out_, plain)) {
+      return finish_line();
+    }
+  }
+
+  if ((type && type->kind == StructKind::Caption) || classify::is_caption(plain)) {
+    close_paragraph();
+    out_ += styled;
+    out_ += "\n\n";
+    return finish_line();
+  }
+
+  HeadingQuery q;
+  q.line = &l;
+  q.index = i;
+  q.type = &type;
+  q.text = plain;
+  q.dy = dy;
+  q.list = list_;
+  q.code_line = code_line;
+  q.paragraph_open = paragraph_open_;
+  q.contents_page = contents_page_;
+  q.detect_headings = options_.detect_headings;
+  if (const auto level = decide_heading(q, sets_, doc_)) {
+    close_paragraph();
+    const std::string heading_text =
+        options_.underline_markup ? trimmed(types::line_markdown_with_styles(l, false, false, true)) : plain;
+    out_.append(*level, '#');
+    out_ += ' ';
+    out_ += heading_text;
+    out_ += "\n\n";
+    if (analysis::is_contents_title(plain)) contents_page_ = page_;
+    list_.in_list = false;
+    return finish_line();
+  }
+
+  if (list_line(l, type, styled, plain, x, dy)) return finish_line();
+  body_line(type, styled, plain, code_line, run);
+  finish_line();
+}
+
+bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
+                       const std::string& plain, float x, float dy) {
+  const bool list_item = classify::is_list_item(plain);
+  if (type && type->kind == StructKind::LI && !list_item && !list_.in_list) {
+    close_paragraph();
+    out_ += "- ";
+    out_ += styled;
+    out_ += '\n';
+    list_.in_list = true;
+    list_.x = x;
+    list_.x_known = !l.items.empty();
+    return true;
+  }
+  if (options_.detect_list_items && list_item) {
+    close_paragraph();
+    out_ += classify::bullet_to_markdown(styled);
+    out_ += '\n';
+    list_.in_list = true;
+    list_.x_known = !l.items.empty();
+    if (list_.x_known) list_.x = x;
+    return true;
+  }
+  if (list_.in_list) {
+    if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
+        dy < kListFollowRatio * doc_.base && !list_item && !analysis::has_dot_leader(plain)) {
+      // The item's line goes on: its line break becomes the space.
+      if (!out_.empty() && out_.back() == '\n') out_.back() = ' ';
+      out_ += styled;
+      out_ += '\n';
+      list_.x_known = true;
+      return true;
+    }
+    list_.x_known = false;
+  }
+  return false;
+}
+
+void Writer::body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
+                       bool code_line, bool run) {
+  list_.in_list = false;
+  if (type && type->kind == StructKind::BlockQuote) {
+    close_paragraph();
+    out_ += "> ";
+    out_ += styled;
+    out_ += '\n';
+  } else if (code_line) {
+    close_paragraph();
+    code_ += plain;
+    code_ += '\n';
+    code_pending_ = true;
+  } else {
+    const bool leader = analysis::has_dot_leader(plain);
+    if (paragraph_open_) out_ += (leader || prev_leader_) ? "\n" : " ";
+    out_ += styled;
+    bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
+    paragraph_open_ = true;
+    prev_leader_ = leader;
+  }
+}
+
+std::string Writer::finish() {
+  flush_code();
+  if (page_ != 0) emit_blocks(page_);
+  for (auto q = std::upper_bound(pages_.begin(), pages_.end(), page_); q != pages_.end(); ++q) emit_blocks(*q);
+  if (paragraph_open_) out_ += '\n';
+  return std::move(out_);
+}
+
+}  // namespace
+
+bool continue_dot_leader(std::string& out, std::string_view dot_line) {
+  std::size_t body_end = out.size();
+  std::size_t newlines = 0;
+  while (body_end > 0 && out[body_end - 1] == '\n') --body_end, ++newlines;
+  if (newlines > 1) return false;
+  const std::string_view body(out.data(), body_end);
+  const auto nl = body.rfind('\n');
+  const std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+  std::string_view stripped = body.substr(start);
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto token : kClosingMarkup)
+      if (ends_with(stripped, token)) {
+        stripped.remove_suffix(token.size());
+        again = true;
+        break;
+      }
+  }
+  std::string copy(stripped);
+  for (const auto token : kMarkupTokens) remove_all(copy, token);
+  const std::string_view run = trailing_dot_run(copy);
+  const auto run_dots = static_cast<std::size_t>(std::count(run.begin(), run.end(), '.'));
+  if (run_dots < kMinLeaderDots || !analysis::has_dot_leader(copy) || !has_alnum(copy)) return false;
+  const std::string_view unit = chars::trim(run).find(' ') != std::string_view::npos ? " ." : ".";
+  const auto n = static_cast<std::size_t>(std::count(dot_line.begin(), dot_line.end(), '.'));
+  std::string insert;
+  insert.reserve(unit.size() * n);
+  for (std::size_t k = 0; k < n; ++k) insert += unit;
+  out.insert(start + stripped.size(), insert);
+  return true;
+}
+
+std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
+                              const PageBlocks& table_blocks, const PageBlocks& image_blocks,
+                              const ChartRegions& chart_regions, const extractor::layout::PageSet& split_pages,
+                              const StructRoles* struct_roles) {
+  if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
+
+  DocumentMeasures doc;
+  doc.struct_roles = struct_roles;
+  doc.line_stats = analysis::line_font_size_stats(lines);
+  doc.base = analysis::correct_base_size(lines, options.base_font_size.value_or(doc.line_stats.body_size));
+  lines = preprocess::merge_drop_caps(std::move(lines), doc.base);
+  doc.tiers = analysis::heading_size_tiers(lines, doc.base);
+  lines = preprocess::merge_heading_continuations(std::move(lines), doc.base, doc.tiers, struct_roles);
+  doc.thr = analysis::paragraph_threshold(lines, doc.base);
+  if (!no_merge_requested()) lines = merge_bold_runs(std::move(lines), doc.base, doc.thr);
+
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const auto& l : lines) texts.push_back(trimmed(types::line_plain_text(l)));
+  const HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+
+  std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
+  BlockLists lists;
+  for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks));
+
+  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages);
+  for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
+  return postprocess_markdown(writer.finish(), options);
+}
+
+}  // namespace folioscan::markdown::convert

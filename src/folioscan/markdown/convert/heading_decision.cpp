@@ -1,0 +1,324 @@
+#include "folioscan/markdown/convert/heading_decision.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/classify/classify.h"
+#include "folioscan/markdown/convert/bold_runs.h"
+#include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/markdown_log.h"
+
+namespace folioscan::markdown::convert {
+namespace {
+
+namespace chars = extractor::chars;
+
+// Isolated short lines: 1 to 6 words, more than 3 bytes, at body size.
+constexpr std::size_t kMaxIsolatedWords = 6;
+constexpr std::size_t kMinIsolatedBytes = 4;
+constexpr float kBodySizeShare = 0.95f;
+// Pages with more than this many lines lose their isolated lines when more
+// than a quarter of them are isolated: such a page is a list, not headings.
+constexpr std::size_t kIsolatedPageMinLines = 10;
+constexpr std::size_t kIsolatedPageShareDen = 4;
+// Style headings: length and word limits, and the score they must reach.
+constexpr std::size_t kMinHeadingBytes = 4;
+constexpr std::size_t kMaxHeadingWords = 15;
+constexpr float kRarityWeight = 0.5f;
+constexpr float kBoldBonus = 0.3f;
+constexpr float kOpenBonus = 0.2f;
+constexpr float kIsolatedBonus = 0.3f;
+constexpr float kAcceptScore = 0.5f;
+constexpr float kRareSize = 0.97f;
+constexpr std::size_t kMaxRareWords = 9;
+constexpr std::uint32_t kMaxStyleTier = 5;
+
+constexpr std::array<std::string_view, 30> kStopWords = {
+    "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
+    "is",  "are", "was", "were", "be", "that", "this", "their", "its", "our",  "your", "has", "have", "had", "not"};
+
+bool is_stop_word(std::string_view word) {
+  const std::string lower = text::to_lower(word);
+  return std::find(kStopWords.begin(), kStopWords.end(), lower) != kStopWords.end();
+}
+
+bool far_from(const TextLine& a, const TextLine& b, float thr) {
+  return a.page != b.page || std::fabs(a.y - b.y) > thr;
+}
+
+heading::LineIndexSet isolated_short_lines(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
+                                           float base, float thr) {
+  heading::LineIndexSet set;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& t = texts[i];
+    const auto words = split_words(t);
+    if (words.empty() || words.size() > kMaxIsolatedWords || t.size() < kMinIsolatedBytes) continue;
+    if (!(line_size(lines[i], base) >= kBodySizeShare * base)) continue;
+    if (classify::is_list_item(t) || classify::is_caption(t)) continue;
+    const char last = t.back();
+    if (last == ',' || last == '-' || last == ';') continue;
+    if (is_stop_word(words.back())) continue;
+    if (i > 0 && !far_from(lines[i - 1], lines[i], thr)) continue;
+    if (i + 1 < lines.size() && !far_from(lines[i + 1], lines[i], thr)) continue;
+    set.insert(i);
+  }
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> per_page;  // lines, isolated
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto& [all, iso] = per_page[lines[i].page];
+    ++all;
+    iso += set.count(i);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [all, iso] = per_page[lines[i].page];
+    if (all >= kIsolatedPageMinLines && kIsolatedPageShareDen * iso > all) set.erase(i);
+  }
+  return set;
+}
+
+bool all_ascii_digits(std::string_view s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The inside of a numeric citation: digits, and in brackets further digit
+// groups after ",", "-" or an en dash.
+bool valid_citation(std::string_view inside, bool bracket) {
+  if (!bracket) return all_ascii_digits(chars::trim(inside));
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= inside.size();) {
+    std::size_t sep_len = 0;
+    if (i < inside.size()) {
+      if (inside[i] == ',' || inside[i] == '-') sep_len = 1;
+      else if (inside.substr(i, 3) == "\u2013") sep_len = 3;
+    }
+    if (i == inside.size() || sep_len) {
+      if (!all_ascii_digits(chars::trim(inside.substr(start, i - start)))) return false;
+      if (i == inside.size()) break;
+      i += sep_len;
+      start = i;
+      continue;
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool skippable_mark(char32_t c) {
+  switch (c) {
+    case '!': case '*': case ',': case '.': case ':': case ';': case '?':
+    case 0x2070: case 0x00B9: case 0x00B2: case 0x00B3: case 0x2020: case 0x2021: case 0x2026:
+      return true;
+    default:
+      return c >= 0x2074 && c <= 0x2079;
+  }
+}
+
+bool tail_is_notes(std::string_view tail) {
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    const auto [c, len] = char_at(tail, i);
+    if (chars::is_white_space(c)) {
+      i += len;
+      continue;
+    }
+    if (skippable_mark(c)) {
+      i += len;
+      continue;
+    }
+    if (c == '(' || c == '[') {
+      const char close = c == '(' ? ')' : ']';
+      const auto end = tail.find(close, i + 1);
+      if (end == std::string_view::npos || !valid_citation(tail.substr(i + 1, end - i - 1), c == '[')) return false;
+      i = end + 1;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool reads_as_quotation(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kPairs = {
+      {{"\u201C", "\u201D"}, {"\"", "\""}}};
+  for (const auto& [open, close] : kPairs) {
+    if (text.substr(0, open.size()) != open) continue;
+    const std::string_view after = text.substr(open.size());
+    const auto end = after.find(close);
+    if (end == std::string_view::npos) continue;
+    if (after.substr(0, end).find(open) != std::string_view::npos) continue;
+    if (tail_is_notes(after.substr(end + close.size()))) return true;
+  }
+  return false;
+}
+
+std::optional<StructType> line_struct_type(const TextLine& line, const StructRoles* struct_roles) {
+  if (!struct_roles) return std::nullopt;
+  const auto page = struct_roles->find(line.page);
+  if (page == struct_roles->end()) return std::nullopt;
+  for (const auto& it : line.items) {
+    if (!it.mcid) continue;
+    const auto role = page->second.find(*it.mcid);
+    if (role == page->second.end() || is_grouping_struct_type(role->second)) continue;
+    return role->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> line_heading_level(const TextLine& line, float base, const std::vector<float>& tiers,
+                                                const StructRoles* struct_roles) {
+  if (struct_roles) {
+    const auto page = struct_roles->find(line.page);
+    if (page != struct_roles->end()) {
+      for (const auto& it : line.items) {
+        if (!it.mcid) continue;
+        const auto role = page->second.find(*it.mcid);
+        if (role == page->second.end()) continue;
+        if (const auto level = struct_heading_level(role->second)) return level;
+      }
+    }
+  }
+  return analysis::heading_level_for_size(line_size(line, base), base, tiers, analysis::line_is_bold(line));
+}
+
+HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
+                             const DocumentMeasures& doc, const ChartRegions& chart_regions) {
+  HeadingSets sets;
+  sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
+
+  for (std::size_t k = 0; k < lines.size();) {
+    if (!is_bold_body_line(lines[k], doc.base)) {
+      ++k;
+      continue;
+    }
+    const std::size_t l = bold_run_end(lines, k, doc.base, doc.thr);
+    std::size_t words = 0;
+    for (std::size_t j = k; j <= l; ++j) words += word_count(texts[j]);
+    const std::size_t n = l - k + 1;
+    if (n >= 2 && words > kBoldProseWords) {
+      std::string joined;
+      bool first = true;
+      for (const auto& t : plain_line_texts(&lines[k], &lines[l] + 1)) {
+        if (!first) joined += ' ';
+        joined += t;
+        first = false;
+      }
+      if (reads_as_quotation(chars::trim(joined))) {
+        for (std::size_t j = k; j <= l; ++j) {
+          sets.bold_run.insert(j);
+          sets.quotation.insert(j);
+        }
+      } else if (n >= 3) {
+        for (std::size_t j = k; j <= l; ++j) sets.bold_run.insert(j);
+      }
+    }
+    k = l + 1;
+  }
+
+  sets.excluded = sets.bold_run;
+  std::vector<std::optional<StructType>> types(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto charts = chart_regions.find(lines[i].page);
+    if (charts != chart_regions.end() && !charts->second.empty()) {
+      for (const auto& it : lines[i].items)
+        if (item_attached_to_box(it, charts->second)) {
+          sets.excluded.insert(i);
+          break;
+        }
+    }
+    if (doc.struct_roles) {
+      types[i] = line_struct_type(lines[i], doc.struct_roles);
+      if (types[i] && is_excluding_struct_type(*types[i])) sets.excluded.insert(i);
+    }
+  }
+
+  sets.sequence = heading::promote_heading_sequences(lines, doc.base, doc.tiers, sets.isolated, sets.excluded);
+
+  if (doc.struct_roles) {
+    std::size_t tagged = 0;
+    std::map<std::uint32_t, std::size_t> per_level;
+    for (const auto& t : types) {
+      if (!t) continue;
+      ++tagged;
+      if (const auto v = struct_heading_level(*t)) ++per_level[*v];
+    }
+    if (tagged > kMinTaggedLines) {
+      for (const auto& [v, c] : per_level) {
+        const float share = static_cast<float>(c) / static_cast<float>(tagged);
+        if (share > kOverusedStructLevelShare) {
+          sets.suppressed_struct_levels.insert(v);
+          markdown_log::convert().debug("struct heading H{} overused: {}/{} lines ({:.0f}%), suppressing", v, c,
+                                        tagged, share * 100.0f);
+        }
+      }
+    }
+  }
+  return sets;
+}
+
+std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const HeadingSets& sets,
+                                            const DocumentMeasures& doc) {
+  const TextLine& line = *q.line;
+  const auto& type = *q.type;
+  std::optional<std::uint32_t> struct_level;
+  if (type) {
+    const auto v = struct_heading_level(*type);
+    if (v && !sets.suppressed_struct_levels.count(*v)) struct_level = v;
+  }
+  if (struct_level) return struct_level;
+
+  const float x = line_left(line);
+  const bool blocked =
+      q.code_line || (q.list.in_list && q.list.x_known && !line.items.empty() && q.list.x - kListLeftSlack <= x &&
+                      x <= q.list.x + kListRightSlack && 0 <= q.dy && q.dy <= doc.thr &&
+                      !classify::is_list_item(q.text));
+  if ((type && is_excluding_struct_type(*type)) || !q.detect_headings) return std::nullopt;
+
+  const std::string_view t = q.text;
+  if (blocked || sets.quotation.count(q.index)) return std::nullopt;
+  if (t.size() < kMinHeadingBytes) return std::nullopt;
+  const std::size_t w = word_count(t);
+  if (w > kMaxHeadingWords) return std::nullopt;
+  if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
+  if (analysis::disqualifies_heading(t) || (q.contents_page && *q.contents_page == line.page)) return std::nullopt;
+
+  const float size = line_size(line, doc.base);
+  if (const auto level = analysis::heading_level_for_size(size, doc.base, doc.tiers, analysis::line_is_bold(line)))
+    return level;
+
+  if (size >= kBodySizeShare * doc.base && w >= 1 && w <= kMaxHeadingWords && !sets.bold_run.count(q.index)) {
+    const float r = analysis::size_rarity(size, doc.line_stats);
+    float s = kRarityWeight * r;
+    const bool isolated = sets.isolated.count(q.index) != 0;
+    bool accepted = false;
+    if (line_all_bold(line)) {
+      s += kBoldBonus;
+      if (!q.paragraph_open) s += kOpenBonus;
+      if (isolated) s += kIsolatedBonus;
+      accepted = starts_with_section_number(t) || (s >= kAcceptScore && !q.paragraph_open);
+    } else {
+      if (!q.paragraph_open) s += kOpenBonus;
+      if (isolated) {
+        s += kIsolatedBonus;
+        accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open;
+      } else {
+        accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
+      }
+    }
+    if (accepted) {
+      const auto tiers = static_cast<std::uint32_t>(std::max<std::size_t>(doc.tiers.size(), 1));
+      return std::min(tiers, kMaxStyleTier) + 1;
+    }
+  }
+  if (const auto it = sets.sequence.find(q.index); it != sets.sequence.end()) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace folioscan::markdown::convert

@@ -1,0 +1,89 @@
+// Which lines become headings, and at which level. Three sources are
+// combined: the structure tree's heading tags, the line's font size against
+// the document's heading tiers, and, for body-size lines, a style score and
+// the heading-sequence pass. The line sets the decision reads are built once
+// per document, before the output loop.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folioscan/layout/text_line.h"
+#include "folioscan/markdown/analysis/font_size_stats.h"
+#include "folioscan/markdown/heading/heading.h"
+#include "folioscan/markdown/markdown_types.h"
+#include "folioscan/markdown/struct_type.h"
+
+namespace folioscan::markdown::convert {
+
+using extractor::layout::TextLine;
+
+// A structure level tagged on more than this share of the tagged lines (of
+// more than kMinTaggedLines) is not trusted as a heading level.
+inline constexpr float kOverusedStructLevelShare = 0.15f;
+inline constexpr std::size_t kMinTaggedLines = 19;
+// Runs of bold body lines with more than this many words are bold prose.
+inline constexpr std::size_t kBoldProseWords = 20;
+
+// The type of the first item whose marked-content id is tagged on the line's
+// page with a type that is not a grouping type.
+std::optional<StructType> line_struct_type(const TextLine& line, const StructRoles* struct_roles);
+// The structure heading level of the line's first tagged heading item, else
+// the level its size earns.
+std::optional<std::uint32_t> line_heading_level(const TextLine& line, float base, const std::vector<float>& tiers,
+                                                const StructRoles* struct_roles);
+
+// Values of the whole document that the heading decision reads.
+struct DocumentMeasures {
+  float base = 0;
+  float thr = 0;
+  std::vector<float> tiers;
+  analysis::FontSizeStats line_stats;  // of the lines before any merge
+  const StructRoles* struct_roles = nullptr;
+};
+
+struct HeadingSets {
+  heading::LineIndexSet isolated;   // short lines apart from both neighbours
+  heading::LineIndexSet bold_run;   // lines of bold body-size prose runs
+  heading::LineIndexSet quotation;  // bold runs that are one quotation
+  heading::LineIndexSet excluded;   // kept out of the sequence pass
+  heading::HeadingLevels sequence;  // levels from the sequence pass
+  std::set<std::uint32_t> suppressed_struct_levels;
+};
+
+// `texts` are the lines' trimmed plain texts.
+HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
+                             const DocumentMeasures& doc, const ChartRegions& chart_regions);
+
+// A joined bold run that is one quotation followed only by punctuation,
+// note marks and numeric citations: “…”,[12, 14–16].
+bool reads_as_quotation(std::string_view text);
+
+struct ListState {
+  bool in_list = false;
+  float x = 0;
+  bool x_known = false;
+};
+
+// What the output loop knows about one line when it asks for its level.
+struct HeadingQuery {
+  const TextLine* line = nullptr;
+  std::size_t index = 0;
+  const std::optional<StructType>* type = nullptr;
+  std::string_view text;  // trimmed plain text
+  float dy = 0;           // previous line's y minus this line's
+  ListState list;
+  bool code_line = false;
+  bool paragraph_open = false;
+  std::optional<std::uint32_t> contents_page;
+  bool detect_headings = true;
+};
+
+std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const HeadingSets& sets,
+                                            const DocumentMeasures& doc);
+
+}  // namespace folioscan::markdown::convert

@@ -1,0 +1,126 @@
+#include "folioscan/markdown/line_markdown.h"
+
+#include <cmath>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/tables/cell_text.h"
+
+namespace folioscan::types {
+namespace {
+
+namespace chars = extractor::chars;
+using extractor::TextItem;
+
+// A baseline shift counts only above this many units, and only between
+// sizes that differ by more than this ratio.
+constexpr float kShiftMinDy = 1.0f;
+constexpr float kShiftSizeRatio = 0.85f;
+
+bool ends_with(std::string_view s, char c) { return !s.empty() && s.back() == c; }
+bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() == c; }
+
+bool baseline_shift(const TextItem& prev, const TextItem& cur) {
+  if (!(std::fabs(prev.y - cur.y) > kShiftMinDy)) return false;
+  return prev.font_size / cur.font_size < kShiftSizeRatio || cur.font_size / prev.font_size < kShiftSizeRatio;
+}
+
+// The four runs of styled mode, opened and closed in a fixed order so that
+// markers nest: underline, strike, bold, italic open; the reverse closes.
+struct Runs {
+  bool italic = false, bold = false, underline = false, strike = false;
+};
+
+void close_unwanted(std::string& out, Runs& open, const Runs& want) {
+  if (open.italic && !want.italic) out += "*", open.italic = false;
+  if (open.bold && !want.bold) out += "**", open.bold = false;
+  if (open.underline && !want.underline) out += "</u>", open.underline = false;
+  if (open.strike && !want.strike) out += "</s>", open.strike = false;
+}
+
+void open_wanted(std::string& out, Runs& open, const Runs& want) {
+  if (want.underline && !open.underline) out += "<u>", open.underline = true;
+  if (want.strike && !open.strike) out += "<s>", open.strike = true;
+  if (want.bold && !open.bold) out += "**", open.bold = true;
+  if (want.italic && !open.italic) out += "*", open.italic = true;
+}
+
+std::string plain_line(const extractor::layout::TextLine& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.items.size(); ++i) {
+    const TextItem& it = line.items[i];
+    if (i > 0) {
+      const TextItem& prev = line.items[i - 1];
+      if (items_need_space(prev, it, out, line.word_gap_ratio)) out += ' ';
+      if (is_fraction_pair(prev, it)) out += '/';
+    }
+    push_script_wrapped_text(out, it, it.text);
+  }
+  return out;
+}
+
+std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool italic, bool decorations) {
+  std::string out;
+  Runs open;
+  for (std::size_t i = 0; i < line.items.size(); ++i) {
+    const TextItem& it = line.items[i];
+    const std::string_view text = chars::trim(it.text);
+    if (text.empty()) continue;
+    bool space = false;
+    if (i > 0 && !out.empty()) {
+      space = items_need_space(line.items[i - 1], it, out, line.word_gap_ratio);
+      if (!space && starts_with(it.text, ' ') && !ends_with(out, ' ')) space = true;
+    }
+    Runs want;
+    want.strike = decorations && it.strikethrough;
+    want.underline = decorations && it.underline && !it.strikethrough;
+    want.bold = bold && it.bold && !want.underline && !want.strike;
+    want.italic = italic && it.italic && !want.underline && !want.strike;
+    // A raised or lowered item rides inside the current runs; a decoration it
+    // needs and the runs lack becomes a wrapping of its own.
+    const char* wrap_open = nullptr;
+    const char* wrap_close = nullptr;
+    if (it.rise != 0) {
+      want.bold = open.bold;
+      want.italic = open.italic;
+      if (want.strike && !open.strike) {
+        wrap_open = "<s>", wrap_close = "</s>";
+      } else if (want.underline && !open.underline && !open.strike) {
+        wrap_open = "<u>", wrap_close = "</u>";
+      }
+      want.underline = open.underline;
+      want.strike = open.strike;
+    }
+    close_unwanted(out, open, want);
+    if (space) out += ' ';
+    open_wanted(out, open, want);
+    if (i > 0 && is_fraction_pair(line.items[i - 1], it)) out += '/';
+    if (wrap_open) out += wrap_open;
+    push_script_wrapped_text(out, it, text);
+    if (wrap_close) out += wrap_close;
+  }
+  close_unwanted(out, open, Runs{});
+  return out;
+}
+
+}  // namespace
+
+bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_view so_far, float word_gap_factor) {
+  const bool after_hyphen = ends_with(so_far, '-');
+  const bool lone_hyphen = chars::trim(cur.text) == "-";
+  const bool leading_hyphen = starts_with(cur.text, '-');
+  const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
+  const int verdict = script_items_need_space(prev, cur, so_far, cur.text);
+  if (verdict != 2) return verdict == 1;
+  if (after_hyphen || lone_hyphen || leading_hyphen || baseline_shift(prev, cur)) return false;
+  if (text_utils::joins_without_space(prev, cur, word_gap_factor)) return false;
+  return !spaced;
+}
+
+std::string line_markdown_with_styles(const extractor::layout::TextLine& line, bool bold, bool italic,
+                                      bool decorations) {
+  if (!bold && !italic && !decorations) return plain_line(line);
+  return styled_line(line, bold, italic, decorations);
+}
+
+}  // namespace folioscan::types

@@ -1,0 +1,33 @@
+// One laid-out line as Markdown: the join rule between neighbouring items
+// (space or not) and the renderer that writes a line's items with script,
+// emphasis and decoration markup. With every switch off the renderer gives a
+// line's plain text, which the heading, furniture and classification tests
+// read. The lower-level rules (script joins, fractions, script markup) live
+// with the cell text in folioscan/tables/cell_text.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "folioscan/extractor/text_item.h"
+#include "folioscan/layout/text_line.h"
+
+namespace folioscan::types {
+
+// Whether a space goes before `cur` when it follows `prev`, given the text
+// built so far and the line's word-gap factor.
+bool items_need_space(const extractor::TextItem& prev, const extractor::TextItem& cur, std::string_view so_far,
+                      float word_gap_factor);
+
+// The line's items joined in order. `bold` and `italic` switch on "**" and
+// "*" runs, `decorations` the <u> and <s> runs; raised and lowered items are
+// always wrapped in <sup>/<sub>.
+std::string line_markdown_with_styles(const extractor::layout::TextLine& line, bool bold, bool italic,
+                                      bool decorations);
+
+// The line with all markup switches off.
+inline std::string line_plain_text(const extractor::layout::TextLine& line) {
+  return line_markdown_with_styles(line, false, false, false);
+}
+
+}  // namespace folioscan::types

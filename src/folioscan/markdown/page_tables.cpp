@@ -1,0 +1,77 @@
+// Recording tables and vetting borderless hypotheses.
+#include "folioscan/markdown/page_tables.h"
+
+#include "folioscan/markdown/markdown_log.h"
+
+namespace folioscan::markdown {
+
+bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
+                       const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
+  PlacedBlock block;
+  block.markdown = detectors.render(table);
+  if (block.markdown.empty()) {
+    markdown_log::markdown().debug("page {}: {}x{} table renders to nothing; left as text", page, table.rows.size(),
+                                   table.columns.size());
+    return false;
+  }
+  tables.pages.insert(page);
+  block.chart_split = chart_split;
+  block.y = table.rows.empty() ? 0.0f : table.rows.front();
+  block.x = table.columns.empty() ? 0.0f : table.columns.front();
+  tables.blocks[page].push_back(std::move(block));
+  return true;
+}
+
+std::vector<std::size_t> global_indices_of(const std::vector<std::size_t>& positions,
+                                           const std::vector<std::size_t>* group_index,
+                                           const std::vector<std::size_t>* band_index,
+                                           const std::vector<std::size_t>& page_globals) {
+  std::vector<std::size_t> out;
+  out.reserve(positions.size());
+  for (std::size_t i : positions) {
+    if (group_index) {
+      if (i >= group_index->size()) continue;
+      i = (*group_index)[i];
+    }
+    if (band_index) {
+      if (i >= band_index->size()) continue;
+      i = (*band_index)[i];
+    }
+    if (i >= page_globals.size()) continue;
+    out.push_back(page_globals[i]);
+  }
+  return out;
+}
+
+bool takes_consumed_item(const std::vector<std::size_t>& globals, const ConsumedItems& consumed) {
+  if (consumed.empty()) return false;
+  for (std::size_t g : globals)
+    if (consumed.count(g)) return true;
+  return false;
+}
+
+void vet_heuristic_tables(const VettingContext& ctx, const std::vector<TextItem>& items,
+                          const std::vector<std::size_t>& group_index) {
+  if (items.size() < kMinVettedGroup) return;
+  auto& log = markdown_log::markdown();
+  for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, false, ctx.text_extent)) {
+    const std::size_t r = table.rows.size(), c = table.columns.size();
+    if (!ctx.was_split && is_parallel_prose_table(table)) {
+      log.debug("page {}: rejected {}x{} parallel-prose table hypothesis", ctx.page, r, c);
+      continue;
+    }
+    if (is_running_header_table(items, table, ctx.edge_keys)) {
+      log.debug("page {}: rejected {}x{} running header/footer table hypothesis", ctx.page, r, c);
+      continue;
+    }
+    const auto globals = global_indices_of(table.item_indices, &group_index, &ctx.band_index, ctx.page_globals);
+    if (takes_consumed_item(globals, ctx.consumed)) {
+      log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);
+      continue;
+    }
+    if (record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors))
+      ctx.consumed.insert(globals.begin(), globals.end());
+  }
+}
+
+}  // namespace folioscan::markdown

@@ -1,0 +1,132 @@
+// Repair of words split by hyphenation at the end of a printed line
+// ("exam- ple"): the pieces are joined, joined with a hyphen or left alone,
+// judged by the words the document uses elsewhere. Fenced code and table
+// rows are left as they are.
+#include <string>
+#include <vector>
+
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/postprocess/patterns.h"
+#include "folioscan/markdown/postprocess/postprocess.h"
+#include "folioscan/markdown/postprocess/postprocess_internal.h"
+
+namespace folioscan::markdown::postprocess {
+namespace {
+
+// Longer "words" are run-together text or identifiers: never joined.
+constexpr std::size_t kMaxJoinedChars = 40;
+// A lowercase second piece must be longer than this to stand as a word.
+constexpr std::size_t kMinStandaloneChars = 3;
+// A rewritten line shrinks on every pass, so the passes end; past this many
+// passes (only crafted text gets there) the line is left as it stands.
+constexpr int kMaxRewritePasses = 32;
+
+bool starts_with_fence(std::string_view line) { return text_utils::trim_ws_start(line).substr(0, 3) == "```"; }
+
+std::string_view join_pieces(Dehyphenation d, std::string_view a, std::string_view b, std::string& buffer) {
+  buffer.assign(a);
+  if (d == Dehyphenation::KeepHyphen) buffer += '-';
+  buffer += b;
+  return buffer;
+}
+
+// One pass over a line: emphasised splits, then plain line-end splits.
+std::optional<std::string> rewrite_pass(std::string_view line, const WordSet& words, const WordSet& hyphenated) {
+  const Patterns& p = patterns();
+  std::string buffer;
+  auto emphasised = p.emphasised_split.replace_all(line, [&](const RegexMatch& m) -> std::optional<std::string> {
+    if (m.group(2) != m.group(3)) return std::nullopt;
+    const auto d = dehyphenation_decision(words, hyphenated, m.group(1), m.group(4));
+    if (d == Dehyphenation::Unchanged) return std::nullopt;
+    return std::string(join_pieces(d, m.group(1), m.group(4), buffer));
+  });
+  if (!emphasised) return std::nullopt;
+  return p.line_end_split.replace_all(*emphasised, [&](const RegexMatch& m) -> std::optional<std::string> {
+    const auto d = dehyphenation_decision(words, hyphenated, m.group(1), m.group(2));
+    if (d == Dehyphenation::Unchanged) return std::nullopt;
+    return std::string(join_pieces(d, m.group(1), m.group(2), buffer));
+  });
+}
+
+std::string rewrite_line(std::string_view line, const WordSet& words, const WordSet& hyphenated) {
+  std::string current(line);
+  for (int pass = 0; pass < kMaxRewritePasses; ++pass) {
+    if (current.find('-') == std::string::npos) break;
+    auto next = rewrite_pass(current, words, hyphenated);
+    if (!next || *next == current) break;
+    current = std::move(*next);
+  }
+  return current;
+}
+
+}  // namespace
+
+Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
+                                     std::string_view b) {
+  if (text::char_count(a) + text::char_count(b) > kMaxJoinedChars) return Dehyphenation::Unchanged;
+  std::string joined(a);
+  joined += b;
+  if (words.count(joined)) return Dehyphenation::Join;
+  std::string with_hyphen(a);
+  with_hyphen += '-';
+  with_hyphen += b;
+  if (hyphenated.count(with_hyphen)) return Dehyphenation::KeepHyphen;
+  const auto bs = text::decode_utf8(b.substr(0, 4));
+  if (!bs.empty() && text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
+  if (text::char_count(b) > kMinStandaloneChars && words.count(std::string(a)) && words.count(std::string(b))) {
+    return Dehyphenation::KeepHyphen;
+  }
+  return Dehyphenation::Unchanged;
+}
+
+WordTables hyphenation_word_tables(std::string_view text) {
+  const Patterns& p = patterns();
+  WordTables tables;
+  bool code = false;
+  for_each_line(text, [&](std::string_view line) {
+    if (starts_with_fence(line)) {
+      code = !code;
+      return;
+    }
+    if (code) return;
+    std::string scratch(line);
+    if (scratch.find('-') != std::string::npos) {
+      auto blanked = [](const RegexMatch&) -> std::optional<std::string> { return std::string(" "); };
+      if (auto r = p.emphasised_split.replace_all(scratch, blanked)) scratch = std::move(*r);
+      if (auto r = p.line_end_split.replace_all(scratch, blanked)) scratch = std::move(*r);
+      p.hyphenated_word.for_each_match(scratch, [&](const RegexMatch& m) {
+        std::string w(m.group(1));
+        w += '-';
+        w += m.group(2);
+        tables.hyphenated.insert(std::move(w));
+      });
+    }
+    p.word.for_each_match(scratch, [&](const RegexMatch& m) { tables.words.emplace(m.group(0)); });
+  });
+  return tables;
+}
+
+std::string repair_hyphenation(const std::string& text) {
+  const Patterns& p = patterns();
+  std::string spaced = map_lines(text, [&](std::string_view line) -> std::optional<std::string> {
+    if (line.find(" - ") == std::string_view::npos) return std::nullopt;
+    return p.spaced_hyphen.replace_all(line, [](const RegexMatch& m) -> std::optional<std::string> {
+      std::string r(m.group(1));
+      r += '-';
+      r += m.group(2);
+      return r;
+    });
+  });
+
+  const WordTables tables = hyphenation_word_tables(spaced);
+  bool code = false;
+  return map_lines(spaced, [&](std::string_view line) -> std::optional<std::string> {
+    if (starts_with_fence(line)) code = !code;
+    if (code || text_utils::trim_ws_start(line).substr(0, 1) == "|") return std::nullopt;
+    if (line.find('-') == std::string_view::npos) return std::nullopt;
+    return rewrite_line(line, tables.words, tables.hyphenated);
+  });
+}
+
+}  // namespace folioscan::markdown::postprocess

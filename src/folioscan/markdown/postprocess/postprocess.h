@@ -1,0 +1,36 @@
+// The last step of Markdown generation: dot leaders, runs of spaces, words
+// split by line-end hyphenation, page-number lines, bare web addresses,
+// spaces before closing brackets and punctuation, blank-line runs, and
+// white space at both ends.
+//
+// The compiled patterns are the stage's one process-wide state: built once,
+// on first use, and only read afterwards.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "folioscan/markdown/markdown_options.h"
+
+namespace folioscan::markdown {
+
+// Never starts with white space; always ends with exactly one "\n".
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options);
+
+}  // namespace folioscan::markdown
+
+namespace folioscan::markdown::postprocess {
+
+using WordSet = std::unordered_set<std::string>;
+
+// Inside each line (leading indentation kept) runs of spaces become one.
+std::string collapse_inner_spaces(std::string_view text);
+
+enum class Dehyphenation : int { Join = 0, KeepHyphen = 1, Unchanged = 2 };
+// How the pieces `a` and `b` of a word split by a hyphen go back together,
+// judged by the words the document uses elsewhere.
+Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
+                                     std::string_view b);
+
+}  // namespace folioscan::markdown::postprocess

@@ -1,0 +1,33 @@
+// The steps of post-processing and the line walks they share.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "folioscan/markdown/postprocess/postprocess.h"
+
+namespace folioscan::markdown::postprocess {
+
+// Every line of `text` split at "\n" (a final "\n" leaves an empty last line).
+void for_each_line(std::string_view text, const std::function<void(std::string_view)>& on_line);
+// The lines rewritten by `fn` (none keeps a line) and rejoined with "\n".
+std::string map_lines(std::string_view text, const std::function<std::optional<std::string>(std::string_view)>& fn);
+
+struct WordTables {
+  WordSet words;       // runs of three or more letters
+  WordSet hyphenated;  // "a-b" with pieces of two or more letters
+};
+// The words of the text outside fenced code, split words left out.
+WordTables hyphenation_word_tables(std::string_view text);
+
+std::string collapse_dot_leaders(const std::string& text);
+std::string repair_hyphenation(const std::string& text);
+std::string remove_page_number_lines(std::string_view text);
+std::string link_urls(std::string_view text);
+std::string drop_space_before_brackets(std::string_view text);
+std::string drop_space_before_punctuation(std::string_view text);
+std::string collapse_blank_lines(std::string_view text);
+
+}  // namespace folioscan::markdown::postprocess

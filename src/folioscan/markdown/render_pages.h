@@ -1,0 +1,55 @@
+// The page Markdown driver: positioned text items, filled rectangles and
+// ruling segments of one or more pages become one Markdown text. Per page it
+// finds chart regions, the side-by-side split and the bands, and runs the
+// table cascade; then it places image placeholders, joins tables continued
+// over table-only pages, lays the leftover text out in lines, optionally
+// removes page furniture and converts the lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "folioscan/layout/banded_layout.h"
+#include "folioscan/markdown/markdown_types.h"
+#include "folioscan/markdown/struct_type.h"
+#include "folioscan/markdown/table_detectors.h"
+
+namespace folioscan::markdown {
+
+// What the caller knows of the document beyond the items; all optional.
+struct RenderContext {
+  // Passed to the layout unchanged (an absent page reads 0.1).
+  extractor::layout::PageRatios page_layout_factors;
+  std::optional<StructRoles> struct_roles;
+  // Pages on which the layout's page analysis excluded items.
+  std::optional<std::set<std::uint32_t>> excluded_item_pages;
+  // One byte per input item (all kinds counted); 1 = excluded.
+  std::optional<std::vector<std::uint8_t>> item_exclusion_flags;
+  // Computed from the items, rectangles and segments when absent.
+  std::optional<ChartRegions> chart_regions;
+  std::uint32_t last_page = 0;
+};
+
+std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
+                         const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+                         const RenderContext& context);
+// The same with the table detectors given.
+std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
+                         const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+                         const RenderContext& context, const TableDetectorSet& detectors);
+
+// Pre-extracted items of a whole document: the last page is the highest
+// page number among them.
+std::string render_items(std::vector<TextItem> items, const MarkdownOptions& options,
+                         const std::vector<PageRect>& rects);
+std::string render_items_upto(std::vector<TextItem> items, const MarkdownOptions& options,
+                              const std::vector<PageRect>& rects, std::uint32_t last_page);
+
+// The median of the items' font sizes (the mean of the middle two for an
+// even count; NaN sizes left out); none for no sized item.
+std::optional<float> median_font_size(const std::vector<TextItem>& items);
+
+}  // namespace folioscan::markdown

@@ -1,0 +1,63 @@
+#include "folioscan/markdown/struct_type.h"
+
+#include <array>
+
+namespace folioscan::markdown {
+namespace {
+
+constexpr std::array<std::string_view, 49> kNames = {
+    "Document", "Part",  "Art",   "Sect",    "Div",       "BlockQuote", "Caption", "TOC",     "TOCI",   "Index",
+    "NonStruct", "Private", "H",  "H1",      "H2",        "H3",         "H4",      "H5",      "H6",     "P",
+    "L",        "LI",    "Lbl",   "LBody",   "Table",     "TR",         "TH",      "TD",      "THead",  "TBody",
+    "TFoot",    "Span",  "Quote", "Note",    "Reference", "BibEntry",   "Code",    "Link",    "Annot",  "Figure",
+    "Formula",  "Form",  "Ruby",  "RB",      "RT",        "RP",         "Warichu", "WT",      "WP"};
+
+}  // namespace
+
+StructType struct_type_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i)
+    if (kNames[i] == name) return StructType{static_cast<StructKind>(i), {}};
+  return StructType{StructKind::Other, std::string(name)};
+}
+
+bool is_grouping_struct_type(const StructType& type) {
+  switch (type.kind) {
+    case StructKind::Document: case StructKind::Part: case StructKind::Art: case StructKind::Sect:
+    case StructKind::Div: case StructKind::NonStruct: case StructKind::Private: case StructKind::Span:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_excluding_struct_type(const StructType& type) {
+  switch (type.kind) {
+    case StructKind::BlockQuote: case StructKind::Caption: case StructKind::TOC: case StructKind::TOCI:
+    case StructKind::Index: case StructKind::L: case StructKind::LI: case StructKind::Lbl:
+    case StructKind::LBody: case StructKind::Table: case StructKind::TR: case StructKind::TH:
+    case StructKind::TD: case StructKind::THead: case StructKind::TBody: case StructKind::TFoot:
+    case StructKind::Quote: case StructKind::Note: case StructKind::Reference: case StructKind::BibEntry:
+    case StructKind::Code: case StructKind::Formula: case StructKind::Form:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace folioscan::markdown
+
+namespace folioscan::markdown::convert {
+
+std::optional<std::uint32_t> struct_heading_level(const StructType& type) {
+  switch (type.kind) {
+    case StructKind::H: case StructKind::H1: return 1;
+    case StructKind::H2: return 2;
+    case StructKind::H3: return 3;
+    case StructKind::H4: return 4;
+    case StructKind::H5: return 5;
+    case StructKind::H6: return 6;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace folioscan::markdown::convert

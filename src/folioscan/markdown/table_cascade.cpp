@@ -1,0 +1,216 @@
+// The cascade over one page's bands.
+#include "folioscan/markdown/table_cascade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/markdown_log.h"
+#include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/hint_table.h"
+
+namespace folioscan::markdown {
+namespace {
+
+using BandSet = std::unordered_set<std::size_t>;
+
+bool any_in(const std::vector<std::size_t>& positions, const BandSet& set) {
+  if (set.empty()) return false;
+  return std::any_of(positions.begin(), positions.end(), [&](std::size_t i) { return set.count(i) > 0; });
+}
+
+struct BandRun {
+  const PageCascadeInput& in;
+  const PageRegion& band;
+  ConsumedItems& consumed;
+  PageTables& tables;
+  const std::optional<ChartSplit>& chart_split;
+  const TableDetectorSet& detectors;
+  BandSet band_consumed;
+
+  // Records the table unless it would take an item a table already took.
+  // `sub` maps the detector's positions to band-local ones (nullptr: they
+  // are band-local already). Returns the band-local positions taken.
+  std::optional<std::vector<std::size_t>> take(DetectedTable table, const std::vector<std::size_t>* sub,
+                                               const char* detector) {
+    std::vector<std::size_t> local;
+    for (std::size_t i : table.item_indices) {
+      if (sub) {
+        if (i >= sub->size()) continue;
+        i = (*sub)[i];
+      }
+      local.push_back(i);
+    }
+    const auto globals = global_indices_of(local, nullptr, &band.item_indices, in.page_globals);
+    if (takes_consumed_item(globals, consumed)) {
+      markdown_log::markdown().debug("page {}: skipped {}x{} {} table over items already in a table", in.page,
+                                     table.rows.size(), table.columns.size(), detector);
+      return std::nullopt;
+    }
+    if (!record_page_table(tables, in.page, std::move(table), chart_split, detectors)) return std::nullopt;
+    consumed.insert(globals.begin(), globals.end());
+    return local;
+  }
+
+  void consume_band(const std::vector<std::size_t>& local) { band_consumed.insert(local.begin(), local.end()); }
+
+  // The band items not yet taken in the band, with their band-local indices.
+  std::pair<std::vector<TextItem>, std::vector<std::size_t>> untaken() const {
+    std::pair<std::vector<TextItem>, std::vector<std::size_t>> g;
+    for (std::size_t i = 0; i < band.items.size(); ++i)
+      if (!band_consumed.count(i)) {
+        g.first.push_back(band.items[i]);
+        g.second.push_back(i);
+      }
+    return g;
+  }
+
+  void vet(const std::vector<TextItem>& items, const std::vector<std::size_t>& index) {
+    const VettingContext ctx{in.bands.was_split, in.base_size, in.text_extent, in.page,   in.edge_keys,
+                             band.item_indices,   in.page_globals, consumed,   tables,    chart_split,
+                             detectors};
+    vet_heuristic_tables(ctx, items, index);
+  }
+
+  void run() {
+    const auto& items = band.items;
+    if (!in.chart_boxes.empty())
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (item_attached_to_box(items[i], in.chart_boxes)) band_consumed.insert(i);
+    // Filled rectangles.
+    auto rect = tables::detect_rects::detect_rect_tables(items, band.rects, in.page);
+    for (auto& t : rect.tables) {
+      if (any_in(t.item_indices, band_consumed)) continue;
+      if (auto local = take(std::move(t), nullptr, "rectangle")) consume_band(*local);
+    }
+    if (band_consumed.empty()) {
+      for (auto& t : tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true))
+        if (auto local = take(std::move(t), nullptr, "ruling-line")) consume_band(*local);
+    }
+    if (band_consumed.empty()) {
+      for (const auto& hint : rect.hints) {
+        if (hint.rects.empty()) continue;
+        std::vector<TextItem> sub_items;
+        std::vector<std::size_t> sub;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          const auto& it = items[i];
+          if (it.x >= hint.left - tables::kHintRegionMargin && it.x <= hint.right + tables::kHintRegionMargin &&
+              it.y >= hint.bottom - tables::kHintRegionMargin && it.y <= hint.top + tables::kHintRegionMargin) {
+            sub_items.push_back(it);
+            sub.push_back(i);
+          }
+        }
+        if (auto t = detectors.hint(sub_items, hint.rects)) {
+          // Every item of the region leaves the borderless pass, also those
+          // the table did not use.
+          if (take(std::move(*t), &sub, "hint")) consume_band(sub);
+        }
+      }
+    }
+    const bool none_yet = band_consumed.empty();
+    if (none_yet && !rect.hints.empty()) {
+      for (const auto& hint : rect.hints) {
+        std::vector<TextItem> group;
+        std::vector<std::size_t> index;
+        for (std::size_t i = 0; i < items.size(); ++i)
+          if (items[i].y >= hint.bottom - tables::kHintRegionMargin && items[i].y <= hint.top + tables::kHintRegionMargin) {
+            group.push_back(items[i]);
+            index.push_back(i);
+          }
+        vet(group, index);
+        consume_band(index);
+      }
+      auto [rest, index] = untaken();
+      vet(rest, index);
+    } else if (none_yet) {
+      std::vector<std::size_t> index(items.size());
+      for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+      vet(items, index);
+    } else {
+      auto [rest, index] = untaken();
+      vet(rest, index);
+    }
+    if (band.rects.size() < kColumnTableMaxRects && band.lines.size() < kColumnTableMaxSegments) {
+      std::vector<std::size_t> all(items.size());
+      for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
+      if (!takes_consumed_item(global_indices_of(all, nullptr, &band.item_indices, in.page_globals), consumed))
+        if (auto t = detectors.column(items, in.page)) take(std::move(*t), nullptr, "column");
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<LineSegment> thin_rect_segments(const std::vector<PageRect>& rects, std::uint32_t page) {
+  std::vector<LineSegment> out;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const float x = r.width < 0 ? r.x + r.width : r.x, y = r.height < 0 ? r.y + r.height : r.y;
+    const float w = std::fabs(r.width), h = std::fabs(r.height);
+    if (w >= kThinRectMinLength && h < kThinRectMax)
+      out.push_back({x, y + h / 2, x + w, y + h / 2, page});
+    else if (w < kThinRectMax && h >= kThinRectMinLength)
+      out.push_back({x + w / 2, y, x + w / 2, y + h, page});
+  }
+  return out;
+}
+
+void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
+                            const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
+  auto& log = markdown_log::markdown();
+  for (const auto& band : in.bands.bands) {
+    if (band.items.empty()) continue;
+    BandRun run{in, band, consumed, tables, chart_split, detectors, {}};
+    run.run();
+  }
+  // Items not attached to a chart, with their page-local positions.
+  auto outside_charts = [&](const PageRegion& region) {
+    std::pair<std::vector<TextItem>, std::vector<std::size_t>> out;
+    for (std::size_t i = 0; i < region.items.size(); ++i)
+      if (!item_attached_to_box(region.items[i], in.chart_boxes)) {
+        out.first.push_back(region.items[i]);
+        out.second.push_back(region.item_indices[i]);
+      }
+    return out;
+  };
+  auto record = [&](DetectedTable t, const std::vector<std::size_t>& page_local, const char* what) {
+    const auto globals = global_indices_of(t.item_indices, &page_local, nullptr, in.page_globals);
+    if (takes_consumed_item(globals, consumed)) {
+      log.debug("page {}: skipped {}x{} {} table over items already in a table", in.page, t.rows.size(),
+                t.columns.size(), what);
+      return;
+    }
+    if (record_page_table(tables, in.page, std::move(t), chart_split, detectors))
+      consumed.insert(globals.begin(), globals.end());
+  };
+  if (!tables.pages.count(in.page)) {
+    const auto segments = thin_rect_segments(in.page_rects, in.page);
+    if (segments.size() >= kMinThinRules) {
+      auto [items, local] = outside_charts(whole_page_region(in.page, in.page_items, {}, {}));
+      for (auto& t : tables::detect_lines::detect_line_tables(items, segments, in.page, true, true))
+        record(std::move(t), local, "thin-rule");
+    }
+  }
+  if (in.bands.was_split && !tables.pages.count(in.page) && !in.bands.merged.items.empty()) {
+    log.debug("page {}: merged-band retry ({} items, was_split={})", in.page, in.bands.merged.items.size(),
+              in.bands.was_split);
+    auto [items, local] = outside_charts(in.bands.merged);
+    const bool multi_column = in.column_count >= 2 && in.chart_boxes.empty();
+    for (auto& t : detectors.heuristic(items, in.base_size, multi_column, in.text_extent)) {
+      const std::size_t r = t.rows.size(), c = t.columns.size();
+      if (!in.chart_boxes.empty() && is_parallel_prose_table(t)) {
+        log.debug("page {}: rejected {}x{} merged-band parallel-prose table hypothesis", in.page, r, c);
+        continue;
+      }
+      if (is_running_header_table(items, t, in.edge_keys)) {
+        log.debug("page {}: rejected {}x{} merged-band running header/footer table hypothesis", in.page, r, c);
+        continue;
+      }
+      record(std::move(t), local, "merged-band");
+    }
+  }
+}
+
+}  // namespace folioscan::markdown

@@ -1,0 +1,55 @@
+// The page table cascade: the detectors run band by band in a fixed order
+// (filled rectangles, ruling lines, rectangle-cluster hints, borderless text
+// alignment through the vetting, column alignment), earlier ones taking items
+// from later ones; then a ruling-line fallback for pages that draw their
+// rules as thin rectangles, and a borderless retry over the whole of a split
+// page that found nothing. After the last page, a table that runs on over
+// pages holding nothing else is joined into its first page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "folioscan/markdown/page_bands.h"
+#include "folioscan/markdown/page_tables.h"
+
+namespace folioscan::markdown {
+
+struct PageCascadeInput {
+  std::uint32_t page = 0;
+  const std::vector<TextItem>& page_items;       // page-local order
+  const std::vector<std::size_t>& page_globals;  // page-local -> global
+  const PageBands& bands;
+  const std::vector<PageBox>& chart_boxes;
+  std::size_t column_count = 0;
+  float base_size = 0;
+  float text_extent = 1;
+  const RunningEdgeKeys& edge_keys;
+  const std::vector<PageRect>& page_rects;
+};
+
+// The column detector runs on bands with fewer rectangles and segments.
+inline constexpr std::size_t kColumnTableMaxRects = 6, kColumnTableMaxSegments = 4;
+// Thin rectangles (under 2 across, at least 10 long) act as rules when a
+// page draws at least 10 of them.
+inline constexpr float kThinRectMax = 2.0f, kThinRectMinLength = 10.0f;
+inline constexpr std::size_t kMinThinRules = 10;
+
+void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
+                            const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
+
+// Rules made of the page's thin rectangles, in rectangle order.
+std::vector<LineSegment> thin_rect_segments(const std::vector<PageRect>& rects, std::uint32_t page);
+
+// The number of columns of a Markdown table: "|" count of its separator line
+// minus one; 0 when the second line is no separator.
+std::size_t table_column_count(const std::string& markdown);
+// Joins each run of consecutive table-only pages whose one table has the
+// same column count into the run's first page.
+void join_continued_tables(PageTables& tables, const std::set<std::uint32_t>& table_only_pages);
+
+}  // namespace folioscan::markdown

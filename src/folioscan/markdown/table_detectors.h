@@ -1,0 +1,35 @@
+// The table detectors the page cascade runs beside the rectangle and
+// ruling-line ones, and the renderer of accepted tables, as one record: the
+// driver uses the converter's own set, tests hand in their own to drive the
+// cascade with tables of their choosing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folioscan/markdown/markdown_types.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detected_table.h"
+
+namespace folioscan::markdown {
+
+using tables::DetectedTable;
+
+struct TableDetectorSet {
+  // A hint region's items and rectangles.
+  std::function<std::optional<DetectedTable>(const std::vector<TextItem>&,
+                                             const std::vector<tables::detect_rects::RectBox>&)>
+      hint;
+  // Items, base font size, small-font pass only, the page's text width.
+  std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, float, bool, float)> heuristic;
+  std::function<std::optional<DetectedTable>(const std::vector<TextItem>&, std::uint32_t)> column;
+  std::function<std::string(const DetectedTable&)> render;
+};
+
+// The converter's detectors and Markdown table renderer.
+const TableDetectorSet& default_table_detectors();
+
+}  // namespace folioscan::markdown

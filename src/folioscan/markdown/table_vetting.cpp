@@ -1,0 +1,273 @@
+// The table-hypothesis vetoes.
+#include "folioscan/markdown/table_vetting.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "base/text/unicode_space.h"
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/markdown_log.h"
+#include "folioscan/markdown/page_orderings.h"
+
+namespace folioscan::markdown {
+namespace {
+
+using base::text::split_white_space;
+using base::text::trim_white_space;
+
+// Tables of this many columns only are looked at, and of at least 3 rows.
+constexpr std::size_t kMinColumns = 2, kMaxColumns = 6, kMinRows = 3;
+// A header cell has at most 4 words and 28 characters.
+constexpr std::size_t kHeaderWords = 4, kHeaderChars = 28;
+// A long prose cell: 28 visible characters, 5 words, 60% letters.
+constexpr std::size_t kProseChars = 28, kProseWords = 5;
+// A section number has at most 4 pieces of 1-3 digits; its title 3 words.
+constexpr std::size_t kMaxSectionPieces = 4, kMaxPieceDigits = 3, kMinTitleWords = 3;
+constexpr float kRunningShare = 0.8f;
+
+struct TextStats {
+  std::size_t visible = 0, letters = 0, chars = 0;
+};
+
+TextStats stats_of(std::string_view t) {
+  TextStats s;
+  for (std::size_t i = 0; i < t.size();) {
+    auto [c, len] = base::text::decode_at(t, i);
+    i += len;
+    ++s.chars;
+    if (!base::text::is_white_space(c)) ++s.visible;
+    if (text::is_letter(c)) ++s.letters;
+  }
+  return s;
+}
+
+// The first letter, skipping non-letters; none without one.
+std::optional<char32_t> first_letter(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    auto [c, len] = base::text::decode_at(t, i);
+    i += len;
+    if (text::is_letter(c)) return c;
+  }
+  return std::nullopt;
+}
+
+bool starts_lower(std::string_view t) {
+  const auto c = first_letter(t);
+  return c && text::is_lowercase(*c);
+}
+
+// Ends without sentence punctuation once closing quotes and brackets are
+// taken off, so the next cell down may continue it.
+bool is_open(std::string_view t) {
+  static constexpr std::string_view kClosers[] = {"\"", "'", "\u201D", ")", "]"};
+  bool stripped = true;
+  while (stripped && !t.empty()) {
+    stripped = false;
+    for (auto c : kClosers)
+      if (t.size() >= c.size() && t.substr(t.size() - c.size()) == c) {
+        t.remove_suffix(c.size());
+        stripped = true;
+        break;
+      }
+  }
+  if (t.empty()) return false;
+  const char last = t.back();
+  return last != '!' && last != '.' && last != ':' && last != ';' && last != '?';
+}
+
+// Text before the first white space, and what follows it, trimmed.
+std::pair<std::string_view, std::string_view> head_and_rest(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    auto [c, len] = base::text::decode_at(t, i);
+    if (base::text::is_white_space(c)) return {t.substr(0, i), trim_white_space(t.substr(i + len))};
+    i += len;
+  }
+  return {t, {}};
+}
+
+const std::string kEmpty;
+
+const std::string& cell_at(const tables::CellGrid& cells, std::size_t r, std::size_t c) {
+  return c < cells[r].size() ? cells[r][c] : kEmpty;
+}
+
+}  // namespace
+
+std::size_t RunningEdgeKeyHash::operator()(const RunningEdgeKey& k) const {
+  std::size_t h = std::hash<std::string>{}(k.text);
+  h ^= std::hash<std::int64_t>{}((static_cast<std::int64_t>(k.x2) << 32) ^ static_cast<std::uint32_t>(k.y2)) +
+       0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::int32_t round_to_i32(float v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(static_cast<double>(v));
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(r);
+}
+
+RunningEdgeKey running_edge_key(const TextItem& item) {
+  return {std::string(trim_white_space(item.text)), round_to_i32(2.0f * item.x), round_to_i32(2.0f * item.y)};
+}
+
+bool is_numbered_marker(std::string_view t) {
+  if (t.size() < 2 || t.size() > 4) return false;
+  if (t.back() != '.' && t.back() != ')') return false;
+  return std::all_of(t.begin(), t.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_numbered_section_heading(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  auto [head, rest] = head_and_rest(t);
+  if (head.size() == t.size()) return false;
+  std::size_t pieces = 0;
+  for (;;) {
+    const std::size_t dot = head.find('.');
+    const std::string_view piece = head.substr(0, dot);
+    if (piece.empty() || piece.size() > kMaxPieceDigits ||
+        !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    if (++pieces > kMaxSectionPieces) return false;
+    if (dot == std::string_view::npos) break;
+    head.remove_prefix(dot + 1);
+  }
+  if (split_white_space(rest).size() < kMinTitleWords) return false;
+  const auto c = first_letter(rest);
+  return c && text::is_uppercase(*c);
+}
+
+bool is_single_word_cell(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  if (t.empty() || split_white_space(t).size() != 1) return false;
+  const TextStats s = stats_of(t);
+  return 2 * s.letters >= s.chars;
+}
+
+bool is_parallel_prose_table(const tables::DetectedTable& table) {
+  if (table.is_contents_table) return false;
+  const std::size_t C = table.columns.size(), R = table.rows.size();
+  if (C < kMinColumns || C > kMaxColumns || R < kMinRows) return false;
+  const auto& cells = table.cells;
+  const std::size_t N = cells.size();
+
+  bool section_heading = false;
+  for (const auto& row : cells)
+    for (const auto& cell : row)
+      if (!section_heading && is_numbered_section_heading(cell)) section_heading = true;
+
+  bool header_like = false;
+  for (const auto& row : cells) {
+    std::vector<std::string_view> texts;
+    for (const auto& cell : row)
+      if (auto t = trim_white_space(cell); !t.empty()) texts.push_back(t);
+    if (texts.empty()) continue;
+    header_like = texts.size() >= 2 && std::all_of(texts.begin(), texts.end(), [](std::string_view t) {
+                    return split_white_space(t).size() <= kHeaderWords && text::char_count(t) <= kHeaderChars;
+                  });
+    break;
+  }
+
+  std::size_t non_empty = 0, long_prose = 0, parallel_rows = 0, rows_with_content = 0, single_word_cells = 0;
+  for (const auto& row : cells) {
+    std::size_t row_long = 0;
+    bool content = false;
+    for (const auto& cell : row) {
+      const std::string_view t = trim_white_space(cell);
+      if (t.empty()) continue;
+      ++non_empty;
+      content = true;
+      const TextStats s = stats_of(t);
+      if (s.visible >= kProseChars && split_white_space(t).size() >= kProseWords && 5 * s.letters >= 3 * s.visible) {
+        ++long_prose;
+        ++row_long;
+      }
+      if (is_single_word_cell(t)) ++single_word_cells;
+    }
+    if (row_long >= 2) ++parallel_rows;
+    if (content) ++rows_with_content;
+  }
+
+  std::size_t fragments = 0, fragment_columns = 0;
+  for (std::size_t c = 0; c < C; ++c) {
+    std::optional<std::string_view> prev;
+    bool flagged = false;
+    for (std::size_t r = 0; r < N; ++r) {
+      const std::string_view t = trim_white_space(cell_at(cells, r, c));
+      if (t.empty()) continue;
+      if (prev && is_open(*prev) && starts_lower(t)) {
+        ++fragments;
+        flagged = true;
+      }
+      prev = t;
+    }
+    if (flagged) ++fragment_columns;
+  }
+
+  const bool header = header_like && fragments <= N;
+  std::unordered_set<std::string> distinct;
+  collect_lowercase_cell_texts(cells, distinct);
+  const std::size_t distinct_texts = distinct.size();
+  const bool full = non_empty >= N * C;
+
+  const bool rule_a = !header && C >= 4 && non_empty >= 8 &&
+                      (!full || (4 * distinct_texts >= 3 * non_empty && fragments > 2 * N)) &&
+                      4 * single_word_cells >= 3 * non_empty && fragments >= 4 && fragment_columns >= 2;
+  const bool rule_b = non_empty >= 5 && !header && !full && long_prose >= 4 && 5 * long_prose >= 3 * non_empty &&
+                      fragments >= 3 &&
+                      ((parallel_rows >= 2 && 2 * parallel_rows >= rows_with_content) ||
+                       (section_heading && parallel_rows >= 1)) &&
+                      fragment_columns >= 2;
+
+  std::size_t rows_first = 0, numbered_first = 0, numbered_whole = 0;
+  std::vector<std::uint32_t> sequence;
+  for (const auto& row : cells) {
+    if (row.empty()) continue;
+    const std::string_view t = trim_white_space(row.front());
+    if (t.empty()) continue;
+    ++rows_first;
+    auto [head, rest] = head_and_rest(t);
+    if (is_numbered_marker(t)) ++numbered_whole;
+    if (is_numbered_marker(t) || is_numbered_marker(head)) ++numbered_first;
+    if (is_numbered_marker(head) && split_white_space(rest).size() >= 2) {
+      std::uint32_t v = 0;
+      const auto digits = head.substr(0, head.size() - 1);
+      auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+      if (res.ec == std::errc{} && res.ptr == digits.data() + digits.size()) sequence.push_back(v);
+    }
+  }
+  const bool mostly_numbered = rows_first >= 4 && 10 * numbered_first >= 7 * rows_first;
+  const bool plain = header && !mostly_numbered;
+  const bool rule_l = C == 2 && !plain && N >= 4 && rows_first >= 4 && 10 * numbered_whole >= 7 * rows_first;
+  const bool rule_c = !header && !full && N <= 4 && long_prose >= 4 && fragments >= 2 && fragment_columns >= 2;
+  const bool rule_d = !header && !full && long_prose >= 4 && 10 * long_prose >= non_empty &&
+                      fragments > std::max<std::size_t>(7, N) && fragment_columns >= 3;
+  const bool rule_s = C == 2 && !plain && N >= 4 && rows_first >= 4 && 10 * sequence.size() >= 7 * rows_first &&
+                      std::is_sorted(sequence.begin(), sequence.end());
+  const bool reject = rule_a || rule_b || rule_l || rule_s || rule_c || rule_d;
+  markdown_log::markdown().debug(
+      "chart table hypothesis: {}x{}, non_empty={}, long_prose={}, parallel_rows={}/{}, section_heading={}, "
+      "continuation_fragments={}, continuation_columns={}, reject={}",
+      R, C, non_empty, long_prose, parallel_rows, rows_with_content, section_heading, fragments, fragment_columns,
+      reject);
+  return reject;
+}
+
+bool is_running_header_table(const std::vector<TextItem>& items, const tables::DetectedTable& table,
+                             const RunningEdgeKeys& keys) {
+  if (keys.empty() || table.item_indices.empty()) return false;
+  std::size_t counted = 0, found = 0;
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    if (trim_white_space(items[i].text).empty()) continue;
+    ++counted;
+    if (keys.count(running_edge_key(items[i]))) ++found;
+  }
+  if (counted == 0) return false;
+  return static_cast<float>(found) >= kRunningShare * static_cast<float>(counted);
+}
+
+}  // namespace folioscan::markdown

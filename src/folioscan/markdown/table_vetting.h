@@ -1,0 +1,49 @@
+// Vetoes of table hypotheses that text alignment alone produced: prose set in
+// parallel columns, text spread one word per cell, numbered lists, and tables
+// made of running headers or footers (items whose text and position recur on
+// three or more pages).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "folioscan/markdown/markdown_types.h"
+#include "folioscan/tables/detected_table.h"
+
+namespace folioscan::markdown {
+
+// A running header or footer is recognised by its text and its position on
+// the half-point grid.
+struct RunningEdgeKey {
+  std::string text;  // trimmed
+  std::int32_t x2 = 0, y2 = 0;
+  bool operator==(const RunningEdgeKey&) const = default;
+};
+struct RunningEdgeKeyHash {
+  std::size_t operator()(const RunningEdgeKey& k) const;
+};
+using RunningEdgeKeys = std::unordered_set<RunningEdgeKey, RunningEdgeKeyHash>;
+
+// (trimmed text, round(2x), round(2y)); halves away from zero, saturating, NaN 0.
+RunningEdgeKey running_edge_key(const TextItem& item);
+// Rounded to the nearest integer, halves away from zero, saturating at the
+// i32 limits, NaN as 0.
+std::int32_t round_to_i32(float v);
+
+bool is_parallel_prose_table(const tables::DetectedTable& table);
+// "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
+// or more starting with an upper-case letter.
+bool is_numbered_section_heading(std::string_view text);
+bool is_single_word_cell(std::string_view text);
+// At least 80% of the table's non-empty items are repeated edge keys.
+bool is_running_header_table(const std::vector<TextItem>& items, const tables::DetectedTable& table,
+                             const RunningEdgeKeys& keys);
+// "1." .. "123)": 2 to 4 bytes, digits then one "." or ")".
+bool is_numbered_marker(std::string_view text);
+
+}  // namespace folioscan::markdown

@@ -1,0 +1,155 @@
+// The parts of Document the intake repairs need beyond reading: the object
+// table as loaded, the encryption and size facts, the object-stream bound,
+// and the few edits the repairs make to the loaded document.
+#include "folioscan/pdf/document.h"
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "folioscan/pdf/object_access.h"
+
+namespace folioscan::pdf {
+namespace {
+
+using Access = Object::Access;
+
+// Objects one object stream may declare; a forged header cannot make the
+// parse longer than this.
+constexpr std::size_t kMaxObjectStreamMembers = 1'000'000;
+
+}  // namespace
+
+bool Document::has_encrypt() const {
+  try {
+    return reader().getTrailer().hasKey("/Encrypt");
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<ObjectId> Document::loaded_object_ids() const {
+  std::vector<ObjectId> out;
+  try {
+    for (auto& h : reader().getAllObjects()) {
+      if (h.isNull()) continue;
+      const auto og = h.getObjGen();
+      if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 0xFFFF) continue;
+      out.push_back(ObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())});
+    }
+  } catch (...) {
+    // What was listed before the failure stands.
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::uint32_t Document::xref_size() const {
+  try {
+    auto size = reader().getTrailer().getKey("/Size");
+    if (size.isInteger() && size.getIntValue() >= 0 && size.getIntValue() <= 0xFFFFFFFFll)
+      return static_cast<std::uint32_t>(size.getIntValue());
+  } catch (...) {
+  }
+  std::uint32_t highest = 0;
+  for (const auto& [id, entry] : xref_table()) highest = std::max(highest, id.number);
+  return highest == 0 ? 0 : highest + 1;
+}
+
+void Document::skip_oversized_object_streams(std::size_t bound) {
+  std::map<std::uint32_t, std::vector<ObjectId>> members;
+  for (const auto& [id, entry] : xref_table())
+    if (entry.type == XrefEntryType::Compressed) members[entry.stream_number].push_back(id);
+  for (const auto& [stream_number, ids] : members) {
+    auto stream = object(ObjectId{stream_number, 0});
+    if (!stream.ok() || !stream.value().is_stream()) continue;
+    auto data = stream.value().stream_data(bound);
+    if (data.ok() || data.error().kind != PdfErrorKind::LimitExceeded) continue;
+    for (const auto id : ids) {
+      try {
+        reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), QPDFObjectHandle::newNull());
+      } catch (...) {
+      }
+    }
+  }
+}
+
+bool Document::set_integer_array_entry(ObjectId id, std::string_view key, const std::vector<std::int64_t>& values) {
+  try {
+    auto h = reader().getObjectByID(static_cast<int>(id.number), id.generation);
+    QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
+    if (!dict.isDictionary()) return false;
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(values.size());
+    for (const auto v : values) items.push_back(QPDFObjectHandle::newInteger(v));
+    dict.replaceKey("/" + std::string(key), QPDFObjectHandle::newArray(items));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Document::replace_object(ObjectId id, const Object& value) {
+  try {
+    QPDFObjectHandle h = Access::handle(value);
+    if (h.isIndirect()) h = h.shallowCopy();
+    reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), h);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+base::Result<std::vector<std::pair<std::uint32_t, Object>>, PdfError> Document::parse_object_stream(
+    std::string_view decoded, std::size_t first) const {
+  if (first > decoded.size()) return base::Err(PdfError{PdfErrorKind::WrongType, "/First lies past the stream"});
+  // The header: pairs of object number and offset relative to /First.
+  std::vector<std::pair<std::uint32_t, std::size_t>> pairs;
+  const std::string_view header = decoded.substr(0, first);
+  std::vector<std::uint64_t> tokens;
+  for (std::size_t i = 0; i < header.size();) {
+    while (i < header.size() && std::string_view(" \t\r\n\f", 5).find(header[i]) != std::string_view::npos) ++i;
+    if (i >= header.size()) break;
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(header.data() + i, header.data() + header.size(), v);
+    if (ec != std::errc() || end == header.data() + i)
+      return base::Err(PdfError{PdfErrorKind::WrongType, "object stream header does not read"});
+    tokens.push_back(v);
+    i = static_cast<std::size_t>(end - header.data());
+    if (tokens.size() > 2 * kMaxObjectStreamMembers)
+      return base::Err(PdfError{PdfErrorKind::LimitExceeded, "object stream declares too many objects"});
+  }
+  for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
+    if (tokens[i] == 0 || tokens[i] > 0xFFFFFFFFull) continue;
+    pairs.emplace_back(static_cast<std::uint32_t>(tokens[i]), static_cast<std::size_t>(tokens[i + 1]));
+  }
+  std::vector<std::pair<std::uint32_t, Object>> out;
+  try {
+    auto buffer = std::make_shared<Buffer>(decoded.size());
+    std::copy(decoded.begin(), decoded.end(), reinterpret_cast<char*>(buffer->getBuffer()));
+    auto input = std::make_shared<BufferInputSource>("object stream", buffer.get(), false);
+    for (const auto& [number, offset] : pairs) {
+      if (first + offset >= decoded.size()) continue;
+      input->seek(static_cast<qpdf_offset_t>(first + offset), SEEK_SET);
+      QPDFTokenizer tokenizer;
+      bool empty = false;
+      auto h = QPDFObjectHandle::parse(input, "object stream member", tokenizer, empty, nullptr, &reader());
+      if (empty) continue;
+      out.emplace_back(number, Access::direct(h));
+    }
+    // The parsed objects own copies of what they read; the buffer may go.
+    return out;
+  } catch (const std::exception& e) {
+    return base::Err(PdfError{PdfErrorKind::WrongType, e.what()});
+  } catch (...) {
+    return base::Err(PdfError{PdfErrorKind::Internal, "unknown reader failure in an object stream"});
+  }
+}
+
+}  // namespace folioscan::pdf

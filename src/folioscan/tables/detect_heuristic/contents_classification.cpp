@@ -1,0 +1,298 @@
+// The contents-table test: four ways a grid reads as a table of contents,
+// tried in order (numbered rows with dot leaders, inline leaders, numbered
+// sections over page numbers, then page values of narrow grids), the first
+// that holds deciding. Shares are single-precision quotients.
+#include "folioscan/tables/detect_heuristic/contents_classification.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text/unicode_space.h"
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/tables/detect_heuristic/contents_list.h"
+#include "folioscan/tables/detect_heuristic/text_shares.h"
+
+namespace folioscan::tables::detect_heuristic {
+namespace {
+
+constexpr float kEntryRowShare = 0.3f;
+constexpr std::size_t kMinLeaderDots = 3;
+constexpr std::size_t kMinTrailingDots = 3;  // "Scope ..." loses more than two
+constexpr std::size_t kMaxListNumberDigits = 4;
+// Numbered sections: more rows than this, most rows numbered, a page column.
+constexpr std::size_t kMinSectionRows = 4;
+constexpr float kSectionedShare = 0.6f;
+constexpr std::size_t kMinLastCells = 3;
+constexpr float kNumericLastShare = 0.7f;
+constexpr std::size_t kMinSectionParts = 2;
+constexpr std::size_t kMaxSectionParts = 6;
+constexpr std::size_t kMaxSectionPartDigits = 3;
+// Page-value tests: narrow grids only.
+constexpr std::size_t kMinColumns = 2;
+constexpr std::size_t kMaxColumns = 3;
+constexpr std::size_t kLongListRows = 5;
+constexpr std::size_t kMinFilledRows = 4;
+constexpr float kValueShare = 0.7f;
+constexpr float kLetteredShare = 0.6f;
+constexpr float kRisingShare = 0.7f;
+// An unbroken run of page values (1, 2, 3, ...) is as likely a numbered list:
+// its titles must be phrases, not single words.
+constexpr float kRunTitleWords = 1.8f;
+constexpr std::size_t kMaxShortNumberBytes = 4;
+// Inline leaders.
+constexpr std::size_t kMinInlineCells = 4;
+constexpr float kInlineShare = 0.25f;
+
+constexpr char32_t kEllipsis = 0x2026;
+constexpr std::string_view kEllipsisUtf8 = "\u2026";
+
+
+std::vector<std::string_view> split(std::string_view t, std::string_view sep) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  for (std::size_t at; (at = t.find(sep, from)) != std::string_view::npos; from = at + sep.size())
+    parts.push_back(t.substr(from, at - from));
+  parts.push_back(t.substr(from));
+  return parts;
+}
+
+// "12", "A-3", "IV-2" (digits, capitals and '-', a digit among them), or page
+// lists such as "12, 15".
+bool is_number_cell(std::string_view cell) {
+  const std::string_view t = text_utils::trim_ws(cell);
+  bool digit = false, code = !t.empty();
+  for (char c : t) {
+    digit = digit || is_ascii_digit(c);
+    code = code && (is_ascii_digit(c) || (c >= 'A' && c <= 'Z') || c == '-');
+  }
+  if (code && digit) return true;
+  const auto parts = split(t, ", ");
+  return std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
+    return all_ascii_digits(p) && p.size() <= kMaxListNumberDigits;
+  });
+}
+
+// A cell of dots alone, right of a cell with a letter.
+bool is_dot_leader_cell(std::string_view cell) {
+  const std::string_view t = text_utils::trim_ws(cell);
+  std::size_t dots = 0;
+  for (char32_t c : text::decode_utf8(t)) {
+    if (c == U'.') {
+      ++dots;
+    } else if (!base::text::is_white_space(c)) {
+      return false;
+    }
+  }
+  return dots >= kMinLeaderDots && dots * 2 > t.size();
+}
+
+// A title that runs into its leader: "Introduction ....".
+bool ends_in_leader(std::string_view cell) {
+  const std::string_view t = text_utils::trim_ws(cell);
+  std::size_t end = t.size();
+  while (end > 0 && t[end - 1] == '.') --end;
+  return t.size() - end >= kMinTrailingDots && end > 0 && t[end - 1] == ' ' && has_letter(t);
+}
+
+bool is_entry_row(const std::vector<std::string>& row) {
+  if (!std::any_of(row.begin(), row.end(), [](const std::string& c) { return is_number_cell(c); })) return false;
+  bool letter_left = false;
+  for (const auto& cell : row) {
+    if ((letter_left && is_dot_leader_cell(cell)) || ends_in_leader(cell)) return true;
+    letter_left = letter_left || has_letter(cell);
+  }
+  return false;
+}
+
+// "1.2", "3.10.4" with a trailing '.' allowed, two to six parts.
+bool is_section_word(std::string_view word) {
+  while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  const auto parts = split(word, ".");
+  if (parts.size() < kMinSectionParts || parts.size() > kMaxSectionParts) return false;
+  return std::all_of(parts.begin(), parts.end(),
+                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+}
+
+// The same with ':' also taken off the end, and at least two parts.
+bool is_dotted_section_number(std::string_view word) {
+  while (!word.empty() && (word.back() == '.' || word.back() == ':')) word.remove_suffix(1);
+  const auto parts = split(word, ".");
+  if (parts.size() < kMinSectionParts) return false;
+  return std::all_of(parts.begin(), parts.end(),
+                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+}
+
+std::string_view cell_at(const std::vector<std::string>& row, std::size_t i) {
+  return i < row.size() ? std::string_view(row[i]) : std::string_view();
+}
+
+bool numbered_sections(const CellGrid& grid, std::size_t columns) {
+  if (grid.size() < kMinSectionRows || columns < kMinColumns) return false;
+  std::size_t sectioned = 0, last = 0, numeric_last = 0;
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      const std::string_view t = text_utils::trim_ws(cell);
+      if (t.empty()) continue;
+      const auto words = text_utils::words(t);
+      sectioned += is_section_word(words.front()) ? 1 : 0;
+      break;
+    }
+    const std::string_view l = text_utils::trim_ws(cell_at(row, columns - 1));
+    if (l.empty()) continue;
+    ++last;
+    const auto words = text_utils::words(l);
+    numeric_last += std::all_of(words.begin(), words.end(), [](const std::string& w) { return all_ascii_digits(w); });
+  }
+  return share(sectioned, grid.size()) >= kSectionedShare && last >= kMinLastCells &&
+         share(numeric_last, last) >= kNumericLastShare;
+}
+
+bool starts_with_leader(std::string_view t) { return t.substr(0, 2) == ".." || t.substr(0, 3) == kEllipsisUtf8; }
+
+bool is_dots_only(std::string_view t) {
+  if (t.size() < 2) return false;
+  for (char32_t c : text::decode_utf8(t))
+    if (c != U'.' && c != kEllipsis) return false;
+  return true;
+}
+
+// The page cell without the leader that runs into it.
+std::string_view strip_leading_leader(std::string_view t) {
+  while (!t.empty()) {
+    if (t.front() == '.' || t.front() == ' ') {
+      t.remove_prefix(1);
+    } else if (t.substr(0, kEllipsisUtf8.size()) == kEllipsisUtf8) {
+      t.remove_prefix(kEllipsisUtf8.size());
+    } else {
+      break;
+    }
+  }
+  return t;
+}
+
+std::size_t lettered_words(std::string_view t) {
+  std::size_t n = 0;
+  for (const auto& w : text_utils::words(t)) n += has_letter(w) ? 1 : 0;
+  return n;
+}
+
+// "1.", "12)" as the first word of a title.
+bool is_short_list_number(std::string_view word) {
+  if (word.size() > kMaxShortNumberBytes || word.size() < 2) return false;
+  if (word.back() != '.' && word.back() != ')') return false;
+  return all_ascii_digits(word.substr(0, word.size() - 1));
+}
+
+bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, std::size_t columns) {
+  if (!page.front()) return false;
+  std::size_t filled = 0;
+  std::vector<std::uint32_t> values;
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    if (text_utils::trim_ws(cell_at(grid[r], columns - 1)).empty()) continue;
+    ++filled;
+    if (page[r]) values.push_back(*page[r]);
+  }
+  if (filled < kMinFilledRows || kValueShare * static_cast<float>(filled) > static_cast<float>(values.size()))
+    return false;
+  std::size_t lettered = 0, lettered_word_total = 0;
+  for (const auto& row : grid) {
+    const std::string_view first = cell_at(row, 0);
+    if (!has_letter(first)) continue;
+    ++lettered;
+    lettered_word_total += lettered_words(first);
+  }
+  if (kLetteredShare * static_cast<float>(grid.size()) > static_cast<float>(lettered) || values.size() < 2)
+    return false;
+  std::size_t rising = 0;
+  for (std::size_t i = 1; i < values.size(); ++i) rising += values[i] >= values[i - 1] ? 1 : 0;
+  if (static_cast<float>(rising) < kRisingShare * static_cast<float>(values.size() - 1)) return false;
+  std::vector<std::uint32_t> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const bool distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  if (distinct && sorted.back() - sorted.front() + 1 == sorted.size())
+    return share(lettered_word_total, lettered) >= kRunTitleWords;
+  return true;
+}
+
+bool short_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, bool leader) {
+  if (!std::all_of(page.begin(), page.end(), [](const auto& v) { return v.has_value(); })) return false;
+  std::size_t titled = 0;
+  for (const auto& row : grid) {
+    const std::string_view first = text_utils::trim_ws(cell_at(row, 0));
+    if (first.empty()) continue;
+    ++titled;
+    const auto words = text_utils::words(first);
+    if (words.size() < 2 || !has_letter(first)) return false;
+    if (!leader && !is_short_list_number(words.front()) &&
+        std::none_of(words.begin(), words.end(), [](const std::string& w) { return is_dotted_section_number(w); }))
+      return false;
+  }
+  if (titled < 2) return false;
+  for (std::size_t i = 1; i < page.size(); ++i)
+    if (*page[i] <= *page[i - 1]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool is_contents_table(const CellGrid& grid) {
+  if (grid.empty()) return false;
+  const std::size_t columns = grid.front().size();
+  const std::size_t rows = grid.size();
+
+  const auto entry_rows =
+      static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), [](const auto& row) { return is_entry_row(row); }));
+  if (share(entry_rows, rows) >= kEntryRowShare) return true;
+  if (is_inline_leader_index(grid)) return true;
+  if (numbered_sections(grid, columns)) return true;
+
+  if (rows < 2 || columns < kMinColumns || columns > kMaxColumns) return false;
+  bool leader = false;
+  for (const auto& row : grid) {
+    leader = leader || starts_with_leader(text_utils::trim_ws(cell_at(row, columns - 1)));
+    for (const auto& cell : row) leader = leader || is_dots_only(text_utils::trim_ws(cell));
+  }
+  std::vector<std::optional<std::uint32_t>> page;
+  page.reserve(rows);
+  for (const auto& row : grid) {
+    const std::string_view cell = cell_at(row, columns - 1);
+    page.push_back(parse_page_number(leader ? strip_leading_leader(cell) : text_utils::trim_ws(cell)));
+  }
+  if (rows >= kLongListRows) return long_list(grid, page, columns);
+  return short_list(grid, page, leader);
+}
+
+bool is_inline_leader_index(const CellGrid& grid) {
+  std::size_t n = 0, entries = 0;
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      const std::string_view t = text_utils::trim_ws(cell);
+      if (t.empty()) continue;
+      ++n;
+      const std::size_t f = t.find("...");
+      if (f == std::string_view::npos) continue;
+      std::string_view rest = t.substr(f + 3);
+      while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+      const bool spaced_after = rest.empty() || rest.front() == ' ';
+      if (!spaced_after || (f > 0 && t[f - 1] != ' ')) continue;
+      const std::string_view page = text_utils::trim_ws(rest);
+      bool digit = false, page_chars = !page.empty();
+      for (char c : page) {
+        digit = digit || is_ascii_digit(c);
+        page_chars = page_chars && (is_ascii_digit(c) || c == ' ' || c == '$' || c == ',' || c == '-' || c == '.');
+      }
+      if (!page_chars || !digit) continue;
+      const std::string_view prefix = t.substr(0, f);
+      if (has_letter(prefix) || text_utils::trim_ws(prefix).empty()) ++entries;
+    }
+  }
+  return n >= kMinInlineCells && share(entries, n) >= kInlineShare;
+}
+
+}  // namespace folioscan::tables::detect_heuristic

@@ -1,0 +1,89 @@
+// The load cascade on damaged and disguised inputs: what loads after which
+// repair, and the errors the user sees when nothing does.
+#include "folioscan/intake/load_cascade.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../pdf/corpus_dir.h"
+#include "../pdf/pdf_builder.h"
+
+namespace folioscan::intake {
+namespace {
+
+std::string two_page_pdf() {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  b.set(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  return b.build();
+}
+
+std::string error_text(const base::Result<LoadedDocument, PdfError>& r) { return r.ok() ? "" : r.error().fmt(); }
+
+TEST(LoadCascade, DamagedAndPrefixedFilesLoad) {
+  const std::string good = two_page_pdf();
+  const auto startxref = good.rfind("startxref\n");
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"as written", good},
+      {"100 junk bytes before the header", std::string(100, 'j') + good},
+      {"cut inside the end marker", good.substr(0, good.size() - 3) + "  \n"},
+      {"wrong startxref", good.substr(0, startxref) + "startxref\n7\n%%EOF\n"},
+  };
+  for (const auto& c : cases) {
+    const auto loaded = load_pdf_bytes(c.input);
+    ASSERT_TRUE(loaded.ok()) << c.name << ": " << error_text(loaded);
+    EXPECT_EQ(loaded.value().page_count, 2u) << c.name;
+  }
+}
+
+TEST(LoadCascade, CandidatesAreBuiltOnlyWhereTheyApply) {
+  EXPECT_EQ(complete_end_marker("abc\n%%EO \n"), "abc\n%%EOF\n");
+  EXPECT_FALSE(complete_end_marker("abc\n%%EOF\n"));
+  EXPECT_FALSE(complete_end_marker("abc\n"));
+  EXPECT_EQ(append_xref_pointer("1 0 obj\nxref\n0 1\nstartxref\n9\n"),
+            "1 0 obj\nxref\n0 1\nstartxref\n9\n\nstartxref\n8\n%%EOF\n");
+  EXPECT_FALSE(append_xref_pointer("startxref 12 34"));
+  std::vector<std::string> list;
+  push_repair_candidate(list, std::string("a"), "x");
+  push_repair_candidate(list, std::string("a"), "x");
+  push_repair_candidate(list, std::string("x"), "x");
+  push_repair_candidate(list, std::nullopt, "x");
+  EXPECT_EQ(list, std::vector<std::string>{"a"});
+}
+
+TEST(LoadCascade, ErrorsSayWhatWentWrong) {
+  testing::PdfBuilder pageless;
+  pageless.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pageless.set(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  const struct {
+    std::string input, message;
+  } cases[] = {
+      {"<!doctype html><p>x", "Not a PDF: file appears to be HTML"},
+      {"", "Not a PDF: file is empty"},
+      {pageless.build(), "PDF parsing error: document has no readable pages"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text(load_pdf_bytes(c.input)), c.message);
+  const auto garbage = load_pdf_bytes("%PDF-1.4\n" + std::string(300, '\x01'));
+  EXPECT_FALSE(garbage.ok());
+}
+
+TEST(LoadCascade, PasswordProtectedCorpusFileIsEncrypted) {
+  const auto path = testing::corpus_dir() / "misc" / "pdfplumber_password-example.pdf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(error_text(load_pdf_bytes(bytes.str())), "PDF is encrypted");
+}
+
+}  // namespace
+}  // namespace folioscan::intake

@@ -1,0 +1,124 @@
+// Font-size statistics, size rarity, the base-size correction and the
+// paragraph threshold.
+#include "folioscan/markdown/analysis/font_size_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "folioscan/markdown/markdown_lines.h"
+
+namespace folioscan::markdown::analysis {
+namespace {
+
+using testing::text_line;
+using extractor::layout::TextLine;
+
+std::vector<extractor::TextItem> items_of_sizes(const std::vector<std::pair<float, int>>& sizes) {
+  std::vector<extractor::TextItem> items;
+  for (const auto& [size, n] : sizes) {
+    for (int i = 0; i < n; ++i) items.push_back(testing::test_item("w", 0, 0, 5, size));
+  }
+  return items;
+}
+
+TEST(FontSizeStats, CountsItemsOfNinePointsAndMore) {
+  const auto stats = font_size_stats(items_of_sizes({{10.0f, 5}, {11.0f, 5}, {8.9f, 7}}));
+  EXPECT_EQ(stats.total, 10u);
+  EXPECT_EQ(stats.body_size, 10.0f);  // a tie goes to the smaller size
+  EXPECT_EQ(font_size_stats(items_of_sizes({{8.9f, 3}})).body_size, 12.0f);
+  EXPECT_EQ(font_size_stats({}).total, 0u);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(font_size_stats(items_of_sizes({{nan, 3}, {9.5f, 1}})).body_size, 9.5f);
+
+  std::vector<TextLine> lines = {text_line("a", 700, 1, 11), text_line("b", 690, 1, 8), TextLine{}};
+  const auto by_line = line_font_size_stats(lines);
+  EXPECT_EQ(by_line.total, 1u);
+  EXPECT_EQ(by_line.body_size, 11.0f);
+}
+
+TEST(FontSizeStats, SizeRarity) {
+  auto stats = font_size_stats(items_of_sizes({{10.0f, 10}, {10.05f, 20}, {12.0f, 10}}));
+  EXPECT_FLOAT_EQ(size_rarity(10.0f, stats), 0.25f);  // keys truncate: 10.0 and 10.05 share one
+  EXPECT_FLOAT_EQ(size_rarity(14.0f, stats), 1.0f);
+  EXPECT_FLOAT_EQ(size_rarity(10.0f, FontSizeStats{}), 0.0f);
+}
+
+std::vector<TextLine> repeated_lines(const std::string& text, std::size_t n, float size) {
+  std::vector<TextLine> lines;
+  for (std::size_t i = 0; i < n; ++i) lines.push_back(text_line(text, 700 - 14 * static_cast<float>(i), 1, size));
+  return lines;
+}
+
+TEST(BaseSize, CorrectedWhenTheGatedLinesReadAsProse) {
+  const std::string prose = "the seven words of this prose line";
+  struct Case {
+    std::vector<TextLine> lines;
+    float base;
+    float expected;
+  };
+  std::vector<TextLine> mixed = repeated_lines(prose, 2, 12);
+  for (const auto& l : repeated_lines(prose, 6, 9)) mixed.push_back(l);
+  std::vector<TextLine> with_labels = repeated_lines(prose, 7, 12);
+  for (const auto& l : repeated_lines("ab", 5, 12)) with_labels.push_back(l);
+  Case cases[] = {
+      {repeated_lines(prose, 10, 12), 9.0f, 12.0f},
+      {repeated_lines("Two Words", 10, 12), 9.0f, 9.0f},             // titles, not prose
+      {repeated_lines(prose, 7, 12), 9.0f, 9.0f},                    // fewer than 8 text lines
+      {with_labels, 9.0f, 9.0f},                                     // "ab" has too few letters
+      {mixed, 9.0f, 9.0f},                                           // 3 x 2 < 8
+      {repeated_lines("extraordinarily lengthy lowercase words", 9, 12), 9.0f, 12.0f},  // long, lowercase
+      {repeated_lines("Extraordinarily Lengthy Capitalised Words", 9, 12), 9.0f, 9.0f},
+      {{}, 10.0f, 10.0f},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(correct_base_size(cases[i].lines, cases[i].base), cases[i].expected) << i;
+  }
+}
+
+std::vector<TextLine> lines_with_gaps(const std::vector<float>& gaps, std::uint32_t page = 1, float y = 700) {
+  std::vector<TextLine> lines;
+  lines.push_back(text_line("first", y, page));
+  for (float g : gaps) {
+    y -= g;
+    lines.push_back(text_line("next", y, page));
+  }
+  return lines;
+}
+
+TEST(ParagraphThreshold, FollowsTheMedianGap) {
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines_with_gaps({12, 30, 12, 14, 12, 12}), 10), 15.6f);
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines_with_gaps({20, 20, 20, 20, 20}), 10), 26.0f);
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines_with_gaps({5, 5, 5, 5, 5}), 10), 15.0f);
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines_with_gaps({12, 40, 3, 9}), 10), 18.0f);
+  // Gaps of ten body lines or more, and negative gaps, are not sampled.
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines_with_gaps({12, 12, 12, 12, 100}), 10), 18.0f);
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines_with_gaps({-12, -12, -12, -12, -12}), 10), 18.0f);
+  EXPECT_FLOAT_EQ(paragraph_threshold({}, 10), 18.0f);
+  // A page break gives no gap, even when the next page's line is lower.
+  auto pages = lines_with_gaps({12, 12});
+  for (auto& l : lines_with_gaps({12, 12}, 2, 600)) pages.push_back(l);
+  EXPECT_FLOAT_EQ(paragraph_threshold(pages, 10), 18.0f);
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::analysis
+
+namespace folioscan::markdown::analysis {
+namespace {
+
+TEST(BaseSize, NonFiniteInputGivesNumbers) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<TextLine> lines;
+  for (float v : {nan, inf, -inf, 3e38f, -3e38f, 0.0f}) {
+    lines.push_back(text_line("a line of several ordinary words here", v, 1, v));
+  }
+  EXPECT_EQ(correct_base_size(lines, 10.0f), 10.0f);
+  EXPECT_FLOAT_EQ(paragraph_threshold(lines, 10.0f), 18.0f);
+  EXPECT_EQ(line_font_size_stats(lines).total, 2u);  // inf and 3e38
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::analysis

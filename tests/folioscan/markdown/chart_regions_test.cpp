@@ -1,0 +1,72 @@
+// Box attachment, the chart-box merge and the partitions at a height.
+#include <gtest/gtest.h>
+
+#include "driver_items.h"
+#include "folioscan/markdown/chart_regions.h"
+
+namespace folioscan::markdown {
+namespace {
+
+using testing::text_at;
+
+// An item of the given width centred on x = 200.
+TextItem centred(std::string text, float y, float width) {
+  TextItem it = text_at(std::move(text), 200 - width / 2, y);
+  it.width = width;
+  return it;
+}
+
+TEST(ChartRegionsTest, AttachmentToABox) {
+  const std::vector<PageBox> box{{100, 100, 300, 200}};
+  struct Case {
+    const char* what;
+    TextItem item;
+    bool attached;
+  };
+  TextItem rotated = centred("a long axis title of the chart", 90, 190);
+  rotated.height = 11;
+  TextItem upright = rotated;
+  rotated.rotation = 90;
+  const Case cases[] = {
+      {"caption 20 below", centred("Figure 3. Sales by region", 80, 125), true},
+      {"caption 21 below", centred("Figure 3. Sales by region", 79, 125), false},
+      {"wide sentence below", centred("a sentence that runs on well past the width of the chart box", 90, 300), false},
+      {"bullet inside", centred("\u2022", 150, 5), true},
+      {"bullet 5 below", centred("\u2022", 95, 5), false},
+      {"list item below", centred("1. first", 95, 40), false},
+      {"label left, centre 15 out", text_at("Q1", 80, 150), true},
+      {"label left, centre 25 out", text_at("Q1", 70, 150), false},
+      {"upright wide label near", upright, true},
+      {"rotated label by its size", rotated, false},
+      {"far above", centred("x", 260, 5), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(item_attached_to_box(c.item, box), c.attached) << c.what;
+  EXPECT_FALSE(item_attached_to_box(centred("x", 150, 5), {}));
+}
+
+TEST(ChartRegionsTest, PartitionsAtAHeight) {
+  const std::vector<PageBox> box{{0, 0, 50, 50}};
+  std::vector<TextItem> items{text_at("a", 200, 100), text_at("b", 200, 90), text_at("c", 10, 100),
+                              text_at("d", 200, std::nanf(""))};
+  auto [above, rest] = split_items_above(items, 90, box);
+  ASSERT_EQ(above.size(), 2u);  // "b" sits at the limit: not above
+  EXPECT_EQ(above[0].text, "a");
+  EXPECT_EQ(above[1].text, "c");  // the box lies below it: not attached
+  auto [others, below] = split_items_below(items, 95, box);
+  ASSERT_EQ(below.size(), 2u);  // a NaN height counts as below
+  EXPECT_EQ(below[0].text, "b");
+  EXPECT_EQ(below[1].text, "d");
+  EXPECT_EQ(others.size(), 2u);
+}
+
+TEST(ChartRegionsTest, MergeJoinsBoxesWithinThreeAndDropsLineBoxesOffAGutter) {
+  const auto merged = merge_chart_boxes({{0, 0, 10, 10}, {100, 100, 110, 110}, {22, 10, 12, 0}},
+                                        {{300, 300, 400, 400}}, {});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].x0, 100);
+  EXPECT_EQ(merged[1].x0, 0);
+  EXPECT_EQ(merged[1].x1, 22);
+}
+
+}  // namespace
+}  // namespace folioscan::markdown

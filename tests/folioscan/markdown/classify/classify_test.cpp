@@ -1,0 +1,115 @@
+// List, bullet, caption, monospace and code-line tests; bullets as Markdown
+// items; fenced code blocks.
+#include "folioscan/markdown/classify/classify.h"
+
+#include <gtest/gtest.h>
+
+#include "folioscan/markdown/markdown_lines.h"
+
+namespace folioscan::markdown::classify {
+namespace {
+
+using testing::ItemSpec;
+using testing::make_line;
+
+struct TextCase {
+  const char* text;
+  bool expected;
+};
+
+TEST(Classify, ListItems) {
+  const TextCase cases[] = {
+      {"\u2022 item", true},  {"\u2022item", false},  {"- dash", true},      {"* star", true},
+      {"\u25CF item", true},  {"\u25E6 item", true},  {"  12) Results", true}, {"3. Aims", true},
+      {"a) first", true},     {"B. second", true},    {"(i) third", true},   {"(7) fourth", true},
+      {"(ii) fifth", false},  {"1.5 mg of salt", true}, {".5 mm", true},     {"2019 annual report", false},
+      {"x", false},           {"", false},            {"-dash", false},      {"Results", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_list_item(c.text), c.expected) << c.text;
+}
+
+TEST(Classify, BulletStartsAndTheirMarkdown) {
+  const TextCase starts[] = {{"\u2022 a", true}, {"\u2022a", false}, {" - a", true}, {"* a", true},
+                             {"\u25CB a", true}, {"1. a", false},    {"", false}};
+  for (const auto& c : starts) EXPECT_EQ(starts_with_bullet(c.text), c.expected) << c.text;
+
+  const std::pair<const char*, const char*> rewrites[] = {
+      {"\u2022 first point", "- first point"},
+      {"\u2022item", "- item"},
+      {"**\u2022 Bold point**", "- **Bold point**"},
+      {"<u>\u25E6 under</u>", "- <u>under</u>"},
+      {"  \u25CF  spaced", "- spaced"},
+      {"- already", "- already"},
+      {"* star", "* star"},
+      {"plain text", "plain text"},
+  };
+  for (const auto& [in, out] : rewrites) EXPECT_EQ(bullet_to_markdown(in), out) << in;
+}
+
+TEST(Classify, Captions) {
+  const TextCase cases[] = {
+      {"Fig. 3", true},        {"Source: survey data", true},     {"Fonte: dados do autor", true},
+      {"Gráfico 2", true},     {"FIGURE 4", true},                {"table (a)", true},
+      {"Figure 2: x", true},   {"Table #3", true},                {"Figure shows the trend", false},
+      {"SOURCE: registry", true}, {"Tables of data", false},      {"  Note: see above  ", true},
+      {"Notes", false},        {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_caption(c.text), c.expected) << c.text;
+}
+
+TEST(Classify, MonospaceFonts) {
+  const TextCase cases[] = {
+      {"Monotype Corsiva", false}, {"Liberation Mono", true}, {"Andale Mono", true},
+      {"Fixedsys", true},          {"ABCDEF+Courier-Bold", true}, {"DejaVuSansMono", true},
+      {"Times-Roman", false},      {"", false},
+      // pdflatex's typewriter fonts are not in the family list.
+      {"NimbusMonL-Regu", false},  {"CMTT10", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_monospace_font(c.text), c.expected) << c.text;
+}
+
+TEST(Classify, CodeLinesNeedNineTenthsMonospace) {
+  const std::string mono = "Courier";
+  EXPECT_TRUE(is_code_line(make_line({ItemSpec{"int x = 1;", 72, 10, false, mono}}, 700)));
+  EXPECT_FALSE(is_code_line(make_line({ItemSpec{"int x = 1;", 72, 10, false, "Times"}}, 700)));
+  EXPECT_FALSE(is_code_line(make_line({}, 700)));
+  EXPECT_FALSE(is_code_line(make_line({ItemSpec{"   ", 72, 10, false, mono}}, 700)));
+  // 9 of 10 characters in monospace is enough; 8 of 9 is not.
+  EXPECT_TRUE(is_code_line(make_line({ItemSpec{"abcdefghi", 72, 10, false, mono}, ItemSpec{"j", 200}}, 700)));
+  EXPECT_FALSE(is_code_line(make_line({ItemSpec{"abcdefgh", 72, 10, false, mono}, ItemSpec{"j", 200}}, 700)));
+  // A web address in the same font counts in the total but not as code.
+  EXPECT_FALSE(is_code_line(
+      make_line({ItemSpec{"x=1", 72, 10, false, mono}, ItemSpec{"www.example.org", 100, 10, false, mono}}, 700)));
+  EXPECT_FALSE(is_code_line(make_line({ItemSpec{"http://example.org", 72, 10, false, mono}}, 700)));
+  auto underlined = make_line({ItemSpec{"code_here", 72, 10, false, mono}}, 700);
+  underlined.items[0].underline = true;
+  EXPECT_FALSE(is_code_line(underlined));
+  auto link = make_line({ItemSpec{"code_here", 72, 10, false, mono}}, 700);
+  link.items[0].kind = extractor::TextItemKind::Link;
+  EXPECT_FALSE(is_code_line(link));
+}
+
+TEST(Classify, FlushCodeBlock) {
+  struct Case {
+    const char* pending;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"x = 1\n", "```\nx = 1\n```\n"},
+      {" }\n", "}\n\n"},
+      {"  \n \n", ""},
+      {"", ""},
+      // A fence inside the code would close a three-backquote block early.
+      {"s = \"```\"\n", "````\ns = \"```\"\n````\n"},
+      {"a ````` b\n", "``````\na ````` b\n``````\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "before\n", pending = c.pending;
+    convert::flush_code_block(out, pending);
+    EXPECT_EQ(out, std::string("before\n") + c.out) << c.pending;
+    EXPECT_TRUE(pending.empty());
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::classify

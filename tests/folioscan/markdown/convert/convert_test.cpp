@@ -1,0 +1,219 @@
+#include "folioscan/markdown/convert/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lines.h"
+
+namespace folioscan::testing {
+namespace {
+
+markdown::MarkdownOptions options() {
+  markdown::MarkdownOptions o;
+  o.base_font_size = 10;
+  return o;
+}
+
+std::string render(std::vector<TextLine> lines, markdown::MarkdownOptions o = options(),
+                   const extractor::layout::PageSet& split = {}) {
+  return markdown::convert::lines_to_markdown(std::move(lines), o, {}, {}, {}, split, nullptr);
+}
+
+// Body lines 12 apart from `y` down, one sentence each.
+void add_body(std::vector<TextLine>& lines, std::uint32_t page, float y, int n) {
+  for (int i = 0; i < n; ++i)
+    lines.push_back(text_line(page, y - 12.0f * static_cast<float>(i),
+                              "Body text line number " + std::to_string(i) + " of the page goes on here."));
+}
+
+bool contains(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+
+TEST(LinesToMarkdown, ParagraphsBreakOnLargeGaps) {
+  EXPECT_EQ(render({}), "");
+  const std::string joined = render({text_line(1, 700, "First line"), text_line(1, 688, "goes on.")});
+  EXPECT_TRUE(contains(joined, "First line goes on.")) << joined;
+  // Long enough (more than six words) not to stand as isolated headings.
+  const std::string apart = render({text_line(1, 700, "The first paragraph has more than six words."),
+                                    text_line(1, 640, "The second paragraph has more than six words.")});
+  EXPECT_TRUE(contains(apart, "six words.\n\nThe second")) << apart;
+}
+
+TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
+  std::vector<TextLine> lines = {text_line(1, 700, "left column text"), text_line(1, 688, "right column text", Style{}, 320)};
+  EXPECT_TRUE(contains(render(lines), "left column text right column text"));
+  const std::string split = render(lines, options(), {1});
+  EXPECT_TRUE(contains(split, "left column text\n\nright column text")) << split;
+}
+
+TEST(LinesToMarkdown, HeadingsBySize) {
+  std::vector<TextLine> lines = {text_line(1, 760, "Main Title", Style{20})};
+  lines.push_back(text_line(1, 720, "A Section", Style{16}));
+  add_body(lines, 1, 690, 6);
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "# Main Title\n\n## A Section\n\n")) << out;
+}
+
+TEST(LinesToMarkdown, NumberedBoldHeadingsOnDifferentPagesNest) {
+  const Style heading{9, true, false, "Times-Bold"};
+  std::vector<TextLine> lines;
+  lines.push_back(text_line(1, 740, "2. Methods", heading));
+  add_body(lines, 1, 700, 6);
+  lines.push_back(text_line(2, 740, "2.1. Design", heading));
+  add_body(lines, 2, 700, 6);
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "# 2. Methods\n")) << out;
+  EXPECT_TRUE(contains(out, "## 2.1. Design\n")) << out;
+}
+
+TEST(LinesToMarkdown, LineEndHyphensOfKnownWordsAreJoined) {
+  std::vector<TextLine> lines = {text_line(1, 700, "We ran the experi-"), text_line(1, 688, "ment twice, and the"),
+                                 text_line(1, 676, "experiment worked.")};
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "ran the experiment twice")) << out;
+}
+
+TEST(LinesToMarkdown, BulletsBecomeListItems) {
+  std::vector<TextLine> lines = {text_line(1, 700, "\u2022 First point"), text_line(1, 688, "\u2022 Second point"),
+                                 text_line(1, 676, "which wraps", Style{}, 82)};
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "- First point\n- Second point which wraps\n")) << out;
+}
+
+TEST(LinesToMarkdown, MonospaceLinesMakeOneFence) {
+  const Style mono{10, false, false, "DejaVuSansMono"};
+  std::vector<TextLine> lines = {text_line(1, 760, "Some prose before the code."),
+                                 text_line(1, 700, "int x = 1;", mono), text_line(1, 688, "int y = 2;", mono),
+                                 text_line(1, 676, "return x + y;", mono), text_line(1, 620, "Prose after it.")};
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "```\nint x = 1;\nint y = 2;\nreturn x + y;\n```")) << out;
+  auto off = options();
+  off.detect_code_blocks = false;
+  EXPECT_FALSE(contains(render(lines, off), "```"));
+}
+
+TEST(LinesToMarkdown, DotLeaderLineContinuesTheLeaderAbove) {
+  const std::string out = render({text_line(1, 700, "1.2 Scope ........"), text_line(1, 690, ". . . .")});
+  EXPECT_TRUE(contains(out, "1.2 Scope ............")) << out;
+  EXPECT_FALSE(contains(out, ". . . .")) << out;
+}
+
+TEST(LinesToMarkdown, DotLeaderContinuationCases) {
+  struct Case {
+    const char* name;
+    std::string out;
+    const char* dots;
+    bool applies;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain leader", "1.2 Scope ........", ". . . .", true, "1.2 Scope ............"},
+      {"spaced leader inside bold", "**Intro . . . .**\n", ". .", true, "**Intro . . . . . .**\n"},
+      {"after a blank line", "Intro ........\n\n", "...", false, "Intro ........\n\n"},
+      {"no leader", "Nothing to continue", "....", false, "Nothing to continue"},
+      {"three dots are no leader", "Wait...", "....", false, "Wait..."},
+      {"only dots", "........", "....", false, "........"},
+      {"earlier lines stay", "First line\nEntry ....", "..", true, "First line\nEntry ......"},
+  };
+  for (auto c : cases) {
+    EXPECT_EQ(markdown::convert::continue_dot_leader(c.out, c.dots), c.applies) << c.name;
+    EXPECT_EQ(c.out, c.want) << c.name;
+  }
+}
+
+TEST(LinesToMarkdown, NoMergeKeepsABoldTitleOnItsLines) {
+  const Style bold{10, true, false, "Times-Bold"};
+  const auto lines = [&] {
+    std::vector<TextLine> l = {text_line(1, 760, "A Title Set In", bold), text_line(1, 748, "Bold Over Three", bold),
+                               text_line(1, 736, "Lines Right Here", bold)};
+    add_body(l, 1, 690, 6);
+    return l;
+  };
+  ::unsetenv("FOLIOSCAN_NO_MERGE");
+  const std::string merged = render(lines());
+  EXPECT_TRUE(contains(merged, "A Title Set In Bold Over Three Lines Right Here")) << merged;
+  ::setenv("FOLIOSCAN_NO_MERGE", "", 1);
+  const std::string kept = render(lines());
+  ::unsetenv("FOLIOSCAN_NO_MERGE");
+  EXPECT_FALSE(contains(kept, "Set In Bold")) << kept;
+  EXPECT_TRUE(contains(kept, "A Title Set In\n")) << kept;
+}
+
+TEST(LinesToMarkdown, BlankLineStillCountsForTheNextGap) {
+  const std::string out = render({text_line(1, 700, "A sentence that runs over"), text_line(1, 688, "   "),
+                                  text_line(1, 676, "two lines with a blank between.")});
+  EXPECT_TRUE(contains(out, "runs over two lines")) << out;
+}
+
+TEST(LinesToMarkdown, BoldProseParagraphTakesOnlyACloseFollowingLine) {
+  const Style bold{10, true};
+  for (const auto& [dy, joined] : std::vector<std::pair<float, bool>>{{11, true}, {13, false}}) {
+    std::vector<TextLine> lines = {text_line(1, 700, "Eight words of bold prose in this line", bold),
+                                   text_line(1, 688, "And eight more words of bold prose here", bold),
+                                   text_line(1, 676, "With a last eight words of bold prose", bold),
+                                   text_line(1, 676 - dy, "then plain text follows the bold prose run.")};
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, "bold prose** then plain"), joined) << dy << "\n" << out;
+    EXPECT_EQ(contains(out, "bold prose**\n\nthen plain"), !joined) << dy << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, ListContinuationNeedsTheListIndent) {
+  for (const auto& [x, continued] : std::vector<std::pair<float, bool>>{{82, true}, {66, false}}) {
+    const std::string out = render({text_line(1, 700, "1. First item of the list"),
+                                    text_line(1, 688, "runs on below it", Style{}, x)});
+    EXPECT_EQ(contains(out, "1. First item of the list runs on"), continued) << x << "\n" << out;
+    EXPECT_EQ(contains(out, "1. First item of the list\nruns on"), !continued) << x << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, PageMarkers) {
+  auto o = options();
+  o.page_markers = true;
+  const std::string out =
+      render({text_line(1, 700, "Text on the first page of it all."), text_line(2, 700, "Text on the second page, long enough to be prose.")}, o);
+  EXPECT_TRUE(contains(out, "<!-- Page 1 -->\n\nText on the first page of it all.\n\n<!-- Page 2 -->\n\nText on"))
+      << out;
+}
+
+TEST(LinesToMarkdown, StructureTreeRoles) {
+  struct Tagged {
+    const char* role;
+    const char* text;
+    const char* want;
+  };
+  // A list item takes the lines below it at its indent as continuations, so
+  // it comes last.
+  const std::vector<Tagged> tagged = {
+      {"H1", "Tagged title line", "# Tagged title line\n\n"},
+      {"BlockQuote", "a quoted sentence of some length", "> a quoted sentence of some length\n"},
+      {"Caption", "A caption tagged as one", "A caption tagged as one\n\n"},
+      {"Code", "x = compute(1);", "```\nx = compute(1);\n```\n"},
+      {"Span", "plain words inside a span only", "plain words inside a span only"},
+      {"LI", "a tagged item of a list", "- a tagged item of a list\n"},
+  };
+  markdown::StructRoles roles;
+  std::vector<TextLine> lines;
+  // Body lines 12 apart set the paragraph threshold well below the 40 that
+  // separates the tagged lines.
+  add_body(lines, 1, 760, 8);
+  float y = 640;
+  for (std::size_t i = 0; i < tagged.size(); ++i, y -= 40) {
+    TextLine l = text_line(1, y, tagged[i].text);
+    l.items[0].mcid = static_cast<std::int64_t>(i);
+    roles[1][static_cast<std::int64_t>(i)] = markdown::struct_type_from_name(tagged[i].role);
+    lines.push_back(std::move(l));
+  }
+  const std::string out = markdown::convert::lines_to_markdown(lines, options(), {}, {}, {}, {}, &roles);
+  for (const auto& t : tagged) EXPECT_TRUE(contains(out, t.want)) << t.role << "\n" << out;
+}
+
+TEST(LinesToMarkdown, DropCapWithoutTargetKeepsItsLetter) {
+  const std::string out = render({text_line(1, 700, "Q", Style{30}), text_line(1, 660, "Every Word Capitalised Here.")});
+  EXPECT_TRUE(contains(out, "Q")) << out;
+}
+
+}  // namespace
+}  // namespace folioscan::testing

@@ -1,0 +1,218 @@
+#include "folioscan/markdown/convert/heading_decision.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/markdown/line_markdown.h"
+#include "lines.h"
+
+namespace folioscan::testing {
+namespace {
+
+using markdown::convert::DocumentMeasures;
+using markdown::convert::prepare_headings;
+using markdown::convert::reads_as_quotation;
+
+TEST(HeadingSets, QuotationTail) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"\u201CWe hold these truths to be self-evident\u201D,[12, 14\u201316]", true},
+      {"\u201CWe hold these truths\u201D said the court", false},
+      {"\"Plain quotes\" (3).", true},
+      {"\u201CNested \u201Cinner\u201D quote\u201D", false},
+      {"\u201CQuote\u201D\u00B9\u00B2 \u2020", true},
+      {"\u201CQuote\u201D [12", false},
+      {"\u201CQuote\u201D (1, 2)", false},
+      {"\u201CQuote\u201D [1-3, 5]", true},
+      {"\u201CQuote\u201D [ ]", false},
+      {"\u201CQuote\u201D \u2026", true},
+      {"No quotation at all", false},
+      {"\u201CNever closed", false},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(reads_as_quotation(text), want) << text;
+}
+
+std::vector<std::string> trimmed_texts(const std::vector<TextLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.emplace_back(extractor::chars::trim(types::line_plain_text(l)));
+  return out;
+}
+
+DocumentMeasures measures() {
+  DocumentMeasures doc;
+  doc.base = 10;
+  doc.thr = 18;
+  return doc;
+}
+
+// A page of 12 lines 30 apart (every line stands alone), `short_lines` of
+// them short enough to be isolated.
+std::vector<TextLine> spaced_page(std::size_t short_lines) {
+  std::vector<TextLine> lines;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const bool is_short = i % 3 == 0 && i / 3 < short_lines;
+    lines.push_back(text_line(1, 700 - 30.0f * static_cast<float>(i),
+                              is_short ? "Short Title Line" : "a long line of eight words of text."));
+  }
+  return lines;
+}
+
+TEST(HeadingSets, IsolatedLinesOfAListLikePageAreDropped) {
+  EXPECT_EQ(prepare_headings(spaced_page(3), trimmed_texts(spaced_page(3)), measures(), {}).isolated.size(), 3u);
+  EXPECT_TRUE(prepare_headings(spaced_page(4), trimmed_texts(spaced_page(4)), measures(), {}).isolated.empty());
+}
+
+TEST(HeadingSets, IsolatedLineTests) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"Results of the", false},  // stop word last
+      {"Results,", false},
+      {"Fig. 2 Results", false},  // caption
+      {"1. Results", false},      // list item
+      {"Abc", false},             // 3 bytes
+      {"Results", true},
+  };
+  for (const auto& [text, want] : cases) {
+    const std::vector<TextLine> lines = {text_line(1, 700, "Body text above."), text_line(1, 650, text),
+                                         text_line(1, 600, "Body text below.")};
+    const auto sets = prepare_headings(lines, trimmed_texts(lines), measures(), {});
+    EXPECT_EQ(sets.isolated.count(1) == 1, want) << text;
+  }
+}
+
+TEST(HeadingSets, BoldRunsAndQuotations) {
+  const Style bold{10, true};
+  const auto run = [&](std::vector<std::string> texts) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    for (auto& t : texts) lines.push_back(text_line(1, y, t, bold)), y -= 12;
+    return lines;
+  };
+  const std::string a = "\u201CWe hold these truths to be self-evident, that all men";
+  const std::string b = "are created equal, that they are endowed by their Creator\u201D,[12, 14\u201316]";
+  auto two = run({a, b});
+  auto sets = prepare_headings(two, trimmed_texts(two), measures(), {});
+  EXPECT_EQ(sets.quotation.size(), 2u);
+  EXPECT_EQ(sets.bold_run.size(), 2u);
+  EXPECT_EQ(sets.excluded.size(), 2u);
+
+  auto unquoted = run({a, "are created equal, that they are endowed by him\u201D said the court"});
+  sets = prepare_headings(unquoted, trimmed_texts(unquoted), measures(), {});
+  EXPECT_TRUE(sets.quotation.empty());
+  EXPECT_TRUE(sets.bold_run.empty());
+
+  auto three = run({"Bold prose that runs on over", "three lines and has more than twenty", "words in all of it put together now"});
+  sets = prepare_headings(three, trimmed_texts(three), measures(), {});
+  EXPECT_TRUE(sets.quotation.empty());
+  EXPECT_EQ(sets.bold_run.size(), 3u);
+}
+
+TEST(HeadingSets, OverusedStructLevelsAreSuppressed) {
+  // 40 tagged lines, 8 of them H2 (20%): H2 is not trusted.
+  markdown::StructRoles roles;
+  std::vector<TextLine> lines;
+  for (int i = 0; i < 40; ++i) {
+    TextLine l = text_line(1, 700 - 12.0f * static_cast<float>(i), "Tagged line text.");
+    l.items[0].mcid = i;
+    roles[1][i] = markdown::struct_type_from_name(i % 5 == 0 ? "H2" : "P");
+    lines.push_back(std::move(l));
+  }
+  DocumentMeasures doc = measures();
+  doc.struct_roles = &roles;
+  auto sets = prepare_headings(lines, trimmed_texts(lines), doc, {});
+  EXPECT_EQ(sets.suppressed_struct_levels, (std::set<std::uint32_t>{2}));
+  // With 19 tagged lines nothing is suppressed.
+  lines.resize(19);
+  sets = prepare_headings(lines, trimmed_texts(lines), doc, {});
+  EXPECT_TRUE(sets.suppressed_struct_levels.empty());
+}
+
+TEST(HeadingDecision, StyleScoreStructureAndGates) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.line_stats.counts[100] = 10;  // every counted line at 10 pt: rarity 0 there, 1 elsewhere
+  doc.line_stats.total = 10;
+  const Style bold{10, true};
+  struct Case {
+    const char* name;
+    TextLine line;
+    const char* role;  // "" for none
+    bool isolated = false, in_sequence = false, quotation = false, paragraph_open = false, code_line = false;
+    bool detect_headings = true, suppress_h2 = false, contents_here = false;
+    std::optional<std::uint32_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"bold isolated short line", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, false,
+       true, false, false, 2},
+      {"bold under an open paragraph", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, true, false,
+       true, false, false, std::nullopt},
+      {"section number wins over an open paragraph", text_line(1, 700, "2.1 Design Notes", bold), "", false, false,
+       false, true, false, true, false, false, 2},
+      {"one rare word is too short", text_line(1, 700, "Results", Style{10.5f}), "", false, false, false, false, false,
+       true, false, false, std::nullopt},
+      {"the sequence pass can still take it", text_line(1, 700, "Results", Style{10.5f}), "", false, true, false, false,
+       false, true, false, false, 3},
+      {"rare two words", text_line(1, 700, "Rare Words", Style{10.5f}), "", false, false, false, false, false, true,
+       false, false, 2},
+      {"size tier", text_line(1, 700, "Big Heading", Style{20}), "", false, false, false, true, false, true, false,
+       false, 1},
+      {"headings off", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, false, false, false,
+       false, std::nullopt},
+      {"headings off, tagged H2", text_line(1, 700, "Tagged Title", Style{}), "H2", false, false, false, false, false,
+       false, false, false, 2},
+      {"suppressed H2 with headings off", text_line(1, 700, "Tagged Title", Style{}), "H2", false, false, false, false,
+       false, false, true, false, std::nullopt},
+      {"tagged list item is no style heading", text_line(1, 700, "Bold Short Title", bold), "LI", true, false, false,
+       false, false, true, false, false, std::nullopt},
+      {"code line", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, true, true, false, false,
+       std::nullopt},
+      {"quotation", text_line(1, 700, "Bold Short Title", bold), "", true, false, true, false, false, true, false, false,
+       std::nullopt},
+      {"contents page", text_line(1, 700, "Bold Short Title", bold), "", true, false, false, false, false, true, false,
+       true, std::nullopt},
+      {"bulleted", text_line(1, 700, "- Bold Short Title", bold), "", true, false, false, false, false, true, false,
+       false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    markdown::convert::HeadingSets sets;
+    if (c.isolated) sets.isolated.insert(0);
+    if (c.in_sequence) sets.sequence[0] = 3;
+    if (c.quotation) sets.quotation.insert(0);
+    if (c.suppress_h2) sets.suppressed_struct_levels.insert(2);
+    std::optional<markdown::StructType> type;
+    if (*c.role) type = markdown::struct_type_from_name(c.role);
+    const std::string text(extractor::chars::trim(types::line_plain_text(c.line)));
+    markdown::convert::HeadingQuery q;
+    q.line = &c.line;
+    q.index = 0;
+    q.type = &type;
+    q.text = text;
+    q.dy = 40;
+    q.code_line = c.code_line;
+    q.paragraph_open = c.paragraph_open;
+    if (c.contents_here) q.contents_page = 1;
+    q.detect_headings = c.detect_headings;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), c.want) << c.name;
+  }
+}
+
+TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
+  DocumentMeasures doc = measures();
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const TextLine l = text_line(1, 700, "Bold Short Title", Style{10, true}, 80);
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.type = &none;
+  q.text = "Bold Short Title";
+  q.dy = 12;
+  q.list = {true, 72, true};
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  q.dy = 30;  // beyond the paragraph threshold: not a continuation
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+}
+
+}  // namespace
+}  // namespace folioscan::testing

@@ -1,0 +1,88 @@
+#include "folioscan/markdown/line_markdown.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lines.h"
+
+namespace folioscan::testing {
+namespace {
+
+struct Run {
+  std::string text;
+  float gap = 5;  // from the previous item's right edge
+  bool bold = false, italic = false, underline = false, strike = false;
+  float rise = 0;
+};
+
+TextLine runs(const std::vector<Run>& rs) {
+  TextLine l;
+  l.page = 1;
+  l.y = 700;
+  l.word_gap_ratio = 0.1f;
+  float x = 72;
+  for (const auto& r : rs) {
+    TextItem it = item(r.text, x + (l.items.empty() ? 0 : r.gap), 700);
+    it.bold = r.bold;
+    it.italic = r.italic;
+    it.underline = r.underline;
+    it.strikethrough = r.strike;
+    it.rise = r.rise;
+    it.y = 700 + r.rise;
+    x = it.x + it.width;
+    l.items.push_back(std::move(it));
+  }
+  return l;
+}
+
+struct Case {
+  const char* name;
+  std::vector<Run> runs;
+  std::string plain;
+  std::string styled;  // bold, italic and decorations on
+};
+
+TEST(LineMarkdown, RendersPlainAndStyled) {
+  const std::vector<Case> cases = {
+      {"two words", {{"Hello"}, {"world"}}, "Hello world", "Hello world"},
+      {"bold run holds the space", {{"a", 5, true}, {"b", 5, true}}, "a b", "**a b**"},
+      {"bold closes before the space", {{"a", 5, true}, {"b"}}, "a b", "**a** b"},
+      {"underline wins over bold", {{"x", 5, true, false, true}}, "x", "<u>x</u>"},
+      {"bold then italic nest", {{"x", 5, true, true}}, "x", "***x***"},
+      {"strike", {{"old", 5, false, false, false, true}, {"new"}}, "old new", "<s>old</s> new"},
+      {"raised item stays in the bold run",
+       {{"E", 5, true}, {"2", 0, false, false, false, false, 3}, {"x", 5, true}},
+       "E<sup>2</sup> x",
+       "**E<sup>2</sup> x**"},
+      {"struck raised item is wrapped alone",
+       {{"n"}, {"3", 0, false, false, false, true, 3}},
+       "n<sup>3</sup>",
+       "n<s><sup>3</sup></s>"},
+      {"no space after a line-end hyphen", {{"well-"}, {"known"}}, "well-known", "well-known"},
+      {"white space only", {{"  "}, {" "}}, "   ", ""},
+      {"first written item has no leading space", {{" lead"}}, " lead", "lead"},
+  };
+  for (const auto& c : cases) {
+    const TextLine l = runs(c.runs);
+    EXPECT_EQ(types::line_markdown_with_styles(l, false, false, false), c.plain) << c.name;
+    EXPECT_EQ(types::line_markdown_with_styles(l, true, true, true), c.styled) << c.name;
+  }
+}
+
+TEST(LineMarkdown, FractionGetsASlashAndNoSpace) {
+  TextLine l = runs({{"1", 0, false, false, false, false, 2}, {"2", 0, false, false, false, false, -2}});
+  // The denominator sits under the numerator.
+  l.items[1].x = l.items[0].x;
+  EXPECT_EQ(types::line_plain_text(l), "<sup>1</sup>/<sub>2</sub>");
+  EXPECT_EQ(types::line_markdown_with_styles(l, true, false, false), "<sup>1</sup>/<sub>2</sub>");
+}
+
+TEST(LineMarkdown, EmptyLineIsEmpty) {
+  EXPECT_EQ(types::line_plain_text(TextLine{}), "");
+  EXPECT_EQ(types::line_markdown_with_styles(TextLine{}, true, true, true), "");
+}
+
+}  // namespace
+}  // namespace folioscan::testing

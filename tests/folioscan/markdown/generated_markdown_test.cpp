@@ -1,0 +1,313 @@
+// Markdown of PDFs typeset on the spot with pdflatex, through `folioscan
+// convert` and `folioscan dump-items | folioscan render-items`, with the
+// source text and pdftotext as the truth: a two-column paper with a ruled
+// table, running headers and page numbers over twelve pages, and the
+// command's own contract (output file, markers, errors).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Run {
+  int status = -1;
+  std::string out;
+};
+
+Run run(const std::string& cmd) {
+  Run r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[1 << 16];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+const std::string kFolioscan = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan";
+
+class GeneratedMarkdownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("folioscan-markdown-" + std::to_string(rd()) + "-" +
+                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  fs::path typeset(const std::string& name, const std::string& tex) {
+    std::ofstream(dir_ / (name + ".tex")) << tex;
+    const std::string cmd = "cd '" + dir_.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error " + name +
+                            ".tex >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return dir_ / (name + ".pdf");
+  }
+
+  static std::string convert(const fs::path& pdf, const std::string& flags = "") {
+    auto r = run(kFolioscan + " convert '" + pdf.string() + "' " + flags + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+  }
+  std::string render_items(const fs::path& pdf) {
+    const fs::path dump = dir_ / (pdf.stem().string() + ".jsonl");
+    EXPECT_EQ(run(kFolioscan + " dump-items '" + pdf.string() + "' > '" + dump.string() + "'").status, 0);
+    auto r = run(kFolioscan + " render-items '" + dump.string() + "' 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+  }
+
+  fs::path dir_;
+};
+
+std::vector<std::string> sentences(std::size_t n, const std::string& tag) {
+  const char* nouns[] = {"river", "engine", "garden", "ledger", "harbour", "lantern", "meadow", "quarry"};
+  const char* verbs[] = {"carries", "follows", "shelters", "measures", "crosses", "lights"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back(tag + std::to_string(i + 1) + " says the " + nouns[i % 8] + " " + verbs[i % 6] + " the " +
+                  nouns[(i / 8) % 8] + " again.");
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& s) {
+  std::string t;
+  for (const auto& x : s) t += x + " ";
+  return t;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Words with Markdown markup and punctuation at their ends taken off.
+std::map<std::string, int> word_counts(const std::string& text) {
+  std::map<std::string, int> counts;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    std::string k;
+    for (char c : w)
+      if (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) k += c;
+    if (!k.empty()) ++counts[k];
+  }
+  return counts;
+}
+
+std::string collapse_spaces(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const char d = (c == '\n' || c == '\t') ? ' ' : c;
+    if (!(d == ' ' && !out.empty() && out.back() == ' ')) out += d;
+  }
+  return out;
+}
+
+// Waits for the Markdown table renderer: until it is wired, accepted tables render empty.
+TEST_F(GeneratedMarkdownTest, DISABLED_TwoColumnPaperReadsColumnsInOrderWithItsTableOnce) {
+  const auto left = sentences(40, "Left");
+  const auto right = sentences(40, "Right");
+  const std::string tex =
+      "\\documentclass[twocolumn]{article}\\usepackage{booktabs}\\pagestyle{empty}\\begin{document}\n" +
+      joined(left) +
+      "\n\n\\begin{table}[h]\\centering\\begin{tabular}{lrr}\\toprule Sample & Mass & Volume\\\\ \\midrule "
+      "Alpha & 12 & 30\\\\ Beta & 15 & 42\\\\ Gamma & 19 & 51\\\\ \\bottomrule\\end{tabular}\\end{table}\n\n" +
+      joined(right) + "\n\\end{document}\n";
+  const auto pdf = typeset("paper", tex);
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf);
+  const std::string flat = collapse_spaces(md);
+  // Left column before right column, each in order.
+  std::size_t at = 0, in_order = 0;
+  for (const auto* side : {&left, &right})
+    for (const auto& s : *side)
+      if (auto p = flat.find(s, at); p != std::string::npos) {
+        at = p + s.size();
+        ++in_order;
+      }
+  EXPECT_GE(in_order, 76u) << md;
+  // The table once, as a table, its cells in no paragraph.
+  std::size_t separators = 0, alpha_rows = 0;
+  for (const auto& l : lines_of(md)) {
+    if (l.rfind("|", 0) == 0 && l.find("---") != std::string::npos) ++separators;
+    if (l.find("Alpha") != std::string::npos) {
+      EXPECT_EQ(l.rfind("|", 0), 0u) << l;
+      ++alpha_rows;
+    }
+  }
+  EXPECT_EQ(separators, 1u) << md;
+  EXPECT_EQ(alpha_rows, 1u) << md;
+  // pdftotext's words, all but half a percent of them.
+  if (have("pdftotext")) {
+    const auto truth = word_counts(run("pdftotext '" + pdf.string() + "' - 2>/dev/null").out);
+    const auto got = word_counts(md);
+    int total = 0, found = 0;
+    for (const auto& [w, n] : truth) {
+      total += n;
+      auto g = got.find(w);
+      found += g == got.end() ? 0 : std::min(n, g->second);
+    }
+    EXPECT_GE(found * 1000, total * 995) << found << " of " << total;
+  }
+}
+
+std::string headed_document() {
+  std::string tex =
+      "\\documentclass{article}\\usepackage{fancyhdr}\\pagestyle{fancy}\\fancyhf{}"
+      "\\fancyhead[C]{Quarterly Survey of Harbours}\\fancyfoot[C]{\\thepage}\\begin{document}\n";
+  for (int p = 0; p < 12; ++p) tex += joined(sentences(14, "P" + std::to_string(p) + "s")) + "\n\\newpage\n";
+  return tex + "\\end{document}\n";
+}
+
+TEST_F(GeneratedMarkdownTest, RunningHeadersStayOncePerPageInConvertAndOnceInRenderItems) {
+  const auto pdf = typeset("headed", headed_document());
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf);
+  std::size_t headers = 0;
+  for (const auto& l : lines_of(md)) {
+    if (l.find("Quarterly Survey of Harbours") != std::string::npos) ++headers;
+    std::string t = l;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    EXPECT_FALSE(!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) << "page number line: " << l;
+  }
+  EXPECT_EQ(headers, 12u) << md;
+  const std::string rendered = render_items(pdf);
+  std::size_t rendered_headers = 0;
+  for (const auto& l : lines_of(rendered))
+    if (l.find("Quarterly Survey of Harbours") != std::string::npos) ++rendered_headers;
+  EXPECT_EQ(rendered_headers, 1u) << rendered;
+  EXPECT_NE(rendered.find("P11s14 says"), std::string::npos);
+}
+
+TEST_F(GeneratedMarkdownTest, ConvertWritesMarkersAndOutputFilesAndReportsErrors) {
+  const auto pdf = typeset("small", "\\documentclass{article}\\pagestyle{empty}\\begin{document}First page text."
+                                    "\\newpage Second page text.\\end{document}\n");
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf, "--page-markers --pages 2");
+  EXPECT_EQ(md.rfind("<!-- page 2 -->\n", 0), 0u) << md;
+  EXPECT_NE(md.find("Second page text."), std::string::npos);
+  EXPECT_EQ(md.find("First page"), std::string::npos);
+  const fs::path out = dir_ / "out.md";
+  EXPECT_EQ(run(kFolioscan + " convert '" + pdf.string() + "' -o '" + out.string() + "'").status, 0);
+  std::ifstream in(out);
+  const std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(written.find("First page text."), std::string::npos);
+  EXPECT_NE(written.find("Second page text."), std::string::npos);
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().rfind("tmp-", 0) == 0) ++files;
+  EXPECT_EQ(files, 0u);
+  // A file that is no PDF: a message, exit 1, and no output file.
+  std::ofstream(dir_ / "junk.pdf") << "not a pdf at all";
+  const fs::path none = dir_ / "none.md";
+  const auto bad = run(kFolioscan + " convert '" + (dir_ / "junk.pdf").string() + "' -o '" + none.string() +
+                       "' 2>&1");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("folioscan convert: "), std::string::npos) << bad.out;
+  EXPECT_FALSE(fs::exists(none));
+  EXPECT_EQ(run(kFolioscan + " convert '" + pdf.string() + "' --pages 3 2>/dev/null").status, 1);
+  const auto stdin_run = run(kFolioscan + " convert - < '" + pdf.string() + "' 2>/dev/null");
+  EXPECT_EQ(stdin_run.status, 0);
+  EXPECT_NE(stdin_run.out.find("Second page text."), std::string::npos);
+}
+
+std::size_t separator_lines(const std::string& md) {
+  std::size_t n = 0;
+  for (const auto& l : lines_of(md))
+    if (l.rfind("|", 0) == 0 && l.find("---") != std::string::npos) ++n;
+  return n;
+}
+
+// Waits for the borderless detector and the table renderer.
+TEST_F(GeneratedMarkdownTest, DISABLED_SpaceAlignedTableIsOneTableAndTwoColumnProseNone) {
+  std::string rows;
+  const char* names[] = {"North", "South", "East", "West", "Central", "Coast"};
+  for (int i = 0; i < 6; ++i)
+    rows += std::string(names[i]) + " & " + std::to_string(100 + 7 * i) + " & " + std::to_string(30 + i) + " & " +
+            std::to_string(4 + i) + "\\\\\n";
+  const auto table = typeset("aligned", "\\documentclass{article}\\pagestyle{empty}\\begin{document}\n" +
+                                            joined(sentences(12, "Before")) +
+                                            "\n\n\\begin{tabular}{lrrr}Region & Units & Share & Trend\\\\\n" + rows +
+                                            "\\end{tabular}\n\n" + joined(sentences(12, "After")) +
+                                            "\n\\end{document}\n");
+  ASSERT_FALSE(table.empty());
+  const std::string md = convert(table);
+  EXPECT_EQ(separator_lines(md), 1u) << md;
+  for (const char* n : names) {
+    std::size_t rows_with = 0;
+    for (const auto& l : lines_of(md))
+      if (l.find(n) != std::string::npos) {
+        EXPECT_EQ(l.rfind("|", 0), 0u) << l;
+        ++rows_with;
+      }
+    EXPECT_EQ(rows_with, 1u) << n << "\n" << md;
+  }
+  const auto prose = typeset("prose", "\\documentclass[twocolumn]{article}\\pagestyle{empty}\\begin{document}\n" +
+                                          joined(sentences(90, "Prose")) + "\n\\end{document}\n");
+  ASSERT_FALSE(prose.empty());
+  EXPECT_EQ(separator_lines(convert(prose)), 0u);
+}
+
+// Waits for the contents-list detector and the table renderer.
+TEST_F(GeneratedMarkdownTest, DISABLED_ContentsPageGivesTitleAndPageLines) {
+  std::string tex = "\\documentclass{article}\\begin{document}\\tableofcontents\\newpage\n";
+  const char* titles[] = {"Introduction", "Materials", "Methods", "Results", "Discussion"};
+  for (const char* t : titles) tex += std::string("\\section{") + t + "}\n" + joined(sentences(30, t)) + "\n\\newpage\n";
+  tex += "\\end{document}\n";
+  ASSERT_FALSE(typeset("toc", tex).empty());
+  const auto pdf = typeset("toc", tex);  // the second run fills the contents
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf, "--pages 1");
+  std::size_t entries = 0;
+  for (const auto& l : lines_of(md))
+    for (const char* t : titles)
+      if (l.find(t) != std::string::npos && l.find('\t') != std::string::npos &&
+          std::isdigit(static_cast<unsigned char>(l.back())))
+        ++entries;
+  EXPECT_EQ(entries, 5u) << md;
+}
+
+// Waits for the borderless detector and the table renderer.
+TEST_F(GeneratedMarkdownTest, DISABLED_LongtableOverThreePagesIsOneTable) {
+  std::string rows;
+  for (int i = 1; i <= 120; ++i)
+    rows += "Entry" + std::to_string(i) + " & " + std::to_string(1000 + i) + " & " + std::to_string(i % 7) + "\\\\\n";
+  const auto pdf = typeset("long", "\\documentclass{article}\\usepackage{longtable}\\pagestyle{empty}\\begin{document}"
+                                   "\\begin{longtable}{lrr}Name & Code & Group\\\\\n\\endhead\n" +
+                                       rows + "\\end{longtable}\\end{document}\n");
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = render_items(pdf);
+  EXPECT_EQ(separator_lines(md), 1u) << md;
+  for (int i : {1, 60, 120}) EXPECT_NE(md.find("| Entry" + std::to_string(i) + " "), std::string::npos) << i;
+}
+
+TEST_F(GeneratedMarkdownTest, RenderItemsRefusesLinesThatAreNoItems) {
+  std::ofstream(dir_ / "bad.jsonl") << "{\"page\":1,\"rects\":[]}\nnot json\n";
+  const auto r = run(kFolioscan + " render-items '" + (dir_ / "bad.jsonl").string() + "' 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Post-processing of the final Markdown: each step on small texts, the
+// dehyphenation rules, and hostile long runs (correctness only; their speed
+// is measured by the post-processing benchmark).
+#include "folioscan/markdown/postprocess/postprocess.h"
+
+#include <gtest/gtest.h>
+
+#include "folioscan/markdown/postprocess/regex.h"
+
+namespace folioscan::markdown {
+namespace {
+
+// The four switched steps on (dot leaders apart), or all four off.
+MarkdownOptions options(bool dot_leaders = false, bool switched_steps = true) {
+  MarkdownOptions o;
+  o.collapse_dot_leaders = dot_leaders;
+  o.repair_hyphenation = switched_steps;
+  o.remove_page_numbers = switched_steps;
+  o.link_urls = switched_steps;
+  return o;
+}
+
+MarkdownOptions only_cleanup() { return options(false, false); }
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+void expect_cases(const std::vector<Case>& cases, const MarkdownOptions& o) {
+  for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, o), c.out) << c.in;
+}
+
+TEST(Postprocess, EndsAndSpacing) {
+  expect_cases({{"", "\n"},
+                {" \n\t \n", "\n"},
+                {"\n\nText\n\n\n\n\nMore\n\n", "Text\n\nMore\n"},
+                {"  indented  line  with   runs \nnext", "indented line with runs \nnext\n"},
+                {"a\n    code  here\nb", "a\n    code here\nb\n"},
+                {"tab\tkept  here", "tab\tkept here\n"},
+                {"see [the report ]", "see [the report]\n"},
+                {"a , b ; c .", "a, b; c.\n"},
+                {"a ,b", "a ,b\n"},
+                {"| a , | b . |", "| a, | b. |\n"},
+                {"x ... y", "x ... y\n"}},
+               only_cleanup());
+  EXPECT_EQ(postprocess::collapse_inner_spaces("  a  b\n\u00a0 c   d  \n"), "  a b\n\u00a0 c d \n");
+}
+
+TEST(Postprocess, DotLeaders) {
+  EXPECT_EQ(postprocess_markdown("Introduction.......... 4", options(true)), "Introduction ... 4\n");
+  EXPECT_EQ(postprocess_markdown("Introduction.......... 4", options(false)), "Introduction.......... 4\n");
+  EXPECT_EQ(postprocess_markdown("Wait... here", options(true)), "Wait... here\n");
+}
+
+TEST(Postprocess, Hyphenation) {
+  expect_cases({
+                   {"the exam- ple here", "the exam- ple here\n"},
+                   {"an example of an exam- ple", "an example of an example\n"},
+                   {"an exam-ple and an exam- ple", "an exam-ple and an exam-ple\n"},
+                   {"Anti- Inflammatory", "Anti-Inflammatory\n"},
+                   {"self - evident", "self-evident\n"},
+                   {"a - b - c", "a-b - c\n"},
+                   {"an example and **exam-** **ple**", "an example and **example**\n"},
+                   {"an example and **exam-** *ple*", "an example and **exam-** *ple*\n"},
+                   {"example\n| exam- ple |", "example\n| exam- ple |\n"},
+                   {"example\n```\nexam- ple\n```", "example\n```\nexam- ple\n```\n"},
+                   // Pieces seen only inside code do not count as words.
+                   {"```\nexample\n```\nexam- ple", "```\nexample\n```\nexam- ple\n"},
+                   // Chains resolve over repeated passes.
+                   {"Aa- Bb- Cc- Dd", "Aa-Bb-Cc-Dd\n"},
+                   {"long- words only when both seen: long words", "long-words only when both seen: long words\n"},
+               },
+               options());
+}
+
+TEST(Postprocess, DehyphenationDecision) {
+  using postprocess::Dehyphenation;
+  const postprocess::WordSet words = {"example", "long", "words", "exam"};
+  const postprocess::WordSet hyphenated = {"well-known"};
+  struct D {
+    const char* a;
+    const char* b;
+    Dehyphenation d;
+  };
+  const D cases[] = {
+      {"exam", "ple", Dehyphenation::Join},
+      {"well", "known", Dehyphenation::KeepHyphen},
+      {"Anti", "Inflammatory", Dehyphenation::KeepHyphen},
+      {"anti", "Élan", Dehyphenation::KeepHyphen},
+      {"long", "words", Dehyphenation::KeepHyphen},
+      {"exam", "ple", Dehyphenation::Join},
+      {"foo", "bar", Dehyphenation::Unchanged},
+      {"long", "word", Dehyphenation::Unchanged},
+      {"abcdefghijklmnopqrstu", "Vwxyzabcdefghijklmnopq", Dehyphenation::Unchanged},
+  };
+  for (const auto& c : cases) EXPECT_EQ(postprocess::dehyphenation_decision(words, hyphenated, c.a, c.b), c.d) << c.a;
+}
+
+TEST(Postprocess, PageNumberLines) {
+  expect_cases({
+                   {"Text\n\n12\n\nMore", "Text\n\nMore\n"},
+                   {"Text\n12\nMore", "Text\n12\nMore\n"},
+                   {"Text\nPage 3 of 10\n---\nMore", "Text\n---\nMore\n"},
+                   {"Text\n- 7 -\n\n---", "Text\n\n---\n"},
+                   {"12", "\n"},
+                   {"Text\npage 12 of 40\nMore", "Text\npage 12 of 40\nMore\n"},
+               },
+               options());
+}
+
+TEST(Postprocess, Links) {
+  expect_cases({
+                   {"see https://example.org/a.", "see [https://example.org/a](https://example.org/a).\n"},
+                   {"[site](https://example.org)", "[site](https://example.org)\n"},
+                   {"[see https://example.org] then", "[see https://example.org] then\n"},
+                   {"[open\nhttp://x.org/p stays]\nhttp://y.org/q", "[open\nhttp://x.org/p stays]\n[http://y.org/q](http://y.org/q)\n"},
+                   {"a http://a.io, b http://b.io;", "a [http://a.io](http://a.io), b [http://b.io](http://b.io);\n"},
+                   {"ftp://not.a.link", "ftp://not.a.link\n"},
+               },
+               options());
+}
+
+TEST(Postprocess, LongRunsStayCorrect) {
+  const std::string run(1 << 20, 'a');
+  // No hyphen after the run, a piece too short, and a join too long.
+  EXPECT_EQ(postprocess_markdown(run + "- x", options()), run + "- x\n");
+  EXPECT_EQ(postprocess_markdown(run + "- xy", options()), run + "- xy\n");
+  EXPECT_EQ(postprocess_markdown("xy- " + run, options()), "xy- " + run + "\n");
+  std::string letters_and_hyphens;
+  for (int i = 0; i < 100000; ++i) letters_and_hyphens += "ab-";
+  EXPECT_EQ(postprocess_markdown(letters_and_hyphens, options()), letters_and_hyphens + "\n");
+  // Addresses glued together, ending in periods that the pattern must give back.
+  std::string glued;
+  while (glued.size() < (1 << 20)) glued += "http://x.";
+  const std::string out = postprocess_markdown(glued, options());
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_NE(out.find("http://x."), std::string::npos);
+  // Invalid UTF-8 passes through.
+  EXPECT_EQ(postprocess_markdown("caf\xC3 exam- ple \xFF", options()), "caf\xC3 exam- ple \xFF\n");
+}
+
+TEST(Postprocess, MatchLimitFailsInsteadOfRunningOn) {
+  // Nested quantifiers backtrack exponentially on a run not followed by the
+  // b (which must still occur later, or the match is refused at once).
+  const postprocess::Regex nested("(a+)+b");
+  ASSERT_TRUE(nested.valid());
+  const std::string subject = std::string(40, 'a') + "!b";
+  EXPECT_FALSE(nested.for_each_match(subject, [](const postprocess::RegexMatch&) {}));
+  EXPECT_EQ(nested.replace_all(subject, [](const postprocess::RegexMatch&) { return std::optional<std::string>("x"); }),
+            std::nullopt);
+  EXPECT_EQ(nested.replace_all("aab ab", [](const postprocess::RegexMatch& m) {
+    return std::optional<std::string>("<" + std::string(m.group(1)) + ">");
+  }),
+            "<aa> <a>");
+  EXPECT_FALSE(postprocess::Regex("(unclosed").valid());
+}
+
+}  // namespace
+}  // namespace folioscan::markdown

@@ -1,0 +1,153 @@
+// The table cascade with detectors of the test's choosing, and the joining
+// of tables continued over table-only pages.
+#include <gtest/gtest.h>
+
+#include "driver_items.h"
+#include "folioscan/markdown/table_cascade.h"
+
+namespace folioscan::markdown {
+namespace {
+
+using testing::text_at;
+
+// Renders a table as its first cell, so the recorded blocks tell which
+// table each is.
+TableDetectorSet fake_detectors(std::size_t* heuristic_calls = nullptr) {
+  TableDetectorSet d;
+  d.hint = [](const auto&, const auto&) { return std::optional<DetectedTable>{}; };
+  d.column = [](const auto&, std::uint32_t) { return std::optional<DetectedTable>{}; };
+  // Every group of items is one table of all of them.
+  d.heuristic = [heuristic_calls](const std::vector<TextItem>& items, float, bool, float) {
+    if (heuristic_calls) ++*heuristic_calls;
+    std::vector<std::size_t> all(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
+    return std::vector<DetectedTable>{tables::new_detected_table({0, 100}, {700, 690, 680}, {{items[0].text}}, all)};
+  };
+  d.render = [](const DetectedTable& t) { return t.cells.empty() ? std::string() : t.cells[0][0]; };
+  return d;
+}
+
+PageRegion band_of(const std::vector<TextItem>& page, std::size_t from, std::size_t to) {
+  PageRegion r;
+  for (std::size_t i = from; i < to; ++i) {
+    r.items.push_back(page[i]);
+    r.item_indices.push_back(i);
+  }
+  return r;
+}
+
+// One page of `n` items in a row, global indices from `first_global`, cut
+// into the given bands, run through the cascade.
+struct CascadePage {
+  std::vector<TextItem> items;
+  std::vector<std::size_t> globals;
+  PageBands bands;
+  const RunningEdgeKeys keys;
+  const std::vector<PageBox> no_boxes;
+  const std::vector<PageRect> no_rects;
+  ConsumedItems consumed;
+  PageTables tables;
+
+  CascadePage(std::size_t n, std::size_t first_global) {
+    for (std::size_t i = 0; i < n; ++i) {
+      items.push_back(text_at("w" + std::to_string(i), 50.0f + 20.0f * static_cast<float>(i), 700));
+      globals.push_back(first_global + i);
+    }
+  }
+  void run(const TableDetectorSet& detectors) {
+    const PageCascadeInput in{1, items, globals, bands, no_boxes, bands.bands.size(), 10, 300, keys, no_rects};
+    run_page_table_cascade(in, consumed, tables, std::nullopt, detectors);
+  }
+};
+
+TEST(TableCascadeTest, AnItemInTwoBandsGoesIntoOneTableOnly) {
+  CascadePage page(13, 100);
+  page.bands.bands = {band_of(page.items, 0, 7), band_of(page.items, 6, 13)};  // item 6 sits on the gutter
+  page.bands.was_split = true;
+  page.run(fake_detectors());
+  ASSERT_EQ(page.tables.blocks[1].size(), 1u);
+  EXPECT_EQ(page.tables.blocks[1][0].markdown, "w0");
+  EXPECT_EQ(page.consumed.size(), 7u);
+  EXPECT_FALSE(page.consumed.count(107));  // the second band's items stay text
+}
+
+TEST(TableCascadeTest, ATableThatRendersToNothingLeavesItsItemsAsText) {
+  CascadePage page(8, 0);
+  page.bands.bands = {band_of(page.items, 0, 8)};
+  auto detectors = fake_detectors();
+  detectors.render = [](const DetectedTable&) { return std::string(); };
+  page.run(detectors);
+  EXPECT_TRUE(page.consumed.empty());
+  EXPECT_TRUE(page.tables.blocks.empty());
+  EXPECT_TRUE(page.tables.pages.empty());
+}
+
+TEST(TableCascadeTest, GroupsOfFiveItemsAreNotSearched) {
+  CascadePage page(5, 0);
+  page.bands.bands = {band_of(page.items, 0, 5)};
+  std::size_t calls = 0;
+  page.run(fake_detectors(&calls));
+  EXPECT_EQ(calls, 0u);
+  EXPECT_TRUE(page.tables.blocks.empty());
+}
+
+TEST(TableCascadeTest, ThinRectanglesActAsRulesFromTen) {
+  std::vector<PageRect> rects;
+  for (int i = 0; i < 9; ++i) rects.push_back({50, 700.0f - 10 * i, 200, 0.5f, 1});
+  rects.push_back({50, 600, 1, 100, 1});
+  rects.push_back({50, 600, 5, 5, 1});   // neither thin nor long
+  rects.push_back({50, 600, 200, 1, 2}); // another page
+  const auto segments = thin_rect_segments(rects, 1);
+  ASSERT_EQ(segments.size(), 10u);
+  EXPECT_EQ(segments[0].y1, 700.25f);
+  EXPECT_EQ(segments[9].x1, 50.5f);
+  EXPECT_EQ(segments[9].y2, 700.0f);
+}
+
+PlacedBlock block(std::string md) {
+  PlacedBlock b;
+  b.markdown = std::move(md);
+  return b;
+}
+
+TEST(TableCascadeTest, ColumnCountIsTheSeparatorsBarsLessOne) {
+  EXPECT_EQ(table_column_count("| a | b |\n|---|---|\n| 1 | 2 |\n"), 2u);
+  EXPECT_EQ(table_column_count("| a | b |\r\n|---|---|\r\n"), 2u);
+  EXPECT_EQ(table_column_count("| a | b |\n| 1 | 2 |\n"), 0u);
+  EXPECT_EQ(table_column_count("one line"), 0u);
+}
+
+TEST(TableCascadeTest, ContinuedTablesJoinIntoTheFirstPage) {
+  const std::string head = "| A | B | C | D |\n|---|---|---|---|\n";
+  PageTables t;
+  t.blocks[3].push_back(block(head + "| 1 | 2 | 3 | 4 |\n\nNote: units in mm.\n"));
+  t.blocks[4].push_back(block(head + "| 5 | 6 | 7 | 8 |\n"));
+  // No repeated header: the first line is a data row and stays.
+  t.blocks[5].push_back(block("| 9 | 10 | 11 | 12 |\n|---|---|---|---|\n| 13 | 14 | 15 | 16 |\n"));
+  t.blocks[6].push_back(block("| E | F | G | H | I |\n|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 |\n"));
+  t.blocks[7].push_back(block("| E | F | G | H | I |\n|---|---|---|---|---|\n| 6 | 7 | 8 | 9 | 10 |\n"));
+  join_continued_tables(t, {3, 4, 5, 6, 7});
+  ASSERT_EQ(t.blocks.size(), 2u);
+  EXPECT_EQ(t.blocks[3][0].markdown, head +
+                                         "| 1 | 2 | 3 | 4 |\n| 5 | 6 | 7 | 8 |\n| 9 | 10 | 11 | 12 |\n"
+                                         "| 13 | 14 | 15 | 16 |\n\nNote: units in mm.\n");
+  EXPECT_EQ(t.blocks[6][0].markdown,
+            "| E | F | G | H | I |\n|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 |\n| 6 | 7 | 8 | 9 | 10 |\n");
+}
+
+TEST(TableCascadeTest, PagesWithTextOrTwoTablesAreNotJoined) {
+  const std::string t2 = "| A | B |\n|---|---|\n| 1 | 2 |\n";
+  PageTables t;
+  t.blocks[1].push_back(block(t2));
+  t.blocks[2].push_back(block(t2));
+  t.blocks[2].push_back(block(t2));
+  t.blocks[3].push_back(block(t2));
+  t.blocks[4].push_back(block(t2));
+  t.blocks[6].push_back(block(t2));  // not the next page
+  join_continued_tables(t, {1, 2, 3, 6});  // page 4 keeps text
+  EXPECT_EQ(t.blocks.size(), 5u);
+  EXPECT_EQ(t.blocks[3][0].markdown, t2);
+}
+
+}  // namespace
+}  // namespace folioscan::markdown

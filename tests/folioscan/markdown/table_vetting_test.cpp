@@ -1,0 +1,107 @@
+// The vetoes of borderless table hypotheses.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "driver_items.h"
+#include "folioscan/markdown/table_vetting.h"
+
+namespace folioscan::markdown {
+namespace {
+
+using testing::table_of;
+using testing::text_at;
+
+struct ProseCase {
+  const char* what;
+  tables::DetectedTable table;
+  bool rejected;
+};
+
+tables::DetectedTable contents_table() {
+  auto t = table_of({{"1.", "a"}, {"2.", "b"}, {"3.", "c"}, {"4.", "d"}}, 2, 4);
+  t.is_contents_table = true;
+  return t;
+}
+
+TEST(TableVettingTest, ParallelProseAndNumberedLists) {
+  const std::string a = "the samples were prepared and then";
+  const std::string b = "heated over a very low flame for many";
+  const ProseCase cases[] = {
+      {"contents table", contents_table(), false},
+      {"seven columns", table_of({{"1.", "a"}, {"2.", "b"}, {"3.", "c"}, {"4.", "d"}}, 7, 4), false},
+      {"one column", table_of({{"1."}, {"2."}, {"3."}, {"4."}}, 1, 4), false},
+      {"two rows", table_of({{"1.", "a"}, {"2.", "b"}, {"3.", "c"}, {"4.", "d"}}, 2, 2), false},
+      {"no cells", table_of({}, 2, 3), false},
+      {"numbered markers", table_of({{"1.", "Mix"}, {"2.", "Heat"}, {"3.", "Cool"}, {"4.", "Measure"}}, 2, 4), true},
+      {"numbered steps in order",
+       table_of({{"1. Mix the samples", "10 min"}, {"2. Heat the mixture", "20 min"}, {"3. Cool it down", "5 min"},
+                 {"4. Measure the result", "1 min"}},
+                2, 4),
+       true},
+      {"numbered steps out of order",
+       table_of({{"1. Mix the samples", "10 min"}, {"3. Heat the mixture", "20 min"}, {"2. Cool it down", "5 min"},
+                 {"4. Measure the result", "1 min"}},
+                2, 4),
+       false},
+      {"numbered single words",
+       table_of({{"1. Mix", "10 min"}, {"2. Heat", "20 min"}, {"3. Cool", "5 min"}, {"4. Measure", "1 min"}}, 2, 4),
+       false},
+      {"prose in two columns",
+       table_of({{a, b}, {"followed by " + a, "and hours until " + b}, {"again " + a, "once more " + b},
+                 {"finally " + a, ""}},
+                2, 4),
+       true},
+      {"sentences that end",
+       table_of({{a + ".", b + "."}, {"Followed " + a + ".", "And " + b + "."}, {"Again " + a + ".", "Once " + b + "."},
+                 {"Finally " + a + ".", ""}},
+                2, 4),
+       false},
+      {"figures", table_of({{"Year", "Sales"}, {"2019", "12"}, {"2020", "15"}, {"2021", "19"}}, 2, 4), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_parallel_prose_table(c.table), c.rejected) << c.what;
+}
+
+TEST(TableVettingTest, NumberedSectionHeadings) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1. Introduction to methods", false}, {"1 Introduction to methods", true}, {"2.1 Scope of the work", true},
+      {"2.1 scope of work", false},          {"3 Results", false},                {"1.2.3.4 Aims of the work", true},
+      {"1.2.3.4.5 Aims of the work", false}, {"1234 Aims of the work", false},   {"1..2 Aims of the work", false},
+      {"  10.2.1  Aims of the work ", true}, {"", false}};
+  for (const auto& [text, want] : cases) EXPECT_EQ(is_numbered_section_heading(text), want) << text;
+}
+
+TEST(TableVettingTest, MarkersAndSingleWords) {
+  for (const char* yes : {"1.", "12)", "123."}) EXPECT_TRUE(is_numbered_marker(yes)) << yes;
+  for (const char* no : {".", "1234.", "1", "a."}) EXPECT_FALSE(is_numbered_marker(no)) << no;
+  EXPECT_TRUE(is_single_word_cell(" word "));
+  EXPECT_FALSE(is_single_word_cell("two words"));
+  EXPECT_FALSE(is_single_word_cell("12345"));
+}
+
+TEST(TableVettingTest, RunningHeadersAreFourFifthsRepeated) {
+  std::vector<TextItem> items;
+  for (int i = 0; i < 5; ++i) items.push_back(text_at("Head " + std::to_string(i), 10.0f * i, 780));
+  items.push_back(text_at("   ", 0, 0));
+  auto t = table_of({{"a"}}, 1, 1);
+  t.item_indices = {0, 1, 2, 3, 4, 5, 99};
+  RunningEdgeKeys keys;
+  for (int i = 0; i < 3; ++i) keys.insert(running_edge_key(items[i]));
+  EXPECT_FALSE(is_running_header_table(items, t, keys));
+  keys.insert(running_edge_key(items[3]));
+  EXPECT_TRUE(is_running_header_table(items, t, keys));
+  EXPECT_FALSE(is_running_header_table(items, t, {}));
+}
+
+TEST(TableVettingTest, EdgeKeysRoundHalvesAwayFromZero) {
+  const auto k = running_edge_key(text_at(" Page header ", 10.25f, -10.25f));
+  EXPECT_EQ(k.text, "Page header");
+  EXPECT_EQ(k.x2, 21);
+  EXPECT_EQ(k.y2, -21);
+  EXPECT_EQ(round_to_i32(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(round_to_i32(1e10f), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(round_to_i32(-1e10f), std::numeric_limits<std::int32_t>::min());
+}
+
+}  // namespace
+}  // namespace folioscan::markdown

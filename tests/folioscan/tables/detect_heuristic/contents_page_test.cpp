@@ -1,0 +1,153 @@
+// A contents page typeset with tocloft on the spot (two pdflatex runs, so the
+// .toc is read back): read as a region, and found by the page's borderless
+// detector, it is one contents list whose rows are the .toc's entries, title
+// and page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folioscan/extractor/document_extraction.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/tables/detect_heuristic/contents_list.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/format.h"
+
+namespace folioscan::tables::detect_heuristic {
+namespace {
+
+namespace fs = std::filesystem;
+using extractor::TextItem;
+
+// The article class's body size.
+constexpr float kBodySize = 10.0f;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The typeset page's document and its .toc, made once for the tests here.
+struct ContentsPage {
+  bool typeset = false;
+  std::string pdf, toc;
+
+  ContentsPage() {
+    if (!have("pdflatex")) return;
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("folioscan-tocloft-" + std::to_string(rd()));
+    fs::create_directories(dir);
+    std::string body;
+    for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
+                              "Discussion of findings", "Conclusions and outlook"})
+      body += "\\newpage\\section{" + std::string(title) + "}Some text of the section.\n";
+    std::ofstream(dir / "t.tex") << "\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
+                                    "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}"
+                                    "\\begin{document}\\tableofcontents\n"
+                                 << body << "\\end{document}\n";
+    const std::string run =
+        "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
+    typeset = std::system(run.c_str()) == 0 && std::system(run.c_str()) == 0;
+    if (typeset) {
+      pdf = read_all(dir / "t.pdf");
+      toc = read_all(dir / "t.toc");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // "number title\tpage" for each section line of the .toc.
+  std::vector<std::string> toc_lines() const {
+    static const std::regex entry(R"(\\contentsline \{section\}\{\\numberline \{(\d+)\}(.*)\}\{(\d+)\}\{\}%)");
+    std::vector<std::string> out;
+    std::istringstream in(toc);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, entry)) out.push_back(m[1].str() + " " + m[2].str() + "\t" + m[3].str());
+    }
+    return out;
+  }
+};
+
+const ContentsPage& contents_page() {
+  static const ContentsPage page;
+  return page;
+}
+
+// The page's text items, extracted once.
+struct ContentsItems {
+  bool ok = false;
+  std::vector<TextItem> items;
+  ContentsItems() {
+    const ContentsPage& page = contents_page();
+    if (!page.typeset) return;
+    auto doc = pdf::Document::open_bytes(page.pdf);
+    if (!doc.ok()) return;
+    const auto maps = tounicode::scan_document_char_maps(*doc);
+    auto extraction = extractor::extract_page_text(*doc, maps, {});
+    if (!extraction.ok()) return;
+    for (auto& it : extraction->items)
+      if (it.page == 1 && it.kind == extractor::TextItemKind::Text) items.push_back(std::move(it));
+    ok = true;
+  }
+};
+
+const ContentsItems& contents_items() {
+  static const ContentsItems items;
+  return items;
+}
+
+std::vector<std::string> title_page_rows(const DetectedTable& t) {
+  std::vector<std::string> out;
+  for (const auto& row : t.cells) out.push_back(row.at(0) + "\t" + row.at(1));
+  return out;
+}
+
+TEST(ContentsPageTest, TocloftPageReadsAsItsToc) {
+  const ContentsItems& page = contents_items();
+  if (!page.ok) GTEST_SKIP() << "pdflatex with tocloft is not available";
+  const auto want = contents_page().toc_lines();
+  ASSERT_EQ(want.size(), 5u) << contents_page().toc;
+
+  std::vector<IndexedItem> region;
+  for (std::size_t i = 0; i < page.items.size(); ++i) region.emplace_back(i, &page.items[i]);
+  const auto table = read_contents_list(region);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_TRUE(table->is_contents_table);
+  EXPECT_EQ(title_page_rows(*table), want);
+  // Every item of the list, and nothing of the heading above it.
+  for (std::size_t i : table->item_indices) EXPECT_NE(page.items[i].text, "Contents");
+}
+
+TEST(ContentsPageTest, PageDetectorFindsOneContentsTable) {
+  const ContentsItems& page = contents_items();
+  if (!page.ok) GTEST_SKIP() << "pdflatex with tocloft is not available";
+  const auto want = contents_page().toc_lines();
+  float lo = 1e30f, hi = -1e30f;
+  for (const auto& it : page.items) {
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  const auto tables = detect_heuristic_tables(page.items, kBodySize, false, hi - lo);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_TRUE(tables[0].is_contents_table);
+  EXPECT_EQ(title_page_rows(tables[0]), want);
+  // The renderer writes a contents table as its title<TAB>page lines.
+  std::vector<std::string> lines;
+  std::istringstream md(format::table_to_markdown(tables[0]));
+  for (std::string line; std::getline(md, line);)
+    if (!line.empty()) lines.push_back(line);
+  EXPECT_EQ(lines, want);
+}
+
+}  // namespace
+}  // namespace folioscan::tables::detect_heuristic

@@ -1,0 +1,242 @@
+// One region to one borderless table, and whole pages of built items through
+// the detector: caption rows, figure runs split into pieces, rejections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "folioscan/extractor/test_items.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/tables_log.h"
+#include "folioscan/tables/log_capture.h"
+
+namespace folioscan::tables::detect_heuristic {
+namespace {
+
+using folioscan::testing::test_item;
+using tables::testing::LogCapture;
+
+std::vector<IndexedItem> pairs_of(const std::vector<TextItem>& items) {
+  std::vector<IndexedItem> out;
+  for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(i, &items[i]);
+  return out;
+}
+
+const ClaimedTest kNone = [](std::size_t) { return false; };
+
+// A label column at 72 and three figure columns, rows 12 apart from y 700.
+std::vector<TextItem> figure_rows(std::size_t rows, float top = 700, float size = 10) {
+  const char* labels[] = {"North", "South", "East", "West", "Central", "Islands", "Coast", "Hills"};
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const float y = top - 12.0f * static_cast<float>(r);
+    items.push_back(test_item(labels[r % 8], 72, y, 30, size));
+    for (int c = 0; c < 3; ++c)
+      items.push_back(test_item(std::to_string(1000 + 37 * r + 101 * static_cast<std::size_t>(c)),
+                                200 + 80.0f * static_cast<float>(c), y, 20, size));
+  }
+  return items;
+}
+
+// Every cell text is made of the texts of the items listed, and every listed
+// item shows in a cell: nothing printed twice, nothing lost.
+void expect_cells_match_indices(const DetectedTable& t, const std::vector<TextItem>& items) {
+  std::multiset<std::string> from_cells, from_items;
+  for (const auto& row : t.cells)
+    for (const auto& c : row) {
+      std::size_t at = 0;
+      while (at < c.size()) {
+        auto sp = c.find(' ', at);
+        if (sp == std::string::npos) sp = c.size();
+        if (sp > at) from_cells.insert(c.substr(at, sp - at));
+        at = sp + 1;
+      }
+    }
+  for (std::size_t i : t.item_indices) from_items.insert(items[i].text);
+  EXPECT_EQ(from_cells, from_items);
+}
+
+TEST(RegionTableTest, CaptionRowLeavesExactlyItsItems) {
+  // A caption 12 above the first body row: a window of 15 around the
+  // caption's row would also strip the first body row's items.
+  auto items = figure_rows(6, 700);
+  items.push_back(test_item("Caption", 72, 712, 60));
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->cells[0][0], "North");
+  EXPECT_EQ(t->item_indices.size(), 24u);
+  EXPECT_EQ(std::count(t->item_indices.begin(), t->item_indices.end(), items.size() - 1), 0);
+  expect_cells_match_indices(*t, items);
+}
+
+TEST(RegionTableTest, ClaimedItemsArePlacedButDoNotShapeTheGrid) {
+  auto items = figure_rows(6);
+  const ClaimedTest first_two = [](std::size_t i) { return i < 2; };
+  const auto t = detect_table_in_region(pairs_of(items), false, first_two);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells[0][0], "North");
+  EXPECT_NE(std::find(t->item_indices.begin(), t->item_indices.end(), 0u), t->item_indices.end());
+  const ClaimedTest all = [](std::size_t) { return true; };
+  EXPECT_FALSE(detect_table_in_region(pairs_of(items), false, all));
+}
+
+TEST(RegionTableTest, TinyAllNumericFragments) {
+  // Two rows of one- and two-digit numbers in three columns.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      items.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),
+                                500 - 12.0f * static_cast<float>(r), 10));
+  const std::vector<TextItem> two(items.begin(), items.begin() + 6);
+  EXPECT_FALSE(detect_table_in_region(pairs_of(two), false, kNone));
+  EXPECT_TRUE(detect_table_in_region(pairs_of(items), false, kNone));
+}
+
+TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
+  // Two lines of running text under the table, each split at a wide space
+  // into two items: the first of each reaches over two figure columns.
+  auto items = figure_rows(6, 700);
+  const std::size_t body = items.size();
+  items.push_back(test_item("the figures were counted by each office and sent", 72, 620, 250));
+  items.push_back(test_item("at the end of the year", 330, 620, 100));
+  items.push_back(test_item("so the numbers of one year compare with the next", 72, 608, 250));
+  items.push_back(test_item("and small differences", 330, 608, 100));
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->rows.size(), 6u);
+  EXPECT_EQ(t->columns.size(), 4u);
+  for (std::size_t i : t->item_indices) EXPECT_LT(i, body) << items[i].text;
+  expect_cells_match_indices(*t, items);
+  // A closing row of figures is a table row, however wide its label.
+  auto total = figure_rows(6, 700);
+  total.push_back(test_item("Total of all the regions", 72, 628, 300));
+  total.push_back(test_item("9999", 200, 628, 20));
+  total.push_back(test_item("8888", 280, 628, 20));
+  const auto kept = detect_table_in_region(pairs_of(total), false, kNone);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->cells.size(), 7u);
+}
+
+TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
+  // A wide label whose footnote mark starts nearer the next column.
+  auto items = figure_rows(6, 700);
+  items[4].text = "Southern Regions";
+  items[4].width = 100;
+  auto mark = test_item("a", 172.3f, 691, 4, 7);
+  mark.rise = 3;
+  items.push_back(mark);
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  ASSERT_TRUE(t);
+  ASSERT_GE(t->cells.size(), 2u);
+  EXPECT_EQ(t->cells[1][0], "Southern Regions<sup>a</sup>");
+  EXPECT_EQ(t->cells[1][1], std::to_string(1000 + 37));
+}
+
+TEST(RegionTableTest, MoreThanTwoHundredRowsAreNoTable) {
+  EXPECT_TRUE(detect_table_in_region(pairs_of(figure_rows(200)), false, kNone));
+  EXPECT_FALSE(detect_table_in_region(pairs_of(figure_rows(201)), false, kNone));
+}
+
+TEST(HeuristicTablesTest, FiguresOfASplitRunAllReachTheTable) {
+  // Body-size rows whose figures came as one wide run each; one row's run is
+  // wider, so its last piece lands beyond every column.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 6; ++r) {
+    const float y = 600 - 14.0f * static_cast<float>(r);
+    items.push_back(test_item("Item" + std::to_string(r), 72, y, 40));
+    const bool wide = r == 3;
+    items.push_back(test_item(wide ? "11 12 13 14" : "1 2 3 4", 150, y, wide ? 560.0f : 400.0f));
+  }
+  const auto tables = detect_heuristic_tables(items, 10, false, 640);
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& t = tables[0];
+  std::string row3;
+  for (const auto& c : t.cells[3])
+    if (!c.empty()) row3 += (row3.empty() ? "" : " ") + c;
+  EXPECT_EQ(row3, "Item3 11 12 13 14");
+  // Each input item once, ascending.
+  std::vector<std::size_t> want(items.size());
+  for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
+  EXPECT_EQ(t.item_indices, want);
+}
+
+TEST(HeuristicTablesTest, TooFewItemsAndSkippedBodyPass) {
+  auto items = figure_rows(6);
+  const std::vector<TextItem> five(items.begin(), items.begin() + 5);
+  EXPECT_TRUE(detect_heuristic_tables(five, 10, false, 400).empty());
+  EXPECT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
+  EXPECT_TRUE(detect_heuristic_tables(items, 10, true, 400).empty());
+  // The same rows in small print: the small-font pass finds them.
+  auto small = figure_rows(6, 700, 8);
+  EXPECT_EQ(detect_heuristic_tables(small, 10, true, 400).size(), 1u);
+}
+
+TEST(HeuristicTablesTest, DebugMessages) {
+  auto& logger = tables_log::detect_heuristic();
+  auto items = figure_rows(6);
+  {
+    LogCapture log(logger);
+    const std::vector<TextItem> five(items.begin(), items.begin() + 5);
+    EXPECT_TRUE(detect_heuristic_tables(five, 10, false, 400).empty());
+    EXPECT_EQ(log.size(), 0u);
+  }
+  {
+    LogCapture log(logger);
+    ASSERT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
+    EXPECT_EQ(log.count("body-font pass: 24 candidates (base=10.0, range=8.5..10.5)"), 1u);
+    EXPECT_EQ(log.count("find_table_regions_strict: 6 row groups, 6 qualifying (2+ X-clusters)"), 1u);
+    EXPECT_EQ(log.count("body-font: 1 strict regions found"), 1u);
+    EXPECT_EQ(log.count("  region y=635..705: 24 items of 24 candidates"), 1u);
+    EXPECT_EQ(log.count("table detected: 6 rows x 4 cols, 24 items"), 1u);
+    EXPECT_EQ(log.count("  heuristic table: 6x4, 24 item indices"), 1u);
+  }
+  {
+    LogCapture log(logger);
+    EXPECT_TRUE(detect_heuristic_tables(items, 10, true, 400).empty());
+    EXPECT_EQ(log.count("body-font"), 0u);
+  }
+  {
+    LogCapture log(logger);
+    std::vector<TextItem> digits;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c)
+        digits.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),
+                                   500 - 12.0f * static_cast<float>(r), 10));
+    EXPECT_FALSE(detect_table_in_region(pairs_of(digits), false, kNone));
+    EXPECT_EQ(log.count("  validation 0 fail: tiny all-numeric fragment (6 cells)"), 1u);
+  }
+}
+
+TEST(HeuristicTablesTest, HostileCoordinatesGiveValidTables) {
+  // A table beside items at NaN, infinite and huge positions and sizes, some
+  // struck through, some turned: whatever is found lists each item once, in
+  // range, ascending.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto items = figure_rows(8);
+  const float odd[] = {nan, inf, -inf, 3e38f, -3e38f, 0.0f, -0.0f, 1e-30f};
+  for (std::size_t i = 0; i < 64; ++i) {
+    auto it = test_item(std::to_string(i), odd[i % 8], odd[(i / 8) % 8], odd[(i + 3) % 8], odd[(i + 5) % 8]);
+    it.strikethrough = i % 5 == 0;
+    it.rotation = i % 7 == 0 ? 90.0f : 0.0f;
+    it.rise = i % 6 == 0 ? odd[i % 8] : 0.0f;
+    items.push_back(it);
+  }
+  for (float base : {10.0f, nan, 0.0f}) {
+    for (const auto& t : detect_heuristic_tables(items, base, false, 400)) {
+      for (std::size_t k = 0; k < t.item_indices.size(); ++k) {
+        ASSERT_LT(t.item_indices[k], items.size());
+        if (k > 0) {
+          ASSERT_LT(t.item_indices[k - 1], t.item_indices[k]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
+}
+
+}  // namespace
+}  // namespace folioscan::tables::detect_heuristic
