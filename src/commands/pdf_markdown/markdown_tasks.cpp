@@ -53,7 +53,7 @@ base::Result<std::vector<PdfPageMarkdown>, std::string> pages_markdown_task(
     std::vector<PdfPageMarkdown> out;
     out.reserve(converted.value().pages.size());
     for (auto& record : converted.value().pages)
-      out.push_back({record.page_index + 1, std::move(record.markdown), record.needs_ocr});
+      out.push_back({std::uint64_t{record.page_index} + 1, std::move(record.markdown), record.needs_ocr});
     return out;
   } catch (...) {
     return base::Err(fmt::format("folioscan panic: {}", panic_message(std::current_exception())));

@@ -18,7 +18,7 @@
 namespace pdf_markdown {
 
 struct PdfPageMarkdown {
-  std::uint32_t page = 0;  // from 1
+  std::uint64_t page = 0;  // from 1; 64 bits so the largest index does not wrap to 0
   std::string markdown;
   bool needs_ocr = false;
 };

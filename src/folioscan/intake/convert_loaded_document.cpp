@@ -101,7 +101,8 @@ base::Result<ConversionResult, std::string> convert_loaded_document(
         context.chart_regions.emplace();
         if (auto c = charts.find(p); c != charts.end()) (*context.chart_regions)[p] = c->second;
         context.last_page = page_count;
-        page.markdown = markdown::render_pages(std::move(it->second.items), md_options, it->second.rects, it->second.lines,
+        // A copy: a page selected twice is rendered twice.
+        page.markdown = markdown::render_pages(it->second.items, md_options, it->second.rects, it->second.lines,
                                                context);
       }
     }

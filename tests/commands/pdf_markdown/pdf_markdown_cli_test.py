@@ -30,15 +30,30 @@ def run(command, args=None, body=None, headers=()):
     return done.returncode == 0, json.loads(done.stdout.decode() or "null")
 
 
-def typeset_two_pages():
-    src = os.path.join(tmp, "two.tex")
+def typeset(name, body):
+    src = os.path.join(tmp, name + ".tex")
     with open(src, "w") as f:
-        f.write("\\documentclass{article}\\pagestyle{empty}\\begin{document}"
-                "First page words here.\\newpage Second page words here.\\end{document}\n")
+        f.write("\\documentclass{article}\\pagestyle{empty}\\begin{document}" + body + "\\end{document}\n")
     subprocess.run(["pdflatex", "-interaction=batchmode", "-output-directory", tmp, src],
                    capture_output=True, timeout=120, check=True)
-    with open(os.path.join(tmp, "two.pdf"), "rb") as f:
+    with open(os.path.join(tmp, name + ".pdf"), "rb") as f:
         return f.read()
+
+
+PROSE = ("The patent describes a method for joining two sheets of metal without heat. A press holds the "
+         "sheets while a rotating tool stirs the softened edges together, and the joint that results is "
+         "stronger than a weld made in the usual way. The inventors claim the tool, the press and the order "
+         "of the steps, and they describe several shapes of tool for thin and for thick sheets. ") * 2
+
+
+def caesar(text, shift=3):
+    out = []
+    for c in text:
+        if c.isascii() and c.isalpha():
+            base = ord("a") if c.islower() else ord("A")
+            c = chr(base + (ord(c) - base + shift) % 26)
+        out.append(c)
+    return "".join(out)
 
 
 try:
@@ -52,7 +67,9 @@ try:
         check(ok, f"local_media_put {name}: {answer}")
         return answer["key"] if isinstance(answer, dict) else answer
 
-    pdf_key = put("two.pdf", typeset_two_pages(), "application/pdf")
+    pdf_key = put("two.pdf", typeset("two", "First page words here.\\newpage Second page words here."),
+                  "application/pdf")
+    garbled_key = put("garbled.pdf", typeset("garbled", PROSE + "\\newpage " + caesar(PROSE)), "application/pdf")
     html_key = put("page.pdf", b"<!DOCTYPE html><html><body>saved page</body></html>", "application/pdf")
 
     ok, whole = run("local_pdf_pages_markdown", {"db": db, "key": pdf_key})
@@ -68,6 +85,10 @@ try:
 
     ok, first = run("local_pdf_pages_markdown", {"db": db, "key": pdf_key, "pages": [0]})
     check(ok and [p["page"] for p in first["pages"]] == [1], f"[0] is page 1: {first}")
+
+    ok, verdicts = run("local_pdf_pages_markdown", {"db": db, "key": garbled_key})
+    marks = [p["needsOcr"] for p in verdicts["pages"]] if ok else []
+    check(marks == [False, True], f"letter-substituted prose goes to recognition: {verdicts}")
 
     ok, html = run("local_pdf_pages_markdown", {"db": db, "key": html_key})
     check(not ok and html.get("kind") == "io" and
