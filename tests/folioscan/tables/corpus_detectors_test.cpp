@@ -21,6 +21,8 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/corpus_dir.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/tables/detect_struct/detect_struct.h"
+#include "folioscan/tables/detect_struct/struct_tree.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
@@ -38,6 +40,7 @@ struct PageInput {
   std::vector<extractor::PageRect> rects;
   std::vector<extractor::PageLine> lines;
   detect_rects::RectTableResult rect_result;  // its tables and its hint regions
+  std::vector<detect_struct::StructTable> struct_tables;  // the structure tree's tables on the page
 };
 
 using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
@@ -45,6 +48,8 @@ using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
 // One line per detector; each runs on the whole page, as `folioscan tables` does.
 const std::vector<std::pair<std::string, Detector>>& detectors() {
   static const std::vector<std::pair<std::string, Detector>> all = {
+      {"struct",
+       [](const PageInput& p) { return detect_struct::detect_struct_tables(p.items, p.struct_tables, p.page); }},
       {"rect", [](const PageInput& p) { return p.rect_result.tables; }},
       {"line",
        [](const PageInput& p) { return detect_lines::detect_line_tables(p.items, p.lines, p.page, true, true); }},
@@ -167,6 +172,7 @@ TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
     auto r = extractor::extract_page_text(*doc, maps, {});
     if (!r.ok()) continue;
     ++files;
+    auto struct_tables = detect_struct::read_struct_tables(*doc);
     std::map<std::uint32_t, PageInput> by_page;
     for (auto& item : r->items)
       if (item.kind != extractor::TextItemKind::FormField) by_page[item.page].items.push_back(std::move(item));
@@ -175,6 +181,7 @@ TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
     for (auto& [number, input] : by_page) {
       input.page = number;
       input.rect_result = detect_rects::detect_rect_tables(input.items, input.rects, number);
+      if (auto it = struct_tables.find(number); it != struct_tables.end()) input.struct_tables = std::move(it->second);
       ++pages;
       for (const auto& fault : check_page(input)) ADD_FAILURE() << path.filename().string() << " " << fault;
     }
