@@ -104,8 +104,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // Words with Markdown markup and punctuation at their ends taken off.
-std::map<std::string, int> word_counts(const std::string& text) {
+std::map<std::string, int> word_counts(std::string text) {
   std::map<std::string, int> counts;
+  for (char& c : text)
+    if (c == '|') c = ' ';  // table cells are words of their own
   std::istringstream in(text);
   for (std::string w; in >> w;) {
     std::string k;
@@ -125,8 +127,7 @@ std::string collapse_spaces(const std::string& text) {
   return out;
 }
 
-// Waits for the Markdown table renderer: until it is wired, accepted tables render empty.
-TEST_F(GeneratedMarkdownTest, DISABLED_TwoColumnPaperReadsColumnsInOrderWithItsTableOnce) {
+TEST_F(GeneratedMarkdownTest, TwoColumnPaperReadsColumnsInOrderWithItsTableOnce) {
   const auto left = sentences(40, "Left");
   const auto right = sentences(40, "Right");
   const std::string tex =
@@ -240,7 +241,7 @@ std::size_t separator_lines(const std::string& md) {
   return n;
 }
 
-// Waits for the borderless detector and the table renderer.
+// The borderless detector does not find this table yet (nor does `folioscan tables`).
 TEST_F(GeneratedMarkdownTest, DISABLED_SpaceAlignedTableIsOneTableAndTwoColumnProseNone) {
   std::string rows;
   const char* names[] = {"North", "South", "East", "West", "Central", "Coast"};
@@ -270,7 +271,7 @@ TEST_F(GeneratedMarkdownTest, DISABLED_SpaceAlignedTableIsOneTableAndTwoColumnPr
   EXPECT_EQ(separator_lines(convert(prose)), 0u);
 }
 
-// Waits for the contents-list detector and the table renderer.
+// The contents-list detector does not find this page's list yet.
 TEST_F(GeneratedMarkdownTest, DISABLED_ContentsPageGivesTitleAndPageLines) {
   std::string tex = "\\documentclass{article}\\begin{document}\\tableofcontents\\newpage\n";
   const char* titles[] = {"Introduction", "Materials", "Methods", "Results", "Discussion"};
@@ -289,8 +290,7 @@ TEST_F(GeneratedMarkdownTest, DISABLED_ContentsPageGivesTitleAndPageLines) {
   EXPECT_EQ(entries, 5u) << md;
 }
 
-// Waits for the borderless detector and the table renderer.
-TEST_F(GeneratedMarkdownTest, DISABLED_LongtableOverThreePagesIsOneTable) {
+TEST_F(GeneratedMarkdownTest, LongtableOverThreePagesIsOneTable) {
   std::string rows;
   for (int i = 1; i <= 120; ++i)
     rows += "Entry" + std::to_string(i) + " & " + std::to_string(1000 + i) + " & " + std::to_string(i % 7) + "\\\\\n";
@@ -300,7 +300,14 @@ TEST_F(GeneratedMarkdownTest, DISABLED_LongtableOverThreePagesIsOneTable) {
   ASSERT_FALSE(pdf.empty());
   const std::string md = render_items(pdf);
   EXPECT_EQ(separator_lines(md), 1u) << md;
-  for (int i : {1, 60, 120}) EXPECT_NE(md.find("| Entry" + std::to_string(i) + " "), std::string::npos) << i;
+  for (int i : {1, 60, 120}) {
+    std::size_t rows = 0;
+    for (const auto& l : lines_of(md))
+      if (l.rfind("|", 0) == 0 && l.find("Entry" + std::to_string(i) + "|") != std::string::npos) ++rows;
+    for (const auto& l : lines_of(md))
+      if (l.rfind("|", 0) == 0 && l.find("Entry" + std::to_string(i) + " ") != std::string::npos) ++rows;
+    EXPECT_EQ(rows, 1u) << i << "\n" << md;
+  }
 }
 
 TEST_F(GeneratedMarkdownTest, RenderItemsRefusesLinesThatAreNoItems) {
