@@ -2,7 +2,8 @@
 // every extracted page, each on the whole page by itself (no bands, no
 // vetting, no detector keeping another's items), so that one detector's
 // verdict can be checked alone. Per table a line "page N <detector> RxC",
-// with " contents" for a contents list, then the table's Markdown. With
+// with " contents" for a contents list, then the table's Markdown and a
+// blank line. --tagged adds the structure tree's tables. With
 // FOLIOSCAN_LOG=debug the detectors log what they reject.
 #include <cstdio>
 #include <map>
@@ -24,6 +25,9 @@
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detect_struct/detect_struct.h"
+#include "folioscan/tables/detect_struct/struct_tree.h"
+#include "folioscan/tables/format.h"
 #include "folioscan/tables/hint_table.h"
 
 namespace folioscan::cli {
@@ -38,7 +42,8 @@ struct PageInput {
   std::vector<TextItem> items;  // the page's text items, in extraction order
   std::vector<extractor::PageRect> rects;
   std::vector<extractor::PageLine> lines;
-  bool tagged = false;  // --tagged: the structure tree may be read
+  // The structure tree's tables with content on this page (--tagged only).
+  const std::vector<tables::detect_struct::StructTable>* struct_tables = nullptr;
   // Run once: the rectangle tables and the hint regions both come from it.
   tables::detect_rects::RectTableResult rect_result;
 };
@@ -49,6 +54,11 @@ struct NamedDetector {
   const char* name;
   Detector run;
 };
+
+std::vector<DetectedTable> struct_tables(const PageInput& p) {
+  if (!p.struct_tables) return {};
+  return tables::detect_struct::detect_struct_tables(p.items, *p.struct_tables, p.page);
+}
 
 std::vector<DetectedTable> rect_tables(const PageInput& p) { return p.rect_result.tables; }
 
@@ -75,6 +85,7 @@ std::vector<DetectedTable> column_tables(const PageInput& p) {
 
 // In the order the page's table cascade asks them.
 const NamedDetector kDetectors[] = {
+    {"struct", struct_tables},
     {"rect", rect_tables},
     {"line", line_tables},
     {"hint", hint_tables},
@@ -88,27 +99,12 @@ std::size_t widest_row(const DetectedTable& t) {
   return n;
 }
 
-// The cells row by row, separated by " | ".
-std::string table_text(const DetectedTable& t) {
-  std::string out;
-  for (const auto& row : t.cells) {
-    out += '|';
-    for (const auto& c : row) {
-      out += ' ';
-      out += c;
-      out += " |";
-    }
-    out += '\n';
-  }
-  return out;
-}
-
 void append_page(std::string& out, const PageInput& input) {
   for (const auto& d : kDetectors) {
     for (const auto& t : d.run(input)) {
       out += fmt::format("page {} {} {}x{}{}\n", input.page, d.name, t.cells.size(), widest_row(t),
                          t.is_contents_table ? " contents" : "");
-      out += table_text(t);
+      out += tables::format::table_to_markdown(t);
       out += '\n';
     }
   }
@@ -153,13 +149,19 @@ int run_tables(int argc, char** argv) {
   std::map<std::uint32_t, PageInput> inputs;
   for (const auto& page : loaded->pages)
     if (!pages_wanted || pages_wanted->count(page.number))
-      inputs[page.number] = PageInput{page.number, {}, {}, {}, tagged, {}};
+      inputs[page.number] = PageInput{page.number, {}, {}, {}, nullptr, {}};
   for (const auto& item : r.items)
     if (auto at = inputs.find(item.page); at != inputs.end() && is_text(item)) at->second.items.push_back(item);
   for (const auto& rc : r.rects)
     if (auto at = inputs.find(rc.page); at != inputs.end()) at->second.rects.push_back(rc);
   for (const auto& l : r.lines)
     if (auto at = inputs.find(l.page); at != inputs.end()) at->second.lines.push_back(l);
+  // The structure tree is opt-in, as everywhere in the converter: only
+  // --tagged reads it.
+  const auto by_page = tagged ? tables::detect_struct::read_struct_tables(loaded->doc)
+                              : tables::detect_struct::PageStructTables{};
+  for (auto& [n, page_input] : inputs)
+    if (auto at = by_page.find(n); at != by_page.end()) page_input.struct_tables = &at->second;
   std::string out;
   for (auto& [n, page] : inputs) {
     page.rect_result = tables::detect_rects::detect_rect_tables(page.items, page.rects, n);

@@ -1,6 +1,6 @@
 // `folioscan tables` end to end on pages pdflatex typesets on the spot: each
-// detector's tables with their "page N detector RxC" heading, nothing for
-// running prose, and the command's usage and file errors.
+// detector's tables with their "page N detector RxC" heading and Markdown,
+// nothing for running prose, and the command's usage and file errors.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +13,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <iterator>
+
+#include "folioscan/pdf/corpus_dir.h"
 
 namespace {
 
@@ -80,8 +83,9 @@ TEST_F(TablesCommandTest, PaintedRowsGiveOneRectTable) {
   EXPECT_EQ(run_tables("'" + pdf.string() + "' --pages 2").status, 1);
 }
 
-// No rules, no fills: only the column detector sees a table, its columns
-// from the layout refined by the header row.
+// No rules, no fills: the borderless and the column detectors each see the
+// table (the column one with its columns refined by the header row), each
+// printed by itself.
 TEST_F(TablesCommandTest, AlignedFiguresGiveOneColumnTable) {
   if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
   const char* rows[] = {"Country & Area & People & Towns & Roads", "Aland & 120 & 31 & 7 & 88",
@@ -89,23 +93,25 @@ TEST_F(TablesCommandTest, AlignedFiguresGiveOneColumnTable) {
                         "Dorland & 61 & 15 & 2 & 60",             "Elbonia & 30 & 8 & 5 & 12",
                         "Freedonia & 44 & 19 & 6 & 33",           "Genovia & 12 & 2 & 1 & 5"};
   std::string body = "\\setlength{\\tabcolsep}{16pt}\\begin{tabular}{lrrrr}\n";
-  std::string want = "page 1 column 8x5\n";
-  for (const char* r : rows) {
-    body += std::string(r) + " \\\\\n";
-    std::string line = "|";
-    for (std::string_view rest = r; !rest.empty();) {
+  std::string table;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    body += std::string(rows[i]) + " \\\\\n";
+    std::string line = "|", rule = "|";
+    for (std::string_view rest = rows[i]; !rest.empty();) {
       const auto amp = rest.find(" & ");
-      line += " " + std::string(rest.substr(0, amp)) + " |";
+      line += std::string(rest.substr(0, amp)) + "|";
+      rule += "---|";
       rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 3);
     }
-    want += line + "\n";
+    table += line + "\n";
+    if (i == 0) table += rule + "\n";
   }
   body += "\\end{tabular}";
   const auto pdf = typeset("aligned", body);
   ASSERT_FALSE(pdf.empty());
   const auto r = run_tables("'" + pdf.string() + "'");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, want + "\n");
+  EXPECT_EQ(r.out, "page 1 heuristic 8x5\n" + table + "\npage 1 column 8x5\n" + table + "\n");
 }
 
 TEST_F(TablesCommandTest, ProsePageHasNoTable) {
@@ -119,6 +125,19 @@ TEST_F(TablesCommandTest, ProsePageHasNoTable) {
   const auto r = run_tables("'" + pdf.string() + "'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+}
+
+// The structure tree is read only when asked for.
+TEST(TablesCommandCorpusTest, TaggedAddsTheStructureTreeTable) {
+  const auto pdf = folioscan::testing::corpus_dir() / "misc" / "pdfplumber_word365_structure.pdf";
+  if (!fs::exists(pdf)) GTEST_SKIP() << "corpus missing";
+  const std::string heading = "page 1 struct 3x3\n|En-t\xC3\xAAte 1|En-t\xC3\xAAte 2|En-t\xC3\xAAte 3|\n|---|---|---|\n";
+  const auto tagged = run_tables("--tagged '" + pdf.string() + "'");
+  ASSERT_EQ(tagged.status, 0);
+  EXPECT_EQ(tagged.out.rfind(heading, 0), 0u) << tagged.out;
+  const auto plain = run_tables("'" + pdf.string() + "'");
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("struct"), std::string::npos) << plain.out;
 }
 
 TEST(TablesCommandArgsTest, UsageAndFileErrors) {
