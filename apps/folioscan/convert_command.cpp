@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "commands.h"
 #include "page_list.h"
 #include "folioscan/intake/convert_loaded_document.h"
+#include "folioscan/intake/load_cascade.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::cli {
@@ -132,15 +134,20 @@ int run_convert(int argc, char** argv) {
     return 2;
   }
   const std::string name = std::string_view(file) == "-" ? "standard input" : file;
-  auto doc = [&] {
-    if (std::string_view(file) != "-") return pdf::Document::open_file(file);
-    std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
-    return pdf::Document::open_bytes(std::move(bytes), "standard input");
-  }();
-  if (!doc.ok()) return fail(name + ": " + doc.error().message);
-  auto pages = doc->pages();
-  if (!pages.ok()) return fail(name + ": " + pages.error().message);
-  const auto page_count = static_cast<std::uint32_t>(pages->size());
+  std::string bytes;
+  if (std::string_view(file) == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(name + ": cannot open the file");
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) return fail(name + ": cannot read the file");
+  }
+  // Sniffing, header search, repairs and the retries of the load cascade.
+  auto loaded = intake::load_pdf_bytes(bytes);
+  if (!loaded.ok()) return fail(name + ": " + loaded.error().fmt());
+  const pdf::Document& document = loaded->document;
+  const std::uint32_t page_count = loaded->page_count;
   std::optional<std::vector<std::uint32_t>> selection;
   if (pages_wanted) {
     if (!pages_wanted->empty() && *pages_wanted->rbegin() > page_count)
@@ -150,7 +157,7 @@ int run_convert(int argc, char** argv) {
     for (std::uint32_t p : *pages_wanted) selection->push_back(p - 1);
   }
   const Progress progress;
-  auto result = intake::convert_loaded_document(*doc, page_count, selection,
+  auto result = intake::convert_loaded_document(document, page_count, selection,
                                                 [&](std::size_t done, std::size_t total) { progress.show(done, total); });
   progress.clear();
   if (!result.ok()) return fail(name + ": " + result.error());

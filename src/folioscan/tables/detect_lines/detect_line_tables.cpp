@@ -35,9 +35,10 @@ std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>&
   const std::size_t need = (rows + 1) / 2;
   // Rules sorted by each end so every x looks only at the ends near it.
   std::vector<std::pair<float, std::int32_t>> by_end;
+  // A NaN end is near no x; leaving it out also keeps the sort a strict order.
   for (const auto& r : horizontal) {
-    by_end.emplace_back(r.start, rule_position_key(r));
-    by_end.emplace_back(r.end, rule_position_key(r));
+    if (!std::isnan(r.start)) by_end.emplace_back(r.start, rule_position_key(r));
+    if (!std::isnan(r.end)) by_end.emplace_back(r.end, rule_position_key(r));
   }
   std::sort(by_end.begin(), by_end.end());
   std::vector<float> kept;
