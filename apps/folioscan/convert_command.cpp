@@ -1,4 +1,4 @@
-// `folioscan convert FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged]`:
+// `folioscan convert FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged] [--json]`:
 // the Markdown of the document's pages (page numbers from 1), blank-line
 // separated, each after a `<!-- page N -->` line with --page-markers. With -o
 // the text goes to a temporary file beside OUT that replaces OUT only once it
@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "conversion_json.h"
 #include "page_list.h"
 #include "folioscan/intake/convert_loaded_document.h"
+#include "folioscan/intake/convert_pdf_bytes.h"
 #include "folioscan/intake/load_cascade.h"
 #include "folioscan/pdf/document.h"
 
@@ -32,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: folioscan convert FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged]\n";
+    "usage: folioscan convert FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged] [--json]\n";
 
 int fail(const std::string& what) {
   std::fprintf(stderr, "folioscan convert: %s\n", what.c_str());
@@ -107,6 +109,7 @@ int run_convert(int argc, char** argv) {
   const char* out_path = nullptr;
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool markers = false;
+  bool json = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -119,6 +122,8 @@ int run_convert(int argc, char** argv) {
       out_path = argv[++i];
     } else if (a == "--page-markers") {
       markers = true;
+    } else if (a == "--json") {
+      json = true;
     } else if (a == "--tagged") {
       // Structure-tree tables are read by the table stage; until it reads
       // them the switch changes nothing.
@@ -155,6 +160,18 @@ int run_convert(int argc, char** argv) {
                   " is past the last page (the document has " + std::to_string(page_count) + ")");
     selection.emplace();
     for (std::uint32_t p : *pages_wanted) selection->push_back(p - 1);
+  }
+  if (json) {
+    // The whole result record, page verdicts included.
+    auto converted = convert_pdf_bytes(bytes, selection);
+    if (!converted.ok()) return fail(name + ": " + converted.error().fmt());
+    const std::string text = conversion_to_json(*converted).dump() + "\n";
+    if (out_path) {
+      if (auto err = write_atomically(out_path, text)) return fail(*err);
+      return 0;
+    }
+    if (!write_all(STDOUT_FILENO, text)) return fail(std::string("cannot write the output: ") + std::strerror(errno));
+    return 0;
   }
   const Progress progress;
   auto result = intake::convert_loaded_document(document, page_count, selection,

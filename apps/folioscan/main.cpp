@@ -19,7 +19,7 @@ const Subcommand kSubcommands[] = {
     {"dump-items", folioscan::cli::run_dump_items,
      "FILE [--pages LIST] [--glyph-records]  one JSON line per text item, then the pages' rectangles and lines"},
     {"convert", folioscan::cli::run_convert,
-     "FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged]  the pages' Markdown"},
+     "FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged] [--json]  the pages' Markdown"},
     {"render-items", folioscan::cli::run_render_items,
      "DUMP|-  dump-items lines rendered as one document, page furniture removed"},
     {"tables", folioscan::cli::run_tables,

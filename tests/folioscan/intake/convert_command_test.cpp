@@ -67,6 +67,12 @@ TEST_F(ConvertCommandTest, JunkBeforeTheHeaderIsDropped) {
   const auto out = testing::run_folioscan("convert '" + write("prefixed.pdf", std::string(100, 'j') + b.build()).string() + "'", code);
   EXPECT_EQ(code, 0);
   EXPECT_NE(out.find("Prefixed file text"), std::string::npos) << out;
+  // The whole result record: page numbers from 1, the page's text and verdict.
+  const auto json = testing::run_folioscan("convert '" + (dir_ / "prefixed.pdf").string() + "' --json", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(json.rfind("{\"pages\":[{\"page\":1,\"markdown\":\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"needs_ocr\":false"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"ocr_pages\":[]"), std::string::npos) << json;
 }
 
 }  // namespace
