@@ -6,31 +6,27 @@
 // the space between /S and the name (`/S/Table>>`). Nothing is lost either way.
 #include "folioscan/intake/structure_tree.h"
 
-#include <array>
 #include <optional>
 
 #include "folioscan/extractor/extraction_log.h"
 #include "folioscan/intake/byte_scan.h"
+#include "folioscan/tables/detect_struct/struct_type.h"
 
 namespace folioscan::structure_tree {
 namespace {
 
-constexpr std::array<std::string_view, 49> kStandardTypes = {
-    "Document", "Part",     "Art",   "Sect",      "Div",   "BlockQuote", "Caption", "TOC",   "TOCI",  "Index",
-    "NonStruct", "Private", "H",     "H1",        "H2",    "H3",         "H4",      "H5",    "H6",    "P",
-    "L",        "LI",       "Lbl",   "LBody",     "Table", "TR",         "TH",      "TD",    "THead", "TBody",
-    "TFoot",    "Span",     "Quote", "Note",      "Reference", "BibEntry", "Code",  "Link",  "Annot", "Figure",
-    "Formula",  "Form",     "Ruby",  "RB",        "RT",    "RP",         "Warichu", "WT",    "WP"};
-
 bool is_name_terminator(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
 
+// "BlockQuote", the longest standard name; a longer token is none of them.
+constexpr std::size_t kLongestStandardName = 10;
+
+// The standard type name at `pos` when a terminator (or the end) follows it.
 std::optional<std::string_view> standard_type_at(std::string_view bytes, std::size_t pos) {
-  for (const auto name : kStandardTypes) {
-    if (bytes.substr(pos, name.size()) != name) continue;
-    const std::size_t after = pos + name.size();
-    if (after == bytes.size() || is_name_terminator(bytes[after])) return name;
-  }
-  return std::nullopt;
+  std::size_t end = pos;
+  while (end < bytes.size() && end - pos <= kLongestStandardName && !is_name_terminator(bytes[end])) ++end;
+  const std::string_view name = bytes.substr(pos, end - pos);
+  if (!tables::detect_struct::standard_struct_kind(name)) return std::nullopt;
+  return name;
 }
 
 spdlog::logger& log() {

@@ -1,24 +1,6 @@
 #include "folioscan/markdown/struct_type.h"
 
-#include <array>
-
 namespace folioscan::markdown {
-namespace {
-
-constexpr std::array<std::string_view, 49> kNames = {
-    "Document", "Part",  "Art",   "Sect",    "Div",       "BlockQuote", "Caption", "TOC",     "TOCI",   "Index",
-    "NonStruct", "Private", "H",  "H1",      "H2",        "H3",         "H4",      "H5",      "H6",     "P",
-    "L",        "LI",    "Lbl",   "LBody",   "Table",     "TR",         "TH",      "TD",      "THead",  "TBody",
-    "TFoot",    "Span",  "Quote", "Note",    "Reference", "BibEntry",   "Code",    "Link",    "Annot",  "Figure",
-    "Formula",  "Form",  "Ruby",  "RB",      "RT",        "RP",         "Warichu", "WT",      "WP"};
-
-}  // namespace
-
-StructType struct_type_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kNames.size(); ++i)
-    if (kNames[i] == name) return StructType{static_cast<StructKind>(i), {}};
-  return StructType{StructKind::Other, std::string(name)};
-}
 
 bool is_grouping_struct_type(const StructType& type) {
   switch (type.kind) {

@@ -5,34 +5,22 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "folioscan/tables/detect_struct/struct_type.h"
 
 namespace folioscan::markdown {
 
-enum class StructKind : std::uint8_t {
-  Document, Part, Art, Sect, Div, BlockQuote, Caption, TOC, TOCI, Index, NonStruct, Private,
-  H, H1, H2, H3, H4, H5, H6, P, L, LI, Lbl, LBody, Table, TR, TH, TD, THead, TBody, TFoot,
-  Span, Quote, Note, Reference, BibEntry, Code, Link, Annot, Figure, Formula, Form, Ruby,
-  RB, RT, RP, Warichu, WT, WP, Other
-};
-
-struct StructType {
-  StructKind kind = StructKind::Other;
-  std::string other;  // the name, for `Other` only
-
-  friend bool operator==(const StructType&, const StructType&) = default;
-};
+// One set of structure types for the whole converter: the structure-tree
+// reader's, so the roles it reads go to line conversion unchanged.
+using tables::detect_struct::McidRoles;
+using tables::detect_struct::StructKind;
+using tables::detect_struct::StructRoles;
+using tables::detect_struct::StructType;
 
 // The standard type of that name, else `Other` carrying the name.
-StructType struct_type_from_name(std::string_view name);
-
-// Marked-content id -> type, per page.
-using McidRoles = std::unordered_map<std::int64_t, StructType>;
-using StructRoles = std::map<std::uint32_t, McidRoles>;
+inline StructType struct_type_from_name(std::string_view name) { return tables::detect_struct::struct_type_of(name); }
 
 // Types that only group others and are looked through.
 bool is_grouping_struct_type(const StructType& type);
