@@ -71,6 +71,20 @@ float row_pair_alignment(const std::vector<float>& a, const std::vector<float>& 
   return static_cast<float>(matched_starts(a, b) + matched_starts(b, a)) / (2.0f * static_cast<float>(m));
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> aligned_runs(const std::vector<std::vector<float>>& starts) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t from = 0;
+  auto close = [&](std::size_t to) {
+    // The whole group was scored already.
+    if (to - from >= kMinGroupRows && to - from < starts.size()) runs.emplace_back(from, to);
+    from = to;
+  };
+  for (std::size_t i = 1; i < starts.size(); ++i)
+    if (row_pair_alignment(starts[i - 1], starts[i]) < kMinAlignment) close(i);
+  close(starts.size());
+  return runs;
+}
+
 float group_alignment_score(const std::vector<std::vector<float>>& starts) {
   float sum = 0;
   std::size_t pairs = 0;
@@ -117,15 +131,29 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
   const float gap_limit = scaled >= kMinGapLimit ? scaled : kMinGapLimit;
 
   std::vector<Region> out;
-  auto close_group = [&](std::size_t from, std::size_t to) {
-    if (to - from < kMinGroupRows) return;
+  auto starts_of = [&](std::size_t from, std::size_t to) {
     std::vector<std::vector<float>> starts;
     starts.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) starts.push_back(qualifying[i].second);
+    return starts;
+  };
+  auto region_of = [&](std::size_t from, std::size_t to) {
+    return Region{qualifying[from].first - kRegionPad, qualifying[to - 1].first + kRegionPad};
+  };
+  auto close_group = [&](std::size_t from, std::size_t to) {
+    if (to - from < kMinGroupRows) return;
+    const auto starts = starts_of(from, to);
     const float score = group_alignment_score(starts);
     log.debug("  candidate region: {} rows, avg alignment score={:.2f}", to - from, score);
-    if (score >= kMinAlignment)
-      out.push_back({qualifying[from].first - kRegionPad, qualifying[to - 1].first + kRegionPad});
+    if (score >= kMinAlignment) {
+      out.push_back(region_of(from, to));
+      return;
+    }
+    for (const auto& [a, b] : aligned_runs(starts)) {
+      const float run_score = group_alignment_score(starts_of(from + a, from + b));
+      log.debug("  aligned run: rows {}..{} of {}, avg alignment score={:.2f}", a, b - 1, to - from, run_score);
+      if (run_score >= kMinAlignment) out.push_back(region_of(from + a, from + b));
+    }
   };
   std::size_t start = 0;
   for (std::size_t i = 1; i < qualifying.size(); ++i) {
