@@ -51,7 +51,8 @@ float group_alignment_score(const std::vector<std::vector<float>>& starts);
 // above or below a table drags the group's mean down. The group is cut
 // wherever neighbouring rows do not line up (row_pair_alignment below the
 // score's minimum); the runs of at least 3 rows, short of the whole group,
-// are returned as [from, to) row ranges, in order, to be scored themselves.
+// are returned as [from, to) row ranges, in order, to be scored themselves
+// (a run needs 0.6, more than a group: it is a second guess).
 std::vector<std::pair<std::size_t, std::size_t>> aligned_runs(const std::vector<std::vector<float>>& starts);
 
 // Whether the caller has given an item (by its index) to a table already.

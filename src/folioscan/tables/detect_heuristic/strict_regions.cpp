@@ -32,6 +32,10 @@ constexpr std::size_t kMinGroupRows = 3;
 // Cluster starts closer than this match.
 constexpr float kStartMatch = 10.0f;
 constexpr float kMinAlignment = 0.5f;
+// A run cut out of a group that failed must line up clearly better than
+// that: neighbouring lines of justified prose set word by word match about
+// half of their starts by chance.
+constexpr float kMinRunAlignment = 0.6f;
 // The alignment score compares every pair of rows of a group. Beyond this
 // many rows (no printed page holds them: rows lie at least 8 apart) each row
 // is compared with the next this-many-minus-one rows only, which keeps a
@@ -152,7 +156,7 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
     for (const auto& [a, b] : aligned_runs(starts)) {
       const float run_score = group_alignment_score(starts_of(from + a, from + b));
       log.debug("  aligned run: rows {}..{} of {}, avg alignment score={:.2f}", a, b - 1, to - from, run_score);
-      if (run_score >= kMinAlignment) out.push_back(region_of(from + a, from + b));
+      if (run_score >= kMinRunAlignment) out.push_back(region_of(from + a, from + b));
     }
   };
   std::size_t start = 0;
