@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,22 +111,31 @@ bool is_entry_row(const std::vector<std::string>& row) {
   return false;
 }
 
+// Pieces of one to three digits between '.'s, as many as the bounds allow.
+bool has_section_pieces(std::string_view word, std::size_t min_parts, std::size_t max_parts) {
+  const auto parts = split(word, ".");
+  if (parts.size() < min_parts || parts.size() > max_parts) return false;
+  return std::all_of(parts.begin(), parts.end(),
+                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+}
+
 // "1.2", "3.10.4" with a trailing '.' allowed, two to six parts.
 bool is_section_word(std::string_view word) {
   while (!word.empty() && word.back() == '.') word.remove_suffix(1);
-  const auto parts = split(word, ".");
-  if (parts.size() < kMinSectionParts || parts.size() > kMaxSectionParts) return false;
-  return std::all_of(parts.begin(), parts.end(),
-                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+  return has_section_pieces(word, kMinSectionParts, kMaxSectionParts);
 }
 
 // The same with ':' also taken off the end, and at least two parts.
 bool is_dotted_section_number(std::string_view word) {
   while (!word.empty() && (word.back() == '.' || word.back() == ':')) word.remove_suffix(1);
-  const auto parts = split(word, ".");
-  if (parts.size() < kMinSectionParts) return false;
-  return std::all_of(parts.begin(), parts.end(),
-                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+  return has_section_pieces(word, kMinSectionParts, std::numeric_limits<std::size_t>::max());
+}
+
+// "1", "2.", "3.1", "4)": a section number of one to six parts.
+bool is_section_number(std::string_view word) {
+  if (!word.empty() && word.back() == ')') word.remove_suffix(1);
+  while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  return has_section_pieces(word, 1, kMaxSectionParts);
 }
 
 std::string_view cell_at(const std::vector<std::string>& row, std::size_t i) {
@@ -180,17 +190,6 @@ std::size_t lettered_words(std::string_view t) {
   std::size_t n = 0;
   for (const auto& w : text_utils::words(t)) n += has_letter(w) ? 1 : 0;
   return n;
-}
-
-// "1", "2.", "3.1", "4)": a section number of one to six pieces.
-bool is_section_number(std::string_view word) {
-  if (!word.empty() && word.back() == ')') word.remove_suffix(1);
-  while (!word.empty() && word.back() == '.') word.remove_suffix(1);
-  const auto parts = split(word, ".");
-  if (parts.size() > kMaxSectionParts) return false;
-  return std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
-    return !p.empty() && all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits;
-  });
 }
 
 // The words of a title for the unbroken-run test. A section number before a
