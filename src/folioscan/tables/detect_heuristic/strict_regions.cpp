@@ -2,6 +2,7 @@
 // clusters line up.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
@@ -153,10 +154,21 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
       out.push_back(region_of(from, to));
       return;
     }
+    std::size_t last_end = 0;  // one past the last row of the previous run kept
     for (const auto& [a, b] : aligned_runs(starts)) {
       const float run_score = group_alignment_score(starts_of(from + a, from + b));
       log.debug("  aligned run: rows {}..{} of {}, avg alignment score={:.2f}", a, b - 1, to - from, run_score);
-      if (run_score >= kMinRunAlignment) out.push_back(region_of(from + a, from + b));
+      if (run_score < kMinRunAlignment) continue;
+      Region region = region_of(from + a, from + b);
+      // Two runs kept back to back may lie closer than the padding: they
+      // meet halfway, so that no item is a candidate of both.
+      if (last_end == a && a > 0 && region.y_from <= out.back().y_to) {
+        const float mid = 0.5f * (qualifying[from + a - 1].first + qualifying[from + a].first);
+        out.back().y_to = mid;
+        region.y_from = std::nextafter(mid, std::numeric_limits<float>::infinity());
+      }
+      out.push_back(region);
+      last_end = b;
     }
   };
   std::size_t start = 0;

@@ -171,6 +171,15 @@ TEST(HeuristicRegionsTest, FailingGroupIsCutWhereNeighbouringRowsDoNotLineUp) {
   const std::vector<std::vector<float>> mixed = {{134, 300}, {155, 208}, {155, 208}, {300, 400}, {155, 208},
                                                  {155, 208}, {155, 208}, {500, 600}};
   EXPECT_EQ(aligned_runs(mixed), (std::vector<std::pair<std::size_t, std::size_t>>{{4, 7}}));
+  // Two tables of different columns 9 apart: two runs, whose regions meet
+  // halfway instead of overlapping.
+  std::vector<TextItem> stacked;
+  for (int r = 0; r < 4; ++r) {
+    for (float x : {72.0f, 200.0f}) stacked.push_back(test_item("1", x, 600 + 9.0f * static_cast<float>(r)));
+    for (float x : {300.0f, 400.0f, 500.0f})
+      stacked.push_back(test_item("2", x, 636 + 9.0f * static_cast<float>(r)));
+  }
+  EXPECT_EQ(find_table_regions_strict(pairs_of(stacked)), (std::vector<Region>{{595, 631.5f}, {std::nextafter(631.5f, 1e9f), 668}}));
   // Prose pieces alone: every neighbour pair is cut, nothing is proposed.
   std::vector<TextItem> prose(page.begin(), page.begin() + 13);
   EXPECT_TRUE(find_table_regions_strict(pairs_of(prose)).empty());
