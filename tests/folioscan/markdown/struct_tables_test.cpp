@@ -24,49 +24,50 @@ std::size_t count_of(const std::string& text, const std::string& word) {
   return n;
 }
 
+// What the cascade made of one band.
+struct BandOutcome {
+  PageTables tables;
+  ConsumedItems consumed;
+  std::vector<std::vector<std::string>> borderless_groups;  // the texts of each group shown
+};
+
 // The cascade over one band of `n` items in a row. The structure detector
 // claims the first `claimed` items; the borderless one records the groups it
 // is shown and finds nothing; the others find nothing.
-struct StructBand {
+BandOutcome run_band(std::size_t n, std::size_t claimed) {
+  BandOutcome out;
   std::vector<TextItem> items;
   std::vector<std::size_t> globals;
   PageBands bands;
-  const RunningEdgeKeys keys;
-  const std::vector<PageBox> no_boxes;
-  const std::vector<PageRect> no_rects;
-  ConsumedItems consumed;
-  PageTables tables;
-  std::vector<std::vector<std::string>> borderless_groups;
-
-  StructBand(std::size_t n, std::size_t claimed) {
-    PageRegion band;
-    for (std::size_t i = 0; i < n; ++i) {
-      items.push_back(text_at("w" + std::to_string(i), 50.0f + 20.0f * static_cast<float>(i), 700));
-      globals.push_back(i);
-      band.items.push_back(items.back());
-      band.item_indices.push_back(i);
-    }
-    bands.bands.push_back(std::move(band));
-    TableDetectorSet d;
-    d.structure = [claimed](const std::vector<TextItem>& band_items, std::uint32_t) {
-      std::vector<std::size_t> taken;
-      for (std::size_t i = 0; i < claimed && i < band_items.size(); ++i) taken.push_back(i);
-      return std::vector<DetectedTable>{
-          tables::new_detected_table({50, 70}, {700}, {{"tree", band_items[0].text}}, std::move(taken))};
-    };
-    d.hint = [](const auto&, const auto&) { return std::optional<DetectedTable>{}; };
-    d.column = [](const auto&, std::uint32_t) { return std::optional<DetectedTable>{}; };
-    d.heuristic = [this](const std::vector<TextItem>& group, float, bool, float) {
-      std::vector<std::string> texts;
-      for (const auto& it : group) texts.push_back(it.text);
-      borderless_groups.push_back(std::move(texts));
-      return std::vector<DetectedTable>{};
-    };
-    d.render = [](const DetectedTable& t) { return t.cells[0][0]; };
-    const PageCascadeInput in{1, items, globals, bands, no_boxes, 1, 10, 300, keys, no_rects};
-    run_page_table_cascade(in, consumed, tables, std::nullopt, d);
+  bands.bands.emplace_back();
+  for (std::size_t i = 0; i < n; ++i) {
+    items.push_back(text_at("w" + std::to_string(i), 50.0f + 20.0f * static_cast<float>(i), 700));
+    globals.push_back(i);
+    bands.bands[0].items.push_back(items.back());
+    bands.bands[0].item_indices.push_back(i);
   }
-};
+  TableDetectorSet d;
+  d.structure = [claimed](const std::vector<TextItem>& band_items, std::uint32_t) {
+    std::vector<std::size_t> taken;
+    for (std::size_t i = 0; i < claimed && i < band_items.size(); ++i) taken.push_back(i);
+    return std::vector<DetectedTable>{
+        tables::new_detected_table({50, 70}, {700}, {{"tree", band_items[0].text}}, std::move(taken))};
+  };
+  d.hint = [](const auto&, const auto&) { return std::optional<DetectedTable>{}; };
+  d.column = [](const auto&, std::uint32_t) { return std::optional<DetectedTable>{}; };
+  d.heuristic = [&out](const std::vector<TextItem>& group, float, bool, float) {
+    auto& texts = out.borderless_groups.emplace_back();
+    for (const auto& it : group) texts.push_back(it.text);
+    return std::vector<DetectedTable>{};
+  };
+  d.render = [](const DetectedTable& t) { return t.cells[0][0]; };
+  const RunningEdgeKeys no_keys;
+  const std::vector<PageBox> no_charts;
+  const std::vector<PageRect> no_rects;
+  const PageCascadeInput in{1, items, globals, bands, no_charts, 1, 10, 300, no_keys, no_rects};
+  run_page_table_cascade(in, out.consumed, out.tables, std::nullopt, d);
+  return out;
+}
 
 TEST(StructTablesTest, ATreeTableNeedsHalfOfItsBand) {
   const struct {
@@ -74,7 +75,7 @@ TEST(StructTablesTest, ATreeTableNeedsHalfOfItsBand) {
     bool recorded;
   } cases[] = {{10, 5, true}, {10, 4, false}, {12, 12, true}, {7, 3, false}, {1, 1, true}};
   for (const auto& c : cases) {
-    const StructBand run(c.band, c.claimed);
+    const BandOutcome run = run_band(c.band, c.claimed);
     const std::string label = std::to_string(c.claimed) + " of " + std::to_string(c.band);
     EXPECT_EQ(run.tables.pages.count(1), c.recorded ? 1u : 0u) << label;
     EXPECT_EQ(run.consumed.size(), c.recorded ? c.claimed : 0u) << label;
@@ -82,7 +83,7 @@ TEST(StructTablesTest, ATreeTableNeedsHalfOfItsBand) {
 }
 
 TEST(StructTablesTest, TheBorderlessPassSeesOnlyWhatTheTreeLeft) {
-  const StructBand run(12, 6);
+  const BandOutcome run = run_band(12, 6);
   ASSERT_EQ(run.tables.blocks.at(1).size(), 1u);
   EXPECT_EQ(run.tables.blocks.at(1)[0].markdown, "tree");
   ASSERT_EQ(run.borderless_groups.size(), 1u);

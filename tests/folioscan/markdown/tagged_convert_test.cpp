@@ -30,14 +30,12 @@ constexpr const char* kTaggedPage = R"(\DocumentMetadata{testphase=phase-I}
 \documentclass{article}
 \tagpdfsetup{activate-all}
 \pagestyle{empty}
-\newcommand\cell[2]{\makebox[3cm][l]{\tagstructbegin{tag=#1}\tagmcbegin{tag=#1}#2\tagmcend\tagstructend}}
-\newcommand\row[3]{\tagstructbegin{tag=TR}\noindent\cell{#1}{#2}\cell{#1}{#3}\tagstructend\par}
+\newcommand\tagged[2]{\tagstructbegin{tag=#1}\tagmcbegin{tag=#1}#2\tagmcend\tagstructend}
+\newcommand\pair[3]{\tagstructbegin{tag=TR}\noindent
+  \makebox[3cm][l]{\tagged{#1}{#2}}\makebox[3cm][l]{\tagged{#1}{#3}}\tagstructend\par}
 \begin{document}
-\tagstructbegin{tag=H2}\tagmcbegin{tag=H2}Stock of the week\tagmcend\tagstructend\par
-\tagstructbegin{tag=Table}
-\row{TH}{Fruit}{Boxes}
-\row{TD}{Apple}{12}
-\tagstructend
+\tagged{H2}{Stock of the week}\par
+\tagstructbegin{tag=Table}\pair{TH}{Fruit}{Boxes}\pair{TD}{Apple}{12}\tagstructend
 \end{document}
 )";
 
