@@ -1,5 +1,6 @@
 // `folioscan convert --tagged`: the structure tree's tables and roles join the
-// conversion only with the switch. A pdflatex page tagged with tagpdf (two
+// conversion only with the switch; `folioscan tables --tagged` lists the
+// tree's tables. A pdflatex page tagged with tagpdf (two
 // runs, so the tree is written) and the corpus's Word-made tagged file.
 // Skipped when tagpdf cannot typeset here or the corpus is missing.
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ constexpr const char* kTaggedPage = R"(\DocumentMetadata{testphase=phase-I}
 \end{document}
 )";
 
-class TaggedConvertTest : public ::testing::Test {
+class TaggedCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("folioscan-tagged-" + std::to_string(::getpid()));
@@ -58,7 +59,7 @@ class TaggedConvertTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(TaggedConvertTest, TreeTableAndHeadingOnlyWithTheSwitch) {
+TEST_F(TaggedCommandsTest, TreeTableAndHeadingOnlyWithTheSwitch) {
   const auto bytes = testing::typeset_latex(kTaggedPage, 2);
   if (!bytes) GTEST_SKIP() << "pdflatex with tagpdf could not typeset here";
   const fs::path pdf = dir_ / "tagged.pdf";
@@ -74,9 +75,16 @@ TEST_F(TaggedConvertTest, TreeTableAndHeadingOnlyWithTheSwitch) {
   // The JSON record is the plain conversion's: it refuses the switch
   // rather than ignore it.
   EXPECT_EQ(convert(pdf, "--tagged --json", 2), "");
+
+  // The tables command finds the same table in the tree, and only when asked.
+  int code = 0;
+  const std::string listed = testing::run_folioscan("tables '" + pdf.string() + "' --tagged 2>/dev/null", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(listed, "page 1 struct 2x2\n|Fruit|Boxes|\n|---|---|\n|Apple|12|\n\n");
+  EXPECT_EQ(testing::run_folioscan("tables '" + pdf.string() + "' 2>/dev/null", code), "");
 }
 
-TEST_F(TaggedConvertTest, WordTaggedFileFromTheCorpus) {
+TEST_F(TaggedCommandsTest, WordTaggedFileFromTheCorpus) {
   fs::path file;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(testing::corpus_dir() / "misc", ec))
