@@ -17,7 +17,6 @@ namespace {
 
 using extractor::ContentObject;
 using extractor::ContentOperation;
-using ResourceList = std::vector<pdf::Object>;
 
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -101,7 +100,9 @@ struct Graphics {
 
 class Scanner {
  public:
-  explicit Scanner(ContentScanState& state) : st_(state) { gs_.clip = state.page_box; }
+  Scanner(ContentScanState& state, bool expand_xobjects) : st_(state), expand_(expand_xobjects) {
+    gs_.clip = state.page_box;
+  }
 
   // One content stream of the page; `tables` is filled only for the page's
   // own streams.
@@ -172,9 +173,9 @@ class Scanner {
       clip_pending_ = true;
     } else if (is_painting(op) || op == "n") {
       end_path();
-    } else if (op == "Do") {
+    } else if (op == "Do" && expand_) {
       if (!o.operands.empty() && o.operands.back().is_name()) draw_xobject(o.operands.back().bytes, resources);
-    } else if (op == "BI") {
+    } else if (op == "BI" && expand_) {
       ++counts.inline_images;
       paint_image();
     }
@@ -310,6 +311,7 @@ class Scanner {
   }
 
   ContentScanState& st_;
+  bool expand_;
   Graphics gs_;
   std::vector<Graphics> saved_;
   std::uint32_t unpushed_saves_ = 0;
@@ -349,7 +351,7 @@ ContentScanState scan_page(const pdf::Document& doc, pdf::ObjectId page, Classif
       streams.push_back(c);
     }
   }
-  Scanner scanner(st);
+  Scanner scanner(st, true);
   for (const auto& s : streams) {
     if (!s.is_stream()) continue;
     auto bytes = scanner.fetch(s);
@@ -357,6 +359,19 @@ ContentScanState scan_page(const pdf::Document& doc, pdf::ObjectId page, Classif
     add_counts(st.stream_totals, scanner.scan_stream(*bytes, resources, &tables));
   }
   return st;
+}
+
+OperatorCounts count_stream_operators(const pdf::Document&, std::string_view bytes, const ResourceList& resources,
+                                      std::set<std::uint8_t>& shown_bytes, std::set<std::string>& font_names) {
+  ContentScanState st;
+  const auto box = extractor::kDefaultPageBox;
+  st.page_box = {box.x0, box.y0, box.x1, box.y1};
+  ClassifierTables tables;
+  Scanner scanner(st, false);
+  const OperatorCounts counts = scanner.scan_stream(bytes, resources, &tables);
+  shown_bytes.insert(tables.shown_bytes.begin(), tables.shown_bytes.end());
+  font_names.insert(tables.font_names.begin(), tables.font_names.end());
+  return counts;
 }
 
 bool coverage_test(const ContentScanState& state) { return covers_half(state.coverage, state.page_box); }

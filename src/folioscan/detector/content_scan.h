@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "folioscan/detector/scan_coverage.h"
 #include "folioscan/pdf/document.h"
@@ -57,6 +59,15 @@ struct ContentScanState {
   std::uint64_t expansions = 0;
   OperatorCounts stream_totals;
 };
+
+// Resource dictionaries searched in order; the first holding a name decides.
+using ResourceList = std::vector<pdf::Object>;
+
+// One content stream on its own, as a form XObject's content is counted for
+// its page: a fresh state over the default page box, XObjects not followed.
+// Fills the caller's sets with the bytes shown and the fonts selected.
+OperatorCounts count_stream_operators(const pdf::Document& doc, std::string_view bytes, const ResourceList& resources,
+                                      std::set<std::uint8_t>& shown_bytes, std::set<std::string>& font_names);
 
 // The page with that reference; a reference that is no page dictionary gives
 // the untouched state over the default box.
