@@ -85,6 +85,8 @@ TEST(PageScanSummary, InvisibleTextLayers) {
   const std::vector<Case> cases{
       {"invisible text over a full-page image", kFullPageImage + kInvisibleText, true, true},
       {"render mode 7 counts as invisible", kFullPageImage + "BT /F1 12 Tf 7 Tr 72 700 Td (Hi) Tj ET", true, true},
+      {"clip text revealed by the image painted through it", "BT /F1 12 Tf 7 Tr 72 700 Td (Hi) Tj ET " + kFullPageImage,
+       true, false},
       {"text drawn before the image", kInvisibleText + kFullPageImage, true, true},
       {"one visible string", kFullPageImage + kInvisibleText + "BT /F1 12 Tf 0 Tr 72 600 Td (Seen) Tj ET", true,
        false},
@@ -103,6 +105,7 @@ TEST(PageScanSummary, InvisibleTextLayers) {
     EXPECT_EQ(s.covered, c.covered) << c.name;
     EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
     EXPECT_FALSE(s.budget_exhausted) << c.name;
+    EXPECT_FALSE(s.truncated) << c.name;
   }
 }
 
