@@ -64,6 +64,13 @@ void close_clip_block(ContentScanState& st) {
 
 void reveal_clip_text(ContentScanState& st, const std::optional<Rectangle>& region) {
   if (st.pending_clip_shows == 0) return;
+  std::uint64_t blocks = st.clip_blocks.size();
+  for (const SavedGraphicsState& saved : st.saved_states) blocks += saved.clip_blocks.size();
+  if (st.clip_block_tests + blocks > kMaxClipBlockTests) {
+    st.truncated = true;
+    return;
+  }
+  st.clip_block_tests += blocks;
   std::uint32_t shows = take_reached(st.clip_blocks, region);
   for (SavedGraphicsState& saved : st.saved_states) shows += take_reached(saved.clip_blocks, region);
   st.pending_clip_shows -= shows;

@@ -34,6 +34,11 @@ inline constexpr std::uint64_t kMaxFormCacheBytes = 8388608;
 // Completed clip-text blocks per graphics state level; later ones merge
 // into the last.
 inline constexpr std::size_t kMaxClipBlocks = 256;
+// Clip-text blocks tested by reveals over one page. Every painting operator
+// tests the blocks of every saved level (up to 256 x 256), so a hostile
+// page could otherwise make the scan quadratic; past this many tests the
+// scan stops revealing and marks itself truncated.
+inline constexpr std::uint64_t kMaxClipBlockTests = 16777216;
 // The coverage mask is kGridCells x kGridCells cells over the page box.
 inline constexpr int kGridCells = 64;
 
@@ -119,6 +124,7 @@ struct ContentScanState {
   std::uint32_t clip_shows = 0;
   std::vector<ClipTextBlock> clip_blocks;
   std::uint32_t pending_clip_shows = 0;
+  std::uint64_t clip_block_tests = 0;
 
   // Coverage.
   CoverageMask coverage{};

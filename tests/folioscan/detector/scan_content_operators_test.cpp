@@ -161,6 +161,23 @@ TEST(ContentScanOperators, ClipTextIsRevealedByWhatIsPaintedThroughIt) {
   EXPECT_EQ(scan(doc, many + "0 0 1 1 re f").state.invisible_shows, 0u);
 }
 
+TEST(ContentScanOperators, RevealWorkIsCapped) {
+  // Full block lists on every saved level, never reached by what is painted:
+  // every fill would test them all. The scan gives up revealing and says so.
+  const auto doc = resources_document();
+  std::string level = "q ";
+  for (std::size_t i = 0; i < kMaxClipBlocks; ++i) level += "BT /F1 1 Tf 5000 5000 Td 7 Tr (x) Tj ET ";
+  std::string content;
+  for (std::size_t i = 0; i + 1 < kMaxSavedStates; ++i) content += level;
+  const auto fine = scan(doc, content + "0 0 1 1 re f");
+  EXPECT_FALSE(fine.state.truncated);
+  for (int i = 0; i < 300; ++i) content += "0 0 1 1 re f ";
+  const auto s = scan(doc, content);
+  EXPECT_TRUE(s.state.truncated);
+  EXPECT_LE(s.state.clip_block_tests, kMaxClipBlockTests);
+  EXPECT_EQ(s.state.invisible_shows, s.state.text_shows);
+}
+
 TEST(ContentScanOperators, ImagePainting) {
   const auto doc = resources_document();
   struct Case {
