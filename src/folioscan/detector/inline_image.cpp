@@ -18,6 +18,7 @@ namespace {
 using common::is_content_white_space;
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr double kTwoTo64 = 18446744073709551616.0;
 
 struct Token {
   enum class Type : std::uint8_t { Name, Number, Word, ArrayStart, ArrayEnd, DictStart, DictEnd, Other };
@@ -167,7 +168,7 @@ class InlineDict {
     if (!t || t->type != Token::Type::Number) return std::nullopt;
     const double v = t->number;
     if (!std::isfinite(v) || v < 0 || std::floor(v) != v) return std::nullopt;
-    if (v >= 18446744073709551616.0) return kMaxU64;
+    if (v >= kTwoTo64) return kMaxU64;
     return static_cast<std::uint64_t>(v);
   }
 

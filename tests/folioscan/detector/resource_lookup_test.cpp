@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "folioscan/detector/color_space.h"
+#include "folioscan/detector/content_mask.h"
 #include "folioscan/pdf/pdf_builder.h"
 
 namespace folioscan::detector {
@@ -218,6 +219,17 @@ TEST_F(ResourceLookup, NamedColorSpaces) {
   ASSERT_TRUE(cs0);
   EXPECT_EQ(cs0->name_bytes(), "DeviceGray");
   EXPECT_FALSE(color_space_in_resources(doc(), object(11), "CS0"));
+}
+
+// An inline image whose colour space is a resource: the masking learns its
+// components from the resource list, so the "EI" inside its data is skipped.
+TEST_F(ResourceLookup, MaskingResolvesInlineImageColorSpaces) {
+  const content_mask::ColorSpaceResolver resolve = [&](std::string_view name) {
+    return resolve_named_color_space(doc(), resources_, name);
+  };
+  const std::string content = "BI /W 2 /H 2 /BPC 8 /CS /CS0 ID ab EI cdefgh EI Q";
+  EXPECT_EQ(content_mask::mask_content(content, resolve),
+            "BI /W 2 /H 2 /BPC 8 /CS /CS0 " + std::string(18, ' ') + " Q");
 }
 
 }  // namespace
