@@ -265,21 +265,23 @@ std::pair<bool, std::size_t> find_inline_image_end(std::string_view content, std
   return {false, 0};
 }
 
-InlineImageEnds::InlineImageEnds(std::string_view content) {
-  for (std::size_t j = content.find('E'); j != std::string_view::npos; j = content.find('E', j + 1)) {
-    if (!qualifying_ei(content, j)) continue;
-    all_.push_back(j);
-    if (space_before(content, j)) after_space_.push_back(j);
+std::optional<std::size_t> InlineImageEnds::next(Cursor& cursor, std::size_t start, bool after_space) const {
+  if (cursor.known && start >= cursor.from && (!cursor.hit || *cursor.hit >= start)) return cursor.hit;
+  cursor = {true, start, std::nullopt};
+  for (std::size_t j = content_.find('E', start); j != std::string_view::npos; j = content_.find('E', j + 1)) {
+    if (qualifying_ei(content_, j) && (!after_space || space_before(content_, j))) {
+      cursor.hit = j;
+      break;
+    }
   }
+  return cursor.hit;
 }
 
 std::pair<bool, std::size_t> InlineImageEnds::find(std::size_t start) const {
   // The walk returns at the first "EI" after white space; only without one
   // does the first "EI" of all count.
-  auto spaced = std::lower_bound(after_space_.begin(), after_space_.end(), start);
-  if (spaced != after_space_.end()) return {true, *spaced + 2};
-  auto any = std::lower_bound(all_.begin(), all_.end(), start);
-  if (any != all_.end()) return {true, *any + 2};
+  if (auto j = next(spaced_, start, true)) return {true, *j + 2};
+  if (auto j = next(any_, start, false)) return {true, *j + 2};
   return {false, 0};
 }
 

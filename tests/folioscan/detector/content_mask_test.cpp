@@ -215,10 +215,15 @@ TEST(FindInlineImageEnd, IndexAnswersAsTheSearch) {
     std::string content;
     const std::size_t n = next() % 24;
     for (std::size_t k = 0; k < n; ++k) content.push_back(alphabet[next() % alphabet.size()]);
+    // Ascending starts, as the masking asks them, then descending ones.
     const InlineImageEnds ends(content);
     for (std::size_t start = 0; start <= n + 1; ++start) {
       ASSERT_EQ(ends.find(start), find_inline_image_end(content, start))
           << ::testing::PrintToString(content) << " @" << start;
+    }
+    for (std::size_t start = n + 2; start-- > 0;) {
+      ASSERT_EQ(ends.find(start), find_inline_image_end(content, start))
+          << ::testing::PrintToString(content) << " @" << start << " descending";
     }
   }
 }
