@@ -18,6 +18,7 @@ namespace {
 using common::is_content_white_space;
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr double kTwoTo64 = 18446744073709551616.0;
 
 struct Token {
   enum class Type : std::uint8_t { Name, Number, Word, ArrayStart, ArrayEnd, DictStart, DictEnd, Other };
@@ -65,11 +66,12 @@ std::size_t skip_literal(std::string_view s, std::size_t i) {
   return s.size();
 }
 
-std::vector<Token> tokenize(std::string_view s) {
-  std::vector<Token> out;
+// Calls `sink` with each token of the dictionary bytes, in order.
+template <typename Sink>
+void tokenize(std::string_view s, Sink&& sink) {
   std::size_t i = 0;
   const std::size_t n = s.size();
-  auto add = [&](Token::Type type) { out.push_back(Token{type, {}, 0}); };
+  auto emit = [&](Token::Type type) { sink(Token{type, {}, 0}); };
   while (i < n) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (is_content_white_space(b)) {
@@ -79,91 +81,104 @@ std::vector<Token> tokenize(std::string_view s) {
     } else if (b == '/') {
       std::size_t j = i + 1;
       while (j < n && !is_delimiter_or_space(static_cast<unsigned char>(s[j]))) ++j;
-      out.push_back(Token{Token::Type::Name, decode_name(s.substr(i + 1, j - i - 1)), 0});
+      sink(Token{Token::Type::Name, decode_name(s.substr(i + 1, j - i - 1)), 0});
       i = j;
     } else if (b == '[') {
-      add(Token::Type::ArrayStart);
+      emit(Token::Type::ArrayStart);
       ++i;
     } else if (b == ']') {
-      add(Token::Type::ArrayEnd);
+      emit(Token::Type::ArrayEnd);
       ++i;
     } else if (b == '<' && i + 1 < n && s[i + 1] == '<') {
-      add(Token::Type::DictStart);
+      emit(Token::Type::DictStart);
       i += 2;
     } else if (b == '>' && i + 1 < n && s[i + 1] == '>') {
-      add(Token::Type::DictEnd);
+      emit(Token::Type::DictEnd);
       i += 2;
     } else if (b == '<') {
       const auto close = s.find('>', i + 1);
       i = close == std::string_view::npos ? n : close + 1;
-      add(Token::Type::Other);
+      emit(Token::Type::Other);
     } else if (b == '(') {
       i = skip_literal(s, i);
-      add(Token::Type::Other);
+      emit(Token::Type::Other);
     } else if (b == '>' || b == ')' || b == '{' || b == '}') {
-      add(Token::Type::Other);
+      emit(Token::Type::Other);
       ++i;
     } else {
       std::size_t j = i + 1;
       while (j < n && !is_delimiter_or_space(static_cast<unsigned char>(s[j]))) ++j;
       const std::string_view text = s.substr(i, j - i);
       if (auto v = parse_number(text))
-        out.push_back(Token{Token::Type::Number, {}, *v});
+        sink(Token{Token::Type::Number, {}, *v});
       else
-        out.push_back(Token{Token::Type::Word, std::string(text), 0});
+        sink(Token{Token::Type::Word, std::string(text), 0});
       i = j;
     }
   }
-  return out;
 }
 
-// The dictionary's tokens with the nesting depth each stands at, for lookups
-// of its own (depth 0) keys.
+// The keys of an inline-image dictionary that decide its data length.
+enum Key : std::size_t { kLength, kFilter, kWidth, kHeight, kImageMask, kBits, kColorSpace, kKeyCount };
+
+struct KeySpelling {
+  std::string_view short_name, long_name;
+};
+constexpr KeySpelling kSpellings[kKeyCount] = {
+    {"L", "Length"},     {"F", "Filter"},
+    {"W", "Width"},      {"H", "Height"},
+    {"IM", "ImageMask"}, {"BPC", "BitsPerComponent"},
+    {"CS", "ColorSpace"},
+};
+
+// The dictionary read once: for each key, the two tokens after its first
+// name at nesting depth 0 (later occurrences are never consulted). Only
+// these tokens are kept, so a hostile dictionary costs no memory.
 class InlineDict {
  public:
-  explicit InlineDict(std::string_view bytes) : tokens_(tokenize(bytes)) {
-    int depth = 0;
-    depth_.reserve(tokens_.size());
-    for (const auto& t : tokens_) {
-      depth_.push_back(depth);
+  explicit InlineDict(std::string_view bytes) {
+    std::size_t depth = 0;
+    tokenize(bytes, [&](Token t) {
+      for (auto& slot : slots_) {
+        if (slot.wanted == 0) continue;
+        (slot.wanted == 2 ? slot.value : slot.after) = t;
+        --slot.wanted;
+      }
+      if (depth == 0 && t.type == Token::Type::Name) {
+        for (std::size_t k = 0; k < kKeyCount; ++k) {
+          Slot& slot = slots_[k];
+          if (slot.seen || (t.text != kSpellings[k].short_name && t.text != kSpellings[k].long_name)) continue;
+          slot.seen = true;
+          slot.wanted = 2;
+        }
+      }
       if (t.type == Token::Type::ArrayStart || t.type == Token::Type::DictStart) ++depth;
       if ((t.type == Token::Type::ArrayEnd || t.type == Token::Type::DictEnd) && depth > 0) --depth;
-    }
+    });
   }
 
-  // The token right after the first depth-0 name spelled `short_key` or
-  // `long_key`; nothing when the key is absent or stands last. `found` tells
-  // whether the key itself was seen.
-  const Token* value(std::string_view short_key, std::string_view long_key, bool* found = nullptr) const {
-    for (std::size_t k = 0; k < tokens_.size(); ++k) {
-      const Token& t = tokens_[k];
-      if (depth_[k] != 0 || t.type != Token::Type::Name || (t.text != short_key && t.text != long_key)) continue;
-      if (found) *found = true;
-      return k + 1 < tokens_.size() ? &tokens_[k + 1] : nullptr;
-    }
-    if (found) *found = false;
-    return nullptr;
-  }
-
-  // The token after the one `value` gave (for "[" followed by something).
-  const Token* after(const Token* t) const {
-    const auto k = static_cast<std::size_t>(t - tokens_.data()) + 1;
-    return k < tokens_.size() ? &tokens_[k] : nullptr;
-  }
+  // The token right after the key; nothing when the key is absent or last.
+  const Token* value(Key k) const { return slots_[k].value ? &*slots_[k].value : nullptr; }
+  // The token after that one.
+  const Token* after(Key k) const { return slots_[k].after ? &*slots_[k].after : nullptr; }
 
   // A non-negative integral number after the key, saturated to 64 bits.
-  std::optional<std::uint64_t> count(std::string_view short_key, std::string_view long_key) const {
-    const Token* t = value(short_key, long_key);
+  std::optional<std::uint64_t> count(Key k) const {
+    const Token* t = value(k);
     if (!t || t->type != Token::Type::Number) return std::nullopt;
     const double v = t->number;
     if (!std::isfinite(v) || v < 0 || std::floor(v) != v) return std::nullopt;
-    if (v >= 18446744073709551616.0) return kMaxU64;
+    if (v >= kTwoTo64) return kMaxU64;
     return static_cast<std::uint64_t>(v);
   }
 
  private:
-  std::vector<Token> tokens_;
-  std::vector<int> depth_;
+  struct Slot {
+    bool seen = false;
+    int wanted = 0;  // tokens still to record after the key
+    std::optional<Token> value, after;
+  };
+  Slot slots_[kKeyCount];
 };
 
 std::optional<std::uint64_t> checked_mul(std::uint64_t a, std::uint64_t b) {
@@ -193,37 +208,37 @@ std::optional<std::uint32_t> color_space_name_components(std::string_view name) 
 
 std::optional<std::uint64_t> inline_image_data_length(std::string_view dict_bytes, const ColorSpaceResolver& resolve) {
   const InlineDict dict(dict_bytes);
-  if (auto length = dict.count("L", "Length")) return length;
+  if (auto length = dict.count(kLength)) return length;
 
-  if (const Token* filter = dict.value("F", "Filter")) {
+  if (const Token* filter = dict.value(kFilter)) {
     if (filter->type == Token::Type::Name) return std::nullopt;
     if (filter->type == Token::Type::ArrayStart) {
-      const Token* first = dict.after(filter);
+      const Token* first = dict.after(kFilter);
       if (!first || first->type != Token::Type::ArrayEnd) return std::nullopt;
     }
   }
 
-  const auto width = dict.count("W", "Width");
-  const auto height = dict.count("H", "Height");
+  const auto width = dict.count(kWidth);
+  const auto height = dict.count(kHeight);
   if (!width || !height) return std::nullopt;
 
   std::uint64_t components = 0, bits = 0;
-  const Token* mask = dict.value("IM", "ImageMask");
+  const Token* mask = dict.value(kImageMask);
   if (mask && mask->type == Token::Type::Word && mask->text == "true") {
     components = 1;
     bits = 1;
   } else {
-    auto bpc = dict.count("BPC", "BitsPerComponent");
+    auto bpc = dict.count(kBits);
     if (!bpc) return std::nullopt;
     bits = *bpc;
-    const Token* cs = dict.value("CS", "ColorSpace");
+    const Token* cs = dict.value(kColorSpace);
     if (!cs) return std::nullopt;
     std::optional<std::uint32_t> n;
     if (cs->type == Token::Type::Name) {
       n = color_space_name_components(cs->text);
       if (!n && resolve) n = resolve(cs->text);
     } else if (cs->type == Token::Type::ArrayStart) {
-      const Token* family = dict.after(cs);
+      const Token* family = dict.after(kColorSpace);
       if (family && family->type == Token::Type::Name && (family->text == "Indexed" || family->text == "I")) n = 1;
     }
     if (!n) return std::nullopt;
@@ -250,21 +265,23 @@ std::pair<bool, std::size_t> find_inline_image_end(std::string_view content, std
   return {false, 0};
 }
 
-InlineImageEnds::InlineImageEnds(std::string_view content) {
-  for (std::size_t j = content.find('E'); j != std::string_view::npos; j = content.find('E', j + 1)) {
-    if (!qualifying_ei(content, j)) continue;
-    all_.push_back(j);
-    if (space_before(content, j)) after_space_.push_back(j);
+std::optional<std::size_t> InlineImageEnds::next(Cursor& cursor, std::size_t start, bool after_space) const {
+  if (cursor.known && start >= cursor.from && (!cursor.hit || *cursor.hit >= start)) return cursor.hit;
+  cursor = {true, start, std::nullopt};
+  for (std::size_t j = content_.find('E', start); j != std::string_view::npos; j = content_.find('E', j + 1)) {
+    if (qualifying_ei(content_, j) && (!after_space || space_before(content_, j))) {
+      cursor.hit = j;
+      break;
+    }
   }
+  return cursor.hit;
 }
 
 std::pair<bool, std::size_t> InlineImageEnds::find(std::size_t start) const {
   // The walk returns at the first "EI" after white space; only without one
   // does the first "EI" of all count.
-  auto spaced = std::lower_bound(after_space_.begin(), after_space_.end(), start);
-  if (spaced != after_space_.end()) return {true, *spaced + 2};
-  auto any = std::lower_bound(all_.begin(), all_.end(), start);
-  if (any != all_.end()) return {true, *any + 2};
+  if (auto j = next(spaced_, start, true)) return {true, *j + 2};
+  if (auto j = next(any_, start, false)) return {true, *j + 2};
   return {false, 0};
 }
 

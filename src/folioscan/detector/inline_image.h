@@ -10,7 +10,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace folioscan::detector::content_mask {
 
@@ -37,18 +36,31 @@ std::optional<std::uint64_t> inline_image_data_length(std::string_view dict, con
 // Returns (found, position just after that "EI").
 std::pair<bool, std::size_t> find_inline_image_end(std::string_view content, std::size_t start);
 
-// The qualifying "EI" positions of one content, found once, so that every
-// inline image of the content asks in logarithmic time what
-// `find_inline_image_end` would answer.
+// The search of `find_inline_image_end` for every inline image of one
+// content without rescanning the rest of the content each time: it remembers
+// the next qualifying "EI" (and the next one after white space), so that
+// ascending starts, as one masking walk asks them, cost one pass in all. Any
+// order of starts gives the same answers; only ascending ones are cheap. The
+// memory is constant, whatever the content holds. One thread at a time.
 class InlineImageEnds {
  public:
-  explicit InlineImageEnds(std::string_view content);
+  explicit InlineImageEnds(std::string_view content) : content_(content) {}
   // Same answer as find_inline_image_end(content, start).
   std::pair<bool, std::size_t> find(std::size_t start) const;
 
  private:
-  std::vector<std::size_t> all_;          // every qualifying "EI"
-  std::vector<std::size_t> after_space_;  // those preceded by white space
+  // The first qualifying "EI" at or after `from` (of one kind), or none up to
+  // the end; valid once `known`.
+  struct Cursor {
+    bool known = false;
+    std::size_t from = 0;
+    std::optional<std::size_t> hit;
+  };
+  std::optional<std::size_t> next(Cursor& cursor, std::size_t start, bool after_space) const;
+
+  std::string_view content_;
+  mutable Cursor any_;     // every qualifying "EI"
+  mutable Cursor spaced_;  // those preceded by white space
 };
 
 // Where the inline image whose "ID" stands at `id_pos` ends, given the data
