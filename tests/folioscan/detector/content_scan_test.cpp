@@ -229,24 +229,27 @@ TEST(ContentScan, AFormThatDrawsItselfEndsAtOnce) {
 }
 
 TEST(ContentScan, DeeplyNestedFormsStopAtTheStateStack) {
-  // 300 forms, each drawing the next: expansion stops where the saved states
-  // run out, and the scan says it is incomplete.
-  constexpr int kForms = 300;
-  testing::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
-  b.set_stream(4, "", "/F Do");
-  for (int i = 0; i < kForms; ++i)
-    b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
-                 "BT 3 Tr (x) Tj ET /F Do");
-  auto doc = pdf::Document::open_bytes(b.build());
-  ASSERT_TRUE(doc.ok());
-  Tables tables;
-  const auto st = scan_page_content(*doc, {3, 0}, tables.shown_bytes, tables.font_names).state;
-  EXPECT_TRUE(st.truncated);
-  EXPECT_EQ(st.expansions, kMaxSavedStates);
-  EXPECT_EQ(st.text_shows, kMaxSavedStates);
+  // Forms each drawing the next: expansion stops where the saved states run
+  // out, and the scan says it is incomplete. 100,000 of them must not exhaust
+  // the call stack either.
+  for (const int forms : {300, 100000}) {
+    testing::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
+    b.set_stream(4, "", "/F Do");
+    for (int i = 0; i < forms; ++i)
+      b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
+                   "BT 3 Tr (x) Tj ET /F Do");
+    auto doc = pdf::Document::open_bytes(b.build());
+    ASSERT_TRUE(doc.ok());
+    Tables tables;
+    const auto st = scan_page_content(*doc, {3, 0}, tables.shown_bytes, tables.font_names).state;
+    EXPECT_TRUE(st.truncated) << forms;
+    EXPECT_EQ(st.expansions, kMaxSavedStates) << forms;
+    EXPECT_EQ(st.text_shows, kMaxSavedStates) << forms;
+    EXPECT_TRUE(st.saved_states.empty()) << forms;
+  }
 }
 
 TEST(ContentScan, NotAPage) {
