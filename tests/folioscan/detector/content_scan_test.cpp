@@ -24,6 +24,7 @@ struct PagePdf {
   std::string form_entries = "/BBox [0 0 1 1]";
   std::string page_extra;
   std::size_t big_stream_bytes = 0;  // an extra content stream of that many spaces
+  std::string content_entries;       // dictionary entries of every content stream
 
   pdf::Document open() const {
     testing::PdfBuilder b;
@@ -39,7 +40,7 @@ struct PagePdf {
     b.set_stream(5, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                  "\xFF");
     b.set_stream(6, "/Type /XObject /Subtype /Form " + form_entries, form_content);
-    for (std::size_t i = 0; i < contents.size(); ++i) b.set_stream(static_cast<int>(10 + i), "", contents[i]);
+    for (std::size_t i = 0; i < contents.size(); ++i) b.set_stream(static_cast<int>(10 + i), content_entries, contents[i]);
     if (big_stream_bytes)
       b.set_flate_stream(static_cast<int>(10 + contents.size()), "", std::string(big_stream_bytes, ' '));
     auto doc = pdf::Document::open_bytes(b.build());
@@ -106,6 +107,32 @@ TEST(PageScanSummary, InvisibleTextLayers) {
     EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
     EXPECT_FALSE(s.budget_exhausted) << c.name;
     EXPECT_FALSE(s.truncated) << c.name;
+  }
+}
+
+TEST(PageScanSummary, StreamsOfAPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> contents;
+    std::string entries;
+    std::uint32_t shows, invisible;
+    bool layer;
+  };
+  const std::vector<Case> cases{
+      // The text object and its clip text run on into the next stream.
+      {"ET in the next stream", {"BT /F1 12 Tf 72 700 Td 7 Tr (Hi) Tj", "ET " + kFullPageImage}, "", 1, 0, false},
+      {"q in one stream, Q in the next", {"q BT 7 Tr (Hi) Tj ET", "Q " + kFullPageImage}, "", 1, 1, true},
+      // A stream that does not decode is scanned as its raw bytes.
+      {"a stream that fails to decode", {kFullPageImage + kInvisibleText}, "/Filter /FlateDecode", 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    PagePdf p;
+    p.contents = c.contents;
+    p.content_entries = c.entries;
+    const auto s = summary_of(p);
+    EXPECT_EQ(s.text_shows, c.shows) << c.name;
+    EXPECT_EQ(s.invisible_shows, c.invisible) << c.name;
+    EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
   }
 }
 
