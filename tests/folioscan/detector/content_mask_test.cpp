@@ -80,6 +80,8 @@ TEST(MaskContent, InlineImages) {
        "BI /W 4 /H 1 /BPC 8 /CS /G IDabcd EI"},
       {"the dictionary's own strings are blanked by the walk", "BI /W 1 /H 1 /BPC 8 /CS /G /X (a) ID z EI",
        "BI /W 1 /H 1 /BPC 8 /CS /G /X ( ) " + spaces(3 + 1 + 3)},
+      {"a later BI moves the dictionary start", "BI /W 99 BI /W 1 /H 1 /BPC 8 /CS /G ID x EI Q",
+       "BI /W 99 BI /W 1 /H 1 /BPC 8 /CS /G " + spaces(3 + 1 + 3) + " Q"},
       {"a second image after the first", "BI /W 1 /H 1 /BPC 8 /CS /G ID E EI BI /F /A ID ab EI",
        "BI /W 1 /H 1 /BPC 8 /CS /G " + spaces(3 + 1 + 3) + " BI /F /A " + spaces(3 + 2 + 3)},
   };
