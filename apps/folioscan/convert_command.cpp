@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "commands.h"
@@ -41,7 +42,7 @@ int fail(const std::string& what) {
   return 1;
 }
 
-std::string joined_pages(const intake::ConversionResult& result, bool markers) {
+std::string joined_pages(const ConversionResult& result, bool markers) {
   std::string out;
   for (const auto& page : result.pages) {
     std::string_view md = page.markdown;
@@ -49,7 +50,7 @@ std::string joined_pages(const intake::ConversionResult& result, bool markers) {
     while (!md.empty() && md.front() == '\n') md.remove_prefix(1);
     if (md.empty() && !markers) continue;
     if (!out.empty()) out += "\n";
-    if (markers) out += "<!-- page " + std::to_string(page.index + 1) + " -->\n";
+    if (markers) out += "<!-- page " + std::to_string(std::uint64_t{page.page_index} + 1) + " -->\n";
     if (!md.empty()) {
       out.append(md);
       out += "\n";
@@ -177,7 +178,11 @@ int run_convert(int argc, char** argv) {
   auto result = intake::convert_loaded_document(document, page_count, selection,
                                                 [&](std::size_t done, std::size_t total) { progress.show(done, total); });
   progress.clear();
-  if (!result.ok()) return fail(name + ": " + result.error());
+  if (!result.ok()) {
+    // An extraction failure reads as the extractor wrote it.
+    const auto* parse = std::get_if<PdfError::Parse>(&result.error().kind);
+    return fail(name + ": " + (parse ? parse->message : result.error().fmt()));
+  }
   const std::string text = joined_pages(*result, markers);
   if (out_path) {
     if (auto err = write_atomically(out_path, text)) return fail(*err);
