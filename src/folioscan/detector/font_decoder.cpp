@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "folioscan/detector/font_program_cmap.h"
+#include "folioscan/detector/object_lookup.h"
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/tounicode_parser.h"
@@ -41,15 +42,6 @@ std::optional<std::string> to_unicode_bytes(const pdf::Object& font, bool& refus
     return std::nullopt;
   }
   return std::move(raw).value();
-}
-
-// A font dictionary entry that must be a dictionary or a reference to one.
-std::optional<pdf::Object> dict_entry(const pdf::Object& dict, std::string_view key) {
-  auto v = dict.get(key);
-  if (!v) return std::nullopt;
-  pdf::Object r = v->resolved();
-  if (!r.is_dictionary()) return std::nullopt;
-  return r;
 }
 
 }  // namespace
@@ -99,7 +91,7 @@ bool cid_font_is_decodable(const pdf::Object& font_dict, const pdf::Document& do
   const pdf::Object descendant = list.at(0).resolved();
   if (!descendant.is_dictionary()) return false;
   if (tounicode::w_array_cids_look_like_unicode(descendant)) return true;
-  auto descriptor = dict_entry(descendant, "FontDescriptor");
+  auto descriptor = dictionary_entry(descendant, "FontDescriptor");
   if (!descriptor) return false;
   auto program = descriptor->reference_entry("FontFile2");
   if (!program) program = descriptor->reference_entry("FontFile3");

@@ -14,14 +14,6 @@
 namespace folioscan::detector {
 namespace {
 
-std::optional<pdf::Object> dict_value(const pdf::Object& dict, std::string_view key) {
-  auto v = dict.get(key);
-  if (!v) return std::nullopt;
-  pdf::Object r = v->resolved();
-  if (!r.is_dictionary()) return std::nullopt;
-  return r;
-}
-
 void add_counts(OperatorCounts& total, const OperatorCounts& c) {
   total.text_ops += c.text_ops;
   total.inline_images += c.inline_images;
@@ -80,17 +72,40 @@ bool decodable_font_used(const pdf::Document& doc, const ObjectIdSet& used, cons
   return false;
 }
 
+// Calls `visit` with each stream the resources' XObject dictionary holds by a
+// reference not yet in `visited` (inserted now), with its Subtype name, and
+// with the work list the visit may add resources to; the walk goes on until
+// the list is empty.
+template <typename Visit>
+void walk_xobjects(const pdf::Document& doc, const pdf::Object& resources, ObjectIdSet& visited, Visit visit) {
+  std::vector<pdf::Object> pending{resources};
+  while (!pending.empty()) {
+    const pdf::Object res = std::move(pending.back());
+    pending.pop_back();
+    auto xobjects = dictionary_entry(res, "XObject");
+    if (!xobjects) continue;
+    for (const auto& [name, value] : xobjects->entries()) {
+      auto id = value.reference_id();
+      if (!id || !visited.insert(*id).second) continue;
+      auto stream = doc.object(*id);
+      if (!stream.ok() || !stream->is_stream()) continue;
+      auto subtype = stream->stream_dict().get("Subtype");
+      if (auto kind = subtype ? subtype->name_bytes() : std::nullopt) visit(*stream, *kind, pending);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<pdf::ObjectId> font_ref_by_name(const pdf::Document&, const pdf::Object& resources,
                                               const std::string& name) {
-  auto fonts = dict_value(resources, "Font");
+  auto fonts = dictionary_entry(resources, "Font");
   if (!fonts) return std::nullopt;
   return fonts->reference_entry(name);
 }
 
 void collect_font_infos(const pdf::Document& doc, const pdf::Object& resources, FontInfos& infos) {
-  auto fonts = dict_value(resources, "Font");
+  auto fonts = dictionary_entry(resources, "Font");
   if (!fonts) return;
   for (const auto& [name, value] : fonts->entries()) {
     auto id = value.reference_id();
@@ -107,7 +122,7 @@ void collect_font_infos(const pdf::Document& doc, const pdf::Object& resources, 
 
 void collect_used_font_refs(const pdf::Document&, const pdf::Object& resources, const FontNames& names,
                             ObjectIdSet& used) {
-  auto fonts = dict_value(resources, "Font");
+  auto fonts = dictionary_entry(resources, "Font");
   if (!fonts) return;
   for (const auto& name : names)
     if (auto id = fonts->reference_entry(name)) used.insert(*id);
@@ -116,36 +131,24 @@ void collect_used_font_refs(const pdf::Document&, const pdf::Object& resources, 
 OperatorCounts scan_form_xobjects(const pdf::Document& doc, const pdf::Object& resources, FormScanState& state,
                                   ShownBytes& shown, ObjectIdSet& used_fonts, FontInfos& infos) {
   OperatorCounts total;
-  std::vector<pdf::Object> pending{resources};
-  while (!pending.empty()) {
-    const pdf::Object res = std::move(pending.back());
-    pending.pop_back();
-    auto xobjects = dict_value(res, "XObject");
-    if (!xobjects) continue;
-    for (const auto& [name, value] : xobjects->entries()) {
-      auto id = value.reference_id();
-      if (!id || !state.visited.insert(*id).second) continue;
-      auto stream = doc.object(*id);
-      if (!stream.ok() || !stream->is_stream()) continue;
-      auto subtype = stream->stream_dict().get("Subtype");
-      const auto kind = subtype ? subtype->name_bytes() : std::nullopt;
-      if (kind == "Image") {
-        ++total.inline_images;
-        continue;
-      }
-      if (kind != "Form") continue;
-      auto own = dict_value(stream->stream_dict(), "Resources");
-      ResourceList list;
-      if (own) list.push_back(*own);
-      FontNames names;
-      if (auto content = form_content(*stream, state))
-        add_counts(total, content_scan::count_stream_operators(doc, *content, list, shown, names));
-      if (!own) continue;
-      collect_used_font_refs(doc, *own, names, used_fonts);
-      collect_font_infos(doc, *own, infos);
-      pending.push_back(*own);
-    }
-  }
+  walk_xobjects(doc, resources, state.visited,
+                [&](const pdf::Object& stream, const std::string& kind, std::vector<pdf::Object>& pending) {
+                  if (kind == "Image") {
+                    ++total.inline_images;
+                    return;
+                  }
+                  if (kind != "Form") return;
+                  auto own = dictionary_entry(stream.stream_dict(), "Resources");
+                  ResourceList list;
+                  if (own) list.push_back(*own);
+                  FontNames names;
+                  if (auto content = form_content(stream, state))
+                    add_counts(total, content_scan::count_stream_operators(doc, *content, list, shown, names));
+                  if (!own) return;
+                  collect_used_font_refs(doc, *own, names, used_fonts);
+                  collect_font_infos(doc, *own, infos);
+                  pending.push_back(*own);
+                });
   return total;
 }
 
@@ -165,29 +168,17 @@ std::uint64_t image_area(const pdf::Object& image_dict) {
 
 void scan_image_xobjects(const pdf::Document& doc, const pdf::Object& resources, ImageArea& area,
                          ObjectIdSet& visited) {
-  std::vector<pdf::Object> pending{resources};
-  while (!pending.empty()) {
-    const pdf::Object res = std::move(pending.back());
-    pending.pop_back();
-    auto xobjects = dict_value(res, "XObject");
-    if (!xobjects) continue;
-    for (const auto& [name, value] : xobjects->entries()) {
-      auto id = value.reference_id();
-      if (!id || !visited.insert(*id).second) continue;
-      auto stream = doc.object(*id);
-      if (!stream.ok() || !stream->is_stream()) continue;
-      const pdf::Object dict = stream->stream_dict();
-      auto subtype = dict.get("Subtype");
-      const auto kind = subtype ? subtype->name_bytes() : std::nullopt;
-      if (kind == "Image") {
-        const std::uint64_t a = image_area(dict);
-        area.total = saturating_add(area.total, a);
-        if (a >= kBigImageArea) area.big_image_found = true;
-      } else if (kind == "Form") {
-        if (auto own = dict_value(dict, "Resources")) pending.push_back(*own);
-      }
-    }
-  }
+  walk_xobjects(doc, resources, visited,
+                [&](const pdf::Object& stream, const std::string& kind, std::vector<pdf::Object>& pending) {
+                  const pdf::Object dict = stream.stream_dict();
+                  if (kind == "Image") {
+                    const std::uint64_t a = image_area(dict);
+                    area.total = saturating_add(area.total, a);
+                    if (a >= kBigImageArea) area.big_image_found = true;
+                  } else if (kind == "Form") {
+                    if (auto own = dictionary_entry(dict, "Resources")) pending.push_back(*own);
+                  }
+                });
 }
 
 bool looks_scanned(const PageResourceScan& s) {
@@ -224,15 +215,15 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   // Images count from the page's own resources only, not inherited ones.
   ImageArea area;
   ObjectIdSet image_visited;
-  if (auto own = dict_value(*page_dict, "Resources")) {
+  if (auto own = dictionary_entry(*page_dict, "Resources")) {
     scan_image_xobjects(doc, *own, area, image_visited);
-    if (auto patterns = dict_value(*own, "Pattern")) {
+    if (auto patterns = dictionary_entry(*own, "Pattern")) {
       for (const auto& [name, value] : patterns->entries()) {
         auto id = value.reference_id();
         if (!id || !image_visited.insert(*id).second) continue;
         auto stream = doc.object(*id);
         if (!stream.ok() || !stream->is_stream()) continue;
-        if (auto res = dict_value(stream->stream_dict(), "Resources")) scan_image_xobjects(doc, *res, area, image_visited);
+        if (auto res = dictionary_entry(stream->stream_dict(), "Resources")) scan_image_xobjects(doc, *res, area, image_visited);
       }
     }
   }

@@ -19,14 +19,6 @@ namespace {
 using extractor::ContentObject;
 using extractor::ContentOperation;
 
-std::optional<pdf::Object> dict_value(const pdf::Object& dict, std::string_view key) {
-  auto v = dict.get(key);
-  if (!v) return std::nullopt;
-  pdf::Object r = v->resolved();
-  if (!r.is_dictionary()) return std::nullopt;
-  return r;
-}
-
 // Decoded within `limit`; a decode failure other than the limit gives the raw
 // bytes. None when the stream does not fit.
 std::optional<std::string> stream_within(const pdf::Object& stream, std::size_t limit) {
@@ -83,7 +75,7 @@ class Sample {
     auto stream = doc_.object(*f.form);
     if (!stream.ok() || !stream->is_stream()) return FormLoad::Dropped;
     ResourceList list;
-    if (auto own = dict_value(stream->stream_dict(), "Resources")) list.push_back(*own);
+    if (auto own = dictionary_entry(stream->stream_dict(), "Resources")) list.push_back(*own);
     list.insert(list.end(), f.resources.begin(), f.resources.end());
     f.resources = std::move(list);
     auto content = stream_within(*stream, bytes_left_);
@@ -123,7 +115,7 @@ class Sample {
 
   std::optional<FontDecoder> select_font(const ResourceList& resources, const std::string& name) {
     for (const auto& res : resources) {
-      auto fonts = dict_value(res, "Font");
+      auto fonts = dictionary_entry(res, "Font");
       if (!fonts) continue;
       if (auto id = fonts->reference_entry(name)) {
         if (auto font = get_dictionary_opt(doc_, *id)) return decoders_.by_reference(*id, *font);
@@ -137,7 +129,7 @@ class Sample {
 
   void queue_form(const ResourceList& resources, const std::string& name, const std::optional<FontDecoder>& current) {
     for (const auto& res : resources) {
-      auto xobjects = dict_value(res, "XObject");
+      auto xobjects = dictionary_entry(res, "XObject");
       if (!xobjects) continue;
       auto id = xobjects->reference_entry(name);
       if (!id) continue;

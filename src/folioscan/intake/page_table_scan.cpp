@@ -27,14 +27,6 @@ bool has_real_table(const std::vector<tables::DetectedTable>& found) {
   return std::any_of(found.begin(), found.end(), [](const auto& t) { return !t.is_contents_table; });
 }
 
-std::vector<TextItem> outside_boxes(const std::vector<TextItem>& items, const std::vector<markdown::PageBox>& boxes) {
-  if (boxes.empty()) return items;
-  std::vector<TextItem> out;
-  for (const auto& it : items)
-    if (!markdown::item_attached_to_box(it, boxes)) out.push_back(it);
-  return out;
-}
-
 template <typename T>
 std::map<std::uint32_t, std::vector<T>> by_page(const std::vector<T>& records) {
   std::map<std::uint32_t, std::vector<T>> out;
@@ -55,8 +47,8 @@ bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown
                     const std::vector<extractor::PageLine>& page_segments, float width) {
   const bool whole = band == kWholePage;
   std::vector<TextItem> items =
-      whole ? outside_boxes(page_items, boxes)
-            : outside_boxes(markdown::items_in_column_window(page_items, band.first, band.second,
+      whole ? markdown::items_outside_regions(page_items, boxes)
+            : markdown::items_outside_regions(markdown::items_in_column_window(page_items, band.first, band.second,
                                                              markdown::kColumnWindowTolerance)
                                 .items,
                             boxes);
@@ -109,7 +101,7 @@ std::vector<std::uint32_t> multi_column_pages(const std::vector<TextItem>& layou
   for (std::uint32_t p : pages) {
     auto b = figure_regions.find(p);
     const auto page_items =
-        b == figure_regions.end() ? of_page(items, p) : outside_boxes(of_page(items, p), b->second);
+        b == figure_regions.end() ? of_page(items, p) : markdown::items_outside_regions(of_page(items, p), b->second);
     if (extractor::layout::detect_columns(page_items, p, with_tables.count(p) > 0).size() >= 2) out.push_back(p);
   }
   return out;
