@@ -5,6 +5,7 @@
 
 #include "folioscan/detector/font_program_cmap.h"
 #include "folioscan/detector/object_lookup.h"
+#include "folioscan/detector/resource_lookup.h"
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/tounicode_parser.h"
@@ -91,7 +92,7 @@ bool cid_font_is_decodable(const pdf::Object& font_dict, const pdf::Document& do
   const pdf::Object descendant = list.at(0).resolved();
   if (!descendant.is_dictionary()) return false;
   if (tounicode::w_array_cids_look_like_unicode(descendant)) return true;
-  auto descriptor = dictionary_entry(descendant, "FontDescriptor");
+  auto descriptor = as_dictionary(doc, descendant.get("FontDescriptor"));
   if (!descriptor) return false;
   auto program = descriptor->reference_entry("FontFile2");
   if (!program) program = descriptor->reference_entry("FontFile3");

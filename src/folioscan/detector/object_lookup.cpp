@@ -9,12 +9,4 @@ std::optional<pdf::Object> get_dictionary_opt(const pdf::Document& doc, pdf::Obj
   return *o;
 }
 
-std::optional<pdf::Object> dictionary_entry(const pdf::Object& dict, std::string_view key) {
-  auto v = dict.get(key);
-  if (!v) return std::nullopt;
-  pdf::Object r = v->resolved();
-  if (!r.is_dictionary()) return std::nullopt;
-  return r;
-}
-
 }  // namespace folioscan::detector

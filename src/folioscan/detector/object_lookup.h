@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "folioscan/pdf/document.h"
 
@@ -12,8 +11,5 @@ namespace folioscan::detector {
 // dictionary is not wanted); none when it is missing or of another kind. The
 // reader's error is dropped.
 std::optional<pdf::Object> get_dictionary_opt(const pdf::Document& doc, pdf::ObjectId id);
-
-// A dictionary's entry when it is a dictionary or a reference to one.
-std::optional<pdf::Object> dictionary_entry(const pdf::Object& dict, std::string_view key);
 
 }  // namespace folioscan::detector

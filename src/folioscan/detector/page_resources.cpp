@@ -8,7 +8,8 @@
 
 #include "folioscan/detector/font_decoder.h"
 #include "folioscan/detector/object_lookup.h"
-#include "folioscan/detector/page_scan_summary.h"
+#include "folioscan/detector/resource_lookup.h"
+#include "folioscan/detector/page_content_summary.h"
 #include "folioscan/detector/text_sample.h"
 
 namespace folioscan::detector {
@@ -82,7 +83,7 @@ void walk_xobjects(const pdf::Document& doc, const pdf::Object& resources, Objec
   while (!pending.empty()) {
     const pdf::Object res = std::move(pending.back());
     pending.pop_back();
-    auto xobjects = dictionary_entry(res, "XObject");
+    auto xobjects = as_dictionary(doc, res.get("XObject"));
     if (!xobjects) continue;
     for (const auto& [name, value] : xobjects->entries()) {
       auto id = value.reference_id();
@@ -97,15 +98,15 @@ void walk_xobjects(const pdf::Document& doc, const pdf::Object& resources, Objec
 
 }  // namespace
 
-std::optional<pdf::ObjectId> font_ref_by_name(const pdf::Document&, const pdf::Object& resources,
+std::optional<pdf::ObjectId> font_ref_by_name(const pdf::Document& doc, const pdf::Object& resources,
                                               const std::string& name) {
-  auto fonts = dictionary_entry(resources, "Font");
+  auto fonts = as_dictionary(doc, resources.get("Font"));
   if (!fonts) return std::nullopt;
   return fonts->reference_entry(name);
 }
 
 void collect_font_infos(const pdf::Document& doc, const pdf::Object& resources, FontInfos& infos) {
-  auto fonts = dictionary_entry(resources, "Font");
+  auto fonts = as_dictionary(doc, resources.get("Font"));
   if (!fonts) return;
   for (const auto& [name, value] : fonts->entries()) {
     auto id = value.reference_id();
@@ -120,9 +121,9 @@ void collect_font_infos(const pdf::Document& doc, const pdf::Object& resources, 
   }
 }
 
-void collect_used_font_refs(const pdf::Document&, const pdf::Object& resources, const FontNames& names,
+void collect_used_font_refs(const pdf::Document& doc, const pdf::Object& resources, const FontNames& names,
                             ObjectIdSet& used) {
-  auto fonts = dictionary_entry(resources, "Font");
+  auto fonts = as_dictionary(doc, resources.get("Font"));
   if (!fonts) return;
   for (const auto& name : names)
     if (auto id = fonts->reference_entry(name)) used.insert(*id);
@@ -138,7 +139,7 @@ OperatorCounts scan_form_xobjects(const pdf::Document& doc, const pdf::Object& r
                     return;
                   }
                   if (kind != "Form") return;
-                  auto own = dictionary_entry(stream.stream_dict(), "Resources");
+                  auto own = form_resources(doc, stream);
                   ResourceList list;
                   if (own) list.push_back(*own);
                   FontNames names;
@@ -176,7 +177,7 @@ void scan_image_xobjects(const pdf::Document& doc, const pdf::Object& resources,
                     area.total = saturating_add(area.total, a);
                     if (a >= kBigImageArea) area.big_image_found = true;
                   } else if (kind == "Form") {
-                    if (auto own = dictionary_entry(dict, "Resources")) pending.push_back(*own);
+                    if (auto own = form_resources(doc, stream)) pending.push_back(*own);
                   }
                 });
 }
@@ -192,13 +193,14 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   if (!page_dict) return out;
   const ResourceList resources = page_resource_list(doc, *page_dict, page);
 
-  content_scan::ClassifierTables tables;
-  const auto summary = content_scan::page_scan_summary(doc, page.number, page.generation, tables);
-  OperatorCounts counts = summary.stream_totals;
+  ShownBytes shown;
+  FontNames font_names;
+  const auto summary = extractor::page_content_summary(doc, page, shown, font_names);
+  OperatorCounts counts = summary.counts;
   out.invisible_text_layer = summary.invisible_text_layer;
 
   ObjectIdSet used_fonts;
-  for (const auto& name : tables.font_names)
+  for (const auto& name : font_names)
     for (const auto& res : resources)
       if (auto id = font_ref_by_name(doc, res, name)) {
         used_fonts.insert(*id);
@@ -209,21 +211,22 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   FormScanState forms;
   for (const auto& res : resources) {
     collect_font_infos(doc, res, infos);
-    add_counts(counts, scan_form_xobjects(doc, res, forms, tables.shown_bytes, used_fonts, infos));
+    add_counts(counts, scan_form_xobjects(doc, res, forms, shown, used_fonts, infos));
   }
 
   // Images count from the page's own resources only, not inherited ones.
   ImageArea area;
   ObjectIdSet image_visited;
-  if (auto own = dictionary_entry(*page_dict, "Resources")) {
+  if (auto own = as_dictionary(doc, page_dict->get("Resources"))) {
     scan_image_xobjects(doc, *own, area, image_visited);
-    if (auto patterns = dictionary_entry(*own, "Pattern")) {
+    if (auto patterns = as_dictionary(doc, own->get("Pattern"))) {
       for (const auto& [name, value] : patterns->entries()) {
         auto id = value.reference_id();
         if (!id || !image_visited.insert(*id).second) continue;
         auto stream = doc.object(*id);
         if (!stream.ok() || !stream->is_stream()) continue;
-        if (auto res = dictionary_entry(stream->stream_dict(), "Resources")) scan_image_xobjects(doc, *res, area, image_visited);
+        if (auto res = as_dictionary(doc, stream->stream_dict().get("Resources")))
+          scan_image_xobjects(doc, *res, area, image_visited);
       }
     }
   }
@@ -231,7 +234,7 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   out.text_ops = counts.text_ops;
   out.images = counts.inline_images;
   out.path_ops = counts.path_ops;
-  for (std::uint8_t b : tables.shown_bytes)
+  for (std::uint8_t b : shown)
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) ++out.distinct_alnum_bytes;
   out.big_image = area.big_image_found || area.total >= kBigImageTotalArea;
   out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources, out.path_ops);

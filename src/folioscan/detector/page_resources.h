@@ -18,9 +18,9 @@
 
 namespace folioscan::detector {
 
+using content_scan::FontNames;
 using content_scan::OperatorCounts;
-using ShownBytes = std::set<std::uint8_t>;
-using FontNames = std::set<std::string>;
+using content_scan::ShownBytes;
 using ObjectIdSet = std::set<pdf::ObjectId>;
 
 // Decoded bytes of one form's content in the form scan, and of all forms of

@@ -10,6 +10,7 @@
 
 #include "folioscan/detector/font_decoder.h"
 #include "folioscan/detector/object_lookup.h"
+#include "folioscan/detector/resource_lookup.h"
 #include "folioscan/extractor/content_decode.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -75,7 +76,7 @@ class Sample {
     auto stream = doc_.object(*f.form);
     if (!stream.ok() || !stream->is_stream()) return FormLoad::Dropped;
     ResourceList list;
-    if (auto own = dictionary_entry(stream->stream_dict(), "Resources")) list.push_back(*own);
+    if (auto own = form_resources(doc_, *stream)) list.push_back(*own);
     list.insert(list.end(), f.resources.begin(), f.resources.end());
     f.resources = std::move(list);
     auto content = stream_within(*stream, bytes_left_);
@@ -115,7 +116,7 @@ class Sample {
 
   std::optional<FontDecoder> select_font(const ResourceList& resources, const std::string& name) {
     for (const auto& res : resources) {
-      auto fonts = dictionary_entry(res, "Font");
+      auto fonts = as_dictionary(doc_, res.get("Font"));
       if (!fonts) continue;
       if (auto id = fonts->reference_entry(name)) {
         if (auto font = get_dictionary_opt(doc_, *id)) return decoders_.by_reference(*id, *font);
@@ -129,7 +130,7 @@ class Sample {
 
   void queue_form(const ResourceList& resources, const std::string& name, const std::optional<FontDecoder>& current) {
     for (const auto& res : resources) {
-      auto xobjects = dictionary_entry(res, "XObject");
+      auto xobjects = as_dictionary(doc_, res.get("XObject"));
       if (!xobjects) continue;
       auto id = xobjects->reference_entry(name);
       if (!id) continue;

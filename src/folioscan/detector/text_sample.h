@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "folioscan/detector/content_scan.h"
+#include "folioscan/detector/resource_lookup.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::detector {
@@ -23,8 +23,6 @@ inline constexpr std::uint64_t kSampleOperations = 1000000;
 inline constexpr std::size_t kSampleMaxForms = 1000;
 // Distinct alphanumeric characters that make real text.
 inline constexpr std::size_t kSampleMinDistinctChars = 30;
-
-using content_scan::ResourceList;
 
 // The page's content streams decoded in order within `budget` bytes, each
 // followed by a line feed; a stream that fails to decode gives its raw
