@@ -185,6 +185,18 @@ TEST(PageResourceClasses, ScannedRule) {
     EXPECT_EQ(s.distinct_alnum_bytes, c.text_ops ? 9u : 0u) << c.name;
     EXPECT_EQ(classify_page_resources(doc, {3, 0}).scanned, c.scanned) << c.name;
   }
+  // A font selected inside a form counts as used when the form's own
+  // resources name it.
+  for (const auto& [font, scanned] : {std::pair{type3, true}, std::pair{with_map, false}}) {
+    auto f = big_image_page(0, font);
+    f.content = "q 612 0 0 792 0 0 cm /Im0 Do Q /Fm0 Do";
+    f.resources = "<< /XObject << /Im0 10 0 R /Fm0 14 0 R >> >>";
+    f.streams[14] = {"/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F2 11 0 R >> >>",
+                     "BT /F2 12 Tf " + repeat("(abcdefghi) Tj ", 49) + "ET"};
+    auto doc = f.open();
+    EXPECT_EQ(scan_page_resources(doc, {3, 0}).text_ops, 49u);
+    EXPECT_EQ(classify_page_resources(doc, {3, 0}).scanned, scanned) << font;
+  }
   // A second image makes the text count.
   auto p = big_image_page(49, type3);
   p.streams[13] = {image_entries("10", "10"), "\xFF"};
