@@ -24,6 +24,7 @@ struct PagePdf {
   std::string form_entries = "/BBox [0 0 1 1]";
   std::string page_extra;
   std::size_t big_stream_bytes = 0;  // an extra content stream of that many spaces
+  std::string content_entries;       // dictionary entries of every content stream
 
   pdf::Document open() const {
     testing::PdfBuilder b;
@@ -39,7 +40,7 @@ struct PagePdf {
     b.set_stream(5, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                  "\xFF");
     b.set_stream(6, "/Type /XObject /Subtype /Form " + form_entries, form_content);
-    for (std::size_t i = 0; i < contents.size(); ++i) b.set_stream(static_cast<int>(10 + i), "", contents[i]);
+    for (std::size_t i = 0; i < contents.size(); ++i) b.set_stream(static_cast<int>(10 + i), content_entries, contents[i]);
     if (big_stream_bytes)
       b.set_flate_stream(static_cast<int>(10 + contents.size()), "", std::string(big_stream_bytes, ' '));
     auto doc = pdf::Document::open_bytes(b.build());
@@ -106,6 +107,32 @@ TEST(PageScanSummary, InvisibleTextLayers) {
     EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
     EXPECT_FALSE(s.budget_exhausted) << c.name;
     EXPECT_FALSE(s.truncated) << c.name;
+  }
+}
+
+TEST(PageScanSummary, StreamsOfAPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> contents;
+    std::string entries;
+    std::uint32_t shows, invisible;
+    bool layer;
+  };
+  const std::vector<Case> cases{
+      // The text object and its clip text run on into the next stream.
+      {"ET in the next stream", {"BT /F1 12 Tf 72 700 Td 7 Tr (Hi) Tj", "ET " + kFullPageImage}, "", 1, 0, false},
+      {"q in one stream, Q in the next", {"q BT 7 Tr (Hi) Tj ET", "Q " + kFullPageImage}, "", 1, 1, true},
+      // A stream that does not decode is scanned as its raw bytes.
+      {"a stream that fails to decode", {kFullPageImage + kInvisibleText}, "/Filter /FlateDecode", 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    PagePdf p;
+    p.contents = c.contents;
+    p.content_entries = c.entries;
+    const auto s = summary_of(p);
+    EXPECT_EQ(s.text_shows, c.shows) << c.name;
+    EXPECT_EQ(s.invisible_shows, c.invisible) << c.name;
+    EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
   }
 }
 
@@ -229,24 +256,27 @@ TEST(ContentScan, AFormThatDrawsItselfEndsAtOnce) {
 }
 
 TEST(ContentScan, DeeplyNestedFormsStopAtTheStateStack) {
-  // 300 forms, each drawing the next: expansion stops where the saved states
-  // run out, and the scan says it is incomplete.
-  constexpr int kForms = 300;
-  testing::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
-  b.set_stream(4, "", "/F Do");
-  for (int i = 0; i < kForms; ++i)
-    b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
-                 "BT 3 Tr (x) Tj ET /F Do");
-  auto doc = pdf::Document::open_bytes(b.build());
-  ASSERT_TRUE(doc.ok());
-  Tables tables;
-  const auto st = scan_page_content(*doc, {3, 0}, tables.shown_bytes, tables.font_names).state;
-  EXPECT_TRUE(st.truncated);
-  EXPECT_EQ(st.expansions, kMaxSavedStates);
-  EXPECT_EQ(st.text_shows, kMaxSavedStates);
+  // Forms each drawing the next: expansion stops where the saved states run
+  // out, and the scan says it is incomplete. 100,000 of them must not exhaust
+  // the call stack either.
+  for (const int forms : {300, 100000}) {
+    testing::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
+    b.set_stream(4, "", "/F Do");
+    for (int i = 0; i < forms; ++i)
+      b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
+                   "BT 3 Tr (x) Tj ET /F Do");
+    auto doc = pdf::Document::open_bytes(b.build());
+    ASSERT_TRUE(doc.ok());
+    Tables tables;
+    const auto st = scan_page_content(*doc, {3, 0}, tables.shown_bytes, tables.font_names).state;
+    EXPECT_TRUE(st.truncated) << forms;
+    EXPECT_EQ(st.expansions, kMaxSavedStates) << forms;
+    EXPECT_EQ(st.text_shows, kMaxSavedStates) << forms;
+    EXPECT_TRUE(st.saved_states.empty()) << forms;
+  }
 }
 
 TEST(ContentScan, NotAPage) {

@@ -1,6 +1,6 @@
 // Form XObject expansion and the tiling-pattern check: the cycle guard, the
 // form cache and its charging, the byte budget, the expansion limit, BBox
-// clipping, unbalanced forms, deep nesting, and the entries' number arrays.
+// clipping, unbalanced forms, and the entries' number arrays.
 #include "folioscan/detector/form_expansion.h"
 
 #include <gtest/gtest.h>
@@ -200,29 +200,6 @@ TEST(PatternPaintsImage, Verdicts) {
   plain.check_patterns = false;
   EXPECT_FALSE(pattern_paints_image(plain, "P0", resources));
   EXPECT_TRUE(plain.pattern_verdicts.empty());
-}
-
-TEST(FormExpansion, DeepNestingStopsAtTheStateStack) {
-  // 100,000 forms, each drawing the next: nesting ends where the saved
-  // states run out, without exhausting the call stack.
-  constexpr int kForms = 100000;
-  testing::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
-  b.set_stream(4, "", "/F Do");
-  for (int i = 0; i < kForms; ++i)
-    b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
-                 "/F Do BT 3 Tr (x) Tj ET");
-  auto doc = pdf::Document::open_bytes(b.build());
-  ASSERT_TRUE(doc.ok());
-  ShownBytes shown;
-  FontNames fonts;
-  const auto scan = scan_page_content(*doc, {3, 0}, shown, fonts);
-  EXPECT_TRUE(scan.state.truncated);
-  EXPECT_EQ(scan.state.expansions, kMaxSavedStates);
-  EXPECT_EQ(scan.state.text_shows, kMaxSavedStates);
-  EXPECT_TRUE(scan.state.saved_states.empty());
 }
 
 TEST(DictNumberArray, Entries) {
