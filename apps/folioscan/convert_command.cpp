@@ -25,7 +25,6 @@
 #include "conversion_json.h"
 #include "page_list.h"
 #include "folioscan/intake/convert_loaded_document.h"
-#include "folioscan/intake/convert_pdf_bytes.h"
 #include "folioscan/intake/load_cascade.h"
 #include "folioscan/pdf/document.h"
 
@@ -162,28 +161,18 @@ int run_convert(int argc, char** argv) {
     selection.emplace();
     for (std::uint32_t p : *pages_wanted) selection->push_back(p - 1);
   }
-  if (json) {
-    // The whole result record, page verdicts included.
-    auto converted = convert_pdf_bytes(bytes, selection);
-    if (!converted.ok()) return fail(name + ": " + converted.error().fmt());
-    const std::string text = conversion_to_json(*converted).dump() + "\n";
-    if (out_path) {
-      if (auto err = write_atomically(out_path, text)) return fail(*err);
-      return 0;
-    }
-    if (!write_all(STDOUT_FILENO, text)) return fail(std::string("cannot write the output: ") + std::strerror(errno));
-    return 0;
-  }
   const Progress progress;
   auto result = intake::convert_loaded_document(document, page_count, selection,
                                                 [&](std::size_t done, std::size_t total) { progress.show(done, total); });
   progress.clear();
   if (!result.ok()) {
-    // An extraction failure reads as the extractor wrote it.
+    // The JSON record's callers read the converter's own error text; the
+    // Markdown output keeps an extraction failure as the extractor wrote it.
     const auto* parse = std::get_if<PdfError::Parse>(&result.error().kind);
-    return fail(name + ": " + (parse ? parse->message : result.error().fmt()));
+    return fail(name + ": " + (parse && !json ? parse->message : result.error().fmt()));
   }
-  const std::string text = joined_pages(*result, markers);
+  // With --json the whole result record, page verdicts included.
+  const std::string text = json ? conversion_to_json(*result).dump() + "\n" : joined_pages(*result, markers);
   if (out_path) {
     if (auto err = write_atomically(out_path, text)) return fail(*err);
     return 0;
