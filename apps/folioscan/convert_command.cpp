@@ -1,6 +1,7 @@
 // `folioscan convert FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged] [--json]`:
-// the Markdown of the document's pages (page numbers from 1), blank-line
-// separated, each after a `<!-- page N -->` line with --page-markers. With -o
+// the Markdown of the document's pages (page numbers from 1; a page marked for
+// recognition gives none), blank-line separated, each after a
+// `<!-- page N -->` line with --page-markers. With -o
 // the text goes to a temporary file beside OUT that replaces OUT only once it
 // is complete, so a failed run leaves no half-written file. While standard
 // error is a terminal it shows a count of the pages done.
