@@ -163,8 +163,8 @@ int run_convert(int argc, char** argv) {
     for (std::uint32_t p : *pages_wanted) selection->push_back(p - 1);
   }
   const Progress progress;
-  auto result = intake::convert_loaded_document(document, page_count, selection,
-                                                [&](std::size_t done, std::size_t total) { progress.show(done, total); });
+  auto result = intake::convert_loaded_document(
+      document, page_count, selection, [&](std::size_t done, std::size_t total) { progress.show(done, total); });
   progress.clear();
   if (!result.ok()) {
     // The JSON record's callers read the converter's own error text; the

@@ -183,8 +183,10 @@ void scan_image_xobjects(const pdf::Document& doc, const pdf::Object& resources,
 }
 
 bool looks_scanned(const PageResourceScan& s) {
-  return s.big_image && (s.text_ops < 10 || (s.text_ops < 50 && s.images < 2 && s.distinct_alnum_bytes < 10 &&
-                                             !s.decodable_font_used));
+  if (!s.big_image) return false;
+  if (s.text_ops < kScannedMaxTextOps) return true;
+  return s.text_ops < kScannedMaxFewTextOps && s.images < kScannedMaxImages &&
+         s.distinct_alnum_bytes < kScannedMaxShownAlnum && !s.decodable_font_used;
 }
 
 PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId page) {
@@ -238,7 +240,10 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) ++out.distinct_alnum_bytes;
   out.big_image = area.big_image_found || area.total >= kBigImageTotalArea;
   out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources, out.path_ops);
-  out.decodable_font_used = out.text_ops != 0 && decodable_font_used(doc, used_fonts, infos);
+  const bool font_decides = out.big_image && out.text_ops >= kScannedMaxTextOps &&
+                            out.text_ops < kScannedMaxFewTextOps && out.images < kScannedMaxImages &&
+                            out.distinct_alnum_bytes < kScannedMaxShownAlnum;
+  out.decodable_font_used = font_decides && decodable_font_used(doc, used_fonts, infos);
   return out;
 }
 

@@ -31,6 +31,14 @@ inline constexpr std::size_t kMaxPageFormScanBytes = 33554432;
 // reach kBigImageTotalArea.
 inline constexpr std::uint64_t kBigImageArea = 500000;
 inline constexpr std::uint64_t kBigImageTotalArea = 2000000;
+// A page with a big image is scanned with fewer text operators than
+// kScannedMaxTextOps, or fewer than kScannedMaxFewTextOps when it has fewer
+// images than kScannedMaxImages, shows fewer distinct letters and digits than
+// kScannedMaxShownAlnum and uses no font whose text decodes.
+inline constexpr std::uint32_t kScannedMaxTextOps = 10;
+inline constexpr std::uint32_t kScannedMaxFewTextOps = 50;
+inline constexpr std::uint32_t kScannedMaxImages = 2;
+inline constexpr std::uint32_t kScannedMaxShownAlnum = 10;
 // The text sample runs only on pages with this many path operators, 200
 // times as many as text operators, and fewer distinct letters and digits
 // shown than kSampleMaxShownAlnum.
@@ -53,6 +61,9 @@ struct PageResourceScan {
   bool big_image = false;
   bool invisible_text_layer = false;
   bool vector_text = false;
+  // Only looked at where it decides `scanned` (a big image, 10 to 49 text
+  // operators, one image at most, fewer than 10 letters and digits shown):
+  // elsewhere it stays false, so that no font program is read for nothing.
   bool decodable_font_used = false;
 };
 

@@ -99,8 +99,8 @@ class Sample {
           saved.pop_back();
         }
       } else if (op == "Tf") {
-        current = o.operands.empty() || !o.operands.front().is_name() ? std::nullopt
-                                                                       : select_font(f.resources, o.operands.front().bytes);
+        const bool named = !o.operands.empty() && o.operands.front().is_name();
+        current = named ? select_font(f.resources, o.operands.front().bytes) : std::nullopt;
       } else if (op == "Do") {
         if (visited_.size() < kSampleMaxForms && !o.operands.empty() && o.operands.front().is_name())
           queue_form(f.resources, o.operands.front().bytes, current);

@@ -142,7 +142,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       // The call sees this page only, so it gets only this page's share of
       // the document-wide maps.
       markdown::RenderContext context;
-      if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end()) context.page_layout_factors[p] = r->second;
+      if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end())
+        context.page_layout_factors[p] = r->second;
       context.excluded_item_pages.emplace();
       if (layout.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
       context.item_exclusion_flags = page.marks;

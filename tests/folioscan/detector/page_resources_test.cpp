@@ -51,7 +51,8 @@ struct PagePdf {
 };
 
 std::string image_entries(const std::string& w, const std::string& h) {
-  return "/Type /XObject /Subtype /Image /Width " + w + " /Height " + h + " /ColorSpace /DeviceGray /BitsPerComponent 8";
+  return "/Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
+         " /ColorSpace /DeviceGray /BitsPerComponent 8";
 }
 
 TEST(PageResourceScan, EmptyPageCountsNothing) {
@@ -322,7 +323,8 @@ TEST(FontDecoder, Kinds) {
   p.objects[13] = kDescendant;
   p.objects[19] = "<< /Type /Font /Subtype /Type3 >>";
   p.objects[20] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 15 0 R >>";
-  p.objects[21] = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /ToUnicode 4 0 R >>";  // a map that does not parse
+  // A map that does not parse.
+  p.objects[21] = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /ToUnicode 4 0 R >>";
   auto doc = p.open();
   auto decoder = [&](std::uint32_t n) { return build_font_decoder(doc, *doc.object({n, 0})); };
   ASSERT_TRUE(decoder(16));
@@ -435,7 +437,8 @@ TEST(PageResourceScan, DeeplyNestedFormsDoNotExhaustTheStack) {
   b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X 10 0 R >> >> >>");
   for (int i = 0; i < kDepth; ++i) {
-    const std::string next = i + 1 < kDepth ? "/Resources << /XObject << /X " + std::to_string(11 + i) + " 0 R >> >>" : "";
+    const std::string next =
+        i + 1 < kDepth ? "/Resources << /XObject << /X " + std::to_string(11 + i) + " 0 R >> >>" : "";
     b.set_stream(10 + i, "/Subtype /Form /BBox [0 0 1 1] " + next, "1 1 m");
   }
   auto doc = pdf::Document::open_bytes(b.build());

@@ -166,7 +166,9 @@ TEST(ConvertLoadedDocument, Selections) {
   }
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The PDF pdflatex makes of `source` (run twice, for a contents list); empty
 // when it cannot.
