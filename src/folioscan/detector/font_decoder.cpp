@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "folioscan/detector/font_program_cmap.h"
-#include "folioscan/detector/object_lookup.h"
 #include "folioscan/detector/resource_lookup.h"
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
@@ -12,11 +11,6 @@
 
 namespace folioscan::detector {
 namespace {
-
-std::optional<std::string> subtype_of(const pdf::Object& dict) {
-  auto s = dict.get("Subtype");
-  return s ? s->name_bytes() : std::nullopt;
-}
 
 bool is_simple_byte_font(const std::optional<std::string>& subtype) {
   return subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType";
@@ -48,7 +42,7 @@ std::optional<std::string> to_unicode_bytes(const pdf::Object& font, bool& refus
 }  // namespace
 
 std::optional<FontDecoder> build_font_decoder(const pdf::Document&, const pdf::Object& font_dict) {
-  const auto subtype = subtype_of(font_dict);
+  const auto subtype = tounicode::font_subtype(font_dict);
   bool refused = false;
   auto bytes = to_unicode_bytes(font_dict, refused);
   if (refused) return std::nullopt;
@@ -78,7 +72,7 @@ std::optional<FontDecoder> FontDecoderCache::inline_font(const pdf::Object& font
   const auto map_stream = font.reference_entry("ToUnicode");
   // Without a referenced map there is nothing costly to build.
   if (!map_stream) return build_font_decoder(doc_, font);
-  auto key = std::make_pair(*map_stream, subtype_of(font));
+  auto key = std::make_pair(*map_stream, tounicode::font_subtype(font));
   auto it = by_map_stream_.find(key);
   if (it == by_map_stream_.end()) it = by_map_stream_.emplace(std::move(key), build_font_decoder(doc_, font)).first;
   return it->second;

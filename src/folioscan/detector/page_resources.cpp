@@ -27,21 +27,12 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 
 // A form's content within the caps; none when it does not fit (it then counts
-// nothing). A decode failure other than the cap gives the raw bytes.
+// nothing, not its raw bytes).
 std::optional<std::string> form_content(const pdf::Object& form, FormScanState& state) {
   const std::size_t left = kMaxPageFormScanBytes - std::min(kMaxPageFormScanBytes, state.bytes_used);
-  const std::size_t limit = std::min(kMaxFormScanBytes, left);
-  auto data = form.stream_data(limit);
-  if (!data.ok()) {
-    if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) return std::nullopt;
-    data = form.raw_stream_data(limit);
-    if (!data.ok()) {
-      if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) return std::nullopt;
-      data = std::string();
-    }
-  }
-  state.bytes_used += data->size();
-  return std::move(data).value();
+  auto data = stream_bytes_within_limit(form, std::min(kMaxFormScanBytes, left));
+  if (data) state.bytes_used += data->size();
+  return data;
 }
 
 // The page's own resources, then those inherited through the page tree.

@@ -20,18 +20,6 @@ namespace {
 using extractor::ContentObject;
 using extractor::ContentOperation;
 
-// Decoded within `limit`; a decode failure other than the limit gives the raw
-// bytes. None when the stream does not fit.
-std::optional<std::string> stream_within(const pdf::Object& stream, std::size_t limit) {
-  auto data = stream.stream_data(limit);
-  if (data.ok()) return std::move(data).value();
-  if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) return std::nullopt;
-  auto raw = stream.raw_stream_data(limit);
-  if (raw.ok()) return std::move(raw).value();
-  if (raw.error().kind == pdf::PdfErrorKind::LimitExceeded) return std::nullopt;
-  return std::string();
-}
-
 struct Frame {
   ResourceList resources;
   std::string content;
@@ -79,7 +67,7 @@ class Sample {
     if (auto own = form_resources(doc_, *stream)) list.push_back(*own);
     list.insert(list.end(), f.resources.begin(), f.resources.end());
     f.resources = std::move(list);
-    auto content = stream_within(*stream, bytes_left_);
+    auto content = stream_bytes_within_limit(*stream, bytes_left_);
     if (!content) return FormLoad::Stop;
     bytes_left_ -= std::min(bytes_left_, content->size());
     f.content = std::move(*content);
@@ -187,7 +175,7 @@ base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& 
   }
   for (const auto& s : streams) {
     if (!s.is_stream()) continue;
-    auto data = stream_within(s, budget - std::min(budget, out.size()));
+    auto data = stream_bytes_within_limit(s, budget - std::min(budget, out.size()));
     if (!data) return base::Err(pdf::PdfError{pdf::PdfErrorKind::LimitExceeded, "page content over the byte budget"});
     out += *data;
     out += '\n';
