@@ -19,6 +19,7 @@
 #include "folioscan/markdown/render_pages.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detect_struct/struct_tree.h"
 
 namespace folioscan::intake {
 namespace {
@@ -73,7 +74,7 @@ std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
 
 base::Result<ConversionResult, PdfError> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
-    const ConversionProgress& progress) {
+    const ConversionProgress& progress, const ConversionSwitches& switches) {
   std::vector<std::uint32_t> wanted;
   if (selection) {
     wanted = *selection;
@@ -89,6 +90,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     options.requested_pages = std::move(context);
   }
   options.detectors = underline_table_detectors();
+  // Tagged files from TeX name their marked content through the page's
+  // property lists; the tree's ids reach the items only this way.
+  if (switches.tagged) options.extraction.named_marked_content = true;
   auto extraction = extractor::extract_page_text(doc, maps, options);
   if (!extraction.ok()) return base::Err(PdfError{PdfError::Parse{std::move(extraction).error()}});
   const auto& ex = *extraction;
@@ -99,6 +103,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   const auto figures = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines);
   const auto pages = distinct_item_pages(ex.items);
   const float body = markdown::analysis::font_size_stats(ex.items).body_size;
+  tables::detect_struct::PageStructTables struct_tables;
+  tables::detect_struct::StructRoles struct_roles;
+  if (switches.tagged) {
+    auto tree = tables::detect_struct::read_struct_tree(doc, tables::detect_struct::StructTreeRequest{true, true});
+    struct_tables = tables::detect_struct::struct_tables_by_page(tree.tables);
+    struct_roles = std::move(tree.roles);
+  }
 
   ConversionResult result;
   result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body}, pages);
@@ -150,6 +161,11 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       context.chart_regions.emplace();
       if (auto c = figures.find(p); c != figures.end()) (*context.chart_regions)[p] = c->second;
       context.last_page = page_count;
+      if (switches.tagged) {
+        if (auto t = struct_tables.find(p); t != struct_tables.end()) context.struct_tables = t->second;
+        context.struct_roles.emplace();
+        if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
+      }
       markdown = markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
       garbled_text = !markdown.empty() &&
                      (text_quality::looks_garbled(markdown) || text_quality::shows_broken_encoding(markdown));
