@@ -111,7 +111,10 @@ void expand_form_xobject(ContentScanState& st, const pdf::Object& form, pdf::Obj
   const pdf::Document& doc = *st.document;
   const pdf::Object dict = form.stream_dict();
   bool visible = true;
-  if (auto m = dict_number_array(doc, dict, "Matrix", 6)) st.ctm = multiply(Matrix64{(*m)[0], (*m)[1], (*m)[2], (*m)[3], (*m)[4], (*m)[5]}, st.ctm);
+  if (auto m = dict_number_array(doc, dict, "Matrix", 6)) {
+    const Numbers& v = *m;
+    st.ctm = multiply(Matrix64{v[0], v[1], v[2], v[3], v[4], v[5]}, st.ctm);
+  }
   if (auto bbox = dict_number_array(doc, dict, "BBox", 4)) {
     const auto b = transform_bbox(st.ctm, Rectangle{(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]});
     const Rectangle r = b ? intersection(*b, st.clip_box) : Rectangle{};

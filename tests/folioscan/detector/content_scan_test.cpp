@@ -40,7 +40,8 @@ struct PagePdf {
     b.set_stream(5, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                  "\xFF");
     b.set_stream(6, "/Type /XObject /Subtype /Form " + form_entries, form_content);
-    for (std::size_t i = 0; i < contents.size(); ++i) b.set_stream(static_cast<int>(10 + i), content_entries, contents[i]);
+    for (std::size_t i = 0; i < contents.size(); ++i)
+      b.set_stream(static_cast<int>(10 + i), content_entries, contents[i]);
     if (big_stream_bytes)
       b.set_flate_stream(static_cast<int>(10 + contents.size()), "", std::string(big_stream_bytes, ' '));
     auto doc = pdf::Document::open_bytes(b.build());
@@ -232,7 +233,8 @@ TEST(ContentScan, LimitsMakeTheScanIncomplete) {
     EXPECT_TRUE(coverage_verdict(st)) << c.name;
     Tables tables;
     auto doc = p.open();
-    EXPECT_FALSE(extractor::page_content_summary(doc, {3, 0}, tables.shown_bytes, tables.font_names).invisible_text_layer) << c.name;
+    const auto s = extractor::page_content_summary(doc, {3, 0}, tables.shown_bytes, tables.font_names);
+    EXPECT_FALSE(s.invisible_text_layer) << c.name;
   }
 }
 
