@@ -14,16 +14,6 @@
 namespace folioscan::detector::content_scan {
 namespace {
 
-// The page's own resources, then the inherited ones, nearest first.
-ResourceList page_resource_list(const pdf::Document& doc, pdf::ObjectId id, const pdf::Object& page) {
-  ResourceList out;
-  auto res = doc.page_resources(pdf::Page{0, id, page});
-  if (!res.ok()) return out;
-  if (res->own) out.push_back(*res->own);
-  out.insert(out.end(), res->inherited_dicts.begin(), res->inherited_dicts.end());
-  return out;
-}
-
 std::vector<pdf::Object> content_streams(const pdf::Object& page) {
   std::vector<pdf::Object> out;
   auto contents = page.get("Contents");
@@ -52,7 +42,7 @@ PageContentScan scan_page_content(const pdf::Document& doc, pdf::ObjectId page, 
     if (auto b = extractor::page_box(*dict)) box = {b->x0, b->y0, b->x1, b->y1};
   PageContentScan out{ContentScanState(doc, box, true), {}};
   if (!dict) return out;
-  const ResourceList resources = page_resource_list(doc, page, *dict);
+  const ResourceList resources = page_resource_list(doc, *dict, page);
   for (const pdf::Object& s : content_streams(*dict)) {
     if (!s.is_stream()) continue;
     // Page streams are charged to the page's budget like forms, so that a

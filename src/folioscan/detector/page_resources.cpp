@@ -35,16 +35,6 @@ std::optional<std::string> form_content(const pdf::Object& form, FormScanState& 
   return data;
 }
 
-// The page's own resources, then those inherited through the page tree.
-ResourceList page_resource_list(const pdf::Document& doc, const pdf::Object& page_dict, pdf::ObjectId page) {
-  ResourceList out;
-  auto res = doc.page_resources(pdf::Page{0, page, page_dict});
-  if (!res.ok()) return out;
-  if (res->own) out.push_back(*res->own);
-  out.insert(out.end(), res->inherited_dicts.begin(), res->inherited_dicts.end());
-  return out;
-}
-
 bool gate_of_text_sample(const PageResourceScan& s) {
   const std::uint64_t weighted = std::uint64_t{s.text_ops} * kSamplePathsPerTextOp;
   // The product is taken in 32 bits; one that overflows fails the test.

@@ -100,4 +100,13 @@ std::optional<std::string> stream_bytes_within_limit(const pdf::Object& stream, 
   return std::move(raw).value();
 }
 
+ResourceList page_resource_list(const pdf::Document& doc, const pdf::Object& page_dict, pdf::ObjectId page) {
+  ResourceList out;
+  auto res = doc.page_resources(pdf::Page{0, page, page_dict});
+  if (!res.ok()) return out;
+  if (res->own) out.push_back(*res->own);
+  out.insert(out.end(), res->inherited_dicts.begin(), res->inherited_dicts.end());
+  return out;
+}
+
 }  // namespace folioscan::detector

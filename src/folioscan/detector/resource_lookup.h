@@ -64,4 +64,8 @@ std::optional<std::int64_t> pattern_type(const pdf::Document& doc, const pdf::Ob
 // bytes), else the raw bytes; nothing when the raw bytes exceed the limit.
 std::optional<std::string> stream_bytes_within_limit(const pdf::Object& stream, std::size_t limit);
 
+// A page's own resources, then those inherited through the page tree, nearest
+// first; empty when the page tree cannot be walked.
+ResourceList page_resource_list(const pdf::Document& doc, const pdf::Object& page_dict, pdf::ObjectId page);
+
 }  // namespace folioscan::detector
