@@ -141,10 +141,6 @@ int run_convert(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (json && switches.tagged) {
-    std::fputs("folioscan convert: --tagged does not combine with --json\n", stderr);
-    return 2;
-  }
   const std::string name = std::string_view(file) == "-" ? "standard input" : file;
   std::string bytes;
   if (std::string_view(file) == "-") {

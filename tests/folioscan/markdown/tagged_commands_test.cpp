@@ -72,9 +72,10 @@ TEST_F(TaggedCommandsTest, TreeTableAndHeadingOnlyWithTheSwitch) {
     EXPECT_EQ(count_of(plain, word), 1u) << word << "\n" << plain;
 
   EXPECT_EQ(convert(pdf, "--tagged"), "## Stock of the week\n\n|Fruit|Boxes|\n|---|---|\n|Apple|12|\n");
-  // The JSON record is the plain conversion's: it refuses the switch
-  // rather than ignore it.
-  EXPECT_EQ(convert(pdf, "--tagged --json", 2), "");
+  // The JSON record carries the tagged conversion's Markdown.
+  const std::string json = convert(pdf, "--tagged --json");
+  EXPECT_NE(json.find("## Stock of the week"), std::string::npos) << json;
+  EXPECT_NE(json.find("|Fruit|Boxes|"), std::string::npos) << json;
 
   // The tables command finds the same table in the tree, and only when asked.
   int code = 0;
