@@ -1,6 +1,7 @@
 // `folioscan convert FILE|- [-o OUT] [--pages LIST] [--page-markers] [--tagged] [--json]`:
-// the Markdown of the document's pages (page numbers from 1), blank-line
-// separated, each after a `<!-- page N -->` line with --page-markers. With -o
+// the Markdown of the document's pages (page numbers from 1; a page marked for
+// recognition gives none), blank-line separated, each after a
+// `<!-- page N -->` line with --page-markers. With -o
 // the text goes to a temporary file beside OUT that replaces OUT only once it
 // is complete, so a failed run leaves no half-written file. While standard
 // error is a terminal it shows a count of the pages done. --tagged reads the
@@ -20,13 +21,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "commands.h"
 #include "conversion_json.h"
 #include "page_list.h"
 #include "folioscan/intake/convert_loaded_document.h"
-#include "folioscan/intake/convert_pdf_bytes.h"
 #include "folioscan/intake/load_cascade.h"
 #include "folioscan/pdf/document.h"
 
@@ -43,7 +44,7 @@ int fail(const std::string& what) {
   return 1;
 }
 
-std::string joined_pages(const intake::ConversionResult& result, bool markers) {
+std::string joined_pages(const ConversionResult& result, bool markers) {
   std::string out;
   for (const auto& page : result.pages) {
     std::string_view md = page.markdown;
@@ -51,7 +52,7 @@ std::string joined_pages(const intake::ConversionResult& result, bool markers) {
     while (!md.empty() && md.front() == '\n') md.remove_prefix(1);
     if (md.empty() && !markers) continue;
     if (!out.empty()) out += "\n";
-    if (markers) out += "<!-- page " + std::to_string(page.index + 1) + " -->\n";
+    if (markers) out += "<!-- page " + std::to_string(std::uint64_t{page.page_index} + 1) + " -->\n";
     if (!md.empty()) {
       out.append(md);
       out += "\n";
@@ -167,25 +168,19 @@ int run_convert(int argc, char** argv) {
     selection.emplace();
     for (std::uint32_t p : *pages_wanted) selection->push_back(p - 1);
   }
-  if (json) {
-    // The whole result record, page verdicts included.
-    auto converted = convert_pdf_bytes(bytes, selection);
-    if (!converted.ok()) return fail(name + ": " + converted.error().fmt());
-    const std::string text = conversion_to_json(*converted).dump() + "\n";
-    if (out_path) {
-      if (auto err = write_atomically(out_path, text)) return fail(*err);
-      return 0;
-    }
-    if (!write_all(STDOUT_FILENO, text)) return fail(std::string("cannot write the output: ") + std::strerror(errno));
-    return 0;
-  }
   const Progress progress;
-  auto result = intake::convert_loaded_document(document, page_count, selection,
-                                                [&](std::size_t done, std::size_t total) { progress.show(done, total); },
-                                                switches);
+  auto result = intake::convert_loaded_document(
+      document, page_count, selection, [&](std::size_t done, std::size_t total) { progress.show(done, total); },
+      switches);
   progress.clear();
-  if (!result.ok()) return fail(name + ": " + result.error());
-  const std::string text = joined_pages(*result, markers);
+  if (!result.ok()) {
+    // The JSON record's callers read the converter's own error text; the
+    // Markdown output keeps an extraction failure as the extractor wrote it.
+    const auto* parse = std::get_if<PdfError::Parse>(&result.error().kind);
+    return fail(name + ": " + (parse && !json ? parse->message : result.error().fmt()));
+  }
+  // With --json the whole result record, page verdicts included.
+  const std::string text = json ? conversion_to_json(*result).dump() + "\n" : joined_pages(*result, markers);
   if (out_path) {
     if (auto err = write_atomically(out_path, text)) return fail(*err);
     return 0;

@@ -1,31 +1,24 @@
-// The coverage grid of the page content scan: 64 x 64 cells over the page box
-// marking where image content was painted inside the clip, with the summed
-// painted area, and the test whether painting covers half the page.
+// Where image content is painted: a 64 x 64 mask over the page box marking
+// the cells whose centre a painted image covers inside the clip, the summed
+// painted area, and the verdict whether images cover at least half the page.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "folioscan/detector/content_scan_state.h"
 
 namespace folioscan::detector::content_scan {
 
-// A box in device space: lower-left and upper-right corners.
-struct Rect {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+// Sets every cell whose centre lies inside the rectangle (edges included).
+void mark_coverage(ContentScanState& state, const Rectangle& r);
 
-inline constexpr int kGridCells = 64;
+// An inline image or an image XObject: the unit square under the CTM.
+void paint_image_unit_square(ContentScanState& state);
 
-struct CoverageGrid {
-  std::array<std::uint64_t, kGridCells> rows{};  // row 0 is the bottom band, bit 0 the left band
-  double painted_area = 0;
+// A path painted with a tiling pattern that paints an image covered the
+// visible rectangle r.
+void paint_image_region(ContentScanState& state, const Rectangle& r);
 
-  // Marks every cell whose centre lies inside the rectangle (edges included).
-  void mark(const Rect& page_box, const Rect& r);
-  int marked_cells() const;
-};
-
-// Painting covers at least half of a page box with a positive area, counted
-// both as marked cells and as summed area, the smaller deciding.
-bool covers_half(const CoverageGrid& grid, const Rect& page_box);
+// Images cover at least half the page box, counted both by marked cells and
+// by summed area, the smaller deciding.
+bool coverage_verdict(const ContentScanState& state);
 
 }  // namespace folioscan::detector::content_scan

@@ -3,10 +3,16 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
+#include "base/text/unicode_space.h"
+#include "folioscan/detector/page_resources.h"
+#include "folioscan/detector/text_quality.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/intake/page_class_names.h"
+#include "folioscan/intake/page_table_scan.h"
 #include "folioscan/layout/page_numbers.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/chart_regions.h"
@@ -27,12 +33,46 @@ extractor::TableDetectors underline_table_detectors() {
   return d;
 }
 
-// The largest u32 stands for no page: it has no page number after it.
+// The largest u32 index has no page number in 32 bits: it is left out of the
+// context pages and gets no OCR page entry, rather than a wrapped 0.
 constexpr std::uint32_t kNoPageIndex = 0xFFFFFFFFu;
+
+// Each selected page's items with their layout marks, rectangles and segments.
+struct PageInput {
+  std::vector<extractor::TextItem> items;
+  std::vector<std::uint8_t> marks;
+  std::vector<extractor::PageRect> rects;
+  std::vector<extractor::PageLine> lines;
+};
+
+std::map<std::uint32_t, PageInput> selected_page_inputs(const extractor::DocumentExtraction& ex,
+                                                        const std::vector<bool>& marks,
+                                                        const std::set<std::uint32_t>& needed) {
+  std::map<std::uint32_t, PageInput> inputs;
+  for (std::size_t i = 0; i < ex.items.size() && i < marks.size(); ++i) {
+    const auto& it = ex.items[i];
+    if (!needed.count(it.page)) continue;
+    auto& in = inputs[it.page];
+    in.items.push_back(it);
+    in.marks.push_back(marks[i] ? 1 : 0);
+  }
+  for (const auto& r : ex.rects)
+    if (needed.count(r.page)) inputs[r.page].rects.push_back(r);
+  for (const auto& l : ex.lines)
+    if (needed.count(l.page)) inputs[l.page].lines.push_back(l);
+  return inputs;
+}
+
+std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
+  std::map<std::uint32_t, pdf::ObjectId> out;
+  if (auto pages = doc.pages(); pages.ok())
+    for (const auto& p : *pages) out.emplace(p.number, p.id);
+  return out;
+}
 
 }  // namespace
 
-base::Result<ConversionResult, std::string> convert_loaded_document(
+base::Result<ConversionResult, PdfError> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
     const ConversionProgress& progress, const ConversionSwitches& switches) {
   std::vector<std::uint32_t> wanted;
@@ -54,13 +94,15 @@ base::Result<ConversionResult, std::string> convert_loaded_document(
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto extraction = extractor::extract_page_text(doc, maps, options);
-  if (!extraction.ok()) return base::Err(std::move(extraction).error());
-  auto& ex = *extraction;
+  if (!extraction.ok()) return base::Err(PdfError{PdfError::Parse{std::move(extraction).error()}});
+  const auto& ex = *extraction;
 
-  auto layout = extractor::layout::group_page_items(ex.items, page_count);
-  const auto charts = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines);
-  const float base = markdown::analysis::font_size_stats(layout.items).body_size;
-  const auto md_options = markdown::converter_markdown_options(base);
+  auto garbled_list = text_quality::find_garbled_pages(ex.items).pages;
+  const std::set<std::uint32_t> garbled(garbled_list.begin(), garbled_list.end());
+  const auto layout = extractor::layout::group_page_items(ex.items, page_count);
+  const auto figures = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines);
+  const auto pages = distinct_item_pages(ex.items);
+  const float body = markdown::analysis::font_size_stats(ex.items).body_size;
   tables::detect_struct::PageStructTables struct_tables;
   tables::detect_struct::StructRoles struct_roles;
   if (switches.tagged) {
@@ -69,62 +111,85 @@ base::Result<ConversionResult, std::string> convert_loaded_document(
     struct_roles = std::move(tree.roles);
   }
 
-  // Each page's items with their layout marks, rectangles and segments.
-  struct PageInput {
-    std::vector<extractor::TextItem> items;
-    std::vector<std::uint8_t> marks;
-    std::vector<extractor::PageRect> rects;
-    std::vector<extractor::PageLine> lines;
-  };
+  ConversionResult result;
+  result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body}, pages);
+  result.multi_column_pages = multi_column_pages(layout.items, figures, pages, result.table_pages);
+  result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
+
+  const auto md_options =
+      markdown::converter_markdown_options(markdown::analysis::font_size_stats(layout.items).body_size);
   std::set<std::uint32_t> needed;
   for (std::uint32_t s : wanted)
     if (s < page_count) needed.insert(s + 1);
-  std::map<std::uint32_t, PageInput> inputs;
-  for (std::size_t i = 0; i < ex.items.size(); ++i) {
-    const auto& it = ex.items[i];
-    if (!needed.count(it.page)) continue;
-    if (i >= layout.number_mask.size()) continue;
-    auto& in = inputs[it.page];
-    in.items.push_back(it);
-    in.marks.push_back(layout.number_mask[i] ? 1 : 0);
-  }
-  for (const auto& r : ex.rects)
-    if (needed.count(r.page)) inputs[r.page].rects.push_back(r);
-  for (const auto& l : ex.lines)
-    if (needed.count(l.page)) inputs[l.page].lines.push_back(l);
+  auto inputs = selected_page_inputs(ex, layout.number_mask, needed);
+  const auto ids = page_ids(doc);
 
-  ConversionResult result;
+  PageClassMap classes;
   result.pages.reserve(wanted.size());
   std::size_t done = 0;
   for (std::uint32_t s : wanted) {
-    PageMarkdown page{s, {}};
-    if (s < page_count) {
-      auto it = inputs.find(s + 1);
-      if (it != inputs.end() && !it->second.items.empty()) {
-        // The call sees this page only, so it gets only this page's share
-        // of the document-wide maps.
-        const std::uint32_t p = s + 1;
-        markdown::RenderContext context;
-        if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end()) context.page_layout_factors[p] = r->second;
-        context.excluded_item_pages.emplace();
-        if (layout.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
-        context.item_exclusion_flags = it->second.marks;
-        context.chart_regions.emplace();
-        if (auto c = charts.find(p); c != charts.end()) (*context.chart_regions)[p] = c->second;
-        context.last_page = page_count;
-        if (switches.tagged) {
-          if (auto t = struct_tables.find(p); t != struct_tables.end()) context.struct_tables = t->second;
-          context.struct_roles.emplace();
-          if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
-        }
-        // A copy: a page selected twice is rendered twice.
-        page.markdown = markdown::render_pages(it->second.items, md_options, it->second.rects, it->second.lines,
-                                               context);
-      }
+    PageMarkdown record;
+    record.page_index = s;
+    if (s >= page_count) {
+      if (s != kNoPageIndex) result.ocr_pages.push_back(std::uint64_t{s} + 1);
+      record.needs_ocr = true;
+      result.pages.push_back(std::move(record));
+      if (progress) progress(++done, wanted.size());
+      continue;
     }
-    result.pages.push_back(std::move(page));
+    const std::uint32_t p = s + 1;
+    static const PageInput kEmptyPage;
+    auto in = inputs.find(p);
+    const PageInput& page = in == inputs.end() ? kEmptyPage : in->second;
+    const bool flagged = ex.gid_encoded_pages.count(p) > 0;
+    bool garbled_text = garbled.count(p) > 0;
+
+    detector::PageResourceClasses resource_classes;
+    if (auto id = ids.find(p); id != ids.end())
+      resource_classes = detector::classify_page_resources(doc, id->second);
+
+    std::string markdown;
+    if (!garbled_text && !page.items.empty()) {
+      // The call sees this page only, so it gets only this page's share of
+      // the document-wide maps.
+      markdown::RenderContext context;
+      if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end())
+        context.page_layout_factors[p] = r->second;
+      context.excluded_item_pages.emplace();
+      if (layout.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
+      context.item_exclusion_flags = page.marks;
+      context.chart_regions.emplace();
+      if (auto c = figures.find(p); c != figures.end()) (*context.chart_regions)[p] = c->second;
+      context.last_page = page_count;
+      if (switches.tagged) {
+        if (auto t = struct_tables.find(p); t != struct_tables.end()) context.struct_tables = t->second;
+        context.struct_roles.emplace();
+        if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
+      }
+      markdown = markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
+      garbled_text = !markdown.empty() &&
+                     (text_quality::looks_garbled(markdown) || text_quality::shows_broken_encoding(markdown));
+    }
+
+    if (resource_classes.invisible_text_layer) lib::add_page_class_name(classes, p, kInvisibleTextLayer);
+    if (garbled_text) lib::add_page_class_name(classes, p, text_quality::kSuspectedGarbledText);
+    if (resource_classes.scanned) lib::add_page_class_name(classes, p, kScanned);
+    if (resource_classes.vector_text) lib::add_page_class_name(classes, p, kVectorText);
+    auto words = classes.find(p);
+    const bool has_class = words != classes.end() && !words->second.empty();
+
+    record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
+                       text_quality::mostly_symbols(markdown);
+    if (record.needs_ocr) {
+      result.ocr_pages.push_back(p);
+      if (has_class) record.page_class = words->second.front();
+    } else {
+      record.markdown = std::move(markdown);
+    }
+    result.pages.push_back(std::move(record));
     if (progress) progress(++done, wanted.size());
   }
+  for (auto& [number, list] : classes) result.page_classes.push_back({number, std::move(list)});
   return result;
 }
 

@@ -1,10 +1,12 @@
 // The page content scan and its summary on small PDFs written in the test:
 // invisible text layers over painted pages, what makes a page not one, the
 // coverage grid, form expansion, clipping, limits and the per-stream totals.
-#include "folioscan/detector/page_scan_summary.h"
+#include "folioscan/detector/page_content_summary.h"
+#include "folioscan/detector/scan_coverage.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ struct PagePdf {
   std::string form_entries = "/BBox [0 0 1 1]";
   std::string page_extra;
   std::size_t big_stream_bytes = 0;  // an extra content stream of that many spaces
+  std::string content_entries;       // dictionary entries of every content stream
 
   pdf::Document open() const {
     testing::PdfBuilder b;
@@ -37,7 +40,8 @@ struct PagePdf {
     b.set_stream(5, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                  "\xFF");
     b.set_stream(6, "/Type /XObject /Subtype /Form " + form_entries, form_content);
-    for (std::size_t i = 0; i < contents.size(); ++i) b.set_stream(static_cast<int>(10 + i), "", contents[i]);
+    for (std::size_t i = 0; i < contents.size(); ++i)
+      b.set_stream(static_cast<int>(10 + i), content_entries, contents[i]);
     if (big_stream_bytes)
       b.set_flate_stream(static_cast<int>(10 + contents.size()), "", std::string(big_stream_bytes, ' '));
     auto doc = pdf::Document::open_bytes(b.build());
@@ -46,16 +50,23 @@ struct PagePdf {
   }
 };
 
-PageScanSummary summary_of(const PagePdf& p, ClassifierTables* tables = nullptr) {
-  ClassifierTables own;
+// The sets the scan fills from the page's own streams.
+struct Tables {
+  ShownBytes shown_bytes;
+  FontNames font_names;
+};
+
+extractor::PageContentSummary summary_of(const PagePdf& p, Tables* tables = nullptr) {
+  Tables own;
+  Tables& t = tables ? *tables : own;
   auto doc = p.open();
-  return page_scan_summary(doc, 3, 0, tables ? *tables : own);
+  return extractor::page_content_summary(doc, {3, 0}, t.shown_bytes, t.font_names);
 }
 
 ContentScanState scan_of(const PagePdf& p) {
-  ClassifierTables tables;
+  Tables t;
   auto doc = p.open();
-  return scan_page(doc, {3, 0}, tables);
+  return scan_page_content(doc, {3, 0}, t.shown_bytes, t.font_names).state;
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -76,6 +87,8 @@ TEST(PageScanSummary, InvisibleTextLayers) {
   const std::vector<Case> cases{
       {"invisible text over a full-page image", kFullPageImage + kInvisibleText, true, true},
       {"render mode 7 counts as invisible", kFullPageImage + "BT /F1 12 Tf 7 Tr 72 700 Td (Hi) Tj ET", true, true},
+      {"clip text revealed by the image painted through it", "BT /F1 12 Tf 7 Tr 72 700 Td (Hi) Tj ET " + kFullPageImage,
+       true, false},
       {"text drawn before the image", kInvisibleText + kFullPageImage, true, true},
       {"one visible string", kFullPageImage + kInvisibleText + "BT /F1 12 Tf 0 Tr 72 600 Td (Seen) Tj ET", true,
        false},
@@ -94,6 +107,33 @@ TEST(PageScanSummary, InvisibleTextLayers) {
     EXPECT_EQ(s.covered, c.covered) << c.name;
     EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
     EXPECT_FALSE(s.budget_exhausted) << c.name;
+    EXPECT_FALSE(s.truncated) << c.name;
+  }
+}
+
+TEST(PageScanSummary, StreamsOfAPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> contents;
+    std::string entries;
+    std::uint32_t shows, invisible;
+    bool layer;
+  };
+  const std::vector<Case> cases{
+      // The text object and its clip text run on into the next stream.
+      {"ET in the next stream", {"BT /F1 12 Tf 72 700 Td 7 Tr (Hi) Tj", "ET " + kFullPageImage}, "", 1, 0, false},
+      {"q in one stream, Q in the next", {"q BT 7 Tr (Hi) Tj ET", "Q " + kFullPageImage}, "", 1, 1, true},
+      // A stream that does not decode is scanned as its raw bytes.
+      {"a stream that fails to decode", {kFullPageImage + kInvisibleText}, "/Filter /FlateDecode", 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    PagePdf p;
+    p.contents = c.contents;
+    p.content_entries = c.entries;
+    const auto s = summary_of(p);
+    EXPECT_EQ(s.text_shows, c.shows) << c.name;
+    EXPECT_EQ(s.invisible_shows, c.invisible) << c.name;
+    EXPECT_EQ(s.invisible_text_layer, c.layer) << c.name;
   }
 }
 
@@ -107,7 +147,7 @@ TEST(PageScanSummary, BudgetExhaustedScanIsNoLayer) {
   EXPECT_TRUE(s.budget_exhausted);
   EXPECT_TRUE(s.covered);
   EXPECT_EQ(s.text_shows, 2u);
-  EXPECT_EQ(s.invisible_text_shows, 2u);
+  EXPECT_EQ(s.invisible_shows, 2u);
   EXPECT_FALSE(s.invisible_text_layer);
 }
 
@@ -116,18 +156,18 @@ TEST(PageScanSummary, CountsAndTotals) {
   p.contents = {"10 20 m 30 40 l h S 0 0 5 5 re f 1 1 m 2 2 3 3 4 4 v n\n"
                 "BT /F1 12 Tf 3 Tr (Hi) Tj /F2 9 Tf 0 Tr (a) ' ET\n",
                 "BI /W 1 /H 1 /CS /G /BPC 8 ID \xFF EI\nBT /F1 10 Tf [(x) 5 (yz)] TJ () Tj ET"};
-  ClassifierTables tables;
+  Tables tables;
   const auto s = summary_of(p, &tables);
   EXPECT_EQ(s.text_shows, 3u);
-  EXPECT_EQ(s.invisible_text_shows, 1u);
-  EXPECT_EQ(s.stream_totals.text_ops, 3u);
-  EXPECT_EQ(s.stream_totals.path_ops, 7u);  // m l h S re f m; not v, n
-  EXPECT_EQ(s.stream_totals.font_selections, 3u);
-  EXPECT_EQ(s.stream_totals.inline_images, 1u);
+  EXPECT_EQ(s.invisible_shows, 1u);
+  EXPECT_EQ(s.counts.text_ops, 3u);
+  EXPECT_EQ(s.counts.path_ops, 7u);  // m l h S re f m; not v, n
+  EXPECT_EQ(s.counts.font_selections, 3u);
+  EXPECT_EQ(s.counts.inline_images, 1u);
   // The inline image is drawn as the unit square of the identity CTM.
-  EXPECT_TRUE(s.region_painted);
+  EXPECT_TRUE(s.image_visible);
   EXPECT_FALSE(s.covered);
-  EXPECT_EQ(s.decoded_bytes, p.contents[0].size() + p.contents[1].size());
+  EXPECT_EQ(s.bytes_used, p.contents[0].size() + p.contents[1].size());
   EXPECT_EQ(tables.shown_bytes, (std::set<std::uint8_t>{'H', 'i', 'a', 'x', 'y', 'z'}));
   EXPECT_EQ(tables.font_names, (std::set<std::string>{"F1", "F2"}));
 }
@@ -137,15 +177,15 @@ TEST(PageScanSummary, FormsCountForThePageButNotForItsStreams) {
   p.contents = {"/Fm0 Do /Fm0 Do"};
   p.form_entries = "/BBox [0 0 612 792] /Resources << /Font << /F9 4 0 R >> >>";
   p.form_content = "q 612 0 0 792 0 0 cm /Im0 Do Q BT /F9 10 Tf 3 Tr (f) Tj ET 0 0 m 1 1 l S";
-  ClassifierTables tables;
+  Tables tables;
   const auto s = summary_of(p, &tables);
   EXPECT_EQ(s.text_shows, 2u);
   EXPECT_TRUE(s.invisible_text_layer);
-  EXPECT_EQ(s.stream_totals.text_ops, 0u);
-  EXPECT_EQ(s.stream_totals.path_ops, 0u);
+  EXPECT_EQ(s.counts.text_ops, 0u);
+  EXPECT_EQ(s.counts.path_ops, 0u);
   EXPECT_TRUE(tables.font_names.empty());
   // Each drawing of the form is charged to the budget.
-  EXPECT_EQ(s.decoded_bytes, p.contents[0].size() + 2 * p.form_content.size());
+  EXPECT_EQ(s.bytes_used, p.contents[0].size() + 2 * p.form_content.size());
 }
 
 TEST(ContentScan, GraphicsStateAndClip) {
@@ -168,7 +208,7 @@ TEST(ContentScan, GraphicsStateAndClip) {
     p.form_entries = "/BBox [0 0 10 10]";
     p.form_content = "10 0 0 10 0 0 cm /Im0 Do";
     const auto st = scan_of(p);
-    EXPECT_EQ(st.region_painted, c.painted) << c.name;
+    EXPECT_EQ(st.image_visible, c.painted) << c.name;
     EXPECT_FALSE(st.truncated) << c.name;
   }
 }
@@ -190,10 +230,11 @@ TEST(ContentScan, LimitsMakeTheScanIncomplete) {
     const auto st = scan_of(p);
     EXPECT_TRUE(st.truncated) << c.name;
     EXPECT_FALSE(st.budget_exhausted) << c.name;
-    EXPECT_TRUE(coverage_test(st)) << c.name;
-    ClassifierTables tables;
+    EXPECT_TRUE(coverage_verdict(st)) << c.name;
+    Tables tables;
     auto doc = p.open();
-    EXPECT_FALSE(page_scan_summary(doc, 3, 0, tables).invisible_text_layer) << c.name;
+    const auto s = extractor::page_content_summary(doc, {3, 0}, tables.shown_bytes, tables.font_names);
+    EXPECT_FALSE(s.invisible_text_layer) << c.name;
   }
 }
 
@@ -206,8 +247,8 @@ TEST(ContentScan, AFormThatDrawsItselfEndsAtOnce) {
   b.set_stream(5, "", "/Fm0 Do");
   auto doc = pdf::Document::open_bytes(b.build());
   ASSERT_TRUE(doc.ok());
-  ClassifierTables tables;
-  const auto st = scan_page(*doc, {3, 0}, tables);
+  Tables tables;
+  const auto st = scan_page_content(*doc, {3, 0}, tables.shown_bytes, tables.font_names).state;
   EXPECT_EQ(st.expansions, 1u);
   EXPECT_EQ(st.text_shows, 1u);
   EXPECT_FALSE(st.truncated);
@@ -217,41 +258,51 @@ TEST(ContentScan, AFormThatDrawsItselfEndsAtOnce) {
 }
 
 TEST(ContentScan, DeeplyNestedFormsStopAtTheStateStack) {
-  // 300 forms, each drawing the next: expansion stops where the saved states
-  // run out, and the scan says it is incomplete.
-  constexpr int kForms = 300;
-  testing::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
-  b.set_stream(4, "", "/F Do");
-  for (int i = 0; i < kForms; ++i)
-    b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
-                 "BT 3 Tr (x) Tj ET /F Do");
-  auto doc = pdf::Document::open_bytes(b.build());
-  ASSERT_TRUE(doc.ok());
-  ClassifierTables tables;
-  const auto st = scan_page(*doc, {3, 0}, tables);
-  EXPECT_TRUE(st.truncated);
-  EXPECT_EQ(st.expansions, kMaxSavedStates);
-  EXPECT_EQ(st.text_shows, kMaxSavedStates);
+  // Forms each drawing the next: expansion stops where the saved states run
+  // out, and the scan says it is incomplete. 100,000 of them must not exhaust
+  // the call stack either.
+  for (const int forms : {300, 100000}) {
+    testing::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 10 0 R >> >> /Contents 4 0 R >>");
+    b.set_stream(4, "", "/F Do");
+    for (int i = 0; i < forms; ++i)
+      b.set_stream(10 + i, "/Subtype /Form /Resources << /XObject << /F " + std::to_string(11 + i) + " 0 R >> >>",
+                   "BT 3 Tr (x) Tj ET /F Do");
+    auto doc = pdf::Document::open_bytes(b.build());
+    ASSERT_TRUE(doc.ok());
+    Tables tables;
+    const auto st = scan_page_content(*doc, {3, 0}, tables.shown_bytes, tables.font_names).state;
+    EXPECT_TRUE(st.truncated) << forms;
+    EXPECT_EQ(st.expansions, kMaxSavedStates) << forms;
+    EXPECT_EQ(st.text_shows, kMaxSavedStates) << forms;
+    EXPECT_TRUE(st.saved_states.empty()) << forms;
+  }
 }
 
 TEST(ContentScan, NotAPage) {
   PagePdf p;
   auto doc = p.open();
-  ClassifierTables tables;
-  const auto st = scan_page(doc, {4000, 0}, tables);
+  Tables tables;
+  const auto st = scan_page_content(doc, {4000, 0}, tables.shown_bytes, tables.font_names).state;
   EXPECT_EQ(st.text_shows, 0u);
   EXPECT_EQ(st.bytes_used, 0u);
-  EXPECT_FALSE(coverage_test(st));
+  EXPECT_FALSE(coverage_verdict(st));
 }
 
-TEST(CoverageGrid, MarkedCellsAndArea) {
-  const Rect page{0, 0, 612, 792};
+int marked_cells(const ContentScanState& st) {
+  int n = 0;
+  for (auto row : st.coverage) n += std::popcount(row);
+  return n;
+}
+
+TEST(CoverageMask, MarkedCellsAndArea) {
+  const auto doc = PagePdf{}.open();
+  const Rectangle page{0, 0, 612, 792};
   struct Case {
     const char* name;
-    std::vector<Rect> images;
+    std::vector<Rectangle> images;
     int cells;
     bool covered;
   };
@@ -264,21 +315,22 @@ TEST(CoverageGrid, MarkedCellsAndArea) {
       {"a sliver between cell centres", {{0, 0, 4, 792}}, 0, false},
   };
   for (const Case& c : cases) {
-    CoverageGrid g;
-    for (const Rect& r : c.images) {
-      g.mark(page, r);
-      g.painted_area += (std::min(r.x1, page.x1) - std::max(r.x0, page.x0)) *
-                        (std::min(r.y1, page.y1) - std::max(r.y0, page.y0));
+    ContentScanState st(doc, page, true);
+    for (const Rectangle& r : c.images) {
+      mark_coverage(st, r);
+      st.image_area += (std::min(r.x1, page.x1) - std::max(r.x0, page.x0)) *
+                       (std::min(r.y1, page.y1) - std::max(r.y0, page.y0));
     }
-    EXPECT_EQ(g.marked_cells(), c.cells) << c.name;
-    EXPECT_EQ(covers_half(g, page), c.covered) << c.name;
+    EXPECT_EQ(marked_cells(st), c.cells) << c.name;
+    EXPECT_EQ(coverage_verdict(st), c.covered) << c.name;
   }
   // A page box without area is never covered.
-  CoverageGrid g;
-  g.mark(page, page);
-  g.painted_area = 1e9;
-  EXPECT_FALSE(covers_half(g, Rect{0, 0, 0, 792}));
-  EXPECT_FALSE(covers_half(g, Rect{612, 792, 0, 0}));
+  for (const Rectangle& box : {Rectangle{0, 0, 0, 792}, Rectangle{612, 792, 0, 0}}) {
+    ContentScanState st(doc, box, true);
+    st.coverage.fill(~std::uint64_t{0});
+    st.image_area = 1e9;
+    EXPECT_FALSE(coverage_verdict(st));
+  }
 }
 
 }  // namespace

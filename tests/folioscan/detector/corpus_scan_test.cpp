@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "folioscan/detector/page_scan_summary.h"
+#include "folioscan/detector/page_content_summary.h"
 #include "folioscan/pdf/corpus_dir.h"
 
 namespace folioscan::detector::content_scan {
@@ -29,10 +29,11 @@ TEST(CorpusScanTest, EveryPageScansWithinItsLimits) {
     auto pages = doc->pages();
     if (!pages.ok()) continue;
     for (const auto& page : *pages) {
-      ClassifierTables tables;
-      const auto s = page_scan_summary(*doc, page.id.number, page.id.generation, tables);
-      EXPECT_LE(s.invisible_text_shows, s.text_shows);
-      EXPECT_LE(s.decoded_bytes, kByteBudget);
+      ShownBytes shown;
+      FontNames fonts;
+      const auto s = extractor::page_content_summary(*doc, page.id, shown, fonts);
+      EXPECT_LE(s.invisible_shows, s.text_shows);
+      EXPECT_LE(s.bytes_used, kByteBudget);
       EXPECT_TRUE(!s.invisible_text_layer || s.covered);
       ++pages_scanned;
     }

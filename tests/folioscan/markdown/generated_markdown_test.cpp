@@ -241,8 +241,9 @@ std::size_t separator_lines(const std::string& md) {
   return n;
 }
 
-// The borderless detector does not find this table yet (nor does `folioscan tables`).
-TEST_F(GeneratedMarkdownTest, DISABLED_SpaceAlignedTableIsOneTableAndTwoColumnProseNone) {
+// A body-size tabular among justified prose, whose lines break into pieces
+// at sentence gaps: the table's rows are one table, the prose stays text.
+TEST_F(GeneratedMarkdownTest, SpaceAlignedTableIsOneTableAndTwoColumnProseNone) {
   std::string rows;
   const char* names[] = {"North", "South", "East", "West", "Central", "Coast"};
   for (int i = 0; i < 6; ++i)
@@ -271,8 +272,9 @@ TEST_F(GeneratedMarkdownTest, DISABLED_SpaceAlignedTableIsOneTableAndTwoColumnPr
   EXPECT_EQ(separator_lines(convert(prose)), 0u);
 }
 
-// The contents-list detector does not find this page's list yet.
-TEST_F(GeneratedMarkdownTest, DISABLED_ContentsPageGivesTitleAndPageLines) {
+// The article class's own contents page: bold numbered single-word titles,
+// no leaders, one section a page (page values 2 to 6 in an unbroken run).
+TEST_F(GeneratedMarkdownTest, ContentsPageGivesTitleAndPageLines) {
   std::string tex = "\\documentclass{article}\\begin{document}\\tableofcontents\\newpage\n";
   const char* titles[] = {"Introduction", "Materials", "Methods", "Results", "Discussion"};
   for (const char* t : titles) tex += std::string("\\section{") + t + "}\n" + joined(sentences(30, t)) + "\n\\newpage\n";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,22 +111,31 @@ bool is_entry_row(const std::vector<std::string>& row) {
   return false;
 }
 
+// Pieces of one to three digits between '.'s, as many as the bounds allow.
+bool has_section_pieces(std::string_view word, std::size_t min_parts, std::size_t max_parts) {
+  const auto parts = split(word, ".");
+  if (parts.size() < min_parts || parts.size() > max_parts) return false;
+  return std::all_of(parts.begin(), parts.end(),
+                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+}
+
 // "1.2", "3.10.4" with a trailing '.' allowed, two to six parts.
 bool is_section_word(std::string_view word) {
   while (!word.empty() && word.back() == '.') word.remove_suffix(1);
-  const auto parts = split(word, ".");
-  if (parts.size() < kMinSectionParts || parts.size() > kMaxSectionParts) return false;
-  return std::all_of(parts.begin(), parts.end(),
-                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+  return has_section_pieces(word, kMinSectionParts, kMaxSectionParts);
 }
 
 // The same with ':' also taken off the end, and at least two parts.
 bool is_dotted_section_number(std::string_view word) {
   while (!word.empty() && (word.back() == '.' || word.back() == ':')) word.remove_suffix(1);
-  const auto parts = split(word, ".");
-  if (parts.size() < kMinSectionParts) return false;
-  return std::all_of(parts.begin(), parts.end(),
-                     [](std::string_view p) { return all_ascii_digits(p) && p.size() <= kMaxSectionPartDigits; });
+  return has_section_pieces(word, kMinSectionParts, std::numeric_limits<std::size_t>::max());
+}
+
+// "1", "2.", "3.1", "4)": a section number of one to six parts.
+bool is_section_number(std::string_view word) {
+  if (!word.empty() && word.back() == ')') word.remove_suffix(1);
+  while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  return has_section_pieces(word, 1, kMaxSectionParts);
 }
 
 std::string_view cell_at(const std::vector<std::string>& row, std::size_t i) {
@@ -182,6 +192,17 @@ std::size_t lettered_words(std::string_view t) {
   return n;
 }
 
+// The words of a title for the unbroken-run test. A section number before a
+// lettered title counts as one of them: "1 Introduction" is a numbered
+// contents entry, not the single word of a list whose rows are counted (a
+// short document with one section a page has page values 2, 3, 4, ...).
+std::size_t title_words(std::string_view t) {
+  const auto words = text_utils::words(t);
+  std::size_t n = lettered_words(t);
+  if (words.size() >= 2 && is_section_number(words.front()) && has_letter(words[1])) ++n;
+  return n;
+}
+
 // "1.", "12)" as the first word of a title.
 bool is_short_list_number(std::string_view word) {
   if (word.size() > kMaxShortNumberBytes || word.size() < 2) return false;
@@ -205,7 +226,7 @@ bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32
     const std::string_view first = cell_at(row, 0);
     if (!has_letter(first)) continue;
     ++lettered;
-    lettered_word_total += lettered_words(first);
+    lettered_word_total += title_words(first);
   }
   if (kLetteredShare * static_cast<float>(grid.size()) > static_cast<float>(lettered) || values.size() < 2)
     return false;

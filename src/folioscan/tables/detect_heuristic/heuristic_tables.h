@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "folioscan/tables/detect_heuristic/heuristic_types.h"
@@ -45,6 +46,14 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
 float row_pair_alignment(const std::vector<float>& a, const std::vector<float>& b);
 // The mean of row_pair_alignment over the pairs of rows of a group.
 float group_alignment_score(const std::vector<std::vector<float>>& starts);
+// A group that fails the score as a whole may still hold a table: prose
+// lines broken into a few pieces qualify as rows too, and a run of them
+// above or below a table drags the group's mean down. The group is cut
+// wherever neighbouring rows do not line up (row_pair_alignment below the
+// score's minimum); the runs of at least 3 rows, short of the whole group,
+// are returned as [from, to) row ranges, in order, to be scored themselves
+// (a run needs 0.6, more than a group: it is a second guess).
+std::vector<std::pair<std::size_t, std::size_t>> aligned_runs(const std::vector<std::vector<float>>& starts);
 
 // Whether the caller has given an item (by its index) to a table already.
 using ClaimedTest = std::function<bool(std::size_t)>;

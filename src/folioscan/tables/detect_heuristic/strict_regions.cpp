@@ -2,6 +2,7 @@
 // clusters line up.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
@@ -32,6 +33,10 @@ constexpr std::size_t kMinGroupRows = 3;
 // Cluster starts closer than this match.
 constexpr float kStartMatch = 10.0f;
 constexpr float kMinAlignment = 0.5f;
+// A run cut out of a group that failed must line up clearly better than
+// that: neighbouring lines of justified prose set word by word match about
+// half of their starts by chance.
+constexpr float kMinRunAlignment = 0.6f;
 // The alignment score compares every pair of rows of a group. Beyond this
 // many rows (no printed page holds them: rows lie at least 8 apart) each row
 // is compared with the next this-many-minus-one rows only, which keeps a
@@ -69,6 +74,20 @@ float row_pair_alignment(const std::vector<float>& a, const std::vector<float>& 
   const std::size_t m = std::max(a.size(), b.size());
   if (m == 0) return 0;
   return static_cast<float>(matched_starts(a, b) + matched_starts(b, a)) / (2.0f * static_cast<float>(m));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> aligned_runs(const std::vector<std::vector<float>>& starts) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t from = 0;
+  auto close = [&](std::size_t to) {
+    // The whole group was scored already.
+    if (to - from >= kMinGroupRows && to - from < starts.size()) runs.emplace_back(from, to);
+    from = to;
+  };
+  for (std::size_t i = 1; i < starts.size(); ++i)
+    if (row_pair_alignment(starts[i - 1], starts[i]) < kMinAlignment) close(i);
+  close(starts.size());
+  return runs;
 }
 
 float group_alignment_score(const std::vector<std::vector<float>>& starts) {
@@ -117,15 +136,40 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
   const float gap_limit = scaled >= kMinGapLimit ? scaled : kMinGapLimit;
 
   std::vector<Region> out;
-  auto close_group = [&](std::size_t from, std::size_t to) {
-    if (to - from < kMinGroupRows) return;
+  auto starts_of = [&](std::size_t from, std::size_t to) {
     std::vector<std::vector<float>> starts;
     starts.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) starts.push_back(qualifying[i].second);
+    return starts;
+  };
+  auto region_of = [&](std::size_t from, std::size_t to) {
+    return Region{qualifying[from].first - kRegionPad, qualifying[to - 1].first + kRegionPad};
+  };
+  auto close_group = [&](std::size_t from, std::size_t to) {
+    if (to - from < kMinGroupRows) return;
+    const auto starts = starts_of(from, to);
     const float score = group_alignment_score(starts);
     log.debug("  candidate region: {} rows, avg alignment score={:.2f}", to - from, score);
-    if (score >= kMinAlignment)
-      out.push_back({qualifying[from].first - kRegionPad, qualifying[to - 1].first + kRegionPad});
+    if (score >= kMinAlignment) {
+      out.push_back(region_of(from, to));
+      return;
+    }
+    std::size_t last_end = 0;  // one past the last row of the previous run kept
+    for (const auto& [a, b] : aligned_runs(starts)) {
+      const float run_score = group_alignment_score(starts_of(from + a, from + b));
+      log.debug("  aligned run: rows {}..{} of {}, avg alignment score={:.2f}", a, b - 1, to - from, run_score);
+      if (run_score < kMinRunAlignment) continue;
+      Region region = region_of(from + a, from + b);
+      // Two runs kept back to back may lie closer than the padding: they
+      // meet halfway, so that no item is a candidate of both.
+      if (last_end == a && a > 0 && region.y_from <= out.back().y_to) {
+        const float mid = 0.5f * (qualifying[from + a - 1].first + qualifying[from + a].first);
+        out.back().y_to = mid;
+        region.y_from = std::nextafter(mid, std::numeric_limits<float>::infinity());
+      }
+      out.push_back(region);
+      last_end = b;
+    }
   };
   std::size_t start = 0;
   for (std::size_t i = 1; i < qualifying.size(); ++i) {

@@ -152,6 +152,39 @@ TEST(HeuristicRegionsTest, StrictRegionsFromAlignedClusters) {
   EXPECT_EQ(find_table_regions_strict(pairs_of(split)), (std::vector<Region>{{271, 305}, {635, 705}}));
 }
 
+TEST(HeuristicRegionsTest, FailingGroupIsCutWhereNeighbouringRowsDoNotLineUp) {
+  // Justified prose whose lines break into pieces at sentence gaps, set 12
+  // apart right below a four-column table: one group whose mean alignment
+  // fails, though the table's own rows line up perfectly.
+  std::vector<TextItem> page;
+  const float prose_x[][3] = {{134, 206, 423}, {134, 297, 0}, {134, 166, 371}, {134, 239, 450}, {149, 346, 0}};
+  for (int i = 0; i < 5; ++i)
+    for (float x : prose_x[i])
+      if (x > 0) page.push_back(test_item("piece", x, 460 + 12.0f * static_cast<float>(i), 60));
+  for (int r = 0; r < 6; ++r)
+    for (float x : {155.0f, 208.0f, 249.0f, 292.0f})
+      page.push_back(test_item("12", x, 540 + 12.0f * static_cast<float>(r)));
+  EXPECT_EQ(find_table_regions_strict(pairs_of(page)), (std::vector<Region>{{535, 605}}));
+  // Runs that are the whole group, or shorter than three rows, are no runs.
+  const std::vector<std::vector<float>> table(4, {155, 208, 249, 292});
+  EXPECT_TRUE(aligned_runs(table).empty());
+  const std::vector<std::vector<float>> mixed = {{134, 300}, {155, 208}, {155, 208}, {300, 400}, {155, 208},
+                                                 {155, 208}, {155, 208}, {500, 600}};
+  EXPECT_EQ(aligned_runs(mixed), (std::vector<std::pair<std::size_t, std::size_t>>{{4, 7}}));
+  // Two tables of different columns 9 apart: two runs, whose regions meet
+  // halfway instead of overlapping.
+  std::vector<TextItem> stacked;
+  for (int r = 0; r < 4; ++r) {
+    for (float x : {72.0f, 200.0f}) stacked.push_back(test_item("1", x, 600 + 9.0f * static_cast<float>(r)));
+    for (float x : {300.0f, 400.0f, 500.0f})
+      stacked.push_back(test_item("2", x, 636 + 9.0f * static_cast<float>(r)));
+  }
+  EXPECT_EQ(find_table_regions_strict(pairs_of(stacked)), (std::vector<Region>{{595, 631.5f}, {std::nextafter(631.5f, 1e9f), 668}}));
+  // Prose pieces alone: every neighbour pair is cut, nothing is proposed.
+  std::vector<TextItem> prose(page.begin(), page.begin() + 13);
+  EXPECT_TRUE(find_table_regions_strict(pairs_of(prose)).empty());
+}
+
 TEST(HeuristicRegionsTest, AlignmentMergeWalkAgreesWithComparingAllStarts) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> x(0, 400);

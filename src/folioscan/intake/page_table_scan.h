@@ -1,0 +1,37 @@
+// The document-wide page scans of a conversion: which pages with text hold a
+// real table (contents lists aside) and which are laid out in two columns or
+// more. Only presence counts; the tables found are dropped at once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "folioscan/extractor/text_item.h"
+#include "folioscan/markdown/markdown_types.h"
+
+namespace folioscan::intake {
+
+struct PageScanInputs {
+  const std::vector<extractor::TextItem>& items;  // extraction order
+  const std::vector<extractor::PageRect>& rects;
+  const std::vector<extractor::PageLine>& segments;
+  const markdown::ChartRegions& figure_regions;
+  float body_font_size = 12.0f;
+};
+
+// Page numbers that occur in the items, ascending, each once.
+std::vector<std::uint32_t> distinct_item_pages(const std::vector<extractor::TextItem>& items);
+
+// Per page and column band (the whole page when it has no column gutter),
+// the first of the rectangle, ruling-line and text-alignment detectors that
+// finds a real table makes the page a table page. Ascending.
+std::vector<std::uint32_t> table_pages(const PageScanInputs& in, const std::vector<std::uint32_t>& pages);
+
+// Pages whose layout-ordered items (those attached to a figure left out)
+// form two columns or more. Ascending.
+std::vector<std::uint32_t> multi_column_pages(const std::vector<extractor::TextItem>& layout_items,
+                                              const markdown::ChartRegions& figure_regions,
+                                              const std::vector<std::uint32_t>& pages,
+                                              const std::vector<std::uint32_t>& table_pages);
+
+}  // namespace folioscan::intake

@@ -1,0 +1,243 @@
+// The per-page pipeline of a conversion on PDFs made in the test: the page
+// classes and the recognition verdict of each selected page, the selection's
+// odd cases, and the document-wide table and column pages.
+#include "folioscan/intake/convert_pdf_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "folioscan/pdf/pdf_builder.h"
+
+namespace folioscan {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::string kProse =
+    "BT /F1 11 Tf 72 700 Td 14 TL (The committee met on Tuesday to review the annual budget.) Tj "
+    "(Members agreed that the library needs new shelves and longer opening hours.) ' "
+    "(A final vote on the proposal is expected before the end of the month.) ' ET";
+const std::string kFullPageImage = "q 612 0 0 792 0 0 cm /Im0 Do Q ";
+
+// One page per content stream; every page has font /F1 (Helvetica, no
+// ToUnicode), and the pages that draw it image /Im0 (2000 x 1500): an image
+// in the resources counts whether drawn or not.
+std::string pages_pdf(const std::vector<std::string>& contents) {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const int page = 10 + 2 * static_cast<int>(i);
+    kids += std::to_string(page) + " 0 R ";
+    const bool image = contents[i].find("/Im0") != std::string::npos;
+    b.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> " +
+                    std::string(image ? "/XObject << /Im0 5 0 R >> " : "") + ">> /Contents " +
+                    std::to_string(page + 1) + " 0 R >>");
+    b.set_stream(page + 1, "", contents[i]);
+  }
+  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+  b.set(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  b.set_stream(5, "/Type /XObject /Subtype /Image /Width 2000 /Height 1500 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               "\xFF");
+  return b.build();
+}
+
+ConversionResult convert(const std::string& pdf, const std::optional<std::vector<std::uint32_t>>& selection = {}) {
+  auto r = convert_pdf_bytes(pdf, selection);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().fmt());
+  return r.ok() ? std::move(r).value() : ConversionResult{};
+}
+
+TEST(ConvertLoadedDocument, PageClassesAndRecognition) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> classes;
+    bool needs_ocr;
+  };
+  const std::vector<Case> cases{
+      {"prose", kProse, {}, false},
+      {"a big image alone", kFullPageImage, {"scanned"}, true},
+      {"an image under invisible text", kFullPageImage + "BT /F1 12 Tf 3 Tr 72 700 Td (Hello world) Tj ET",
+       {"invisible_text_layer", "scanned"}, true},
+      // Few distinct letters shown: the text sample decides.
+      {"20,000 paths with Type1 text", repeat("1 1 m 2 2 l ", 10000) + "n BT /F1 12 Tf 72 700 Td (Hello world) Tj ET",
+       {"vector_text"}, true},
+      {"no text at all", "", {}, true},
+      {"white space only", "BT /F1 11 Tf 72 700 Td (   ) Tj ET", {}, true},
+  };
+  for (const auto& c : cases) {
+    const auto r = convert(pages_pdf({c.content}));
+    ASSERT_EQ(r.pages.size(), 1u) << c.name;
+    const auto& page = r.pages[0];
+    EXPECT_EQ(page.page_index, 0u) << c.name;
+    EXPECT_EQ(page.needs_ocr, c.needs_ocr) << c.name;
+    if (c.needs_ocr) {
+      EXPECT_EQ(page.markdown, "") << c.name;
+      EXPECT_EQ(r.ocr_pages, std::vector<std::uint64_t>{1}) << c.name;
+    } else {
+      EXPECT_NE(page.markdown.find("annual budget"), std::string::npos) << c.name << ": " << page.markdown;
+      EXPECT_TRUE(r.ocr_pages.empty()) << c.name;
+    }
+    if (c.classes.empty()) {
+      EXPECT_FALSE(page.page_class) << c.name;
+      EXPECT_TRUE(r.page_classes.empty()) << c.name;
+    } else {
+      EXPECT_EQ(page.page_class, c.classes.front()) << c.name;
+      ASSERT_EQ(r.page_classes.size(), 1u) << c.name;
+      EXPECT_EQ(r.page_classes[0].page, 1u) << c.name;
+      EXPECT_EQ(r.page_classes[0].classes, c.classes) << c.name;
+    }
+  }
+}
+
+TEST(ConvertLoadedDocument, LetterSubstitutedProseReadsAsGarbled) {
+  // Prose with every letter moved three places on: English in shape, not in
+  // letters.
+  const std::vector<std::string> lines{
+      "The river ran slowly past the old mill, and the children who lived in the village",
+      "would walk along its banks every morning on their way to school. In the spring the",
+      "water rose and covered the lower fields, so the farmers moved their sheep to the",
+      "hills and waited for the floods to pass. Nobody remembered when the mill had last",
+      "turned, but the story went that a miller once ground enough flour there to feed the",
+      "whole valley through a long and bitter winter. Visitors came in the summer to paint"};
+  std::string content = "BT /F1 11 Tf 72 720 Td 14 TL ";
+  for (std::string line : lines) {
+    for (char& ch : line) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>('a' + (ch - 'a' + 3) % 26);
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>('A' + (ch - 'A' + 3) % 26);
+    }
+    content += "(" + line + ") ' ";
+  }
+  content += "ET";
+  const auto r = convert(pages_pdf({content}));
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_TRUE(r.pages[0].needs_ocr);
+  EXPECT_EQ(r.pages[0].page_class, "suspected_garbled_text");
+}
+
+TEST(ConvertLoadedDocument, Selections) {
+  const std::string pdf = pages_pdf({kProse, kFullPageImage, kProse});
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::uint32_t>> selection;
+    std::vector<std::uint32_t> indices;
+    std::vector<bool> needs_ocr;
+    std::vector<std::uint64_t> ocr_pages;
+    std::size_t class_entries;
+  };
+  const std::vector<Case> cases{
+      {"every page", std::nullopt, {0, 1, 2}, {false, true, false}, {2}, 1},
+      {"an index past the last page", std::vector<std::uint32_t>{4}, {4}, {true}, {5}, 0},
+      {"nothing selected", std::vector<std::uint32_t>{}, {}, {}, {}, 0},
+      {"a page twice", std::vector<std::uint32_t>{1, 1}, {1, 1}, {true, true}, {2, 2}, 1},
+      {"the largest index has no page number", std::vector<std::uint32_t>{0xFFFFFFFFu, 2}, {0xFFFFFFFFu, 2},
+       {true, false}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    const auto r = convert(pdf, c.selection);
+    ASSERT_EQ(r.pages.size(), c.indices.size()) << c.name;
+    for (std::size_t i = 0; i < r.pages.size(); ++i) {
+      EXPECT_EQ(r.pages[i].page_index, c.indices[i]) << c.name;
+      EXPECT_EQ(r.pages[i].needs_ocr, c.needs_ocr[i]) << c.name;
+      if (c.indices[i] >= 3) {
+        EXPECT_FALSE(r.pages[i].page_class) << c.name;
+      }
+    }
+    EXPECT_EQ(r.ocr_pages, c.ocr_pages) << c.name;
+    ASSERT_EQ(r.page_classes.size(), c.class_entries) << c.name;
+    // A page selected twice has its class once.
+    if (c.class_entries) {
+      EXPECT_EQ(r.page_classes[0].classes, std::vector<std::string>{"scanned"}) << c.name;
+    }
+  }
+}
+
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The PDF pdflatex makes of `source` (run twice, for a contents list); empty
+// when it cannot.
+std::string typeset(const std::string& source) {
+  if (!have("pdflatex")) return {};
+  std::random_device rd;
+  const fs::path dir = fs::temp_directory_path() / ("folioscan-pipeline-" + std::to_string(rd()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "t.tex") << source;
+  const std::string run =
+      "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
+  std::string pdf;
+  if (std::system(run.c_str()) == 0 && std::system(run.c_str()) == 0) {
+    std::ifstream in(dir / "t.pdf", std::ios::binary);
+    pdf.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return pdf;
+}
+
+std::string prose_paragraphs(int n) {
+  const std::string sentence =
+      "The survey covered every district of the region and asked residents about transport, housing and the "
+      "services they use most often during an ordinary week. ";
+  std::string out;
+  for (int i = 0; i < n; ++i) out += repeat(sentence, 3) + "\n\n";
+  return out;
+}
+
+TEST(ConvertLoadedDocument, TwoColumnPageWithATable) {
+  // Numbers that run neither up nor by page keep the table from reading as
+  // a contents list.
+  std::string rows = "Region & Homes & Share & Trend \\\\ \\hline\n";
+  int i = 0;
+  for (const char* name : {"North", "South", "East", "West", "Centre", "Coast", "Hills", "Lakes"}) {
+    rows += std::string(name) + " & " + std::to_string(900 + 37 * i) + " & " + std::to_string(31 - i) + ".5 & +" +
+            std::to_string(i + 2) + " \\\\ \\hline\n";
+    ++i;
+  }
+  const std::string pdf = typeset("\\documentclass[twocolumn]{article}\\pagestyle{empty}\\begin{document}\n" +
+                                  prose_paragraphs(3) + "\\begin{tabular}{|l|r|r|r|}\\hline\n" + rows +
+                                  "\\end{tabular}\n\n" + prose_paragraphs(5) + "\\end{document}\n");
+  if (pdf.empty()) GTEST_SKIP() << "pdflatex is not available";
+  // Found with no page selected too: the scans cover the whole document.
+  for (const auto& selection : {std::optional<std::vector<std::uint32_t>>{},
+                                std::optional<std::vector<std::uint32_t>>{std::vector<std::uint32_t>{}}}) {
+    const auto r = convert(pdf, selection);
+    EXPECT_EQ(r.table_pages, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(r.multi_column_pages, std::vector<std::uint32_t>{1});
+    EXPECT_TRUE(r.has_tables_or_columns);
+  }
+}
+
+TEST(ConvertLoadedDocument, ContentsListsAreNoTables) {
+  std::string body;
+  for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
+                            "Discussion of findings", "Conclusions and outlook"})
+    body += "\\newpage\\section{" + std::string(title) + "}Some text of the section.\n";
+  const std::string pdf = typeset(
+      "\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
+      "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}\\begin{document}\\tableofcontents\n" +
+      body + "\\end{document}\n");
+  if (pdf.empty()) GTEST_SKIP() << "pdflatex is not available";
+  const auto r = convert(pdf);
+  EXPECT_TRUE(r.table_pages.empty());
+  EXPECT_TRUE(r.multi_column_pages.empty());
+  EXPECT_FALSE(r.has_tables_or_columns);
+}
+
+}  // namespace
+}  // namespace folioscan
