@@ -2,6 +2,7 @@
 #include "folioscan/extractor/document_extraction.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "folioscan/extractor/annotations.h"
@@ -116,6 +117,10 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   // One for the whole document: pages mostly share their fonts' programs.
   fonts::FontProgramCache programs;
   PageFontTableCache font_tables;
+  // Each page's items are kept apart and joined once at the end: growing one
+  // document-wide list page by page moves every item again at each regrowth.
+  std::vector<std::vector<TextItem>> page_items;
+  page_items.reserve(pages->size());
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
     auto r = extract_page(doc, page, maps, options.extraction, form_bytes, programs, font_tables);
@@ -168,7 +173,7 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
     extraction_log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
                                       page_out.rects.size(), page_out.lines.size(),
                                       page_out.gid_encoded_fonts ? " [gid-encoded fonts]" : "");
-    for (auto& it : page_out.items) out.items.push_back(std::move(it));
+    std::vector<TextItem>& kept = page_items.emplace_back(std::move(page_out.items));
     out.rects.insert(out.rects.end(), page_out.rects.begin(), page_out.rects.end());
     out.lines.insert(out.lines.end(), page_out.lines.begin(), page_out.lines.end());
     for (auto& link : collect_link_items(page.dict, n)) {
@@ -178,12 +183,19 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
         if (!(cx >= bx0 - kBoxMargin && cx <= bx1 + kBoxMargin && cy >= by0 - kBoxMargin && cy <= by1 + kBoxMargin))
           continue;
       }
-      out.items.push_back(std::move(link));
+      kept.push_back(std::move(link));
     }
   }
   auto fields = collect_form_field_items(doc, *pages);
   turn_items_by_page_rotation(fields, out.page_rotations);
-  for (auto& f : fields) out.items.push_back(std::move(f));
+  std::size_t total = fields.size();
+  for (const auto& items : page_items) total += items.size();
+  out.items.reserve(total);
+  for (auto& items : page_items) {
+    std::move(items.begin(), items.end(), std::back_inserter(out.items));
+    std::vector<TextItem>().swap(items);
+  }
+  std::move(fields.begin(), fields.end(), std::back_inserter(out.items));
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text/utf8.h"
 #include "base/text/white_space.h"
 #include "folioscan/fonts/item_letters.h"
 #include "folioscan/fonts/utf8.h"
@@ -55,16 +56,43 @@ std::string_view trim_ws_end(std::string_view s) {
 std::string_view trim_ws(std::string_view s) { return trim_ws_end(trim_ws_start(s)); }
 
 std::vector<std::string> words(std::string_view s) {
+  // One pass over the bytes: well-formed sequences are copied as they stand
+  // (decoding and re-encoding them gives the same bytes) and every ill-formed
+  // byte becomes U+FFFD, as decoding would make it.
   std::vector<std::string> out;
   std::string cur;
-  for (char32_t c : text::decode_utf8(s)) {
-    if (base::text::is_white_space(c)) {
-      if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
-    } else {
-      text::append_utf8(cur, c);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  auto flush = [&] {
+    if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
+  };
+  while (p < end) {
+    if (*p < 0x80) {
+      if (base::text::is_white_space(*p)) {
+        flush();
+        ++p;
+        continue;
+      }
+      const auto* run = p;
+      while (p < end && *p < 0x80 && !base::text::is_white_space(*p)) ++p;
+      cur.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+      continue;
     }
+    const int len = base::text::utf8_sequence_length(p, end);
+    if (len <= 0) {
+      text::append_utf8(cur, text::kReplacement);
+      ++p;
+      continue;
+    }
+    char32_t cp = len == 2 ? (p[0] & 0x1F) : len == 3 ? (p[0] & 0x0F) : (p[0] & 0x07);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+    if (base::text::is_white_space(cp))
+      flush();
+    else
+      cur.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+    p += len;
   }
-  if (!cur.empty()) out.push_back(std::move(cur));
+  flush();
   return out;
 }
 

@@ -66,7 +66,16 @@ char32_t next_char(std::string_view s, std::size_t& i) {
 std::vector<char32_t> decode_utf8(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) out.push_back(next_char(s, i));
+  for (std::size_t i = 0; i < s.size();) {
+    // Most text is ASCII: those bytes skip the sequence decoder.
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+    } else {
+      out.push_back(next_char(s, i));
+    }
+  }
   return out;
 }
 

@@ -115,6 +115,8 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   std::vector<std::uint8_t> excluded;
   PageBoxMap image_boxes;
   std::vector<TextItem> images;
+  main.reserve(items.size());
+  excluded.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto& it = items[i];
     if (is_text_kind(it)) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::text_utils {
@@ -54,6 +57,27 @@ TEST(TextUtils, PageNumbersAndLabels) {
     EXPECT_EQ(is_page_number_text(c.text), c.number) << c.text;
     EXPECT_EQ(is_page_label(c.text), c.label) << c.text;
   }
+}
+
+// Words split at every Unicode white space, well-formed characters kept as
+// they stand and each ill-formed byte read as U+FFFD.
+TEST(TextUtils, WordsSplitAtUnicodeSpaceAndRepairBadBytes) {
+  const std::string fffd = u8(0xFFFD);
+  const struct {
+    std::string in;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"", {}},
+      {" \t\n ", {}},
+      {"  one two\tthree ", {"one", "two", "three"}},
+      {"a" + u8(0xA0) + "b" + u8(0x3000) + u8(0x2009) + "c", {"a", "b", "c"}},
+      {u8(0xE9) + "t" + u8(0xE9) + " " + u8(0x1F600) + u8(0x5D0), {u8(0xE9) + "t" + u8(0xE9), u8(0x1F600) + u8(0x5D0)}},
+      {"x\xFFy \xC0\xAF", {"x" + fffd + "y", fffd + fffd}},
+      {"ab\xE2\x82", {"ab" + fffd + fffd}},             // cut short at the end
+      {"\xED\xA0\x80z", {fffd + fffd + fffd + "z"}},  // an encoded surrogate
+      {fffd + " " + fffd, {fffd, fffd}},                    // a real U+FFFD stays one
+  };
+  for (const auto& c : cases) EXPECT_EQ(words(c.in), c.want) << c.in;
 }
 
 TEST(TextUtils, FontNameWords) {

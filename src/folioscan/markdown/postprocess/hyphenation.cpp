@@ -2,6 +2,7 @@
 // ("exam- ple"): the pieces are joined, joined with a hyphen or left alone,
 // judged by the words the document uses elsewhere. Fenced code and table
 // rows are left as they are.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,13 +120,16 @@ std::string repair_hyphenation(const std::string& text) {
     });
   });
 
-  const WordTables tables = hyphenation_word_tables(spaced);
+  // The word tables cost a scan of the whole text; a text without a line to
+  // repair never needs them.
+  std::optional<WordTables> tables;
   bool code = false;
   return map_lines(spaced, [&](std::string_view line) -> std::optional<std::string> {
     if (starts_with_fence(line)) code = !code;
     if (code || text_utils::trim_ws_start(line).substr(0, 1) == "|") return std::nullopt;
     if (line.find('-') == std::string_view::npos) return std::nullopt;
-    return rewrite_line(line, tables.words, tables.hyphenated);
+    if (!tables) tables = hyphenation_word_tables(spaced);
+    return rewrite_line(line, tables->words, tables->hyphenated);
   });
 }
 
