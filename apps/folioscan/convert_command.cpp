@@ -3,7 +3,9 @@
 // separated, each after a `<!-- page N -->` line with --page-markers. With -o
 // the text goes to a temporary file beside OUT that replaces OUT only once it
 // is complete, so a failed run leaves no half-written file. While standard
-// error is a terminal it shows a count of the pages done.
+// error is a terminal it shows a count of the pages done. --tagged reads the
+// structure tree: its tables and the types of its marked content join the
+// conversion (the --json record is the plain conversion's and refuses it).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -110,6 +112,7 @@ int run_convert(int argc, char** argv) {
   std::optional<std::set<std::uint32_t>> pages_wanted;
   bool markers = false;
   bool json = false;
+  intake::ConversionSwitches switches;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -125,8 +128,7 @@ int run_convert(int argc, char** argv) {
     } else if (a == "--json") {
       json = true;
     } else if (a == "--tagged") {
-      // Structure-tree tables are read by the table stage; until it reads
-      // them the switch changes nothing.
+      switches.tagged = true;
     } else if (!file && (a == "-" || (!a.empty() && a[0] != '-'))) {
       file = argv[i];
     } else {
@@ -136,6 +138,10 @@ int run_convert(int argc, char** argv) {
   }
   if (!file) {
     std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (json && switches.tagged) {
+    std::fputs("folioscan convert: --tagged does not combine with --json\n", stderr);
     return 2;
   }
   const std::string name = std::string_view(file) == "-" ? "standard input" : file;
@@ -175,7 +181,8 @@ int run_convert(int argc, char** argv) {
   }
   const Progress progress;
   auto result = intake::convert_loaded_document(document, page_count, selection,
-                                                [&](std::size_t done, std::size_t total) { progress.show(done, total); });
+                                                [&](std::size_t done, std::size_t total) { progress.show(done, total); },
+                                                switches);
   progress.clear();
   if (!result.ok()) return fail(name + ": " + result.error());
   const std::string text = joined_pages(*result, markers);

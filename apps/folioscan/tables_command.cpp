@@ -143,7 +143,11 @@ int run_tables(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  auto loaded = load_document("tables", file, pages_wanted, {});
+  // Tagged files from TeX name their marked content through the page's
+  // property lists: without reading those, no item carries the tree's ids.
+  extractor::ExtractionOptions extraction;
+  extraction.named_marked_content = tagged;
+  auto loaded = load_document("tables", file, pages_wanted, extraction);
   if (!loaded) return 1;
   const auto& r = loaded->extraction;
   std::map<std::uint32_t, PageInput> inputs;

@@ -13,6 +13,7 @@
 #include "folioscan/markdown/render_pages.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detect_struct/struct_tree.h"
 
 namespace folioscan::intake {
 namespace {
@@ -33,7 +34,7 @@ constexpr std::uint32_t kNoPageIndex = 0xFFFFFFFFu;
 
 base::Result<ConversionResult, std::string> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
-    const ConversionProgress& progress) {
+    const ConversionProgress& progress, const ConversionSwitches& switches) {
   std::vector<std::uint32_t> wanted;
   if (selection) {
     wanted = *selection;
@@ -49,6 +50,9 @@ base::Result<ConversionResult, std::string> convert_loaded_document(
     options.requested_pages = std::move(context);
   }
   options.detectors = underline_table_detectors();
+  // Tagged files from TeX name their marked content through the page's
+  // property lists; the tree's ids reach the items only this way.
+  if (switches.tagged) options.extraction.named_marked_content = true;
   auto extraction = extractor::extract_page_text(doc, maps, options);
   if (!extraction.ok()) return base::Err(std::move(extraction).error());
   auto& ex = *extraction;
@@ -57,6 +61,13 @@ base::Result<ConversionResult, std::string> convert_loaded_document(
   const auto charts = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines);
   const float base = markdown::analysis::font_size_stats(layout.items).body_size;
   const auto md_options = markdown::converter_markdown_options(base);
+  tables::detect_struct::PageStructTables struct_tables;
+  tables::detect_struct::StructRoles struct_roles;
+  if (switches.tagged) {
+    auto tree = tables::detect_struct::read_struct_tree(doc, tables::detect_struct::StructTreeRequest{true, true});
+    struct_tables = tables::detect_struct::struct_tables_by_page(tree.tables);
+    struct_roles = std::move(tree.roles);
+  }
 
   // Each page's items with their layout marks, rectangles and segments.
   struct PageInput {
@@ -101,6 +112,11 @@ base::Result<ConversionResult, std::string> convert_loaded_document(
         context.chart_regions.emplace();
         if (auto c = charts.find(p); c != charts.end()) (*context.chart_regions)[p] = c->second;
         context.last_page = page_count;
+        if (switches.tagged) {
+          if (auto t = struct_tables.find(p); t != struct_tables.end()) context.struct_tables = t->second;
+          context.struct_roles.emplace();
+          if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
+        }
         // A copy: a page selected twice is rendered twice.
         page.markdown = markdown::render_pages(it->second.items, md_options, it->second.rects, it->second.lines,
                                                context);

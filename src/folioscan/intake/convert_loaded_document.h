@@ -27,11 +27,18 @@ struct ConversionResult {
 // Called after each selected page with the number done and the total.
 using ConversionProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+struct ConversionSwitches {
+  // Read the document's structure tree: its tables go first in each page's
+  // table cascade, and the structure types of its marked content steer line
+  // conversion. Off, the tree is never read.
+  bool tagged = false;
+};
+
 // `selection` holds page indices (from 0); none converts every page. Indices
 // past the last page give an empty page. Fails with the error of the
 // extraction of a selected page (or of any page without a selection).
 base::Result<ConversionResult, std::string> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
-    const ConversionProgress& progress = {});
+    const ConversionProgress& progress = {}, const ConversionSwitches& switches = {});
 
 }  // namespace folioscan::intake

@@ -19,6 +19,7 @@
 #include "folioscan/markdown/page_line_layout.h"
 #include "folioscan/markdown/page_orderings.h"
 #include "folioscan/markdown/table_cascade.h"
+#include "folioscan/tables/detect_struct/detect_struct.h"
 
 namespace folioscan::markdown {
 namespace {
@@ -95,9 +96,19 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
 
 std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
                          const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
-                         const RenderContext& context, const TableDetectorSet& detectors) {
+                         const RenderContext& context, const TableDetectorSet& given_detectors) {
   if (items.empty()) return {};
   auto& log = markdown_log::markdown();
+  // The tree's tables join the caller's detectors; without them the
+  // structure step stays as the caller set it.
+  TableDetectorSet with_structure;
+  if (!context.struct_tables.empty()) {
+    with_structure = given_detectors;
+    with_structure.structure = [&tree = context.struct_tables](const std::vector<TextItem>& band, std::uint32_t page) {
+      return tables::detect_struct::detect_struct_tables(band, tree, page);
+    };
+  }
+  const TableDetectorSet& detectors = context.struct_tables.empty() ? given_detectors : with_structure;
 
   // Text items with their exclusion bytes; image boxes; placeholders kept.
   std::vector<TextItem> main;

@@ -16,6 +16,7 @@
 #include "folioscan/markdown/markdown_types.h"
 #include "folioscan/markdown/struct_type.h"
 #include "folioscan/markdown/table_detectors.h"
+#include "folioscan/tables/detect_struct/struct_table.h"
 
 namespace folioscan::markdown {
 
@@ -23,6 +24,9 @@ namespace folioscan::markdown {
 struct RenderContext {
   // Passed to the layout unchanged (an absent page reads 0.1).
   extractor::layout::PageRatios page_layout_factors;
+  // The structure tree's tables; they run first in every band's cascade.
+  std::vector<tables::detect_struct::StructTable> struct_tables;
+  // Page -> marked-content id -> structure type, from the same tree.
   std::optional<StructRoles> struct_roles;
   // Pages on which the layout's page analysis excluded items.
   std::optional<std::set<std::uint32_t>> excluded_item_pages;

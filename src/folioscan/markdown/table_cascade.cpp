@@ -16,6 +16,9 @@ namespace {
 
 using BandSet = std::unordered_set<std::size_t>;
 
+// A structure-tree table takes at least this share of its band's items.
+constexpr float kMinStructTableShare = 0.5f;
+
 bool any_in(const std::vector<std::size_t>& positions, const BandSet& set) {
   if (set.empty()) return false;
   return std::any_of(positions.begin(), positions.end(), [&](std::size_t i) { return set.count(i) > 0; });
@@ -79,6 +82,14 @@ struct BandRun {
     if (!in.chart_boxes.empty())
       for (std::size_t i = 0; i < items.size(); ++i)
         if (item_attached_to_box(items[i], in.chart_boxes)) band_consumed.insert(i);
+    // The structure tree's tables, when the caller read the tree: one that
+    // holds less than half of the band is a stray match, not the band's table.
+    if (detectors.structure) {
+      const auto n = static_cast<float>(std::max<std::size_t>(items.size(), 1));
+      for (auto& t : detectors.structure(items, in.page))
+        if (static_cast<float>(t.item_indices.size()) / n >= kMinStructTableShare)
+          if (auto local = take(std::move(t), nullptr, "structure-tree")) consume_band(*local);
+    }
     // Filled rectangles.
     auto rect = tables::detect_rects::detect_rect_tables(items, band.rects, in.page);
     for (auto& t : rect.tables) {

@@ -19,6 +19,9 @@ namespace folioscan::markdown {
 using tables::DetectedTable;
 
 struct TableDetectorSet {
+  // The structure tree's tables among a band's items on a page; unset when
+  // the caller read no tree, which leaves the cascade without this step.
+  std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, std::uint32_t)> structure;
   // A hint region's items and rectangles.
   std::function<std::optional<DetectedTable>(const std::vector<TextItem>&,
                                              const std::vector<tables::detect_rects::RectBox>&)>
