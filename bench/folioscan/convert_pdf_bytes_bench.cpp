@@ -1,8 +1,8 @@
 // The converter's entry in this process, as the desktop commands call it:
 // pages per second of `convert_pdf_bytes` on each half of the shared corpus
 // (icdar2013-eu, misc) with the share of the load cascade in it, the same
-// files through `pdftotext -layout` and `mutool draw -F txt` (a process per
-// file), and the cross-reference repair and whole load of a 50 MB file whose
+// files through `folioscan convert`, `pdftotext -layout` and `mutool draw -F
+// txt` (a process per file), and the cross-reference repair and whole load of a 50 MB file whose
 // table has 19-byte entry lines.
 //
 // Files are read into memory before the clock starts; files that do not
@@ -116,6 +116,15 @@ std::vector<folioscan::bench::File> process_set(std::size_t which) {
   }
   return out;
 }
+
+// `folioscan convert` the same way as the two below, a process per file, so
+// the three compare like with like (start-up included).
+void BM_FolioscanConvertSet(benchmark::State& state) {
+  state.SetLabel(kSets[state.range(0)]);
+  folioscan::bench::run_files(state, process_set(static_cast<std::size_t>(state.range(0))),
+                              std::string(FOLIOSCAN_BIN) + " convert ", "");
+}
+BENCHMARK(BM_FolioscanConvertSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PdftotextLayout(benchmark::State& state) {
   state.SetLabel(kSets[state.range(0)]);

@@ -74,10 +74,7 @@ Built object_stream_file(const std::vector<StreamSpec>& streams,
   offsets[xref_number] = xref_at;
   std::string rows;
   const auto row = [&](int type, std::uint64_t field2, std::uint16_t field3) {
-    rows.push_back(static_cast<char>(type));
-    for (int shift = 24; shift >= 0; shift -= 8) rows.push_back(static_cast<char>((field2 >> shift) & 0xFF));
-    rows.push_back(static_cast<char>(field3 >> 8));
-    rows.push_back(static_cast<char>(field3 & 0xFF));
+    PdfBuilder::append_xref_stream_row(rows, type, field2, field3);
   };
   for (std::uint32_t n = 0; n < size; ++n) {
     if (auto o = offsets.find(n); o != offsets.end()) row(1, o->second, 0);
