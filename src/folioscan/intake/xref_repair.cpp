@@ -3,6 +3,7 @@
 // normalised copy of the whole chain. Pure: reads only its input, logs nothing.
 #include "folioscan/intake/xref_repair.h"
 
+#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -251,8 +252,10 @@ std::string write_repaired(std::string_view bytes, const std::vector<XrefSection
     const std::size_t position = out.size();
     out.append("xref\n");
     for (const auto& sub : it->subsections) {
-      out.append(fmt::format("{} {}\n", sub.first, sub.entries.size()));
-      for (const auto& e : sub.entries) out.append(fmt::format("{:010} {:05} {} \n", e.offset, e.generation, e.in_use ? 'n' : 'f'));
+      fmt::format_to(std::back_inserter(out), "{} {}\n", sub.first, sub.entries.size());
+      // Written in place: a table can hold millions of lines.
+      for (const auto& e : sub.entries)
+        fmt::format_to(std::back_inserter(out), "{:010} {:05} {} \n", e.offset, e.generation, e.in_use ? 'n' : 'f');
     }
     out.append("trailer\n");
     if (older) {

@@ -8,10 +8,12 @@
 #include <qpdf/QPDFXRefEntry.hh>
 
 #include <exception>
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "folioscan/pdf/document_impl.h"
 #include "folioscan/pdf/object_access.h"
 
 namespace folioscan::pdf {
@@ -43,10 +45,6 @@ std::optional<ObjectId> id_of(QPDFObjectHandle h) {
 
 }  // namespace
 
-struct Document::Impl {
-  std::string bytes;  // the reader reads from this buffer for the document's life
-  QPDF qpdf;
-};
 
 QPDF& Document::reader() const { return impl_->qpdf; }
 std::string_view Document::bytes() const { return impl_->bytes; }
@@ -207,40 +205,59 @@ base::Result<FontMap, PdfError> Document::page_fonts(const Page& page) const {
   return fonts_of_font_dict(*fonts);
 }
 
-std::optional<XrefEntry> Document::xref_entry(std::uint32_t number) const {
-  for (auto& [id, entry] : xref_table()) {
-    if (id.number == number) return entry;
+namespace {
+
+XrefEntry entry_of(const QPDFXRefEntry& e) {
+  XrefEntry x;
+  switch (e.getType()) {
+    case 1:
+      x.type = XrefEntryType::Uncompressed;
+      x.offset = e.getOffset();
+      break;
+    case 2:
+      x.type = XrefEntryType::Compressed;
+      x.stream_number = static_cast<std::uint32_t>(e.getObjStreamNumber());
+      x.stream_index = static_cast<std::uint32_t>(e.getObjStreamIndex());
+      break;
+    default:
+      x.type = XrefEntryType::Free;
   }
-  return std::nullopt;
+  return x;
 }
 
-std::vector<std::pair<ObjectId, XrefEntry>> Document::xref_table() const {
+bool valid_id(QPDFObjGen og) { return og.getObj() > 0 && og.getGen() >= 0 && og.getGen() <= 0xFFFF; }
+
+}  // namespace
+
+const std::vector<std::pair<ObjectId, XrefEntry>>& Document::xref_entries() const {
+  auto& cached = impl_->listing.xref;
+  const std::size_t warnings = impl_->qpdf.numWarnings();
+  if (cached && impl_->listing.xref_warnings == warnings) return *cached;
   std::vector<std::pair<ObjectId, XrefEntry>> out;
   try {
+    // Ordered by number, then generation.
     for (auto& [og, e] : impl_->qpdf.getXRefTable()) {
-      if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 0xFFFF) continue;
-      XrefEntry x;
-      switch (e.getType()) {
-        case 1:
-          x.type = XrefEntryType::Uncompressed;
-          x.offset = e.getOffset();
-          break;
-        case 2:
-          x.type = XrefEntryType::Compressed;
-          x.stream_number = static_cast<std::uint32_t>(e.getObjStreamNumber());
-          x.stream_index = static_cast<std::uint32_t>(e.getObjStreamIndex());
-          break;
-        default:
-          x.type = XrefEntryType::Free;
-      }
-      out.emplace_back(ObjectId{static_cast<std::uint32_t>(og.getObj()),
-                                static_cast<std::uint16_t>(og.getGen())},
-                       x);
+      if (!valid_id(og)) continue;
+      out.emplace_back(ObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())},
+                       entry_of(e));
     }
   } catch (...) {
     out.clear();
   }
-  return out;
+  cached = std::move(out);
+  impl_->listing.xref_warnings = warnings;
+  return *cached;
 }
+
+std::optional<XrefEntry> Document::xref_entry(std::uint32_t number) const {
+  // The lowest generation of `number`, as the table orders them.
+  const auto& table = xref_entries();
+  const auto it = std::lower_bound(table.begin(), table.end(), ObjectId{number, 0},
+                                   [](const auto& row, const ObjectId& id) { return row.first < id; });
+  if (it == table.end() || it->first.number != number) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::pair<ObjectId, XrefEntry>> Document::xref_table() const { return xref_entries(); }
 
 }  // namespace folioscan::pdf

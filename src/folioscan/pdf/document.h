@@ -100,9 +100,10 @@ class Document {
   // Whether the trailer has an /Encrypt entry.
   bool has_encrypt() const;
   // Ids of the objects that loaded (not null), ascending by number, then
-  // generation. Reads every object of the file.
+  // generation. The first call reads every object of the file; later calls
+  // reuse that list until an edit may change it (`replace_object`).
   std::vector<ObjectId> loaded_object_ids() const;
-  std::size_t object_count() const { return loaded_object_ids().size(); }
+  std::size_t object_count() const;
   // The cross-reference size: the trailer's /Size, else one past the highest
   // object number of the table.
   std::uint32_t xref_size() const;
@@ -123,8 +124,11 @@ class Document {
  private:
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);
-  // Members of object streams that decode past `bound` become null.
+  // Members of object streams that decode past `bound` become null; the
+  // members of the others are read from the one bounded decode.
   void skip_oversized_object_streams(std::size_t bound);
+  const std::vector<ObjectId>& loaded_ids() const;
+  const std::vector<std::pair<ObjectId, XrefEntry>>& xref_entries() const;
   ::QPDF& reader() const;
   std::unique_ptr<Impl> impl_;
 };

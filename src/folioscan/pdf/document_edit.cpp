@@ -3,6 +3,7 @@
 // and the few edits the repairs make to the loaded document.
 #include "folioscan/pdf/document.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "folioscan/pdf/document_impl.h"
 #include "folioscan/pdf/object_access.h"
 
 namespace folioscan::pdf {
@@ -24,6 +26,40 @@ using Access = Object::Access;
 // parse longer than this.
 constexpr std::size_t kMaxObjectStreamMembers = 1'000'000;
 
+// The reader decodes an object stream again when it first reads one of its
+// members. Hand it the bytes of the bounded decode instead (the same decode
+// level, so the same bytes), read every member now, then put the stream's own
+// data, filters and length back, so the stream reads as before.
+void read_members_from_decoded(QPDF& reader, QPDFObjectHandle stream, std::string decoded,
+                               const std::vector<ObjectId>& members) {
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  // Without a filter the reader's decode is a copy; nothing to save.
+  if (filter.isNull()) return;
+  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+  QPDFObjectHandle length = dict.getKey("/Length");
+  std::shared_ptr<Buffer> raw;
+  try {
+    raw = stream.getRawStreamData();
+    stream.replaceStreamData(decoded, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  } catch (...) {
+    return;
+  }
+  decoded = std::string();
+  for (const auto id : members) {
+    try {
+      // Reading one member reads the whole stream; the rest are cached.
+      (void)reader.getObjectByID(static_cast<int>(id.number), id.generation).getTypeCode();
+    } catch (...) {
+    }
+  }
+  try {
+    stream.replaceStreamData(raw, filter, parms);
+    dict.replaceKey("/Length", length);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 bool Document::has_encrypt() const {
@@ -34,7 +70,10 @@ bool Document::has_encrypt() const {
   }
 }
 
-std::vector<ObjectId> Document::loaded_object_ids() const {
+const std::vector<ObjectId>& Document::loaded_ids() const {
+  auto& cached = impl_->listing.loaded_ids;
+  const std::size_t warnings = reader().numWarnings();
+  if (cached && impl_->listing.loaded_ids_warnings == warnings) return *cached;
   std::vector<ObjectId> out;
   try {
     for (auto& h : reader().getAllObjects()) {
@@ -47,8 +86,15 @@ std::vector<ObjectId> Document::loaded_object_ids() const {
     // What was listed before the failure stands.
   }
   std::sort(out.begin(), out.end());
-  return out;
+  cached = std::move(out);
+  // Counted before the listing: one that warned is listed again next time,
+  // when the objects it read no longer warn.
+  impl_->listing.loaded_ids_warnings = warnings;
+  return *cached;
 }
+
+std::vector<ObjectId> Document::loaded_object_ids() const { return loaded_ids(); }
+std::size_t Document::object_count() const { return loaded_ids().size(); }
 
 std::uint32_t Document::xref_size() const {
   try {
@@ -64,13 +110,26 @@ std::uint32_t Document::xref_size() const {
 
 void Document::skip_oversized_object_streams(std::size_t bound) {
   std::map<std::uint32_t, std::vector<ObjectId>> members;
-  for (const auto& [id, entry] : xref_table())
-    if (entry.type == XrefEntryType::Compressed) members[entry.stream_number].push_back(id);
+  std::set<std::uint32_t> compressed;
+  for (const auto& [id, entry] : xref_table()) {
+    if (entry.type != XrefEntryType::Compressed) continue;
+    members[entry.stream_number].push_back(id);
+    compressed.insert(id.number);
+  }
   for (const auto& [stream_number, ids] : members) {
+    // An object stream kept inside another one is no stream (the reader
+    // parses no stream data there), and reading it would decode its container
+    // before that container's own bound check.
+    if (compressed.count(stream_number)) continue;
     auto stream = object(ObjectId{stream_number, 0});
     if (!stream.ok() || !stream.value().is_stream()) continue;
     auto data = stream.value().stream_data(bound);
-    if (data.ok() || data.error().kind != PdfErrorKind::LimitExceeded) continue;
+    if (data.ok()) {
+      read_members_from_decoded(reader(), Access::handle(stream.value()), std::move(data.value()), ids);
+      continue;
+    }
+    // Any other failure is the reader's own when it reads the members.
+    if (data.error().kind != PdfErrorKind::LimitExceeded) continue;
     for (const auto id : ids) {
       try {
         reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), QPDFObjectHandle::newNull());
@@ -100,6 +159,7 @@ bool Document::replace_object(ObjectId id, const Object& value) {
     QPDFObjectHandle h = Access::handle(value);
     if (h.isIndirect()) h = h.shallowCopy();
     reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), h);
+    impl_->listing.loaded_ids.reset();
     return true;
   } catch (...) {
     return false;

@@ -123,10 +123,7 @@ std::string bbox_in_object_stream() {
              std::to_string(objstm_data.size()) + " >>\nstream\n" + objstm_data + "\nendstream");
   std::string rows;
   const auto row = [&](int type, std::uint32_t field2, std::uint16_t field3) {
-    rows.push_back(static_cast<char>(type));
-    for (int s = 24; s >= 0; s -= 8) rows.push_back(static_cast<char>((field2 >> s) & 0xFF));
-    rows.push_back(static_cast<char>(field3 >> 8));
-    rows.push_back(static_cast<char>(field3 & 0xFF));
+    testing::PdfBuilder::append_xref_stream_row(rows, type, field2, field3);
   };
   const std::size_t xref_at = out.size();
   row(0, 0, 65535);

@@ -3,6 +3,7 @@
 // is about.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -50,6 +51,15 @@ class PdfBuilder {
     out += "trailer\n<< /Size " + std::to_string(max_n + 1) + " /Root 1 0 R " + trailer_extra_ +
            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
+  }
+
+  // One row of a cross-reference stream with /W [1 4 2]: type, a 4-byte
+  // offset or object-stream number, a 2-byte generation or index.
+  static void append_xref_stream_row(std::string& rows, int type, std::uint64_t field2, std::uint16_t field3) {
+    rows.push_back(static_cast<char>(type));
+    for (int shift = 24; shift >= 0; shift -= 8) rows.push_back(static_cast<char>((field2 >> shift) & 0xFF));
+    rows.push_back(static_cast<char>(field3 >> 8));
+    rows.push_back(static_cast<char>(field3 & 0xFF));
   }
 
   static std::string deflate(const std::string& plain) {
