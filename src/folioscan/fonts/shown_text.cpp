@@ -396,8 +396,17 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
   if (auto* v = find_in(tables.is_type0, key)) not_type0 = !*v;
   std::optional<std::string> base_font;
   if (auto* v = find_in(tables.base_fonts, key)) base_font = *v;
-  bool plain = is_plain_text_font(two_byte, base_font);
-  std::string stats_name = (base_font && !base_font->empty()) ? *base_font : key;
+  bool plain = false;
+  if (two_byte || !base_font) {
+    plain = is_plain_text_font(two_byte, base_font);
+  } else if (auto known = state.plain_fonts.find(*base_font); known != state.plain_fonts.end()) {
+    plain = known->second;
+  } else {
+    plain = is_plain_text_font(false, base_font);
+    state.plain_fonts.emplace(*base_font, plain);
+  }
+  const std::string_view stats_name =
+      (base_font && !base_font->empty()) ? std::string_view(*base_font) : std::string_view(key);
   const SimpleFontCodeTable* table = find_in(tables.code_tables, key);
   const std::uint32_t* objnum = find_in(tables.object_numbers, key);
   Context ctx{resource_name, stats_name, bytes, plain, two_byte, not_type0, table, objnum ? *objnum : 0, state};

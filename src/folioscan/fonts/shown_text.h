@@ -73,6 +73,10 @@ struct FontDecodeState {
   std::vector<FontDecodeStats> stats;
   std::unordered_map<std::uint32_t, CharMapChoice> choices;
   std::uint32_t suppression_depth = 0;
+  // Base font name -> `is_plain_text_font` of a one-byte font by that name:
+  // the test lower-cases the name, and a page shows text in a few fonts
+  // thousands of times.
+  std::unordered_map<std::string, bool> plain_fonts;
 
   std::uint8_t choice_state(std::uint32_t key) const;
   CharMapChoice& choice_entry(std::uint32_t key);

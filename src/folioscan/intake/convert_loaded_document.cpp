@@ -1,6 +1,7 @@
 // The converter's entry on a loaded document.
 #include "folioscan/intake/convert_loaded_document.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -45,21 +46,38 @@ struct PageInput {
   std::vector<extractor::PageLine> lines;
 };
 
-std::map<std::uint32_t, PageInput> selected_page_inputs(const extractor::DocumentExtraction& ex,
+// The document's items, rectangles and segments are moved out: nothing reads
+// them after the per-page split. Each page's lists are sized first so the
+// items are moved once.
+std::map<std::uint32_t, PageInput> selected_page_inputs(extractor::DocumentExtraction& ex,
                                                         const std::vector<bool>& marks,
                                                         const std::set<std::uint32_t>& needed) {
   std::map<std::uint32_t, PageInput> inputs;
-  for (std::size_t i = 0; i < ex.items.size() && i < marks.size(); ++i) {
-    const auto& it = ex.items[i];
-    if (!needed.count(it.page)) continue;
-    auto& in = inputs[it.page];
-    in.items.push_back(it);
-    in.marks.push_back(marks[i] ? 1 : 0);
+  const std::size_t n = std::min(ex.items.size(), marks.size());
+  {
+    std::map<std::uint32_t, std::size_t> counts;
+    for (std::size_t i = 0; i < n; ++i)
+      if (needed.count(ex.items[i].page)) ++counts[ex.items[i].page];
+    for (const auto& [page, count] : counts) {
+      auto& in = inputs[page];
+      in.items.reserve(count);
+      in.marks.reserve(count);
+    }
   }
-  for (const auto& r : ex.rects)
-    if (needed.count(r.page)) inputs[r.page].rects.push_back(r);
-  for (const auto& l : ex.lines)
-    if (needed.count(l.page)) inputs[l.page].lines.push_back(l);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& it = ex.items[i];
+    auto in = inputs.find(it.page);
+    if (in == inputs.end()) continue;
+    in->second.marks.push_back(marks[i] ? 1 : 0);
+    in->second.items.push_back(std::move(it));
+  }
+  ex.items.clear();
+  for (auto& r : ex.rects)
+    if (needed.count(r.page)) inputs[r.page].rects.push_back(std::move(r));
+  for (auto& l : ex.lines)
+    if (needed.count(l.page)) inputs[l.page].lines.push_back(std::move(l));
+  ex.rects.clear();
+  ex.lines.clear();
   return inputs;
 }
 
@@ -95,7 +113,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto extraction = extractor::extract_page_text(doc, maps, options);
   if (!extraction.ok()) return base::Err(PdfError{PdfError::Parse{std::move(extraction).error()}});
-  const auto& ex = *extraction;
+  auto& ex = *extraction;
 
   auto garbled_list = text_quality::find_garbled_pages(ex.items).pages;
   const std::set<std::uint32_t> garbled(garbled_list.begin(), garbled_list.end());
@@ -122,6 +140,11 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   for (std::uint32_t s : wanted)
     if (s < page_count) needed.insert(s + 1);
   auto inputs = selected_page_inputs(ex, layout.number_mask, needed);
+  // A page selected twice is rendered twice; its lists are handed over
+  // (moved) only at its last rendering.
+  std::map<std::uint32_t, std::size_t> renders_left;
+  for (std::uint32_t s : wanted)
+    if (s < page_count) ++renders_left[s + 1];
   const auto ids = page_ids(doc);
 
   PageClassMap classes;
@@ -140,6 +163,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     const std::uint32_t p = s + 1;
     static const PageInput kEmptyPage;
     auto in = inputs.find(p);
+    const bool last_render = --renders_left[p] == 0;
+    PageInput* own = in == inputs.end() || !last_render ? nullptr : &in->second;
     const PageInput& page = in == inputs.end() ? kEmptyPage : in->second;
     const bool flagged = ex.gid_encoded_pages.count(p) > 0;
     bool garbled_text = garbled.count(p) > 0;
@@ -157,7 +182,11 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         context.page_layout_factors[p] = r->second;
       context.excluded_item_pages.emplace();
       if (layout.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
-      context.item_exclusion_flags = page.marks;
+      if (own) {
+        context.item_exclusion_flags = std::move(own->marks);
+      } else {
+        context.item_exclusion_flags = page.marks;
+      }
       context.chart_regions.emplace();
       if (auto c = figures.find(p); c != figures.end()) (*context.chart_regions)[p] = c->second;
       context.last_page = page_count;
@@ -166,7 +195,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         context.struct_roles.emplace();
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
-      markdown = markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
+      markdown = own ? markdown::render_pages(std::move(own->items), md_options, page.rects, page.lines, context)
+                     : markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
       garbled_text = !markdown.empty() &&
                      (text_quality::looks_garbled(markdown) || text_quality::shows_broken_encoding(markdown));
     }

@@ -134,11 +134,13 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   const float base =
       options.base_font_size ? *options.base_font_size : analysis::font_size_stats(main).body_size;
 
+  // The placeable items are lent to their pages for the table cascade and
+  // moved back to `main` after it: no copy of the text.
   std::map<std::uint32_t, PageList> pages;
   for (std::size_t g = 0; g < main.size(); ++g) {
     if (!is_placeable(main[g])) continue;
     auto& list = pages[main[g].page];
-    list.items.push_back(main[g]);
+    list.items.push_back(std::move(main[g]));
     list.globals.push_back(g);
   }
   const RunningEdgeKeys edge_keys = repeated_edge_keys(pages);
@@ -178,6 +180,10 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     const PageCascadeInput in{page, list.items, list.globals, bands, boxes, columns, base, extent, edge_keys,
                               page_rects};
     run_page_table_cascade(in, consumed, tables, bands.chart_split, detectors);
+  }
+  for (auto& [page, list] : pages) {
+    for (std::size_t k = 0; k < list.items.size(); ++k) main[list.globals[k]] = std::move(list.items[k]);
+    list.items.clear();
   }
 
   PageBlocks image_blocks;

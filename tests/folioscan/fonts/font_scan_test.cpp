@@ -112,6 +112,11 @@ TEST(ShownText, FallbacksWithoutTables) {
   EXPECT_EQ(t("\x93", "A"), text::utf8_of(0x201C));
   EXPECT_EQ(t("\x93", "M"), text::utf8_of(0x93));
   EXPECT_EQ(t("\xA7" "A", "W"), text::utf8_of(0x2022) + "A");
+  // The state remembers each font's verdict: asked again, in turn, each
+  // font answers as the first time.
+  EXPECT_EQ(t("\x93", "M"), text::utf8_of(0x93));
+  EXPECT_EQ(t("\x93", "A"), text::utf8_of(0x201C));
+  EXPECT_EQ(t("\x93", "M"), text::utf8_of(0x93));
   tables.two_byte["T"] = true;
   EXPECT_EQ(t(std::string("\0A\x81", 3), "T"), text::utf8_of(0xFFFD));
   EXPECT_EQ(t(std::string("\0A", 2), "T"), std::string("\0A", 2));

@@ -166,6 +166,24 @@ TEST(ConvertLoadedDocument, Selections) {
   }
 }
 
+// Each rendering of a text page selected more than once sees all its items:
+// the page's lists are handed over only at the last one.
+TEST(ConvertLoadedDocument, TextPageSelectedTwiceRendersTheSameEachTime) {
+  const std::string pdf = pages_pdf({kProse, kFullPageImage, kProse});
+  const auto once = convert(pdf, std::vector<std::uint32_t>{2});
+  ASSERT_EQ(once.pages.size(), 1u);
+  ASSERT_FALSE(once.pages[0].needs_ocr);
+  ASSERT_NE(once.pages[0].markdown.find("annual budget"), std::string::npos);
+  const auto r = convert(pdf, std::vector<std::uint32_t>{2, 0, 2, 2});
+  ASSERT_EQ(r.pages.size(), 4u);
+  for (std::size_t i : {0u, 2u, 3u}) {
+    EXPECT_FALSE(r.pages[i].needs_ocr) << i;
+    EXPECT_EQ(r.pages[i].markdown, once.pages[0].markdown) << i;
+  }
+  EXPECT_EQ(r.pages[1].page_index, 0u);
+  EXPECT_FALSE(r.pages[1].markdown.empty());
+}
+
 bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
