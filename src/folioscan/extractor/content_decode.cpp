@@ -6,12 +6,11 @@
 #include <limits>
 #include <utility>
 
+#include "folioscan/common/content_bytes.h"
+
 namespace folioscan::extractor::content_decode {
 namespace {
 
-bool is_white(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 bool is_delimiter(unsigned char c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
          c == '}' || c == '/' || c == '%';
@@ -20,12 +19,6 @@ bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 bool is_keyword_byte(unsigned char c) { return is_letter(c) || c == '\'' || c == '"' || c == '*'; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool starts_number(unsigned char c) { return c == '+' || c == '-' || c == '.' || is_digit(c); }
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 bool is_literal_keyword(std::string_view k) { return k == "true" || k == "false" || k == "null"; }
 
 std::size_t skip_comment(std::string_view b, std::size_t pos) {
@@ -55,7 +48,7 @@ std::size_t skip_name(std::string_view b, std::size_t pos) {
   ++pos;
   while (pos < b.size()) {
     auto c = static_cast<unsigned char>(b[pos]);
-    if (is_white(c) || is_delimiter(c)) break;
+    if (common::is_content_white_space(c) || is_delimiter(c)) break;
     ++pos;
   }
   return pos;
@@ -70,12 +63,12 @@ std::size_t skip_keyword(std::string_view b, std::size_t pos) {
 // when there is none.
 std::size_t find_image_end(std::string_view b, std::size_t from, bool accept_end) {
   for (std::size_t i = from; i + 3 <= b.size(); ++i) {
-    if (!is_white(static_cast<unsigned char>(b[i])) || b[i + 1] != 'E' || b[i + 2] != 'I') continue;
+    if (!common::is_content_white_space(static_cast<unsigned char>(b[i])) || b[i + 1] != 'E' || b[i + 2] != 'I') continue;
     if (i + 3 == b.size()) {
       if (accept_end) return b.size();
       continue;
     }
-    if (is_white(static_cast<unsigned char>(b[i + 3]))) return i + 3;
+    if (common::is_content_white_space(static_cast<unsigned char>(b[i + 3]))) return i + 3;
   }
   return std::string_view::npos;
 }
@@ -95,7 +88,7 @@ std::size_t skip_number(std::string_view b, std::size_t pos) {
 }
 
 std::size_t skip_inline_image(std::string_view b, std::size_t pos) {
-  while (pos < b.size() && is_white(static_cast<unsigned char>(b[pos]))) ++pos;
+  while (pos < b.size() && common::is_content_white_space(static_cast<unsigned char>(b[pos]))) ++pos;
   std::size_t end = find_image_end(b, pos, false);
   return end == std::string_view::npos ? pos : end;
 }
@@ -106,7 +99,7 @@ std::uint64_t count_operations(std::string_view b, std::uint64_t stop_after) {
   std::uint64_t count = 0;
   std::size_t pos = 0;
   while (pos < b.size() && count < stop_mark) {
-    while (pos < b.size() && is_white(static_cast<unsigned char>(b[pos]))) ++pos;
+    while (pos < b.size() && common::is_content_white_space(static_cast<unsigned char>(b[pos]))) ++pos;
     if (pos >= b.size()) break;
     auto c = static_cast<unsigned char>(b[pos]);
     if (c == '%') {
@@ -127,7 +120,7 @@ std::uint64_t count_operations(std::string_view b, std::uint64_t stop_after) {
       pos = end;
       if (is_literal_keyword(word)) continue;
       ++count;
-      if (word == "BI" && (pos == b.size() || is_white(static_cast<unsigned char>(b[pos]))))
+      if (word == "BI" && (pos == b.size() || common::is_content_white_space(static_cast<unsigned char>(b[pos]))))
         pos = skip_inline_image(b, pos);
     } else {
       ++pos;  // brackets, braces and stray bytes
@@ -164,7 +157,7 @@ class Tokenizer {
 
   void step() {
     auto c = static_cast<unsigned char>(b_[pos_]);
-    if (is_white(c)) {
+    if (common::is_content_white_space(c)) {
       ++pos_;
     } else if (c == '%') {
       pos_ = skip_comment(b_, pos_);  // white space, wherever it stands
@@ -198,7 +191,7 @@ class Tokenizer {
       std::size_t end = skip_keyword(b_, pos_);
       // "d0" and "d1" are operators of their own, not "d" and a number.
       if (end - pos_ == 1 && b_[pos_] == 'd' && end < b_.size() && (b_[end] == '0' || b_[end] == '1') &&
-          (end + 1 == b_.size() || is_white(static_cast<unsigned char>(b_[end + 1])) ||
+          (end + 1 == b_.size() || common::is_content_white_space(static_cast<unsigned char>(b_[end + 1])) ||
            is_delimiter(static_cast<unsigned char>(b_[end + 1]))))
         ++end;
       std::string_view word = b_.substr(pos_, end - pos_);
@@ -261,7 +254,7 @@ class Tokenizer {
 
   void skip_image_data() {
     // One white-space byte separates "ID" from the data.
-    if (pos_ < b_.size() && is_white(static_cast<unsigned char>(b_[pos_]))) ++pos_;
+    if (pos_ < b_.size() && common::is_content_white_space(static_cast<unsigned char>(b_[pos_]))) ++pos_;
     std::size_t end = pos_ == 0 ? std::string_view::npos : find_image_end(b_, pos_ - 1, true);
     pos_ = end == std::string_view::npos ? b_.size() : end;
   }
@@ -421,7 +414,7 @@ class Tokenizer {
     while (pos_ < b_.size()) {
       auto c = static_cast<unsigned char>(b_[pos_++]);
       if (c == '>') break;
-      int v = hex_value(c);
+      int v = common::hex_digit_value(c);
       if (v < 0) continue;  // white space and junk between digits
       if (high < 0) {
         high = v;
@@ -439,10 +432,10 @@ class Tokenizer {
     ++pos_;
     while (pos_ < b_.size()) {
       auto c = static_cast<unsigned char>(b_[pos_]);
-      if (is_white(c) || is_delimiter(c)) break;
-      if (c == '#' && pos_ + 2 < b_.size() && hex_value(b_[pos_ + 1]) >= 0 &&
-          hex_value(b_[pos_ + 2]) >= 0) {
-        out += static_cast<char>(hex_value(b_[pos_ + 1]) * 16 + hex_value(b_[pos_ + 2]));
+      if (common::is_content_white_space(c) || is_delimiter(c)) break;
+      if (c == '#' && pos_ + 2 < b_.size() && common::hex_digit_value(b_[pos_ + 1]) >= 0 &&
+          common::hex_digit_value(b_[pos_ + 2]) >= 0) {
+        out += static_cast<char>(common::hex_digit_value(b_[pos_ + 1]) * 16 + common::hex_digit_value(b_[pos_ + 2]));
         pos_ += 3;
         continue;
       }
