@@ -40,6 +40,12 @@ function(vantrelo_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  if("gui" IN_LIST ARG_LABELS)
+    # GUI cases share one X screen without a window manager, where every new
+    # window opens at the top-left corner: run them one at a time so that no
+    # window covers another's checks (screen sampling, focus).
+    list(APPEND props RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
   if(ARG_ENV)
