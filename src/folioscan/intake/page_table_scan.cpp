@@ -27,18 +27,25 @@ bool has_real_table(const std::vector<tables::DetectedTable>& found) {
   return std::any_of(found.begin(), found.end(), [](const auto& t) { return !t.is_contents_table; });
 }
 
+// Where each page's records stand, in their order; a page's own list is
+// gathered only when its turn comes, so that the scan holds one page's copy
+// at a time rather than a second copy of the whole document.
 template <typename T>
-std::map<std::uint32_t, std::vector<T>> by_page(const std::vector<T>& records) {
-  std::map<std::uint32_t, std::vector<T>> out;
-  for (const auto& r : records) out[r.page].push_back(r);
+std::map<std::uint32_t, std::vector<std::size_t>> positions_by_page(const std::vector<T>& records) {
+  std::map<std::uint32_t, std::vector<std::size_t>> out;
+  for (std::size_t i = 0; i < records.size(); ++i) out[records[i].page].push_back(i);
   return out;
 }
 
 template <typename T>
-const std::vector<T>& of_page(const std::map<std::uint32_t, std::vector<T>>& m, std::uint32_t page) {
-  static const std::vector<T> kNone;
-  auto it = m.find(page);
-  return it == m.end() ? kNone : it->second;
+std::vector<T> of_page(const std::vector<T>& records, const std::map<std::uint32_t, std::vector<std::size_t>>& positions,
+                       std::uint32_t page) {
+  std::vector<T> out;
+  auto it = positions.find(page);
+  if (it == positions.end()) return out;
+  out.reserve(it->second.size());
+  for (std::size_t i : it->second) out.push_back(records[i]);
+  return out;
 }
 
 bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown::ColumnRange& band,
@@ -69,20 +76,22 @@ std::vector<std::uint32_t> distinct_item_pages(const std::vector<TextItem>& item
 }
 
 std::vector<std::uint32_t> table_pages(const PageScanInputs& in, const std::vector<std::uint32_t>& pages) {
-  const auto items = by_page(in.items);
-  const auto rects = by_page(in.rects);
-  const auto segments = by_page(in.segments);
+  const auto items = positions_by_page(in.items);
+  const auto rects = positions_by_page(in.rects);
+  const auto segments = positions_by_page(in.segments);
   std::vector<std::uint32_t> out;
   for (std::uint32_t p : pages) {
-    const auto& page_items = of_page(items, p);
+    const auto page_items = of_page(in.items, items, p);
     const float width = types::items_horizontal_extent(page_items);
     auto bands = markdown::detect_side_by_side_split(page_items);
     if (bands.empty()) bands.push_back(kWholePage);
     static const std::vector<markdown::PageBox> kNoBoxes;
     auto b = in.figure_regions.find(p);
     const auto& boxes = b == in.figure_regions.end() ? kNoBoxes : b->second;
+    const auto page_rects = of_page(in.rects, rects, p);
+    const auto page_segments = of_page(in.segments, segments, p);
     for (const auto& band : bands) {
-      if (band_has_table(in, p, band, page_items, boxes, of_page(rects, p), of_page(segments, p), width)) {
+      if (band_has_table(in, p, band, page_items, boxes, page_rects, page_segments, width)) {
         out.push_back(p);
         break;
       }
@@ -95,13 +104,13 @@ std::vector<std::uint32_t> multi_column_pages(const std::vector<TextItem>& layou
                                               const markdown::ChartRegions& figure_regions,
                                               const std::vector<std::uint32_t>& pages,
                                               const std::vector<std::uint32_t>& table_pages) {
-  const auto items = by_page(layout_items);
+  const auto items = positions_by_page(layout_items);
   const std::set<std::uint32_t> with_tables(table_pages.begin(), table_pages.end());
   std::vector<std::uint32_t> out;
   for (std::uint32_t p : pages) {
     auto b = figure_regions.find(p);
-    const auto page_items =
-        b == figure_regions.end() ? of_page(items, p) : markdown::items_outside_regions(of_page(items, p), b->second);
+    auto page_items = of_page(layout_items, items, p);
+    if (b != figure_regions.end()) page_items = markdown::items_outside_regions(page_items, b->second);
     if (extractor::layout::detect_columns(page_items, p, with_tables.count(p) > 0).size() >= 2) out.push_back(p);
   }
   return out;
