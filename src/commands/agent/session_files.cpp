@@ -13,8 +13,8 @@
 
 #include "base/text/utf8.h"
 #include "commands/agent/agent_log.h"
-#include "commands/agent/skill_path.h"
 #include "store/common/path_segment.h"
+#include "store/common/skill_path.h"
 
 namespace commands::agent {
 
@@ -112,7 +112,7 @@ base::Result<std::optional<fs::path>, std::string> lay_out_skills(const fs::path
     std::set<std::string> used{"skill.md"};
     for (const auto& asset : skill.files) {
       auto lowered = ascii_lower(asset.path);
-      if (used.contains(lowered) || !is_safe_skill_path(asset.path)) {
+      if (used.contains(lowered) || !store::is_safe_skill_path(asset.path)) {
         agent_log().warn("[agent] skipping unsafe skill file skill={} path={}", skill.name, asset.path);
         continue;
       }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "base/text/utf8.h"
-#include "commands/agent/skill_path.h"
+#include "store/common/skill_path.h"
 
 namespace store::commands {
 namespace {
@@ -100,7 +100,7 @@ bool is_real_folder(const fs::directory_entry& entry) {
 base::Result<fs::path, StoreError> skill_file_path(const fs::path& skills, std::string_view skill,
                                                    std::string_view path) {
   TRY_VOID(check_path_segment(skill));
-  if (!::commands::agent::is_safe_skill_path(path)) return base::Err(io(fmt::format("invalid skill file path: {}", path)));
+  if (!::store::is_safe_skill_path(path)) return base::Err(io(fmt::format("invalid skill file path: {}", path)));
   fs::path out = skills / std::string(skill);
   std::size_t start = 0;
   while (true) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace commands::agent {
+namespace store {
 
 // A relative path of 1 to 200 bytes: no backslash, no leading "/", 1 to 3 components
 // separated by "/", each 1 to 64 bytes of ASCII letters, digits, ".", "_" and "-",
@@ -12,4 +12,4 @@ namespace commands::agent {
 // first dot is no reserved device name (con, prn, aux, nul, com1-9, lpt1-9, any case).
 bool is_safe_skill_path(std::string_view path);
 
-}  // namespace commands::agent
+}  // namespace store

@@ -1,5 +1,5 @@
 // The skill file path check.
-#include "commands/agent/skill_path.h"
+#include "store/common/skill_path.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(SkillPath, AcceptsPlainRelativePathsOfUpToThreeComponents) {
       "SKILL.md", "a", "docs/intro.md", "a/b/c.txt", "x_y-z.1.md", "con-notes.md", "com10.md", "lpt0",
       ".hidden", "a..b", std::string(64, 'a'), std::string(64, 'a') + "/" + std::string(64, 'b') + "/" + std::string(64, 'c'),
   };
-  for (const auto& path : accepted) EXPECT_TRUE(commands::agent::is_safe_skill_path(path)) << path;
+  for (const auto& path : accepted) EXPECT_TRUE(store::is_safe_skill_path(path)) << path;
 }
 
 TEST(SkillPath, RefusesEverythingElse) {
@@ -22,7 +22,7 @@ TEST(SkillPath, RefusesEverythingElse) {
       std::string(65, 'a'), std::string(64, 'a') + "/" + std::string(64, 'b') + "/" + std::string(64, 'c') + "x/",
       std::string(201, 'a'), "a:b", "a*b",
   };
-  for (const auto& path : refused) EXPECT_FALSE(commands::agent::is_safe_skill_path(path)) << path;
+  for (const auto& path : refused) EXPECT_FALSE(store::is_safe_skill_path(path)) << path;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The skill file path check.
-#include "commands/agent/skill_path.h"
+#include "store/common/skill_path.h"
 
 #include <array>
 #include <string>
 
-namespace commands::agent {
+namespace store {
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 200;
@@ -59,4 +59,4 @@ bool is_safe_skill_path(std::string_view path) {
   }
 }
 
-}  // namespace commands::agent
+}  // namespace store
