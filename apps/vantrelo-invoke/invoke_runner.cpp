@@ -5,6 +5,7 @@
 
 #include "base/log/log.h"
 #include "app/composition.h"
+#include "app/updater_config.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/updater/updater_config.h"
 #include "platform/processes/process_groups.h"
@@ -30,7 +31,7 @@ namespace {
 // Developers point the updater at a test release server and key; the desktop program
 // itself reads no such variables.
 std::shared_ptr<commands::updater::UpdaterConfig> dev_updater_config() {
-  auto config = std::make_shared<commands::updater::UpdaterConfig>(commands::updater::updater_config_from(shell::built_in_config()));
+  auto config = std::make_shared<commands::updater::UpdaterConfig>(app::updater_config_from(shell::built_in_config()));
   if (const char* endpoint = std::getenv("VANTRELO_DESKTOP_UPDATER_ENDPOINT"); endpoint && *endpoint) {
     config->endpoints = {endpoint};
   }

@@ -1,6 +1,9 @@
 #include "app/composition.h"
 
 #include <chrono>
+#include <string>
+
+#include "app/updater_config.h"
 
 #include "columnar/commands/register_commands.h"
 #include "commands/agent/register_commands.h"
@@ -13,9 +16,24 @@
 #include "commands/updater/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
+#include "shell/config/app_config.h"
 #include "store/commands/register_commands.h"
 
 namespace app {
+namespace {
+
+// The secrets are kept under the application identifier of the registered configuration.
+std::string secret_service(framework::AppHandle& app) {
+  const auto config = app.state_ptr<shell::AppConfig>();
+  return config && !config->identifier.empty() ? config->identifier : shell::kIdentifier;
+}
+
+commands::updater::UpdaterConfig updater_config(framework::AppHandle& app) {
+  const auto config = app.state_ptr<shell::AppConfig>();
+  return config ? updater_config_from(*config) : commands::updater::UpdaterConfig{};
+}
+
+}  // namespace
 
 base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs) {
   // The configuration, the main window's flags and the child process groups come
@@ -26,10 +44,10 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // the tool-server state; then from the data folders the updater, column-cache,
   // store, browser, harness and agent-session states,
   // e.g. TRY_VOID(store::register_state(app, dirs));
-  commands::ai::register_state(app);
+  commands::ai::register_state(app, secret_service(app));
   commands::files::register_state(app);
   commands::mcp::register_state(app);
-  commands::updater::register_state(app, dirs);
+  commands::updater::register_state(app, dirs, updater_config(app));
   columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
   commands::browser::register_state(app, dirs);

@@ -18,7 +18,6 @@
 #include "commands/ai/secret_commands.h"
 #include "framework/core/channel.h"
 #include "platform/secrets/open_credential_store.h"
-#include "shell/config/app_config.h"
 
 namespace commands::ai {
 namespace {
@@ -132,11 +131,10 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("secret_delete", ipc::ExecMode::Async, key_command(secret_delete));
 }
 
-void register_state(framework::AppHandle& app) {
+void register_state(framework::AppHandle& app, std::string secret_service) {
   app.manage(std::make_shared<AiState>());
-  const auto config = app.state_ptr<shell::AppConfig>();
-  std::string service = config && !config->identifier.empty() ? config->identifier : shell::kIdentifier;
-  app.manage(std::make_shared<SecretsState>(SecretsState{platform::secrets::open_credential_store(), std::move(service)}));
+  app.manage(std::make_shared<SecretsState>(
+      SecretsState{platform::secrets::open_credential_store(), std::move(secret_service)}));
 }
 
 }  // namespace commands::ai

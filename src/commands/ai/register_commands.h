@@ -2,6 +2,8 @@
 // secrets commands) and the shared states they use.
 #pragma once
 
+#include <string>
+
 #include "framework/core/app_handle.h"
 #include "ipc/command_table.h"
 
@@ -10,8 +12,7 @@ namespace commands::ai {
 void register_commands(ipc::CommandTable& table);
 
 // Registers commands::ai::AiState and the secrets' credential store, whose entries are
-// kept under the application identifier of the registered configuration; before any
-// command can run.
-void register_state(framework::AppHandle& app);
+// kept under `secret_service` (the application identifier); before any command can run.
+void register_state(framework::AppHandle& app, std::string secret_service);
 
 }  // namespace commands::ai

@@ -7,7 +7,6 @@
 #include "commands/updater/check_for_update.h"
 #include "commands/updater/staged_update.h"
 #include "ipc/errors/ipc_error.h"
-#include "shell/config/app_config.h"
 
 namespace commands::updater {
 namespace {
@@ -51,11 +50,8 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("restart_to_update", ipc::ExecMode::Async, restart_to_update_body);
 }
 
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
-  if (!app.state_ptr<UpdaterConfig>()) {
-    auto config = app.state_ptr<shell::AppConfig>();
-    app.manage(std::make_shared<UpdaterConfig>(config ? updater_config_from(*config) : UpdaterConfig{}));
-  }
+void register_state(framework::AppHandle& app, const paths::AppDirs& dirs, UpdaterConfig config) {
+  if (!app.state_ptr<UpdaterConfig>()) app.manage(std::make_shared<UpdaterConfig>(std::move(config)));
   if (!app.state_ptr<StagedUpdateState>()) {
     app.manage(std::make_shared<StagedUpdateState>(dirs.local / kUpdatesDirName));
   }

@@ -1,6 +1,6 @@
 // What the update check needs to know: where to ask, which key signs releases, and
-// what this build is. Built from the configuration's "updater" section; a developer
-// tool may register its own in its place.
+// what this build is. The composition root builds it from the configuration's "updater"
+// section; a developer tool may register its own in its place.
 #pragma once
 
 #include <chrono>
@@ -9,9 +9,6 @@
 
 namespace framework {
 class AppHandle;
-}
-namespace shell {
-struct AppConfig;
 }
 
 namespace commands::updater {
@@ -29,7 +26,5 @@ struct UpdaterConfig {
   std::chrono::milliseconds check_timeout = CHECK_TIMEOUT;
   std::chrono::milliseconds download_timeout = DOWNLOAD_TIMEOUT;
 };
-
-UpdaterConfig updater_config_from(const shell::AppConfig& config);
 
 }  // namespace commands::updater

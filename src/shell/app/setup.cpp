@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "app/composition.h"
+#include "app/updater_config.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
 #include "commands/updater/staged_update.h"
@@ -42,7 +43,7 @@ void create_data_folders(const paths::AppDirs& dirs) {
 int setup(void* data) {
   auto& d = *static_cast<Desktop*>(data);
   // First of all: a staged installer may start here and end the process.
-  d.app->manage(commands::updater::apply_staged_update(commands::updater::updater_config_from(*d.config), d.dirs.local,
+  d.app->manage(commands::updater::apply_staged_update(::app::updater_config_from(*d.config), d.dirs.local,
                                                        d.args.size() > 1));
   register_deep_links(d);
   prepare_cmap_resources(d.executable);

@@ -46,7 +46,7 @@ class AiCommands : public ::testing::Test {
   AiCommands() : app_({2, 2}) {
     // Secrets stay in memory, away from any keyring of the machine.
     ::setenv("VANTRELO_CREDENTIAL_STORE", "memory", 1);
-    commands::ai::register_state(app_);
+    commands::ai::register_state(app_, "com.vantrelo.desktop");
     auto table = std::make_shared<ipc::CommandTable>();
     commands::ai::register_commands(*table);
     dispatcher_ = std::make_unique<ipc::Dispatcher>(app_, table);

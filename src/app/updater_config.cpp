@@ -1,11 +1,9 @@
-#include "commands/updater/updater_config.h"
+#include "app/updater_config.h"
 
-#include "shell/config/app_config.h"
+namespace app {
 
-namespace commands::updater {
-
-UpdaterConfig updater_config_from(const shell::AppConfig& config) {
-  UpdaterConfig out;
+commands::updater::UpdaterConfig updater_config_from(const shell::AppConfig& config) {
+  commands::updater::UpdaterConfig out;
   out.current_version = config.version.empty() ? shell::kVersion : config.version;
   auto section = shell::plugin_section(config, "updater");
   if (!section.is_object()) return out;
@@ -18,4 +16,4 @@ UpdaterConfig updater_config_from(const shell::AppConfig& config) {
   return out;
 }
 
-}  // namespace commands::updater
+}  // namespace app
