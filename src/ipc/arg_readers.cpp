@@ -195,12 +195,4 @@ ArgResult<framework::Channel> channel_arg_from_command(const CommandArgItem& ite
   return framework::Channel(*id, item.message.webview);
 }
 
-ArgResult<std::vector<columnar::ManifestEntry>> manifest_entries_arg_from_command(const CommandArgItem& item) {
-  TRY_ASSIGN(const Json* v, raw_arg_from_command(item));
-  if (!v) return base::Err(missing_key_error(item));
-  auto entries = columnar::manifest_entries_from_value(*v);
-  if (!entries.ok()) return base::Err(arg_error(item, entries.error()));
-  return std::move(entries).value();
-}
-
 }  // namespace ipc

@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "columnar/records.h"
 #include "framework/core/channel.h"
 #include "framework/core/invoke.h"
 #include "ipc/errors/ipc_error.h"
@@ -45,8 +44,6 @@ ArgResult<std::optional<std::map<std::string, std::string>>> optional_string_map
     const CommandArgItem& item);
 ArgResult<std::vector<std::string>> string_list_arg_from_command(const CommandArgItem& item);
 ArgResult<framework::Bytes> bytes_arg_from_command(const CommandArgItem& item);
-// A required list of manifest entries; one element that does not read fails the whole list.
-ArgResult<std::vector<columnar::ManifestEntry>> manifest_entries_arg_from_command(const CommandArgItem& item);
 // Binds the channel to the calling webview.
 ArgResult<framework::Channel> channel_arg_from_command(const CommandArgItem& item);
 

@@ -59,9 +59,6 @@ class Call {
     return string_list_arg_from_command(item(key));
   }
   ArgResult<framework::Bytes> bytes_arg(std::string_view key) const { return bytes_arg_from_command(item(key)); }
-  ArgResult<std::vector<columnar::ManifestEntry>> manifest_entries_arg(std::string_view key) const {
-    return manifest_entries_arg_from_command(item(key));
-  }
   ArgResult<framework::Channel> channel_arg(std::string_view key) const { return channel_arg_from_command(item(key)); }
   ArgResult<const nlohmann::ordered_json*> raw_arg(std::string_view key) const { return raw_arg_from_command(item(key)); }
 

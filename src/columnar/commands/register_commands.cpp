@@ -13,6 +13,7 @@
 #include "columnar/commands/columnar_revalidate.h"
 #include "columnar/commands/columnar_status.h"
 #include "columnar/commands/columnar_sync_manifest.h"
+#include "columnar/commands/manifest_entries_arg.h"
 #include "framework/core/channel.h"
 #include "ipc/errors/ipc_error.h"
 
@@ -91,7 +92,7 @@ void sync_body(ipc::Call& call, framework::InvokeResolver resolver) {
   COLUMNAR_ARG(auto state, managed_state(call));
   COLUMNAR_ARG(auto database, call.string_arg("database"));
   COLUMNAR_ARG(auto version, call.i64_arg("exportVersion"));
-  COLUMNAR_ARG(auto entries, call.manifest_entries_arg("entries"));
+  COLUMNAR_ARG(auto entries, manifest_entries_arg(call, "entries"));
   COLUMNAR_ARG(auto prefetch, call.string_list_arg("prefetch"));
   COLUMNAR_ARG(auto channel, call.channel_arg("onEvent"));
   answer_on_blocking_pool(call.app(), std::move(resolver),
@@ -107,7 +108,7 @@ void revalidate_body(ipc::Call& call, framework::InvokeResolver resolver) {
   COLUMNAR_ARG(auto state, managed_state(call));
   COLUMNAR_ARG(auto database, call.string_arg("database"));
   COLUMNAR_ARG(auto version, call.i64_arg("exportVersion"));
-  COLUMNAR_ARG(auto entries, call.manifest_entries_arg("entries"));
+  COLUMNAR_ARG(auto entries, manifest_entries_arg(call, "entries"));
   COLUMNAR_ARG(auto force, call.optional_bool_arg("force"));
   COLUMNAR_ARG(auto channel, call.channel_arg("onEvent"));
   answer_on_blocking_pool(call.app(), std::move(resolver),
