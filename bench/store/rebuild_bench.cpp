@@ -13,8 +13,8 @@
 
 #include "columnar/collection.h"
 #include "columnar/columnar_state.h"
+#include "columnar/export/rebuild_commands.h"
 #include "document_generator.h"
-#include "store/exporter/rebuild_commands.h"
 #include "store/state/database_files.h"
 #include "store/state/startup.h"
 

@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "columnar/commands/register_commands.h"
+#include "columnar/export/rebuild_commands.h"
 #include "commands/agent/register_commands.h"
 #include "commands/ai/cli_commands.h"
 #include "commands/ai/register_commands.h"
@@ -13,7 +14,6 @@
 #include "commands/updater/register_commands.h"
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
-#include "store/exporter/rebuild_commands.h"
 
 namespace app {
 

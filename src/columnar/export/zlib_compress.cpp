@@ -1,4 +1,4 @@
-#include "store/exporter/zlib_compress.h"
+#include "columnar/export/zlib_compress.h"
 
 #include <array>
 #include <string>

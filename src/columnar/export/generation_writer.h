@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "base/result.h"
+#include "columnar/export/zlib_compress.h"
 #include "columnar/generation_guards.h"
 #include "columnar/records.h"
 #include "ipc/errors/store_error.h"
 #include "patent-document-model/kinds/document_kind.h"
 #include "store/exporter/record_column_cells.h"
-#include "store/exporter/zlib_compress.h"
 
 namespace store::exporter {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "columnar/export/generation_reader.h"
+#include "columnar/export/rebuild_commands.h"
 #include "columnar/support/loopback_server.h"
-#include "store/exporter/generation_reader.h"
-#include "store/exporter/rebuild_commands.h"
 #include "store/state/database_files.h"
 #include "store/state/startup.h"
 #include "store/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "store/exporter/rebuild_commands.h"
+#include "columnar/export/rebuild_commands.h"
 
 #include <mutex>
 #include <system_error>
@@ -7,11 +7,11 @@
 
 #include "base/log/log.h"
 #include "columnar/atomic_write.h"
+#include "columnar/export/generation_writer.h"
 #include "columnar/fetch/transfer.h"
 #include "patent-document-model/parse_patent_document.h"
 #include "store/common/clock.h"
 #include "store/common/path_segment.h"
-#include "store/exporter/generation_writer.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/export_bookkeeping.h"
 #include "store/registry/databases.h"

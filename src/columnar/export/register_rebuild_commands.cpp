@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "columnar/export/rebuild_commands.h"
 #include "framework/core/app_handle.h"
 #include "ipc/errors/ipc_error.h"
-#include "store/exporter/rebuild_commands.h"
 
 namespace store::exporter {
 namespace {

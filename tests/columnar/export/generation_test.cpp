@@ -2,9 +2,9 @@
 // lines, the records, promotion and collection, and ids that would split a line.
 #include <gtest/gtest.h>
 
+#include "columnar/export/generation_reader.h"
+#include "columnar/export/generation_writer.h"
 #include "columnar/record_files.h"
-#include "store/exporter/generation_writer.h"
-#include "store/exporter/generation_reader.h"
 #include "store/support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "store/exporter/generation_writer.h"
+#include "columnar/export/generation_writer.h"
 
 #include <optional>
 
