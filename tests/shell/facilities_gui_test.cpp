@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 
 #include <filesystem>
-#include <map>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -24,6 +23,7 @@
 #include "framework/core/fake_webview.h"
 #include "framework/core/permissions.h"
 #include "framework/gtk/serial_executor.h"
+#include "framework/gtk/support/page_reports.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
 #include "shell/app/navigation_policy.h"
@@ -42,12 +42,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr guint kRunTimeoutMs = 90000;
-
-struct Reports {
-  std::mutex mutex;
-  std::map<std::string, std::pair<bool, std::string>> entries;
-  int done = 0;
-};
 
 int free_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -106,37 +100,17 @@ struct HttpsServer {
   std::string cert() const { return (dir / "cert.pem").string(); }
 };
 
-std::shared_ptr<ipc::CommandTable> table_with_report(Reports& reports) {
+// The run ends once both pages ("main" and "second") have reported they are done.
+std::shared_ptr<ipc::CommandTable> table_with_report(gui_test::PageReports& reports) {
   auto table = std::make_shared<ipc::CommandTable>();
   shell::register_commands(*table);
-  table->add("report", ipc::ExecMode::Sync, [&reports](ipc::Call& call) -> ipc::CommandResult {
-    TRY_ASSIGN(auto name, call.string_arg("name"));
-    TRY_ASSIGN(auto ok, call.bool_arg("ok"));
-    TRY_ASSIGN(auto detail, call.string_arg("detail"));
-    std::lock_guard lock(reports.mutex);
-    reports.entries[name] = {ok, detail};
-    if (name.ends_with(":done") && ++reports.done == 2) {
-      g_idle_add([](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      }, nullptr);
-    }
-    return ipc::CommandOutput();
+  gui_test::add_report_command(*table, reports, [done = 0](const std::string& name) mutable {
+    return name.ends_with(":done") && ++done == 2;
   });
   return table;
 }
 
-bool run_loop(guint timeout_ms) {
-  bool timed_out = false;
-  guint timer = g_timeout_add(timeout_ms, [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, &timed_out);
-  gtk_main();
-  if (!timed_out) g_source_remove(timer);
-  return !timed_out;
-}
+bool run_loop(guint timeout_ms) { return gui_test::run_main_loop(timeout_ms); }
 
 // Main thread: the value of a script's expression in the view, as text.
 std::string evaluate(WebKitWebView* view, const char* script) {
@@ -168,7 +142,7 @@ TEST(FacilitiesGui, GrantsScopesAndTheTableThroughRealWindows) {
   ASSERT_GT(https.pid, 0) << "openssl could not start the HTTPS server";
   shell_test::LoopbackHttpServer http([](const std::string&) { return shell_test::http_response(200, "plain"); });
 
-  Reports reports;
+  gui_test::PageReports reports;
   framework::AppHandle app;
   shell::register_states(app);
   ipc::Dispatcher dispatcher(app, table_with_report(reports));
@@ -242,16 +216,12 @@ TEST(FacilitiesGui, GrantsScopesAndTheTableThroughRealWindows) {
   second->close();
 
   ASSERT_TRUE(finished) << "the pages did not finish";
-  std::lock_guard lock(reports.mutex);
-  EXPECT_EQ(reports.entries.count("main:failure") + reports.entries.count("second:failure"), 0u)
-      << reports.entries["main:failure"].second << reports.entries["second:failure"].second;
-  for (const char* check : {"main:set_size", "main:https", "main:http_loopback", "main:http_other",
-                            "main:opener_mailto", "main:opener_file", "main:missing", "main:get_config", "main:os",
-                            "main:menu", "main:iframe", "second:set_size", "second:missing", "second:get_config"}) {
-    auto it = reports.entries.find(check);
-    ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
-    EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;
-  }
+  gui_test::expect_reports_passed(
+      reports,
+      {"main:set_size", "main:https", "main:http_loopback", "main:http_other", "main:opener_mailto", "main:opener_file",
+       "main:missing", "main:get_config", "main:os", "main:menu", "main:iframe", "second:set_size", "second:missing",
+       "second:get_config"},
+      {"main:failure", "second:failure"});
   EXPECT_EQ(opened, std::vector<std::string>{"mailto:someone@example.com"});
   EXPECT_EQ(bridge_elsewhere, "undefined");
   std::filesystem::remove_all(data);

@@ -2,8 +2,6 @@
 // bodies, receives channel messages and events in order, is refused without the
 // bridge's key, runs under the packed content security policy, and samples the
 // screen under its own window.
-#include <map>
-#include <mutex>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/off_main.h"
 #include "framework/gtk/serial_executor.h"
+#include "framework/gtk/support/page_reports.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
 #include "shell/commands/shell_commands.h"
@@ -27,12 +26,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr guint kRunTimeoutMs = 90000;
 
-struct Reports {
-  std::mutex mutex;
-  std::map<std::string, std::pair<bool, std::string>> entries;
-};
-
-std::shared_ptr<ipc::CommandTable> test_table(Reports& reports) {
+std::shared_ptr<ipc::CommandTable> test_table(gui_test::PageReports& reports) {
   auto table = std::make_shared<ipc::CommandTable>();
   shell::register_commands(*table);
   table->add("echo", ipc::ExecMode::Sync, [](ipc::Call& call) -> ipc::CommandResult {
@@ -61,22 +55,7 @@ std::shared_ptr<ipc::CommandTable> test_table(Reports& reports) {
     call.app().emit("test://ping", Json{{"n", 7}});
     return ipc::CommandOutput();
   });
-  table->add("report", ipc::ExecMode::Sync, [&reports](ipc::Call& call) -> ipc::CommandResult {
-    TRY_ASSIGN(auto name, call.string_arg("name"));
-    TRY_ASSIGN(auto ok, call.bool_arg("ok"));
-    TRY_ASSIGN(auto detail, call.string_arg("detail"));
-    {
-      std::lock_guard lock(reports.mutex);
-      reports.entries[name] = {ok, detail};
-    }
-    if (name == "done") {
-      g_idle_add([](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      }, nullptr);
-    }
-    return ipc::CommandOutput();
-  });
+  gui_test::add_report_command(*table, reports, [](const std::string& name) { return name == "done"; });
   return table;
 }
 
@@ -85,7 +64,7 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
   std::filesystem::path data = ::mkdtemp(tmpl);
 
-  Reports reports;
+  gui_test::PageReports reports;
   framework::AppHandle app;
   shell::register_states(app);
   ipc::Dispatcher dispatcher(app, test_table(reports));
@@ -113,27 +92,16 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   ASSERT_TRUE(window->set_outer_position({0, 0}).ok());
   ASSERT_TRUE(window->show().ok());
 
-  bool timed_out = false;
-  guint timer = g_timeout_add(kRunTimeoutMs, [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, &timed_out);
-  gtk_main();
-  if (!timed_out) g_source_remove(timer);
+  const bool finished = gui_test::run_main_loop(kRunTimeoutMs);
   commands.stop();
   app.shutdown();
   window->close();
   std::filesystem::remove_all(data);
 
-  ASSERT_FALSE(timed_out) << "the page did not finish";
-  std::lock_guard lock(reports.mutex);
-  EXPECT_EQ(reports.entries.count("failure"), 0u) << reports.entries["failure"].second;
-  for (const char* check : {"json", "raw", "header", "channel", "event", "unknown", "deep", "refused", "csp", "sample"}) {
-    auto it = reports.entries.find(check);
-    ASSERT_NE(it, reports.entries.end()) << check << " was not reported";
-    EXPECT_TRUE(it->second.first) << check << ": " << it->second.second;
-  }
+  ASSERT_TRUE(finished) << "the page did not finish";
+  gui_test::expect_reports_passed(
+      reports, {"json", "raw", "header", "channel", "event", "unknown", "deep", "refused", "csp", "sample"},
+      {"failure"});
 }
 
 }  // namespace
