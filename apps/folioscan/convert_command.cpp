@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -94,6 +97,56 @@ std::optional<std::string> write_atomically(const fs::path& out, const std::stri
   return std::nullopt;
 }
 
+// "2, 5-7": page numbers from 1, runs of three or more as ranges.
+std::string page_runs(const std::vector<std::uint32_t>& pages) {
+  std::string out;
+  for (std::size_t i = 0; i < pages.size();) {
+    std::size_t j = i;
+    while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(pages[i]);
+    if (j >= i + 2) {
+      out += "-" + std::to_string(pages[j]);
+    } else if (j == i + 1) {
+      out += ", " + std::to_string(pages[j]);
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+// "pages 2, 5 need recognition (scanned)": the selected pages whose text the
+// Markdown leaves out, grouped by their class ("no usable text" for a page
+// without one).
+std::optional<std::string> recognition_note(const ConversionResult& result) {
+  std::map<std::string, std::vector<std::uint32_t>> by_class;
+  std::set<std::uint32_t> all;
+  for (const auto& page : result.pages) {
+    if (!page.needs_ocr) continue;
+    const std::uint32_t number = page.page_index + 1;
+    if (!all.insert(number).second) continue;
+    std::string why = page.page_class.value_or("no usable text");
+    std::replace(why.begin(), why.end(), '_', ' ');
+    by_class[why].push_back(number);
+  }
+  if (all.empty()) return std::nullopt;
+  std::string note = (all.size() == 1 ? "page " : "pages ") +
+                     page_runs(std::vector<std::uint32_t>(all.begin(), all.end())) +
+                     (all.size() == 1 ? " needs" : " need") + " recognition (";
+  if (by_class.size() == 1) {
+    note += by_class.begin()->first;
+  } else {
+    bool first = true;
+    for (auto& [why, pages] : by_class) {
+      if (!first) note += "; ";
+      first = false;
+      std::sort(pages.begin(), pages.end());
+      note += why + ": " + page_runs(pages);
+    }
+  }
+  return note + ")";
+}
+
 // "\r12/40 pages", redrawn in place; cleared at the end.
 struct Progress {
   bool on = ::isatty(STDERR_FILENO) == 1;
@@ -117,11 +170,12 @@ int run_convert(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
-      pages_wanted = parse_pages(argv[++i]);
-      if (!pages_wanted) {
-        std::fprintf(stderr, "folioscan convert: bad page list '%s'\n", argv[i]);
+      auto parsed = parse_pages(argv[++i]);
+      if (!parsed.ok()) {
+        std::fprintf(stderr, "folioscan convert: %s\n", bad_page_list(argv[i], parsed.error()).c_str());
         return 2;
       }
+      pages_wanted = std::move(parsed.value());
     } else if (a == "-o" && i + 1 < argc) {
       out_path = argv[++i];
     } else if (a == "--page-markers") {
@@ -146,8 +200,10 @@ int run_convert(int argc, char** argv) {
   if (std::string_view(file) == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return fail(name + ": is a folder, not a PDF file");
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(name + ": cannot open the file");
+    if (!in) return fail(name + ": cannot open the file: " + std::strerror(errno));
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) return fail(name + ": cannot read the file");
   }
@@ -175,6 +231,9 @@ int run_convert(int argc, char** argv) {
     const auto* parse = std::get_if<PdfError::Parse>(&result.error().kind);
     return fail(name + ": " + (parse && !json ? parse->message : result.error().fmt()));
   }
+  // The Markdown leaves such pages out; say so, so that an empty or short
+  // output is not taken for the whole document.
+  if (const auto note = recognition_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
   // With --json the whole result record, page verdicts included.
   const std::string text = json ? conversion_to_json(*result).dump() + "\n" : joined_pages(*result, markers);
   if (out_path) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands.h"
 #include "document_input.h"
@@ -72,11 +73,12 @@ int run_dump_items(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
-      pages_wanted = parse_pages(argv[++i]);
-      if (!pages_wanted) {
-        std::fprintf(stderr, "folioscan dump-items: bad page list '%s'\n", argv[i]);
+      auto parsed = parse_pages(argv[++i]);
+      if (!parsed.ok()) {
+        std::fprintf(stderr, "folioscan dump-items: %s\n", bad_page_list(argv[i], parsed.error()).c_str());
         return 2;
       }
+      pages_wanted = std::move(parsed.value());
     } else if (a == "--glyph-records") {
       glyph_records = true;
     } else if (a == "--lines") {

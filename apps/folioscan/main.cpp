@@ -50,9 +50,10 @@ int main(int argc, char** argv) {
   }
   for (const auto& s : kSubcommands) {
     if (std::strcmp(argv[1], s.name) == 0) {
+      // The whole usage, so that the other subcommands are found from any.
       for (int i = 2; i < argc; ++i) {
         if (asks_for_help(argv[i])) {
-          std::fprintf(stdout, "usage: folioscan %s %s\n", s.name, s.help);
+          print_usage(stdout);
           return 0;
         }
       }

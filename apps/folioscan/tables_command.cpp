@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -125,11 +126,12 @@ int run_tables(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
-      pages_wanted = parse_pages(argv[++i]);
-      if (!pages_wanted) {
-        std::fprintf(stderr, "folioscan tables: bad page list '%s'\n", argv[i]);
+      auto parsed = parse_pages(argv[++i]);
+      if (!parsed.ok()) {
+        std::fprintf(stderr, "folioscan tables: %s\n", bad_page_list(argv[i], parsed.error()).c_str());
         return 2;
       }
+      pages_wanted = std::move(parsed.value());
     } else if (a == "--tagged") {
       tagged = true;
     } else if (!file && !a.empty() && a[0] != '-') {

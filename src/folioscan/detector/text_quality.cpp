@@ -1,8 +1,12 @@
 // Text-quality verdicts; see text_quality.h.
 #include "folioscan/detector/text_quality.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "base/text/unicode_space.h"
 #include "folioscan/common/float_orderings.h"
@@ -29,6 +33,14 @@ constexpr std::uint64_t kMinLettersToJudge = 200;
 constexpr double kMaxGarbledVowelShare = 0.3;
 constexpr double kMaxSubstitutedEnglishSimilarity = 0.6;
 constexpr double kMinSubstitutedShapeSimilarity = 0.9;
+// Letters are judged in words of at least this many: shorter runs are
+// mostly the variables and indices of mathematics, which skew the letter
+// profile of any language.
+constexpr std::size_t kMinJudgedWordLetters = 3;
+// A text with at least one accented Latin letter per this many ASCII letters
+// is written in another Latin language (German, French, Spanish, ...), whose
+// letter profile is not English to begin with.
+constexpr std::uint64_t kLettersPerAccentedLatin = 100;
 // With fewer letter pairs the case-flip share is noise.
 constexpr std::uint64_t kMaxPairsIgnoringCaseFlips = 99;
 constexpr double kMinCaseFlipShare = 0.1;
@@ -74,6 +86,18 @@ constexpr std::uint64_t kFewItemsPer10k = 500;
 constexpr std::uint64_t kLongReplacementRun = 8;
 constexpr std::uint64_t kLongRunPer10k = 250;
 
+// The Markdown emphasis and script tags the converter writes; they are
+// markup, neither letters nor symbols of the text.
+constexpr std::array<std::string_view, 8> kMarkupTags = {"<sub>", "</sub>", "<sup>", "</sup>",
+                                                         "<u>",   "</u>",   "<s>",   "</s>"};
+
+std::size_t markup_tag_at(std::string_view text, std::size_t at) {
+  if (text[at] != '<') return 0;
+  for (const std::string_view tag : kMarkupTags)
+    if (text.substr(at, tag.size()) == tag) return tag.size();
+  return 0;
+}
+
 template <typename F>
 void for_each_char(std::string_view text, F&& f) {
   for (std::size_t i = 0; i < text.size();) {
@@ -99,6 +123,13 @@ constexpr bool is_vowel(char32_t lower) {
 // Characters that a table of symbols and rules is made of in Markdown.
 constexpr bool is_markdown_mark(char32_t c) { return c == '#' || c == '*' || c == '-' || c == '|'; }
 constexpr bool is_fill_char(char32_t c) { return c == '.' || c == '_' || c == kMiddleDot; }
+
+// Operators, relations, arrows and the other signs of mathematical notation
+// beyond ASCII: formulas are full of them and are no punctuation soup.
+bool is_math_notation(char32_t c) {
+  return c >= 0x80 && (u_charType(static_cast<UChar32>(c)) == U_MATH_SYMBOL || (c >= 0x2190 && c <= 0x23FF) ||
+                       (c >= 0x25A0 && c <= 0x25FF) || (c >= 0x27C0 && c <= 0x2BFF) || (c >= 0x2032 && c <= 0x2037));
+}
 
 // ASCII letters and digits, Alphabetic from U+00AA and Numeric from U+00B2 up.
 bool is_alphanumeric(char32_t c) {
@@ -188,29 +219,44 @@ bool item_flags_page(std::string_view trimmed) {
 }  // namespace
 
 void LetterStats::add_text(std::string_view text) {
-  char32_t previous = 0;  // 0: the previous character was no ASCII letter
-  for_each_char(text, [&](char32_t c) {
-    if (is_ascii_letter(c)) {
+  // Runs of ASCII letters, counted once they prove long enough to be words.
+  const auto add_run = [&](std::string_view run) {
+    if (run.size() < kMinJudgedWordLetters) return;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const char32_t c = static_cast<unsigned char>(run[i]);
       const char32_t lower = is_ascii_upper(c) ? c - 'A' + 'a' : c;
       ++letter_counts[lower - 'a'];
       ++letters;
       if (is_vowel(lower)) ++vowels;
-      if (previous != 0) {
-        ++letter_pairs;
-        if (is_ascii_upper(c) && is_ascii_lower(previous)) ++case_flips;
-      }
-      previous = c;
-      return;
+      if (i == 0) continue;
+      ++letter_pairs;
+      if (is_ascii_upper(c) && is_ascii_lower(static_cast<unsigned char>(run[i - 1]))) ++case_flips;
     }
-    previous = 0;
-    if (c >= 0xAA && folioscan::text::is_letter(c)) {
-      if (is_accented_latin(c)) {
-        ++accented_latin;
-      } else {
-        ++other_script;
+  };
+  std::size_t run_start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (is_ascii_letter_byte(text[i])) {
+      ++i;
+      continue;
+    }
+    add_run(text.substr(run_start, i - run_start));
+    if (const std::size_t tag = markup_tag_at(text, i)) {
+      i += tag;
+    } else {
+      const auto [c, len] = base::text::decode_at(text, i);
+      i += len;
+      if (c >= 0xAA && folioscan::text::is_letter(c)) {
+        if (is_accented_latin(c)) {
+          ++accented_latin;
+        } else {
+          ++other_script;
+        }
       }
     }
-  });
+    run_start = i;
+  }
+  add_run(text.substr(run_start));
 }
 
 double LetterStats::english_similarity() const {
@@ -231,8 +277,9 @@ bool LetterStats::is_garbled() const {
   if (letters < kMinLettersToJudge) return false;
   if (other_script > letters + accented_latin) return false;
   if (static_cast<double>(vowels) / static_cast<double>(letters) > kMaxGarbledVowelShare) return false;
-  const bool substitution =
-      english_similarity() < kMaxSubstitutedEnglishSimilarity && shape_similarity() >= kMinSubstitutedShapeSimilarity;
+  const bool other_latin_language = accented_latin * kLettersPerAccentedLatin >= letters;
+  const bool substitution = !other_latin_language && english_similarity() < kMaxSubstitutedEnglishSimilarity &&
+                            shape_similarity() >= kMinSubstitutedShapeSimilarity;
   if (letter_pairs <= kMaxPairsIgnoringCaseFlips) return substitution;
   return static_cast<double>(case_flips) >= kMinCaseFlipShare * static_cast<double>(letter_pairs) || substitution;
 }
@@ -266,19 +313,30 @@ bool dollar_glyph_text(std::string_view text) {
 bool mostly_symbols(std::string_view text) {
   std::uint64_t alphanumeric = 0, other = 0;
   for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t tag = markup_tag_at(text, i)) {
+      i += tag;
+      continue;
+    }
     const auto [c, len] = base::text::decode_at(text, i);
-    // The run of characters equal to c.
+    // The run of characters equal to c; a fill character's run may be
+    // spaced out (". . . ." is a typeset leader as much as "....").
     std::uint64_t run = 1;
     std::size_t next = i + len;
+    std::size_t end = next;
     while (next < text.size()) {
-      const auto [d, dlen] = base::text::decode_at(text, next);
+      auto [d, dlen] = base::text::decode_at(text, next);
+      std::size_t after = next + dlen;
+      if (is_fill_char(c) && is_white_space(d) && after < text.size()) {
+        std::tie(d, dlen) = base::text::decode_at(text, after);
+        after += dlen;
+      }
       if (d != c) break;
       ++run;
-      next += dlen;
+      next = end = after;
     }
-    i = next;
+    i = end;
     if (run > kMaxKeptFillRun && is_fill_char(c)) continue;
-    if (is_white_space(c) || is_markdown_mark(c)) continue;
+    if (is_white_space(c) || is_markdown_mark(c) || is_math_notation(c)) continue;
     (is_alphanumeric(c) ? alphanumeric : other) += run;
   }
   const std::uint64_t counted = alphanumeric + other;
@@ -303,7 +361,14 @@ bool looks_garbled(std::string_view text) {
 }
 
 bool shows_broken_encoding(std::string_view text) {
-  if (replacement_char_stats(text).count > 0) return true;
+  // A glyph or two without a mapping (a big operator of a formula, an odd
+  // symbol) loses those glyphs, not the page: the share decides, as it does
+  // for a page's items.
+  if (const ReplacementCharStats r = replacement_char_stats(text); r.count > 0) {
+    const std::uint64_t nonwhite = count_nonwhite(text);
+    if (nonwhite <= kMaxShortPageChars && r.longest_run >= kShortPageRun) return true;
+    if (r.count * kPer10kScale / nonwhite >= kManyItemsPer10k) return true;
+  }
   if (dollar_glyph_text(text)) return true;
   LetterStats stats;
   stats.add_text(text);

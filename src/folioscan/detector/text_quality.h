@@ -25,7 +25,9 @@ namespace folioscan::text_quality {
 // The class word a page gets when its text looks garbled.
 inline constexpr std::string_view kSuspectedGarbledText = "suspected_garbled_text";
 
-// Letter statistics of a text, for the letter-substitution test.
+// Letter statistics of a text, for the letter-substitution test. ASCII
+// letters count only in runs of three or more (words, not the variables and
+// indices of formulas); the converter's script and emphasis tags are skipped.
 struct LetterStats {
   std::array<std::uint32_t, 26> letter_counts{};  // ASCII letters case folded, "a" first
   std::uint64_t letters = 0;                      // ASCII letters
@@ -38,6 +40,8 @@ struct LetterStats {
   void add_text(std::string_view text);
   // Enough Latin letters, few vowels, and a frequency profile whose shape is
   // English while its letters are not (or frequent lower-to-upper case flips).
+  // A text with accented letters is another Latin language: its profile is
+  // no substitution of English.
   bool is_garbled() const;
   // Cosine of the letter frequencies against English letter by letter (1 when
   // there are no letters).
@@ -75,8 +79,9 @@ GarbledPages find_garbled_pages(std::span<const extractor::TextItem> items);
 // Verdicts over one text (the converter gives them a page's Markdown).
 bool looks_garbled(std::string_view text);
 bool shows_broken_encoding(std::string_view text);
-// Punctuation soup: more other characters than letters and digits, dot leaders,
-// fill lines and Markdown marks set aside.
+// Punctuation soup: more other characters than letters and digits, dot leaders
+// (spaced ones too), fill lines, Markdown marks and tags and mathematical
+// notation set aside.
 bool mostly_symbols(std::string_view text);
 
 ReplacementCharStats replacement_char_stats(std::string_view text);

@@ -199,19 +199,42 @@ bool is_page_number_text(std::string_view text_in) {
   return w.size() == 3 && ascii_digits(w[0]) && w[1] == "of" && ascii_digits(w[2]);
 }
 
-bool is_page_label(std::string_view t) {
-  if (is_page_number_text(t)) return true;
-  std::string u = ascii_lower(trim_ws(t));
-  if (u.rfind("page", 0) != 0) return false;
-  std::string_view rest = u;
-  rest.remove_prefix(4);
-  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+namespace {
+
+// Leading ASCII digits of `s`, removed from it; false when there are none.
+bool take_digits(std::string_view& s) {
   std::size_t d = 0;
-  while (d < rest.size() && rest[d] >= '0' && rest[d] <= '9') ++d;
-  if (d == 0) return false;
-  if (d == rest.size()) return true;
-  auto c = text::decode_utf8(rest.substr(d, 4));
-  return !c.empty() && base::text::is_white_space(c[0]);
+  while (d < s.size() && s[d] >= '0' && s[d] <= '9') ++d;
+  s.remove_prefix(d);
+  return d > 0;
+}
+
+// Leading white space of `s`, removed from it; false when there is none.
+bool take_space(std::string_view& s) {
+  const std::string_view rest = trim_ws_start(s);
+  const bool any = rest.size() < s.size();
+  s = rest;
+  return any;
+}
+
+}  // namespace
+
+// "page N" or "page N of M" and nothing more; a word or figure after the
+// number makes the line running text ("Page 3 shows ..."), never a label.
+bool is_page_label(std::string_view t) {
+  std::string u = ascii_lower(trim_ws(t));
+  std::string_view rest = u;
+  // Bare figures: "12", "- 12 -", "3 of 10".
+  if (rest.rfind("page", 0) != 0) return is_page_number_text(rest);
+  if (rest.back() == '.' || rest.back() == ',' || rest.back() == ':' || rest.back() == ';') rest.remove_suffix(1);
+  rest.remove_prefix(4);
+  take_space(rest);
+  if (!take_digits(rest)) return false;
+  if (rest.empty()) return true;
+  if (!take_space(rest) || rest.rfind("of", 0) != 0) return false;
+  rest.remove_prefix(2);
+  if (!take_space(rest) || !take_digits(rest)) return false;
+  return rest.empty();
 }
 
 std::vector<std::string_view> split_camel_case(std::string_view t) {

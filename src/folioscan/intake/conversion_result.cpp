@@ -45,7 +45,7 @@ PdfError PdfError::from_load_error(const pdf::PdfError& error) {
       return {Io{error.message}};
     case ReaderCode::DamagedPdf:
       if (is_header_damage(error.message)) return {NotPdf{"invalid PDF file header"}};
-      if (is_structure_damage(error.message)) return {InvalidStructure{}};
+      if (is_structure_damage(error.message)) return {InvalidStructure{error.message}};
       break;
     default:
       break;
@@ -57,8 +57,12 @@ std::string PdfError::fmt() const {
   struct Display {
     std::string operator()(const Io& e) const { return fmt::format("IO error: {}", e.message); }
     std::string operator()(const Parse& e) const { return fmt::format("PDF parsing error: {}", e.message); }
-    std::string operator()(const Encrypted&) const { return "PDF is encrypted"; }
-    std::string operator()(const InvalidStructure&) const { return "Invalid PDF structure"; }
+    std::string operator()(const Encrypted&) const { return "PDF is encrypted and needs a password to open"; }
+    std::string operator()(const InvalidStructure& e) const {
+      // Only the cascade gives up on structure, once every repair failed.
+      if (e.found.empty()) return "Invalid PDF structure; the repairs tried could not read it";
+      return fmt::format("Invalid PDF structure ({}); the repairs tried could not read it", e.found);
+    }
     std::string operator()(const NotPdf& e) const { return fmt::format("Not a PDF: {}", e.message); }
   };
   return std::visit(Display{}, kind);

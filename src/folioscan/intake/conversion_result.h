@@ -46,15 +46,18 @@ struct PdfError {
     std::string message;
   };
   struct Encrypted {};
-  struct InvalidStructure {};
+  struct InvalidStructure {
+    std::string found;  // the reader's account of the damage, when it gave one
+  };
   struct NotPdf {
     std::string message;
   };
   std::variant<Io, Parse, Encrypted, InvalidStructure, NotPdf> kind;
 
   static PdfError from_load_error(const pdf::PdfError& error);
-  // "IO error: {}", "PDF parsing error: {}", "PDF is encrypted",
-  // "Invalid PDF structure", "Not a PDF: {}".
+  // "IO error: {}", "PDF parsing error: {}", "PDF is encrypted and needs a
+  // password to open", "Invalid PDF structure (...); the repairs tried could
+  // not read it", "Not a PDF: {}".
   std::string fmt() const;
 };
 

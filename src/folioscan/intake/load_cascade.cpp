@@ -121,8 +121,10 @@ base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_
   const std::uint64_t slots = doc.xref_size();
   const std::uint64_t objects = doc.object_count();
   const std::uint64_t missing = slots > objects ? slots - objects : 0;
+  // Free entries are the usual cause, so this is no news for someone
+  // converting a file; it helps only when a page later misses objects.
   if (missing >= kMissingSlotWarning && missing * kMissingSlotShare > slots)
-    log().warn(
+    log().debug(
         "loaded {} of {} xref object slots; the rest are free xref entries or object streams skipped over the "
         "{}-byte decompression bound, and will resolve as not-found",
         objects, slots, pdf::kObjectStreamBound);
@@ -141,12 +143,24 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
   const auto patched = structure_tree::fix_bare_struct_names(bytes);
   bytes = structure_tree::bytes_of(patched);
 
+  // A load that gives no pages (a damaged page tree, a cross-reference table
+  // that misses the page objects) is no answer yet: the repaired copies and
+  // the reader's recovery may still find them.
+  std::optional<PdfError> no_pages;
+  auto finish = [&](pdf::Document doc, std::string_view from) -> std::optional<LoadedDocument> {
+    auto [repaired, count] = apply_overlong_numeral_repairs(std::move(doc), from);
+    auto done = finish_load(std::move(repaired), count);
+    if (done.ok()) return std::move(done.value());
+    if (!no_pages) no_pages = done.error();
+    return std::nullopt;
+  };
+
   auto first = load_document(bytes);
   if (first.ok()) {
-    auto [doc, count] = apply_overlong_numeral_repairs(std::move(first.value()), bytes);
-    return finish_load(std::move(doc), count);
+    if (auto done = finish(std::move(first.value()), bytes)) return std::move(*done);
   }
-  const pdf::PdfError first_error = first.error();
+  const std::optional<pdf::PdfError> first_error =
+      first.ok() ? std::nullopt : std::optional<pdf::PdfError>(first.error());
   std::vector<std::string> candidates;
   push_repair_candidate(candidates, complete_end_marker(bytes), bytes);
   push_repair_candidate(candidates, append_xref_pointer(bytes), bytes);
@@ -154,19 +168,21 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
   for (const auto& candidate : candidates) {
     auto loaded = load_document(candidate);
     if (loaded.ok()) {
-      log().debug("loaded PDF after repairing malformed container bytes");
-      auto [doc, count] = apply_overlong_numeral_repairs(std::move(loaded.value()), candidate);
-      return finish_load(std::move(doc), count);
+      if (auto done = finish(std::move(loaded.value()), candidate)) {
+        log().debug("loaded PDF after repairing malformed container bytes");
+        return std::move(*done);
+      }
+      continue;
     }
     if (is_encryption_error(loaded.error())) return base::Err(PdfError::from_load_error(loaded.error()));
   }
   // Last resort: the reader's own reconstruction of the cross-reference data.
   auto recovered = load_document(bytes, /*recovery=*/true);
   if (recovered.ok()) {
-    auto [doc, count] = apply_overlong_numeral_repairs(std::move(recovered.value()), bytes);
-    return finish_load(std::move(doc), count);
+    if (auto done = finish(std::move(recovered.value()), bytes)) return std::move(*done);
   }
-  return base::Err(PdfError::from_load_error(first_error));
+  if (first_error) return base::Err(PdfError::from_load_error(*first_error));
+  return base::Err(std::move(*no_pages));
 }
 
 }  // namespace folioscan::intake

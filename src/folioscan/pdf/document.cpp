@@ -130,10 +130,42 @@ base::Result<Object, PdfError> Document::resolve_dict(const Object& o) const {
   return r;
 }
 
+namespace {
+
+// The page leaves below `node`, each once, in tree order; a kid seen before
+// (a loop back to an ancestor, a page listed twice) is passed over.
+void collect_page_leaves(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen,
+                         std::vector<QPDFObjectHandle>& out) {
+  if (depth > kMaxPageTreeDepth || !node.isDictionary()) return;
+  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (!kids.isArray()) {
+    out.push_back(node);
+    return;
+  }
+  for (int i = 0; i < kids.getArrayNItems(); ++i) collect_page_leaves(kids.getArrayItem(i), depth + 1, seen, out);
+}
+
+// The reader refuses a page tree with a loop as a whole; the pages outside
+// the loop are still there to read.
+std::vector<QPDFObjectHandle> page_leaves(QPDF& qpdf) {
+  try {
+    return qpdf.getAllPages();
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() != qpdf_e_pages) throw;
+  }
+  std::vector<QPDFObjectHandle> out;
+  std::set<QPDFObjGen> seen;
+  collect_page_leaves(qpdf.getRoot().getKey("/Pages"), 0, seen, out);
+  return out;
+}
+
+}  // namespace
+
 base::Result<std::vector<Page>, PdfError> Document::pages() const {
   try {
     std::vector<Page> out;
-    const auto& all = impl_->qpdf.getAllPages();
+    const auto all = page_leaves(impl_->qpdf);
     out.reserve(all.size());
     std::uint32_t n = 0;
     for (const auto& h : all) {

@@ -84,12 +84,16 @@ TEST(LetterStats, CountsLettersPairsFlipsAndScripts) {
   };
   const std::vector<Case> cases = {
       {"", 0, 0, 0, 0, 0, 0},
-      {"aB", 2, 1, 1, 1, 0, 0},
-      {"Ab", 2, 1, 1, 0, 0, 0},  // upper then lower is no flip
-      {"AB", 2, 1, 1, 0, 0, 0},
-      {"a1B a-b", 4, 2, 0, 0, 0, 0},  // digits, spaces and dashes break pairs
+      {"abC", 3, 1, 2, 1, 0, 0},
+      {"Abc", 3, 1, 2, 0, 0, 0},  // upper then lower is no flip
+      {"ABC", 3, 1, 2, 0, 0, 0},
+      {"abc1Def a-b", 6, 2, 4, 0, 0, 0},  // digits, spaces and dashes break words
       {"AEIOUy", 6, 5, 5, 0, 0, 0},
-      {utf8(U"a\u00E9B"), 2, 1, 0, 0, 1, 0},  // an accented letter breaks the pair too
+      {utf8(U"abc\u00E9Bcd"), 6, 1, 4, 0, 1, 0},  // an accented letter breaks the word too
+      // Runs under three letters are the variables and indices of formulas.
+      {"x + y = n Zn dim", 3, 1, 2, 0, 0, 0},
+      // Script tags are markup: "sub" is no word of the text.
+      {"C<sub>n</sub> dim<sup>k</sup>", 3, 1, 2, 0, 0, 0},
       {utf8(U"\u00C0\u024F\u1E9E\u1EFF"), 0, 0, 0, 0, 4, 0},
       {utf8(U"\u00AA\u0250\u03A9\u0416\u4E2D"), 0, 0, 0, 0, 0, 5},
       {utf8(U"\u00BF\u00B2\u00D7\u2013"), 0, 0, 0, 0, 0, 0},  // no letters
@@ -141,13 +145,48 @@ TEST(LetterStats, SubstitutedProseIsGarbledAndProseIsNot) {
     if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && ++letters == 200) break;
     short_text += c;
   }
-  EXPECT_EQ(stats_of(short_text).letters, 199u);
+  EXPECT_LT(stats_of(short_text).letters, 200u);
   EXPECT_FALSE(stats_of(short_text).is_garbled());
 
   // Greek beside the substituted Latin: more letters of another script, no verdict.
   const std::string greek = repeat(utf8(U"\u03B1\u03BB\u03C6\u03B1 \u03B2\u03B7\u03C4\u03B1 "), 70);
   EXPECT_FALSE(stats_of(moved + greek).is_garbled());
   EXPECT_TRUE(stats_of(moved + repeat(utf8(U"\u03B1 "), 100)).is_garbled());
+}
+
+// A German proof dense with formulas, as a converted page gives it: its
+// variables and script tags pull the vowel share under 0.3 and the profile
+// away from English, while its words are plain German.
+constexpr std::string_view kGermanProof =
+    "F\u00FCr alle n \u2265 1 gilt dim C<sub>n</sub> = dim Z<sub>n</sub> + dim B<sub>n\u22121</sub> und "
+    "H<sub>n</sub> = Z<sub>n</sub>/B<sub>n</sub>. Mit d<sub>n</sub>: C<sub>n</sub> \u2192 C<sub>n\u22121</sub> "
+    "und d<sub>n\u22121</sub> \u2218 d<sub>n</sub> = 0 folgt B<sub>n</sub> \u2282 Z<sub>n</sub> \u2282 "
+    "C<sub>n</sub>. Sei f: C \u2192 D mit f<sub>n\u22121</sub> d<sub>n</sub> = d<sub>n</sub> f<sub>n</sub>; dann "
+    "gilt f(Z<sub>n</sub>) \u2282 Z<sub>n</sub>(D) und f(B<sub>n</sub>) \u2282 B<sub>n</sub>(D), also induziert f "
+    "lineare Abbildungen H<sub>n</sub>(f): H<sub>n</sub>(C) \u2192 H<sub>n</sub>(D). F\u00FCr g \u2218 f gilt "
+    "H<sub>n</sub>(g \u2218 f) = H<sub>n</sub>(g) \u2218 H<sub>n</sub>(f). Ist 0 \u2192 A<sub>n</sub> \u2192 "
+    "B<sub>n</sub> \u2192 C<sub>n</sub> \u2192 0 exakt f\u00FCr alle n, so gilt dim B<sub>n</sub> = dim "
+    "A<sub>n</sub> + dim C<sub>n</sub> und \u03C7(B) = \u03C7(A) + \u03C7(C). Nach dem Homomorphiesatz ist "
+    "C<sub>n</sub>/Z<sub>n</sub> \u2245 B<sub>n\u22121</sub> f\u00FCr n \u2265 1, denn Z<sub>n</sub> = ker "
+    "d<sub>n</sub> und B<sub>n\u22121</sub> = im d<sub>n</sub>. Beweis. Sei x \u2208 Z<sub>n</sub> mit "
+    "d<sub>n</sub>(x) = 0 und y \u2208 C<sub>n+1</sub> mit d<sub>n+1</sub>(y) = x; dann ist [x] = 0 in "
+    "H<sub>n</sub>. Wir zeigen nun die Dimensionsformel durch Induktion nach n und setzen dabei die "
+    "Exaktheit der Sequenz voraus.";
+
+TEST(LetterStats, FormulasAndOtherLatinLanguagesAreNoSubstitution) {
+  const LetterStats proof = stats_of(kGermanProof);
+  EXPECT_GE(proof.letters, 200u);  // judged, and found to be words
+  EXPECT_FALSE(proof.is_garbled());
+  EXPECT_FALSE(shows_broken_encoding(kGermanProof));
+  EXPECT_FALSE(looks_garbled(kGermanProof));
+  EXPECT_FALSE(mostly_symbols(kGermanProof));
+  // The same proof without its umlauts still reads as words once the
+  // variables are set aside.
+  std::string plain(kGermanProof);
+  for (std::size_t at; (at = plain.find("\u00FC")) != std::string::npos;) plain.replace(at, 2, "u");
+  EXPECT_FALSE(stats_of(plain).is_garbled());
+  // Letter-substituted English keeps its verdict among formulas too.
+  EXPECT_TRUE(stats_of(shifted(kProse) + " dim C<sub>n</sub> = x + y").is_garbled());
 }
 
 // The thresholds of the test, over counters set directly.
@@ -169,8 +208,11 @@ TEST(LetterStats, GarbledThresholds) {
       {"199 letters", &substituted, 199, 20, 0, 0, 50, 0, false},
       {"vowel share exactly 0.3", &substituted, 1000, 300, 0, 0, 50, 0, true},
       {"vowel share above 0.3", &substituted, 1000, 301, 0, 0, 50, 0, false},
-      {"other script equal to Latin", &substituted, 1000, 200, 10, 1010, 50, 0, true},
-      {"other script above Latin", &substituted, 1000, 200, 10, 1011, 50, 0, false},
+      {"other script equal to Latin", &substituted, 1000, 200, 0, 1000, 50, 0, true},
+      {"other script above Latin", &substituted, 1000, 200, 0, 1001, 50, 0, false},
+      {"one accented letter in 100: another Latin language", &substituted, 1000, 200, 10, 0, 50, 0, false},
+      {"one accented letter in 101", &substituted, 1010, 200, 10, 0, 50, 0, true},
+      {"accented letters do not hide case flips", &english, 1000, 200, 10, 0, 900, 90, true},
       {"English letters", &english, 1000, 200, 0, 0, 50, 0, false},
       {"English letters, flips in a tenth of pairs", &english, 1000, 200, 0, 0, 900, 90, true},
       {"English letters, flips under a tenth", &english, 1000, 200, 0, 0, 900, 89, false},
@@ -250,7 +292,17 @@ TEST(MostlySymbols, PunctuationSoupAndWhatIsSetAside) {
       {"accented letters are alphanumeric", repeat(utf8(U"\u00E9!"), 30), false},
       {"superscript digits are alphanumeric", repeat(utf8(U"\u00B2!"), 30), false},
       {"Greek letters are alphanumeric", repeat(utf8(U"\u03B1!"), 30), false},
-      {"symbols outside ASCII", repeat(utf8(U"\u2022\u00A9\u2192"), 20), true},
+      {"symbols outside ASCII", repeat(utf8(U"\u2022\u00A9\u00AE"), 20), true},
+      {"spaced leaders of a typeset contents page",
+       repeat("1.2 Kettenkomplexe " + repeat(". ", 40) + "12\n", 5), false},
+      {"a leader item alone", repeat(". ", 60), false},
+      {"spaced dots in twos are counted", repeat(". . x", 20), true},
+      {"mathematical signs are set aside", repeat(utf8(U"\u2211\u2264\u2192\u2208\u00D7\u2212\u21D2\u25A1"), 10), false},
+      {"emphasis and script tags are not counted", repeat("<u></u><s></s><sub></sub>", 10), false},
+      {"a formula-dense exercise",
+       utf8(U"Aufgabe 7. Zeigen Sie: \u2200\u03B5 > 0 \u2203\u03B4 > 0 : |x \u2212 y| < \u03B4 \u21D2 "
+            U"|f(x) \u2212 f(y)| < \u03B5, \u2211<sub>k</sub> x<sup>2</sup> \u2264 \u221E."),
+       false},
   };
   expect_verdicts(cases, mostly_symbols);
 }
@@ -282,8 +334,12 @@ TEST(ShowsBrokenEncoding, ReplacementDollarsOrLetters) {
   const std::vector<TextCase> cases = {
       {"empty", "", false},
       {"prose", std::string(kProse), false},
-      {"one replacement character", std::string(kProse) + utf8(U"\uFFFD"), true},
-      {"an ill-formed byte", std::string(kProse) + "\xFF", true},
+      // A glyph without a mapping loses itself, not the text.
+      {"one replacement character", std::string(kProse) + utf8(U"\uFFFD"), false},
+      {"an ill-formed byte", std::string(kProse) + "\xFF", false},
+      {"replacement characters, 2.5 %", digits(195) + repeat(utf8(U"\uFFFD "), 5), true},
+      {"replacement characters, 2.4 %", digits(196) + repeat(utf8(U"\uFFFD "), 5), false},
+      {"a run of two in a short text", digits(20) + repeat(utf8(U"\uFFFD"), 2), true},
       {"dollar glyphs", repeat("a$b ", 11), true},
       {"substituted letters", shifted(kProse), true},
   };

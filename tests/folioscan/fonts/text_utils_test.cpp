@@ -48,10 +48,12 @@ TEST(TextUtils, PageNumbersAndLabels) {
   };
   const Case cases[] = {
       {"12", true, true},          {"12345", false, false},      {"- 7 -", true, true},
-      {"Page", true, true},        {"page of", true, true},      {"Page 3 of 10", true, true},
-      {"page 3 of 10 final", true, true}, {"page 3 of", false, true}, {"3 of 10", true, true},
-      {"3 of 10 pages", false, false}, {"Page 4 - Results", false, true}, {"page 4a", false, false},
-      {"page12", true, true},     {"Pages 3", false, false},
+      {"Page", true, false},       {"page of", true, false},     {"Page 3 of 10", true, true},
+      {"page 3 of 10 final", true, false}, {"page 3 of", false, false}, {"3 of 10", true, true},
+      {"3 of 10 pages", false, false}, {"Page 4 - Results", false, false}, {"page 4a", false, false},
+      {"page12", true, true},     {"Pages 3", false, false},    {"PAGE 7.", false, true},
+      {"page 2 of 9:", false, true}, {"Page 3 shows the figures for the year", false, false},
+      {"1.", false, false},        {"page 3 of 10.5", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_page_number_text(c.text), c.number) << c.text;

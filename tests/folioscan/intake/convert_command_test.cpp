@@ -75,5 +75,113 @@ TEST_F(ConvertCommandTest, JunkBeforeTheHeaderIsDropped) {
   EXPECT_NE(json.find("\"ocr_pages\":[]"), std::string::npos) << json;
 }
 
+std::string one_page_pdf(const std::string& content) {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F1 5 0 R >> >> >>");
+  b.set_stream(4, "", content);
+  b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return b.build();
+}
+
+// Lines of prose set one under another, each shifted by `shift` letters.
+std::string prose_lines(int shift) {
+  const char* lines[] = {
+      "The patent describes a method for joining two sheets of metal without heat.",
+      "A press holds the sheets while a rotating tool stirs the softened edges together,",
+      "and the joint that results is stronger than a weld made in the usual way.",
+      "The inventors claim the tool, the press and the order of the steps, and they",
+      "describe several shapes of tool for thin and for thick sheets of metal.",
+  };
+  std::string out = "BT /F1 11 Tf 72 700 Td 14 TL\n";
+  for (const char* line : lines) {
+    std::string shifted;
+    for (const char* c = line; *c; ++c) {
+      char ch = *c;
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>('a' + (ch - 'a' + shift) % 26);
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>('A' + (ch - 'A' + shift) % 26);
+      shifted += ch;
+    }
+    out += "(" + shifted + ") Tj T*\n";
+  }
+  return out + "ET";
+}
+
+// Pages whose text the Markdown leaves out are named on standard error; the
+// output and the exit status stay those of a conversion.
+TEST_F(ConvertCommandTest, PagesForRecognitionAreNamedOnStandardError) {
+  int code = 0;
+  const auto plain = write("plain.pdf", one_page_pdf(prose_lines(0)));
+  const auto shifted = write("shifted.pdf", one_page_pdf(prose_lines(3)));
+  const auto blank = write("blank.pdf", one_page_pdf(""));
+  auto out = testing::run_folioscan("convert '" + plain.string() + "' 2>&1", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.find("recognition"), std::string::npos) << out;
+  out = testing::run_folioscan("convert '" + shifted.string() + "' 2>&1 >/dev/null", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "folioscan convert: page 1 needs recognition (suspected garbled text)\n");
+  out = testing::run_folioscan("convert '" + blank.string() + "' 2>&1 >/dev/null", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "folioscan convert: page 1 needs recognition (no usable text)\n");
+}
+
+// A paragraph that opens with a page reference is text; a line that is only
+// a page label between blank lines is not.
+TEST_F(ConvertCommandTest, PageReferencesStayAndPageLabelsGo) {
+  const std::string content =
+      "BT /F1 11 Tf 72 700 Td (The figures below come from the annual report of the company.) Tj ET\n"
+      "BT /F1 11 Tf 72 640 Td (Page 3 shows the figures for the year, which rose by a tenth.) Tj ET\n"
+      "BT /F1 11 Tf 72 580 Td (The last paragraph closes the page with a few more words.) Tj ET\n"
+      "BT /F1 11 Tf 290 60 Td (Page 7 of 9) Tj ET";
+  int code = 0;
+  const auto out = testing::run_folioscan("convert '" + write("refs.pdf", one_page_pdf(content)).string() + "'", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("Page 3 shows the figures for the year"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Page 7 of 9"), std::string::npos) << out;
+}
+
+TEST_F(ConvertCommandTest, ArgumentsAreRefusedWithTheirReason) {
+  const auto pdf = write("one.pdf", one_page_pdf(prose_lines(0)));
+  const struct {
+    std::string args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"--pages 0", 2, "bad page list '0': pages count from 1"},
+      {"--pages ''", 2, "bad page list '': the list names no page"},
+      {"--pages 1,", 2, "bad page list '1,': an empty entry between commas"},
+      {"--pages 3-2", 2, "bad page list '3-2': the range 3-2 runs backwards"},
+      {"--pages x", 2, "bad page list 'x': 'x' is not a page number"},
+      {"--pages 2", 1, "page 2 is past the last page (the document has 1)"},
+  };
+  for (const auto& c : cases) {
+    int code = 0;
+    const auto out = testing::run_folioscan("convert '" + pdf.string() + "' " + c.args + " 2>&1", code);
+    EXPECT_EQ(code, c.code) << c.args;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+  }
+  int code = 0;
+  const auto folder = testing::run_folioscan("convert '" + dir_.string() + "' 2>&1", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(folder, "folioscan convert: " + dir_.string() + ": is a folder, not a PDF file\n");
+}
+
+TEST_F(ConvertCommandTest, HelpAndUnknownCommands) {
+  int code = 0;
+  for (const char* args : {"--help", "help", "convert --help", "-h"}) {
+    const auto out = testing::run_folioscan(std::string(args) + " 2>/dev/null", code);
+    EXPECT_EQ(code, 0) << args;
+    for (const char* command : {"convert", "dump-items", "fonts", "tables", "render-items"})
+      EXPECT_NE(out.find(std::string("  ") + command + " "), std::string::npos) << args << ": " << out;
+  }
+  for (const char* args : {"frobnicate", ""}) {
+    const auto out = testing::run_folioscan(std::string(args) + " 2>&1", code);
+    EXPECT_EQ(code, 2) << args;
+    EXPECT_NE(out.find("usage: folioscan COMMAND"), std::string::npos) << args << ": " << out;
+  }
+}
+
 }  // namespace
 }  // namespace folioscan

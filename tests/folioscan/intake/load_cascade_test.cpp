@@ -76,13 +76,42 @@ TEST(LoadCascade, ErrorsSayWhatWentWrong) {
   EXPECT_FALSE(garbage.ok());
 }
 
+// A load that lists no pages is not the end: the reader's recovery still
+// reads a page tree whose second kid loops back to the root.
+TEST(LoadCascade, PageTreeLoopingToTheRootStillLoads) {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  const auto loaded = load_pdf_bytes(b.build());
+  ASSERT_TRUE(loaded.ok()) << error_text(loaded);
+  EXPECT_GE(loaded.value().page_count, 1u);
+}
+
+TEST(LoadCascade, DamagedCorpusFilesLoadTheirPages) {
+  const struct {
+    const char* name;
+    std::uint32_t pages;
+  } cases[] = {{"pdfplumber_issue-848.pdf", 8}, {"pdfplumber_issue-297-example.pdf", 1}};
+  for (const auto& c : cases) {
+    const auto path = testing::corpus_dir() / "misc" / c.name;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const auto loaded = load_pdf_bytes(bytes.str());
+    ASSERT_TRUE(loaded.ok()) << c.name << ": " << error_text(loaded);
+    EXPECT_EQ(loaded.value().page_count, c.pages) << c.name;
+  }
+}
+
 TEST(LoadCascade, PasswordProtectedCorpusFileIsEncrypted) {
   const auto path = testing::corpus_dir() / "misc" / "pdfplumber_password-example.pdf";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  EXPECT_EQ(error_text(load_pdf_bytes(bytes.str())), "PDF is encrypted");
+  EXPECT_EQ(error_text(load_pdf_bytes(bytes.str())), "PDF is encrypted and needs a password to open");
 }
 
 }  // namespace

@@ -94,6 +94,13 @@ class Writer {
     paragraph_open_ = false;
     bold_run_flag_ = false;
   }
+  // A list ends with a blank line, or a CommonMark reader folds the next
+  // paragraph into its last item.
+  void end_list() {
+    if (!list_.in_list) return;
+    list_.in_list = false;
+    if (!out_.empty() && out_.back() == '\n' && !out_.ends_with("\n\n")) out_ += '\n';
+  }
   void flush_code() {
     if (!code_pending_) return;
     flush_code_block(out_, code_);
@@ -218,6 +225,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   }
 
   if ((type && type->kind == StructKind::Caption) || classify::is_caption(plain)) {
+    end_list();
     close_paragraph();
     out_ += styled;
     out_ += "\n\n";
@@ -236,6 +244,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   q.contents_page = contents_page_;
   q.detect_headings = options_.detect_headings;
   if (const auto level = decide_heading(q, sets_, doc_)) {
+    end_list();
     close_paragraph();
     const std::string heading_text =
         options_.underline_markup ? trimmed(types::line_markdown_with_styles(l, false, false, true)) : plain;
@@ -244,7 +253,6 @@ void Writer::line(const TextLine& l, std::size_t i) {
     out_ += heading_text;
     out_ += "\n\n";
     if (analysis::is_contents_title(plain)) contents_page_ = page_;
-    list_.in_list = false;
     return finish_line();
   }
 
@@ -292,7 +300,7 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
 
 void Writer::body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
                        bool code_line, bool run) {
-  list_.in_list = false;
+  end_list();
   if (type && type->kind == StructKind::BlockQuote) {
     close_paragraph();
     out_ += "> ";

@@ -38,6 +38,8 @@ constexpr float kAcceptScore = 0.5f;
 constexpr float kRareSize = 0.97f;
 constexpr std::size_t kMaxRareWords = 9;
 constexpr std::uint32_t kMaxStyleTier = 5;
+// A line with this many words of figures, outnumbering its words, is figures.
+constexpr std::size_t kMinFigureWords = 2;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
@@ -141,6 +143,30 @@ bool tail_is_notes(std::string_view tail) {
     return false;
   }
   return true;
+}
+
+// A line of figures is a table row, a page number or a date, never a
+// heading: no letter at all, or more words of figures than of letters ("UK
+// 56 50", "1996 1993").
+bool reads_as_figures(std::string_view t) {
+  std::size_t letter_words = 0;
+  std::size_t figure_words = 0;
+  for (const std::string_view word : split_words(t)) {
+    bool letter = false;
+    bool figure = false;
+    for (std::size_t i = 0; i < word.size();) {
+      const auto [c, len] = char_at(word, i);
+      i += len;
+      letter = letter || text::is_letter(c);
+      figure = figure || text::is_numeric(c);
+    }
+    if (letter) {
+      ++letter_words;
+    } else if (figure) {
+      ++figure_words;
+    }
+  }
+  return letter_words == 0 || (figure_words >= kMinFigureWords && figure_words > letter_words);
 }
 
 }  // namespace
@@ -288,6 +314,7 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if (w > kMaxHeadingWords) return std::nullopt;
   if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
   if (analysis::disqualifies_heading(t) || (q.contents_page && *q.contents_page == line.page)) return std::nullopt;
+  if (reads_as_figures(t)) return std::nullopt;
 
   const float size = line_size(line, doc.base);
   if (const auto level = analysis::heading_level_for_size(size, doc.base, doc.tiers, analysis::line_is_bold(line)))
@@ -306,8 +333,12 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
     } else {
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) {
+        // Standing apart is no evidence by itself (the open-paragraph and
+        // isolation bonuses alone reach the accepting score): a lone plain
+        // line needs numbering or a rare size besides.
         s += kIsolatedBonus;
-        accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open;
+        accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open &&
+                   (starts_with_section_number(t) || r >= kRareSize);
       } else {
         accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
       }

@@ -82,6 +82,25 @@ TEST(LinesToMarkdown, BulletsBecomeListItems) {
   EXPECT_TRUE(contains(out, "- First point\n- Second point which wraps\n")) << out;
 }
 
+// A CommonMark reader folds a paragraph that follows a list item without a
+// blank line into the item.
+TEST(LinesToMarkdown, AListEndsWithABlankLine) {
+  // Each case ends the list: a paragraph well below it, one set left of the
+  // items' text, a caption.
+  const std::vector<TextLine> after = {
+      text_line(1, 600, "The paragraph after the list has more than six words."),
+      text_line(1, 676, "The paragraph after the list has more than six words.", Style{}, 40),
+      text_line(1, 676, "Figure 2. The plant after the change"),
+  };
+  for (const auto& next : after) {
+    std::vector<TextLine> lines = {text_line(1, 700, "\u2022 First point"), text_line(1, 688, "\u2022 Second point"),
+                                   next};
+    const std::string out = render(lines);
+    EXPECT_TRUE(contains(out, "- Second point\n\n")) << out;
+    EXPECT_FALSE(contains(out, "\n\n\n")) << out;
+  }
+}
+
 TEST(LinesToMarkdown, MonospaceLinesMakeOneFence) {
   const Style mono{10, false, false, "DejaVuSansMono"};
   std::vector<TextLine> lines = {text_line(1, 760, "Some prose before the code."),
@@ -165,7 +184,7 @@ TEST(LinesToMarkdown, ListContinuationNeedsTheListIndent) {
     const std::string out = render({text_line(1, 700, "1. First item of the list"),
                                     text_line(1, 688, "runs on below it", Style{}, x)});
     EXPECT_EQ(contains(out, "1. First item of the list runs on"), continued) << x << "\n" << out;
-    EXPECT_EQ(contains(out, "1. First item of the list\nruns on"), !continued) << x << "\n" << out;
+    EXPECT_EQ(contains(out, "1. First item of the list\n\nruns on"), !continued) << x << "\n" << out;
   }
 }
 

@@ -173,6 +173,25 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
        true, std::nullopt},
       {"bulleted", text_line(1, 700, "- Bold Short Title", bold), "", true, false, false, false, false, true, false,
        false, std::nullopt},
+      // Standing alone is no evidence: a plain isolated line needs numbering
+      // or a rare size.
+      {"plain isolated line", text_line(1, 700, "Hello world"), "", true, false, false, false, false, true, false,
+       false, std::nullopt},
+      {"plain isolated numbered line", text_line(1, 700, "3.1 Results and Discussion"), "", true, false, false, false,
+       false, true, false, false, 2},
+      {"plain isolated line of a rare size", text_line(1, 700, "Rare Words", Style{10.5f}), "", true, false, false,
+       false, false, true, false, false, 2},
+      // Lines of figures are never headings, whatever their size or weight.
+      {"figures in a large size", text_line(1, 700, "1996 1993", Style{20}), "", false, false, false, false, false,
+       true, false, false, std::nullopt},
+      {"a bold page number", text_line(1, 700, "47698", bold), "", true, false, false, false, false, true, false, false,
+       std::nullopt},
+      {"a table row of figures", text_line(1, 700, "UK 56 50", Style{20}), "", false, false, false, false, false, true,
+       false, false, std::nullopt},
+      {"figures in a sequence", text_line(1, 700, "12 345", Style{10.5f}), "", false, true, false, false, false, true,
+       false, false, std::nullopt},
+      {"a numbered heading with a year", text_line(1, 700, "2 Results for 2020", Style{20}), "", false, false, false,
+       false, false, true, false, false, 1},
   };
   for (const auto& c : cases) {
     markdown::convert::HeadingSets sets;

@@ -105,6 +105,12 @@ TEST(Postprocess, PageNumberLines) {
                    {"Text\n- 7 -\n\n---", "Text\n\n---\n"},
                    {"12", "\n"},
                    {"Text\npage 12 of 40\nMore", "Text\npage 12 of 40\nMore\n"},
+                   {"Text\n\nPAGE 7.\n\nMore", "Text\n\nMore\n"},
+                   // A paragraph that begins with a page reference is text, not a label.
+                   {"Text\n\nPage 3 shows the figures for the year, which rose.\n\nMore",
+                    "Text\n\nPage 3 shows the figures for the year, which rose.\n\nMore\n"},
+                   {"Text\n\nPage 4 - Results\n\nMore", "Text\n\nPage 4 - Results\n\nMore\n"},
+                   {"Text\n\npage 3 of 10 final\n\nMore", "Text\n\npage 3 of 10 final\n\nMore\n"},
                },
                options());
 }
