@@ -47,12 +47,14 @@ bool take_head(Transfer& t) {
   if (t.head_seen) return true;
   t.head_seen = true;
   t.head = read_head(t.easy);
-  if (t.head.content_length && *t.head.content_length > t.options->max_body_bytes) {
-    t.stopped = HttpGetError::Kind::TooLarge;
-    return false;
-  }
+  // The status decides first: a refused response is reported as such, whatever length
+  // its error page states.
   if (*t.on_head && !(*t.on_head)(t.head)) {
     t.stopped = HttpGetError::Kind::Status;
+    return false;
+  }
+  if (t.head.content_length && *t.head.content_length > t.options->max_body_bytes) {
+    t.stopped = HttpGetError::Kind::TooLarge;
     return false;
   }
   return true;

@@ -1,8 +1,8 @@
 // The image's sides are read from its header before anything is decoded, so an image
 // too large for the engine costs no decoding; the payload's Base64 length is bounded
-// before that. Boxes come from Tesseract in the image's own pixel space (it deskews
-// internally), so they are reported as they are; the deskew angle is reported when it
-// is more than a trace.
+// before that. A skewed page is levelled before recognition (text_skew.h) and the boxes
+// are turned back into the image's pixel space, each word as the axis-aligned hull of
+// its turned box.
 #include "commands/ocr/recognize_image.h"
 
 #include <leptonica/allheaders.h>
@@ -18,12 +18,12 @@
 #include "base/text/base64.h"
 #include "commands/ocr/engine_pool.h"
 #include "commands/ocr/ocr_language.h"
+#include "commands/ocr/text_skew.h"
 
 namespace ocr {
 namespace {
 
 constexpr int kAssumedDpi = 300;
-constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 constexpr const char* kUndecodable = "the image data could not be decoded";
 
 struct PixDeleter {
@@ -59,7 +59,37 @@ std::string take_text(char* text) {
   return out;
 }
 
-std::vector<OcrLineOut> read_lines(tesseract::TessBaseAPI& api) {
+// The word's box in the image: its corners in the level image mapped back, and the
+// axis-aligned hull of those.
+OcrWordBox image_box(int left, int top, int right, int bottom, const LevelToImage* back) {
+  OcrWordBox box;
+  if (!back) {
+    box.x = left;
+    box.y = top;
+    box.w = right - left;
+    box.h = bottom - top;
+    return box;
+  }
+  const double corners[4][2] = {{double(left), double(top)},
+                                {double(right), double(top)},
+                                {double(right), double(bottom)},
+                                {double(left), double(bottom)}};
+  double min_x = std::numeric_limits<double>::max(), min_y = min_x;
+  double max_x = -min_x, max_y = -min_x;
+  for (const auto& c : corners) {
+    double x = 0, y = 0;
+    back->map(c[0], c[1], x, y);
+    if (!std::isnan(x)) min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    if (!std::isnan(y)) min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+  }
+  box.x = min_x;
+  box.y = min_y;
+  box.w = max_x - min_x;
+  box.h = max_y - min_y;
+  return box;
+}
+
+std::vector<OcrLineOut> read_lines(tesseract::TessBaseAPI& api, const LevelToImage* back) {
   std::vector<OcrLineOut> lines;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (!it) return lines;
@@ -74,12 +104,8 @@ std::vector<OcrLineOut> read_lines(tesseract::TessBaseAPI& api) {
     }
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!it->BoundingBox(kWord, &left, &top, &right, &bottom)) continue;
-    OcrWordBox word;
+    OcrWordBox word = image_box(left, top, right, bottom, back);
     word.text = take_text(it->GetUTF8Text(kWord));
-    word.x = left;
-    word.y = top;
-    word.w = right - left;
-    word.h = bottom - top;
     lines.back().words.push_back(std::move(word));
   } while (it->Next(kWord));
 
@@ -98,19 +124,6 @@ std::vector<OcrLineOut> read_lines(tesseract::TessBaseAPI& api) {
     kept.push_back(std::move(line));
   }
   return kept;
-}
-
-std::optional<double> deskew_degrees(tesseract::TessBaseAPI& api) {
-  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (!it) return std::nullopt;
-  tesseract::Orientation orientation;
-  tesseract::WritingDirection direction;
-  tesseract::TextlineOrder order;
-  float deskew = 0;
-  it->Orientation(&orientation, &direction, &order, &deskew);
-  const double degrees = static_cast<double>(deskew) * kDegreesPerRadian;
-  if (!std::isfinite(degrees) || std::fabs(degrees) <= kAngleThreshold) return std::nullopt;
-  return degrees;
 }
 
 nlohmann::ordered_json number_or_null(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nullptr; }
@@ -149,14 +162,23 @@ base::Result<OcrImageResult, std::string> recognize_image(std::string_view image
 
   std::unique_ptr<Pix, PixDeleter> pix(pixReadMem(data, image_bytes.size()));
   if (!pix) return base::Err(std::string(kUndecodable));
-  if (pixGetXRes(pix.get()) <= 0 || pixGetYRes(pix.get()) <= 0) pixSetResolution(pix.get(), kAssumedDpi, kAssumedDpi);
-  tesseract::TessBaseAPI& api = *chosen->engine;
-  api.SetImage(pix.get());
-  if (api.Recognize(nullptr) != 0) return base::Err(std::string("text recognition failed"));
   OcrImageResult result;
   result.language = chosen->tag;
-  result.angle = deskew_degrees(api);
-  result.lines = read_lines(api);
+  if (auto angle = find_text_angle(pix.get()); angle && std::fabs(*angle) > kAngleThreshold) result.angle = angle;
+  std::unique_ptr<Pix, PixDeleter> level;
+  std::optional<LevelToImage> back;
+  if (result.angle) {
+    level.reset(level_image(pix.get(), *result.angle));
+    if (!level) return base::Err(std::string(kUndecodable));
+    back.emplace(*result.angle, pixGetWidth(pix.get()), pixGetHeight(pix.get()), pixGetWidth(level.get()),
+                 pixGetHeight(level.get()));
+  }
+  Pix* read = level ? level.get() : pix.get();
+  if (pixGetXRes(read) <= 0 || pixGetYRes(read) <= 0) pixSetResolution(read, kAssumedDpi, kAssumedDpi);
+  tesseract::TessBaseAPI& api = *chosen->engine;
+  api.SetImage(read);
+  if (api.Recognize(nullptr) != 0) return base::Err(std::string("text recognition failed"));
+  result.lines = read_lines(api, back ? &*back : nullptr);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <thread>
 
 #include "commands/browser/browser_launch.h"
@@ -91,6 +92,9 @@ class Browser : public ::testing::Test {
     fs::remove_all(root_);
   }
 
+  // Sinks live in the fixture: a session's last events ("closed" from the clean-up in
+  // TearDown, or after a failed assertion) arrive once the test body has returned.
+  RecordingSink& new_sink() { return sinks_.emplace_back(); }
   LaunchedBrowser launch(RecordingSink& sink) {
     auto launched = browser_launch(io_, sessions_, groups_, sink.sink());
     if (!launched.ok()) ADD_FAILURE() << launched.error();
@@ -113,13 +117,14 @@ class Browser : public ::testing::Test {
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_{io_.get_executor()};
   std::vector<std::thread> threads_;
+  std::list<RecordingSink> sinks_;
   fs::path root_;
   std::shared_ptr<BrowserSessions> sessions_;
   std::shared_ptr<platform::ProcessGroups> groups_ = std::make_shared<platform::ProcessGroups>();
 };
 
 TEST_F(Browser, RelaysMessagesAndClosesWithItsWholeGroup) {
-  RecordingSink sink;
+  RecordingSink& sink = new_sink();
   auto b = launch(sink);
   ASSERT_FALSE(b.id.empty());
   EXPECT_EQ(b.kind, "chromium");
@@ -141,7 +146,7 @@ TEST_F(Browser, RelaysMessagesAndClosesWithItsWholeGroup) {
 }
 
 TEST_F(Browser, KilledFromOutsideTheSessionEnds) {
-  RecordingSink sink;
+  RecordingSink& sink = new_sink();
   auto b = launch(sink);
   ASSERT_NE(b.pid, 0u);
   ASSERT_EQ(::kill(static_cast<pid_t>(b.pid), SIGKILL), 0);
@@ -160,7 +165,7 @@ TEST_F(Browser, DownloadsAreReadOnceFromTheSessionsFolder) {
   auto file = testing_support::reply(200, "%PDF-1.7 fake patent");
   file.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", "attachment; filename=\"p.pdf\""}};
   server.set("/p.pdf", file);
-  RecordingSink sink;
+  RecordingSink& sink = new_sink();
   auto b = launch(sink);
   send(b.id, {{"id", 1},
               {"method", "Browser.setDownloadBehavior"},
@@ -181,6 +186,8 @@ TEST_F(Browser, DownloadsAreReadOnceFromTheSessionsFolder) {
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "%PDF-1.7 fake patent");
   EXPECT_FALSE(read_download(sessions_->profile_root(), b.id, guid).ok());
+  sessions_->find(b.id)->raise_close();
+  EXPECT_TRUE(sink.closed());
 }
 
 TEST_F(Browser, FailedLaunchesCleanUp) {
@@ -191,7 +198,7 @@ TEST_F(Browser, FailedLaunchesCleanUp) {
     { std::ofstream(p) << "#!/bin/sh\n" << body << "\n"; }
     fs::permissions(p, fs::perms::owner_all);
   };
-  RecordingSink sink;
+  RecordingSink& sink = new_sink();
   script("exit 21");
   auto exited = browser_launch(io_, sessions_, groups_, sink.sink(), {bin.string(), DEVTOOLS_WAIT_LIMIT});
   ASSERT_FALSE(exited.ok());
@@ -214,7 +221,8 @@ TEST_F(Browser, FailedLaunchesCleanUp) {
 }
 
 TEST_F(Browser, KillAllSessionsEndsEveryBrowser) {
-  RecordingSink one, two;
+  RecordingSink& one = new_sink();
+  RecordingSink& two = new_sink();
   auto a = launch(one);
   auto b = launch(two);
   kill_all_sessions(*sessions_);

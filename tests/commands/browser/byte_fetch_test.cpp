@@ -58,6 +58,10 @@ TEST(FetchBytes, BodiesOverTheCapAreCutOff) {
   CannedResponse declared = reply(200, "x");
   declared.declared_length = std::to_string(SIZE_CAP + 1);
   server.set("/declared", declared);
+  // The status is judged before the stated length of an error page.
+  CannedResponse missing_but_big = reply(404, "x");
+  missing_but_big.declared_length = "60000000";
+  server.set("/missing-but-big", missing_but_big);
   // Unstated lengths: the cap exactly, and one piece past it.
   const std::string mib(1 << 20, 'a');
   CannedResponse at_cap = reply(200, mib);
@@ -70,6 +74,7 @@ TEST(FetchBytes, BodiesOverTheCapAreCutOff) {
   server.set("/over", over);
 
   EXPECT_EQ(error_of(fetch_bytes(server.url("/declared"))), "response exceeds size cap");
+  EXPECT_EQ(error_of(fetch_bytes(server.url("/missing-but-big"))), "fetch failed: 404 Not Found");
   auto exact = fetch_bytes(server.url("/at-cap"));
   ASSERT_TRUE(exact.ok()) << exact.error();
   EXPECT_EQ(exact->size(), SIZE_CAP);

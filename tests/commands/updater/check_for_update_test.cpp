@@ -135,6 +135,8 @@ TEST_F(CheckForUpdate, RefusedDownloadsLeaveNoReleaseFolder) {
       {"404", "3.2.0", "version:3.2.0", false, 404, "", "`Download request failed with status: 404 Not Found`"},
       {"declared over the cap", "3.2.0", "version:3.2.0", false, 200, "600000000",
        "the update download exceeds 536870912 bytes"},
+      {"404 declared over the cap", "3.2.0", "version:3.2.0", false, 404, "600000000",
+       "`Download request failed with status: 404 Not Found`"},
   };
   config_.current_version = "3.0.0";
   for (const auto& c : cases) {

@@ -1,0 +1,40 @@
+// The skew of a page's text and its removal before recognition.
+//
+// Tesseract reads text lines that lean a few degrees but loses them beyond that, so a
+// skewed image is turned level first (Leptonica's projection-profile search finds the
+// angle) and the boxes found in the level image are turned back into the image's own
+// pixel space.
+#pragma once
+
+#include <optional>
+
+struct Pix;
+
+namespace ocr {
+
+// The widest skew searched for, in degrees either way; a scan or photo leans less.
+inline constexpr double kMaxSkewDegrees = 20.0;
+// Below this confidence of the search (Leptonica's score ratio) the text has no
+// reliable angle: too little of it, or no lines at all.
+inline constexpr double kMinSkewConfidence = 3.0;
+
+// The angle of the text lines in degrees, clockwise from horizontal in the image
+// (y downwards); none when no reliable angle is found.
+std::optional<double> find_text_angle(Pix* image);
+
+// `image` turned by `degrees` counter-clockwise, so that text at that angle becomes
+// level, on a canvas large enough to lose no pixel; null on failure. The caller owns it.
+Pix* level_image(Pix* image, double degrees);
+
+// Maps points of the level image back into the original one.
+class LevelToImage {
+ public:
+  LevelToImage(double degrees, int image_width, int image_height, int level_width, int level_height);
+  void map(double x, double y, double& out_x, double& out_y) const;
+
+ private:
+  double cos_, sin_;
+  double image_cx_, image_cy_, level_cx_, level_cy_;
+};
+
+}  // namespace ocr
