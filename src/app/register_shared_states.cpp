@@ -13,6 +13,7 @@
 #include "commands/files/save_commands.h"
 #include "commands/harness/register_commands.h"
 #include "commands/mcp/register_commands.h"
+#include "commands/updater/exit_steps.h"
 #include "commands/updater/register_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/commands/shell_commands.h"
@@ -53,6 +54,9 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::browser::register_state(app, dirs);
   TRY_VOID(commands::harness::register_state(app, dirs));
   commands::agent::register_state(app, dirs);
+  auto exit_steps = std::make_shared<commands::updater::ExitSteps>();
+  exit_steps->set_end_sessions([&app] { end_sessions(app); });
+  app.manage(exit_steps);
   return base::Ok();
 }
 

@@ -1,7 +1,8 @@
 // The provider proxy against an upstream that misbehaves on loopback: a reset in the
-// middle of the body, a stall, one huge piece, a body that never ends. Each ends
-// with one clear closing event (done, or an error naming the cause), and a cancel
-// ends a stalled or endless exchange at once.
+// middle of the body, a stall, one huge piece, a body that never ends, no answer at
+// all, no connection. Each ends with one clear closing event (done, or an error naming
+// the cause) and frees its slot; a cancel ends a stalled or endless exchange at once;
+// a page that falls behind holds the body back.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,8 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +34,7 @@ constexpr std::chrono::seconds kWait{20};
 // measures that form (32 MiB took a minute under the sanitizers).
 constexpr std::size_t kHugePiece = 2u << 20;
 
-enum class Misbehaviour { ResetMidBody, Stall, HugePiece, Endless };
+enum class Misbehaviour { ResetMidBody, Stall, HugePiece, Endless, Normal };
 
 // Answers one request on 127.0.0.1 the chosen wrong way.
 class BadUpstream {
@@ -93,6 +98,9 @@ class BadUpstream {
         send_all(fd, head + std::string(kHugePiece, 'x'));
         break;
       }
+      case Misbehaviour::Normal:
+        send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        break;
       case Misbehaviour::Endless: {
         send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
         std::string piece = "400\r\n" + std::string(0x400, 'y') + "\r\n";
@@ -109,6 +117,64 @@ class BadUpstream {
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+};
+
+// Takes connections and never answers: the kernel completes them into the listen queue,
+// which nobody accepts from.
+class SilentUpstream {
+ public:
+  explicit SilentUpstream(int backlog) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, backlog);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentUpstream() { ::close(listener_); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// Short limits, so that a stalled exchange ends within the test; the connect limit is
+// the shortest, as in the program, so that a stalled connect ends by its own.
+constexpr ProxyTimeouts kShortLimits{std::chrono::milliseconds(150), std::chrono::milliseconds(300),
+                                     std::chrono::milliseconds(300)};
+
+// A sink that can play a page that has fallen behind: while it has no room, the
+// exchange must wait, and it goes on when the page calls back.
+class GatedSink final : public EventSink {
+ public:
+  bool send(const ordered_json& event) override { return inner.send(event); }
+  bool has_room() override { return room_; }
+  void when_room(std::function<void()> resume) override {
+    std::lock_guard lock(mutex_);
+    if (room_) return resume();
+    waiting_ = std::move(resume);
+  }
+  void close_room() { room_ = false; }
+  void open_room() {
+    std::function<void()> resume;
+    {
+      std::lock_guard lock(mutex_);
+      room_ = true;
+      resume = std::exchange(waiting_, nullptr);
+    }
+    if (resume) resume();
+  }
+  RecordingSink inner;
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> room_{true};
+  std::function<void()> waiting_;
 };
 
 class AiUpstreamFaults : public ::testing::Test {
@@ -145,6 +211,7 @@ class AiUpstreamFaults : public ::testing::Test {
   AiState state_;
 };
 
+
 TEST_F(AiUpstreamFaults, AResetMidBodyEndsWithAnError) {
   BadUpstream upstream(Misbehaviour::ResetMidBody);
   RecordingSink sink;
@@ -167,8 +234,7 @@ TEST_F(AiUpstreamFaults, OneHugePieceArrivesWhole) {
   EXPECT_EQ(closing_events(events), 1);
 }
 
-// A stall and an endless body have no natural end (the proxy sets no time limit of
-// its own, like the provider clients it stands for): a cancel must end both.
+// A stall ends at the idle limit and an endless body never: a cancel ends both at once.
 TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
   for (auto how : {Misbehaviour::Stall, Misbehaviour::Endless}) {
     SCOPED_TRACE(how == Misbehaviour::Stall ? "stall" : "endless");
@@ -188,4 +254,117 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
   }
 }
 
+// The exchange slots are few: stalled upstreams used to keep them all, and every later
+// request was refused until the program restarted. Each stalled exchange now ends at
+// its limit with an error, its slot frees, and a normal request is answered.
+TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
+  constexpr int kStalled = 40;
+  state_.set_timeouts(kShortLimits);
+  SilentUpstream silent(kStalled + 8);
+  std::vector<std::unique_ptr<RecordingSink>> sinks;
+  int started = 0;
+  auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (started < kStalled && std::chrono::steady_clock::now() < deadline) {
+    auto sink = std::make_unique<RecordingSink>();
+    ProxyRequest request;
+    request.provider = "openai";
+    request.path = "/v1/models";
+    request.method = "GET";
+    request.upstream = silent.base();
+    RecordingSink* target = sink.get();
+    if (state_.exchanges().start([this, request, target] { run_proxy_exchange(request, state_, reader(), *target); })) {
+      sinks.push_back(std::move(sink));
+      ++started;
+    } else {
+      EXPECT_EQ(state_.exchanges().running(), kMaxRunningExchanges);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ASSERT_EQ(started, kStalled);
+  for (auto& sink : sinks) {
+    ASSERT_TRUE(sink->wait_for([](const ordered_json& e) { return e["type"] == "error"; }, kWait));
+    EXPECT_EQ(sink->events(), std::vector<ordered_json>{AiStreamEvent::error(
+                                  "error sending request: no response head within 300 ms")});
+  }
+
+  BadUpstream normal(Misbehaviour::Normal);
+  RecordingSink answered;
+  ProxyRequest request = request_to(normal);
+  ASSERT_TRUE(state_.exchanges().start([&] { run_proxy_exchange(request, state_, reader(), answered); }));
+  ASSERT_TRUE(answered.wait_for([](const ordered_json& e) { return e["type"] == "done"; }, kWait));
+  auto events = answered.events();
+  EXPECT_EQ(events.front()["status"], 200);
+  EXPECT_EQ(body_bytes(events), 2u);
+  state_.exchanges().join_all();
+}
+
+TEST_F(AiUpstreamFaults, AStallAfterTheHeadEndsAtTheIdleLimit) {
+  state_.set_timeouts(kShortLimits);
+  BadUpstream upstream(Misbehaviour::Stall);
+  RecordingSink sink;
+  run_proxy_exchange(request_to(upstream), state_, reader(), sink);
+  auto events = sink.events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front()["type"], "status");
+  EXPECT_EQ(body_bytes(events), 5u);
+  EXPECT_EQ(events.back(), AiStreamEvent::error("request or response body error: nothing arrived for 300 ms"));
+  EXPECT_EQ(closing_events(events), 1);
+}
+
+// A listen queue that is full drops the connection's opening packets: the connect
+// itself stalls.
+TEST_F(AiUpstreamFaults, AConnectionThatNeverStandsEndsAtTheConnectLimit) {
+  state_.set_timeouts(kShortLimits);
+  SilentUpstream full(0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(full.port());
+    (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  RecordingSink sink;
+  ProxyRequest request;
+  request.provider = "openai";
+  request.path = "/v1/models";
+  request.method = "GET";
+  request.upstream = full.base();
+  run_proxy_exchange(request, state_, reader(), sink);
+  for (int fd : fillers) ::close(fd);
+  EXPECT_EQ(sink.events(), std::vector<ordered_json>{AiStreamEvent::error(
+                               "error sending request: no connection to the upstream within 150 ms")});
+}
+
+// A page that falls behind holds the body back (nothing is read from the upstream
+// meanwhile); room again lets it go on; a page that takes nothing for the idle limit
+// ends the exchange.
+TEST_F(AiUpstreamFaults, APageWithoutRoomHoldsTheBodyBack) {
+  state_.set_timeouts(kShortLimits);
+  BadUpstream upstream(Misbehaviour::Endless);
+  GatedSink sink;
+  std::thread proxy([&] { run_proxy_exchange(request_to(upstream, "gated"), state_, reader(), sink); });
+  ASSERT_TRUE(sink.inner.wait_for([](const ordered_json& e) { return e["type"] == "chunk"; }, kWait));
+  sink.close_room();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::size_t held = sink.inner.events().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(sink.inner.events().size(), held) << "the body went on without room";
+  sink.open_room();
+  auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (sink.inner.events().size() <= held + 10 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(sink.inner.events().size(), held + 10) << "room again did not resume the body";
+  sink.close_room();
+  proxy.join();
+  auto events = sink.inner.events();
+  EXPECT_EQ(events.back(), AiStreamEvent::error("request or response body error: the page took nothing for 300 ms"));
+  EXPECT_EQ(closing_events(events), 1);
+}
+
 }  // namespace
+

@@ -1,8 +1,9 @@
-// The tool server under load: 64 clients at once for a bounded time while a slow
+// The tool server under load: 32 clients at once for a bounded time while a slow
 // sender dribbles one request, half-open connections sit idle and bodies arrive at
 // and over the size cap. Every client is answered, the slow and idle peers hold up
 // nobody, and once every peer has gone the process holds no more descriptors than
-// before. Latency and memory are printed for the record, not asserted.
+// before. A thousand idle peers without a token cannot starve the agent's request.
+// Latency and memory are printed for the record, not asserted.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,7 +66,8 @@ std::string answer_head(std::uint16_t port, const std::string& bytes) {
 class McpLoadTest : public McpServerTest {};
 
 TEST_F(McpLoadTest, ManyClientsSlowAndIdlePeersAndTheBodyCap) {
-  constexpr int kClients = 64;
+  // With the half-open and the slow peer, within the server's bound of connections.
+  constexpr int kClients = 32;
   constexpr auto kLoadTime = std::chrono::milliseconds(1500);
   constexpr int kHalfOpen = 16;
   auto started = start({"search"}, std::make_shared<RecordingSink>());
@@ -152,6 +154,52 @@ TEST_F(McpLoadTest, ManyClientsSlowAndIdlePeersAndTheBodyCap) {
   EXPECT_LE(open_descriptors(), descriptors_before);
   EXPECT_EQ(state_->session_count(), 0u);
   EXPECT_EQ(state_->pending_count(), 0u);
+}
+
+// Any local process may open connections, token or not. A thousand that sit idle must
+// neither take the program's descriptors nor keep the agent's `tools/list` waiting:
+// the server closes the oldest idle ones without a token as new ones arrive.
+TEST_F(McpLoadTest, AThousandIdlePeersDoNotStarveTheAgent) {
+  constexpr std::size_t kIdlePeers = 1000;
+  // The peers' ends are in this process too: room for them beside the server's.
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlimit saved = files;
+  if (files.rlim_cur < 4 * kIdlePeers) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * kIdlePeers);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+  }
+  ASSERT_GE(files.rlim_cur, 2 * kIdlePeers) << "the hard limit of open files is too low for this test";
+  auto started = start({"search"}, std::make_shared<RecordingSink>());
+  const std::size_t descriptors_before = open_descriptors();
+
+  auto client_io = std::make_unique<asio::io_context>();
+  std::vector<asio::ip::tcp::socket> idle;
+  idle.reserve(kIdlePeers);
+  for (std::size_t i = 0; i < kIdlePeers; ++i) {
+    idle.emplace_back(*client_io);
+    idle.back().connect({asio::ip::address_v4::loopback(), port()});
+  }
+  // The server's side holds no more than its bound, however many peers came.
+  auto settle = Clock::now() + std::chrono::seconds(5);
+  const std::size_t bound = state_->settings().connections.max_total;
+  while (open_descriptors() > descriptors_before + kIdlePeers + bound && Clock::now() < settle)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LE(open_descriptors(), descriptors_before + kIdlePeers + bound);
+
+  const auto asked = Clock::now();
+  auto reply = http_request(port(), "POST", "/mcp", mcp_headers(started.token, "tools/list"),
+                            mcp_request(1, "tools/list").dump());
+  const auto took = std::chrono::duration<double, std::milli>(Clock::now() - asked);
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.json()["result"]["tools"].size(), 1u);
+  EXPECT_LT(took.count(), 1000.0);
+  std::printf("tools/list beside %zu idle peers: %.2f ms\n", kIdlePeers, took.count());
+
+  idle.clear();
+  client_io.reset();
+  mcp_stop(*state_, started.token);
+  setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

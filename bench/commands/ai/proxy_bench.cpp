@@ -73,18 +73,27 @@ Figures figures(Clock::time_point start, const std::vector<Clock::time_point>& s
   return f;
 }
 
-void BM_ProxyStream(benchmark::State& state) {
-  FakeProvider server(streaming_response());
-  commands::ai::AiState ai;
-  const commands::ai::SecretReader read_key = [](std::string_view) {
+commands::ai::SecretReader bench_key_reader() {
+  return [](std::string_view) {
     return base::Result<std::optional<std::string>, std::string>(std::optional<std::string>("sk-bench"));
   };
+}
+
+commands::ai::ProxyRequest messages_request(const FakeProvider& server) {
   commands::ai::ProxyRequest request;
   request.provider = "anthropic";
   request.path = "/v1/messages";
   request.method = "POST";
   request.upstream = server.base();
   request.body = {'{', '}'};
+  return request;
+}
+
+void BM_ProxyStream(benchmark::State& state) {
+  FakeProvider server(streaming_response());
+  commands::ai::AiState ai;
+  const commands::ai::SecretReader read_key = bench_key_reader();
+  const commands::ai::ProxyRequest request = messages_request(server);
   Figures total;
   for (auto _ : state) {
     testing_ai::RecordingSink sink;
@@ -107,6 +116,27 @@ void BM_ProxyStream(benchmark::State& state) {
   state.counters["chunk_us"] = benchmark::Counter(total.chunk, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ProxyStream)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Throughput: a 4 MiB body in 64 KiB pieces sent back to back, each piece turned into
+// chunk events; bytes per second of body through the whole exchange (time limits,
+// room checks and event building included).
+void BM_ProxyThroughput(benchmark::State& state) {
+  constexpr std::size_t kBodyPieces = 64;
+  constexpr std::size_t kBodyPieceBytes = 64 * 1024;
+  FakeResponse response;
+  for (std::size_t i = 0; i < kBodyPieces; ++i) response.chunks.push_back(std::string(kBodyPieceBytes, 'x'));
+  FakeProvider server(response);
+  commands::ai::AiState ai;
+  const commands::ai::SecretReader read_key = bench_key_reader();
+  const commands::ai::ProxyRequest request = messages_request(server);
+  for (auto _ : state) {
+    testing_ai::RecordingSink sink;
+    commands::ai::run_proxy_exchange(request, ai, read_key, sink);
+    if (sink.events().back()["type"] != "done") state.SkipWithError("the exchange did not end with done");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodyPieces * kBodyPieceBytes));
+}
+BENCHMARK(BM_ProxyThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlStream(benchmark::State& state) {
   FakeProvider server(streaming_response());

@@ -1,5 +1,9 @@
-// tools/list cost: the handler alone, and a whole keep-alive round trip on loopback.
+// tools/list cost: the handler alone, and a whole round trip on loopback (keep-alive,
+// and a fresh connection each time), each with no other peer and beside 1,000 idle
+// peers without a token (argument: the number of idle peers).
 // The comparison with the npm SDK's server is compare.mjs beside this file.
+#include <sys/resource.h>
+
 #include <memory>
 #include <optional>
 #include <thread>
@@ -60,24 +64,65 @@ void BM_HandlePostToolsList(benchmark::State& bench) {
 }
 BENCHMARK(BM_HandlePostToolsList);
 
-void BM_LoopbackToolsList(benchmark::State& bench) {
+// Connections that never send a request, opened before the measured client.
+class IdlePeers {
+ public:
+  IdlePeers(std::size_t count, std::uint16_t port) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4 * count + 256) {
+      files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * count + 256);
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      sockets_.emplace_back(io_);
+      sockets_.back().connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    }
+  }
+
+ private:
+  asio::io_context io_;
+  std::vector<asio::ip::tcp::socket> sockets_;
+};
+
+http::request<http::string_body> list_request(const std::string& token, bool keep_alive) {
+  http::request<http::string_body> req{http::verb::post, "/mcp", 11};
+  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::authorization, "Bearer " + token);
+  req.set("MCP-Protocol-Version", "2026-07-28");
+  req.set("Mcp-Method", "tools/list");
+  req.keep_alive(keep_alive);
+  req.body() = list_body();
+  req.prepare_payload();
+  return req;
+}
+
+// The server on two threads, as in the program.
+struct RunningServer {
+  RunningServer() : work(asio::make_work_guard(io)) {
+    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
+    token = commands::mcp::mcp_start(state, io, ten_tools(), std::nullopt, std::make_shared<NullSink>()).value().token;
+  }
+  ~RunningServer() {
+    work.reset();
+    io.stop();
+    for (auto& t : threads) t.join();
+  }
   asio::io_context io;
-  auto work = asio::make_work_guard(io);
+  asio::executor_work_guard<asio::io_context::executor_type> work;
   std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) threads.emplace_back([&] { io.run(); });
-  auto state = std::make_shared<McpState>();
-  auto started = commands::mcp::mcp_start(state, io, ten_tools(), std::nullopt, std::make_shared<NullSink>());
+  std::shared_ptr<McpState> state = std::make_shared<McpState>();
+  std::string token;
+};
+
+void BM_LoopbackToolsList(benchmark::State& bench) {
+  RunningServer server;
+  IdlePeers peers(static_cast<std::size_t>(bench.range(0)), *server.state->port());
   {
     asio::io_context client_io;
     beast::tcp_stream stream(client_io);
-    stream.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), *state->port()));
-    http::request<http::string_body> req{http::verb::post, "/mcp", 11};
-    req.set(http::field::host, "127.0.0.1");
-    req.set(http::field::authorization, "Bearer " + started.value().token);
-    req.set("MCP-Protocol-Version", "2026-07-28");
-    req.set("Mcp-Method", "tools/list");
-    req.body() = list_body();
-    req.prepare_payload();
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), *server.state->port()));
+    auto req = list_request(server.token, true);
     beast::flat_buffer buffer;
     for (auto _ : bench) {
       http::write(stream, req);
@@ -86,10 +131,25 @@ void BM_LoopbackToolsList(benchmark::State& bench) {
       benchmark::DoNotOptimize(res);
     }
   }
-  work.reset();
-  io.stop();
-  for (auto& t : threads) t.join();
 }
-BENCHMARK(BM_LoopbackToolsList)->UseRealTime();
+BENCHMARK(BM_LoopbackToolsList)->Arg(0)->Arg(1000)->UseRealTime();
+
+void BM_FreshConnectionToolsList(benchmark::State& bench) {
+  RunningServer server;
+  IdlePeers peers(static_cast<std::size_t>(bench.range(0)), *server.state->port());
+  asio::io_context client_io;
+  auto req = list_request(server.token, false);
+  for (auto _ : bench) {
+    beast::tcp_stream stream(client_io);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), *server.state->port()));
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    if (res.result_int() != 200) bench.SkipWithError("tools/list was not answered");
+    benchmark::DoNotOptimize(res);
+  }
+}
+BENCHMARK(BM_FreshConnectionToolsList)->Arg(0)->Arg(1000)->UseRealTime();
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace commands::agent {
 
 inline const base::log::Logger& agent_log() {
-  static const base::log::Logger log = base::log::logger("commands::agent");
+  static const base::log::Logger log = base::log::logger("vantrelo_desktop_lib::commands::agent");
   return log;
 }
 

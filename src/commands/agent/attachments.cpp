@@ -21,13 +21,16 @@ base::Result<std::string, std::string> write_agent_attachment(const std::filesys
                                                               std::string_view workspace, std::string_view body,
                                                               const std::optional<std::string>& proposed) {
   if (!is_valid_workspace_key(workspace)) return base::Err(fmt::format("invalid workspace key: {}", workspace));
-  auto folder = sessions_dir / std::string(workspace) / "attachments";
-  if (auto error = create_private_folders(folder)) {
+  if (auto error = create_private_folders(sessions_dir)) {
     return base::Err(fmt::format("could not create attachments directory: {}", error.message()));
   }
-  auto path = folder / stored_attachment_name(body, proposed);
-  TRY_VOID(write_session_file(path, body));
-  return base::text::lossy_utf8(path.string());
+  const auto folder = std::filesystem::path(std::string(workspace)) / "attachments";
+  if (auto made = create_folders_below(sessions_dir, folder); !made.ok()) {
+    return base::Err(fmt::format("could not create attachments directory: {}", made.error()));
+  }
+  const auto relative = folder / stored_attachment_name(body, proposed);
+  TRY_VOID(write_below(sessions_dir, relative, body));
+  return base::text::lossy_utf8((sessions_dir / relative).string());
 }
 
 }  // namespace commands::agent

@@ -50,8 +50,11 @@ base::Result<Prepared, std::string> prepare(const LaunchContext& context, const 
   TRY_ASSIGN(auto account_folder, harness::account_dir(*context.harness, spawn.kind, spawn.account));
   Prepared prepared;
   prepared.folder = context.sessions->sessions_dir() / key;
-  if (auto error = create_private_folders(prepared.folder)) {
+  if (auto error = create_private_folders(context.sessions->sessions_dir())) {
     return base::Err(fmt::format("could not create session directory: {}", error.message()));
+  }
+  if (auto made = create_folders_below(context.sessions->sessions_dir(), key); !made.ok()) {
+    return base::Err(fmt::format("could not create session directory: {}", made.error()));
   }
   TRY_VOID(write_last_used(prepared.folder));
   TRY_ASSIGN(prepared.skills_root, lay_out_skills(prepared.folder, spawn.skills));
@@ -120,7 +123,7 @@ asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchCon
   auto session = std::make_shared<AgentSession>(strand, child, sessions->next_generation());
   sessions->activate(spawn.session_id, session);
   reservation.kept = true;
-  run_session(strand, session, WatchTarget{spawn.session_id, sessions, spawn.workspace}, std::move(events));
+  run_session(strand, session, WatchTarget{spawn.session_id, sessions, spawn.workspace, context.room}, std::move(events));
 
   SpawnResult result;
   result.pid = static_cast<std::uint32_t>(child->pid());

@@ -34,6 +34,7 @@ struct LaunchContext {
   std::shared_ptr<harness::HarnessState> harness;
   std::filesystem::path media_folder;  // the store's media folder
   framework::Runtime* runtime = nullptr;
+  ai::ChannelRoom room;  // the session's output waits while its channel is full
 };
 
 boost::asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchContext context, AgentSpawn spawn,

@@ -47,6 +47,7 @@ void start_agent_body(ipc::Call& call, framework::InvokeResolver resolver) {
   context.harness = call.app().state_ptr<harness::HarnessState>();
   context.media_folder = call.state<store::state::StoreState>().media_blob_dir();
   context.runtime = &call.app().runtime();
+  context.room = ai::channel_room(*channel);
   harness::answer_with(context.harness->io(), std::move(resolver),
                        [context, spawn = std::move(*spawn), channel = std::move(*channel)]() mutable
                        -> asio::awaitable<harness::CommandOutcome> {

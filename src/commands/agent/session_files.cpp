@@ -13,6 +13,7 @@
 
 #include "base/text/utf8.h"
 #include "commands/agent/agent_log.h"
+#include "platform/processes/unique_fd.h"
 #include "store/common/path_segment.h"
 #include "store/common/skill_path.h"
 
@@ -50,22 +51,79 @@ std::string escaped_description(std::string_view text) {
 
 }  // namespace
 
-base::Result<void, std::string> write_session_file(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return base::Err(fmt::format("could not write {}: {}", path_text(path), std::strerror(errno)));
+namespace {
+
+constexpr std::string_view kLinkRefused = "refusing to follow a symbolic link";
+
+// The reason an open below the root failed: a link in the way is named as such (O_NOFOLLOW
+// answers ELOOP for a link, and a link where a folder should be is ENOTDIR with O_DIRECTORY).
+std::string open_failure(int error, int at, const char* name) {
+  struct stat info {};
+  if (error == ELOOP || (error == ENOTDIR && ::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))) {
+    return std::string(kLinkRefused);
+  }
+  return std::strerror(error);
+}
+
+base::Result<platform::UniqueFd, std::string> open_root(const fs::path& root) {
+  platform::UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return base::Err(open_failure(errno, AT_FDCWD, root.c_str()));
+  return fd;
+}
+
+// Opens (and when missing creates, 0700) each folder of `folders` below `at`, never
+// through a link.
+base::Result<platform::UniqueFd, std::string> open_folders(platform::UniqueFd at, const fs::path& folders) {
+  for (const auto& part : folders) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return base::Err(std::string("invalid path segment: .."));
+    if (::mkdirat(at.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return base::Err(std::string(std::strerror(errno)));
+    platform::UniqueFd next(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return base::Err(open_failure(errno, at.get(), name.c_str()));
+    at = std::move(next);
+  }
+  return at;
+}
+
+base::Result<void, std::string> write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      auto failure = fmt::format("could not write {}: {}", path_text(path), std::strerror(errno));
-      ::close(fd);
-      return base::Err(failure);
-    }
+    if (n < 0) return base::Err(std::string(std::strerror(errno)));
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return base::Err(fmt::format("could not write {}: {}", path_text(path), std::strerror(errno)));
   return base::Ok();
+}
+
+base::Result<void, std::string> write_file_below(const fs::path& root, const fs::path& relative, std::string_view bytes) {
+  TRY_ASSIGN(auto top, open_root(root));
+  TRY_ASSIGN(auto folder, open_folders(std::move(top), relative.parent_path()));
+  const std::string name = relative.filename().string();
+  platform::UniqueFd fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return base::Err(open_failure(errno, folder.get(), name.c_str()));
+  TRY_VOID(write_all(fd.get(), bytes));
+  if (::close(fd.release()) != 0) return base::Err(std::string(std::strerror(errno)));
+  return base::Ok();
+}
+
+}  // namespace
+
+base::Result<void, std::string> write_below(const fs::path& root, const fs::path& relative, std::string_view bytes) {
+  auto written = write_file_below(root, relative, bytes);
+  if (!written.ok()) return base::Err(fmt::format("could not write {}: {}", path_text(root / relative), written.error()));
+  return base::Ok();
+}
+
+base::Result<void, std::string> create_folders_below(const fs::path& root, const fs::path& relative) {
+  TRY_ASSIGN(auto top, open_root(root));
+  TRY_VOID(open_folders(std::move(top), relative));
+  return base::Ok();
+}
+
+base::Result<void, std::string> write_session_file(const fs::path& path, std::string_view bytes) {
+  return write_below(path.parent_path(), path.filename(), bytes);
 }
 
 std::error_code create_private_folders(const fs::path& folder) {
@@ -93,22 +151,22 @@ base::Result<std::optional<fs::path>, std::string> lay_out_skills(const fs::path
                                                                  const std::vector<SkillFile>& skills) {
   auto root = session_folder / kSkillsRootName;
   std::error_code ignored;
-  fs::remove_all(root, ignored);
+  fs::remove_all(root, ignored);  // a link there goes itself, never what it points at
   if (skills.empty()) return std::optional<fs::path>();
-  auto skills_dir = root / "skills";
-  if (auto error = create_private_folders(skills_dir)) {
-    return base::Err(fmt::format("could not create skills directory: {}", error.message()));
+  const fs::path skills_dir = fs::path(kSkillsRootName) / "skills";
+  if (auto made = create_folders_below(session_folder, skills_dir); !made.ok()) {
+    return base::Err(fmt::format("could not create skills directory: {}", made.error()));
   }
-  TRY_VOID(write_session_file(root / "plugin.json", kPluginJson));
+  TRY_VOID(write_below(session_folder, fs::path(kSkillsRootName) / "plugin.json", kPluginJson));
   for (const auto& skill : skills) {
     if (!store::check_path_segment(skill.name).ok()) {
       return base::Err(fmt::format("invalid path segment: {}", skill.name));
     }
-    auto folder = skills_dir / skill.name;
-    if (auto error = create_private_folders(folder)) {
-      return base::Err(fmt::format("could not create skill directory: {}", error.message()));
+    const fs::path folder = skills_dir / skill.name;
+    if (auto made = create_folders_below(session_folder, folder); !made.ok()) {
+      return base::Err(fmt::format("could not create skill directory: {}", made.error()));
     }
-    TRY_VOID(write_session_file(folder / "SKILL.md", skill_markdown(skill)));
+    TRY_VOID(write_below(session_folder, folder / "SKILL.md", skill_markdown(skill)));
     std::set<std::string> used{"skill.md"};
     for (const auto& asset : skill.files) {
       auto lowered = ascii_lower(asset.path);
@@ -117,11 +175,11 @@ base::Result<std::optional<fs::path>, std::string> lay_out_skills(const fs::path
         continue;
       }
       used.insert(std::move(lowered));
-      auto target = folder / asset.path;
-      if (auto error = create_private_folders(target.parent_path())) {
-        return base::Err(fmt::format("could not create skill directory: {}", error.message()));
+      const fs::path target = folder / asset.path;
+      if (auto made = create_folders_below(session_folder, target.parent_path()); !made.ok()) {
+        return base::Err(fmt::format("could not create skill directory: {}", made.error()));
       }
-      TRY_VOID(write_session_file(target, asset.content));
+      TRY_VOID(write_below(session_folder, target, asset.content));
     }
   }
   return std::optional<fs::path>(root);

@@ -33,13 +33,13 @@ void close_pipe(platform::ChildProcess::Pipe& pipe) {
 }
 
 // Both readers side by side; `done` gets one notice when both have ended.
-asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventSink events,
+asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventSink events, ai::ChannelRoom room,
                                    std::shared_ptr<OutputsDone> done) {
   using namespace asio::experimental::awaitable_operators;
   auto& child = *session->child;
   try {
-    co_await (pump_lines(child.stdout_pipe(), ai::OutputStream::kStdout, events) &&
-              pump_lines(child.stderr_pipe(), ai::OutputStream::kStderr, events));
+    co_await (pump_lines(child.stdout_pipe(), ai::OutputStream::kStdout, events, room) &&
+              pump_lines(child.stderr_pipe(), ai::OutputStream::kStderr, events, room));
   } catch (...) {
     // A failed reader counts as ended.
   }
@@ -50,8 +50,8 @@ asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventS
 }  // namespace
 
 asio::awaitable<bool> pump_lines(platform::ChildProcess::Pipe& pipe, ai::OutputStream which,
-                                 const EventSink& events) {
-  co_return co_await ai::pump_stream_lines(pipe, which, events);
+                                 const EventSink& events, const ai::ChannelRoom& room) {
+  co_return co_await ai::pump_stream_lines(pipe, which, events, room);
 }
 
 asio::awaitable<void> forward_stdin(std::shared_ptr<AgentSession> session, EventSink events) {
@@ -76,7 +76,7 @@ asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, Watch
   auto executor = co_await asio::this_coro::executor;
   auto& child = *session->child;
   auto output_done = std::make_shared<OutputsDone>(executor);
-  asio::co_spawn(executor, read_outputs(session, events, output_done), asio::detached);
+  asio::co_spawn(executor, read_outputs(session, events, target.room, output_done), asio::detached);
 
   auto outputs_ended = [&]() -> asio::awaitable<void> {
     while (!output_done->ended) {

@@ -31,7 +31,7 @@ inline constexpr std::string_view kDeliveryFailure = "could not deliver message 
 using AgentEvent = ai::CliEvent;
 
 boost::asio::awaitable<bool> pump_lines(platform::ChildProcess::Pipe& pipe, ai::OutputStream which,
-                                        const EventSink& events);
+                                        const EventSink& events, const ai::ChannelRoom& room = {});
 
 boost::asio::awaitable<void> forward_stdin(std::shared_ptr<AgentSession> session, EventSink events);
 
@@ -39,6 +39,7 @@ struct WatchTarget {
   std::string session_id;
   std::shared_ptr<AgentSessions> table;
   std::optional<std::string> workspace;
+  ai::ChannelRoom room;
 };
 
 boost::asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, WatchTarget target,

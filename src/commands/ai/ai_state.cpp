@@ -48,6 +48,16 @@ void AiState::shutdown() {
   exchanges_.join_all();
 }
 
+ProxyTimeouts AiState::timeouts() const {
+  std::lock_guard lock(timeouts_mutex_);
+  return timeouts_;
+}
+
+void AiState::set_timeouts(ProxyTimeouts timeouts) {
+  std::lock_guard lock(timeouts_mutex_);
+  timeouts_ = timeouts;
+}
+
 AiState::Shard& AiState::shard_of(std::string_view id) {
   return shards_[std::hash<std::string_view>{}(id) % kShards];
 }

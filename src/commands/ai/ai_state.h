@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "commands/ai/exchange_threads.h"
+#include "commands/ai/proxy_timeouts.h"
 
 namespace commands::ai {
 
@@ -61,6 +62,10 @@ class AiState {
   // Refuses new exchanges, cancels the running ones and joins them. Idempotent.
   void shutdown();
 
+  // The time limits every new exchange gets; tests shorten them.
+  ProxyTimeouts timeouts() const;
+  void set_timeouts(ProxyTimeouts timeouts);
+
  private:
   // Registration, removal and cancellation each lock one shard briefly.
   static constexpr std::size_t kShards = 16;
@@ -70,6 +75,8 @@ class AiState {
   };
   Shard& shard_of(std::string_view id);
   std::array<Shard, kShards> shards_;
+  mutable std::mutex timeouts_mutex_;
+  ProxyTimeouts timeouts_;
   // Last, so it goes first: its threads use the shards until they end.
   ExchangeThreads exchanges_;
 };

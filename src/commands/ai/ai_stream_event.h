@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual bool send(const nlohmann::ordered_json& event) = 0;
+  // Back-pressure of the page: whether it takes more now, and a call-back (once, on any
+  // thread, at once when there is room) for when it does.
+  virtual bool has_room() { return true; }
+  virtual void when_room(std::function<void()> resume) { resume(); }
 };
 
 struct AiStreamEvent {

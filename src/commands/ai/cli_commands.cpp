@@ -47,6 +47,7 @@ void spawn_ai_cli_body(ipc::Call& call, framework::InvokeResolver resolver) {
   run.stdin_text = std::move(stdin_text);
   run.env = std::move(env);
   if (cancel_id) run.cancel = register_cancel(*ai, *cancel_id);
+  run.room = channel_room(channel);
   harness::answer_with(harness->io(), std::move(resolver),
                        [harness, ai, run = std::move(run), cancel_id, channel]() mutable
                        -> asio::awaitable<harness::CommandOutcome> {

@@ -87,9 +87,9 @@ std::vector<std::string> cli_arguments(HarnessKind kind, std::vector<std::string
   return args;
 }
 
-asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const EventSink& events,
-                                      OutputStream which) {
-  co_return co_await pump_stream_lines(pipe, which, events);
+asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const EventSink& events, OutputStream which,
+                                      const ChannelRoom& room) {
+  co_return co_await pump_stream_lines(pipe, which, events, room);
 }
 
 asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness, CliRun run, EventSink events) {
@@ -124,11 +124,11 @@ asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness,
       if (outcome.write_failure) child->kill_group();
     };
     auto out = [&]() -> asio::awaitable<void> {
-      outcome.out_ended = co_await pump_cli_output(child->stdout_pipe(), events, OutputStream::kStdout);
+      outcome.out_ended = co_await pump_cli_output(child->stdout_pipe(), events, OutputStream::kStdout, run.room);
       if (!outcome.out_ended) child->kill_group();
     };
     auto err = [&]() -> asio::awaitable<void> {
-      outcome.err_ended = co_await pump_cli_output(child->stderr_pipe(), events, OutputStream::kStderr);
+      outcome.err_ended = co_await pump_cli_output(child->stderr_pipe(), events, OutputStream::kStderr, run.room);
       if (!outcome.err_ended) child->kill_group();
     };
     co_await (write() && out() && err());

@@ -35,6 +35,7 @@ struct CliRun {
   std::optional<std::string> stdin_text;
   std::optional<std::map<std::string, std::string>> env;
   std::shared_ptr<CancelSignal> cancel;  // none without a cancel id
+  ChannelRoom room;                      // the output waits while the channel is full
 };
 
 // The part of spawn_ai_cli after its arguments were accepted: every outcome is sent
@@ -48,7 +49,7 @@ std::vector<std::string> cli_arguments(harness::HarnessKind kind, std::vector<st
 
 // The reader of one output stream of a run.
 boost::asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const EventSink& events,
-                                             OutputStream which);
+                                             OutputStream which, const ChannelRoom& room = {});
 
 // {"installed", "path", "loggedIn": null}; nothing is run.
 nlohmann::ordered_json detect_ai_cli(const std::filesystem::path& harness_root, harness::HarnessKind kind);

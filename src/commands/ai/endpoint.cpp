@@ -97,11 +97,14 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
   const urls::url_view& url = *parsed;
 
   std::string host;
-  switch (url.host_type()) {
+  // Boost.URL reads "127.0.0.1.example.com" as the address 127.0.0.1 followed by a path
+  // ".example.com": a host that is not wholly an address is the name as written.
+  const auto host_type = url.encoded_path().empty() ? url.host_type() : urls::host_type::name;
+  switch (host_type) {
     case urls::host_type::ipv4: host = url.host_ipv4_address().to_string(); break;
     case urls::host_type::ipv6: host = "[" + url.host_ipv6_address().to_string() + "]"; break;
     case urls::host_type::name: {
-      host = lower(std::string_view(url.encoded_host().data(), url.encoded_host().size()));
+      host = lower(parts.host);
       if (!std::all_of(host.begin(), host.end(), [](unsigned char c) { return domain_char(c); })) {
         return base::Err(std::string("invalid domain character"));
       }
@@ -125,15 +128,10 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
 }
 
 bool is_loopback_base(std::string_view base) {
-  auto parsed = urls::parse_absolute_uri(base);
-  if (!parsed) return false;
-  const urls::url_view& url = *parsed;
-  switch (url.host_type()) {
-    case urls::host_type::ipv4: return url.host_ipv4_address().to_bytes()[0] == 127;
-    case urls::host_type::ipv6: return url.host_ipv6_address().is_loopback();
-    case urls::host_type::name: return lower(std::string_view(url.encoded_host().data(), url.encoded_host().size())) == "localhost";
-    default: return false;
-  }
+  const auto slashes = base.find("://");
+  if (slashes == std::string_view::npos) return false;
+  const Authority parts = split_authority(base.substr(slashes + 3));
+  return parts.closed && base::url::is_loopback_host(parts.host);
 }
 
 bool key_may_travel_to(std::string_view base) {

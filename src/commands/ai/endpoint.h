@@ -16,8 +16,9 @@ namespace commands::ai {
 // "unsupported endpoint scheme: {}" or "endpoint has no host".
 base::Result<std::string, std::string> check_endpoint(std::string_view text);
 
-// Whether a base (as made by check_endpoint) names the loopback interface: 127.0.0.0/8,
-// ::1 or localhost.
+// Whether a base (as made by check_endpoint) names the loopback interface, by the text of
+// its host (base::url::is_loopback_host): 127.0.0.0/8 in full dotted form, [::1] or
+// localhost.
 bool is_loopback_base(std::string_view base);
 
 // Whether a provider key may be attached to a request to `base` (a base as made by

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include "commands/ai/header_filter.h"
 #include "commands/ai/proxy_request.h"
@@ -16,9 +20,47 @@
 namespace commands::ai {
 namespace {
 
-// The longest the transfer sleeps between looks at the network; a cancel wakes it sooner.
-constexpr int kPollIntervalMs = 1000;
+// The longest the transfer sleeps between looks at the network; a cancel, room on the
+// page and a time limit that falls due wake it sooner.
+constexpr std::chrono::milliseconds kPollInterval{1000};
 constexpr std::string_view kAborted = "request aborted";
+
+using Clock = std::chrono::steady_clock;
+
+// "30 s", or "250 ms" for a limit that is no whole number of seconds.
+std::string duration_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return fmt::format("{} s", limit.count() / 1000);
+  return fmt::format("{} ms", limit.count());
+}
+
+// The page's call-back for room again, which may come after the exchange has ended:
+// it wakes the transfer only while the transfer's multi handle still exists.
+class RoomWake {
+ public:
+  explicit RoomWake(CURLM* multi) : multi_(multi) {}
+  void fire() {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    if (multi_) curl_multi_wakeup(multi_);
+  }
+  void arm() {
+    std::lock_guard lock(mutex_);
+    ready_ = false;
+  }
+  bool ready() {
+    std::lock_guard lock(mutex_);
+    return ready_;
+  }
+  void detach() {
+    std::lock_guard lock(mutex_);
+    multi_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  CURLM* multi_;
+  bool ready_ = false;
+};
 
 void init_curl_once() {
   static std::once_flag once;
@@ -41,6 +83,9 @@ struct Transfer {
   CURL* easy = nullptr;
   EventSink* sink = nullptr;
   std::map<std::string, std::string> headers;
+  std::shared_ptr<RoomWake> room;
+  Clock::time_point last_progress = Clock::now();
+  bool paused = false;  // the body waits for room on the page
   bool head_sent = false;
   bool channel_closed = false;
   bool callback_failed = false;
@@ -66,6 +111,7 @@ bool send_head(Transfer& transfer) {
   long status = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   transfer.head_sent = true;
+  transfer.last_progress = Clock::now();  // the idle limit counts from here
   return send_event(transfer, AiStreamEvent::status(status, transfer.headers));
 }
 
@@ -99,10 +145,24 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const size_t length = size * count;
   if (!transfer.head_sent && !send_head(transfer)) return 0;
+  if (!transfer.sink->has_room()) {
+    // libcurl keeps the piece and offers it again once the transfer is resumed.
+    transfer.paused = true;
+    transfer.room->arm();
+    std::shared_ptr<RoomWake> wake = transfer.room;
+    transfer.sink->when_room([wake] { wake->fire(); });
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  transfer.last_progress = Clock::now();
   return send_event(transfer, AiStreamEvent::chunk(data, length)) ? length : 0;
 }
 
-std::string describe(CURLcode code, const char* detail, bool head_sent) {
+std::string describe(CURLcode code, const char* detail, bool head_sent, CURL* easy, const ProxyTimeouts& timeouts) {
+  curl_off_t connected_after = 0;
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected_after);
+  if (code == CURLE_OPERATION_TIMEDOUT && connected_after == 0) {
+    return "error sending request: no connection to the upstream within " + duration_text(timeouts.connect);
+  }
   const std::string reason = detail[0] ? detail : curl_easy_strerror(code);
   switch (code) {
     case CURLE_URL_MALFORMAT:
@@ -115,8 +175,9 @@ std::string describe(CURLcode code, const char* detail, bool head_sent) {
 
 // Sets up the easy handle; false when libcurl refuses an option.
 bool configure(CURL* easy, const PreparedRequest& request, const Slist& headers, Transfer& transfer,
-               char* error_buffer) {
+               char* error_buffer, const ProxyTimeouts& timeouts) {
   bool ok = curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK;
+  ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count())) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -142,11 +203,15 @@ bool configure(CURL* easy, const PreparedRequest& request, const Slist& headers,
   return ok;
 }
 
+// How a transfer's run ended.
+enum class RunEnd { kFinished, kCancelled, kNoHead, kIdle };
+
 // Owns the multi handle and the watch on the cancel signal; the watch goes first, so that a
 // late cancel never wakes a handle that is gone.
 class Exchange {
  public:
   Exchange(CancelSignal* cancel) : cancel_(cancel), multi_(curl_multi_init()), easy_(curl_easy_init()) {
+    room_ = std::make_shared<RoomWake>(multi_);
     if (cancel_ && multi_) {
       CURLM* multi = multi_;
       waker_ = cancel_->add_waker([multi] { curl_multi_wakeup(multi); });
@@ -154,6 +219,7 @@ class Exchange {
   }
   ~Exchange() {
     if (cancel_ && multi_) cancel_->remove_waker(waker_);
+    room_->detach();
     if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_) curl_easy_cleanup(easy_);
     if (multi_) curl_multi_cleanup(multi_);
@@ -163,25 +229,31 @@ class Exchange {
 
   bool ready() const { return multi_ && easy_; }
   CURL* easy() const { return easy_; }
+  const std::shared_ptr<RoomWake>& room() const { return room_; }
   bool cancelled() const { return cancel_ && cancel_->try_take(); }
 
-  // Runs the transfer to its end; false when it was cancelled first.
-  bool run(CURLcode& result) {
+  // Runs the transfer to its end, a cancel or a time limit.
+  RunEnd run(Transfer& transfer, const ProxyTimeouts& timeouts, CURLcode& result) {
     added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
-    if (!added_) {
-      result = CURLE_OUT_OF_MEMORY;
-      return true;
-    }
+    result = CURLE_OUT_OF_MEMORY;
+    if (!added_) return RunEnd::kFinished;
+    const Clock::time_point head_due = Clock::now() + timeouts.response_head;
     int running = 1;
     while (running) {
-      if (cancelled()) return false;
-      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
-        result = CURLE_OUT_OF_MEMORY;
-        return true;
+      if (cancelled()) return RunEnd::kCancelled;
+      if (transfer.paused && room_->ready()) {
+        transfer.paused = false;
+        transfer.last_progress = Clock::now();
+        if (curl_easy_pause(easy_, CURLPAUSE_CONT) != CURLE_OK) return RunEnd::kFinished;
       }
-      if (running && curl_multi_poll(multi_, nullptr, 0, kPollIntervalMs, nullptr) != CURLM_OK) {
-        result = CURLE_OUT_OF_MEMORY;
-        return true;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) return RunEnd::kFinished;
+      if (!running) break;
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point due = transfer.head_sent ? transfer.last_progress + timeouts.idle : head_due;
+      if (now >= due) return transfer.head_sent ? RunEnd::kIdle : RunEnd::kNoHead;
+      const auto wait = std::min(kPollInterval, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+      if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
+        return RunEnd::kFinished;
       }
     }
     int left = 0;
@@ -189,13 +261,14 @@ class Exchange {
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
-    return true;
+    return RunEnd::kFinished;
   }
 
  private:
   CancelSignal* cancel_;
   CURLM* multi_;
   CURL* easy_;
+  std::shared_ptr<RoomWake> room_;
   bool added_ = false;
   std::size_t waker_ = 0;
 };
@@ -203,7 +276,7 @@ class Exchange {
 }  // namespace
 
 base::Result<void, std::string> forward_request(const PreparedRequest& request, EventSink& sink,
-                                                CancelSignal* cancel) {
+                                                CancelSignal* cancel, const ProxyTimeouts& timeouts) {
   init_curl_once();
   Exchange exchange(cancel);
   if (!exchange.ready()) return base::Err(std::string("builder error: could not start an HTTP client"));
@@ -231,19 +304,31 @@ base::Result<void, std::string> forward_request(const PreparedRequest& request, 
   Transfer transfer;
   transfer.easy = exchange.easy();
   transfer.sink = &sink;
+  transfer.room = exchange.room();
   char error_buffer[CURL_ERROR_SIZE] = {};
-  if (!configure(exchange.easy(), request, headers, transfer, error_buffer)) {
+  if (!configure(exchange.easy(), request, headers, transfer, error_buffer, timeouts)) {
     return base::Err(std::string("builder error: ") + (error_buffer[0] ? error_buffer : "unusable request"));
   }
 
   CURLcode result = CURLE_OK;
-  if (!exchange.run(result)) {
-    sink.send(AiStreamEvent::error(kAborted));
-    return base::Ok();
+  switch (exchange.run(transfer, timeouts, result)) {
+    case RunEnd::kCancelled:
+      sink.send(AiStreamEvent::error(kAborted));
+      return base::Ok();
+    case RunEnd::kNoHead:
+      return base::Err("error sending request: no response head within " + duration_text(timeouts.response_head));
+    case RunEnd::kIdle:
+      if (transfer.channel_closed) return base::Ok();
+      return base::Err(std::string("request or response body error: ") +
+                       (transfer.paused ? "the page took nothing for " : "nothing arrived for ") +
+                       duration_text(timeouts.idle));
+    case RunEnd::kFinished: break;
   }
   if (transfer.channel_closed) return base::Ok();
   if (transfer.callback_failed) return base::Err(std::string("request or response body error: channel failure"));
-  if (result != CURLE_OK) return base::Err(describe(result, error_buffer, transfer.head_sent));
+  if (result != CURLE_OK) {
+    return base::Err(describe(result, error_buffer, transfer.head_sent, exchange.easy(), timeouts));
+  }
   if (!transfer.head_sent && !send_head(transfer)) return base::Ok();
   sink.send(AiStreamEvent::done());
   return base::Ok();

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "commands/ai/ai_state.h"
 #include "commands/ai/ai_stream_event.h"
+#include "commands/ai/proxy_timeouts.h"
 
 namespace commands::ai {
 
@@ -28,7 +29,10 @@ struct PreparedRequest {
 //
 // Redirects are not followed: a 3xx reaches the caller as its status, so that the
 // provider key never travels to another address. Only http and https are spoken.
+//
+// Each limit of `timeouts` that passes ends the exchange with an error naming it, so
+// that the exchange's slot is free again.
 base::Result<void, std::string> forward_request(const PreparedRequest& request, EventSink& sink,
-                                                CancelSignal* cancel);
+                                                CancelSignal* cancel, const ProxyTimeouts& timeouts = {});
 
 }  // namespace commands::ai

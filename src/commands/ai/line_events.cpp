@@ -1,5 +1,12 @@
 #include "commands/ai/line_events.h"
 
+#include <memory>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "base/text/utf8.h"
 #include "platform/processes/line_reader.h"
 
@@ -35,15 +42,39 @@ ordered_json CliEvent::error(std::string_view message) {
   return event;
 }
 
+ChannelRoom channel_room(const framework::Channel& channel) {
+  return ChannelRoom{[channel] { return channel.has_room(); },
+                     [channel](std::function<void()> resume) { channel.when_room(std::move(resume)); }};
+}
+
+namespace {
+
+// Resumes once the channel has room again, on this coroutine's executor.
+boost::asio::awaitable<void> wait_for_room(const ChannelRoom& room) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
+      [&room, executor](auto handler) {
+        auto held = std::make_shared<decltype(handler)>(std::move(handler));
+        room.when_room([held, executor] { boost::asio::post(executor, std::move(*held)); });
+      },
+      boost::asio::use_awaitable);
+}
+
+}  // namespace
+
 boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pipe, OutputStream which,
-                                               const EventSink& events) {
+                                               const EventSink& events, const ChannelRoom& room) {
   if (!pipe.is_open()) co_return true;
   platform::LineReader reader(pipe);
   bool ended = true;
   for (;;) {
+    if (room.has_room && room.when_room && !room.has_room()) co_await wait_for_room(room);
     auto line = co_await reader.next();
-    if (line.kind != platform::LineRead::Kind::kLine || !base::text::is_valid_utf8(line.text)) break;
-    auto event = which == OutputStream::kStdout ? CliEvent::line(line.text) : CliEvent::stderr_line(line.text);
+    if (line.kind != platform::LineRead::Kind::kLine) break;
+    // A stray byte that is not UTF-8 must not end the reader: the child would die of a
+    // broken pipe at its next write. It becomes U+FFFD and the output goes on.
+    const std::string text = base::text::lossy_utf8(line.text);
+    auto event = which == OutputStream::kStdout ? CliEvent::line(text) : CliEvent::stderr_line(text);
     if (!events(event)) {
       ended = false;
       break;

@@ -11,6 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "framework/core/channel.h"
 #include "platform/processes/child_process.h"
 
 namespace commands::ai {
@@ -26,15 +27,28 @@ struct CliEvent {
   static nlohmann::ordered_json error(std::string_view message);
 };
 
+// The back-pressure of the channel the events go to: whether it takes more now, and a
+// call-back for when it does (called once, at once when there is room, on any thread).
+// Empty functions: the channel never holds the reader back.
+struct ChannelRoom {
+  std::function<bool()> has_room;
+  std::function<void(std::function<void()> resume)> when_room;
+};
+
+// The room of a channel to the page.
+ChannelRoom channel_room(const framework::Channel& channel);
+
 // Which stream a reader forwards.
 enum class OutputStream { kStdout, kStderr };
 
-// Sends every line of the stream as a line (or stderr) event until the stream ends.
-// True when it ended (end, read error, a line that is not UTF-8), false when the
-// channel refused a line. A reader that stops early closes its end, so the child
+// Sends every line of the stream as a line (or stderr) event until the stream ends,
+// bytes that are not UTF-8 replaced by U+FFFD. True when it ended (end, read error),
+// false when the channel refused a line. While the channel has no room the stream is
+// not read, so a child that writes faster than the page takes waits on its full pipe.
+// A reader that stops early closes its end, so the child
 // gets EPIPE instead of blocking on a full pipe.
 boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pipe, OutputStream which,
-                                               const EventSink& events);
+                                               const EventSink& events, const ChannelRoom& room = {});
 
 // The code a run reports: the exit status, 128 + N for a signal we did not send,
 // none when we stopped it ourselves.

@@ -46,7 +46,7 @@ void run_proxy_exchange(const ProxyRequest& request, AiState& state, const Secre
   base::Result<void, std::string> outcome = base::Ok();
   try {
     auto prepared = prepare_request(request, read_key);
-    outcome = prepared.ok() ? forward_request(*prepared, sink, cancel.get()) : base::Err(std::move(prepared).error());
+    outcome = prepared.ok() ? forward_request(*prepared, sink, cancel.get(), state.timeouts()) : base::Err(std::move(prepared).error());
   } catch (const std::exception& failure) {
     outcome = base::Err(std::string("request failed: ") + failure.what());
   } catch (...) {

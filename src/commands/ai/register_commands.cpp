@@ -28,6 +28,8 @@ class ChannelSink final : public EventSink {
  public:
   explicit ChannelSink(framework::Channel channel) : channel_(std::move(channel)) {}
   bool send(const ordered_json& event) override { return channel_.send(event); }
+  bool has_room() override { return channel_.has_room(); }
+  void when_room(std::function<void()> resume) override { channel_.when_room(std::move(resume)); }
 
  private:
   framework::Channel channel_;

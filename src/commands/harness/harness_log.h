@@ -6,7 +6,7 @@
 namespace commands::harness {
 
 inline const base::log::Logger& harness_log() {
-  static const base::log::Logger log = base::log::logger("commands::harness");
+  static const base::log::Logger log = base::log::logger("vantrelo_desktop_lib::commands::harness");
   return log;
 }
 

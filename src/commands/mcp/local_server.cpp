@@ -1,7 +1,8 @@
 // The HTTP side of the tool server: accepting connections, reading requests,
 // routing, waiting for forwarded tool calls, and writing answers.
 //
-// Each connection is one coroutine on its own strand. A forwarded tool call keeps
+// Each connection is one coroutine on its own strand. Connections are bounded in
+// number (ConnectionTable) and in the time their requests and answers take to cross. A forwarded tool call keeps
 // its connection's coroutine waiting on three things at once: the reply slot, the
 // call's timer and the socket (to notice a client that went away).
 #include "commands/mcp/local_server.h"
@@ -16,6 +17,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -25,6 +27,7 @@
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
+#include "commands/mcp/connection_table.h"
 #include "commands/mcp/handle_post.h"
 #include "commands/mcp/loopback_guard.h"
 #include "commands/mcp/mcp_log.h"
@@ -148,16 +151,43 @@ awaitable<std::optional<HttpAnswer>> answer_request(const Request& req, tcp::soc
   co_return co_await wait_for_reply(std::get<ForwardedCall>(outcome), socket);
 }
 
-awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> state) {
+// One accepted connection, shared with the table's closer, which may end it from the
+// accepting thread while it waits for a request.
+struct Connection {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  beast::tcp_stream stream;
+  bool closed_by_table = false;  // on the connection's strand
+};
+
+ConnectionTable::Closer closer_of(const std::shared_ptr<Connection>& connection) {
+  return [weak = std::weak_ptr<Connection>(connection), executor = connection->stream.get_executor()] {
+    asio::post(executor, [weak] {
+      auto c = weak.lock();
+      if (!c) return;
+      c->closed_by_table = true;
+      c->stream.cancel();
+      boost::system::error_code ignored;
+      c->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    });
+  };
+}
+
+awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::uint64_t id,
+                                 std::shared_ptr<ConnectionTable> table, std::shared_ptr<McpState> state) {
+  const auto io_time = state->settings().request_io_time;
   // One small answer per request: sending it at once beats waiting to coalesce.
+  auto& stream = connection->stream;
   boost::system::error_code ignored_option;
-  socket.set_option(tcp::no_delay(true), ignored_option);
-  beast::tcp_stream stream(std::move(socket));
+  stream.socket().set_option(tcp::no_delay(true), ignored_option);
   beast::flat_buffer buffer;
+  bool token_shown = false;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(kMaxBodyBytes);
+    // Head and body share one deadline: a peer cannot keep a connection by sending slowly.
+    stream.expires_after(io_time);
     auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kTuple);
+    if (connection->closed_by_table) break;
     if (header_error) {
       if (auto status = status_for_read_error(header_error)) {
         auto res = make_response(HttpAnswer{*status, {}, false, false}, 11, false);
@@ -171,6 +201,7 @@ awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> s
       if (continue_error) break;
     }
     auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
+    if (connection->closed_by_table) break;
     if (body_error) {
       if (auto status = status_for_read_error(body_error)) {
         auto res = make_response(HttpAnswer{*status, {}, false, false}, parser.get().version(), false);
@@ -178,14 +209,24 @@ awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<McpState> s
       }
       break;
     }
+    // A forwarded tool call may wait for minutes: only the reading is timed.
+    stream.expires_never();
+    table->set_busy(id, true);
     Request req = parser.release();
+    if (!token_shown && bearer_session_token(*state, header_list(req))) {
+      token_shown = true;
+      table->token_shown(id);
+    }
     auto answer = co_await answer_request(req, stream.socket(), state);
     if (!answer) break;
     bool keep_alive = req.keep_alive();
     auto res = make_response(*answer, req.version(), keep_alive);
+    stream.expires_after(io_time);
     auto [write_error, written] = co_await http::async_write(stream, res, kTuple);
+    table->set_busy(id, false);
     if (write_error || !keep_alive) break;
   }
+  table->remove(id);
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
@@ -211,6 +252,7 @@ auto log_task_failure(std::string_view prefix) {
 }
 
 awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
+  auto table = std::make_shared<ConnectionTable>();
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), kTuple);
     if (error == asio::error::operation_aborted) co_return;
@@ -224,7 +266,16 @@ awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpSt
       continue;
     }
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, serve_connection(std::move(socket), state), log_task_failure("[mcp] connection task failed: "));
+    auto connection = std::make_shared<Connection>(std::move(socket));
+    auto id = table->admit(closer_of(connection), state->settings().connections);
+    if (!id) {
+      // Every connection is busy answering: this one is closed unread.
+      boost::system::error_code ignored;
+      connection->stream.socket().close(ignored);
+      continue;
+    }
+    asio::co_spawn(executor, serve_connection(std::move(connection), *id, table, state),
+                   log_task_failure("[mcp] connection task failed: "));
   }
 }
 

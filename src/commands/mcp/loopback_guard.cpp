@@ -2,13 +2,13 @@
 #include "commands/mcp/loopback_guard.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+
+#include "base/url/origin.h"
 
 namespace commands::mcp {
 namespace {
 
-constexpr std::array<std::string_view, 3> kLoopbackNames = {"127.0.0.1", "localhost", "[::1]"};
 constexpr std::size_t kMaxPortDigits = 5;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -25,13 +25,11 @@ bool valid_port(std::string_view digits) {
 }  // namespace
 
 bool is_loopback_host(std::string_view host) {
-  for (auto name : kLoopbackNames) {
-    if (host.size() < name.size() || !equals_ignoring_case(host.substr(0, name.size()), name)) continue;
-    std::string_view rest = host.substr(name.size());
-    if (rest.empty()) return true;
-    if (rest.front() == ':' && valid_port(rest.substr(1))) return true;
-  }
-  return false;
+  // The port follows the last ":" after a bracketed address, the only ":" otherwise.
+  const auto close = host.rfind(']');
+  const auto colon = host.find(':', close == std::string_view::npos ? 0 : close);
+  if (colon != std::string_view::npos && !valid_port(host.substr(colon + 1))) return false;
+  return base::url::is_loopback_host(host.substr(0, colon));
 }
 
 bool is_loopback_origin(std::string_view origin) {

@@ -7,7 +7,8 @@
 
 namespace commands::mcp {
 
-// "127.0.0.1", "localhost" or "[::1]", each with an optional ":port".
+// A loopback host by base::url::is_loopback_host ("localhost", "[::1]", 127.0.0.0/8 in
+// dotted form), with an optional ":port".
 bool is_loopback_host(std::string_view host);
 // "http://" or "https://" followed by a loopback host as above, nothing after it.
 bool is_loopback_origin(std::string_view origin);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/mcp/call_sink.h"
+#include "commands/mcp/connection_table.h"
 #include "commands/mcp/tool_descriptor.h"
 #include "commands/mcp/tool_reply.h"
 
@@ -41,6 +42,10 @@ struct McpSettings {
   std::chrono::milliseconds timeout_unit{1000};
   // 0 lets the system choose the listener's port.
   std::uint16_t listen_port = 0;
+  // The longest a request's head and body, and then its answer, may take to cross the
+  // connection; a peer that sends or reads slowly (or not at all) is cut off.
+  std::chrono::milliseconds request_io_time{std::chrono::seconds(10)};
+  ConnectionLimits connections;
 };
 
 class McpState {

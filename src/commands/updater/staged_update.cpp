@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "commands/browser/browser_sessions.h"
+#include "commands/updater/exit_steps.h"
 #include "commands/updater/installer_file.h"
 #include "commands/updater/updater_log.h"
 #include "commands/updater/installer_launch.h"
@@ -100,7 +101,12 @@ base::Result<void, CommandError> restart_to_update(framework::AppHandle& app, co
     return base::Err(CommandError::of(CommandError::Kind::NoPendingUpdate));
   }
   touch_marker(ready->installer.parent_path() / kAppliedMarker);
-  if (auto sessions = app.state_ptr<browser::BrowserSessions>()) browser::kill_all_sessions(*sessions);
+  // The sessions end before the installer starts, each in its own way (agents get their
+  // stop and their "exit" event); without the composition's step, the browsers at least.
+  auto steps = app.state_ptr<ExitSteps>();
+  if (!steps || !steps->end_sessions()) {
+    if (auto sessions = app.state_ptr<browser::BrowserSessions>()) browser::kill_all_sessions(*sessions);
+  }
   auto started = start_verified_installer(ready->installer, ready->version, config.pubkey);
   if (!started.ok()) {
     if (started.error().kind == InstallerStartError::Kind::Verification) {
@@ -110,6 +116,8 @@ base::Result<void, CommandError> restart_to_update(framework::AppHandle& app, co
     return base::Err(CommandError::io(started.error().text));
   }
   log().info("installing update {}", ready->version);
+  // The program leaves through its shutdown steps when it has them.
+  if (steps && steps->leave()) return base::Ok();
   // The program's other children end with it; the installer is not among them.
   if (auto groups = app.state_ptr<platform::ProcessGroups>()) groups->end_all();
   end_process();

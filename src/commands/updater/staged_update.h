@@ -38,8 +38,9 @@ std::shared_ptr<StagedUpdateState> apply_staged_update(const UpdaterConfig& conf
                                                        bool launched_with_arguments,
                                                        const EndProcess& end_process = end_process_now);
 
-// Ends the browser (and agent) sessions, starts the ready installer and ends the
-// process. Returns only on failure.
+// Ends the browser and agent sessions (ExitSteps), starts the ready installer and
+// leaves the program through its shutdown steps, or ends the process when it has
+// none. Fails with nothing started when no update is ready.
 base::Result<void, CommandError> restart_to_update(framework::AppHandle& app, const UpdaterConfig& config,
                                                    StagedUpdateState& state,
                                                    const EndProcess& end_process = end_process_now);

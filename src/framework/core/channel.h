@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,15 @@ class Channel {
   bool send(const nlohmann::ordered_json& message) const;
   bool send_text(std::string json) const;
 
-  // Parses "__CHANNEL__:<u32 decimal>"; none for anything else.
+  // Back-pressure: whether the page has taken enough of what was sent to take more
+  // (true once the webview is gone: send then fails and the sender stops), and a
+  // call-back for when it has. Sending never blocks and never drops; a sender that
+  // produces without bound asks first and waits.
+  bool has_room() const;
+  // Calls `resume` once, at once when there is room, else from the thread that frees it.
+  void when_room(std::function<void()> resume) const;
+
+  // Parses "__CHANNEL__:<u32 decimal>", one leading "+" allowed; none for anything else.
   static std::optional<std::uint32_t> parse_reference(std::string_view text);
 
  private:

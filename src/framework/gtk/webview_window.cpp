@@ -252,6 +252,7 @@ void WebviewWindow::handle_close_request() {
 void WebviewWindow::handle_destroy() {
   if (options_.on_window_event) options_.on_window_event(*this, WindowEvent::Destroyed);
   destroyed_ = true;
+  close_channel_queue();
 }
 
 void WebviewWindow::handle_mapped() {

@@ -15,8 +15,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "framework/core/invoke.h"
 #include "framework/core/webview.h"
@@ -85,6 +89,8 @@ class WebviewWindow : public framework::Window,
   std::string window_label() const override { return options_.label; }
   void deliver_channel_message(std::uint32_t id, std::string json) override;
   void deliver_event(std::string_view event, std::string json) override;
+  bool channel_has_room(std::uint32_t id) override;
+  void when_channel_has_room(std::uint32_t id, std::function<void()> resume) override;
 
   // framework::Window (any thread; forwarded to the main thread)
   Result<bool> is_visible() override;
@@ -128,11 +134,13 @@ class WebviewWindow : public framework::Window,
   void handle_mapped();
   bool handle_navigation(std::string_view url, bool user_gesture);
   bool handle_top_frame_response(std::string_view url);
+  // The page has run scripts holding these bytes of these channels.
+  void scripts_taken(const std::vector<std::pair<std::uint32_t, std::size_t>>& taken);
 
  private:
   WebviewWindow(WebviewWindowOptions options, SerialExecutor& commands);
   void build();
-  void queue_script(std::string script);
+  void queue_script(std::string script, std::optional<std::uint32_t> channel = std::nullopt);
   void flush_scripts();
   template <typename T>
   Result<T> on_main(std::function<Result<T>()> f);
@@ -149,9 +157,20 @@ class WebviewWindow : public framework::Window,
   int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;
   bool destroyed_ = false;
 
+  // The queue towards the page. Scripts wait in scripts_ until the main loop's next
+  // turn, then in the web process until they have run; a channel's bytes count in
+  // channel_bytes_ all that time, and its senders wait while they pass the bound.
+  struct QueuedScript {
+    std::string text;
+    std::optional<std::uint32_t> channel;
+  };
+  void close_channel_queue();
   std::mutex scripts_mutex_;
-  std::deque<std::string> scripts_;
+  std::deque<QueuedScript> scripts_;
   bool flush_posted_ = false;
+  bool channels_closed_ = false;
+  std::unordered_map<std::uint32_t, std::size_t> channel_bytes_;
+  std::unordered_map<std::uint32_t, std::vector<std::function<void()>>> room_waiters_;
 };
 
 }  // namespace framework::gtk

@@ -2,8 +2,8 @@
 //
 // Lines end at "\n"; a "\r" just before it is dropped; a last line without "\n" is
 // still a line. Reads go through an 8 KiB buffer. A line longer than kMaxLineBytes
-// comes out in pieces of that size, so a child that never writes a line break cannot
-// make us hold its whole output.
+// comes out in pieces of at most that size, so a child that never writes a line break
+// cannot make us hold its whole output; a piece never ends inside a UTF-8 sequence.
 #pragma once
 
 #include <cstddef>

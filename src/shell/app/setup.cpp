@@ -7,6 +7,7 @@
 #include "app/updater_config.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
+#include "commands/updater/exit_steps.h"
 #include "commands/updater/staged_update.h"
 #include "framework/gtk/main_thread.h"
 #include "shell/app/deep_link.h"
@@ -51,6 +52,15 @@ int setup(void* data) {
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
+  // An update restart leaves like a closed window: the loop ends and the shutdown steps run.
+  if (auto steps = d.app->state_ptr<commands::updater::ExitSteps>()) {
+    steps->set_leave([] {
+      g_idle_add([](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      }, nullptr);
+    });
+  }
 
   auto state_path = d.dirs.roaming / window_state::kWindowStateFile;
   auto geometry = window_state::WindowStateStore::load(state_path);

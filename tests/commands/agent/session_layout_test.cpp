@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/harness/harness_test_dir.h"
+#include "commands/agent/attachments.h"
 #include "commands/agent/command_lines.h"
 #include "commands/agent/session_files.h"
 #include "commands/ai/codex_config.h"
@@ -53,6 +54,61 @@ TEST(Skills, LaysOutPluginSkillFileAndOnlySafeAssets) {
   auto bad = lay_out_skills(dir.path(), {SkillFile{"../up", "d", "b", {}}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "invalid path segment: ../up");
+}
+
+// An agent may leave links in its folder; the program's later writes never follow them.
+TEST(SessionFiles, LinksInTheSessionFolderAreRefused) {
+  TestDir dir;
+  const fs::path outside = dir.path() / "outside";
+  write_file(outside / "target", "the user's file");
+  const fs::path sessions = dir.path() / "sessions";
+  const fs::path folder = sessions / "w1";
+  fs::create_directories(folder);
+  const std::string refused = ": refusing to follow a symbolic link";
+
+  fs::create_symlink(outside / "target", folder / "mcp.json");
+  AgentSpawn spawn;
+  spawn.session_id = "s1";
+  spawn.mcp_config = R"({"mcpServers":{}})";
+  auto args = claude_args(spawn, folder, "/media", std::nullopt);
+  ASSERT_FALSE(args.ok());
+  EXPECT_EQ(args.error(), "could not write " + (folder / "mcp.json").string() + refused);
+
+  fs::create_symlink(outside / "target", folder / "last-used");
+  auto stamp = write_last_used(folder);
+  ASSERT_FALSE(stamp.ok());
+  EXPECT_EQ(stamp.error(), "could not write " + (folder / "last-used").string() + refused);
+
+  fs::create_symlink(outside, folder / "attachments");
+  auto attached = write_agent_attachment(sessions, "w1", "body", std::string("a.txt"));
+  ASSERT_FALSE(attached.ok());
+  EXPECT_EQ(attached.error(), "could not create attachments directory" + refused);
+
+  // The session folder itself, and a folder on the way to a skill file.
+  fs::create_symlink(outside, sessions / "w2");
+  auto through_folder = write_session_file(sessions / "w2" / "system-prompt.txt", "x");
+  ASSERT_FALSE(through_folder.ok());
+  EXPECT_EQ(through_folder.error(), "could not write " + (sessions / "w2" / "system-prompt.txt").string() + refused);
+  fs::create_directories(folder / "vantrelo-skills" / "skills");
+  auto made = create_folders_below(folder, fs::path("vantrelo-skills") / "skills" / "s");
+  ASSERT_TRUE(made.ok()) << made.error();
+  fs::remove(folder / "vantrelo-skills" / "skills" / "s");
+  fs::create_symlink(outside, folder / "vantrelo-skills" / "skills" / "s");
+  auto below = write_below(folder, fs::path("vantrelo-skills") / "skills" / "s" / "SKILL.md", "x");
+  ASSERT_FALSE(below.ok());
+  EXPECT_EQ(below.error(), "could not write " + (folder / "vantrelo-skills/skills/s/SKILL.md").string() + refused);
+
+  // The skills root is rebuilt: a link in its place goes, what it named stays.
+  fs::remove_all(folder / "vantrelo-skills");
+  fs::create_symlink(outside, folder / "vantrelo-skills");
+  auto skills = lay_out_skills(folder, {SkillFile{"s", "d", "b", {}}});
+  ASSERT_TRUE(skills.ok()) << skills.error();
+  EXPECT_FALSE(fs::is_symlink(folder / "vantrelo-skills"));
+
+  EXPECT_EQ(read_file(outside / "target"), "the user's file");
+  std::size_t outside_entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(outside)) ++outside_entries;
+  EXPECT_EQ(outside_entries, 1u);
 }
 
 TEST(ClaudeArgs, FixedPartThenTheGroupsInOrder) {

@@ -105,7 +105,7 @@ class SessionRun : public ::testing::Test {
     sessions_ = new_session_table(root_ / "sessions");
   }
 
-  LaunchContext context() { return {sessions_, state_, dir_.path() / "media", &runtime_}; }
+  LaunchContext context() { return {sessions_, state_, dir_.path() / "media", &runtime_, {}}; }
 
   AgentSpawn spawn(const std::string& id) {
     AgentSpawn s;
@@ -173,18 +173,22 @@ TEST_F(SessionRun, ExitCodeAndBadStderrAndClosedInput) {
   sessions_->find("s3")->input.push("exit 3");
   EXPECT_TRUE(exits.wait_for(exit_with(3)));
 
-  // Standard error stops at a line that is not UTF-8; its end is closed, so the
-  // child's next error write gets a broken pipe (and its default SIGPIPE ends it).
-  // The fake pauses after the bad line, so "still" comes after the close.
+  // A byte that is not UTF-8 becomes U+FFFD and both streams go on: the child is not
+  // cut off (its next write would fail on a closed pipe).
   Events bad;
   ASSERT_TRUE(start(spawn("s4"), bad).ok());
   auto s4 = sessions_->find("s4");
   s4->input.push("bad-stderr");
+  s4->input.push("bad-stdout");
   s4->input.push("still");
-  EXPECT_TRUE(bad.wait_for(line("still")));
   s4->input.push("err late");
-  EXPECT_TRUE(bad.wait_for(exit_with(128 + SIGPIPE))) << ordered_json(bad.all()).dump();
-  EXPECT_EQ(bad.count("stderr"), 0u);
+  EXPECT_TRUE(bad.wait_for(ai::CliEvent::stderr_line("bad \xEF\xBF\xBD")));
+  EXPECT_TRUE(bad.wait_for(line("bad \xEF\xBF\xBD out")));
+  EXPECT_TRUE(bad.wait_for(line("still")));
+  EXPECT_TRUE(bad.wait_for(ai::CliEvent::stderr_line("late")));
+  EXPECT_EQ(bad.count("exit"), 0u);
+  stop_session(sessions_->remove("s4"));
+  EXPECT_TRUE(bad.wait_for(exit_with(std::nullopt)));
 
   Events closed;
   ASSERT_TRUE(start(spawn("s5"), closed).ok());

@@ -6,6 +6,8 @@
 namespace {
 
 using commands::ai::check_endpoint;
+using commands::ai::is_loopback_base;
+using commands::ai::key_may_travel_to;
 
 TEST(CheckEndpoint, Bases) {
   const std::pair<const char*, const char*> cases[] = {
@@ -17,6 +19,10 @@ TEST(CheckEndpoint, Bases) {
       {"http://[0:0::1]", "http://[::1]"},
       {"https://host:/x", "https://host"},
       {"http://localhost:0011434/a b", "http://localhost:11434"},
+      // Names that begin like an address stay the names they are.
+      {"http://127.0.0.1.example.com:8080/", "http://127.0.0.1.example.com:8080"},
+      {"http://127.0.0.1evil.example:8080/v1", "http://127.0.0.1evil.example:8080"},
+      {"http://127.0.0.1.:8080", "http://127.0.0.1.:8080"},
   };
   for (const auto& [text, base] : cases) {
     auto result = check_endpoint(text);
@@ -46,6 +52,42 @@ TEST(CheckEndpoint, Refusals) {
     auto result = check_endpoint(text);
     ASSERT_FALSE(result.ok()) << text << " gave " << *result;
     EXPECT_EQ(result.error(), message) << text;
+  }
+}
+
+// Where a stored key may go decides on the host's text: plain http carries it only to the
+// loopback interface, and a lookalike name is another machine.
+TEST(CheckEndpoint, LoopbackAndTheKey) {
+  struct Case {
+    const char* upstream;
+    bool loopback;
+    bool key_travels;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/", true, true},
+      {"http://127.1.2.3:8080/", true, true},
+      {"http://localhost:11434", true, true},
+      {"http://LOCALHOST:11434", true, true},
+      {"http://[::1]:9000", true, true},
+      {"http://[0:0::1]:9000", true, true},
+      {"https://127.0.0.1:8443", true, true},
+      {"http://127.0.0.1.example.com:8080/", false, false},
+      {"http://127.0.0.1evil.example:8080/", false, false},
+      {"http://127.0.0.1.:8080", false, false},
+      {"http://localhost.example:8080", false, false},
+      {"http://evil-localhost:8080", false, false},
+      {"http://128.0.0.1:8080", false, false},
+      {"http://127.000.000.001:8080", false, false},
+      {"http://[::2]:8080", false, false},
+      {"http://api.example.com", false, false},
+      {"https://127.0.0.1.example.com", false, true},
+      {"https://api.example.com", false, true},
+  };
+  for (const auto& c : cases) {
+    auto base = check_endpoint(c.upstream);
+    ASSERT_TRUE(base.ok()) << c.upstream << ": " << base.error();
+    EXPECT_EQ(is_loopback_base(*base), c.loopback) << c.upstream << " -> " << *base;
+    EXPECT_EQ(key_may_travel_to(*base), c.key_travels) << c.upstream << " -> " << *base;
   }
 }
 

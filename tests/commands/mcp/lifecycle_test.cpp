@@ -44,7 +44,9 @@ TEST_F(LifecycleTest, ConcurrentStartsBindOneListener) {
 
 TEST_F(LifecycleTest, FailedBindRemovesTheSessionAndLaterStartsRetry) {
   boost::asio::ip::tcp::acceptor occupied(io_, {boost::asio::ip::address_v4::loopback(), 0});
-  state_->configure(McpSettings{std::chrono::milliseconds(1000), occupied.local_endpoint().port()});
+  McpSettings pinned;
+  pinned.listen_port = occupied.local_endpoint().port();
+  state_->configure(pinned);
   auto failed = mcp_start(state_, io_, {}, std::nullopt, std::make_shared<RecordingSink>());
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("could not bind local mcp server: ")) << failed.error();

@@ -61,10 +61,10 @@ TEST(ToolDescriptorReading, KeepsRestInOrderAndNamesFailures) {
 }
 
 TEST(LoopbackGuard, HostsAndOrigins) {
-  for (auto host : {"127.0.0.1", "127.0.0.1:8080", "LOCALHOST:1", "[::1]:65535", "localhost"}) {
+  for (auto host : {"127.0.0.1", "127.0.0.1:8080", "LOCALHOST:1", "[::1]:65535", "localhost", "127.0.0.2"}) {
     EXPECT_TRUE(is_loopback_host(host)) << host;
   }
-  for (auto host : {"", "127.0.0.2", "127.0.0.1.evil.example", "localhost.:80", "127.0.0.1:", "127.0.0.1:123456", "evil"}) {
+  for (auto host : {"", "127.0.0.1.evil.example", "127.0.0.1evil.example:80", "[::1]x", "localhost.:80", "127.0.0.1:", "127.0.0.1:123456", "evil"}) {
     EXPECT_FALSE(is_loopback_host(host)) << host;
   }
   for (auto origin : {"http://127.0.0.1:5173", "https://localhost", "http://[::1]"}) {

@@ -134,7 +134,9 @@ TEST_F(ToolCallTest, RefusedEventAnswersCouldNotRunWithoutCancel) {
 }
 
 TEST_F(ToolCallTest, TimeoutSendsOneCancelAndAnswersTimedOut) {
-  state_->configure(McpSettings{std::chrono::milliseconds(1), 0});  // 300 "seconds" = 300 ms
+  McpSettings quick;
+  quick.timeout_unit = std::chrono::milliseconds(1);  // 300 "seconds" = 300 ms
+  state_->configure(quick);
   auto sink = std::make_shared<RecordingSink>();
   auto started = start({"search"}, sink);
   auto reply = call_async(started.token, "search", {});

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "commands/updater/exit_steps.h"
 #include "commands/updater/signing_fixture.h"
 #include "framework/core/app_handle.h"
 
@@ -92,6 +93,22 @@ TEST_F(StagedUpdates, LaunchWithArgumentsKeepsTheNewestForARestart) {
   EXPECT_EQ(wait_for_run(), "/P /R /UPDATE /ARGS marker\n");
   EXPECT_EQ(commands::display_command_error(restart_to_update(app, config_, *state, [] {}).error()),
             "no update is ready to install");
+}
+
+TEST_F(StagedUpdates, RestartEndsTheSessionsFirstAndLeavesThroughTheShutdownSteps) {
+  stage("3.2.0");
+  auto state = apply_staged_update(config_, dir_, true, [] { FAIL() << "nothing may start"; });
+  ASSERT_TRUE(state->get());
+  framework::AppHandle app({1, 1});
+  auto steps = std::make_shared<ExitSteps>();
+  std::vector<std::string> order;
+  steps->set_end_sessions([&] { order.push_back(fs::exists(ran()) ? "sessions after the installer" : "sessions"); });
+  steps->set_leave([&] { order.push_back("leave"); });
+  app.manage(steps);
+  auto restarted = restart_to_update(app, config_, *state, [] { FAIL() << "the shutdown steps end the program"; });
+  ASSERT_TRUE(restarted.ok());
+  EXPECT_EQ(wait_for_run(), "/P /R /UPDATE /ARGS marker\n");
+  EXPECT_EQ(order, (std::vector<std::string>{"sessions", "leave"}));
 }
 
 TEST_F(StagedUpdates, UnusableFoldersGoAndNothingStarts) {

@@ -2,12 +2,18 @@
 // bodies, receives channel messages and events in order, is refused without the
 // bridge's key, runs under the packed content security policy, and samples the
 // screen under its own window.
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include "framework/core/app_handle.h"
+#include "framework/core/channel.h"
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/off_main.h"
 #include "framework/gtk/serial_executor.h"
@@ -121,6 +127,22 @@ bool run_loop_until(const bool& done, guint timeout_ms) {
   return done;
 }
 
+// A small window of the test page that sets `shown` and leaves the loop once shown.
+framework::gtk::WebviewWindowOptions small_window_options(const std::filesystem::path& data, bool& shown) {
+  framework::gtk::WebviewWindowOptions o;
+  o.assets = &bridge_test::test_page();
+  o.data_dir = data;
+  o.width = 400;
+  o.height = 300;
+  o.min_width = 200;
+  o.min_height = 150;
+  o.on_shown = [&shown] {
+    shown = true;
+    gtk_main_quit();
+  };
+  return o;
+}
+
 std::size_t toplevel_count() {
   GList* list = gtk_window_list_toplevels();
   std::size_t n = g_list_length(list);
@@ -136,17 +158,7 @@ TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
   const std::size_t before = toplevel_count();
   for (int round = 0; round < 2; ++round) {
     bool shown = false;
-    framework::gtk::WebviewWindowOptions o;
-    o.assets = &bridge_test::test_page();
-    o.data_dir = data;
-    o.width = 400;
-    o.height = 300;
-    o.min_width = 200;
-    o.min_height = 150;
-    o.on_shown = [&shown] {
-      shown = true;
-      gtk_main_quit();
-    };
+    auto o = small_window_options(data, shown);
     // Events of every kind reach the handlers while the window lives.
     o.on_window_event = [](framework::Window&, framework::WindowEvent) {};
     auto window = framework::gtk::WebviewWindow::create(std::move(o), commands);
@@ -188,6 +200,49 @@ TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
   EXPECT_TRUE(run_loop_until(done, 10000));
   EXPECT_FALSE(worked_on_main);
   EXPECT_TRUE(done_on_main);
+}
+
+// A sender that asks for room before each message cannot queue more than the channel's
+// bound ahead of the page: it waits, and goes on as the page runs what it was sent.
+TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+  framework::gtk::SerialExecutor commands;
+  bool shown = false;
+  auto window = framework::gtk::WebviewWindow::create(small_window_options(data, shown), commands);
+  ASSERT_TRUE(window->show().ok());
+  ASSERT_TRUE(run_loop_until(shown, 30000));
+
+  constexpr std::size_t kMessages = 96;  // 64 KiB each: 6 MiB in all, past the bound
+  const std::string text(64 * 1024, 'x');
+  framework::Channel channel(77, window);
+  std::atomic<std::size_t> waits{0};
+  bool sent = false;
+  std::thread sender([&] {
+    for (std::size_t i = 0; i < kMessages; ++i) {
+      if (!channel.has_room()) {
+        ++waits;
+        std::promise<void> room;
+        channel.when_room([&room] { room.set_value(); });
+        room.get_future().wait();
+      }
+      channel.send(Json{{"i", i}, {"text", text}});
+    }
+    g_idle_add([](gpointer flag) -> gboolean {
+      *static_cast<bool*>(flag) = true;
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }, &sent);
+  });
+  const bool finished = run_loop_until(sent, 60000);
+  if (!finished) window->close();  // releases a waiting sender
+  sender.join();
+  EXPECT_TRUE(finished) << "the sender was not let go on";
+  EXPECT_GT(waits.load(), 0u) << "the sender never waited: the queue is unbounded";
+  window.reset();
+  commands.stop();
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace
