@@ -83,8 +83,8 @@ TEST(DumpItemsCliTest, HelpPrintsTheUsage) {
   const Case cases[] = {
       {"--help", "dump-items FILE"},
       {"-h", "fonts FILE"},
-      {"dump-items --help", "usage: folioscan dump-items FILE [--pages LIST]"},
-      {"fonts some.pdf --help", "usage: folioscan fonts FILE"},
+      {"dump-items --help", "dump-items FILE [--pages LIST]"},
+      {"fonts some.pdf --help", "fonts FILE  one JSON line per font"},
   };
   for (const auto& c : cases) {
     int code = -1;
