@@ -256,6 +256,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
 
+  if (options_.detect_headings && !code_line && figures_set_apart(l, plain, doc_)) {
+    end_list();
+    close_paragraph();
+    out_ += styled;
+    out_ += "\n\n";
+    return finish_line();
+  }
   if (list_line(l, type, styled, plain, x, dy)) return finish_line();
   body_line(type, styled, plain, code_line, run);
   finish_line();

@@ -40,6 +40,8 @@ constexpr std::size_t kMaxRareWords = 9;
 constexpr std::uint32_t kMaxStyleTier = 5;
 // A line with this many words of figures, outnumbering its words, is figures.
 constexpr std::size_t kMinFigureWords = 2;
+// A lone plain line this much larger than the body has the size of a heading.
+constexpr float kLargerThanBody = 1.1f;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
@@ -338,7 +340,7 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
         // line needs numbering or a rare size besides.
         s += kIsolatedBonus;
         accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open &&
-                   (starts_with_section_number(t) || r >= kRareSize);
+                   (starts_with_section_number(t) || r >= kRareSize || size >= kLargerThanBody * doc.base);
       } else {
         accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
       }
@@ -350,6 +352,13 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   }
   if (const auto it = sets.sequence.find(q.index); it != sets.sequence.end()) return it->second;
   return std::nullopt;
+}
+
+bool figures_set_apart(const TextLine& line, std::string_view text, const DocumentMeasures& doc) {
+  if (!reads_as_figures(text)) return false;
+  return analysis::heading_level_for_size(line_size(line, doc.base), doc.base, doc.tiers,
+                                          analysis::line_is_bold(line))
+      .has_value();
 }
 
 }  // namespace folioscan::markdown::convert

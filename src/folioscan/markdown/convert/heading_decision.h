@@ -86,4 +86,8 @@ struct HeadingQuery {
 std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const HeadingSets& sets,
                                             const DocumentMeasures& doc);
 
+// A line of figures ("29,2", "14 February 2011") set in a heading's size: no
+// heading, but no part of the paragraph around it either.
+bool figures_set_apart(const TextLine& line, std::string_view text, const DocumentMeasures& doc);
+
 }  // namespace folioscan::markdown::convert

@@ -216,6 +216,29 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
   }
 }
 
+// A lone plain line at a common size is a heading only when that size is
+// larger than the body's.
+TEST(HeadingDecision, LonePlainLinesNeedAHeadingSize) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.line_stats.counts[100] = 5;
+  doc.line_stats.counts[105] = 5;
+  doc.line_stats.counts[110] = 5;
+  doc.line_stats.total = 15;
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const std::optional<markdown::StructType> none;
+  for (const auto& [size, want] : std::vector<std::pair<float, bool>>{{11.0f, true}, {10.5f, false}, {10.0f, false}}) {
+    const TextLine l = text_line(1, 700, "Header One", Style{size});
+    markdown::convert::HeadingQuery q;
+    q.line = &l;
+    q.type = &none;
+    q.text = "Header One";
+    q.dy = 40;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << size;
+  }
+}
+
 TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   DocumentMeasures doc = measures();
   markdown::convert::HeadingSets sets;
