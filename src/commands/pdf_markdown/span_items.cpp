@@ -3,54 +3,57 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/json/record_reader.h"
+
 namespace pdf_markdown {
+
+const base::json::RecordSpec& json_record_spec(base::json::Tag<MarkdownSpanIn>) {
+  namespace bj = base::json;
+  static const bj::RecordSpec spec{"MarkdownSpanIn",
+                                   {bj::required_field<&MarkdownSpanIn::text>("text"),
+                                    bj::required_field<&MarkdownSpanIn::x>("x"),
+                                    bj::required_field<&MarkdownSpanIn::y>("y"),
+                                    bj::required_field<&MarkdownSpanIn::width>("width"),
+                                    bj::required_field<&MarkdownSpanIn::height>("height"),
+                                    // Defaulted rather than optional: the positional form may
+                                    // end before them, and null still reads as none.
+                                    bj::defaulted_field<&MarkdownSpanIn::baseline>("baseline"),
+                                    bj::defaulted_field<&MarkdownSpanIn::font_height>("fontHeight")}};
+  return spec;
+}
+
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-base::Result<double, std::string> number_at(const Json& v, std::string_view what) {
-  if (!v.is_number()) return base::Err(fmt::format("`{}` is not a number", what));
-  return v.get<double>();
-}
-
-base::Result<std::optional<double>, std::string> optional_number_at(const Json* v, std::string_view what) {
-  if (!v || v->is_null()) return std::optional<double>();
-  TRY_ASSIGN(double n, number_at(*v, what));
-  return std::optional<double>(n);
-}
-
-base::Result<MarkdownSpanIn, std::string> read_span(const Json& s) {
-  static constexpr const char* kKeys[] = {"text", "x", "y", "width", "height", "baseline", "fontHeight"};
-  const auto field = [&](std::size_t i) -> const Json* {
-    if (s.is_array()) return i < s.size() ? &s[i] : nullptr;
-    const auto it = s.find(kKeys[i]);
-    return it == s.end() ? nullptr : &*it;
-  };
-  if (!s.is_object() && !s.is_array()) return base::Err(std::string("a span is an object or an array"));
-  MarkdownSpanIn span;
-  const Json* text = field(0);
-  if (!text || !text->is_string()) return base::Err(std::string("`text` is missing or not a string"));
-  span.text = text->get<std::string>();
-  double* required[] = {&span.x, &span.y, &span.width, &span.height};
-  for (std::size_t i = 1; i <= 4; ++i) {
-    const Json* v = field(i);
-    if (!v) return base::Err(fmt::format("`{}` is missing", kKeys[i]));
-    TRY_ASSIGN(*required[i - 1], number_at(*v, kKeys[i]));
+// The text items hold single precision; a larger magnitude would become
+// infinity there and poison every position computed from it.
+std::optional<std::string> single_precision_overflow(const MarkdownSpanIn& span) {
+  const std::pair<const char*, std::optional<double>> numbers[] = {
+      {"x", span.x},           {"y", span.y},
+      {"width", span.width},   {"height", span.height},
+      {"baseline", span.baseline}, {"fontHeight", span.font_height}};
+  for (const auto& [key, value] : numbers) {
+    if (value && std::fabs(*value) > std::numeric_limits<float>::max())
+      return fmt::format("`{}` = {} is beyond the largest coordinate a text item can hold", key, *value);
   }
-  TRY_ASSIGN(span.baseline, optional_number_at(field(5), kKeys[5]));
-  TRY_ASSIGN(span.font_height, optional_number_at(field(6), kKeys[6]));
-  return span;
+  return std::nullopt;
 }
 
 }  // namespace
 
-base::Result<std::vector<MarkdownSpanIn>, std::string> read_spans(const Json& spans) {
-  if (!spans.is_array()) return base::Err(std::string("expected a list of spans"));
+base::Result<std::vector<MarkdownSpanIn>, std::string> read_spans(const nlohmann::ordered_json& spans) {
+  if (!spans.is_array())
+    return base::Err(base::json::detail::value_type_error(spans, base::json::kExpectList).message);
   std::vector<MarkdownSpanIn> out;
   out.reserve(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    auto span = read_span(spans[i]);
-    if (!span.ok()) return base::Err(fmt::format("span {}: {}", i, span.error()));
+    auto span = base::json::read_from_value<MarkdownSpanIn>(spans[i]);
+    if (!span.ok()) return base::Err(fmt::format("span {}: {}", i, span.error().to_string()));
+    if (auto overflow = single_precision_overflow(span.value()))
+      return base::Err(fmt::format("span {}: {}", i, *overflow));
     out.push_back(std::move(span).value());
   }
   return out;

@@ -1,6 +1,7 @@
 // From untrusted bytes to a loaded document with at least one page: header
 // search, structure-name repair, the load with an empty-password retry, and
-// up to three repaired copies of the bytes when the first load fails.
+// up to three repaired copies of the bytes when the first load fails or lists
+// no pages.
 //
 // The reader's own recovery is off for every attempt, so each of our repair
 // candidates is actually exercised; it is turned on only as the last resort

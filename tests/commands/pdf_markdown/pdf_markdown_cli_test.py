@@ -102,7 +102,26 @@ try:
     ok, text = run("local_markdown_from_spans", {"pageHeight": 792, "spans": spans})
     check(ok and "Hello world" in text, f"spans: {text}")
     ok, bad = run("local_markdown_from_spans", {"pageHeight": 792, "spans": [{"x": 1}]})
-    check(not ok, f"a span without text is refused: {bad}")
+    check(not ok and "span 0: missing field `text`" in str(bad), f"a span without text is refused: {bad}")
+
+    good = ["ok", 72, 90, 30, 12]
+    refused = [
+        ("a text that is no string", [{"text": 5, "x": 1, "y": 1, "width": 1, "height": 1}],
+         "span 0: invalid type: integer `5`, expected a string"),
+        ("four elements", [good, ["a", 1, 2, 3]], "span 1: invalid length 4, expected struct MarkdownSpanIn"),
+        ("eight elements", [good + [None, None, 1]], "span 0: invalid length 8, expected fewer elements"),
+        ("a size past single precision", [good, good, ["big", 1, 2, 3, 1e39]], "span 2: `height`"),
+        ("a number given as text", [["a", "1", 2, 3, 4]], "span 0: invalid type: string \"1\""),
+    ]
+    for what, span_list, message in refused:
+        ok, bad = run("local_markdown_from_spans", {"pageHeight": 792, "spans": span_list})
+        check(not ok and message in str(bad), f"{what} is refused naming the span: {bad}")
+
+    # A paragraph that opens with a page reference is text, not a page label.
+    ok, text = run("local_markdown_from_spans", {"pageHeight": 792, "spans": [
+        ["Page 3 shows the figures for the year, which rose.", 72, 90, 300, 12],
+        ["A second paragraph follows here.", 72, 130, 200, 12]]})
+    check(ok and "Page 3 shows the figures" in text, f"page reference kept: {text}")
 finally:
     shutil.rmtree(tmp, True)
 

@@ -74,6 +74,11 @@ TEST(LoadCascade, ErrorsSayWhatWentWrong) {
   for (const auto& c : cases) EXPECT_EQ(error_text(load_pdf_bytes(c.input)), c.message);
   const auto garbage = load_pdf_bytes("%PDF-1.4\n" + std::string(300, '\x01'));
   EXPECT_FALSE(garbage.ok());
+  // A file cut short says what the reader found and that repairing failed.
+  const std::string good = two_page_pdf();
+  const std::string cut = error_text(load_pdf_bytes(good.substr(0, good.size() / 2)));
+  EXPECT_EQ(cut.rfind("Invalid PDF structure (", 0), 0u) << cut;
+  EXPECT_NE(cut.find("); the repairs tried could not read it"), std::string::npos) << cut;
 }
 
 // A load that lists no pages is not the end: the reader's recovery still

@@ -256,6 +256,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
 
+  if (options_.detect_headings && !code_line && figures_set_apart(l, plain, doc_)) {
+    end_list();
+    close_paragraph();
+    out_ += styled;
+    out_ += "\n\n";
+    return finish_line();
+  }
   if (list_line(l, type, styled, plain, x, dy)) return finish_line();
   body_line(type, styled, plain, code_line, run);
   finish_line();
@@ -372,6 +379,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   DocumentMeasures doc;
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
+  doc.body_font = body_font_of(lines);
   doc.base = analysis::correct_base_size(lines, options.base_font_size.value_or(doc.line_stats.body_size));
   lines = preprocess::merge_drop_caps(std::move(lines), doc.base);
   doc.tiers = analysis::heading_size_tiers(lines, doc.base);

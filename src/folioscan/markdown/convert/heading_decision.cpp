@@ -40,6 +40,8 @@ constexpr std::size_t kMaxRareWords = 9;
 constexpr std::uint32_t kMaxStyleTier = 5;
 // A line with this many words of figures, outnumbering its words, is figures.
 constexpr std::size_t kMinFigureWords = 2;
+// A lone plain line this much larger than the body has the size of a heading.
+constexpr float kLargerThanBody = 1.1f;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
@@ -169,7 +171,44 @@ bool reads_as_figures(std::string_view t) {
   return letter_words == 0 || (figure_words >= kMinFigureWords && figure_words > letter_words);
 }
 
+// Section numbering at the start: "2.1 Design", or a roman numeral with a
+// full stop before a word ("IV. TEXT DATA").
+bool starts_with_numbering(std::string_view t) {
+  if (starts_with_section_number(t)) return true;
+  const auto words = split_words(t);
+  if (words.size() < 2 || words[0].size() < 2 || words[0].back() != '.') return false;
+  const std::string_view numeral = words[0].substr(0, words[0].size() - 1);
+  const bool upper = std::all_of(numeral.begin(), numeral.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return upper && heading::roman_numeral_value(numeral).has_value() && text::is_letter(char_at(words[1], 0).first);
+}
+
+// The whole line set in one font other than the body's: the weight or style
+// of a heading where the font's flags do not say bold.
+bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc) {
+  if (doc.body_font.empty() || line.items.empty()) return false;
+  const std::string_view font = font_without_subset(line.items.front().font);
+  if (font.empty() || font == doc.body_font) return false;
+  return std::all_of(line.items.begin(), line.items.end(),
+                     [&](const extractor::TextItem& it) { return font_without_subset(it.font) == font; });
+}
+
 }  // namespace
+
+std::string_view font_without_subset(std::string_view font) {
+  const auto plus = font.find('+');
+  return plus == std::string_view::npos ? font : font.substr(plus + 1);
+}
+
+std::string body_font_of(const std::vector<TextLine>& lines) {
+  std::map<std::string_view, std::size_t> chars;
+  for (const auto& l : lines)
+    for (const auto& it : l.items) chars[font_without_subset(it.font)] += it.text.size();
+  std::string_view best;
+  std::size_t most = 0;
+  for (const auto& [font, n] : chars)
+    if (n > most) best = font, most = n;
+  return std::string(best);
+}
 
 bool reads_as_quotation(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kPairs = {
@@ -338,7 +377,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
         // line needs numbering or a rare size besides.
         s += kIsolatedBonus;
         accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open &&
-                   (starts_with_section_number(t) || r >= kRareSize);
+                   (starts_with_numbering(t) || r >= kRareSize || size >= kLargerThanBody * doc.base ||
+                    set_in_other_font(line, doc));
       } else {
         accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
       }
@@ -350,6 +390,13 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   }
   if (const auto it = sets.sequence.find(q.index); it != sets.sequence.end()) return it->second;
   return std::nullopt;
+}
+
+bool figures_set_apart(const TextLine& line, std::string_view text, const DocumentMeasures& doc) {
+  if (!reads_as_figures(text)) return false;
+  return analysis::heading_level_for_size(line_size(line, doc.base), doc.base, doc.tiers,
+                                          analysis::line_is_bold(line))
+      .has_value();
 }
 
 }  // namespace folioscan::markdown::convert

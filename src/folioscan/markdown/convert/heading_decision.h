@@ -44,7 +44,14 @@ struct DocumentMeasures {
   std::vector<float> tiers;
   analysis::FontSizeStats line_stats;  // of the lines before any merge
   const StructRoles* struct_roles = nullptr;
+  std::string body_font;  // the font most text is set in, subset tag left out
 };
+
+// The font name without its subset tag ("ABCDEF+"): subsets of one font on
+// different pages are one font.
+std::string_view font_without_subset(std::string_view font);
+// The font that sets the most characters of the lines.
+std::string body_font_of(const std::vector<TextLine>& lines);
 
 struct HeadingSets {
   heading::LineIndexSet isolated;   // short lines apart from both neighbours
@@ -85,5 +92,9 @@ struct HeadingQuery {
 
 std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const HeadingSets& sets,
                                             const DocumentMeasures& doc);
+
+// A line of figures ("29,2", "14 February 2011") set in a heading's size: no
+// heading, but no part of the paragraph around it either.
+bool figures_set_apart(const TextLine& line, std::string_view text, const DocumentMeasures& doc);
 
 }  // namespace folioscan::markdown::convert

@@ -101,6 +101,17 @@ TEST(LinesToMarkdown, AListEndsWithABlankLine) {
   }
 }
 
+// A running head of figures in a heading's size is no heading and no part
+// of the sentence it interrupts.
+TEST(LinesToMarkdown, FiguresInAHeadingSizeStandApart) {
+  std::vector<TextLine> lines = {text_line(1, 700, "The nurse provided the training for the staff of"),
+                                 text_line(1, 688, "29,2", Style{20}),
+                                 text_line(1, 676, "the evening shift, which supported this initiative.")};
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "staff of\n\n29,2\n\nthe evening")) << out;
+  EXPECT_FALSE(contains(out, "#")) << out;
+}
+
 TEST(LinesToMarkdown, MonospaceLinesMakeOneFence) {
   const Style mono{10, false, false, "DejaVuSansMono"};
   std::vector<TextLine> lines = {text_line(1, 760, "Some prose before the code."),

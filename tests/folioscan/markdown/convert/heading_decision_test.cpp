@@ -133,6 +133,7 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
   doc.tiers = {20};
   doc.line_stats.counts[100] = 10;  // every counted line at 10 pt: rarity 0 there, 1 elsewhere
   doc.line_stats.total = 10;
+  doc.body_font = "Times-Roman";
   const Style bold{10, true};
   struct Case {
     const char* name;
@@ -181,6 +182,12 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
        false, true, false, false, 2},
       {"plain isolated line of a rare size", text_line(1, 700, "Rare Words", Style{10.5f}), "", true, false, false,
        false, false, true, false, false, 2},
+      {"plain isolated roman-numbered line", text_line(1, 700, "IV. TEXT DATA"), "", true, false, false, false, false,
+       true, false, false, 2},
+      {"plain isolated line in a font of its own", text_line(1, 700, "Financial Literacy", Style{10, false, false,
+       "ABCDEF+CMBX12"}), "", true, false, false, false, false, true, false, false, 2},
+      {"the body font under another subset tag", text_line(1, 700, "Financial Literacy", Style{10, false, false,
+       "ABCDEF+Times-Roman"}), "", true, false, false, false, false, true, false, false, std::nullopt},
       // Lines of figures are never headings, whatever their size or weight.
       {"figures in a large size", text_line(1, 700, "1996 1993", Style{20}), "", false, false, false, false, false,
        true, false, false, std::nullopt},
@@ -213,6 +220,29 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
     if (c.contents_here) q.contents_page = 1;
     q.detect_headings = c.detect_headings;
     EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), c.want) << c.name;
+  }
+}
+
+// A lone plain line at a common size is a heading only when that size is
+// larger than the body's.
+TEST(HeadingDecision, LonePlainLinesNeedAHeadingSize) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.line_stats.counts[100] = 5;
+  doc.line_stats.counts[105] = 5;
+  doc.line_stats.counts[110] = 5;
+  doc.line_stats.total = 15;
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const std::optional<markdown::StructType> none;
+  for (const auto& [size, want] : std::vector<std::pair<float, bool>>{{11.0f, true}, {10.5f, false}, {10.0f, false}}) {
+    const TextLine l = text_line(1, 700, "Header One", Style{size});
+    markdown::convert::HeadingQuery q;
+    q.line = &l;
+    q.type = &none;
+    q.text = "Header One";
+    q.dy = 40;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << size;
   }
 }
 
