@@ -6,6 +6,8 @@
 #include "app/composition.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
+#include "commands/files/part_files.h"
+#include "commands/files/save_commands.h"
 #include "commands/updater/staged_update.h"
 #include "framework/gtk/main_thread.h"
 #include "shell/app/deep_link.h"
@@ -50,6 +52,13 @@ int setup(void* data) {
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
+  if (auto saves = d.app->state_ptr<commands::files::SaveStreamState>()) {
+    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(commands::files::kPartRecordFile)] {
+      if (auto removed = commands::files::start_part_record(*saves, record)) {
+        log().info("removed {} stale save-stream part files", removed);
+      }
+    });
+  }
 
   auto state_path = d.dirs.roaming / window_state::kWindowStateFile;
   auto geometry = window_state::WindowStateStore::load(state_path);
