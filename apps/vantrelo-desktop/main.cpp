@@ -6,10 +6,11 @@
 
 namespace vantrelo_interface {
 const framework::gtk::AssetTable& packed_interface();
+const framework::gtk::AssetTable& desktop_icons();
 }
 
 int main(int argc, char** argv) {
   // A child that closes its standard input must not end us when we write to it.
   std::signal(SIGPIPE, SIG_IGN);
-  return shell::run(argc, argv, vantrelo_interface::packed_interface());
+  return shell::run(argc, argv, vantrelo_interface::packed_interface(), &vantrelo_interface::desktop_icons());
 }

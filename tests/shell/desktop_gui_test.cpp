@@ -1,7 +1,10 @@
 // The desktop program under a virtual X server, driven from outside: it creates its
 // data folders and shows its window, saves the geometry after a move, takes a second
 // start's arguments (a deep link reaches the page), and ends on SIGTERM.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -84,7 +87,9 @@ TEST_F(DesktopGui, StartsShowsAndSavesTheMovedWindow) {
     EXPECT_TRUE(std::filesystem::is_directory(home.data / "Vantrelo" / folder)) << folder;
   }
   EXPECT_FALSE(std::filesystem::exists(home.data / "Vantrelo" / "chrome"));
-  EXPECT_TRUE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
+  // A program in a build folder leaves the user's launchers and link handlers alone.
+  EXPECT_FALSE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(home.config / "mimeapps.list"));
 
   Window w = 0;
   for (int i = 0; i < 200 && !w; ++i) {
@@ -98,6 +103,59 @@ TEST_F(DesktopGui, StartsShowsAndSavesTheMovedWindow) {
   EXPECT_TRUE(wait_for_file_containing(state, R"({"x":211,"y":97,"width":1440,"height":900,"maximized":false})", 30s))
       << read_file(state);
 
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+// The output of a command line, or none when it could not run.
+std::optional<std::string> command_output(const std::string& command, int* status = nullptr) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int rc = ::pclose(pipe);
+  if (status) *status = rc;
+  return out;
+}
+
+bool have_program(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null").c_str()) == 0; }
+
+TEST_F(DesktopGui, RegisteredWhenAskedWithAnEntryTheDesktopAcceptsAndAWindowIcon) {
+  shell_test::DesktopHome home;
+  shell_test::DesktopProcess app(home, {"--register-desktop-entry"});
+  ASSERT_TRUE(app.wait_for_line("main window shown")) << app.output();
+  const auto entry = home.data / "applications" / "vantrelo.desktop";
+  const std::string text = read_file(entry);
+  EXPECT_NE(text.find("Icon=vantrelo\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("NoDisplay"), std::string::npos) << text;
+  EXPECT_NE(read_file(home.data / "icons/hicolor/scalable/apps/vantrelo.svg").find("<svg"), std::string::npos);
+  EXPECT_NE(read_file(home.config / "mimeapps.list").find("x-scheme-handler/vantrelo=vantrelo.desktop"), std::string::npos);
+  if (have_program("desktop-file-validate")) {
+    int status = -1;
+    auto report = command_output("desktop-file-validate '" + entry.string() + "' 2>&1", &status);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(status, 0) << *report;
+    EXPECT_EQ(*report, "") << *report;
+  } else {
+    ADD_FAILURE() << "desktop-file-validate is missing (desktop-file-utils)";
+  }
+
+  Window w = 0;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = window_of(display_, app.pid());
+    if (!w) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(w, 0u);
+  if (have_program("xprop")) {
+    auto icon = command_output("xprop -id " + std::to_string(w) + " _NET_WM_ICON");
+    ASSERT_TRUE(icon);
+    // xprop draws the first image of the list: the smallest of the sizes set.
+    EXPECT_NE(icon->find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << icon->substr(0, 200);
+    EXPECT_NE(icon->find("Icon (16 x 16):"), std::string::npos) << icon->substr(0, 200);
+  } else {
+    ADD_FAILURE() << "xprop is missing (x11-utils)";
+  }
   app.terminate();
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }

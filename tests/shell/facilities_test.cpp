@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <zlib.h>
 
 #include "framework/core/app_handle.h"
@@ -208,6 +210,18 @@ TEST_F(Facilities, OpenerOpensWithinItsScope) {
   EXPECT_FALSE(file.ok);
   EXPECT_EQ(file.text, Json(std::string(framework::kFacilityRefused)).dump());
   EXPECT_EQ(opened_, std::vector<std::string>{"mailto:someone@example.com"});
+}
+
+TEST_F(Facilities, RevealItemIsHeldToTheOpenersScope) {
+  // Its scope opens mail, telephone and web links only: no file is shown, and no
+  // folder is opened in its place.
+  const std::string existing = std::filesystem::temp_directory_path().string();
+  for (const Json& args : {Json{{"path", existing}}, Json{{"path", "relative/x"}}, Json::object()}) {
+    auto shown = call("plugin:opener|reveal_item_in_dir", args);
+    EXPECT_FALSE(shown.ok) << args.dump();
+    EXPECT_EQ(shown.text, Json(std::string(framework::kFacilityRefused)).dump()) << args.dump();
+  }
+  EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(Facilities, EventsReachNativeListenersAndPageChannels) {

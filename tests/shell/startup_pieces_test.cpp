@@ -3,7 +3,10 @@
 // and the character maps.
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include <unistd.h>
@@ -76,6 +79,40 @@ TEST(DesktopEntry, ExecQuotesAndDefaultHandlerIsSet) {
     EXPECT_EQ(platform::with_default_handler(c.before, "x-scheme-handler/vantrelo", "vantrelo.desktop"), c.after)
         << c.before;
   }
+}
+
+TEST(DesktopEntry, ALauncherEntryTheDesktopAccepts) {
+  platform::DesktopEntry e{"vantrelo.desktop", "Vantrelo", "/opt/my apps/100%/v$x", "vantrelo"};
+  e.comment = "Vantrelo desktop app";
+  e.icon = "vantrelo";
+  const auto text = platform::desktop_entry_text(e);
+  for (const char* line : {"Type=Application\n", "Icon=vantrelo\n", "Comment=Vantrelo desktop app\n", "Categories=Office;\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("NoDisplay"), std::string::npos);
+  if (std::system("command -v desktop-file-validate >/dev/null") != 0) GTEST_SKIP() << "desktop-file-utils is missing";
+  const auto file = std::filesystem::temp_directory_path() / ("vantrelo-entry-" + std::to_string(::getpid()) + ".desktop");
+  { std::ofstream(file) << text; }
+  FILE* pipe = ::popen(("desktop-file-validate '" + file.string() + "' 2>&1").c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string report;
+  char buffer[1024];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << report;
+  EXPECT_EQ(report, "");
+  std::filesystem::remove(file);
+}
+
+TEST(DesktopEntry, OnlyAnInstalledProgramRegistersItself) {
+  const auto root = std::filesystem::temp_directory_path() / ("vantrelo-prefix-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "bin");
+  EXPECT_FALSE(shell::is_installed_binary(root / "bin" / "vantrelo-desktop"));  // a build folder's bin
+  const auto icon = platform::scalable_icon_path(root / "share", "vantrelo");
+  std::filesystem::create_directories(icon.parent_path());
+  { std::ofstream(icon) << "<svg/>"; }
+  EXPECT_TRUE(shell::is_installed_binary(root / "bin" / "vantrelo-desktop"));
+  EXPECT_FALSE(shell::is_installed_binary(root / "share" / "vantrelo-desktop"));
+  std::filesystem::remove_all(root);
 }
 
 TEST(SingleInstance, SecondStartHandsOverItsArguments) {

@@ -117,6 +117,68 @@ TEST(WindowStateStore, MaximizeKeepsNormalGeometryAndMinimizeIsIgnored) {
   EXPECT_EQ(store->change_count(), 0u);
 }
 
+// The window manager configures the maximized place before it marks the window
+// maximized: its size first, or its position first, from the second maximize on too.
+TEST(WindowStateStore, EarlyConfiguresOfTheMaximizedPlaceAreUndone) {
+  using namespace std::chrono_literals;
+  struct Step {
+    framework::PhysicalPosition position;
+    framework::PhysicalSize size;
+    bool maximized;
+    std::chrono::milliseconds at;
+  };
+  const WindowGeometry normal{300, 200, 640, 480, true};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    WindowGeometry expected;
+  };
+  const Case cases[] = {
+      {"size first",
+       {{{300, 200}, {640, 480}, false, 0ms}, {{300, 200}, {1920, 1061}, false, 40ms}, {{0, 0}, {1920, 1061}, true, 400ms}},
+       normal},
+      {"position first",
+       {{{300, 200}, {640, 480}, false, 0ms}, {{-1, -1}, {640, 480}, false, 40ms}, {{-1, -1}, {1920, 1061}, true, 90ms}},
+       normal},
+      {"second maximize",
+       {{{300, 200}, {640, 480}, false, 0ms},
+        {{-1, -1}, {640, 480}, false, 40ms},
+        {{-1, -1}, {1920, 1061}, true, 90ms},
+        {{300, 200}, {640, 480}, false, 3000ms},
+        {{300, 200}, {1920, 1061}, false, 3040ms},
+        {{-1, -1}, {1920, 1061}, true, 3100ms}},
+       normal},
+      // A place the user chose long before is the last normal geometry, even where the
+      // maximized window lies at the same corner.
+      {"corner chosen earlier",
+       {{{0, 0}, {640, 480}, false, 0ms}, {{0, 0}, {1920, 1061}, true, 9000ms}},
+       WindowGeometry{0, 0, 640, 480, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<WindowStateStore>("/nonexistent/window-state.json", std::nullopt);
+    shell_test::FakeWindow window;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& step : c.steps) {
+      window.position = step.position;
+      window.size = step.size;
+      window.maximized = step.maximized;
+      store->capture(window, start + step.at);
+    }
+    EXPECT_EQ(store->geometry(), c.expected);
+  }
+  // After a restart the loaded geometry is the floor.
+  auto store = std::make_shared<WindowStateStore>("/nonexistent/window-state.json", normal);
+  shell_test::FakeWindow window;
+  window.position = {300, 200};
+  window.size = {1920, 1061};
+  store->capture(window);
+  window.position = {0, 0};
+  window.maximized = true;
+  store->capture(window);
+  EXPECT_EQ(store->geometry(), normal);
+}
+
 TEST(WindowStateStore, SaveFailureKeepsGeometry) {
   TempDir dir;
   std::ofstream(dir.path() / "blocker") << "x";

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "commands/files/part_files.h"
+
 #include "ipc/errors/ipc_error.h"
 
 namespace commands::files {
@@ -98,6 +100,7 @@ base::Result<bool, CommandError> save_stream_open(framework::FileDialogs& dialog
   std::lock_guard lock(state.mutex());
   if (state.slot()) return base::Err(CommandError::of(CommandError::Kind::SaveStreamBusy));
   TRY_ASSIGN(auto stream, SaveStream::create(*target));
+  if (state.part_record()) record_part_file(*state.part_record(), stream.part());
   state.slot().emplace(std::move(stream));
   return true;
 }
@@ -131,6 +134,23 @@ void save_stream_abort(SaveStreamState& state) {
   if (!state.slot()) return;
   state.slot()->abort();
   state.slot().reset();
+}
+
+base::Result<bool, CommandError> finish_save_stream_at_exit(SaveStreamState& state) {
+  std::lock_guard lock(state.mutex());
+  if (!state.slot()) return false;
+  SaveStream stream = std::move(*state.slot());
+  state.slot().reset();
+  TRY_VOID(stream.finish());
+  return true;
+}
+
+std::size_t start_part_record(SaveStreamState& state, const std::filesystem::path& record) {
+  std::lock_guard lock(state.mutex());
+  state.part_record() = record;
+  std::optional<std::filesystem::path> owned;
+  if (state.slot()) owned = state.slot()->part();
+  return remove_stale_part_files(record, owned, std::filesystem::file_time_type::clock::now());
 }
 
 void register_commands(ipc::CommandTable& table) {

@@ -27,6 +27,12 @@ base::Result<bool, CommandError> save_file(framework::FileDialogs& dialogs, cons
 base::Result<void, CommandError> save_stream_write(SaveStreamState& state, const framework::InvokeBody& body);
 base::Result<void, CommandError> save_stream_close(SaveStreamState& state);
 void save_stream_abort(SaveStreamState& state);
+// On an orderly exit: the stream still open is finished, so the chosen file gets what
+// was written to it. false when none was open.
+base::Result<bool, CommandError> finish_save_stream_at_exit(SaveStreamState& state);
+// At start-up: streams list their part files in `record` from now on, and the stale
+// ones listed there before are removed (part_files.h). Answers how many.
+std::size_t start_part_record(SaveStreamState& state, const std::filesystem::path& record);
 
 void register_commands(ipc::CommandTable& table);
 void register_state(framework::AppHandle& app);

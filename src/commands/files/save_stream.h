@@ -58,10 +58,13 @@ class SaveStreamState {
  public:
   std::mutex& mutex() { return mutex_; }
   std::optional<SaveStream>& slot() { return slot_; }  // only under mutex()
+  // Where streams list their part files (part_files.h); none: not listed.
+  std::optional<std::filesystem::path>& part_record() { return part_record_; }  // only under mutex()
 
  private:
   std::mutex mutex_;
   std::optional<SaveStream> slot_;
+  std::optional<std::filesystem::path> part_record_;
 };
 
 // The whole content at once, through a part file as well.

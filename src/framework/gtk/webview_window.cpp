@@ -4,14 +4,34 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <utility>
+
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/main_thread.h"
+#include "framework/gtk/window_icon.h"
 
 namespace framework::gtk {
 
 namespace {
 
 constexpr std::size_t kInvokeKeyBytes = 32;
+
+// Link clicks in the top frame are reported from a script world of their own, which
+// the page's scripts (and those of its frames) cannot reach: WebKit does not say which
+// frame a navigation is for, and a frame-only address clicked in the top frame must
+// not be loaded there.
+constexpr const char* kLinkWorld = "vantrelo-links";
+constexpr const char* kTopLinkHandler = "vantreloTopLink";
+constexpr const char* kTopLinkScript = R"JS(
+addEventListener('click', (event) => {
+  const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+  if (!link || typeof link.href !== 'string') return;
+  const base = document.querySelector('base[target]');
+  const target = (link.getAttribute('target') || (base ? base.getAttribute('target') : '') || '').toLowerCase();
+  if (target && target !== '_self' && target !== '_top' && target !== '_parent') return;
+  window.webkit.messageHandlers.vantreloTopLink.postMessage(link.href);
+}, true);
+)JS";
 
 // The web context may outlive the window: its scheme handlers hold it weakly.
 using Weak = std::weak_ptr<WebviewWindow>;
@@ -62,6 +82,24 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
+void on_top_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  char* url = jsc_value_to_string(value);
+  static_cast<WebviewWindow*>(self)->handle_top_link(url ? url : "");
+  g_free(url);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!static_cast<WebviewWindow*>(self)->handle_top_frame_load(uri ? uri : "")) webkit_web_view_stop_loading(view);
+}
+
+// A top-frame load that fails (an address that does not resolve, a refused or stopped
+// load) shows nothing in place of the page it was to replace.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) {
   auto* window = static_cast<WebviewWindow*>(self);
@@ -79,7 +117,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  bool allowed = window->handle_navigation(uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != 0);
+  // A new window would be a top-level page, never a frame.
+  bool allowed = window->handle_navigation(uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != 0,
+                                           type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
   // The program has one window: a request for a new one never opens one.
   if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
@@ -98,6 +138,8 @@ WebviewWindow::~WebviewWindow() {
   if (!window_) return;
   // Always, also once the loop has returned: a loop run later in this process must
   // find no handler that points at this object.
+  if (settle_source_) g_source_remove(settle_source_);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (!destroyed_) {
@@ -161,6 +203,14 @@ void WebviewWindow::build() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  WebKitUserScript* links = webkit_user_script_new_for_world(kTopLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kLinkWorld,
+                                                             allow, nullptr);
+  webkit_user_content_manager_add_script(content, links);
+  webkit_user_script_unref(links);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kTopLinkHandler, kLinkWorld);
+  g_signal_connect(content, (std::string("script-message-received::") + kTopLinkHandler).c_str(),
+                   G_CALLBACK(on_top_link), this);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                                        nullptr));
@@ -171,6 +221,8 @@ void WebviewWindow::build() {
   GdkRGBA bg{options_.background[0], options_.background[1], options_.background[2], options_.background[3]};
   webkit_web_view_set_background_color(view_, &bg);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
@@ -181,13 +233,15 @@ void WebviewWindow::build() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
+  if (!options_.icon_image.empty()) set_window_icon(window_, options_.icon_image);
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_show(box_);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  // After GTK's own handler, which is the one that updates what GTK reports of the state.
+  g_signal_connect_after(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
@@ -230,19 +284,43 @@ void WebviewWindow::destroy() {
 }
 
 void WebviewWindow::handle_configure(int x, int y, int width, int height) {
-  bool moved = x != last_x_ || y != last_y_;
-  bool resized = width != last_width_ || height != last_height_;
+  moved_pending_ = moved_pending_ || x != last_x_ || y != last_y_;
+  resized_pending_ = resized_pending_ || width != last_width_ || height != last_height_;
   last_x_ = x;
   last_y_ = y;
   last_width_ = width;
   last_height_ = height;
-  if (!options_.on_window_event) return;
+  if (!moved_pending_ && !resized_pending_) return;
+  settle_geometry();
+}
+
+void WebviewWindow::settle_geometry() {
+  if (settle_source_) g_source_remove(settle_source_);
+  settle_source_ = g_timeout_add(kGeometrySettleMs, [](gpointer self) -> gboolean {
+    auto* window = static_cast<WebviewWindow*>(self);
+    window->settle_source_ = 0;
+    window->report_geometry();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void WebviewWindow::report_geometry() {
+  if (settle_source_) {
+    g_source_remove(settle_source_);
+    settle_source_ = 0;
+  }
+  const bool resized = std::exchange(resized_pending_, false);
+  const bool moved = std::exchange(moved_pending_, false);
+  if (!options_.on_window_event || destroyed_) return;
   if (resized) options_.on_window_event(*this, WindowEvent::Resized);
   if (moved) options_.on_window_event(*this, WindowEvent::Moved);
 }
 
 void WebviewWindow::handle_state_change() {
-  if (options_.on_window_event) options_.on_window_event(*this, WindowEvent::Resized);
+  // The geometry of the new state may still follow (or the state may follow the
+  // geometry): both are reported together once neither has changed for a while.
+  resized_pending_ = true;
+  settle_geometry();
 }
 
 void WebviewWindow::handle_close_request() {
@@ -250,6 +328,10 @@ void WebviewWindow::handle_close_request() {
 }
 
 void WebviewWindow::handle_destroy() {
+  if (settle_source_) {
+    g_source_remove(settle_source_);
+    settle_source_ = 0;
+  }
   if (options_.on_window_event) options_.on_window_event(*this, WindowEvent::Destroyed);
   destroyed_ = true;
   close_channel_queue();
@@ -257,17 +339,6 @@ void WebviewWindow::handle_destroy() {
 
 void WebviewWindow::handle_mapped() {
   if (options_.on_shown) options_.on_shown();
-}
-
-bool WebviewWindow::handle_navigation(std::string_view url, bool user_gesture) {
-  if (!options_.navigation_allowed || options_.navigation_allowed(url)) return true;
-  if (options_.frame_allowed && options_.frame_allowed(url)) return true;  // a frame, checked again on response
-  if (user_gesture && options_.open_external) options_.open_external(url);
-  return false;
-}
-
-bool WebviewWindow::handle_top_frame_response(std::string_view url) {
-  return !options_.navigation_allowed || options_.navigation_allowed(url);
 }
 
 }  // namespace framework::gtk

@@ -60,8 +60,10 @@ struct WebviewWindowOptions {
   // Before each navigation of the view's top frame: allow or refuse.
   std::function<bool(std::string_view url)> navigation_allowed;
   // Frames the page's security policy admits (its frame-src). WebKit does not say
-  // which frame a navigation is for: a URL that only this admits is let through and
-  // refused when its response turns out to be the top frame's document.
+  // which frame a navigation is for: a URL that only this admits is let through,
+  // unless the top frame reported the click on its link or the navigation opens a
+  // window, and the top frame's load of it is stopped before anything replaces the
+  // page.
   std::function<bool(std::string_view url)> frame_allowed;
   // A refused navigation the user started (a link click): hand it to the system.
   std::function<void(std::string_view url)> open_external;
@@ -70,6 +72,9 @@ struct WebviewWindowOptions {
   // Main thread: the window became visible on screen.
   std::function<void()> on_shown;
   std::filesystem::path data_dir;
+  // The window's icon: an image file's bytes that GdkPixbuf reads (SVG included);
+  // empty: none.
+  std::string icon_image;
   std::array<double, 4> background{13 / 255.0, 13 / 255.0, 13 / 255.0, 1.0};
   bool console_to_stdout = false;
 };
@@ -132,10 +137,15 @@ class WebviewWindow : public framework::Window,
   void handle_close_request();
   void handle_destroy();
   void handle_mapped();
-  bool handle_navigation(std::string_view url, bool user_gesture);
+  // top_level: the navigation opens a new window, so it cannot be a frame's.
+  bool handle_navigation(std::string_view url, bool user_gesture, bool top_level);
   bool handle_top_frame_response(std::string_view url);
   // The page has run scripts holding these bytes of these channels.
   void scripts_taken(const std::vector<std::pair<std::uint32_t, std::size_t>>& taken);
+  // The top frame's page reported a click on a link that navigates the top frame.
+  void handle_top_link(std::string_view url);
+  // The top frame started (or was redirected to) loading `url`: false stops it.
+  bool handle_top_frame_load(std::string_view url);
 
  private:
   WebviewWindow(WebviewWindowOptions options, SerialExecutor& commands);
@@ -144,6 +154,20 @@ class WebviewWindow : public framework::Window,
   void flush_scripts();
   template <typename T>
   Result<T> on_main(std::function<Result<T>()> f);
+  bool take_top_link(std::string_view url);
+  void settle_geometry();
+  void report_geometry();
+
+  // A window manager may configure a window for its maximized place before it marks it
+  // maximized, or mark it normal before it configures it back; under load the two came
+  // over 300 ms apart. Moves, resizes and state changes are reported once none has
+  // followed for this long.
+  static constexpr unsigned kGeometrySettleMs = 400;
+
+  // A reported link click and its navigation follow each other at once; an entry that
+  // no navigation took (the page prevented it) must not stand for a later one.
+  static constexpr std::int64_t kTopLinkLifetimeUs = 1000000;
+  static constexpr std::size_t kMaxTopLinks = 16;
 
   WebviewWindowOptions options_;
   SerialExecutor& commands_;
@@ -156,6 +180,10 @@ class WebviewWindow : public framework::Window,
   WebKitWebContext* context_ = nullptr;
   int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;
   bool destroyed_ = false;
+  bool moved_pending_ = false, resized_pending_ = false;
+  unsigned settle_source_ = 0;
+  std::deque<std::pair<std::string, std::int64_t>> top_links_;  // url, monotonic time
+  std::string last_gesture_url_;
 
   // The queue towards the page. Scripts wait in scripts_ until the main loop's next
   // turn, then in the web process until they have run; a channel's bytes count in

@@ -30,7 +30,12 @@ Window::Result<bool> WebviewWindow::is_visible() {
   return on_main<bool>([this]() -> Result<bool> { return gtk_widget_get_visible(window_) != 0; });
 }
 Window::Result<bool> WebviewWindow::is_maximized() {
-  return on_main<bool>([this]() -> Result<bool> { return gtk_window_is_maximized(GTK_WINDOW(window_)) != 0; });
+  return on_main<bool>([this]() -> Result<bool> {
+    // GDK's state is the window manager's latest word; GTK's copy follows it later.
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (gdk) return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    return gtk_window_is_maximized(GTK_WINDOW(window_)) != 0;
+  });
 }
 Window::Result<bool> WebviewWindow::is_minimized() {
   return on_main<bool>([this]() -> Result<bool> {

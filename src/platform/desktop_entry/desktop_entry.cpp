@@ -49,16 +49,38 @@ std::string exec_quote(const std::string& arg) {
   return out;
 }
 
+// A value of a localestring or string key: line breaks and tabs escaped, as the
+// entry format reads them, and a leading blank kept.
+std::string entry_value(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  if (!out.empty() && out[0] == ' ') out = "\\s" + out.substr(1);
+  return out;
+}
+
 }  // namespace
+
+std::filesystem::path scalable_icon_path(const std::filesystem::path& data_dir, const std::string& icon) {
+  return data_dir / "icons" / "hicolor" / "scalable" / "apps" / (icon + ".svg");
+}
 
 std::string desktop_entry_text(const DesktopEntry& e) {
   std::ostringstream s;
   s << "[Desktop Entry]\n"
     << "Type=Application\n"
-    << "Name=" << e.name << "\n"
-    << "Exec=" << exec_quote(e.executable.string()) << " %u\n"
+    << "Name=" << entry_value(e.name) << "\n";
+  if (!e.comment.empty()) s << "Comment=" << entry_value(e.comment) << "\n";
+  if (!e.icon.empty()) s << "Icon=" << entry_value(e.icon) << "\n";
+  s << "Exec=" << exec_quote(e.executable.string()) << " %u\n"
     << "Terminal=false\n"
-    << "NoDisplay=true\n"
+    << "StartupNotify=true\n"
+    << "Categories=Office;\n"
     << "MimeType=x-scheme-handler/" << e.scheme << ";\n";
   return s.str();
 }
@@ -94,6 +116,10 @@ std::string with_default_handler(const std::string& mimeapps, const std::string&
 
 base::Result<void, std::string> register_url_scheme(const DesktopEntry& entry, const std::filesystem::path& data_home,
                                                     const std::filesystem::path& config_home) {
+  // The icon first: a launcher that appears finds it in place.
+  if (!entry.icon.empty() && !entry.icon_svg.empty()) {
+    TRY_VOID(replace_file(scalable_icon_path(data_home, entry.icon), entry.icon_svg));
+  }
   TRY_VOID(replace_file(data_home / "applications" / entry.file_name, desktop_entry_text(entry)));
   auto list = config_home / "mimeapps.list";
   std::string current;

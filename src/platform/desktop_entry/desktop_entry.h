@@ -1,5 +1,7 @@
-// Deep-link registration: a .desktop entry that opens this program with the URL as
-// its only argument, made the user's default handler of x-scheme-handler/<scheme>.
+// The program's launcher and deep-link registration: a .desktop entry that starts
+// this program (with the URL as its only argument when a link opens it), its icon in
+// the user's icon theme folder, and the entry made the user's default handler of
+// x-scheme-handler/<scheme>.
 #pragma once
 
 #include <filesystem>
@@ -14,11 +16,18 @@ struct DesktopEntry {
   std::string name;       // "Vantrelo"
   std::filesystem::path executable;
   std::string scheme;  // "vantrelo"
+  std::string comment{};    // "Vantrelo desktop app"
+  std::string icon{};       // the icon's theme name, "vantrelo"; none: no Icon line
+  std::string icon_svg{};   // the scalable icon, written to the user's hicolor theme
 };
 
-// Writes $XDG_DATA_HOME/applications/<file_name> and sets the default handler in
-// $XDG_CONFIG_HOME/mimeapps.list, keeping the file's other lines. Both files are
-// replaced by rename.
+// Where an icon theme keeps a scalable application icon, below a data folder
+// ("share" of a prefix, or $XDG_DATA_HOME).
+std::filesystem::path scalable_icon_path(const std::filesystem::path& data_dir, const std::string& icon);
+
+// Writes $XDG_DATA_HOME/applications/<file_name>, the icon below
+// $XDG_DATA_HOME/icons, and sets the default handler in $XDG_CONFIG_HOME/mimeapps.list,
+// keeping the file's other lines. The files are replaced by rename.
 base::Result<void, std::string> register_url_scheme(const DesktopEntry& entry, const std::filesystem::path& data_home,
                                                     const std::filesystem::path& config_home);
 

@@ -24,6 +24,11 @@
 namespace shell {
 
 inline constexpr std::string_view kLogTarget = "vantrelo_desktop_lib";
+// The program's icon: its theme name and its key in the icon table.
+inline constexpr std::string_view kIconName = "vantrelo";
+inline constexpr std::string_view kIconKey = "/vantrelo.svg";
+// Registers the launcher and the deep-link handler for a program that is not installed.
+inline constexpr std::string_view kRegisterDesktopEntryFlag = "--register-desktop-entry";
 
 // The running program: what the setup step and the handlers share.
 struct Desktop {
@@ -33,6 +38,7 @@ struct Desktop {
   std::vector<std::string> deep_link_schemes;
   const framework::gtk::AssetTable* assets = nullptr;
   std::shared_ptr<AppConfig> config;
+  std::string icon_svg;  // empty when the program carries no icon
   std::unique_ptr<framework::AppHandle> app;
   std::unique_ptr<framework::gtk::SerialExecutor> commands;
   std::unique_ptr<ipc::Dispatcher> dispatcher;
@@ -50,8 +56,16 @@ const base::log::Logger& log();
 void init_logging(const std::filesystem::path& logs_dir);
 [[noreturn]] void fatal(const std::string& message);
 
-// desktop_entry.cpp: the deep-link schemes registered with the desktop.
+// desktop_entry.cpp: the launcher, its icon and the deep-link schemes registered with
+// the desktop, for an installed program or when asked.
 void register_deep_links(Desktop& d);
+// Whether `executable` is <prefix>/bin/NAME with the program's icon installed under
+// <prefix>/share.
+bool is_installed_binary(const std::filesystem::path& executable);
+bool desktop_entry_wanted(const Desktop& d);
+// credentials.cpp: the first use of the credential store in the process, before any
+// command can reach it.
+void touch_credential_store(const AppConfig& config);
 // cmaps.cpp: the character maps the PDF converter reads: those built into the program,
 // as folioscan has them, unless a "resources/bcmaps" folder beside the program
 // replaces them.

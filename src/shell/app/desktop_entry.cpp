@@ -1,3 +1,7 @@
+// The launcher, its icon and the deep-link handler are the installed program's: a
+// binary started from a build folder would otherwise take the `vantrelo:` links of the
+// user's desktop at every start. It registers them only when asked.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/desktop_entry/desktop_entry.h"
@@ -5,7 +9,26 @@
 
 namespace shell {
 
+bool is_installed_binary(const std::filesystem::path& executable) {
+  // An install puts the icon into <prefix>/share beside <prefix>/bin.
+  const auto prefix = executable.parent_path().parent_path();
+  std::error_code ec;
+  return executable.parent_path().filename() == "bin" &&
+         std::filesystem::is_regular_file(platform::scalable_icon_path(prefix / "share", std::string(kIconName)), ec);
+}
+
+bool desktop_entry_wanted(const Desktop& d) {
+  const bool asked = std::find(d.args.begin() + (d.args.empty() ? 0 : 1), d.args.end(),
+                               std::string(kRegisterDesktopEntryFlag)) != d.args.end();
+  return asked || is_installed_binary(d.executable);
+}
+
 void register_deep_links(Desktop& d) {
+  if (!desktop_entry_wanted(d)) {
+    log().info("desktop entry not registered: {} is not an installed program (start it with {} to register it)",
+               d.executable.string(), kRegisterDesktopEntryFlag);
+    return;
+  }
   const char* data_home = std::getenv("XDG_DATA_HOME");
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
@@ -13,6 +36,9 @@ void register_deep_links(Desktop& d) {
   std::filesystem::path config = config_home && *config_home ? config_home : std::filesystem::path(home ? home : "") / ".config";
   for (const auto& scheme : d.deep_link_schemes) {
     platform::DesktopEntry entry{"vantrelo.desktop", product_name_or_default(*d.config), d.executable, scheme};
+    entry.comment = d.config->package_description;
+    entry.icon = d.icon_svg.empty() ? "" : std::string(kIconName);
+    entry.icon_svg = d.icon_svg;
     auto r = platform::register_url_scheme(entry, data, config);
     if (!r.ok()) log().warn("deep link registration failed: {}", r.error());
   }

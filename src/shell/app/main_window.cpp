@@ -37,6 +37,7 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
   const char* console = std::getenv("VANTRELO_WEBVIEW_CONSOLE");
   o.console_to_stdout = console && std::string(console) == "1";
   o.data_dir = d.dirs.local;
+  o.icon_image = d.icon_svg;
   auto origins = allowed_navigation_origins(o.app_scheme + "://localhost");
   o.navigation_allowed = [origins](std::string_view url) { return navigation_allowed(url, origins); };
   auto frames = d.config->csp.count("frame-src") ? d.config->csp.at("frame-src") : std::string();

@@ -77,7 +77,7 @@ std::filesystem::path executable_path(const char* argv0) {
 
 }  // namespace
 
-int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
+int run(int argc, char** argv, const framework::gtk::AssetTable& assets, const framework::gtk::AssetTable* icons) {
   Desktop d;
   d.args.assign(argv, argv + argc);
   d.executable = executable_path(argv[0]);
@@ -87,6 +87,8 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets) {
   if (!dirs.ok()) fatal(dirs.error());
   d.dirs = *dirs;
   d.deep_link_schemes = schemes_of(*d.config);
+  if (const auto* icon = icons ? icons->find(kIconKey) : nullptr) d.icon_svg = framework::gtk::unpack_asset(*icon).value_or("");
+  touch_credential_store(*d.config);
 
   auto runtime_dir = platform::user_runtime_dir();
   if (!runtime_dir.ok()) fatal("single instance: " + runtime_dir.error());

@@ -13,7 +13,9 @@ namespace shell {
 
 inline constexpr std::size_t kContextStackBytes = 8u * 1024u * 1024u;
 
-// Returns the process's exit status.
-int run(int argc, char** argv, const framework::gtk::AssetTable& assets);
+// Returns the process's exit status. `icons` holds the window and launcher icon
+// ("/vantrelo.svg"); none: the program shows no icon of its own.
+int run(int argc, char** argv, const framework::gtk::AssetTable& assets,
+        const framework::gtk::AssetTable* icons = nullptr);
 
 }  // namespace shell

@@ -7,6 +7,8 @@
 #include "app/updater_config.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
+#include "commands/files/part_files.h"
+#include "commands/files/save_commands.h"
 #include "commands/updater/exit_steps.h"
 #include "commands/updater/staged_update.h"
 #include "framework/gtk/main_thread.h"
@@ -59,6 +61,13 @@ int setup(void* data) {
         gtk_main_quit();
         return G_SOURCE_REMOVE;
       }, nullptr);
+    });
+  }
+  if (auto saves = d.app->state_ptr<commands::files::SaveStreamState>()) {
+    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(commands::files::kPartRecordFile)] {
+      if (auto removed = commands::files::start_part_record(*saves, record)) {
+        log().info("removed {} stale save-stream part files", removed);
+      }
     });
   }
 

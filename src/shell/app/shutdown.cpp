@@ -1,6 +1,7 @@
 #include <glib.h>
 
 #include "app/composition.h"
+#include "commands/files/save_commands.h"
 #include "platform/processes/process_groups.h"
 #include "shell/app/desktop.h"
 
@@ -29,6 +30,15 @@ void shut_down(Desktop& d) {
   if (auto groups = d.app->state_ptr<platform::ProcessGroups>()) groups->end_all();
   d.file_dialogs->cancel_pending();  // a dialog left open must not hold the command thread
   d.commands->stop();
+  // No command runs any more: a stream the interface did not close keeps what it wrote.
+  if (auto saves = d.app->state_ptr<commands::files::SaveStreamState>()) {
+    auto finished = commands::files::finish_save_stream_at_exit(*saves);
+    if (!finished.ok()) {
+      log().warn("the open save stream could not be finished: {}", commands::display_command_error(finished.error()));
+    } else if (*finished) {
+      log().info("the open save stream was finished at exit");
+    }
+  }
   drain_main_loop();
   d.app->shutdown();
   drain_main_loop();

@@ -70,21 +70,39 @@ void WindowStateStore::on_window_event(framework::Window& window, framework::Win
   }
 }
 
-void WindowStateStore::capture(framework::Window& window) {
+void WindowStateStore::capture(framework::Window& window, std::chrono::steady_clock::time_point now) {
   auto visible = window.is_visible();
   if (!visible.ok() || !*visible) return;
   auto maximized = window.is_maximized();
   bool is_max = maximized.ok() && *maximized;
   auto minimized = window.is_minimized();
   if (minimized.ok() && *minimized) return;
+  auto pos = window.outer_position();
+  auto size = window.inner_size();
   std::lock_guard lock(geometry_mutex_);
   if (!is_max) {
-    auto pos = window.outer_position();
-    auto size = window.inner_size();
-    if (pos.ok() && size.ok()) geometry_ = WindowGeometry{pos->x, pos->y, size->width, size->height, false};
-  } else if (geometry_) {
-    geometry_->maximized = true;
+    if (!pos.ok() || !size.ok()) return;
+    geometry_ = WindowGeometry{pos->x, pos->y, size->width, size->height, false};
+    recent_.push_back({now, *geometry_});
+    if (recent_.size() > kRecentCaptures) recent_.pop_front();
+    return;
   }
+  if (!geometry_) return;
+  if (!geometry_->maximized && pos.ok() && size.ok()) {
+    // Just maximized: recent normal captures of the maximized place were the maximized
+    // window seen early; the last normal geometry is the one before them.
+    auto shows_maximized_place = [&](const WindowGeometry& g) {
+      return (g.width == size->width && g.height == size->height) || (g.x == pos->x && g.y == pos->y);
+    };
+    std::optional<WindowGeometry> before;
+    while (!recent_.empty() && now - recent_.back().at <= kMaximizeSettle &&
+           shows_maximized_place(recent_.back().geometry)) {
+      recent_.pop_back();
+      before = recent_.empty() ? std::nullopt : std::optional(recent_.back().geometry);
+    }
+    if (before) geometry_ = before;
+  }
+  geometry_->maximized = true;
 }
 
 bool WindowStateStore::save() {

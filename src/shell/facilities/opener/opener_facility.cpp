@@ -70,18 +70,25 @@ void register_opener_facility(framework::FacilityRouter& router, OpenerLaunch la
         // A missing URL is checked as the empty one, which no scope allows.
         return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
       });
-  router.add_sync("plugin:opener|reveal_item_in_dir", [launch](FacilityCall& call) -> FacilityResult {
-    auto path = framework::string_arg(call.args, "path");
-    if (!path.ok()) return base::Err(path.error());
-    std::filesystem::path p(*path);
-    std::error_code ec;
-    if (!p.is_absolute() || !std::filesystem::exists(p, ec)) return base::Err("the path does not exist: " + *path);
-    if (launch.show_item(file_uri(p)).ok()) return Json(nullptr);
-    // No file manager on the bus: open the folder that holds it.
-    auto opened = launch.open_uri(file_uri(p.parent_path()));
-    if (!opened.ok()) return base::Err("failed to show " + *path + ": " + opened.error());
-    return Json(nullptr);
-  });
+  // The path is checked as its file URL, like any other item the opener hands out.
+  router.add_sync(
+      "plugin:opener|reveal_item_in_dir",
+      [launch](FacilityCall& call) -> FacilityResult {
+        auto path = framework::string_arg(call.args, "path");
+        if (!path.ok()) return base::Err(path.error());
+        std::filesystem::path p(*path);
+        std::error_code ec;
+        if (!p.is_absolute() || !std::filesystem::exists(p, ec)) return base::Err("the path does not exist: " + *path);
+        auto shown = launch.show_item(file_uri(p));
+        if (!shown.ok()) return base::Err("failed to show " + *path + ": " + shown.error());
+        return Json(nullptr);
+      },
+      [](const Json& args) -> std::optional<std::string> {
+        auto it = args.find("path");
+        if (it == args.end() || !it->is_string()) return std::string();
+        std::filesystem::path p(it->get<std::string>());
+        return p.is_absolute() ? file_uri(p) : std::string();
+      });
 }
 
 }  // namespace shell::facilities

@@ -1,7 +1,6 @@
-// The opener facility: a URL opened with the desktop's handler for it (within the
-// opener's scope: mail, telephone and web links), and a file shown in the file
-// manager through org.freedesktop.FileManager1, or its folder opened where no file
-// manager answers.
+// The opener facility: a URL opened with the desktop's handler for it, and a file
+// shown in the file manager through org.freedesktop.FileManager1. Both are held to the
+// opener's scope (mail, telephone and web links), the file as its "file:" URL.
 #pragma once
 
 #include <functional>
