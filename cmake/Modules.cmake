@@ -22,42 +22,129 @@ function(vantrelo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# vantrelo_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...])
-# One GoogleTest binary; its cases are listed at test time so ctest -j spreads them.
+# Test files compile unoptimised in debug builds: optimising their large test bodies
+# (JSON literals, many assertions) doubles their compile time, while the code under
+# test keeps the build's own flags.
+set(VANTRELO_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-O0>)
+
+# vantrelo_use_test_pch(TARGET): the test folders share one precompiled header of what
+# nearly every test file includes (GoogleTest, GoogleMock, nlohmann/json), which is
+# most of a test file's compile time.
+function(vantrelo_use_test_pch target)
+  if(NOT VANTRELO_PCH)
+    return()
+  endif()
+  if(NOT TARGET vantrelo_test_pch)
+    add_library(vantrelo_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_libraries(vantrelo_test_pch PRIVATE GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
+    target_compile_definitions(vantrelo_test_pch PRIVATE
+      VANTRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      VANTRELO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_options(vantrelo_test_pch PRIVATE ${VANTRELO_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(vantrelo_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+      <filesystem> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vantrelo_test_pch)
+endfunction()
+
+# vantrelo_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT SECONDS])
+# The GoogleTest sources of one test folder. They compile as the object library NAME,
+# so that the folder may still add definitions or dependencies to NAME, and link into
+# one test program per module and label set (vantrelo_test_programs): tests/store/**
+# into build/tests/test_store, the corpus cases of tests/folioscan/** into
+# test_folioscan_corpus. A few programs link much faster than one a folder, each
+# linking the same libraries again. The cases are listed at test time so that ctest -j
+# spreads them; each runs with the longest TIMEOUT (default 120 s) and every ENV
+# entry of its program. An ENV entry that sets a variable of its program to another
+# value gives the folder a program of its own, NAME_program.
 function(vantrelo_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_library(${name} OBJECT ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gmock GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     VANTRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTRELO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${VANTRELO_TEST_COMPILE_OPTIONS})
+  vantrelo_use_test_pch(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
+
+  # The module: the first folder below tests/.
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" module "${folder}")
+  string(MAKE_C_IDENTIFIER "test_${module}" program)
+  foreach(label IN LISTS ARG_LABELS)
+    string(MAKE_C_IDENTIFIER "${program}_${label}" program)
+  endforeach()
+  get_property(env GLOBAL PROPERTY VANTRELO_TEST_${program}_ENV)
+  foreach(entry IN LISTS ARG_ENV)
+    string(REGEX MATCH "^[^=]*=" variable "${entry}")
+    foreach(present IN LISTS env)
+      if(present MATCHES "^${variable}" AND NOT present STREQUAL entry)
+        set(program ${name}_program)
+        set(env "")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  foreach(entry IN LISTS ARG_ENV)
+    if(NOT entry IN_LIST env)
+      list(APPEND env "${entry}")
+    endif()
+  endforeach()
+
+  get_property(programs GLOBAL PROPERTY VANTRELO_TEST_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY VANTRELO_TEST_PROGRAMS ${program})
+    set_property(GLOBAL PROPERTY VANTRELO_TEST_${program}_LABELS "${ARG_LABELS}")
+    set_property(GLOBAL PROPERTY VANTRELO_TEST_${program}_TIMEOUT ${ARG_TIMEOUT})
   endif()
-  if("gui" IN_LIST ARG_LABELS)
-    # GUI cases share one X screen without a window manager, where every new
-    # window opens at the top-left corner: run them one at a time so that no
-    # window covers another's checks (screen sampling, focus).
-    list(APPEND props RESOURCE_LOCK x_display)
+  set_property(GLOBAL APPEND PROPERTY VANTRELO_TEST_${program}_MEMBERS ${name})
+  set_property(GLOBAL PROPERTY VANTRELO_TEST_${program}_ENV "${env}")
+  get_property(timeout GLOBAL PROPERTY VANTRELO_TEST_${program}_TIMEOUT)
+  if(ARG_TIMEOUT GREATER timeout)
+    set_property(GLOBAL PROPERTY VANTRELO_TEST_${program}_TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
-  if(ARG_ENV)
-    # The discovered cases get their environment from a script run after discovery:
-    # PROPERTIES would keep only the first variable of a list.
-    set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-    file(WRITE "${env_script}"
-      "foreach(test_name IN LISTS ${name}_TESTS)\n"
-      "  set_tests_properties(\"\${test_name}\" PROPERTIES ENVIRONMENT \"${ARG_ENV}\")\n"
-      "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
-  endif()
+endfunction()
+
+# Links the programs that vantrelo_test calls gathered and registers their cases; called
+# once, after every test folder.
+function(vantrelo_test_programs)
+  get_property(programs GLOBAL PROPERTY VANTRELO_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_property(members GLOBAL PROPERTY VANTRELO_TEST_${program}_MEMBERS)
+    get_property(labels GLOBAL PROPERTY VANTRELO_TEST_${program}_LABELS)
+    get_property(timeout GLOBAL PROPERTY VANTRELO_TEST_${program}_TIMEOUT)
+    get_property(env GLOBAL PROPERTY VANTRELO_TEST_${program}_ENV)
+    add_executable(${program})
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${program} PRIVATE ${members} GTest::gtest_main)
+    set(props TIMEOUT ${timeout})
+    if(labels)
+      list(APPEND props LABELS "${labels}")
+    endif()
+    if("gui" IN_LIST labels)
+      # GUI cases share one X screen without a window manager, where every new
+      # window opens at the top-left corner: run them one at a time so that no
+      # window covers another's checks (screen sampling, focus).
+      list(APPEND props RESOURCE_LOCK x_display)
+    endif()
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props})
+    if(env)
+      # The discovered cases get their environment from a script run after discovery:
+      # PROPERTIES would keep only the first variable of a list.
+      set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${program}_environment.cmake")
+      file(WRITE "${env_script}"
+        "foreach(test_name IN LISTS ${program}_TESTS)\n"
+        "  set_tests_properties(\"\${test_name}\" PROPERTIES ENVIRONMENT \"${env}\")\n"
+        "endforeach()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
+    endif()
+  endforeach()
 endfunction()
 
 # vantrelo_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark binary in bin/bench/.
