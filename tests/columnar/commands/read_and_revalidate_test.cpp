@@ -2,6 +2,8 @@
 // requests, changed columns, the throttle), and the status of a database.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "columnar/commands/columnar_get_column.h"
 #include "columnar/commands/columnar_revalidate.h"
 #include "columnar/commands/columnar_status.h"
@@ -46,6 +48,21 @@ TEST_F(ReadTest, CachedColumnsAnswerOfflineAndUncachedOnesDoNot) {
   fs::remove(entry_file(gen(), "a"));
   EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
   EXPECT_EQ(read("../x").error(), FetchError::io("invalid path segment: ../x"));
+}
+
+TEST_F(ReadTest, ADamagedCachedFileIsFetchedAgainAndNeverServed) {
+  serve_column("/a", "cells of a, long enough to cut");
+  const std::string sound = zlib_of("cells of a, long enough to cut");
+  ASSERT_TRUE(read("a").ok());
+  fs::resize_file(entry_file(gen(), "a"), sound.size() / 2);
+  auto again = read("a");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(std::string(again->begin(), again->end()), sound);
+  EXPECT_EQ(server_.count("/a"), 2u);
+  EXPECT_EQ(fs::file_size(entry_file(gen(), "a")), sound.size());
+
+  std::ofstream(entry_file(gen(), "a"), std::ios::binary | std::ios::app) << "tail";
+  EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
 }
 
 TEST_F(ReadTest, EmptyColumnsAreRememberedUntilAFreshRead) {
