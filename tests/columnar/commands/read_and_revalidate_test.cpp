@@ -146,6 +146,20 @@ TEST_F(RevalidateTest, UnchangedColumnsAnswer304AndNewTagsReplace) {
   EXPECT_EQ(throttled->dump(), R"({"checked":0,"changed":[],"throttled":true})");
 }
 
+// A "not modified" must not keep a damaged file: it is asked for without its tag.
+TEST_F(RevalidateTest, ADamagedFileIsFetchedWhole) {
+  const fs::path status = entry_file(generation_dir(state_.root(), "db", 1), "status");
+  fs::resize_file(status, 3);
+  auto checked = revalidate(true);
+  ASSERT_TRUE(checked.ok());
+  // (legal_events is served whole whatever it is asked: it changes every time)
+  EXPECT_EQ((*checked)["changed"], nlohmann::ordered_json::array({"status", "legal_events"}));
+  EXPECT_FALSE(server_.requests()[server_.requests().size() - 2].headers.count("if-none-match"));
+  EXPECT_EQ(fs::file_size(status), zlib_of("status").size());
+  auto again = revalidate(true);
+  EXPECT_EQ((*again)["changed"], nlohmann::ordered_json::array({"legal_events"}));
+}
+
 TEST_F(RevalidateTest, AGenerationWithoutMetaChecksNothingYetThrottles) {
   EXPECT_EQ(revalidate(false, 9)->dump(), R"({"checked":0,"changed":[],"throttled":false})");
   EXPECT_FALSE(fs::exists(generation_dir(state_.root(), "db", 9)));
