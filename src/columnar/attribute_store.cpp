@@ -2,12 +2,18 @@
 
 #include <system_error>
 
+#include "base/log/log.h"
 #include "columnar/atomic_write.h"
 #include "columnar/record_files.h"
 #include "store/common/clock.h"
 
 namespace columnar {
 namespace {
+
+const base::log::Logger& log() {
+  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib");
+  return logger;
+}
 
 CacheResult<void> record_member(GenerationGuards& guards, const std::filesystem::path& generation_dir,
                                 GenerationMeta& meta, const std::string& attribute, AttributeMeta member) {
@@ -34,6 +40,27 @@ CacheResult<void> record_empty_attribute(GenerationGuards& guards, const std::fi
   std::filesystem::remove(entry_file(generation_dir, attribute), ignored);
   return record_member(guards, generation_dir, meta, attribute,
                        AttributeMeta{key, std::nullopt, store::now_unix_ms(), 0, true});
+}
+
+bool cached_file_intact(const std::filesystem::path& generation_dir, const std::string& attribute,
+                        const AttributeMeta& member) {
+  if (member.empty) return true;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(entry_file(generation_dir, attribute), ec);
+  return !ec && size == member.size;
+}
+
+CacheResult<std::optional<std::vector<std::uint8_t>>> read_cached_column(const std::filesystem::path& generation_dir,
+                                                                         const std::string& attribute,
+                                                                         const AttributeMeta& member) {
+  TRY_ASSIGN(auto text, read_optional_file(entry_file(generation_dir, attribute)));
+  if (!text) return std::optional<std::vector<std::uint8_t>>();
+  if (text->size() != member.size) {
+    log().warn("columnar cached column {} in {} is damaged: {} bytes, {} recorded", attribute,
+               generation_dir.string(), text->size(), member.size);
+    return std::optional<std::vector<std::uint8_t>>();
+  }
+  return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(text->begin(), text->end()));
 }
 
 }  // namespace columnar

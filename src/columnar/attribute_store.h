@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "columnar/generation_guards.h"
 #include "columnar/path_segment.h"
@@ -24,5 +25,15 @@ CacheResult<void> store_attribute_bytes(GenerationGuards& guards, const std::fil
 // Removes a stale entry file and records the attribute as empty.
 CacheResult<void> record_empty_attribute(GenerationGuards& guards, const std::filesystem::path& generation_dir,
                                          GenerationMeta& meta, const std::string& attribute, const std::string& key);
+
+// A recorded column's file as it must be: the size recorded for it (an empty column
+// has no file). A torn or truncated file fails, so that it is fetched again instead of
+// served.
+bool cached_file_intact(const std::filesystem::path& generation_dir, const std::string& attribute,
+                        const AttributeMeta& member);
+// The bytes of a recorded column; none when the file is missing or damaged (logged).
+CacheResult<std::optional<std::vector<std::uint8_t>>> read_cached_column(const std::filesystem::path& generation_dir,
+                                                                         const std::string& attribute,
+                                                                         const AttributeMeta& member);
 
 }  // namespace columnar

@@ -119,18 +119,30 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
   if (fs::symlink_status(database_dir, ec).type() != fs::file_type::directory || ec) return report;
   TRY_ASSIGN(DbState state, read_db_state(root, database));
   sweep_temporary_files(database_dir, report.bytes_freed);
+  std::vector<std::pair<fs::path, std::int64_t>> generations;
   fs::directory_iterator it(database_dir, ec);
   if (ec) return base::Err(fetch::FetchError::io(ec.message()));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     if (!is_real_directory(*it)) continue;
     auto version = parse_version(it->path().filename().string());
-    if (!version) continue;
-    if (version == state.current_version || version == state.previous_version) {
-      sweep_temporary_files(it->path(), report.bytes_freed);
+    if (version) generations.emplace_back(it->path(), *version);
+  }
+  // The newest generation past the current one (or the newest of all without a
+  // current one: never promoted, or a damaged state set aside) is a sync that has not
+  // finished: its recorded columns were checked before they were kept, so the next
+  // sync goes on from them instead of fetching every column again.
+  std::optional<std::int64_t> unfinished;
+  for (const auto& [path, version] : generations) {
+    if (state.current_version && version <= *state.current_version) continue;
+    if (!unfinished || version > *unfinished) unfinished = version;
+  }
+  for (const auto& [generation_path, version] : generations) {
+    if (version == state.current_version || version == state.previous_version || version == unfinished) {
+      sweep_temporary_files(generation_path, report.bytes_freed);
       continue;
     }
-    const fs::path generation = it->path();
+    const fs::path generation = generation_path;
     auto remove = [&] {
       const std::uint64_t size = directory_tree_bytes(generation);
       std::error_code remove_ec;
@@ -140,7 +152,7 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
       report.generations_removed += 1;
     };
     if (guards) {
-      guards->remove_unless_in_flight(std::string(database), *version, remove);
+      guards->remove_unless_in_flight(std::string(database), version, remove);
     } else {
       remove();
     }

@@ -1,5 +1,7 @@
 // Garbage collection of the cache: per database, every generation folder that is
-// neither current nor previous goes, and so do temporary files older than an hour.
+// neither current nor previous nor the newest one past the current (a sync that has
+// not finished; the newest of all when none is current) goes, and so do temporary
+// files older than an hour.
 // Generations being filled are left alone, and links are never followed.
 #pragma once
 
@@ -25,8 +27,8 @@ struct GcReport {
 // guards may be null where nothing else writes the cache (tests, tools).
 CacheResult<GcReport> collect_garbage(const std::filesystem::path& root, std::string_view database,
                                       GenerationGuards* guards);
-// Every database folder of the root. A database whose "state.json" cannot be read is
-// logged and kept whole; the others are collected all the same.
+// Every database folder of the root. A database whose folder cannot be read is logged
+// and kept whole; the others are collected all the same.
 GcReport collect_garbage_all(const std::filesystem::path& root, GenerationGuards* guards);
 
 void sweep_temporary_files(const std::filesystem::path& directory, std::uint64_t& bytes_freed);

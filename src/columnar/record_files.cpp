@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/log/log.h"
 #include "columnar/atomic_write.h"
 
 namespace columnar {
@@ -11,14 +12,32 @@ namespace {
 
 using fetch::FetchError;
 
+const base::log::Logger& log() {
+  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib");
+  return logger;
+}
+
+// A record file that does not parse would fail every command that reads it, for good:
+// it is set aside under the suffix (the latest damaged copy kept for a look) and reads
+// as missing, so that it is written anew.
 template <typename T>
 CacheResult<std::optional<T>> read_record_file(const std::filesystem::path& path,
                                                base::Result<T, std::string> (*parse)(std::string_view)) {
   TRY_ASSIGN(auto text, read_optional_file(path));
   if (!text) return std::optional<T>();
   auto parsed = parse(*text);
-  if (!parsed.ok()) return base::Err(FetchError::io(parsed.error()));
-  return std::optional<T>(std::move(parsed).value());
+  if (parsed.ok()) return std::optional<T>(std::move(parsed).value());
+  std::filesystem::path aside = path;
+  aside += kCorruptSuffix;
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  // Another reader may have set it aside first; a file that can be neither read nor
+  // moved stays an error.
+  std::error_code exists_ec;
+  if (ec && std::filesystem::exists(path, exists_ec)) return base::Err(FetchError::io(parsed.error()));
+  log().warn("columnar record file {} is damaged ({}); set aside as {}", path.string(), parsed.error(),
+             aside.filename().string());
+  return std::optional<T>();
 }
 
 }  // namespace

@@ -17,7 +17,11 @@ namespace columnar {
 inline constexpr std::string_view kStateFile = "state.json";
 inline constexpr std::string_view kManifestFile = "manifest.json";
 inline constexpr std::string_view kMetaFile = "meta.json";
+// Added to the name of a record file that does not parse when it is set aside.
+inline constexpr std::string_view kCorruptSuffix = ".corrupt";
 
+// A record file that does not parse is set aside (renamed with kCorruptSuffix, logged)
+// and reads as missing.
 // A missing "state.json" gives both versions absent.
 CacheResult<DbState> read_db_state(const std::filesystem::path& root, std::string_view database);
 CacheResult<void> write_db_state(const std::filesystem::path& root, std::string_view database, const DbState& state);

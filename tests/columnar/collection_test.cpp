@@ -69,19 +69,35 @@ TEST(ColumnarCollection, TemporaryFilesGoAfterAnHour) {
   EXPECT_FALSE(fs::exists(db / "3/tmp-inside"));
 }
 
-TEST(ColumnarCollection, ACorruptStateKeepsItsDatabaseAndTheOthersAreStillCollected) {
+TEST(ColumnarCollection, ACorruptStateIsSetAsideAndTheNewestGenerationKept) {
   store::testing::TempDir dir;
   write_bytes(dir / "a/1/x.deflate", 5);
+  write_bytes(dir / "a/2/x.deflate", 5);
   ASSERT_TRUE(write_file_atomically(dir / "a/state.json", std::string_view("{broken")).ok());
   write_bytes(dir / "b/1/x.deflate", 5);
   write_bytes(dir / "b/2/x.deflate", 5);
   write_bytes(dir / "b/3/x.deflate", 5);
   ASSERT_TRUE(write_db_state(dir.path(), "b", DbState{3, 2}).ok());
-  EXPECT_FALSE(collect_garbage(dir.path(), "a", nullptr).ok());
   GcReport total = collect_garbage_all(dir.path(), nullptr);
-  EXPECT_EQ(total, (GcReport{1, 5}));
-  EXPECT_TRUE(fs::exists(dir / "a/1/x.deflate"));
+  EXPECT_EQ(total, (GcReport{2, 10}));
+  // Which generation was current is not known any more: the newest stays.
+  EXPECT_FALSE(fs::exists(dir / "a/1"));
+  EXPECT_TRUE(fs::exists(dir / "a/2/x.deflate"));
+  EXPECT_FALSE(fs::exists(dir / "a/state.json"));
+  EXPECT_TRUE(fs::exists(dir / "a/state.json.corrupt"));
   EXPECT_FALSE(fs::exists(dir / "b/1"));
+}
+
+TEST(ColumnarCollection, TheNewestUnfinishedGenerationPastTheCurrentOneStays) {
+  store::testing::TempDir dir;
+  const fs::path db = dir / "db";
+  for (const char* version : {"3", "4", "5", "8", "10"}) write_bytes(db / version / "a.deflate", 1);
+  ASSERT_TRUE(write_db_state(dir.path(), "db", DbState{5, 4}).ok());
+  auto report = collect_garbage(dir.path(), "db", nullptr);
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(*report, (GcReport{2, 2}));
+  for (const char* gone : {"3", "8"}) EXPECT_FALSE(fs::exists(db / gone)) << gone;
+  for (const char* kept : {"4", "5", "10"}) EXPECT_TRUE(fs::exists(db / kept)) << kept;
 }
 
 TEST(ColumnarCollection, LinksAreNeverFollowed) {
@@ -89,6 +105,7 @@ TEST(ColumnarCollection, LinksAreNeverFollowed) {
   store::testing::TempDir outside;
   write_bytes(outside / "precious/file", 50);
   fs::create_directories(dir / "db/4");
+  fs::create_directories(dir / "db/6");  // the newest: kept as an unfinished sync
   fs::create_directory_symlink(outside / "precious", dir / "db/4/link");
   fs::create_directory_symlink(outside / "precious", dir / "db/8");
   fs::create_directory_symlink(outside.path(), dir / "linked-db");
@@ -106,6 +123,8 @@ TEST(ColumnarCollection, AGenerationBeingFilledIsLeftAlone) {
   GenerationGuards guards;
   write_bytes(dir / "db/1/a.deflate", 3);
   write_bytes(dir / "db/2/a.deflate", 3);
+  write_bytes(dir / "db/3/a.deflate", 3);
+  ASSERT_TRUE(write_db_state(dir.path(), "db", DbState{3, std::nullopt}).ok());
   {
     auto filling = guards.enter("db", 2);
     auto report = collect_garbage(dir.path(), "db", &guards);

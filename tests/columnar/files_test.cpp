@@ -121,14 +121,39 @@ TEST(ColumnarFiles, WritersOfOneGenerationKeepEachOthersMembers) {
   EXPECT_TRUE((*meta)->complete);
 }
 
-TEST(ColumnarFiles, UnreadableRecordsAreIoErrorsAndMissingOnesAbsent) {
+TEST(ColumnarFiles, DamagedRecordsAreSetAsideAndReadAsMissing) {
   store::testing::TempDir dir;
   EXPECT_FALSE(read_generation_meta(dir / "db/9")->has_value());
   EXPECT_EQ(*read_db_state(dir.path(), "db"), DbState{});
-  ASSERT_TRUE(write_file_atomically(dir / "db/state.json", std::string_view("{nope")).ok());
-  auto state = read_db_state(dir.path(), "db");
-  ASSERT_FALSE(state.ok());
-  EXPECT_EQ(state.error().kind, fetch::FetchError::Kind::Io);
+  struct Case {
+    const char* file;
+    const char* text;
+  };
+  const Case cases[] = {{"db/state.json", "{nope"},
+                        {"db/state.json", R"({"currentVersion":"7"})"},
+                        {"db/9/meta.json", ""},
+                        {"db/9/meta.json", R"({"exportVersion":9,"complete":true,"attributes":[]})"},
+                        {"db/9/manifest.json", "[]"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_file_atomically(dir / c.file, std::string_view(c.text)).ok());
+    const std::string name = fs::path(c.file).filename().string();
+    if (name == "state.json") {
+      EXPECT_EQ(*read_db_state(dir.path(), "db"), DbState{}) << c.text;
+    } else if (name == "meta.json") {
+      EXPECT_FALSE(read_generation_meta(dir / "db/9")->has_value()) << c.text;
+    } else {
+      EXPECT_FALSE(read_manifest_snapshot(dir / "db/9")->has_value()) << c.text;
+    }
+    EXPECT_FALSE(fs::exists(dir / c.file)) << c.text;
+    EXPECT_EQ(read_text(dir / (std::string(c.file) + ".corrupt")), c.text);
+  }
+  // Written anew, the records read again.
+  ASSERT_TRUE(promote_generation(dir.path(), "db", 9).ok());
+  EXPECT_EQ(*read_db_state(dir.path(), "db"), (DbState{9, std::nullopt}));
+  GenerationGuards guards;
+  auto meta = update_generation_meta(guards, dir / "db/9", 9, [](GenerationMeta&) {});
+  ASSERT_TRUE(meta.ok());
+  EXPECT_EQ(**read_generation_meta(dir / "db/9"), *meta);
 }
 
 }  // namespace

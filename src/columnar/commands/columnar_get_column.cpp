@@ -25,8 +25,9 @@ CacheResult<std::vector<std::uint8_t>> columnar_get_column(ColumnarState& state,
   auto cached = meta.attributes.find(read.attribute);
   if (cached != meta.attributes.end() && !read.fresh) {
     if (cached->second.empty) return base::Err(FetchError::empty());
-    TRY_ASSIGN(auto bytes, read_optional_file(entry_file(dir, read.attribute)));
-    if (bytes) return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    TRY_ASSIGN(auto bytes, read_cached_column(dir, read.attribute, cached->second));
+    // A missing or damaged file is fetched again, like a column never cached.
+    if (bytes) return std::move(*bytes);
   }
   if (!read.url) return base::Err(FetchError::offline(read.attribute));
   TRY_ASSIGN(auto outcome, fetch::fetch_column(state.client(), *read.url, std::nullopt, read.attribute, nullptr));

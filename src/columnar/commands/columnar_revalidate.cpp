@@ -51,7 +51,10 @@ CacheResult<ordered_json> columnar_revalidate(ColumnarState& state, const std::s
     std::lock_guard held(*mutex);
     checked += 1;
     const bool was_empty = recorded->second.empty;
-    auto outcome = fetch::fetch_column(state.client(), *entry.url, recorded->second.etag, entry.attribute, nullptr);
+    // A damaged file must not be kept by a "not modified": it is fetched whole.
+    const bool intact = cached_file_intact(dir, entry.attribute, recorded->second);
+    auto outcome = fetch::fetch_column(state.client(), *entry.url, intact ? recorded->second.etag : std::nullopt,
+                                       entry.attribute, nullptr);
     if (!outcome.ok()) {
       sink(SyncErrorEvent{entry.attribute, fetch_error_kind_name(outcome.error()),
                           fetch::display_fetch_error(outcome.error())});

@@ -28,6 +28,13 @@ bool SyncEntry::lock(bool wait) {
 
 bool SyncEntry::start() {
   auto cached = context_.meta.attributes.find(entry_.attribute);
+  // A damaged file counts as not cached (the generation is not complete without it): it
+  // is fetched again and replaced.
+  if (cached != context_.meta.attributes.end() &&
+      !cached_file_intact(context_.generation_dir, entry_.attribute, cached->second)) {
+    context_.meta.attributes.erase(cached);
+    cached = context_.meta.attributes.end();
+  }
   if (cached != context_.meta.attributes.end()) {
     context_.sink(AttributeCompleteEvent{entry_.attribute, cached->second.size, true, cached->second.empty});
     context_.counters.from_cache += 1;

@@ -75,9 +75,11 @@ class GenerationWriter {
 
 bool is_exportable_row_id(std::string_view id);
 
+// `damaged`, when given, receives the numbers whose stored document could not be read.
 StoreResult<void> write_patent_generation(const GenerationTarget& target,
                                           std::span<const std::string> publication_numbers,
-                                          const std::filesystem::path& patent_folder);
+                                          const std::filesystem::path& patent_folder,
+                                          std::vector<std::string>* damaged = nullptr);
 
 StoreResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
                                            std::vector<Record> records);

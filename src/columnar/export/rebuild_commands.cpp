@@ -1,5 +1,7 @@
 #include "columnar/export/rebuild_commands.h"
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -51,6 +53,12 @@ struct FetchLists {
   std::vector<std::string> unreadable;
 };
 
+bool stored_document_reads(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return in && !in.bad() && pdm::parse_patent_document(bytes).ok();
+}
+
 // One pending number; a failure of the save ends the rebuild.
 base::Result<void, StoreError> bring_document(const columnar::HttpClient& client, const std::string& base_url,
                                               const std::filesystem::path& folder, const std::string& number,
@@ -61,8 +69,8 @@ base::Result<void, StoreError> bring_document(const columnar::HttpClient& client
   }
   const auto file = folder / (number + ".json");
   std::error_code ec;
-  // Its metadata can be read, whatever its content: the document is there.
-  if (std::filesystem::exists(std::filesystem::status(file, ec))) {
+  // A stored document is kept when it still reads; a damaged one is fetched again.
+  if (std::filesystem::exists(std::filesystem::status(file, ec)) && stored_document_reads(file)) {
     lists.fetched.push_back(number);
     return base::Ok();
   }
@@ -86,6 +94,25 @@ base::Result<void, StoreError> bring_document(const columnar::HttpClient& client
   if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
   lists.fetched.push_back(number);
   return base::Ok();
+}
+
+// A stored document that no longer reads gave null cells: its patent is pending
+// again, so that the next rebuild fetches it instead of keeping it "cached" for good.
+// The file stays until then: other databases may list the same patent, and their
+// rebuilds find it damaged too.
+base::Result<void, StoreError> refetch_damaged_documents(state::StoreState& store, const std::string& db,
+                                                         const std::vector<std::string>& damaged) {
+  if (damaged.empty()) return base::Ok();
+  for (const auto& number : damaged) {
+    log().warn("[local] patent document damaged publication={}; fetched again on the next rebuild", number);
+  }
+  return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<void, StoreError> {
+    TRY_ASSIGN(auto transaction, c.transaction());
+    for (const auto& number : damaged) {
+      TRY_VOID(c.execute_cached("UPDATE patents SET corpus = 'pending' WHERE pub = ?1", {number}));
+    }
+    return transaction.commit();
+  });
 }
 
 std::string strip_trailing_slashes(std::string url) {
@@ -140,11 +167,13 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
   if (!current.dirty && lists.fetched.empty()) return summary;
 
   const std::int64_t next = current.version + 1;
-  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder));
+  std::vector<std::string> damaged;
+  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder, &damaged));
   TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
                                       return localdb::reset_patent_export_dirty(c, db, next, started);
                                     }),
                                     columnar, db, db));
+  TRY_VOID(refetch_damaged_documents(store, db, damaged));
   emit(commands::StoreChanged{db, false});
   summary.rebuilt = true;
   summary.export_version = next;

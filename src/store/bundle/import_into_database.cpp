@@ -6,11 +6,14 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "base/json/sorted_writer.h"
+#include "base/log/log.h"
+#include "store/bundle/attachment_names.h"
 #include "store/sqlite/pragma.h"
 
 namespace store::bundle {
@@ -65,186 +68,191 @@ Result<std::string> sorted(const Json& value) {
   return std::move(text).value();
 }
 
-const Json& rows_of(const ResearchFile& file, const char* table) {
-  static const Json kNoRows = Json::array();
-  auto it = file.tables.find(table);
-  return it != file.tables.end() && it->is_array() ? *it : kNoRows;
-}
-
 Result<void> run(sqlite::Connection& db, std::string_view sql, std::vector<Param> values) {
   TRY_VOID(sqlite::execute_with_params(db, sql, values));
   return base::Ok();
 }
 
+const base::log::Logger& log() {
+  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib::store::bundle");
+  return logger;
+}
+
+// One kept row of a table, with its position in the file counted from 1.
+using RowWriter = std::function<Result<void>(const Json& row, int64_t position)>;
+
+Result<void> write_table(const ResearchFile& file, const char* table, const RowWriter& write) {
+  int64_t position = 0;
+  return file.contents->for_each_row(table, [&](Json&& row) -> Result<bool> {
+    TRY_VOID(write(row, ++position));
+    return true;
+  });
+}
+
 // Tables of (id, doc): databases, pages, products.
-Result<void> insert_documents(sqlite::Connection& db, const ResearchFile& file, const char* table, bool skip_apps) {
-  const std::string sql = fmt::format("INSERT INTO \"{}\" (id, doc) VALUES (?1, ?2)", table);
-  for (const Json& row : rows_of(file, table)) {
+RowWriter document_writer(sqlite::Connection& db, const char* table, bool skip_apps) {
+  return [&db, sql = fmt::format("INSERT INTO \"{}\" (id, doc) VALUES (?1, ?2)", table), skip_apps](
+             const Json& row, int64_t) -> Result<void> {
     auto id = text_of(row, "_id");
-    if (!id) continue;
+    if (!id) return base::Ok();
     // App pages are this device's own; charts on one then fail the commit.
-    if (skip_apps && text_of(row, "type") == "app") continue;
+    if (skip_apps && text_of(row, "type") == "app") return base::Ok();
     TRY_ASSIGN(std::string doc, sorted(row));
-    TRY_VOID(run(db, sql, {*id, doc}));
-  }
-  return base::Ok();
+    return run(db, sql, {*id, doc});
+  };
 }
 
-Result<void> insert_charts(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "charts")) {
-    auto id = text_of(row, "_id");
-    if (!id) continue;
-    TRY_ASSIGN(std::string doc, sorted(row));
-    TRY_VOID(run(db, "INSERT INTO charts (id, page, doc) VALUES (?1, ?2, ?3)", {*id, text_or_empty(row, "page"), doc}));
-  }
-  return base::Ok();
+Result<void> insert_chart(sqlite::Connection& db, const Json& row) {
+  auto id = text_of(row, "_id");
+  if (!id) return base::Ok();
+  TRY_ASSIGN(std::string doc, sorted(row));
+  return run(db, "INSERT INTO charts (id, page, doc) VALUES (?1, ?2, ?3)", {*id, text_or_empty(row, "page"), doc});
 }
 
-Result<void> insert_attributes(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "attributes")) {
-    auto id = text_of(row, "_id");
-    if (!id) continue;
-    TRY_ASSIGN(std::string doc, sorted(row));
-    TRY_VOID(run(db, "INSERT INTO attributes (id, object, doc) VALUES (?1, ?2, ?3)", {*id, text_of(row, "object"), doc}));
-  }
-  return base::Ok();
+Result<void> insert_attribute(sqlite::Connection& db, const Json& row) {
+  auto id = text_of(row, "_id");
+  if (!id) return base::Ok();
+  TRY_ASSIGN(std::string doc, sorted(row));
+  return run(db, "INSERT INTO attributes (id, object, doc) VALUES (?1, ?2, ?3)", {*id, text_of(row, "object"), doc});
 }
 
-Result<void> insert_values(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "values")) {
-    auto id = text_of(row, "_id");
-    if (!id) continue;
-    TRY_ASSIGN(std::string doc, sorted(row));
-    TRY_VOID(run(db, "INSERT INTO \"values\" (id, record, attribute, doc) VALUES (?1, ?2, ?3, ?4)",
-                 {*id, text_or_empty(row, "record"), text_or_empty(row, "attribute"), doc}));
-  }
-  return base::Ok();
+Result<void> insert_value(sqlite::Connection& db, const Json& row) {
+  auto id = text_of(row, "_id");
+  if (!id) return base::Ok();
+  TRY_ASSIGN(std::string doc, sorted(row));
+  return run(db, "INSERT INTO \"values\" (id, record, attribute, doc) VALUES (?1, ?2, ?3, ?4)",
+             {*id, text_or_empty(row, "record"), text_or_empty(row, "attribute"), doc});
 }
 
-Result<void> insert_agents(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "agents")) {
-    auto id = text_of(row, "_id");
-    if (!id) continue;
-    TRY_ASSIGN(std::string doc, sorted(row));
-    TRY_VOID(run(db, "INSERT INTO agents (id, parent, lastMessageAt, doc) VALUES (?1, ?2, ?3, ?4)",
-                 {*id, text_of(row, "parent"), integer_of(row, "lastMessageAt").value_or(0), doc}));
-  }
-  return base::Ok();
+Result<void> insert_agent(sqlite::Connection& db, const Json& row) {
+  auto id = text_of(row, "_id");
+  if (!id) return base::Ok();
+  TRY_ASSIGN(std::string doc, sorted(row));
+  return run(db, "INSERT INTO agents (id, parent, lastMessageAt, doc) VALUES (?1, ?2, ?3, ?4)",
+             {*id, text_of(row, "parent"), integer_of(row, "lastMessageAt").value_or(0), doc});
 }
 
-Result<void> insert_messages(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "messages")) {
-    auto agent = text_of(row, "agent");
-    auto seq = integer_of(row, "seq");
-    const Json* doc = member(row, "doc");
-    if (!agent || !seq || !doc) continue;
-    std::string message_id = text_of(row, "messageId").value_or(fmt::format("{}:{}", *agent, *seq));
-    TRY_ASSIGN(std::string doc_text, sorted(*doc));
-    TRY_VOID(run(db, "INSERT INTO messages (agent, seq, messageId, doc) VALUES (?1, ?2, ?3, ?4)",
-                 {*agent, *seq, message_id, doc_text}));
-  }
-  return base::Ok();
+Result<void> insert_message(sqlite::Connection& db, const Json& row) {
+  auto agent = text_of(row, "agent");
+  auto seq = integer_of(row, "seq");
+  const Json* doc = member(row, "doc");
+  if (!agent || !seq || !doc) return base::Ok();
+  std::string message_id = text_of(row, "messageId").value_or(fmt::format("{}:{}", *agent, *seq));
+  TRY_ASSIGN(std::string doc_text, sorted(*doc));
+  return run(db, "INSERT INTO messages (agent, seq, messageId, doc) VALUES (?1, ?2, ?3, ?4)",
+             {*agent, *seq, message_id, doc_text});
 }
 
 // patents keyed by pub; papers and standards by id. A row without seq takes its
 // position from 1.
-Result<void> insert_record_list(sqlite::Connection& db, const ResearchFile& file, const char* table) {
+RowWriter record_list_writer(sqlite::Connection& db, const char* table) {
   const bool patents = std::string_view(table) == "patents";
-  const std::string sql =
+  std::string sql =
       patents ? std::string("INSERT INTO patents (seq, pub, added_at, corpus) VALUES (?1, ?2, ?3, 'pending')")
               : fmt::format("INSERT INTO {} (seq, id, added_at, corpus) VALUES (?1, ?2, ?3, 'pending')", table);
-  int64_t position = 0;
-  for (const Json& row : rows_of(file, table)) {
-    ++position;
+  return [&db, sql = std::move(sql), patents](const Json& row, int64_t position) -> Result<void> {
     auto key = text_of(row, patents ? "pub" : "id");
-    if (!key) continue;
-    TRY_VOID(run(db, sql, {integer_of(row, "seq").value_or(position), *key, integer_of(row, "added_at").value_or(0)}));
-  }
-  return base::Ok();
+    if (!key) return base::Ok();
+    return run(db, sql, {integer_of(row, "seq").value_or(position), *key, integer_of(row, "added_at").value_or(0)});
+  };
 }
 
-Result<void> insert_snapshots(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "snapshots")) {
-    auto key = text_of(row, "key");
-    auto version = integer_of(row, "version");
-    if (!key || !version) continue;
-    std::string content;
-    if (const Json* value = member(row, "content")) {
-      if (value->is_string()) {
-        content = value->get<std::string>();
-      } else {
-        TRY_ASSIGN(content, sorted(*value));
-      }
+Result<void> insert_snapshot(sqlite::Connection& db, const Json& row) {
+  auto key = text_of(row, "key");
+  auto version = integer_of(row, "version");
+  if (!key || !version) return base::Ok();
+  std::string content;
+  if (const Json* value = member(row, "content")) {
+    if (value->is_string()) {
+      content = value->get<std::string>();
+    } else {
+      TRY_ASSIGN(content, sorted(*value));
     }
-    TRY_VOID(run(db, "INSERT INTO snapshots (key, version, content) VALUES (?1, ?2, ?3)", {*key, *version, content}));
   }
-  return base::Ok();
+  return run(db, "INSERT INTO snapshots (key, version, content) VALUES (?1, ?2, ?3)", {*key, *version, content});
 }
 
-Result<void> insert_deltas(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "deltas")) {
-    auto key = text_of(row, "key");
-    auto version = integer_of(row, "version");
-    if (!key || !version) continue;
-    std::string client = "null", steps = "[]";
-    if (const Json* value = member(row, "clientId")) {
-      TRY_ASSIGN(client, sorted(*value));
-    }
-    if (const Json* value = member(row, "steps")) {
-      TRY_ASSIGN(steps, sorted(*value));
-    }
-    TRY_VOID(run(db, "INSERT INTO deltas (key, version, clientId, steps) VALUES (?1, ?2, ?3, ?4)",
-                 {*key, *version, client, steps}));
+Result<void> insert_delta(sqlite::Connection& db, const Json& row) {
+  auto key = text_of(row, "key");
+  auto version = integer_of(row, "version");
+  if (!key || !version) return base::Ok();
+  std::string client = "null", steps = "[]";
+  if (const Json* value = member(row, "clientId")) {
+    TRY_ASSIGN(client, sorted(*value));
   }
-  return base::Ok();
+  if (const Json* value = member(row, "steps")) {
+    TRY_ASSIGN(steps, sorted(*value));
+  }
+  return run(db, "INSERT INTO deltas (key, version, clientId, steps) VALUES (?1, ?2, ?3, ?4)",
+             {*key, *version, client, steps});
 }
 
-Result<void> insert_events(sqlite::Connection& db, const ResearchFile& file) {
-  for (const Json& row : rows_of(file, "events")) {
-    auto id = text_of(row, "id");
-    if (!id) continue;
-    TRY_ASSIGN(std::string doc, sorted(row));
-    TRY_VOID(run(db, "INSERT OR REPLACE INTO events (id, created_at, doc) VALUES (?1, ?2, ?3)",
-                 {*id, text_or_empty(row, "created_at"), doc}));
-  }
-  return base::Ok();
+Result<void> insert_event(sqlite::Connection& db, const Json& row) {
+  auto id = text_of(row, "id");
+  if (!id) return base::Ok();
+  TRY_ASSIGN(std::string doc, sorted(row));
+  return run(db, "INSERT OR REPLACE INTO events (id, created_at, doc) VALUES (?1, ?2, ?3)",
+             {*id, text_or_empty(row, "created_at"), doc});
 }
 
-Result<void> insert_media(sqlite::Connection& db, const ResearchFile& file) {
-  static const Bytes kNoBytes;
-  for (const Json& row : rows_of(file, "media")) {
-    auto key = text_of(row, "key");
-    if (!key) continue;
-    const Bytes* bytes = &kNoBytes;
-    if (auto path = text_of(row, "path")) {
-      auto it = file.attachments.find(*path);
-      if (it != file.attachments.end()) bytes = &it->second;
-    }
-    TRY_VOID(run(db, "INSERT INTO media (key, name, mime, bytes, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-                 {*key, text_or_empty(row, "name"), text_or_empty(row, "mime"), *bytes,
-                  integer_of(row, "created_at").value_or(0)}));
+// The attachment bytes of a media row. A path no zip entry name can equal (it holds a
+// NUL byte, or is longer than a zip name's 16-bit length) was cut by the zip writer
+// that made the archive: its bytes are looked for under the cut name, with a warning,
+// and the import is refused when they are not there either, rather than keeping the
+// row without its bytes.
+Result<Bytes> media_bytes(const ArchiveContents& contents, const std::string& key, const std::string& path) {
+  TRY_ASSIGN(std::optional<Bytes> bytes, contents.attachment(path));
+  if (bytes) return std::move(*bytes);
+  const std::string held = name_a_zip_holds(path);
+  if (held == path) {
+    log().warn("research import: attachment {} has no entry {}; imported without bytes", key, path);
+    return Bytes();
   }
-  return base::Ok();
+  TRY_ASSIGN(bytes, contents.attachment(held));
+  if (!bytes) {
+    return base::Err(StoreError::io(fmt::format("attachment {} names an entry no zip archive can hold", key)));
+  }
+  log().warn("research import: attachment {} read from the entry {}, its name as the archive holds it", key, held);
+  return std::move(*bytes);
+}
+
+Result<void> insert_media(sqlite::Connection& db, const ArchiveContents& contents, const Json& row) {
+  auto key = text_of(row, "key");
+  if (!key) return base::Ok();
+  Bytes bytes;
+  if (auto path = text_of(row, "path")) {
+    TRY_ASSIGN(bytes, media_bytes(contents, *key, *path));
+  }
+  return run(db, "INSERT INTO media (key, name, mime, bytes, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+             {*key, text_or_empty(row, "name"), text_or_empty(row, "mime"), bytes,
+              integer_of(row, "created_at").value_or(0)});
 }
 
 Result<void> write_rows(sqlite::Connection& db, const ResearchFile& file) {
   // Rows may arrive in any order: the references are checked once, at commit.
   TRY_VOID(sqlite::pragma_update_bool(db, "defer_foreign_keys", true));
-  TRY_VOID(insert_documents(db, file, "databases", false));
-  TRY_VOID(insert_documents(db, file, "pages", true));
-  TRY_VOID(insert_charts(db, file));
-  TRY_VOID(insert_attributes(db, file));
-  TRY_VOID(insert_documents(db, file, "products", false));
-  TRY_VOID(insert_values(db, file));
-  TRY_VOID(insert_agents(db, file));
-  TRY_VOID(insert_messages(db, file));
-  TRY_VOID(insert_record_list(db, file, "patents"));
-  TRY_VOID(insert_record_list(db, file, "papers"));
-  TRY_VOID(insert_record_list(db, file, "standards"));
-  TRY_VOID(insert_snapshots(db, file));
-  TRY_VOID(insert_deltas(db, file));
-  TRY_VOID(insert_events(db, file));
-  TRY_VOID(insert_media(db, file));
+  auto each = [&db](Result<void> (*insert)(sqlite::Connection&, const Json&)) -> RowWriter {
+    return [&db, insert](const Json& row, int64_t) { return insert(db, row); };
+  };
+  const ArchiveContents& contents = *file.contents;
+  const std::pair<const char*, RowWriter> tables[] = {
+      {"databases", document_writer(db, "databases", false)},
+      {"pages", document_writer(db, "pages", true)},
+      {"charts", each(insert_chart)},
+      {"attributes", each(insert_attribute)},
+      {"products", document_writer(db, "products", false)},
+      {"values", each(insert_value)},
+      {"agents", each(insert_agent)},
+      {"messages", each(insert_message)},
+      {"patents", record_list_writer(db, "patents")},
+      {"papers", record_list_writer(db, "papers")},
+      {"standards", record_list_writer(db, "standards")},
+      {"snapshots", each(insert_snapshot)},
+      {"deltas", each(insert_delta)},
+      {"events", each(insert_event)},
+      {"media", [&](const Json& row, int64_t) { return insert_media(db, contents, row); }},
+  };
+  for (const auto& [table, write] : tables) TRY_VOID(write_table(file, table, write));
   TRY_VOID(sqlite::execute_without_params(db, kResetDatabases));
   return base::Ok();
 }

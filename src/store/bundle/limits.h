@@ -1,5 +1,6 @@
-// Bounds on the work an archive from outside can ask of an import. The archive is read
-// whole into memory, so each bound caps memory as well as time.
+// Bounds on the work an archive from outside can ask of an import. The archive's own
+// bytes are held whole; what it inflates to is streamed, so the unpacked bound caps
+// time and the line bound caps what one row holds in memory.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,12 @@ inline constexpr uint64_t kRatioFreeBytes = uint64_t{1} << 20;
 // Nesting of one table line or the manifest; a deeper line is dropped like a
 // non-object.
 inline constexpr int kMaxJsonNesting = 128;
+// One line of a table file is one row, read whole and parsed: far beyond any document
+// a research database keeps, and a bound on the memory one row may take (its JSON
+// tree is several times its text).
+inline constexpr uint64_t kMaxTableLineBytes = uint64_t{64} << 20;
+// The manifest is a few hundred bytes; it is the one entry held whole while reading.
+inline constexpr uint64_t kMaxManifestBytes = uint64_t{1} << 20;
 
 inline constexpr std::string_view kTooLarge = "research file is too large to import";
 inline constexpr std::string_view kNotResearchFile = "not a Vantrelo research file";

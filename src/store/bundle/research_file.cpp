@@ -3,16 +3,17 @@
 
 #include <fmt/format.h>
 
-#include <optional>
-
 #include "base/json/json_value_reader.h"
-#include "base/text/utf8.h"
+
 #include "store/bundle/archive_texts.h"
 #include "store/bundle/limits.h"
-#include "store/bundle/zip_reader.h"
+#include "store/bundle/table_lines.h"
 
 namespace store::bundle {
 namespace {
+
+template <typename T>
+using Result = base::Result<T, StoreError>;
 
 constexpr uint8_t kLocalHeaderSignature[] = {0x50, 0x4B, 0x03, 0x04};
 
@@ -22,34 +23,25 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// One JSON value and nothing but white space after it, within the nesting bound.
-std::optional<Json> parse_one(std::string_view text) {
+Result<bool> discard(std::span<const uint8_t>) { return true; }
+
+// The manifest, held whole while it is read; a later one replaces an earlier one.
+Result<Json> read_manifest(const ZipArchive& zip, const ZipArchive::Entry& entry, uint64_t& budget) {
+  std::string text;
+  TRY_VOID(zip.stream(entry, budget, [&](std::span<const uint8_t> chunk) -> Result<bool> {
+    if (text.size() + chunk.size() > kMaxManifestBytes) return base::Err(io(std::string(kTooLarge)));
+    text.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    return true;
+  }));
   base::json::PullReader reader(text, kMaxJsonNesting);
   Json value;
-  if (!base::json::read_json_value(reader, value).ok() || !reader.finish().ok()) return std::nullopt;
+  if (!base::json::read_json_value(reader, value).ok() || !reader.finish().ok()) {
+    return base::Err(io(std::string(kNotResearchFile)));
+  }
   return value;
 }
 
-struct Reading {
-  std::optional<Json> manifest;  // nullopt: none seen; a non-JSON one fails at once
-  ResearchFile file;
-};
-
-base::Result<void, StoreError> take_entry(Reading& reading, const std::string& name, Bytes bytes) {
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (name == kManifestEntry) {
-    auto manifest = parse_one(text);
-    if (!manifest) return base::Err(io(std::string(kNotResearchFile)));
-    reading.manifest = std::move(*manifest);
-  } else if (name.starts_with(kFilesPrefix)) {
-    reading.file.attachments.insert_or_assign(name, std::move(bytes));
-  } else if (ends_with(name, kTableSuffix)) {
-    reading.file.tables[name.substr(0, name.size() - kTableSuffix.size())] = parse_table_lines(text);
-  }
-  return base::Ok();
-}
-
-base::Result<void, StoreError> check_manifest(const std::optional<Json>& manifest) {
+Result<void> check_manifest(const std::optional<Json>& manifest) {
   if (!manifest || !manifest->is_object()) return base::Err(io(std::string(kNotResearchFile)));
   auto format = manifest->find("format");
   if (format == manifest->end() || !format->is_string() || format->get<std::string>() != kFormat) {
@@ -66,50 +58,93 @@ base::Result<void, StoreError> check_manifest(const std::optional<Json>& manifes
 
 }  // namespace
 
-Json parse_table_lines(std::string_view raw) {
-  // Archives this program writes are valid UTF-8: only a damaged one pays for a copy.
-  std::string repaired;
-  if (!base::text::is_valid_utf8(raw)) repaired = base::text::lossy_utf8(raw);
-  const std::string_view text = repaired.empty() ? raw : std::string_view(repaired);
+ArchiveContents::ArchiveContents(ZipArchive zip)
+    : zip_(std::move(zip)), attachment_budget_(zip_.limits().max_unpacked_bytes) {}
+
+bool ArchiveContents::has_table(std::string_view table) const { return tables_.find(table) != tables_.end(); }
+
+Result<void> ArchiveContents::for_each_row(std::string_view table, const RowVisitor& visit) const {
+  auto found = tables_.find(table);
+  if (found == tables_.end()) return base::Ok();
+  // The check before the import read every entry within the bound, and each table is
+  // streamed once more: the budget only guards against a reader that changed meanwhile.
+  uint64_t budget = zip_.limits().max_unpacked_bytes;
+  LineSplitter lines(kMaxTableLineBytes, [&](std::string_view line) -> Result<bool> {
+    auto row = parse_table_line(line);
+    if (!row) return true;
+    return visit(std::move(*row));
+  });
+  bool more = true;
+  TRY_VOID(zip_.stream(zip_.entries()[found->second], budget, [&](std::span<const uint8_t> chunk) -> Result<bool> {
+    TRY_ASSIGN(more, lines.feed(chunk));
+    return more;
+  }));
+  if (more) TRY_VOID(lines.finish());
+  return base::Ok();
+}
+
+Result<Json> ArchiveContents::table_rows(std::string_view table) const {
   Json rows = Json::array();
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::size_t stop = end == std::string_view::npos ? text.size() : end;
-    std::string_view line(text.data() + start, stop - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) {
-      if (auto value = parse_one(line); value && value->is_object()) rows.push_back(std::move(*value));
-    }
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  TRY_VOID(for_each_row(table, [&](Json&& row) -> Result<bool> {
+    rows.push_back(std::move(row));
+    return true;
+  }));
   return rows;
 }
 
-base::Result<ResearchFile, StoreError> read_research_file(std::span<const uint8_t> bytes) {
+bool ArchiveContents::has_attachment(std::string_view name) const {
+  return attachments_.find(name) != attachments_.end();
+}
+
+Result<std::optional<Bytes>> ArchiveContents::attachment(std::string_view name) const {
+  auto found = attachments_.find(name);
+  if (found == attachments_.end()) return std::optional<Bytes>();
+  TRY_ASSIGN(Bytes bytes, zip_.read_whole(zip_.entries()[found->second], attachment_budget_));
+  return std::optional<Bytes>(std::move(bytes));
+}
+
+Result<ResearchFile> read_research_file(std::span<const uint8_t> bytes) {
   if (bytes.size() < sizeof kLocalHeaderSignature ||
       !std::equal(std::begin(kLocalHeaderSignature), std::end(kLocalHeaderSignature), bytes.begin())) {
     return base::Err(io(std::string(kNotResearchFile)));
   }
-  Reading reading;
-  TRY_VOID(read_zip_entries(bytes, [&](const std::string& name, Bytes content) {
-    return take_entry(reading, name, std::move(content));
-  }));
-  TRY_VOID(check_manifest(reading.manifest));
-
-  ResearchFile& file = reading.file;
-  auto databases = file.tables.find("databases");
-  if (databases == file.tables.end() || !databases->is_array() || databases->empty()) {
-    return base::Err(io(std::string(kNotResearchFile)));
+  TRY_ASSIGN(ZipArchive zip, ZipArchive::open(bytes));
+  auto contents = std::make_shared<ArchiveContents>(std::move(zip));
+  const ZipArchive& archive = contents->zip_;
+  std::optional<Json> manifest;
+  uint64_t budget = archive.limits().max_unpacked_bytes;
+  for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+    const ZipArchive::Entry& entry = archive.entries()[i];
+    const std::string& name = entry.name;
+    if (name == kManifestEntry) {
+      TRY_ASSIGN(manifest, read_manifest(archive, entry, budget));
+      continue;
+    }
+    if (name.starts_with(kFilesPrefix)) {
+      contents->attachments_.insert_or_assign(name, i);
+    } else if (ends_with(name, kTableSuffix)) {
+      contents->tables_.insert_or_assign(name.substr(0, name.size() - kTableSuffix.size()), i);
+    }
+    // Every entry is inflated whole once, so that damaged data and the bounds fail the
+    // reading before anything is written.
+    TRY_VOID(archive.stream(entry, budget, discard));
   }
-  const Json& first = databases->front();
-  auto id = first.find("_id");
-  if (id == first.end() || !id->is_string()) return base::Err(io("this research file has no id"));
+  TRY_VOID(check_manifest(manifest));
+
+  std::optional<Json> first;
+  TRY_VOID(contents->for_each_row("databases", [&](Json&& row) -> Result<bool> {
+    first = std::move(row);
+    return false;
+  }));
+  if (!first) return base::Err(io(std::string(kNotResearchFile)));
+  auto id = first->find("_id");
+  if (id == first->end() || !id->is_string()) return base::Err(io("this research file has no id"));
+  ResearchFile file;
   file.id = id->get<std::string>();
-  auto name = first.find("name");
-  file.name = name != first.end() && name->is_string() ? name->get<std::string>() : std::string(kUntitled);
-  return std::move(file);
+  auto name = first->find("name");
+  file.name = name != first->end() && name->is_string() ? name->get<std::string>() : std::string(kUntitled);
+  file.contents = std::move(contents);
+  return file;
 }
 
 }  // namespace store::bundle

@@ -1,13 +1,19 @@
 // Reading a research archive back: the checks that make it one, and its rows and
 // attachments as the import needs them.
 //
-// Table files are read loosely: a line that is not one JSON object is dropped, a
-// later entry of a table replaces an earlier one, and names are never paths (a table
-// is only ever looked up by one of the fixed names the import writes; an attachment
-// is held by its entry name and reaches nothing but a media row's bytes).
+// Reading checks the whole archive first (every entry inflated once, its checksum and
+// the bounds tested, nothing kept but the manifest) and notes which entry holds each
+// table and each attachment; the import then streams the tables row by row. Table
+// files are read loosely: a line that is not one JSON object is dropped, a later entry
+// of a table replaces an earlier one, and names are never paths (a table is only ever
+// looked up by one of the fixed names the import writes; an attachment is held by its
+// entry name and reaches nothing but a media row's bytes).
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,27 +23,55 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/bundle/zip_reader.h"
 
 namespace store::bundle {
 
 using Json = nlohmann::ordered_json;
 using Bytes = std::vector<uint8_t>;
 
+struct ResearchFile;
+
+// Answers false to stop.
+using RowVisitor = std::function<base::Result<bool, StoreError>(Json&& row)>;
+
+// The entries of a checked archive. Reads through the archive bytes, which must
+// outlive it; not for use from two threads at once.
+class ArchiveContents {
+ public:
+  explicit ArchiveContents(ZipArchive zip);
+
+  // The object rows of one table in file order; a table without an entry has none.
+  base::Result<void, StoreError> for_each_row(std::string_view table, const RowVisitor& visit) const;
+  // All rows of one table as an array: for small tables and tests.
+  base::Result<Json, StoreError> table_rows(std::string_view table) const;
+  bool has_table(std::string_view table) const;
+
+  bool has_attachment(std::string_view name) const;
+  // The attachment's bytes, none without an entry of that exact name. Every read
+  // counts against the unpacked bound, so rows naming one entry many times are bounded
+  // too.
+  base::Result<std::optional<Bytes>, StoreError> attachment(std::string_view name) const;
+  std::size_t attachment_count() const { return attachments_.size(); }
+
+ private:
+  friend base::Result<ResearchFile, StoreError> read_research_file(std::span<const uint8_t> bytes);
+  ZipArchive zip_;
+  std::map<std::string, std::size_t, std::less<>> tables_;       // table name -> entry
+  std::map<std::string, std::size_t, std::less<>> attachments_;  // "files/..." -> entry
+  mutable uint64_t attachment_budget_;
+};
+
 struct ResearchFile {
   std::string id;    // `_id` of the first row of databases
   std::string name;  // its `name` when a string (even empty), else "Untitled research"
-  Json tables = Json::object();  // table name -> array of row objects, in file order
-  std::map<std::string, Bytes, std::less<>> attachments;  // full entry name ("files/...") -> bytes
+  std::shared_ptr<const ArchiveContents> contents;
 };
 
-// Works on the bytes alone. Io errors: "not a Vantrelo research file", "this research
-// file has no id", "this research file uses schema version {}, but this version of
-// Vantrelo reads {}", "research file is too large to import", or the zip reader's
-// text for damaged data.
+// Works on the bytes alone, which must outlive the result. Io errors: "not a Vantrelo
+// research file", "this research file has no id", "this research file uses schema
+// version {}, but this version of Vantrelo reads {}", "research file is too large to
+// import", or the zip reader's text for damaged data.
 base::Result<ResearchFile, StoreError> read_research_file(std::span<const uint8_t> bytes);
-
-// The rows of one table file: UTF-8 (invalid sequences become U+FFFD), split at line
-// feeds with one carriage return before each removed; object lines only.
-Json parse_table_lines(std::string_view text);
 
 }  // namespace store::bundle

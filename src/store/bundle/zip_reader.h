@@ -1,10 +1,14 @@
-// Reading every entry of a zip archive held in memory, with the import's bounds: the
+// Reading the entries of a zip archive held in memory, with the import's bounds: the
 // number of entries, the inflated bytes counted as they are read, and each entry's
 // inflation ratio past its first MiB.
+//
+// Entries are streamed in chunks, so what a reading holds is one chunk and whatever
+// the caller keeps of it; a declared size is never believed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,11 +20,6 @@ namespace store::bundle {
 
 using Bytes = std::vector<uint8_t>;
 
-// Called once per entry that is not a folder, in central-directory order, with the
-// name as UTF-8 (decoded from code page 437 when it is not UTF-8) and the whole
-// inflated content.
-using ZipEntryVisitor = std::function<base::Result<void, StoreError>(const std::string& name, Bytes bytes)>;
-
 // The bounds of one reading; the defaults are the import's.
 struct ZipReadLimits {
   int64_t max_entries;
@@ -30,10 +29,47 @@ struct ZipReadLimits {
 };
 ZipReadLimits import_limits();
 
-// Fails with "not a Vantrelo research file" when the bytes do not open as a zip or an
-// entry cannot be opened (an encrypted one among them), with the zip reader's text when
-// an entry's data is damaged, and with "research file is too large to import" past a
-// bound.
+// An archive opened over bytes that must outlive it.
+class ZipArchive {
+ public:
+  struct Entry {
+    uint64_t index = 0;
+    std::string name;         // UTF-8, decoded from code page 437 when it is not UTF-8
+    uint64_t compressed = 0;  // as declared, but never more than the archive itself
+  };
+  // Answers false to stop reading the entry early.
+  using ChunkSink = std::function<base::Result<bool, StoreError>(std::span<const uint8_t> chunk)>;
+
+  // Fails with "not a Vantrelo research file" when the bytes do not open as a zip, and
+  // with "research file is too large to import" past the entry bound.
+  static base::Result<ZipArchive, StoreError> open(std::span<const uint8_t> bytes,
+                                                   const ZipReadLimits& limits = import_limits());
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  // Every entry that is not a folder, in central-directory order.
+  const std::vector<Entry>& entries() const;
+  const ZipReadLimits& limits() const;
+
+  // Inflates one entry chunk by chunk, taking what is read from `budget`; fails with
+  // "not a Vantrelo research file" when the entry cannot be opened (an encrypted one
+  // among them), with the zip reader's text when its data is damaged (the checksum is
+  // checked once the whole entry is read), and with "research file is too large to
+  // import" as soon as the budget or the entry's ratio is passed.
+  base::Result<void, StoreError> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const;
+  // The whole entry, in a buffer grown as it is read.
+  base::Result<Bytes, StoreError> read_whole(const Entry& entry, uint64_t& budget) const;
+
+ private:
+  struct Impl;
+  explicit ZipArchive(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Called once per entry that is not a folder, in central-directory order, with the
+// whole inflated content.
+using ZipEntryVisitor = std::function<base::Result<void, StoreError>(const std::string& name, Bytes bytes)>;
 base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> archive, const ZipEntryVisitor& visit,
                                                 const ZipReadLimits& limits = import_limits());
 

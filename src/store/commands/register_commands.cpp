@@ -1,6 +1,6 @@
-// Command table entries of the store commands. All are synchronous: they run inside
-// the dispatcher's call on the serial command thread, and the store state's locks
-// serialise their database work.
+// Command table entries of the store commands. All but the archive imports are
+// synchronous: they run inside the dispatcher's call on the serial command thread, and
+// the store state's locks serialise their database work.
 #include "store/commands/register_commands.h"
 
 #include "store/commands/local_query.h"
@@ -195,11 +195,13 @@ void add_research_file_commands(ipc::CommandTable& table) {
     TRY_ASSIGN(auto id, call.string_arg("id"));
     return answer_bytes(local_db_export_bundle(store_of(call), id));
   });
-  add(table, "local_db_import_bundle", [](Call& call) -> CommandResult {
+  // An import streams a whole archive into a new file, a connection of its own: it
+  // runs beside the other store commands instead of holding up their thread.
+  table.add("local_db_import_bundle", ipc::ExecMode::Async, [](Call& call) -> CommandResult {
     TRY_ASSIGN(auto bytes, call.bytes_arg("bytes"));
     return answer(local_db_import_bundle(store_of(call), emitter(call), bytes));
   });
-  add(table, "local_db_import_pick", [](Call& call) -> CommandResult {
+  table.add("local_db_import_pick", ipc::ExecMode::Async, [](Call& call) -> CommandResult {
     auto dialogs = call.app().state_ptr<framework::FileDialogs>();
     if (!dialogs) return answer(base::Err(StoreError::io("file dialogs are not available")));
     return answer(local_db_import_pick(store_of(call), emitter(call), *dialogs));

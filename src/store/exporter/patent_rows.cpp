@@ -57,7 +57,7 @@ ReadOutcome read_whole_file(const std::filesystem::path& path) {
 }
 
 Row patent_row(const std::string& publication_number, const std::filesystem::path& patent_folder,
-               std::span<const std::string_view> column_names) {
+               std::span<const std::string_view> column_names, bool& damaged) {
   // The numbers come from the database; one that is no plain file name could name
   // a file outside the patent folder, so it is never opened. The download refuses
   // such numbers too, so no document of theirs can exist: like a missing file,
@@ -68,12 +68,16 @@ Row patent_row(const std::string& publication_number, const std::filesystem::pat
   }
   ReadOutcome read = read_whole_file(patent_folder / (publication_number + ".json"));
   if (!read.bytes) {
-    if (read.error != ENOENT) warn_unreadable(publication_number, std::strerror(read.error));
+    if (read.error != ENOENT) {
+      warn_unreadable(publication_number, std::strerror(read.error));
+      damaged = true;
+    }
     return row_cells_without_document(publication_number, column_names);
   }
   auto document = pdm::parse_patent_document(*read.bytes);
   if (!document.ok()) {
     warn_unreadable(publication_number, document.error().to_string());
+    damaged = true;
     return row_cells_without_document(publication_number, column_names);
   }
   auto cells = pdm::columns::column_cells(*document, pdm::columns::PATENT_COLUMNS);
@@ -83,8 +87,13 @@ Row patent_row(const std::string& publication_number, const std::filesystem::pat
 }  // namespace
 
 void visit_patent_rows(std::span<const std::string> publication_numbers, const std::filesystem::path& patent_folder,
-                       std::span<const std::string_view> column_names, const std::function<void(Row&&)>& visit) {
-  for (const std::string& number : publication_numbers) visit(patent_row(number, patent_folder, column_names));
+                       std::span<const std::string_view> column_names, const std::function<void(Row&&)>& visit,
+                       std::vector<std::string>* damaged) {
+  for (const std::string& number : publication_numbers) {
+    bool unreadable = false;
+    visit(patent_row(number, patent_folder, column_names, unreadable));
+    if (unreadable && damaged) damaged->push_back(number);
+  }
 }
 
 std::vector<Row> patent_rows(std::span<const std::string> publication_numbers,

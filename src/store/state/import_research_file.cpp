@@ -40,6 +40,25 @@ Result<void> check_not_registered(StoreState& state, std::string_view id) {
 
 }  // namespace
 
+std::filesystem::path importing_path(const std::filesystem::path& database_file) {
+  std::filesystem::path path = database_file;
+  path += kImportingSuffix;
+  return path;
+}
+
+void remove_import_leftovers(const std::filesystem::path& local_dir) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::directory_iterator it(local_dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    for (std::string_view companion : {"", "-wal", "-shm", "-journal"}) {
+      if (name.ends_with(std::string(kImportingSuffix) + std::string(companion))) leftovers.push_back(it->path());
+    }
+  }
+  for (const auto& file : leftovers) std::filesystem::remove(file, ec);
+}
+
 Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
                                                     const ResearchFileReader& read_research_file) {
   if (!read_research_file) return base::Err(StoreError::io("research file import is not available"));
@@ -52,33 +71,48 @@ Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::spa
   TRY_VOID(check_not_registered(state, file.id));
 
   const std::filesystem::path path = state.database_path(file.id);
+  // The rows go into a file of another name, which becomes the database's file only
+  // once they are committed: an import that is killed leaves no file that looks like
+  // a database, and the next start removes what it left.
+  const std::filesystem::path importing = importing_path(path);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return base::Err(StoreError::io(ec.message()));
   // An unregistered leftover of the same id is never written into.
   TRY_VOID(remove_database_files(path));
-  // Until the registry row exists the file is unreachable, so every failure up to
-  // there removes it again.
+  TRY_VOID(remove_database_files(importing));
+  // Until the registry row exists the files are unreachable, so every failure up to
+  // there removes them again; the connection closes first.
   auto fail = [&](StoreError error, std::optional<Connection> open) -> Result<registry::DatabaseEntry> {
     open.reset();
+    (void)remove_database_files(importing);
     (void)remove_database_files(path);
     return base::Err(std::move(error));
   };
 
-  auto opened = state.research().open_database(path);
-  if (!opened.ok()) return fail(std::move(opened).error(), std::nullopt);
-  Connection connection = std::move(opened).value();
-  if (auto imported = file.import_into_database(connection); !imported.ok()) {
-    return fail(std::move(imported).error(), std::move(connection));
-  }
-  auto counts = read_counts(connection);
-  if (!counts.ok()) {
-    return fail(StoreError::sqlite(std::move(counts).error().message), std::move(connection));
-  }
   registry::DatabaseEntry entry;
+  {
+    auto opened = state.research().open_database(importing);
+    if (!opened.ok()) return fail(std::move(opened).error(), std::nullopt);
+    Connection connection = std::move(opened).value();
+    if (auto imported = file.import_into_database(connection); !imported.ok()) {
+      return fail(std::move(imported).error(), std::move(connection));
+    }
+    auto counts = read_counts(connection);
+    if (!counts.ok()) {
+      return fail(StoreError::sqlite(std::move(counts).error().message), std::move(connection));
+    }
+    entry.counts = *counts;
+  }  // the last connection closes: the log is checkpointed into the file and removed
+  std::filesystem::rename(importing, path, ec);
+  if (ec) return fail(StoreError::io(ec.message()), std::nullopt);
+  (void)remove_database_files(importing);  // companions a close left behind
+
+  auto reopened = state.research().open_database(path);
+  if (!reopened.ok()) return fail(std::move(reopened).error(), std::nullopt);
+  Connection connection = std::move(reopened).value();
   entry.id = file.id;
   entry.name = file.name;
-  entry.counts = *counts;
   entry.created_at = entry.updated_at = now_unix_ms();
   auto registered = state.with_registry(
       [&](Connection& registry) { return registry::insert_registry_database(registry, entry); });

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/registry/entries.h"
@@ -30,6 +32,13 @@ using ResearchFileReader = std::function<Result<ReadResearchFile>(std::span<cons
 Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
                                                     const ResearchFileReader& read_research_file);
 Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes);
+
+// An import writes into "<id>.sqlite.importing" (no database file ends so) and
+// renames it at the end.
+inline constexpr std::string_view kImportingSuffix = ".importing";
+std::filesystem::path importing_path(const std::filesystem::path& database_file);
+// Removes the files of imports that never finished from the folder of database files.
+void remove_import_leftovers(const std::filesystem::path& local_dir);
 
 // The research archive reader and importer as a ResearchFileReader.
 ResearchFileReader research_archive_reader();

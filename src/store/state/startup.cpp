@@ -2,6 +2,7 @@
 #include "store/state/startup.h"
 
 #include "store/registry/listings.h"
+#include "store/state/import_research_file.h"
 
 namespace store::state {
 namespace {
@@ -24,7 +25,9 @@ std::shared_ptr<StoreState> new_store_state(const std::filesystem::path& root, R
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   std::filesystem::remove_all(root / "blobs" / "corpus", ec);
-  return std::make_shared<StoreState>(root, std::move(seam));
+  auto state = std::make_shared<StoreState>(root, std::move(seam));
+  remove_import_leftovers(state->local_dir());
+  return state;
 }
 
 std::shared_ptr<StoreState> reset_stale_columnar_caches(std::shared_ptr<StoreState> state,

@@ -2,6 +2,8 @@
 // requests, changed columns, the throttle), and the status of a database.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "columnar/commands/columnar_get_column.h"
 #include "columnar/commands/columnar_revalidate.h"
 #include "columnar/commands/columnar_status.h"
@@ -46,6 +48,21 @@ TEST_F(ReadTest, CachedColumnsAnswerOfflineAndUncachedOnesDoNot) {
   fs::remove(entry_file(gen(), "a"));
   EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
   EXPECT_EQ(read("../x").error(), FetchError::io("invalid path segment: ../x"));
+}
+
+TEST_F(ReadTest, ADamagedCachedFileIsFetchedAgainAndNeverServed) {
+  serve_column("/a", "cells of a, long enough to cut");
+  const std::string sound = zlib_of("cells of a, long enough to cut");
+  ASSERT_TRUE(read("a").ok());
+  fs::resize_file(entry_file(gen(), "a"), sound.size() / 2);
+  auto again = read("a");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(std::string(again->begin(), again->end()), sound);
+  EXPECT_EQ(server_.count("/a"), 2u);
+  EXPECT_EQ(fs::file_size(entry_file(gen(), "a")), sound.size());
+
+  std::ofstream(entry_file(gen(), "a"), std::ios::binary | std::ios::app) << "tail";
+  EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
 }
 
 TEST_F(ReadTest, EmptyColumnsAreRememberedUntilAFreshRead) {
@@ -127,6 +144,20 @@ TEST_F(RevalidateTest, UnchangedColumnsAnswer304AndNewTagsReplace) {
 
   auto throttled = revalidate(false);
   EXPECT_EQ(throttled->dump(), R"({"checked":0,"changed":[],"throttled":true})");
+}
+
+// A "not modified" must not keep a damaged file: it is asked for without its tag.
+TEST_F(RevalidateTest, ADamagedFileIsFetchedWhole) {
+  const fs::path status = entry_file(generation_dir(state_.root(), "db", 1), "status");
+  fs::resize_file(status, 3);
+  auto checked = revalidate(true);
+  ASSERT_TRUE(checked.ok());
+  // (legal_events is served whole whatever it is asked: it changes every time)
+  EXPECT_EQ((*checked)["changed"], nlohmann::ordered_json::array({"status", "legal_events"}));
+  EXPECT_FALSE(server_.requests()[server_.requests().size() - 2].headers.count("if-none-match"));
+  EXPECT_EQ(fs::file_size(status), zlib_of("status").size());
+  auto again = revalidate(true);
+  EXPECT_EQ((*again)["changed"], nlohmann::ordered_json::array({"legal_events"}));
 }
 
 TEST_F(RevalidateTest, AGenerationWithoutMetaChecksNothingYetThrottles) {

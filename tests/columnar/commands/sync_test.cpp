@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "columnar/collection.h"
 #include "columnar/commands/columnar_get_column.h"
 #include "columnar/commands/columnar_sync_manifest.h"
 #include "columnar/commands/progress_reporter.h"
@@ -169,6 +170,28 @@ TEST_F(SyncTest, PromotionCollectsOlderGenerationsAndCompleteNeverReverts) {
   auto wider = sync(3, {entry("index"), entry("a"), {"later", "k", std::nullopt}});
   EXPECT_FALSE(wider->complete);
   EXPECT_TRUE((*read_generation_meta(gen(3)))->complete);
+}
+
+// A start (the collection of every database) keeps an unfinished generation past the
+// current one; the next sync takes its sound columns from it and fetches a truncated
+// one again.
+TEST_F(SyncTest, AnUnfinishedSyncGoesOnFromItsSoundColumns) {
+  serve_column("/index", "x");
+  serve_column("/a", std::string(200, 'a'));
+  serve_column("/b", "b");
+  ASSERT_TRUE(sync(3, {entry("index"), entry("a")})->complete);
+  EXPECT_FALSE(sync(4, {entry("index"), entry("a"), {"b", "key/b", std::nullopt}})->complete);
+  collect_garbage_all(state_.root(), &state_.guards());
+  ASSERT_TRUE(fs::exists(gen(4) / "index.deflate"));
+
+  fs::resize_file(gen(4) / "a.deflate", fs::file_size(gen(4) / "a.deflate") / 2);
+  auto resumed = sync(4, {entry("index"), entry("a"), entry("b")});
+  ASSERT_TRUE(resumed.ok());
+  EXPECT_EQ(resumed->to_json().dump(),
+            R"({"exportVersion":4,"complete":true,"fetched":2,"fromCache":1,"empty":0,"errors":0})");
+  EXPECT_EQ(server_.count("/index"), 2u);
+  EXPECT_EQ(server_.count("/a"), 3u);
+  EXPECT_EQ(fs::file_size(gen(4) / "a.deflate"), columnar::testing::zlib_of(std::string(200, 'a')).size());
 }
 
 // Two syncs of one generation with different columns and a read of a third, all at

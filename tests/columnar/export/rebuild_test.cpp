@@ -3,6 +3,7 @@
 // do the next time, record kinds, and two rebuilds of one database at once.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -106,6 +107,38 @@ TEST_F(RebuildTest, PatentsFromTheServerThenNothingToDo) {
             R"({"rebuilt":false,"exportVersion":1,"fetched":0,"missing":0,"unreadable":0,"pending":2})");
   EXPECT_EQ(server_.count("/docs/FAIL1/FAIL1.json"), 2u);
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
+}
+
+// A stored document damaged after it was cached gives null cells once; its patent is
+// pending again and the next rebuild fetches it, and a pending patent whose stored file
+// is damaged is fetched rather than taken as cached.
+TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
+  server_.on("/docs/GOOD1/GOOD1.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
+  server_.on("/docs/GOOD2/GOOD2.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
+  const fs::path folder = store_->patents_blob_dir();
+  fs::create_directories(folder);
+  std::ofstream(folder / "GOOD1.json") << kDocument.substr(0, kDocument.size() / 2);
+  sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD1', 0, 'cached')");
+  std::ofstream(folder / "GOOD2.json") << "{";
+  sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD2', 0, 'pending')");
+
+  auto first = rebuild_patents();
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  EXPECT_EQ(first->fetched, 1u);
+  EXPECT_EQ(server_.count("/docs/GOOD2/GOOD2.json"), 1u);
+  EXPECT_EQ(corpus_of("GOOD2"), "cached");
+  EXPECT_EQ(corpus_of("GOOD1"), "pending");
+  auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_, 1), nullptr);
+  EXPECT_EQ(entries["title"].substr(0, entries["title"].find('\n')), "null");
+
+  auto second = rebuild_patents();
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(second->rebuilt);
+  EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
+  EXPECT_EQ(corpus_of("GOOD1"), "cached");
+  entries = read_generation(columnar::generation_dir(columnar_.root(), db_, 2), nullptr);
+  EXPECT_NE(entries["title"].substr(0, entries["title"].find('\n')), "null");
+  EXPECT_FALSE(rebuild_patents()->rebuilt);
 }
 
 TEST_F(RebuildTest, RecordKinds) {

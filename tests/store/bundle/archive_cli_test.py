@@ -294,6 +294,38 @@ check(loose.research_files() == ["loose1.sqlite"], f"files {loose.research_files
 check(not os.path.exists(os.path.join(loose.local, "..", "x")) and not os.path.exists(os.path.join(loose.local, "x")),
       "entry names never become files")
 
+# Attachment names a zip cannot hold. Python's zipfile cuts a name at NUL as an older
+# writer did: the bytes are found under the cut name. Names with NUL bytes and names
+# past a zip name's length, put through the media command, export (twice) and import
+# with their bytes.
+cut = Folder("cut-name")
+buffer = io.BytesIO()
+with zipfile.ZipFile(buffer, "w") as z:
+    z.writestr("manifest.json", good_manifest)
+    z.writestr("databases.ndjson", json.dumps({"_id": "cut1"}) + "\n")
+    z.writestr("media.ndjson", json.dumps({"key": "m1", "name": "a\0b.png", "path": "files/a\0b.png"}) + "\n")
+    z.writestr("files/a\0b.png", "cut bytes")
+check(zipfile.ZipFile(buffer).namelist()[-1] == "files/a", "zipfile cuts at NUL")
+cut.call("local_db_import_bundle", {"bytes": list(buffer.getvalue())})
+c = sqlite3.connect(os.path.join(cut.local, "cut1.sqlite"))
+check(c.execute("SELECT bytes FROM media").fetchall() == [(b"cut bytes",)], "bytes under the cut name")
+
+named = Folder("odd-names")
+odd, _ = named.call("local_db_create", {"name": "Odd names", "org": "acme"})
+odd_names = ["x\0a.png", "x\0b.png", "n" * 70000 + ".pdf"]
+for i, name in enumerate(odd_names):
+    named.call("local_media_put", body=f"bytes {i}".encode(),
+               headers=[f"db={odd['id']}", f"name={base64.b64encode(name.encode()).decode()}", "mime=image/png"])
+odd_archive, _ = named.run("local_db_export_bundle", {"id": odd["id"]})
+named.run("local_db_export_bundle", {"id": odd["id"]})
+odd_zip = zipfile.ZipFile(io.BytesIO(odd_archive))
+check(len(set(odd_zip.namelist())) == len(odd_zip.namelist()), "entry names unique")
+back = Folder("odd-names-back")
+back.call("local_db_import_bundle", {"bytes": list(odd_archive)})
+c = sqlite3.connect(os.path.join(back.local, odd["id"] + ".sqlite"))
+check(sorted(c.execute("SELECT CAST(name AS BLOB), bytes FROM media").fetchall()) ==
+      sorted((n.encode(), f"bytes {i}".encode()) for i, n in enumerate(odd_names)), "odd names keep their bytes")
+
 # Skill files by single-shot calls: the raw body comes from stdin.
 skills = Folder("skills")
 answer, notices = skills.call("skill_file_put", body=b"# Skill\n", headers=["skill=writer", "path=refs/SKILL.md"])

@@ -1,8 +1,11 @@
 // The export: what a seeded research database becomes as an archive.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "store/bundle/bundle_fixture.h"
 #include "store/bundle/archive_texts.h"
+#include "store/bundle/attachment_names.h"
 #include "base/json/sorted_writer.h"
 
 namespace {
@@ -48,7 +51,7 @@ INSERT INTO events (id, created_at, doc) VALUES
 
 std::string table_text(const ResearchFile& file, const char* table) {
   std::string out;
-  for (const auto& row : file.tables.at(table)) out += *json::to_sorted_string(row);
+  for (const auto& row : must(file.contents->table_rows(table))) out += *json::to_sorted_string(row);
   return out;
 }
 
@@ -60,7 +63,7 @@ TEST_F(ArchiveExport, LeavesOutRemovedRowsAndWhatHangsOnThem) {
   EXPECT_EQ(file.name, "Study");
   auto ids = [&](const char* table, const char* key = "_id") {
     std::vector<std::string> out;
-    for (const auto& row : file.tables.at(table)) out.push_back(row.at(key).dump());
+    for (const auto& row : must(file.contents->table_rows(table))) out.push_back(row.at(key).dump());
     return out;
   };
   using V = std::vector<std::string>;
@@ -71,8 +74,8 @@ TEST_F(ArchiveExport, LeavesOutRemovedRowsAndWhatHangsOnThem) {
   EXPECT_EQ(ids("values"), (V{"\"v3\""}));
   EXPECT_EQ(table_text(file, "patents"),
             R"({"added_at":10,"corpus":"cached","pub":"US1","seq":2}{"added_at":12,"corpus":"missing","pub":"US3","seq":3})");
-  EXPECT_FALSE(file.tables.contains("papers"));  // its only row is removed: no entry
-  EXPECT_FALSE(file.tables.contains("standards"));
+  EXPECT_FALSE(file.contents->has_table("papers"));  // its only row is removed: no entry
+  EXPECT_FALSE(file.contents->has_table("standards"));
   EXPECT_EQ(table_text(file, "snapshots"),
             R"({"content":"not json","key":"n1","version":1}{"content":{"a":[1],"z":1},"key":"n1","version":2})");
   EXPECT_EQ(table_text(file, "deltas"),
@@ -81,8 +84,39 @@ TEST_F(ArchiveExport, LeavesOutRemovedRowsAndWhatHangsOnThem) {
   ASSERT_TRUE(read_zip_entries_for_test(archive, "events.ndjson", events));
   EXPECT_EQ(events, "null\n{\"id\":\"e2\"}\n");
   EXPECT_EQ(ids("media", "path"), (V{"\"files/photo.png\"", "\"files/photo-2.png\"", "\"files/photo-3.png\""}));
-  EXPECT_EQ(file.attachments.size(), 3u);
-  EXPECT_EQ(file.attachments.at("files/photo-3.png"), bytes_of("PNG"));
+  EXPECT_EQ(file.contents->attachment_count(), 3u);
+  EXPECT_EQ(must(file.contents->attachment("files/photo-3.png")), bytes_of("PNG"));
+}
+
+// Names with NUL bytes and names beyond a zip name's length each get an entry of their
+// own that holds their bytes; the stored name is kept.
+TEST_F(ArchiveExport, AttachmentNamesAZipCannotHoldKeepTheirBytes) {
+  using namespace std::string_literals;
+  must_ok(db().execute_batch("INSERT INTO databases (id, doc) VALUES ('r1', '{\"_id\":\"r1\"}')"));
+  const std::vector<std::pair<std::string, std::string>> media = {
+      {"x\0a.png"s, "first"}, {"x\0b.png"s, "second"}, {std::string(70'000, 'n') + ".pdf", "long"},
+      {"x_a.png", "plain"}};
+  int key = 0;
+  for (const auto& [name, bytes] : media) {
+    must(db().execute("INSERT INTO media (key, name, mime, bytes, created_at) VALUES (?1, ?2, '', ?3, 1)",
+                      {"m" + std::to_string(key++), name, bytes_of(bytes)}));
+  }
+  const Bytes archive = must(export_research_file(db()));
+  const ResearchFile file = must(read_research_file(archive));
+  const auto lines = must(file.contents->table_rows("media"));
+  ASSERT_EQ(lines.size(), media.size());
+  std::set<std::string> paths;
+  for (const auto& line : lines) {
+    const std::string path = line.at("path").get<std::string>();
+    const std::size_t row = std::stoul(line.at("key").get<std::string>().substr(1));
+    paths.insert(path);
+    EXPECT_EQ(line.at("name").get<std::string>(), media[row].first);
+    EXPECT_LE(path.size(), kFilesPrefix.size() + kMaxAttachmentNameBytes) << row;
+    EXPECT_EQ(must(file.contents->attachment(path)), bytes_of(media[row].second)) << path;
+  }
+  EXPECT_EQ(paths.size(), media.size());
+  // Exported twice: a database holding such names can always be backed up again.
+  EXPECT_TRUE(export_research_file(db()).ok());
 }
 
 TEST_F(ArchiveExport, LinesAreSortedCompactJson) {

@@ -13,11 +13,13 @@ class ArchiveImport : public store::localdb::testing::ResearchDbTest {
  protected:
   base::Result<void, store::StoreError> import(std::vector<std::pair<std::string, std::string>> extra,
                                                std::string databases = "{\"_id\":\"r1\",\"name\":\"Study\"}\n") {
-    ResearchFile file = must(read_research_file(research_zip(std::move(extra), std::move(databases))));
+    archive_ = research_zip(std::move(extra), std::move(databases));
+    ResearchFile file = must(read_research_file(archive_));
     auto imported = import_into_database(db(), file);
     EXPECT_FALSE(db().in_transaction());
     return imported;
   }
+  Bytes archive_;  // read through by the import
 };
 
 TEST_F(ArchiveImport, RowsKeepTheirIdsAndTakeTheirDefaults) {
@@ -94,6 +96,36 @@ TEST_F(ArchiveImport, AFailingRowOrBrokenReferenceLeavesNothing) {
       EXPECT_EQ(one(db(), std::string("SELECT COUNT(*) FROM ") + table), "0") << c.what << " " << table;
     }
   }
+}
+
+// Tables far beyond one read chunk, lines cut across chunk boundaries included, are
+// written row by row.
+TEST_F(ArchiveImport, LargeTablesAreStreamedWhole) {
+  std::string products, values;
+  constexpr int kRows = 6000;
+  for (int i = 0; i < kRows; ++i) {
+    products += "{\"_id\":\"p" + std::to_string(i) + "\",\"pad\":\"" + std::string(i % 97, 'x') + "\"}\r\n";
+    values += "{\"_id\":\"v" + std::to_string(i) + "\",\"record\":\"p" + std::to_string(i) + "\"}\n";
+  }
+  ASSERT_GT(products.size(), std::size_t{4} << 16);
+  must_ok(import({{"products.ndjson", products}, {"values.ndjson", values + "{\"_id\":\"last\"}"}}));
+  EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM products"), std::to_string(kRows));
+  EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM \"values\""), std::to_string(kRows + 1));
+  EXPECT_EQ(one(db(), "SELECT doc FROM products WHERE id = 'p5000'"),
+            "{\"_id\":\"p5000\",\"pad\":\"" + std::string(5000 % 97, 'x') + "\"}");
+}
+
+// An archive from a writer that cut names at NUL: the bytes are found under the cut
+// name; a path no entry answers even so refuses the import instead of emptying it.
+TEST_F(ArchiveImport, AttachmentPathsAZipCannotHoldAreFoundUnderTheirCutNameOrRefused) {
+  auto refused = import({{"media.ndjson", "{\"key\":\"m2\",\"path\":\"files/q\\u0000z\"}\n"}, {"files/z", "other"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), store::StoreError::io("attachment m2 names an entry no zip archive can hold"));
+  EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM media"), "0");
+
+  must_ok(import({{"media.ndjson", "{\"key\":\"m1\",\"name\":\"a\\u0000b.png\",\"path\":\"files/a\\u0000b.png\"}\n"},
+                  {"files/a", "bytes of m1"}}));
+  EXPECT_EQ(one(db(), "SELECT length(CAST(name AS BLOB)) || '|' || CAST(bytes AS TEXT) FROM media"), "7|bytes of m1");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "store/bundle/bundle_fixture.h"
 #include "store/bundle/limits.h"
+#include "store/bundle/table_lines.h"
 #include "store/bundle/zip_reader.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(ArchiveRead, TheFirstDatabaseRowNamesTheResearch) {
 TEST(ArchiveRead, TableLinesAreReadLoosely) {
   std::string deep = std::string(200, '[') + std::string(200, ']');
   std::string deep_object = "{\"_id\":\"deep\",\"x\":" + deep + "}";
-  const ResearchFile file = must(read_research_file(research_zip({
+  const Bytes archive = research_zip({
       {"pages.ndjson", "{\"_id\":\"a\"}\r\n\r\n\n[1,2]\ngarbage\n\"text\"\n" + deep_object + "\n{\"_id\":\"b\"}"},
       {"sub/products.ndjson", "{\"_id\":\"lost\"}\n"},
       {"products.ndjson", "{\"_id\":\"new\"}\n"},
@@ -66,14 +67,49 @@ TEST(ArchiveRead, TableLinesAreReadLoosely) {
       {"bad.ndjson", "{\"_id\":\"\xFF\"}\n"},
       {"README.md", "ignored"},
       {"folder/", ""},
-  })));
-  EXPECT_EQ(file.tables.at("pages").dump(), R"([{"_id":"a"},{"_id":"b"}])");
-  EXPECT_EQ(file.tables.at("products").dump(), R"([{"_id":"new"}])");  // (a later duplicate: the CLI test)
-  EXPECT_EQ(file.tables.at("sub/products").dump(), R"([{"_id":"lost"}])");
-  EXPECT_EQ(file.tables.at("bad").dump(), "[{\"_id\":\"\xEF\xBF\xBD\"}]");
-  EXPECT_FALSE(file.tables.contains("files/notes"));
-  EXPECT_EQ(file.attachments.at("files/notes.ndjson"), bytes_of("raw attachment"));
-  EXPECT_EQ(file.attachments.size(), 1u);
+  });
+  const ResearchFile file = must(read_research_file(archive));
+  auto rows = [&](const char* table) { return must(file.contents->table_rows(table)).dump(); };
+  EXPECT_EQ(rows("pages"), R"([{"_id":"a"},{"_id":"b"}])");
+  EXPECT_EQ(rows("products"), R"([{"_id":"new"}])");  // (a later duplicate: the CLI test)
+  EXPECT_EQ(rows("sub/products"), R"([{"_id":"lost"}])");
+  EXPECT_EQ(rows("bad"), "[{\"_id\":\"\xEF\xBF\xBD\"}]");
+  EXPECT_FALSE(file.contents->has_table("files/notes"));
+  EXPECT_EQ(must(file.contents->attachment("files/notes.ndjson")), bytes_of("raw attachment"));
+  EXPECT_EQ(file.contents->attachment_count(), 1u);
+}
+
+TEST(TableLines, LinesAreCutWhereverTheChunksEnd) {
+  const std::string text = "a\r\nbb\n\n\r\nccc\r\n" + std::string(300, 'd') + "\ne";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, text.size()}) {
+    std::vector<std::string> lines;
+    LineSplitter splitter(1000, [&](std::string_view line) -> base::Result<bool, StoreError> {
+      lines.emplace_back(line);
+      return true;
+    });
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      auto chunk = std::string_view(text).substr(at, piece);
+      ASSERT_TRUE(*splitter.feed({reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()})) << piece;
+    }
+    ASSERT_TRUE(*splitter.finish());
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "bb", "ccc", std::string(300, 'd'), "e"})) << piece;
+  }
+}
+
+TEST(TableLines, ALineBeyondTheBoundFailsAndAStopEndsTheVisits) {
+  std::size_t visits = 0;
+  LineSplitter bounded(10, [&](std::string_view) -> base::Result<bool, StoreError> { return ++visits < 2; });
+  const std::string text = "short\nline\nnever seen\n";
+  auto stopped = bounded.feed({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_FALSE(*stopped);
+  EXPECT_EQ(visits, 2u);
+  LineSplitter tight(10, [](std::string_view) -> base::Result<bool, StoreError> { return true; });
+  const std::string long_line(6, 'x');
+  ASSERT_TRUE(tight.feed({reinterpret_cast<const uint8_t*>(long_line.data()), long_line.size()}).ok());
+  auto over = tight.feed({reinterpret_cast<const uint8_t*>(long_line.data()), long_line.size()});
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), StoreError::io("research file is too large to import"));
 }
 
 TEST(ArchiveRead, DamagedDataFailsWithTheZipReadersText) {

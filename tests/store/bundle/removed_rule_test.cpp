@@ -103,6 +103,32 @@ TEST(AttachmentNames, FollowTheNamingRule) {
   EXPECT_EQ(store::bundle::extension_for_mime("image/svg+xml"), "");
 }
 
+// A zip name ends at NUL for libzip and has a 16-bit length; a name that is not UTF-8
+// reads back as code page 437. Such names are made safe (and stay unique), so that the
+// bytes come back on import.
+TEST(AttachmentNames, NamesAZipCannotHoldAreMadeSafeAndStayUnique) {
+  using namespace std::string_literals;
+  store::bundle::AttachmentNamer namer;
+  EXPECT_EQ(namer.name_for("a\0b.png"s, "k1", ""), "a_b.png");
+  EXPECT_EQ(namer.name_for("a\0b.png"s, "k2", ""), "a_b-2.png");
+  EXPECT_EQ(namer.name_for("\xFF.png", "k3", ""), "\xEF\xBF\xBD.png");
+  EXPECT_EQ(namer.name_for("", "k\0"s, "image/png"), "k_.png");
+  EXPECT_EQ(namer.name_for("", "", ""), "_");
+  const std::string long_stem = std::string(69'000, 'n') + "\xE2\x80\x94" + std::string(1'000, 'n');
+  const std::string cut = namer.name_for(long_stem + ".pdf", "k4", "");
+  EXPECT_EQ(cut.size(), store::bundle::kMaxAttachmentNameBytes);
+  EXPECT_TRUE(cut.ends_with("n.pdf"));
+  EXPECT_EQ(namer.name_for(long_stem + ".pdf", "k5", ""), cut.substr(0, cut.size() - 4) + "-2.pdf");
+  // A character is never cut in two, and a huge "extension" is part of the stem.
+  const std::string dashes = namer.name_for(std::string(253, 'y') + "\xE2\x80\x94", "k7", "");
+  EXPECT_EQ(dashes, std::string(253, 'y'));
+  EXPECT_EQ(namer.name_for("s." + std::string(300, 'e'), "k8", "").size(), store::bundle::kMaxAttachmentNameBytes);
+
+  EXPECT_EQ(store::bundle::name_a_zip_holds("files/a\0b.png"s), "files/a");
+  EXPECT_EQ(store::bundle::name_a_zip_holds(std::string(70'006, 'z')).size(), 4'470u);
+  EXPECT_EQ(store::bundle::name_a_zip_holds("files/plain.png"), "files/plain.png");
+}
+
 TEST(AttachmentNames, ManyRowsOfOneNameCountOnWithoutRescanning) {
   store::bundle::AttachmentNamer namer;
   EXPECT_EQ(namer.name_for("p-3.png", "k", ""), "p-3.png");

@@ -61,6 +61,37 @@ TEST_F(Import, RegistersWithTheFileCountsAndRefusesASecondCopy) {
   EXPECT_TRUE(import("l0cimported", reader()).ok());
 }
 
+TEST_F(Import, RowsGoIntoATemporaryFileRenamedOnceCommitted) {
+  const auto final_file = state().database_path("l0crenamed");
+  const auto importing = state_ns::importing_path(final_file);
+  EXPECT_EQ(importing.filename().string(), "l0crenamed.sqlite.importing");
+  bool checked = false;
+  during_import = [&] {
+    EXPECT_TRUE(exists(importing));
+    EXPECT_FALSE(exists(final_file));
+    checked = true;
+  };
+  auto entry = import("l0crenamed", reader());
+  ASSERT_TRUE(entry.ok()) << entry.error().message;
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(exists(final_file));
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(exists(importing.string() + suffix)) << suffix;
+  // The kept connection is the renamed file's: later commands read the imported rows.
+  auto count = state().with_database("l0crenamed", [](Connection& db) -> Result<int64_t> {
+    TRY_ASSIGN(auto stmt, db.prepare("SELECT COUNT(*) FROM patents"));
+    return stmt.query_row({}, [](const store::sqlite::Row& row) { return row.int64(0); });
+  });
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(*count, 3);
+
+  during_import = nullptr;
+  auto failed = import("l0cbroken", reader("INSERT INTO no_table VALUES (1);"));
+  ASSERT_FALSE(failed.ok());
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    EXPECT_FALSE(exists(state_ns::importing_path(state().database_path("l0cbroken")).string() + suffix)) << suffix;
+  }
+}
+
 TEST_F(Import, NeverWritesIntoALeftoverFile) {
   // An unregistered file of the same id (a crash mid-import, say) with stale rows.
   {

@@ -17,6 +17,22 @@ TEST_F(StateTest, StartRemovesTheCorpusFolderOnly) {
   EXPECT_TRUE(exists(state().patents_blob_dir() / "EP1.json"));
 }
 
+TEST_F(StateTest, StartRemovesTheFilesOfUnfinishedImportsOnly) {
+  const auto local = state().local_dir();
+  for (const char* name : {"l0ca.sqlite.importing", "l0ca.sqlite.importing-wal", "l0ca.sqlite.importing-shm",
+                           "l0cb.sqlite.importing-journal", "l0cc.sqlite", "l0cc.sqlite-wal", "l0cd.importing.sqlite"}) {
+    touch(local / name);
+  }
+  state_ = state_ns::new_store_state(dir_ / "store");
+  for (const char* gone : {"l0ca.sqlite.importing", "l0ca.sqlite.importing-wal", "l0ca.sqlite.importing-shm",
+                           "l0cb.sqlite.importing-journal"}) {
+    EXPECT_FALSE(exists(local / gone)) << gone;
+  }
+  for (const char* kept : {"l0cc.sqlite", "l0cc.sqlite-wal", "l0cd.importing.sqlite"}) {
+    EXPECT_TRUE(exists(local / kept)) << kept;
+  }
+}
+
 TEST_F(StateTest, OnlyPatentCachesOfFilesBelowVersionElevenGo) {
   auto old_db = *state_ns::create_database(state(), "old", "o");
   auto new_db = *state_ns::create_database(state(), "new", "o");

@@ -1,0 +1,76 @@
+// Streaming lines of table files.
+#include "store/bundle/table_lines.h"
+
+#include "base/json/json_value_reader.h"
+#include "base/text/utf8.h"
+#include "store/bundle/limits.h"
+
+namespace store::bundle {
+
+LineSplitter::LineSplitter(uint64_t max_line_bytes, LineVisitor visit)
+    : max_line_bytes_(max_line_bytes), visit_(std::move(visit)) {}
+
+base::Result<bool, StoreError> LineSplitter::emit(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty()) return true;
+  // Archives this program writes are valid UTF-8: only a damaged line pays for a copy.
+  // A line feed never stands inside a multi-byte sequence, so lines repair alone.
+  if (!base::text::is_valid_utf8(line)) {
+    std::string repaired = base::text::lossy_utf8(line);
+    return visit_(repaired);
+  }
+  return visit_(line);
+}
+
+base::Result<bool, StoreError> LineSplitter::feed(std::span<const uint8_t> chunk) {
+  std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view piece = text.substr(0, end);
+    if (partial_.size() + piece.size() > max_line_bytes_) return base::Err(StoreError::io(std::string(kTooLarge)));
+    if (end == std::string_view::npos) {
+      partial_.append(piece);
+      return true;
+    }
+    text.remove_prefix(end + 1);
+    bool more = true;
+    if (partial_.empty()) {
+      TRY_ASSIGN(more, emit(piece));
+    } else {
+      partial_.append(piece);
+      TRY_ASSIGN(more, emit(partial_));
+      partial_.clear();
+    }
+    if (!more) return false;
+  }
+  return true;
+}
+
+base::Result<bool, StoreError> LineSplitter::finish() {
+  std::string last = std::move(partial_);
+  partial_.clear();
+  return emit(last);
+}
+
+std::optional<Json> parse_table_line(std::string_view line) {
+  base::json::PullReader reader(line, kMaxJsonNesting);
+  Json value;
+  if (!base::json::read_json_value(reader, value).ok() || !reader.finish().ok()) return std::nullopt;
+  if (!value.is_object()) return std::nullopt;
+  return value;
+}
+
+Json parse_table_lines(std::string_view text) {
+  Json rows = Json::array();
+  LineSplitter lines(text.size(), [&](std::string_view line) -> base::Result<bool, StoreError> {
+    if (auto row = parse_table_line(line)) rows.push_back(std::move(*row));
+    return true;
+  });
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  // Nothing here can fail: the line bound is the whole text and the visitor never does.
+  (void)lines.feed(bytes);
+  (void)lines.finish();
+  return rows;
+}
+
+}  // namespace store::bundle
