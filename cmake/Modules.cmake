@@ -23,8 +23,8 @@ function(vantrelo_library name)
 endfunction()
 
 # Test files compile unoptimised in debug builds: optimising their large test bodies
-# (JSON literals, many assertions) doubles their compile time, while the code under
-# test keeps the build's own flags.
+# (JSON literals, many assertions) adds a quarter to a third to their compile time,
+# while the code under test keeps the build's own flags.
 set(VANTRELO_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-O0>)
 
 # vantrelo_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT SECONDS])
