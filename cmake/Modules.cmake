@@ -23,30 +23,9 @@ function(vantrelo_library name)
 endfunction()
 
 # Test files compile unoptimised in debug builds: optimising their large test bodies
-# (JSON literals, many assertions) doubles their compile time, while the code under
-# test keeps the build's own flags.
+# (JSON literals, many assertions) adds a quarter to a third to their compile time,
+# while the code under test keeps the build's own flags.
 set(VANTRELO_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-O0>)
-
-# vantrelo_use_test_pch(TARGET): the test folders share one precompiled header of what
-# nearly every test file includes (GoogleTest, GoogleMock, nlohmann/json), which is
-# most of a test file's compile time.
-function(vantrelo_use_test_pch target)
-  if(NOT VANTRELO_PCH)
-    return()
-  endif()
-  if(NOT TARGET vantrelo_test_pch)
-    add_library(vantrelo_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
-    target_link_libraries(vantrelo_test_pch PRIVATE GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
-    target_compile_definitions(vantrelo_test_pch PRIVATE
-      VANTRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      VANTRELO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    target_compile_options(vantrelo_test_pch PRIVATE ${VANTRELO_TEST_COMPILE_OPTIONS})
-    target_precompile_headers(vantrelo_test_pch PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
-      <filesystem> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM vantrelo_test_pch)
-endfunction()
 
 # vantrelo_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT SECONDS])
 # The GoogleTest sources of one test folder. They compile as the object library NAME,
@@ -67,7 +46,6 @@ function(vantrelo_test name)
     VANTRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTRELO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${name} PRIVATE ${VANTRELO_TEST_COMPILE_OPTIONS})
-  vantrelo_use_test_pch(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
