@@ -19,6 +19,7 @@
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/steady_gutter.h"
 #include "folioscan/layout/valley_sides.h"
 
 namespace folioscan::extractor::layout {
@@ -172,6 +173,7 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
     if (r.size() >= 2) return r;
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
+    if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
     return single;
   }
   const auto rel = find_relative_valleys(hist, bins, bin_width, span, kEdgeMarginShare * span);
@@ -187,6 +189,7 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
   }
   if (!no_xy_cut)
     if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
+  if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
   return single;
 }
 
@@ -212,6 +215,18 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     }
     if (static_cast<double>(smaller.markers) / static_cast<double>(smaller.count) >= kListMarkerShare) {
       layout_log::layout().debug("  valley rejected: list-marker column");
+      continue;
+    }
+    // Lines that run across the valley in one item say it is no gutter:
+    // the histogram leaves wide items out, so on a page of justified lines
+    // set as whole items the fragments split at sentence spaces can leave
+    // a low stretch where every row is printed.
+    const float lo_x = static_cast<float>(v.start) * bin_width + left, hi_x = static_cast<float>(v.end) * bin_width + left;
+    const auto crossing = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem* it) {
+      return it->x < lo_x && item_right(*it) > hi_x;
+    }));
+    if (crossing >= smaller.count) {
+      layout_log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
       continue;
     }
     if (extent.narrow_height > 0) {
