@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,6 +27,12 @@ constexpr float kClusterYGap = 5.0f;
 constexpr float kSpanningWidthShare = 1.3f;
 constexpr float kSideBySideGap = 5.0f;
 constexpr float kGutterSlack = 15.0f;
+// Two column lines side by side leave (nearly) the whole white between the
+// columns; the column edges are sought this far from the gutter and need
+// this many lines starting or ending there.
+constexpr float kGutterWidthShare = 0.8f;
+constexpr float kEdgeReach = 30.0f;
+constexpr std::size_t kMinEdgeLines = 3;
 constexpr float kColumnOverlapShare = 0.1f;
 constexpr float kColumnOverlapPoints = 20.0f;
 // Newspaper evidence from line counts.
@@ -47,11 +55,44 @@ constexpr float kBalancedShare = 0.7f;
 constexpr float kRowMatchGap = 5.0f;
 constexpr float kMatchedShare = 0.5f;
 
+// The most common whole-point value among those in (lo, hi), when at least
+// kMinEdgeLines share it: where the lines of a column start or end.
+std::optional<float> common_edge(const std::vector<float>& values, float lo, float hi) {
+  std::map<long, std::size_t> counts;
+  for (float v : values)
+    if (v > lo && v < hi) ++counts[std::lround(v)];
+  std::optional<float> edge;
+  std::size_t best = kMinEdgeLines - 1;
+  for (const auto& [x, count] : counts)
+    if (count > best) {
+      best = count;
+      edge = static_cast<float>(x);
+    }
+  return edge;
+}
+
+// The width of the white between two columns at gutter g, from where the
+// left column's lines end and the right column's start; none when either
+// edge is unclear (ragged lines).
+std::optional<float> measured_gutter(const std::vector<TextItem>& items, float g) {
+  std::vector<float> starts, ends;
+  for (const auto& it : items) {
+    starts.push_back(it.x);
+    ends.push_back(item_right(it));
+  }
+  const auto left_end = common_edge(ends, g - kEdgeReach, g + kGutterSlack);
+  const auto right_start = common_edge(starts, g - kGutterSlack, g + kEdgeReach);
+  if (!left_end || !right_start || !(*right_start > *left_end)) return std::nullopt;
+  return *right_start - *left_end;
+}
+
 std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::vector<ColumnSpan>& columns) {
   std::vector<bool> mask(items.size(), false);
   if (items.size() < kMinItemsToMask) return mask;
   float widest = 0;
   for (const auto& c : columns) widest = std::max(widest, c.second - c.first);
+  std::vector<std::optional<float>> gutters;
+  for (std::size_t g = 0; g + 1 < columns.size(); ++g) gutters.push_back(measured_gutter(items, columns[g].second));
   std::vector<std::pair<float, std::size_t>> by_y;
   by_y.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) by_y.emplace_back(items[i].y, i);
@@ -72,7 +113,10 @@ std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::v
         if (!(next - end >= kSideBySideGap)) continue;
         for (std::size_t g = 0; g + 1 < columns.size(); ++g) {
           const float gx = columns[g].second;
-          if (gx > end - kGutterSlack && gx < next + kGutterSlack) {
+          // A word space near the gutter of a line across the columns (an
+          // abstract) is narrower than the white between the columns.
+          const bool wide = !gutters[g] || next - end >= kGutterWidthShare * *gutters[g];
+          if (gx > end - kGutterSlack && gx < next + kGutterSlack && wide) {
             spanning = false;
             break;
           }
@@ -138,34 +182,74 @@ void sort_lines_desc(std::vector<TextLine>& lines) {
   common::stable_sort(lines, [](const TextLine& a, const TextLine& b) { return common::total_greater(a.y, b.y); });
 }
 
+float body_top(const std::vector<TextLine>& body) {
+  float t = -std::numeric_limits<float>::infinity();
+  for (const auto& l : body) t = std::fmax(t, l.y);
+  return t;
+}
+
+// The band above the columns, top first. Spanning lines are read by height;
+// between two of them, the lines of the columns (an abstract beside a
+// figure, the head of a column) are read column by column, so that two
+// columns side by side do not interleave.
+struct AboveLine {
+  TextLine line;
+  std::ptrdiff_t column;  // -1 for a spanning line
+};
+
+std::vector<TextLine> read_above_band(std::vector<AboveLine> above, std::size_t n, bool rtl_page) {
+  common::stable_sort(above, [](const AboveLine& a, const AboveLine& b) { return common::total_greater(a.line.y, b.line.y); });
+  auto reading_rank = [&](std::ptrdiff_t c) {
+    return rtl_page ? static_cast<std::ptrdiff_t>(n) - 1 - c : c;
+  };
+  std::vector<TextLine> out;
+  std::size_t a = 0;
+  while (a < above.size()) {
+    std::size_t b = a + 1;
+    if (above[a].column >= 0)
+      while (b < above.size() && above[b].column >= 0) ++b;
+    std::stable_sort(above.begin() + static_cast<std::ptrdiff_t>(a), above.begin() + static_cast<std::ptrdiff_t>(b),
+                     [&](const AboveLine& x, const AboveLine& y) { return reading_rank(x.column) < reading_rank(y.column); });
+    for (std::size_t k = a; k < b; ++k) out.push_back(std::move(above[k].line));
+    a = b;
+  }
+  return out;
+}
+
 std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                       bool force, bool rtl_page) {
   const std::size_t n = col_lines.size();
-  std::vector<std::vector<TextLine>> bodies(n), rests(n), remainders(n);
-  for (std::size_t c = 0; c < n; ++c) split_body(std::move(col_lines[c]), force, bodies[c], rests[c]);
-  float top = std::numeric_limits<float>::infinity();
-  for (const auto& b : bodies) {
-    if (b.empty()) continue;
-    float t = -std::numeric_limits<float>::infinity();
-    for (const auto& l : b) t = std::fmax(t, l.y);
-    top = std::min(top, t);
+  // The body of each column (its longest run of lines without a wide gap)
+  // finds the top of the columns; lines of a column above every body join
+  // the band above the columns, all others are read with their column, top
+  // to bottom: text above or below a table or figure inside a column
+  // belongs to that column.
+  float top = std::numeric_limits<float>::infinity(), highest = -std::numeric_limits<float>::infinity();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::vector<TextLine> body, rest;
+    split_body(col_lines[c], force, body, rest);
+    if (body.empty()) continue;
+    top = std::min(top, body_top(body));
+    highest = std::max(highest, body_top(body));
   }
-  std::vector<TextLine> above, below;
-  for (auto& l : spanning) (l.y > top + kAboveSlack ? above : below).push_back(std::move(l));
+  if (!std::isfinite(highest)) highest = top;
+  std::vector<AboveLine> above;
+  std::vector<TextLine> below;
+  for (auto& l : spanning) {
+    if (l.y > top + kAboveSlack) above.push_back({std::move(l), -1});
+    else below.push_back(std::move(l));
+  }
+  std::vector<std::vector<TextLine>> columns(n);
   for (std::size_t c = 0; c < n; ++c)
-    for (auto& l : rests[c]) (l.y > top + kAboveSlack ? above : remainders[c]).push_back(std::move(l));
-  sort_lines_desc(above);
-  sort_lines_desc(below);
-  std::vector<TextLine> out = std::move(above);
-  // A right-to-left page reads its columns from the right.
-  auto append_columns = [&](std::vector<std::vector<TextLine>>& per_column) {
-    for (std::size_t k = 0; k < n; ++k) {
-      auto& v = per_column[rtl_page ? n - 1 - k : k];
-      for (auto& l : v) out.push_back(std::move(l));
+    for (auto& l : col_lines[c]) {
+      if (!force && l.y > highest + kAboveSlack) above.push_back({std::move(l), static_cast<std::ptrdiff_t>(c)});
+      else columns[c].push_back(std::move(l));
     }
-  };
-  append_columns(bodies);
-  append_columns(remainders);
+  sort_lines_desc(below);
+  std::vector<TextLine> out = read_above_band(std::move(above), n, rtl_page);
+  // A right-to-left page reads its columns from the right.
+  for (std::size_t k = 0; k < n; ++k)
+    for (auto& l : columns[rtl_page ? n - 1 - k : k]) out.push_back(std::move(l));
   for (auto& l : below) out.push_back(std::move(l));
   return out;
 }
