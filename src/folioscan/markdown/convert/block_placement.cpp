@@ -37,15 +37,8 @@ constexpr float kColumnOverlapShare = 0.1f;
 constexpr float kColumnOverlapPoints = 20.0f;
 constexpr std::ptrdiff_t kAcrossColumns = -1;
 
-// The column a line lies in, or kAcrossColumns.
-std::ptrdiff_t line_column(const extractor::layout::TextLine& line,
-                           const std::vector<extractor::layout::ColumnSpan>& columns) {
-  if (line.items.empty()) return kAcrossColumns;
-  float lo = line.items.front().x, hi = lo;
-  for (const auto& it : line.items) {
-    lo = std::fmin(lo, it.x);
-    hi = std::fmax(hi, it.x + text_utils::effective_item_width(it));
-  }
+// The column an x range lies in, or kAcrossColumns.
+std::ptrdiff_t range_column(float lo, float hi, const std::vector<extractor::layout::ColumnSpan>& columns) {
   std::size_t overlapping = 0, best = 0;
   float best_overlap = -1;
   for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -58,6 +51,17 @@ std::ptrdiff_t line_column(const extractor::layout::TextLine& line,
     }
   }
   return overlapping >= 2 ? kAcrossColumns : static_cast<std::ptrdiff_t>(best);
+}
+
+std::ptrdiff_t line_column(const extractor::layout::TextLine& line,
+                           const std::vector<extractor::layout::ColumnSpan>& columns) {
+  if (line.items.empty()) return kAcrossColumns;
+  float lo = line.items.front().x, hi = lo;
+  for (const auto& it : line.items) {
+    lo = std::fmin(lo, it.x);
+    hi = std::fmax(hi, it.x + text_utils::effective_item_width(it));
+  }
+  return range_column(lo, hi, columns);
 }
 
 std::size_t point_column(float x, const std::vector<extractor::layout::ColumnSpan>& columns) {
@@ -133,6 +137,10 @@ std::optional<std::size_t> anchor_in_columns(const PlacedBlock& block,
                                              const std::vector<extractor::layout::TextLine>& lines,
                                              std::size_t first, std::size_t last) {
   if (columns.size() < 2) return std::nullopt;
+  // A block reaching into a second column stands across them: the y test
+  // places it.
+  if (block.x_end && range_column(block.x, std::fmax(block.x, *block.x_end), columns) == kAcrossColumns)
+    return std::nullopt;
   const auto own = static_cast<std::ptrdiff_t>(point_column(block.x, columns));
   bool own_seen = false;
   for (std::size_t i = first; i < last && i < lines.size(); ++i) {

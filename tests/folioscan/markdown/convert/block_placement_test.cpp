@@ -41,7 +41,7 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& tex
 }
 
 PlacedBlock block(std::string md, float y, float x = 72, std::optional<markdown::ChartSplit> split = {}) {
-  return PlacedBlock{std::move(md), split, y, x};
+  return PlacedBlock{std::move(md), split, y, x, std::nullopt};
 }
 
 std::vector<TextLine> four_lines() {
