@@ -129,6 +129,45 @@ std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_w
   return out;
 }
 
+// For each valley (ascending and disjoint, as the scan finds them) the
+// number of items running across it from left of its start to right of its
+// end. The valleys an item crosses are a contiguous range, so one pass with
+// two binary searches per item counts them all.
+std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
+                                                float bin_width) {
+  const std::size_t n = valleys.size();
+  std::vector<float> lo(n), hi(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    lo[k] = static_cast<float>(valleys[k].start) * bin_width + left;
+    hi[k] = static_cast<float>(valleys[k].end) * bin_width + left;
+  }
+  const bool sorted = std::is_sorted(lo.begin(), lo.end()) && std::is_sorted(hi.begin(), hi.end());
+  std::vector<std::int64_t> diff(n + 1, 0);
+  for (const TextItem* it : items) {
+    const float x = it->x, r = item_right(*it);
+    if (!(r > x)) continue;
+    if (!sorted) {
+      for (std::size_t k = 0; k < n; ++k)
+        if (x < lo[k] && r > hi[k]) ++diff[k], --diff[k + 1];
+      continue;
+    }
+    // First valley starting right of x, last ending left of r.
+    const auto a = static_cast<std::size_t>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin());
+    const auto b = static_cast<std::size_t>(std::lower_bound(hi.begin(), hi.end(), r) - hi.begin());
+    if (a < b) {
+      ++diff[a];
+      --diff[b];
+    }
+  }
+  std::vector<std::size_t> out(n);
+  std::int64_t run = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    run += diff[k];
+    out[k] = static_cast<std::size_t>(run);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut) {
@@ -202,6 +241,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     Valley v;
     std::size_t lower = 0;
   };
+  const auto crossings = items_crossing_valleys(valleys, items, left, bin_width);
   std::vector<Accepted> accepted;
   for (const Valley& v : valleys) {
     const float c = ((static_cast<float>(v.end) * bin_width + left) + (static_cast<float>(v.start) * bin_width + left)) * 0.5f;
@@ -221,10 +261,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     // the histogram leaves wide items out, so on a page of justified lines
     // set as whole items the fragments split at sentence spaces can leave
     // a low stretch where every row is printed.
-    const float lo_x = static_cast<float>(v.start) * bin_width + left, hi_x = static_cast<float>(v.end) * bin_width + left;
-    const auto crossing = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem* it) {
-      return it->x < lo_x && item_right(*it) > hi_x;
-    }));
+    const std::size_t crossing = crossings[static_cast<std::size_t>(&v - valleys.data())];
     if (crossing >= smaller.count) {
       layout_log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
       continue;

@@ -38,6 +38,9 @@ constexpr float kFullSideShare = 0.6f;
 // least this share of its split rows.
 constexpr std::size_t kMinFullRows = 10;
 constexpr float kMinFullShare = 0.5f;
+// Two columns of prose hold a few thousand items; a page of far more is a
+// drawing or hostile input, and is not searched row by row.
+constexpr std::size_t kMaxItems = 20000;
 
 enum class RowState : std::uint8_t { Neutral, Crossed, Split };
 
@@ -121,7 +124,7 @@ Score score_at(const std::vector<Row>& rows, float g, float left, float right) {
 std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& items, float left, float right,
                                                              std::uint32_t page) {
   const float w = right - left;
-  if (!(w >= 2 * kMinColumnWidth + kMinGutterGap)) return std::nullopt;
+  if (!(w >= 2 * kMinColumnWidth + kMinGutterGap) || items.size() > kMaxItems) return std::nullopt;
   const auto rows = rows_of(items);
   if (rows.size() < kMinFullRows) return std::nullopt;
   const float lo = std::max(left + kBandLowShare * w, left + kMinColumnWidth);
