@@ -33,6 +33,7 @@ constexpr float kGutterSlack = 15.0f;
 constexpr float kGutterWidthShare = 0.8f;
 constexpr float kEdgeReach = 30.0f;
 constexpr std::size_t kMinEdgeLines = 3;
+constexpr float kEdgeMatch = 1.5f;
 constexpr float kColumnOverlapShare = 0.1f;
 constexpr float kColumnOverlapPoints = 20.0f;
 // Newspaper evidence from line counts.
@@ -71,19 +72,24 @@ std::optional<float> common_edge(const std::vector<float>& values, float lo, flo
   return edge;
 }
 
-// The width of the white between two columns at gutter g, from where the
-// left column's lines end and the right column's start; none when either
-// edge is unclear (ragged lines).
-std::optional<float> measured_gutter(const std::vector<TextItem>& items, float g) {
+// Where the right column's lines start at gutter g and the width of the
+// white between the columns (from where the left column's lines end); each
+// none when its edges are unclear (ragged lines).
+struct GutterEdges {
+  std::optional<float> right_start, width;
+};
+
+GutterEdges measured_gutter(const std::vector<TextItem>& items, float g) {
   std::vector<float> starts, ends;
   for (const auto& it : items) {
     starts.push_back(it.x);
     ends.push_back(item_right(it));
   }
+  GutterEdges e;
+  e.right_start = common_edge(starts, g - kGutterSlack, g + kEdgeReach);
   const auto left_end = common_edge(ends, g - kEdgeReach, g + kGutterSlack);
-  const auto right_start = common_edge(starts, g - kGutterSlack, g + kEdgeReach);
-  if (!left_end || !right_start || !(*right_start > *left_end)) return std::nullopt;
-  return *right_start - *left_end;
+  if (left_end && e.right_start && *e.right_start > *left_end) e.width = *e.right_start - *left_end;
+  return e;
 }
 
 std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::vector<ColumnSpan>& columns) {
@@ -91,7 +97,7 @@ std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::v
   if (items.size() < kMinItemsToMask) return mask;
   float widest = 0;
   for (const auto& c : columns) widest = std::max(widest, c.second - c.first);
-  std::vector<std::optional<float>> gutters;
+  std::vector<GutterEdges> gutters;
   for (std::size_t g = 0; g + 1 < columns.size(); ++g) gutters.push_back(measured_gutter(items, columns[g].second));
   std::vector<std::pair<float, std::size_t>> by_y;
   by_y.reserve(items.size());
@@ -114,8 +120,11 @@ std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::v
         for (std::size_t g = 0; g + 1 < columns.size(); ++g) {
           const float gx = columns[g].second;
           // A word space near the gutter of a line across the columns (an
-          // abstract) is narrower than the white between the columns.
-          const bool wide = !gutters[g] || next - end >= kGutterWidthShare * *gutters[g];
+          // abstract) is narrower than the white between the columns and
+          // rarely ends where the right column's lines start.
+          const GutterEdges& e = gutters[g];
+          const bool at_edge = e.right_start && std::fabs(next - *e.right_start) <= kEdgeMatch;
+          const bool wide = !e.width || next - end >= kGutterWidthShare * *e.width || at_edge;
           if (gx > end - kGutterSlack && gx < next + kGutterSlack && wide) {
             spanning = false;
             break;
@@ -216,9 +225,45 @@ std::vector<TextLine> read_above_band(std::vector<AboveLine> above, std::size_t 
   return out;
 }
 
+// Three or more columns (often a table taken for columns): the runs cut off
+// in a column follow every body, and the lines above the lowest column top
+// are read by height.
+std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
+                                      bool force, bool rtl_page) {
+  const std::size_t n = col_lines.size();
+  std::vector<std::vector<TextLine>> bodies(n), rests(n), remainders(n);
+  for (std::size_t c = 0; c < n; ++c) split_body(std::move(col_lines[c]), force, bodies[c], rests[c]);
+  float top = std::numeric_limits<float>::infinity();
+  for (const auto& b : bodies) {
+    if (b.empty()) continue;
+    float t = -std::numeric_limits<float>::infinity();
+    for (const auto& l : b) t = std::fmax(t, l.y);
+    top = std::min(top, t);
+  }
+  std::vector<TextLine> above, below;
+  for (auto& l : spanning) (l.y > top + kAboveSlack ? above : below).push_back(std::move(l));
+  for (std::size_t c = 0; c < n; ++c)
+    for (auto& l : rests[c]) (l.y > top + kAboveSlack ? above : remainders[c]).push_back(std::move(l));
+  sort_lines_desc(above);
+  sort_lines_desc(below);
+  std::vector<TextLine> out = std::move(above);
+  // A right-to-left page reads its columns from the right.
+  auto append_columns = [&](std::vector<std::vector<TextLine>>& per_column) {
+    for (std::size_t k = 0; k < n; ++k) {
+      auto& v = per_column[rtl_page ? n - 1 - k : k];
+      for (auto& l : v) out.push_back(std::move(l));
+    }
+  };
+  append_columns(bodies);
+  append_columns(remainders);
+  for (auto& l : below) out.push_back(std::move(l));
+  return out;
+}
+
 std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                       bool force, bool rtl_page) {
   const std::size_t n = col_lines.size();
+  if (n != 2) return newspaper_order_by_height(std::move(col_lines), std::move(spanning), force, rtl_page);
   // The body of each column (its longest run of lines without a wide gap)
   // finds the top of the columns; lines of a column above every body join
   // the band above the columns, all others are read with their column, top
