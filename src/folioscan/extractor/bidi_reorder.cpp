@@ -61,38 +61,12 @@ char32_t probe_char(const std::vector<CharEntry>& entries, std::size_t i) {
 }
 
 // The final order of positions after reversing every run at level k or above, from the
-// highest level down to 1, each run cut into clusters that keep their inner order.
+// highest level down to 1.
 std::vector<std::size_t> display_order(const std::vector<char32_t>& chars, const std::vector<std::uint8_t>& levels) {
   std::vector<std::size_t> order(chars.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const std::uint8_t highest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
-  std::vector<std::size_t> reversed;
-  for (unsigned k = highest; k >= 1; --k) {
-    for (std::size_t start = 0; start < order.size();) {
-      if (levels[order[start]] < k) {
-        ++start;
-        continue;
-      }
-      std::size_t end = start;
-      while (end < order.size() && levels[order[end]] >= k) ++end;
-      // Cluster starts, then the clusters written last to first.
-      std::vector<std::size_t> starts;
-      for (std::size_t j = start; j < end; ++j) {
-        const char32_t c = chars[order[j]];
-        const bool joins = j > start && (chars::is_combining(c) || c == kGlyphBoundary || chars[order[j - 1]] == kGlyphBoundary);
-        if (!joins) starts.push_back(j);
-      }
-      reversed.clear();
-      std::size_t cluster_end = end;
-      for (auto s = starts.rbegin(); s != starts.rend(); ++s) {
-        reversed.insert(reversed.end(), order.begin() + static_cast<std::ptrdiff_t>(*s),
-                        order.begin() + static_cast<std::ptrdiff_t>(cluster_end));
-        cluster_end = *s;
-      }
-      std::copy(reversed.begin(), reversed.end(), order.begin() + static_cast<std::ptrdiff_t>(start));
-      start = end;
-    }
-  }
+  for (unsigned k = highest; k >= 1; --k) reverse_runs_at_level(order, chars, levels, k);
   return order;
 }
 
@@ -108,6 +82,47 @@ char32_t mirrored(char32_t c, std::uint8_t level) {
 }
 
 }  // namespace
+
+void reverse_run_by_clusters(std::vector<std::size_t>& order, std::size_t start, std::size_t end,
+                             const std::vector<char32_t>& chars) {
+  // Cluster starts, then the clusters written last to first.
+  std::vector<std::size_t> starts;
+  for (std::size_t j = start; j < end; ++j) {
+    const char32_t c = chars[order[j]];
+    const bool joins =
+        j > start && (chars::is_combining(c) || c == kGlyphBoundary || chars[order[j - 1]] == kGlyphBoundary);
+    if (!joins) starts.push_back(j);
+  }
+  std::vector<std::size_t> reversed;
+  reversed.reserve(end - start);
+  std::size_t cluster_end = end;
+  for (auto s = starts.rbegin(); s != starts.rend(); ++s) {
+    reversed.insert(reversed.end(), order.begin() + static_cast<std::ptrdiff_t>(*s),
+                    order.begin() + static_cast<std::ptrdiff_t>(cluster_end));
+    cluster_end = *s;
+  }
+  std::copy(reversed.begin(), reversed.end(), order.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+void reverse_runs_at_level(std::vector<std::size_t>& order, const std::vector<char32_t>& chars,
+                           const std::vector<std::uint8_t>& levels, unsigned k) {
+  for (std::size_t start = 0; start < order.size();) {
+    if (levels[order[start]] < k) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < order.size() && levels[order[end]] >= k) ++end;
+    reverse_run_by_clusters(order, start, end, chars);
+    start = end;
+  }
+}
+
+void undo_display_reordering(std::vector<std::size_t>& order, const std::vector<char32_t>& chars,
+                             const std::vector<std::uint8_t>& levels) {
+  const std::uint8_t highest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+  for (unsigned k = 1; k <= highest; ++k) reverse_runs_at_level(order, chars, levels, k);
+}
 
 std::vector<std::uint8_t> resolve_levels(const std::vector<CharEntry>& entries, bool rtl, std::size_t n) {
   const std::uint8_t paragraph = rtl ? 1 : 0;

@@ -22,6 +22,18 @@ namespace folioscan::extractor::bidi {
 // Positions no entry reports keep the paragraph level.
 std::vector<std::uint8_t> resolve_levels(const std::vector<CharEntry>& entries, bool rtl_paragraph, std::size_t n);
 
+// Reverses order[start, end) by clusters: a combining mark stays behind its
+// base, characters joined by U+FFFE keep their order. `chars` is indexed by
+// the positions the order holds.
+void reverse_run_by_clusters(std::vector<std::size_t>& order, std::size_t start, std::size_t end,
+                             const std::vector<char32_t>& chars);
+// Reverses by clusters every maximal run of order entries at level k or above.
+void reverse_runs_at_level(std::vector<std::size_t>& order, const std::vector<char32_t>& chars,
+                           const std::vector<std::uint8_t>& levels, unsigned k);
+// The inverse of the display reordering: the runs reversed from level 1 up.
+void undo_display_reordering(std::vector<std::size_t>& order, const std::vector<char32_t>& chars,
+                             const std::vector<std::uint8_t>& levels);
+
 // The characters reordered by their levels, clusters kept whole, characters that end at
 // an odd level mirrored. U+FFFE is carried through.
 std::vector<char32_t> reorder_by_levels(const std::vector<char32_t>& chars, bool rtl_paragraph);

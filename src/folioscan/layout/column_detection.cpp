@@ -19,6 +19,7 @@
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/steady_gutter.h"
 #include "folioscan/layout/valley_sides.h"
 
 namespace folioscan::extractor::layout {
@@ -128,6 +129,45 @@ std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_w
   return out;
 }
 
+// For each valley (ascending and disjoint, as the scan finds them) the
+// number of items running across it from left of its start to right of its
+// end. The valleys an item crosses are a contiguous range, so one pass with
+// two binary searches per item counts them all.
+std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
+                                                float bin_width) {
+  const std::size_t n = valleys.size();
+  std::vector<float> lo(n), hi(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    lo[k] = static_cast<float>(valleys[k].start) * bin_width + left;
+    hi[k] = static_cast<float>(valleys[k].end) * bin_width + left;
+  }
+  const bool sorted = std::is_sorted(lo.begin(), lo.end()) && std::is_sorted(hi.begin(), hi.end());
+  std::vector<std::int64_t> diff(n + 1, 0);
+  for (const TextItem* it : items) {
+    const float x = it->x, r = item_right(*it);
+    if (!(r > x)) continue;
+    if (!sorted) {
+      for (std::size_t k = 0; k < n; ++k)
+        if (x < lo[k] && r > hi[k]) ++diff[k], --diff[k + 1];
+      continue;
+    }
+    // First valley starting right of x, last ending left of r.
+    const auto a = static_cast<std::size_t>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin());
+    const auto b = static_cast<std::size_t>(std::lower_bound(hi.begin(), hi.end(), r) - hi.begin());
+    if (a < b) {
+      ++diff[a];
+      --diff[b];
+    }
+  }
+  std::vector<std::size_t> out(n);
+  std::int64_t run = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    run += diff[k];
+    out[k] = static_cast<std::size_t>(run);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut) {
@@ -172,6 +212,7 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
     if (r.size() >= 2) return r;
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
+    if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
     return single;
   }
   const auto rel = find_relative_valleys(hist, bins, bin_width, span, kEdgeMarginShare * span);
@@ -187,6 +228,7 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
   }
   if (!no_xy_cut)
     if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
+  if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
   return single;
 }
 
@@ -199,6 +241,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     Valley v;
     std::size_t lower = 0;
   };
+  const auto crossings = items_crossing_valleys(valleys, items, left, bin_width);
   std::vector<Accepted> accepted;
   for (const Valley& v : valleys) {
     const float c = ((static_cast<float>(v.end) * bin_width + left) + (static_cast<float>(v.start) * bin_width + left)) * 0.5f;
@@ -212,6 +255,15 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     }
     if (static_cast<double>(smaller.markers) / static_cast<double>(smaller.count) >= kListMarkerShare) {
       layout_log::layout().debug("  valley rejected: list-marker column");
+      continue;
+    }
+    // Lines that run across the valley in one item say it is no gutter:
+    // the histogram leaves wide items out, so on a page of justified lines
+    // set as whole items the fragments split at sentence spaces can leave
+    // a low stretch where every row is printed.
+    const std::size_t crossing = crossings[static_cast<std::size_t>(&v - valleys.data())];
+    if (crossing >= smaller.count) {
+      layout_log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
       continue;
     }
     if (extent.narrow_height > 0) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,6 +27,13 @@ constexpr float kClusterYGap = 5.0f;
 constexpr float kSpanningWidthShare = 1.3f;
 constexpr float kSideBySideGap = 5.0f;
 constexpr float kGutterSlack = 15.0f;
+// Two column lines side by side leave (nearly) the whole white between the
+// columns; the column edges are sought this far from the gutter and need
+// this many lines starting or ending there.
+constexpr float kGutterWidthShare = 0.8f;
+constexpr float kEdgeReach = 30.0f;
+constexpr std::size_t kMinEdgeLines = 3;
+constexpr float kEdgeMatch = 1.5f;
 constexpr float kColumnOverlapShare = 0.1f;
 constexpr float kColumnOverlapPoints = 20.0f;
 // Newspaper evidence from line counts.
@@ -47,11 +56,49 @@ constexpr float kBalancedShare = 0.7f;
 constexpr float kRowMatchGap = 5.0f;
 constexpr float kMatchedShare = 0.5f;
 
+// The most common whole-point value among those in (lo, hi), when at least
+// kMinEdgeLines share it: where the lines of a column start or end.
+std::optional<float> common_edge(const std::vector<float>& values, float lo, float hi) {
+  std::map<long, std::size_t> counts;
+  for (float v : values)
+    if (v > lo && v < hi) ++counts[std::lround(v)];
+  std::optional<float> edge;
+  std::size_t best = kMinEdgeLines - 1;
+  for (const auto& [x, count] : counts)
+    if (count > best) {
+      best = count;
+      edge = static_cast<float>(x);
+    }
+  return edge;
+}
+
+// Where the right column's lines start at gutter g and the width of the
+// white between the columns (from where the left column's lines end); each
+// none when its edges are unclear (ragged lines).
+struct GutterEdges {
+  std::optional<float> right_start, width;
+};
+
+GutterEdges measured_gutter(const std::vector<TextItem>& items, float g) {
+  std::vector<float> starts, ends;
+  for (const auto& it : items) {
+    starts.push_back(it.x);
+    ends.push_back(item_right(it));
+  }
+  GutterEdges e;
+  e.right_start = common_edge(starts, g - kGutterSlack, g + kEdgeReach);
+  const auto left_end = common_edge(ends, g - kEdgeReach, g + kGutterSlack);
+  if (left_end && e.right_start && *e.right_start > *left_end) e.width = *e.right_start - *left_end;
+  return e;
+}
+
 std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::vector<ColumnSpan>& columns) {
   std::vector<bool> mask(items.size(), false);
   if (items.size() < kMinItemsToMask) return mask;
   float widest = 0;
   for (const auto& c : columns) widest = std::max(widest, c.second - c.first);
+  std::vector<GutterEdges> gutters;
+  for (std::size_t g = 0; g + 1 < columns.size(); ++g) gutters.push_back(measured_gutter(items, columns[g].second));
   std::vector<std::pair<float, std::size_t>> by_y;
   by_y.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) by_y.emplace_back(items[i].y, i);
@@ -72,7 +119,13 @@ std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::v
         if (!(next - end >= kSideBySideGap)) continue;
         for (std::size_t g = 0; g + 1 < columns.size(); ++g) {
           const float gx = columns[g].second;
-          if (gx > end - kGutterSlack && gx < next + kGutterSlack) {
+          // A word space near the gutter of a line across the columns (an
+          // abstract) is narrower than the white between the columns and
+          // rarely ends where the right column's lines start.
+          const GutterEdges& e = gutters[g];
+          const bool at_edge = e.right_start && std::fabs(next - *e.right_start) <= kEdgeMatch;
+          const bool wide = !e.width || next - end >= kGutterWidthShare * *e.width || at_edge;
+          if (gx > end - kGutterSlack && gx < next + kGutterSlack && wide) {
             spanning = false;
             break;
           }
@@ -138,7 +191,44 @@ void sort_lines_desc(std::vector<TextLine>& lines) {
   common::stable_sort(lines, [](const TextLine& a, const TextLine& b) { return common::total_greater(a.y, b.y); });
 }
 
-std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
+float body_top(const std::vector<TextLine>& body) {
+  float t = -std::numeric_limits<float>::infinity();
+  for (const auto& l : body) t = std::fmax(t, l.y);
+  return t;
+}
+
+// The band above the columns, top first. Spanning lines are read by height;
+// between two of them, the lines of the columns (an abstract beside a
+// figure, the head of a column) are read column by column, so that two
+// columns side by side do not interleave.
+struct AboveLine {
+  TextLine line;
+  std::ptrdiff_t column;  // -1 for a spanning line
+};
+
+std::vector<TextLine> read_above_band(std::vector<AboveLine> above, std::size_t n, bool rtl_page) {
+  common::stable_sort(above, [](const AboveLine& a, const AboveLine& b) { return common::total_greater(a.line.y, b.line.y); });
+  auto reading_rank = [&](std::ptrdiff_t c) {
+    return rtl_page ? static_cast<std::ptrdiff_t>(n) - 1 - c : c;
+  };
+  std::vector<TextLine> out;
+  std::size_t a = 0;
+  while (a < above.size()) {
+    std::size_t b = a + 1;
+    if (above[a].column >= 0)
+      while (b < above.size() && above[b].column >= 0) ++b;
+    std::stable_sort(above.begin() + static_cast<std::ptrdiff_t>(a), above.begin() + static_cast<std::ptrdiff_t>(b),
+                     [&](const AboveLine& x, const AboveLine& y) { return reading_rank(x.column) < reading_rank(y.column); });
+    for (std::size_t k = a; k < b; ++k) out.push_back(std::move(above[k].line));
+    a = b;
+  }
+  return out;
+}
+
+// Three or more columns (often a table taken for columns): the runs cut off
+// in a column follow every body, and the lines above the lowest column top
+// are read by height.
+std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                       bool force, bool rtl_page) {
   const std::size_t n = col_lines.size();
   std::vector<std::vector<TextLine>> bodies(n), rests(n), remainders(n);
@@ -166,6 +256,45 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
   };
   append_columns(bodies);
   append_columns(remainders);
+  for (auto& l : below) out.push_back(std::move(l));
+  return out;
+}
+
+std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
+                                      bool force, bool rtl_page) {
+  const std::size_t n = col_lines.size();
+  if (n != 2) return newspaper_order_by_height(std::move(col_lines), std::move(spanning), force, rtl_page);
+  // The body of each column (its longest run of lines without a wide gap)
+  // finds the top of the columns; lines of a column above every body join
+  // the band above the columns, all others are read with their column, top
+  // to bottom: text above or below a table or figure inside a column
+  // belongs to that column.
+  float top = std::numeric_limits<float>::infinity(), highest = -std::numeric_limits<float>::infinity();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::vector<TextLine> body, rest;
+    split_body(col_lines[c], force, body, rest);
+    if (body.empty()) continue;
+    top = std::min(top, body_top(body));
+    highest = std::max(highest, body_top(body));
+  }
+  if (!std::isfinite(highest)) highest = top;
+  std::vector<AboveLine> above;
+  std::vector<TextLine> below;
+  for (auto& l : spanning) {
+    if (l.y > top + kAboveSlack) above.push_back({std::move(l), -1});
+    else below.push_back(std::move(l));
+  }
+  std::vector<std::vector<TextLine>> columns(n);
+  for (std::size_t c = 0; c < n; ++c)
+    for (auto& l : col_lines[c]) {
+      if (!force && l.y > highest + kAboveSlack) above.push_back({std::move(l), static_cast<std::ptrdiff_t>(c)});
+      else columns[c].push_back(std::move(l));
+    }
+  sort_lines_desc(below);
+  std::vector<TextLine> out = read_above_band(std::move(above), n, rtl_page);
+  // A right-to-left page reads its columns from the right.
+  for (std::size_t k = 0; k < n; ++k)
+    for (auto& l : columns[rtl_page ? n - 1 - k : k]) out.push_back(std::move(l));
   for (auto& l : below) out.push_back(std::move(l));
   return out;
 }

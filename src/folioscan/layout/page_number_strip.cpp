@@ -1,5 +1,7 @@
 // Page-number stripping: the furniture flags of the analysis turned into one
 // flag per item, and the flagged items removed in place.
+#include <algorithm>
+
 #include "folioscan/extractor/layout_routines.h"
 #include "folioscan/layout/margin_words.h"
 #include "folioscan/layout/page_number_passes.h"
@@ -33,9 +35,12 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint
 
 std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std::vector<bool>& flags,
                                          std::set<std::uint32_t>& pages) {
+  // The walk ends with the shorter list: items past a short mask have no
+  // verdict and are released with the flagged ones.
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i < flags.size() && flags[i]) {
+  const std::size_t n = std::min(items.size(), flags.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (flags[i]) {
       pages.insert(items[i].page);
       continue;
     }

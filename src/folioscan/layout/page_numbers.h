@@ -56,7 +56,8 @@ std::optional<std::size_t> find_adjacent_page_partner(const SideOffsetTable& tab
                                                       std::int64_t offset);
 
 // The unflagged items in input order, in the input list's storage; the pages
-// of the flagged ones go into `pages`.
+// of the flagged ones go into `pages`. Items past the end of a short flag
+// list are released too.
 std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std::vector<bool>& flags,
                                          std::set<std::uint32_t>& pages);
 

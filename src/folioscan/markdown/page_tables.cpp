@@ -18,6 +18,7 @@ bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable tab
   block.chart_split = chart_split;
   block.y = table.rows.empty() ? 0.0f : table.rows.front();
   block.x = table.columns.empty() ? 0.0f : table.columns.front();
+  if (!table.columns.empty()) block.x_end = table.columns.back();
   tables.blocks[page].push_back(std::move(block));
   return true;
 }

@@ -14,12 +14,14 @@
 namespace folioscan::markdown {
 
 // One table or image placeholder. For a table y and x are its first row and
-// first column positions; for an image, the image item's.
+// first column positions and x_end its last column position; for an image,
+// the image item's position and right edge.
 struct PlacedBlock {
   std::string markdown;
   std::optional<ChartSplit> chart_split;
   float y = 0;
   float x = 0;
+  std::optional<float> x_end;
 };
 
 // Blocks by page, each page's list in the order the driver recorded them.

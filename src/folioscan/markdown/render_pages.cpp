@@ -193,6 +193,7 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     if (auto s = chart_splits.find(it.page); s != chart_splits.end()) b.chart_split = s->second;
     b.y = it.y;
     b.x = it.x;
+    b.x_end = it.x + it.width;
     image_blocks[it.page].push_back(std::move(b));
   }
 

@@ -187,5 +187,57 @@ TEST(ColumnFallbacks, CappedRightEdge) {
   EXPECT_EQ(capped_right_edge({}, 200), -std::numeric_limits<float>::infinity());
 }
 
+
+namespace steady {
+
+// One justified row of words from x0 to x1: words of 3 to 9 characters,
+// the spaces stretched so that the last word ends at x1.
+void justified_row(std::vector<TextItem>& out, float x0, float x1, float y, unsigned& seed) {
+  std::vector<std::size_t> lengths;
+  float used = 0;
+  for (;;) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t n = 3 + (seed >> 16) % 7;
+    const float w = testing::kCharWidth * static_cast<float>(n);
+    if (used + w + 3.0f * static_cast<float>(lengths.size()) > x1 - x0) break;
+    lengths.push_back(n);
+    used += w;
+  }
+  const float space = lengths.size() > 1 ? (x1 - x0 - used) / static_cast<float>(lengths.size() - 1) : 0;
+  float x = x0;
+  for (std::size_t n : lengths) {
+    out.push_back(word(std::string(n, 'a'), x, y));
+    x += testing::kCharWidth * static_cast<float>(n) + space;
+  }
+}
+
+}  // namespace steady
+
+TEST(DetectColumns, SteadyNarrowGutterUnderASpanningAbstract) {
+  // Ten rows of abstract across 72..482, then forty rows of two justified
+  // columns with a 10-point gutter: the abstract fills the histogram's
+  // valley, and the gutter is too narrow for the XY-cut.
+  unsigned seed = 1;
+  std::vector<TextItem> items;
+  for (int r = 0; r < 10; ++r) steady::justified_row(items, 72, 482, 740.0f - 12.0f * static_cast<float>(r), seed);
+  for (int r = 0; r < 40; ++r) {
+    const float y = 600.0f - 12.0f * static_cast<float>(r);
+    steady::justified_row(items, 72, 272, y, seed);
+    steady::justified_row(items, 282, 482, y, seed);
+  }
+  for (bool no_xy_cut : {false, true}) {
+    const auto cols = detect_columns(items, 1, no_xy_cut);
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_NEAR(cols[0].second, 277.0f, 1.0f);
+  }
+}
+
+TEST(DetectColumns, JustifiedOneColumnProseStaysWhole) {
+  unsigned seed = 7;
+  std::vector<TextItem> items;
+  for (int r = 0; r < 50; ++r) steady::justified_row(items, 72, 482, 740.0f - 12.0f * static_cast<float>(r), seed);
+  EXPECT_EQ(detect_columns(items, 1, false).size(), 1u);
+}
+
 }  // namespace
 }  // namespace folioscan::extractor::layout

@@ -154,17 +154,50 @@ TEST(MultiColumn, TabularMergeComparesWithTheRowsFirstLine) {
   EXPECT_EQ(line_texts(lines), (std::vector<std::string>{"a|b", "c"}));
 }
 
-TEST(MultiColumn, NewspaperRemaindersAndTitle) {
+TEST(MultiColumn, NewspaperRunsCutOffInAColumnStayInIt) {
   std::vector<TextItem> items = {word("Title of the page", 200, 760)};
   add_column(items, 72, 700, 20, 12, "L");
   add_column(items, 312, 700, 20, 12, "R");
-  // A short run cut off below the left column's main run.
+  // A short run cut off below the left column's main run (text under a
+  // table in the column) is read with the left column.
   add_column(items, 72, 300, 2, 12, "N");
   const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
   ASSERT_EQ(texts.size(), 43u);
   EXPECT_EQ(texts.front(), "Title of the page");
-  EXPECT_EQ(texts[21].substr(0, 2), "R0");
-  EXPECT_EQ(texts[41].substr(0, 2), "N0") << "the remainder follows every body";
+  EXPECT_EQ(texts[21].substr(0, 2), "N0");
+  EXPECT_EQ(texts[23].substr(0, 2), "R0");
+}
+
+TEST(MultiColumn, NewspaperHeadOfAColumnPrecedesItsBody) {
+  // The right column starts with four lines above a figure, its main run
+  // below it: the head is read after the left column, before the right body.
+  std::vector<TextItem> items;
+  add_column(items, 72, 700, 30, 12, "L");
+  add_column(items, 312, 700, 4, 12, "H");
+  add_column(items, 312, 560, 18, 12, "R");
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 52u);
+  EXPECT_EQ(texts[0].substr(0, 2), "L0");
+  EXPECT_EQ(texts[30].substr(0, 2), "H0");
+  EXPECT_EQ(texts[34].substr(0, 2), "R0");
+}
+
+TEST(MultiColumn, BandAboveTheColumnsIsReadColumnByColumn) {
+  // Under a title, an abstract in the left column beside a caption in the
+  // right one, then the two bodies: the band reads the abstract whole, then
+  // the caption, and is not interleaved line by line.
+  std::vector<TextItem> items = {word("Title of the page across both columns", 150, 780)};
+  add_column(items, 72, 750, 6, 12, "A");
+  add_column(items, 312, 744, 3, 12, "C");
+  add_column(items, 72, 600, 25, 12, "L");
+  add_column(items, 312, 600, 25, 12, "R");
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 60u);
+  EXPECT_EQ(texts[0].substr(0, 5), "Title");
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(texts[1 + i].substr(0, 1), "A") << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(texts[7 + i].substr(0, 1), "C") << i;
+  EXPECT_EQ(texts[10].substr(0, 2), "L0");
+  EXPECT_EQ(texts[35].substr(0, 2), "R0");
 }
 
 TEST(MultiColumn, RightToLeftNewspaperReadsTheRightColumnFirst) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct BlockEntry {
   std::size_t index = 0;  // position in its page's list of that kind
   BlockKind kind = BlockKind::Table;
   const PlacedBlock* block = nullptr;
+  // On a page of columns, the index (in the document's lines) of the line
+  // the block goes before; the y test decides where this is unset.
+  std::optional<std::size_t> before_line;
 };
 
 using BlockLists = std::map<std::uint32_t, std::vector<BlockEntry>>;
@@ -42,10 +46,26 @@ struct EmittedBlocks {
 // tables before images in list order.
 bool compare_blocks_by_position(const BlockEntry& a, const BlockEntry& b);
 std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks& tables, const PageBlocks& images);
+// The same, with each block outside a chart split anchored in its column
+// when the page's lines run in columns.
+std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks& tables, const PageBlocks& images,
+                                           const std::vector<extractor::layout::TextLine>& lines);
 // The pages with blocks of either kind, ascending.
 std::vector<std::uint32_t> block_pages(const PageBlocks& tables, const PageBlocks& images);
 
 bool block_goes_before(const PlacedBlock& block, const extractor::layout::TextLine& line);
+// The entry's anchor when it has one, else the block's own test; `index` is
+// the line's index in the document's lines.
+bool block_goes_before(const BlockEntry& entry, const extractor::layout::TextLine& line, std::size_t index);
+
+// A block's place on a page read column by column: before the first line
+// of its own column (or across the columns) that it stands above, or before
+// the first line of a later column once its own column has been read; none
+// when no line claims it. Ignores pages of fewer than two columns.
+std::optional<std::size_t> anchor_in_columns(const PlacedBlock& block,
+                                             const std::vector<extractor::layout::ColumnSpan>& columns,
+                                             const std::vector<extractor::layout::TextLine>& lines,
+                                             std::size_t first, std::size_t last);
 
 // Writes the page's blocks not yet written, closing an open paragraph first.
 void emit_page_blocks(std::uint32_t page, const BlockLists& lists, EmittedBlocks& emitted, std::string& out,

@@ -111,7 +111,7 @@ class Writer {
     if (!paragraph_open_) bold_run_flag_ = false;
   }
   void change_page(std::uint32_t page);
-  void blocks_before(const TextLine& l);
+  void blocks_before(const TextLine& l, std::size_t index);
   // List items, tagged or by their text, and lines continuing them; false
   // when the line is none of these.
   bool list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
@@ -162,13 +162,13 @@ void Writer::change_page(std::uint32_t page) {
   prev_x_ = 0;
 }
 
-void Writer::blocks_before(const TextLine& l) {
+void Writer::blocks_before(const TextLine& l, std::size_t index) {
   const auto it = lists_.find(page_);
   if (it == lists_.end()) return;
   // Every entry is tested: a later block may stand above this line while an
   // earlier one waits further down.
   for (const auto& e : it->second) {
-    if (emitted_.contains(page_, e) || !block_goes_before(*e.block, l)) continue;
+    if (emitted_.contains(page_, e) || !block_goes_before(e, l, index)) continue;
     flush_code();
     close_paragraph();
     out_ += '\n';
@@ -181,7 +181,7 @@ void Writer::blocks_before(const TextLine& l) {
 
 void Writer::line(const TextLine& l, std::size_t i) {
   if (l.page != page_) change_page(l.page);
-  blocks_before(l);
+  blocks_before(l, i);
 
   const float x = line_left(l);
   const float dy = prev_y_ - l.y;
@@ -394,7 +394,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;
-  for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks));
+  for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rect_framing.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::tables::detect_lines {
@@ -17,7 +18,6 @@ constexpr std::size_t kMinGridRows = 3;
 constexpr float kBucket = 6.0f;
 constexpr float kMinGridHeight = 60.0f;
 constexpr float kMinGridSpan = 120.0f;
-constexpr float kFramePad = 20.0f;
 constexpr float kNestedShare = 0.8f;
 constexpr float kSameRegion = 6.0f;
 
@@ -80,33 +80,6 @@ void add_range_boxes(const std::vector<float>& xs, float bottom, float top, cons
       boxes.push_back({xs[range.first], bottom, xs[range.second - 1], top});
 }
 
-// The smallest page rectangle that holds `c` and overlaps no other kept box
-// beyond it; none when no rectangle frames it.
-std::optional<Box> framing_rect(const Box& c, const std::vector<Box>& kept, const std::vector<PageRect>& rects,
-                                std::uint32_t page) {
-  std::optional<Box> best;
-  float best_area = 0;
-  for (const auto& r : rects) {
-    if (r.page != page) continue;
-    const Box rb{std::fmin(r.x, r.x + r.width), std::fmin(r.y, r.y + r.height), std::fmax(r.x, r.x + r.width),
-                 std::fmax(r.y, r.y + r.height)};
-    const bool holds = rb[0] <= c[0] + kAcross && rb[1] <= c[1] + kAcross && rb[2] >= c[2] - kAcross &&
-                       rb[3] >= c[3] - kAcross;
-    if (!holds) continue;
-    // A rectangle around several grids frames the page, not this grid.
-    const bool holds_other = std::any_of(kept.begin(), kept.end(), [&](const Box& o) {
-      return &o != &c && rb[0] <= o[0] && rb[1] <= o[1] && rb[2] >= o[2] && rb[3] >= o[3];
-    });
-    if (holds_other) continue;
-    const float a = area(rb);
-    if (!best || a < best_area) {
-      best = rb;
-      best_area = a;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 std::vector<Box> table_regions_from_rule_grids(const std::vector<PageLine>& segments,
@@ -154,11 +127,7 @@ std::vector<Box> table_regions_from_rule_grids(const std::vector<PageLine>& segm
           return overlap_area(b, k) >= kNestedShare * std::fmin(area(b), area(k));
         }))
       kept.push_back(b);
-  std::vector<Box> regions;
-  for (const auto& c : kept) {
-    if (auto r = framing_rect(c, kept, rects, page)) regions.push_back(*r);
-    else regions.push_back({c[0] - kFramePad, c[1] - kFramePad, c[2] + kFramePad, c[3] + kFramePad});
-  }
+  std::vector<Box> regions = snap_boxes_to_enclosing_rects(std::move(kept), rects, page);
   std::stable_sort(regions.begin(), regions.end(), [](const Box& a, const Box& b) {
     if (total_key(a[0]) != total_key(b[0])) return total_less(a[0], b[0]);
     return total_less(a[1], b[1]);

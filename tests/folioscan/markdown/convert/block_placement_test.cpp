@@ -41,7 +41,7 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& tex
 }
 
 PlacedBlock block(std::string md, float y, float x = 72, std::optional<markdown::ChartSplit> split = {}) {
-  return PlacedBlock{std::move(md), split, y, x};
+  return PlacedBlock{std::move(md), split, y, x, std::nullopt};
 }
 
 std::vector<TextLine> four_lines() {
@@ -59,6 +59,25 @@ TEST(BlockPlacement, BlocksStandBeforeTheFirstLineBelowThem) {
     expect_in_order(render(four_lines(), tables, images),
                     {"eight hundred", "T700", "six hundred", "I500", "four hundred", "T300", "two hundred"});
   }
+}
+
+TEST(BlockPlacement, ATableStaysInItsColumn) {
+  // Two columns of 24 lines; a table at the foot of the left column (below
+  // every left line) is written after the left column, not inside the
+  // right column where the y test alone would put it. A table in the right
+  // column goes before the first right line below it.
+  std::vector<TextLine> lines;
+  for (int i = 0; i < 24; ++i)
+    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "left line " + std::to_string(i) + " of the page text", {}, 72));
+  for (int i = 0; i < 24; ++i)
+    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "right line " + std::to_string(i) + " of the page text", {}, 320));
+  PageBlocks tables;
+  PlacedBlock left = block("|TL|\n|---|", 300);
+  left.x = 80;
+  PlacedBlock right = block("|TR|\n|---|", 550);
+  right.x = 330;
+  tables[1] = {left, right};
+  expect_in_order(render(lines, tables, {}), {"left line 23", "TL", "right line 0", "right line 12", "TR", "right line 13"});
 }
 
 TEST(BlockPlacement, ChartSplitPageWritesTheLeftColumnFirst) {

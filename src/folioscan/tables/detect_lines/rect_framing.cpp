@@ -1,0 +1,108 @@
+#include "folioscan/tables/detect_lines/rect_framing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+// Edge slack of the holding tests.
+constexpr float kHoldSlack = 6.0f;
+// A rectangle holding more grids than this is a page or section frame.
+constexpr std::size_t kMaxFramedBoxes = 4;
+// The grids must fill a quarter of the rectangle's height and half its width.
+constexpr float kHeightFillTimes = 4.0f, kWidthFillTimes = 2.0f;
+// A rectangle starting this close to the page origin is the page background.
+constexpr float kOriginReach = 5.0f;
+
+Box normalised(const PageRect& r) {
+  const float x0 = r.width < 0 ? r.x + r.width : r.x;
+  const float y0 = r.height < 0 ? r.y + r.height : r.y;
+  return {x0, y0, x0 + std::fabs(r.width), y0 + std::fabs(r.height)};
+}
+
+float min_or(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::fmin(a, b); }
+float max_or(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::fmax(a, b); }
+
+// A NaN size of b takes c's.
+float half_smaller(float b_size, float c_size) {
+  if (std::isnan(b_size)) b_size = c_size;
+  return 0.5f * std::fmin(b_size, c_size);
+}
+
+bool aligned(const Box& b, const Box& c) {
+  const float hh = half_smaller(b[3] - b[1], c[3] - c[1]);
+  const float hw = half_smaller(b[2] - b[0], c[2] - c[0]);
+  const float y_overlap = std::fmin(c[3], b[3]) - std::fmax(c[1], b[1]);
+  const float x_overlap = std::fmin(c[2], b[2]) - std::fmax(c[0], b[0]);
+  const bool same_row = std::fmax(y_overlap, 0.0f) >= hh && std::fmax(-x_overlap, 0.0f) <= hw;
+  const bool same_column = std::fmax(-y_overlap, 0.0f) <= hh && std::fmax(x_overlap, 0.0f) >= hw;
+  return same_row || same_column;
+}
+
+// A box no rectangle frames is taken with this margin around it.
+constexpr float kUnframedPad = 20.0f;
+
+}  // namespace
+
+bool box_within_rect(const Box& b, const Box& r) {
+  return r[0] <= b[0] + kHoldSlack && r[2] >= b[2] - kHoldSlack && r[1] <= b[1] + kHoldSlack &&
+         r[3] >= b[3] - kHoldSlack;
+}
+
+Box union_box(std::vector<Box> boxes, Box start) {
+  for (const Box& b : boxes) {
+    start[0] = min_or(start[0], b[0]);
+    start[1] = min_or(start[1], b[1]);
+    start[2] = max_or(start[2], b[2]);
+    start[3] = max_or(start[3], b[3]);
+  }
+  return start;
+}
+
+std::optional<FramingRect> rect_frames_box(const PageRect& rect, const std::vector<Box>& candidates, const Box& c) {
+  const Box r = normalised(rect);
+  const float w = std::fabs(rect.width), h = std::fabs(rect.height);
+  std::vector<Box> held;
+  for (const Box& b : candidates)
+    if (box_within_rect(b, r)) held.push_back(b);
+  if (held.empty() || held.size() > kMaxFramedBoxes) return std::nullopt;
+  for (const Box& b : held)
+    if (b != c && !aligned(b, c)) return std::nullopt;
+  const Box first = held.front();
+  const Box u = union_box(std::move(held), first);
+  const bool holds = r[0] <= c[0] + kHoldSlack && r[2] >= c[2] - kHoldSlack && r[1] <= c[1] + kHoldSlack &&
+                     r[3] >= c[3] - kHoldSlack;
+  if (!holds || !((u[3] - u[1]) * kHeightFillTimes >= h) || !((u[2] - u[0]) * kWidthFillTimes >= w)) return std::nullopt;
+  if (r[0] < kOriginReach && r[1] < kOriginReach) return std::nullopt;
+  return FramingRect{r, w * h};
+}
+
+std::vector<Box> snap_boxes_to_enclosing_rects(std::vector<Box> boxes, const std::vector<PageRect>& rects,
+                                               std::uint32_t page) {
+  std::vector<Box> out;
+  out.reserve(boxes.size());
+  for (const Box& c : boxes) {
+    std::optional<FramingRect> best;
+    for (const auto& r : rects) {
+      if (r.page != page) continue;
+      auto f = rect_frames_box(r, boxes, c);
+      if (f && (!best || total_less(f->area, best->area))) best = f;
+    }
+    out.push_back(best ? best->box : Box{c[0] - kUnframedPad, c[1] - kUnframedPad, c[2] + kUnframedPad, c[3] + kUnframedPad});
+  }
+  return out;
+}
+
+std::vector<RuleBox> boxes_inside(const std::vector<RuleBox>& boxes, float x, float y, float w, float h) {
+  const float left = w < 0 ? x + w : x, bottom = h < 0 ? y + h : y;
+  const float right = left + std::fabs(w), top = bottom + std::fabs(h);
+  std::vector<RuleBox> out;
+  for (const auto& b : boxes)
+    if (b.left >= left - kHoldSlack && b.right <= right + kHoldSlack && b.bottom >= bottom - kHoldSlack &&
+        b.top <= top + kHoldSlack)
+      out.push_back(b);
+  return out;
+}
+
+}  // namespace folioscan::tables::detect_lines
