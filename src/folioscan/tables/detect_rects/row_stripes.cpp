@@ -46,13 +46,13 @@ std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, 
   std::vector<float> heights;
   for (std::size_t i = 0; i + 1 < row_edges.size(); ++i) heights.push_back(row_edges[i] - row_edges[i + 1]);
   const float top = row_edges.front(), reach = top + kHeaderReach * median_of(heights);
-  const float left = column_edges.front(), right = column_edges.back();
   std::vector<std::size_t> near;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& it = items[i];
     const float ky = line_key(it);
+    // The whole page width: a line reaching past the table belongs to more than it.
     if (it.page == page && extractor::is_upright(it.rotation) && !is_empty_text(it.text) && ky > top && ky <= reach &&
-        it.x + it.width >= left && it.x <= right && !std::binary_search(taken.begin(), taken.end(), i))
+        !std::binary_search(taken.begin(), taken.end(), i))
       near.push_back(i);
   }
   if (near.empty()) return std::nullopt;
