@@ -21,4 +21,8 @@ const std::vector<std::string>& generated_documents();
 // operands before each operator; not among the documents above.
 const std::string& operand_pile_document();
 
+// A PDF of the objects numbered from 1 in order, with their cross-reference
+// table; object 1 is the catalog.
+std::string pdf_file(const std::vector<std::string>& objs);
+
 }  // namespace folioscan::bench

@@ -2,6 +2,11 @@
 // through the detectors of each set, in process, as whole pages.
 //
 //   folioscan_icdar_eval [DIR]   (default: icdar2013-eu of FOLIOSCAN_CORPUS, else of the shared corpus)
+//   folioscan_icdar_eval --convert FOLIOSCAN [DIR]
+//
+// With --convert, each document goes through `FOLIOSCAN convert` instead and
+// the pipe tables of its Markdown are scored for structure only (Markdown
+// keeps no coordinates to match regions by).
 //
 // Regions: a found table's box is the box of the items it took; it matches a
 // ground-truth region of its page at IoU >= 0.5. Recall counts matched
@@ -311,9 +316,130 @@ std::vector<PageInput> extract_pages(const fs::path& pdf) {
 
 double ratio(std::size_t a, std::size_t b) { return b ? double(a) / double(b) : 0.0; }
 
+// ---- scoring the Markdown of `folioscan convert` ----
+
+std::string run_convert(const std::string& bin, const fs::path& pdf) {
+  std::string quoted = "'";
+  for (char c : pdf.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  std::string out;
+  if (FILE* f = popen((bin + " convert " + quoted + " 2>/dev/null").c_str(), "r")) {
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The cells of one pipe-table line; an escaped pipe stays in its cell.
+std::vector<std::string> pipe_cells(std::string_view line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+      cell += '|';
+      ++i;
+    } else if (line[i] == '|') {
+      cells.push_back(std::move(cell));
+      cell.clear();
+    } else {
+      cell += line[i];
+    }
+  }
+  return cells;
+}
+
+// Text without HTML tags (<br>, <sup>), reduced as the ground truth is.
+std::string markdown_cell_text(std::string_view cell) {
+  std::string plain;
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '<') {
+      const std::size_t close = cell.find('>', i);
+      if (close != std::string_view::npos) {
+        plain += ' ';
+        i = close;
+        continue;
+      }
+    }
+    plain += cell[i];
+  }
+  return normalised(plain);
+}
+
+bool is_delimiter_row(const std::vector<std::string>& cells) {
+  return !cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
+    return !c.empty() && c.find_first_not_of(" :-") == std::string::npos;
+  });
+}
+
+struct MarkdownTables {
+  std::size_t tables = 0;
+  std::multiset<std::string> adjacency;
+};
+
+MarkdownTables markdown_tables(const std::string& md) {
+  MarkdownTables out;
+  CellMap cells;
+  int row = 0;
+  auto flush = [&] {
+    if (!cells.empty()) ++out.tables, add_adjacency(cells, out.adjacency);
+    cells.clear();
+    row = 0;
+  };
+  std::size_t start = 0;
+  while (start <= md.size()) {
+    std::size_t end = md.find('\n', start);
+    if (end == std::string::npos) end = md.size();
+    const std::string_view line(md.data() + start, end - start);
+    if (line.starts_with("|")) {
+      const auto row_cells = pipe_cells(line);
+      if (!is_delimiter_row(row_cells)) {
+        for (std::size_t c = 0; c < row_cells.size(); ++c)
+          cells[{row, static_cast<int>(c)}] = markdown_cell_text(row_cells[c]);
+        ++row;
+      }
+    } else {
+      flush();
+    }
+    start = end + 1;
+  }
+  flush();
+  return out;
+}
+
+int score_converted(const std::string& bin, const std::vector<fs::path>& pdfs, const fs::path& dir) {
+  std::size_t documents = 0, tables = 0, truth_total = 0, found_total = 0, correct = 0;
+  for (const auto& pdf : pdfs) {
+    const auto stem = pdf.stem().string();
+    const fs::path reg = dir / (stem + "-reg.xml"), str = dir / (stem + "-str.xml");
+    if (!fs::exists(reg) || !fs::exists(str)) continue;
+    const Truth truth = read_truth(reg, str);
+    const auto found = markdown_tables(run_convert(bin, pdf));
+    ++documents;
+    tables += found.tables;
+    truth_total += truth.adjacency.size();
+    found_total += found.adjacency.size();
+    std::size_t doc_correct = 0;
+    for (auto it = found.adjacency.begin(); it != found.adjacency.end(); it = found.adjacency.upper_bound(*it))
+      doc_correct += std::min(found.adjacency.count(*it), truth.adjacency.count(*it));
+    correct += doc_correct;
+    std::printf("%-10s tables %3zu  adjacency %4zu/%-4zu found, %4zu truth\n", stem.c_str(), found.tables, doc_correct,
+                found.adjacency.size(), truth.adjacency.size());
+  }
+  const double p = ratio(correct, found_total), r = ratio(correct, truth_total);
+  std::printf("icdar2013-eu via convert: %zu documents, %zu tables\n", documents, tables);
+  std::printf("adjP %.3f adjR %.3f adjF1 %.3f\n", p, r, p + r > 0 ? 2 * p * r / (p + r) : 0.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string convert_bin;
+  if (argc > 2 && std::string_view(argv[1]) == "--convert") {
+    convert_bin = argv[2];
+    argc -= 2, argv += 2;
+  }
   const char* corpus = std::getenv("FOLIOSCAN_CORPUS");
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::path(corpus ? corpus : FOLIOSCAN_CORPUS_DIR) / "icdar2013-eu";
   std::vector<fs::path> pdfs;
@@ -325,6 +451,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "folioscan_icdar_eval: no PDFs in %s\n", dir.c_str());
     return 1;
   }
+  if (!convert_bin.empty()) return score_converted(convert_bin, pdfs, dir);
   const auto sets = detector_sets();
   std::vector<Score> scores(sets.size());
   std::size_t documents = 0;

@@ -7,6 +7,11 @@ namespace folioscan::markdown {
 
 bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
                        const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
+  if (is_prose_cell_table(table)) {
+    markdown_log::markdown().debug("page {}: {}x{} table whose cells are paragraphs; left as text", page,
+                                   table.rows.size(), table.columns.size());
+    return false;
+  }
   PlacedBlock block;
   block.markdown = detectors.render(table);
   if (block.markdown.empty()) {

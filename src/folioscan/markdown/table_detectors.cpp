@@ -1,12 +1,33 @@
 // The converter's detector set.
 #include "folioscan/markdown/table_detectors.h"
 
+#include <algorithm>
+
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/format.h"
 #include "folioscan/tables/hint_table.h"
 
 namespace folioscan::markdown {
+
+std::string markdown_table_text(const DetectedTable& table) {
+  // A tab inside a cell is white space like any other; the contents list
+  // separates title and page with one, which the Markdown writes as the
+  // converter writes every dot leader.
+  DetectedTable flat = table;
+  for (auto& row : flat.cells)
+    for (auto& cell : row) std::replace(cell.begin(), cell.end(), '\t', ' ');
+  std::string text = tables::format::table_to_markdown(flat);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\t')
+      out += kContentsLeader;
+    else
+      out += c;
+  }
+  return out;
+}
 
 const TableDetectorSet& default_table_detectors() {
   static const TableDetectorSet set = [] {
@@ -20,7 +41,7 @@ const TableDetectorSet& default_table_detectors() {
     s.column = [](const std::vector<TextItem>& items, std::uint32_t page) {
       return tables::detect_column_table(items, page);
     };
-    s.render = [](const DetectedTable& t) { return tables::format::table_to_markdown(t); };
+    s.render = [](const DetectedTable& t) { return markdown_table_text(t); };
     return s;
   }();
   return set;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folioscan/markdown/markdown_types.h"
@@ -31,6 +32,12 @@ struct TableDetectorSet {
   std::function<std::optional<DetectedTable>(const std::vector<TextItem>&, std::uint32_t)> column;
   std::function<std::string(const DetectedTable&)> render;
 };
+
+// The separator of a contents list's title and page in the Markdown, the
+// form the post-processing gives every dot leader.
+inline constexpr std::string_view kContentsLeader = " ... ";
+// A table's Markdown: the table renderer's text with no tab left in it.
+std::string markdown_table_text(const DetectedTable& table);
 
 // The converter's detectors and Markdown table renderer.
 const TableDetectorSet& default_table_detectors();

@@ -114,6 +114,17 @@ RunningEdgeKey running_edge_key(const TextItem& item) {
   return {std::string(trim_white_space(item.text)), round_to_i32(2.0f * item.x), round_to_i32(2.0f * item.y)};
 }
 
+bool is_prose_cell_table(const tables::DetectedTable& table) {
+  std::size_t nonempty = 0, prose = 0;
+  for (const auto& row : table.cells)
+    for (const auto& cell : row) {
+      const auto words = split_white_space(cell).size();
+      nonempty += words > 0;
+      prose += words >= kProseCellWords;
+    }
+  return prose > 0 && 2 * prose > nonempty;
+}
+
 bool is_numbered_marker(std::string_view t) {
   if (t.size() < 2 || t.size() > 4) return false;
   if (t.back() != '.' && t.back() != ')') return false;

@@ -36,6 +36,11 @@ RunningEdgeKey running_edge_key(const TextItem& item);
 std::int32_t round_to_i32(float v);
 
 bool is_parallel_prose_table(const tables::DetectedTable& table);
+// Cells that are paragraphs: more than half of the non-empty cells hold
+// kProseCellWords words or more. Rules drawn around running text (a page
+// frame, a box of notes) make such grids; the text is no table.
+inline constexpr std::size_t kProseCellWords = 30;
+bool is_prose_cell_table(const tables::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.
 bool is_numbered_section_heading(std::string_view text);

@@ -286,7 +286,7 @@ TEST_F(GeneratedMarkdownTest, ContentsPageGivesTitleAndPageLines) {
   std::size_t entries = 0;
   for (const auto& l : lines_of(md))
     for (const char* t : titles)
-      if (l.find(t) != std::string::npos && l.find('\t') != std::string::npos &&
+      if (l.find(t) != std::string::npos && l.find(" ... ") != std::string::npos && l.find('\t') == std::string::npos &&
           std::isdigit(static_cast<unsigned char>(l.back())))
         ++entries;
   EXPECT_EQ(entries, 5u) << md;
@@ -317,6 +317,82 @@ TEST_F(GeneratedMarkdownTest, RenderItemsRefusesLinesThatAreNoItems) {
   const auto r = run(kFolioscan + " render-items '" + (dir_ / "bad.jsonl").string() + "' 2>&1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
+}
+
+// Tables as a reader sees them: the header of a table striped from its
+// second row, figures that only look like page numbers, and a short
+// contents list whose dot leaders must not become cells.
+TEST_F(GeneratedMarkdownTest, StripedHeaderDataTableAndLeaderContents) {
+  const auto zebra = typeset("zebra", R"TEX(\documentclass{article}
+\usepackage[table]{xcolor}
+\pagestyle{empty}
+\begin{document}
+Measurements of the separator stage are listed below for each cell type.
+
+\rowcolors{2}{gray!15}{white}
+\begin{tabular}{lll}
+Cell & Separator & Cycles \\
+Alpha & Nylon & 120 \\
+Beta & Glass & 340 \\
+Gamma & Paper & 95 \\
+Delta & Film & 410 \\
+Epsilon & Mesh & 230 \\
+\end{tabular}
+
+The results follow in the next section.
+\end{document}
+)TEX");
+  ASSERT_FALSE(zebra.empty());
+  const std::string z = convert(zebra);
+  EXPECT_NE(z.find("|Cell|Separator|Cycles|\n|---|---|---|\n|Alpha|Nylon|120|"), std::string::npos) << z;
+
+  const auto data = typeset("datatable", R"TEX(\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+Table 7.4 Share of households with access, per cent
+
+\begin{tabular}{lrr}
+ & 1996 & 1993 \\
+France & 51 & 48 \\
+Germany & 53 & 49 \\
+Italy & 40 & 41 \\
+Spain & 45 & 47 \\
+Sweden & 60 & 58 \\
+UK & 56 & 50 \\
+\end{tabular}
+
+Households in the south have less access than in the north.
+\end{document}
+)TEX");
+  ASSERT_FALSE(data.empty());
+  const std::string d = convert(data);
+  EXPECT_NE(d.find("|France|51|48|"), std::string::npos) << d;
+  EXPECT_NE(d.find("|UK|56|50|"), std::string::npos) << d;
+  EXPECT_EQ(d.find('\t'), std::string::npos) << d;
+
+  const auto contents = typeset("shortcontents", R"TEX(\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+\section*{Contents}
+\noindent
+\makebox[6cm][l]{Introduction}\makebox[4cm][l]{. . . . . . . . . .}\makebox[1cm][r]{1}\\
+\makebox[6cm][l]{Scope of the work}\makebox[4cm][l]{. . . . . . . . . .}\makebox[1cm][r]{1}\\
+\makebox[6cm][l]{Methods and materials}\makebox[4cm][l]{. . . . . . . . . .}\makebox[1cm][r]{2}\\
+\makebox[6cm][l]{Results of the survey}\makebox[4cm][l]{. . . . . . . . . .}\makebox[1cm][r]{2}\\
+\makebox[6cm][l]{Discussion of findings}\makebox[4cm][l]{. . . . . . . . . .}\makebox[1cm][r]{2}\\
+
+This report describes a survey of the households of five regions and the methods used to collect
+and weigh the answers. The introduction sets out the questions, the scope of the work is given in
+the second part, and the results and their discussion follow.
+\end{document}
+)TEX");
+  ASSERT_FALSE(contents.empty());
+  const std::string c = convert(contents);
+  EXPECT_NE(c.find("Introduction ... 1\n"), std::string::npos) << c;
+  EXPECT_NE(c.find("Discussion of findings ... 2\n"), std::string::npos) << c;
+  EXPECT_EQ(c.find(". . ."), std::string::npos) << c;
+  EXPECT_EQ(c.find("|"), std::string::npos) << c;
+  EXPECT_EQ(c.find('\t'), std::string::npos) << c;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "driver_items.h"
+#include "folioscan/markdown/table_detectors.h"
 #include "folioscan/markdown/table_vetting.h"
 
 namespace folioscan::markdown {
@@ -60,6 +61,36 @@ TEST(TableVettingTest, ParallelProseAndNumberedLists) {
       {"figures", table_of({{"Year", "Sales"}, {"2019", "12"}, {"2020", "15"}, {"2021", "19"}}, 2, 4), false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_parallel_prose_table(c.table), c.rejected) << c.what;
+}
+
+TEST(TableVettingTest, GridsOfParagraphsAreNoTables) {
+  const std::string sentence = "the rule making is open to comments from the public until the closing date ";
+  std::string paragraph;
+  for (int i = 0; i < 3; ++i) paragraph += sentence;  // 45 words
+  const auto grid = [](tables::CellGrid cells) {
+    tables::DetectedTable t;
+    t.cells = std::move(cells);
+    return t;
+  };
+  // A title row over two rows of paragraphs: four of six cells are prose.
+  EXPECT_TRUE(is_prose_cell_table(grid({{"Proposed Rules", "Federal Register"}, {paragraph, paragraph},
+                                        {paragraph, paragraph}})));
+  // Codes beside long descriptions: half the cells are prose, a table.
+  EXPECT_FALSE(is_prose_cell_table(grid({{"A1", paragraph}, {"A2", paragraph}, {"A3", paragraph}})));
+  EXPECT_FALSE(is_prose_cell_table(grid({{"1", "2"}, {"3", "4"}})));
+  EXPECT_FALSE(is_prose_cell_table(grid({})));
+}
+
+TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
+  tables::DetectedTable contents;
+  contents.cells = {{"Introduction", "1"}, {"Scope of\tthe work", "4"}};
+  contents.columns = {0, 100}, contents.rows = {700, 680};
+  contents.is_contents_table = true;
+  EXPECT_EQ(markdown_table_text(contents), "Introduction ... 1\nScope of the work ... 4\n");
+  tables::DetectedTable grid = contents;
+  grid.is_contents_table = false;
+  grid.cells = {{"Country", "1996"}, {"France\t51", "48"}};
+  EXPECT_EQ(markdown_table_text(grid).find('\t'), std::string::npos);
 }
 
 TEST(TableVettingTest, NumberedSectionHeadings) {

@@ -100,10 +100,16 @@ TEST(ClusterRectsTest, OversizedBoxesJoinEachOtherAndSmallOnes) {
   EXPECT_EQ(clusters[1], (RectCluster{3}));
 }
 
-TEST(ClusterRectsTest, PagesNeedingTooManyBucketEntriesClusterNothing) {
-  // Each box reaches 63 x 63 buckets: 4,096 entries apiece.
+TEST(ClusterRectsTest, LargeOverlappingBoxesClusterOnCoarserBuckets) {
+  // Each box reaches 63 x 63 buckets of 64 points: 4,096 entries apiece, far
+  // more than the page may hold, so the grid is coarsened and they still meet.
   std::vector<RectBox> boxes(1000, RectBox{0, 0, 4000, 4000});
-  EXPECT_TRUE(cluster_rects(boxes, 3.0f, 6).empty());
+  for (int i = 0; i < 1000; ++i) boxes[i].x = static_cast<float>(i);
+  boxes.push_back({20000, 20000, 4000, 4000});  // far from the others
+  const auto clusters = cluster_rects(boxes, 3.0f, 1);
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(clusters[0].size(), 1000u);
+  EXPECT_EQ(clusters[1], (RectCluster{1000}));
   boxes.resize(10);
   EXPECT_EQ(cluster_rects(boxes, 3.0f, 6).size(), 1u);
 }
@@ -142,6 +148,35 @@ TEST(AssignItemsToGridTest, RightToLeftCellsReadFromTheRight) {
   std::vector<TextItem> items = {item("עולם", 10, 70, 20), item("שלום", 50, 70, 20)};
   const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
   EXPECT_EQ(g.cells[0][0], "שלום עולם");
+}
+
+TEST(AssignItemsToGridTest, TurnedLabelsLeaveAndUpsideDownItemsStay) {
+  const std::vector<float> cols{0, 100}, rows{90, 60, 30, 0};
+  auto upside_down = item("flipped", 20, 70);
+  upside_down.rotation = 180;
+  auto turned = item("Label", 40, 5, 8, 80);  // along all three rows
+  turned.rotation = 90;
+  const std::vector<TextItem> items = {upside_down, turned};
+  const auto g = assign_items_to_grid(items, cols, rows, 1);
+  EXPECT_EQ(g.cells, (CellGrid{{"flipped"}, {""}, {""}}));
+  EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0}));
+}
+
+TEST(HeaderLineAboveTest, AHeaderLineInTheColumnsJoinsTheTable) {
+  const std::vector<float> cols{100, 200, 300, 400}, rows{500, 480, 460, 440};
+  const std::vector<TextItem> header = {item("Cell", 110, 506, 30), item("Separator", 210, 506, 50),
+                                        item("Cycles", 310, 506, 40)};
+  auto h = header_line_above(header, 1, cols, rows, {});
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->cells, (std::vector<std::string>{"Cell", "Separator", "Cycles"}));
+  EXPECT_EQ(h->item_indices, (std::vector<std::size_t>{0, 1, 2}));
+  // A line of running text across the columns is the paragraph above.
+  EXPECT_FALSE(header_line_above({item("Measurements of the separator stage", 110, 506, 250)}, 1, cols, rows, {}));
+  // One column of three is too few; a line far above is not the header.
+  EXPECT_FALSE(header_line_above({item("Cell", 110, 506, 30)}, 1, cols, rows, {}));
+  EXPECT_FALSE(header_line_above({item("Cell", 110, 560, 30), item("Cycles", 310, 560, 40)}, 1, cols, rows, {}));
+  // Items the table already holds are not taken twice.
+  EXPECT_FALSE(header_line_above(header, 1, cols, rows, {0, 1, 2}));
 }
 
 TEST(RtlCellsTest, MostlyRightToLeftLetters) {
@@ -236,6 +271,21 @@ TEST(ChartLikeTest, BarGroupsAndTheirCounterfeits) {
   std::vector<TextItem> numbers = {item("12.5%", 0, 5, 10), item("7", 20, 5, 10), item("9", 40, 5, 10),
                                    item("11", 60, 5, 10)};
   EXPECT_TRUE(cluster_is_chart_like(numbers, bars({20, 40, 60, 80}, 20), 1));
+}
+
+TEST(ChartLikeTest, ThicknessWindowsOfManyDistinctWidths) {
+  // Bars 10.00 to 10.02 wide (every width distinct) with rising heights: all
+  // in one thickness window, judged once, still a bar group.
+  std::vector<RectBox> bars;
+  for (int i = 0; i < 40; ++i)
+    bars.push_back({20.0f * static_cast<float>(i), 0, 10.0f + 0.0005f * static_cast<float>(i), 10.0f + 5.0f * static_cast<float>(i)});
+  EXPECT_TRUE(cluster_is_chart_like({}, bars, 1));
+  // Abutting cells of one size in rows are a grid, whatever their widths.
+  std::vector<RectBox> cells;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c)
+      cells.push_back({10.0f * static_cast<float>(c), 10.0f * static_cast<float>(r), 10.0f + 0.001f * static_cast<float>(r * 6 + c), 10});
+  EXPECT_FALSE(cluster_is_chart_like({}, cells, 1));
 }
 
 TEST(ChartRegionsTest, FiveRectanglesGiveNone) {

@@ -210,8 +210,41 @@ bool is_short_list_number(std::string_view word) {
   return all_ascii_digits(word.substr(0, word.size() - 1));
 }
 
-bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, std::size_t columns) {
+// A figure: digits with the separators and signs of numbers, at least one digit.
+bool is_figure(std::string_view w) {
+  bool digit = false;
+  for (char c : w) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != ',' && c != '.' && c != '%' && c != '-' && c != '+')
+      return false;
+  }
+  return digit;
+}
+
+// Rows whose title (the cells before the page column, dot leaders left out)
+// ends in a figure, among the rows with a page value: "France 51 | 48" is a
+// row of figures, not an entry pointing to page 48.
+bool titles_end_in_figures(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page,
+                           std::size_t columns) {
+  std::size_t valued = 0, figured = 0;
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    if (!page[r]) continue;
+    ++valued;
+    std::string_view last_word;
+    for (std::size_t c = 0; c + 1 < columns; ++c) {
+      const auto words = base::text::split_white_space(cell_at(grid[r], c));
+      if (!words.empty() && !is_dots_only(words.back())) last_word = words.back();
+    }
+    figured += is_figure(last_word) && !is_dotted_section_number(std::string(last_word));
+  }
+  return valued > 0 && 2 * figured >= valued;
+}
+
+bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, std::size_t columns,
+               bool leader) {
   if (!page.front()) return false;
+  if (!leader && titles_end_in_figures(grid, page, columns)) return false;
   std::size_t filled = 0;
   std::vector<std::uint32_t> values;
   for (std::size_t r = 0; r < grid.size(); ++r) {
@@ -241,8 +274,10 @@ bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32
   return true;
 }
 
-bool short_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, bool leader) {
+bool short_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, std::size_t columns,
+                bool leader) {
   if (!std::all_of(page.begin(), page.end(), [](const auto& v) { return v.has_value(); })) return false;
+  if (!leader && titles_end_in_figures(grid, page, columns)) return false;
   std::size_t titled = 0;
   for (const auto& row : grid) {
     const std::string_view first = text_utils::trim_ws(cell_at(row, 0));
@@ -285,8 +320,8 @@ bool is_contents_table(const CellGrid& grid) {
     const std::string_view cell = cell_at(row, columns - 1);
     page.push_back(parse_page_number(leader ? strip_leading_leader(cell) : text_utils::trim_ws(cell)));
   }
-  if (rows >= kLongListRows) return long_list(grid, page, columns);
-  return short_list(grid, page, leader);
+  if (rows >= kLongListRows) return long_list(grid, page, columns, leader);
+  return short_list(grid, page, columns, leader);
 }
 
 bool is_inline_leader_index(const CellGrid& grid) {

@@ -240,6 +240,15 @@ std::optional<std::uint32_t> last_unshifted_item_text_check(const std::vector<In
   return parse_page_number(line[*at].second->text);
 }
 
+bool is_dot_leader_text(std::string_view text) {
+  std::size_t dots = 0;
+  for (char32_t c : text::decode_utf8(text)) {
+    if (!is_leader_char(c) && !base::text::is_white_space(c)) return false;
+    dots += c == kEllipsis ? kEllipsisDots : (c == U'.' || c == 0x00B7 || c == 0x2024 ? 1 : 0);
+  }
+  return dots >= kMinLeaderDots;
+}
+
 std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& region) {
   auto& log = tables_log::detect_heuristic();
   const std::vector<float> rows = grid::row_positions(region);

@@ -41,6 +41,10 @@ std::optional<std::uint32_t> row_pattern_check(const std::vector<IndexedItem>& l
 // The page value of the line's last item on the baseline.
 std::optional<std::uint32_t> last_unshifted_item_text_check(const std::vector<IndexedItem>& line);
 
+// A dot leader on its own: leader characters only (space, full stop,
+// U+00B7, U+2024, U+2026), with at least three dots (an ellipsis counts three).
+bool is_dot_leader_text(std::string_view text);
+
 // The region (claimed items included) read as a contents list; none, with
 // the reason logged, when it does not read as one.
 std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& region);

@@ -199,15 +199,23 @@ void drop_trailing_prose(ItemGrid& grid, std::vector<float>& rows, std::vector<f
 
 }  // namespace
 
-std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<IndexedItem>& region,
+std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<IndexedItem>& whole_region,
                                                          bool body_font_pass, const ClaimedTest& is_claimed) {
   auto& log = tables_log::detect_heuristic();
-  std::vector<IndexedItem> unclaimed;
-  for (const auto& p : region)
-    if (!is_claimed(p.first)) unclaimed.push_back(p);
-  if (unclaimed.empty()) return std::nullopt;
+  if (std::none_of(whole_region.begin(), whole_region.end(), [&](const IndexedItem& p) { return !is_claimed(p.first); }))
+    return std::nullopt;
 
-  if (auto contents = read_contents_list(region)) return PlacedTable{std::move(*contents), {}};
+  if (auto contents = read_contents_list(whole_region)) return PlacedTable{std::move(*contents), {}};
+
+  // Dot leaders join titles to page numbers; as items of their own they
+  // would make columns of dots.
+  std::vector<IndexedItem> region, unclaimed;
+  for (const auto& p : whole_region) {
+    if (is_dot_leader_text(p.second->text)) continue;
+    region.push_back(p);
+    if (!is_claimed(p.first)) unclaimed.push_back(p);
+  }
+  if (unclaimed.empty()) return std::nullopt;
 
   auto columns = grid::find_column_boundaries(unclaimed, body_font_pass);
   if (columns.size() < kMinColumns || columns.size() > kMaxColumns) {
@@ -246,11 +254,18 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
   // past the end of that item and can be nearer the next column's start.
   std::vector<std::pair<IndexedItem, std::size_t>> scripts;  // (item, row)
   std::vector<std::vector<std::pair<float, std::size_t>>> ends(rows.size());  // (right end, column) per row
-  for (const auto& p : region) {
+  for (const auto& p : whole_region) {
     const auto [col_found, col] = grid::nearest_column(columns, p.second->x);
     const auto [row_found, row] = grid::nearest_row(rows, types::rotated_baseline(*p.second) - p.second->rise);
     if (rotated_item_spans_edges(*p.second, rows, row_found, row)) continue;
     if (!row_found) continue;
+    // A leader belongs to its row's table but to no cell's text; it lies
+    // between columns, so it is filed under the nearest one or the first.
+    if (is_dot_leader_text(p.second->text)) {
+      placed.push_back(p.first);
+      places.push_back({row, col_found ? col : 0});
+      continue;
+    }
     if (p.second->rise != 0 && p.second->rise == p.second->rise) {
       scripts.push_back({p, row});
       continue;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::tables::detect_lines {
@@ -63,8 +66,9 @@ void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, c
   if (auto t = text_column_rule_grid(items, page, rules.horizontal, rules.vertical)) h.alternatives.push_back(*t);
   const auto merged = merge_collinear_rules(rules.horizontal);
   const auto joined_vertical = merge_collinear_rules(rules.vertical);
+  const ItemsByY index(items, page);
   for (const auto& group : group_rules_by_extent(merged))
-    for (auto& stack : split_rule_stack(group, items, page))
+    for (auto& stack : split_rule_stack(group, index))
       if (stack.size() >= 3)
         if (auto t = grid_from_rule_group(items, merged, joined_vertical, page, std::move(stack)))
           h.alternatives.push_back(std::move(*t));
@@ -77,17 +81,12 @@ void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, c
   }
 }
 
-bool segment_outside_candidates(const PageLine& s, const std::vector<RuleTableCandidate>& candidates) {
-  const float x0 = std::fmin(s.x1, s.x2), x1 = std::fmax(s.x1, s.x2);
-  const float y0 = std::fmin(s.y1, s.y2), y1 = std::fmax(s.y1, s.y2);
-  return std::none_of(candidates.begin(), candidates.end(), [&](const RuleTableCandidate& c) {
-    return x1 >= c.x_min - kAlong && x0 <= c.x_max + kAlong && y1 >= c.y_min - kAcross && y0 <= c.y_max + kAcross;
-  });
-}
-
+// Removes the tables that share an item with any claimed table.
 void drop_sharing(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& claimed) {
+  std::unordered_set<std::size_t> taken;
+  for (const auto& c : claimed) taken.insert(c.item_indices.begin(), c.item_indices.end());
   std::erase_if(tables, [&](const DetectedTable& t) {
-    return std::any_of(claimed.begin(), claimed.end(), [&](const DetectedTable& c) { return shares_item(t, c); });
+    return std::any_of(t.item_indices.begin(), t.item_indices.end(), [&](std::size_t i) { return taken.count(i) > 0; });
   });
 }
 
@@ -95,9 +94,19 @@ std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>&
                                                     const std::vector<PageLine>& segments, std::uint32_t page,
                                                     std::vector<RuleTableCandidate> candidates,
                                                     std::vector<DetectedTable> alternatives) {
+  // Segments overlapping no candidate box (grown by kAlong and kAcross).
+  std::vector<Box> grown;
+  for (const auto& c : candidates)
+    grown.push_back({c.x_min - kAlong, c.y_min - kAcross, c.x_max + kAlong, c.y_max + kAcross});
+  const BoxIndex candidate_index(grown);
   std::vector<PageLine> rest_segments;
-  for (const auto& s : segments)
-    if (s.page == page && segment_outside_candidates(s, candidates)) rest_segments.push_back(s);
+  for (const auto& s : segments) {
+    if (s.page != page) continue;
+    bool inside = false;
+    candidate_index.overlapping({std::fmin(s.x1, s.x2), std::fmin(s.y1, s.y2), std::fmax(s.x1, s.x2), std::fmax(s.y1, s.y2)},
+                                [&](std::size_t) { return !(inside = true); });
+    if (!inside) rest_segments.push_back(s);
+  }
   std::vector<DetectedTable> rule_tables;
   for (auto& c : candidates) rule_tables.push_back(std::move(c.table));
   auto plain = detect_line_tables(items, rest_segments, page, false, false);
@@ -218,10 +227,26 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
 }  // namespace
 
 void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference) {
+  // Each item's first two reference tables; a table counts the distinct
+  // reference tables its items name.
+  std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> owners;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  for (std::size_t r = 0; r < reference.size(); ++r)
+    for (std::size_t i : reference[r].item_indices) {
+      auto [it, fresh] = owners.try_emplace(i, r, kNone);
+      if (!fresh && it->second.first != r && it->second.second == kNone) it->second.second = r;
+    }
   std::erase_if(tables, [&](const DetectedTable& t) {
-    std::size_t n = 0;
-    for (const auto& r : reference)
-      if (shares_item(t, r) && ++n >= 2) return true;
+    std::optional<std::size_t> first;
+    for (std::size_t i : t.item_indices) {
+      const auto it = owners.find(i);
+      if (it == owners.end()) continue;
+      for (std::size_t r : {it->second.first, it->second.second}) {
+        if (r == kNone) continue;
+        if (!first) first = r;
+        else if (*first != r) return true;
+      }
+    }
     return false;
   });
 }

@@ -28,6 +28,8 @@ struct RuleBox {
   float left, right, bottom, top;
 };
 RuleBox rule_box(const std::vector<RuleLine>& rules);
+// The key of every text row, top row first.
+std::vector<float> row_keys(const std::vector<TextRow>& rows);
 std::vector<float> rule_positions(const std::vector<RuleLine>& rules);
 
 bool rule_touches_box(const RuleLine& v, float left, float right, float bottom, float top);

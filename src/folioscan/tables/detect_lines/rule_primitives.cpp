@@ -14,6 +14,7 @@
 #include "folioscan/extractor/extraction_log.h"
 #include "folioscan/extractor/table_routines.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -78,6 +79,13 @@ RuleBox rule_box(const std::vector<RuleLine>& rules) {
     b.top = std::fmax(b.top, r.position);
   }
   return b;
+}
+
+std::vector<float> row_keys(const std::vector<TextRow>& rows) {
+  std::vector<float> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(r.key);
+  return out;
 }
 
 std::vector<float> rule_positions(const std::vector<RuleLine>& rules) {
@@ -214,20 +222,17 @@ std::vector<RuleGroup> group_rules_by_extent(const std::vector<RuleLine>& rules)
 
 std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<TextItem>& items,
                                         std::uint32_t page) {
+  if (group.empty()) return {};
+  return split_rule_stack(group, ItemsByY(items, page));
+}
+
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index) {
   std::vector<RuleGroup> stacks;
   if (group.empty()) return stacks;
-  // The page's items sorted by y once, so each band looks only at its own.
-  std::vector<std::size_t> by_y;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].page == page && !std::isnan(items[i].y)) by_y.push_back(i);
-  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
-  auto band_items = [&](float lo, float hi) {
-    auto first = std::upper_bound(by_y.begin(), by_y.end(), lo, [&](float v, std::size_t i) { return v < items[i].y; });
-    auto last = std::lower_bound(first, by_y.end(), hi, [&](std::size_t i, float v) { return items[i].y < v; });
-    std::vector<std::size_t> in(first, last);
-    std::sort(in.begin(), in.end());  // item order, as the caption test reads them
-    return in;
-  };
+  const auto& items = index.items();
+  const std::uint32_t page = index.page();
+  // Item order, as the caption test reads them.
+  auto band_items = [&](float lo, float hi) { return index.open(lo, hi); };
   const std::size_t n = group.size();
   stacks.push_back({group[0]});
   for (std::size_t k = 1; k < n; ++k) {
@@ -281,13 +286,16 @@ bool is_evenly_spaced(const std::vector<RuleLine>& rules) {
 
 std::vector<TextRow> group_items_into_rows(const std::vector<TextItem>& items, const std::vector<RuleLine>& rules,
                                            std::uint32_t page) {
+  return group_items_into_rows(ItemsByY(items, page), rules);
+}
+
+std::vector<TextRow> group_items_into_rows(const ItemsByY& index, const std::vector<RuleLine>& rules) {
   const RuleBox b = rule_box(rules);
+  const auto& items = index.items();
   std::vector<ItemEntry> picked;
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i : index.closed(b.bottom - kAcross, b.top + kAcross)) {
     const auto& it = items[i];
-    if (it.page == page && is_text_item(it) && it.y >= b.bottom - kAcross && it.y <= b.top + kAcross &&
-        reach(it) >= b.left - kAlong && it.x <= b.right + kAlong)
-      picked.emplace_back(i, &it);
+    if (is_text_item(it) && reach(it) >= b.left - kAlong && it.x <= b.right + kAlong) picked.emplace_back(i, &it);
   }
   std::stable_sort(picked.begin(), picked.end(), [](const ItemEntry& a, const ItemEntry& c) {
     if (total_key(a.second->y) != total_key(c.second->y)) return total_less(c.second->y, a.second->y);

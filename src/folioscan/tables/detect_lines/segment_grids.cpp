@@ -8,8 +8,10 @@
 
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/rtl_cells.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -17,6 +19,9 @@ namespace {
 constexpr float kMinTableWidth = 100.0f;
 constexpr float kStackOverlap = 2.0f;
 constexpr std::size_t kMaxTextRows = 80;
+// Overlapping stacks each rerun the detector over the whole page; more than
+// this many would make the page quadratic.
+constexpr std::size_t kMaxOverlappingStacks = 64;
 
 bool has_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -95,15 +100,15 @@ std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& 
   edges.push_back(std::fmax(b.right, starts.back()));
   CellGrid cells(rows.size(), std::vector<std::string>(starts.size()));
   std::vector<std::size_t> indices;
-  std::vector<float> keys;
+  const auto keys = row_keys(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<const TextItem*> previous(starts.size(), nullptr);
     for (const auto& [index, item] : rows[i].entries) {
+      if (rotated_item_spans_edges(*item, keys, true, i)) continue;
       const std::size_t k = *nearest_column_start(*item, starts);
       cell_text::push_item_text(cells[i][k], previous[k], *item, trimmed(item->text));
       indices.push_back(index);
     }
-    keys.push_back(rows[i].key);
   }
   sort_unique(indices);
   std::size_t numeric = 0, non_empty = 0;
@@ -114,15 +119,21 @@ std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& 
     }
   if (numeric < std::min<std::size_t>(starts.size(), 3) || 4 * numeric < std::max<std::size_t>(non_empty, 1))
     return std::nullopt;
-  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
+  return new_detected_table(std::move(edges), keys, std::move(cells), std::move(indices));
 }
 
 std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
                                                       const std::vector<RuleLine>& stack, std::uint32_t page,
                                                       const DetectedTable& table) {
+  return refine_segment_grid_rows(ItemsByY(items, page), stack, table);
+}
+
+std::optional<DetectedTable> refine_segment_grid_rows(const ItemsByY& index, const std::vector<RuleLine>& stack,
+                                                      const DetectedTable& table) {
+  const std::uint32_t page = index.page();
   const std::size_t cols = table.columns.empty() ? 0 : table.columns.size() - 1;
   if (cols <= 1) return std::nullopt;
-  const auto rows = group_items_into_rows(items, stack, page);
+  const auto rows = group_items_into_rows(index, stack);
   const std::size_t physical = table.cells.size();
   if (!(physical < rows.size() && rows.size() <= kMaxTextRows)) return std::nullopt;
   std::vector<std::vector<std::vector<const TextItem*>>> grid(rows.size(),
@@ -158,40 +169,64 @@ std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem
   return new_detected_table(table.columns, std::move(keys), std::move(cells), std::move(indices));
 }
 
+// Whether some two boxes overlap vertically by more than kStackOverlap: the
+// boxes by bottom, each against the highest top below it.
+bool stacks_overlap(std::vector<RuleBox> boxes) {
+  std::stable_sort(boxes.begin(), boxes.end(), [](const RuleBox& a, const RuleBox& b) { return total_less(a.bottom, b.bottom); });
+  float top = -INFINITY;
+  for (const auto& b : boxes) {
+    if (std::fmin(top, b.top) - b.bottom > kStackOverlap) return true;
+    top = std::fmax(top, b.top);
+  }
+  return false;
+}
+
 std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
                                                      const std::vector<RuleLine>& horizontal) {
   const auto merged = merge_collinear_rules(horizontal);
+  const ItemsByY index(items, page);
   std::vector<RuleGroup> stacks;
   for (const auto& group : group_rules_by_extent(merged))
-    for (auto& s : split_rule_stack(group, items, page))
+    for (auto& s : split_rule_stack(group, index))
       if (s.size() >= 3) stacks.push_back(std::move(s));
   if (stacks.size() < 2) return {};
   std::vector<RuleBox> boxes;
   for (const auto& s : stacks) boxes.push_back(rule_box(s));
-  bool disjoint = true;
-  for (std::size_t i = 0; i < boxes.size() && disjoint; ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j)
-      if (std::fmin(boxes[i].top, boxes[j].top) - std::fmax(boxes[i].bottom, boxes[j].bottom) > kStackOverlap) {
-        disjoint = false;
-        break;
-      }
+  const bool disjoint = !stacks_overlap(boxes);
+  // Overlapping stacks each run the detector over the whole page.
+  if (!disjoint && stacks.size() > kMaxOverlappingStacks) {
+    log().debug("detect_lines p{}: {} overlapping rule stacks exceed the limit of {}, no independent grids", page,
+                stacks.size(), kMaxOverlappingStacks);
+    return {};
+  }
+  // The rules by position, so each stack finds its own segments.
+  std::vector<std::size_t> by_position;
+  for (std::size_t i = 0; i < horizontal.size(); ++i)
+    if (!std::isnan(horizontal[i].position)) by_position.push_back(i);
+  std::stable_sort(by_position.begin(), by_position.end(),
+                   [&](std::size_t a, std::size_t b) { return horizontal[a].position < horizontal[b].position; });
   std::vector<DetectedTable> found;
   for (std::size_t si = 0; si < stacks.size(); ++si) {
     const RuleBox& b = boxes[si];
+    auto first = std::lower_bound(by_position.begin(), by_position.end(), b.bottom - kAcross,
+                                  [&](std::size_t i, float v) { return horizontal[i].position < v; });
+    std::vector<std::size_t> own;
+    for (auto r = first; r != by_position.end() && horizontal[*r].position <= b.top + kAcross; ++r)
+      if (horizontal[*r].start >= b.left - kAlong && horizontal[*r].end <= b.right + kAlong) own.push_back(*r);
+    std::sort(own.begin(), own.end());  // page order, as the detector saw them
     std::vector<PageLine> segments;
-    for (const auto& r : horizontal)
-      if (r.position >= b.bottom - kAcross && r.position <= b.top + kAcross && r.start >= b.left - kAlong &&
-          r.end <= b.right + kAlong)
-        segments.push_back({r.start, r.position, r.end, r.position, page});
+    for (std::size_t i : own) {
+      const auto& r = horizontal[i];
+      segments.push_back({r.start, r.position, r.end, r.position, page});
+    }
     std::vector<DetectedTable> tables;
     if (disjoint) {
       std::vector<TextItem> subset;
       std::vector<std::size_t> origin;
-      for (std::size_t i = 0; i < items.size(); ++i) {
+      for (std::size_t i : index.closed(b.bottom - kAcross, b.top + kAcross)) {
         const auto& it = items[i];
         const float centre = it.x + std::fmax(it.width, 0.0f) * 0.5f;
-        if (it.page == page && centre >= b.left - kAlong && centre <= b.right + kAlong && it.y >= b.bottom - kAcross &&
-            it.y <= b.top + kAcross) {
+        if (centre >= b.left - kAlong && centre <= b.right + kAlong) {
           subset.push_back(it);
           origin.push_back(i);
         }
@@ -203,7 +238,7 @@ std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>
       tables = detect_line_tables(items, segments, page, false, false);
     }
     for (auto& t : tables) {
-      if (auto refined = refine_segment_grid_rows(items, stacks[si], page, t)) t = std::move(*refined);
+      if (auto refined = refine_segment_grid_rows(index, stacks[si], t)) t = std::move(*refined);
       found.push_back(std::move(t));
     }
   }

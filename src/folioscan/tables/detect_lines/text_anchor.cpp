@@ -7,9 +7,12 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/table_routines.h"
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -18,39 +21,24 @@ namespace {
 constexpr std::size_t kMaxStackSegments = 200;
 constexpr std::size_t kMaxAnchors = 25;
 
-std::size_t word_count(std::string_view s) {
-  std::size_t n = 0;
-  bool in_word = false;
-  for (char c : s) {
-    const bool space = c == ' ' || (c >= 9 && c <= 13);
-    if (!space && !in_word) ++n;
-    in_word = !space;
-  }
-  return n;
-}
+// Words are separated by Unicode white space.
+std::size_t word_count(std::string_view s) { return text_utils::words(s).size(); }
 
 bool has_ascii_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// ASCII letters, and any non-ASCII character counted as a letter (the
-// decoder leaves no non-ASCII punctuation in table headers worth telling apart).
+// An ASCII letter, or from U+00AA up a character with the Alphabetic
+// property: a currency sign or a dash is no letter.
 bool has_letter(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0xC2;
-  });
+  for (char32_t c : extractor::chars::to_u32(s))
+    if (extractor::chars::is_letter(c)) return true;
+  return false;
 }
 
 bool is_prose(std::string_view text) {
   std::size_t words = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != ' ') ++end;
-    if (has_letter(text.substr(start, end - start))) ++words;
-    start = end + 1;
-  }
+  for (const auto& w : text_utils::words(text)) words += has_letter(w);
   return words >= 3 && extractor::chars::char_count(text) >= 12;
 }
 
@@ -125,9 +113,11 @@ std::optional<DetectedTable> multi_anchor_table(const RuleGroup& stack, const st
   CellGrid cells(rows.size(), std::vector<std::string>(k));
   std::vector<std::size_t> indices;
   std::size_t measured = 0, wide = 0;
+  auto keys = row_keys(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<const TextItem*> previous(k, nullptr);
     for (const auto& [index, item] : rows[i].entries) {
+      if (rotated_item_spans_edges(*item, keys, true, i)) continue;
       std::size_t w = 0;
       for (std::size_t a = 1; a < k; ++a)
         if (std::fabs(anchors[a] - item->x) < std::fabs(anchors[w] - item->x)) w = a;
@@ -166,8 +156,6 @@ std::optional<DetectedTable> multi_anchor_table(const RuleGroup& stack, const st
                 all.size());
     return std::nullopt;
   }
-  std::vector<float> keys;
-  for (const auto& row : rows) keys.push_back(row.key);
   return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
 }
 
@@ -180,30 +168,41 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextIt
   namespace dr = detect_rects;
   const auto rules = merge_collinear_rules(horizontal);
   log().trace("detect_lines p{}: logical horizontal rules: {}", page, rules.size());
+  // The page's items, segments and vertical rules indexed once, so each
+  // stack looks only at its own neighbourhood.
+  const ItemsByY index(items, page);
+  std::vector<Box> segment_boxes;
+  for (const auto& s : segments)
+    if (s.page == page)
+      segment_boxes.push_back({std::fmin(s.x1, s.x2), std::fmin(s.y1, s.y2), std::fmax(s.x1, s.x2), std::fmax(s.y1, s.y2)});
+  const BoxIndex segment_index(segment_boxes);
+  std::vector<std::size_t> vertical_by_x;
+  for (std::size_t i = 0; i < vertical.size(); ++i)
+    if (!std::isnan(vertical[i].position)) vertical_by_x.push_back(i);
+  std::stable_sort(vertical_by_x.begin(), vertical_by_x.end(),
+                   [&](std::size_t a, std::size_t b) { return vertical[a].position < vertical[b].position; });
   std::vector<RuleTableCandidate> out;
   for (const auto& group : group_rules_by_extent(rules)) {
-    for (const auto& stack : split_rule_stack(group, items, page)) {
+    for (const auto& stack : split_rule_stack(group, index)) {
       const RuleBox b = rule_box(stack);
       std::size_t dense = 0;
-      for (const auto& s : segments) {
-        if (s.page != page) continue;
-        if (std::fmax(s.x1, s.x2) >= b.left - kAlong && std::fmin(s.x1, s.x2) <= b.right + kAlong &&
-            std::fmax(s.y1, s.y2) >= b.bottom - kAcross && std::fmin(s.y1, s.y2) <= b.top + kAcross &&
-            ++dense >= kMaxStackSegments)
-          break;
-      }
+      segment_index.overlapping({b.left - kAlong, b.bottom - kAcross, b.right + kAlong, b.top + kAcross},
+                                [&](std::size_t) { return ++dense < kMaxStackSegments; });
       if (dense >= kMaxStackSegments) continue;
       std::vector<float> full, touching;
-      for (const auto& v : vertical) {
-        if (!rule_touches_box(v, b.left, b.right, b.bottom, b.top)) continue;
-        touching.push_back(v.position);
-        if (v.start <= b.bottom + kAcross && v.end >= b.top - kAcross) full.push_back(v.position);
+      auto v = std::lower_bound(vertical_by_x.begin(), vertical_by_x.end(), b.left - kAlong,
+                                [&](std::size_t i, float x) { return vertical[i].position < x; });
+      for (; v != vertical_by_x.end() && vertical[*v].position <= b.right + kAlong; ++v) {
+        const RuleLine& rule = vertical[*v];
+        if (!rule_touches_box(rule, b.left, b.right, b.bottom, b.top)) continue;
+        touching.push_back(rule.position);
+        if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) full.push_back(rule.position);
       }
       if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
           dr::merge_close_edges(std::move(touching), kEdgeSnap).size() > 5)
         continue;
       if (stack.size() < 2 || is_evenly_spaced(stack)) continue;
-      const auto rows = group_items_into_rows(items, stack, page);
+      const auto rows = group_items_into_rows(index, stack);
       if (rows.size() < 2) continue;
       std::vector<float> anchors;
       for (const auto& [idx, item] : rows[0].entries)

@@ -1,10 +1,14 @@
 // Connected groups of touching boxes. Boxes go into buckets of a coarse grid
 // and meet only the boxes of their own buckets; very large boxes are handled
-// apart, every loop is capped and a group stops growing at kGroupCap.
+// apart, every loop is capped and a group stops growing at kGroupCap. The
+// bucket entries are one flat sorted list, and the grid is coarsened until
+// they fit a small multiple of the boxes, so large overlapping boxes cost
+// memory in proportion to their number, not to their area.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
@@ -17,6 +21,10 @@ constexpr std::size_t kMaxTouchTests = 16384;
 constexpr std::int32_t kSpanLimit = 64;
 constexpr float kBucketClamp = 1'000'000.0f;
 constexpr float kMinCell = 64.0f;
+// Bucket entries allowed per box (plus a floor for small pages) before the
+// grid is coarsened; and the coarsest grid tried.
+constexpr std::uint64_t kEntriesPerBox = 16, kMinEntryBudget = 4096;
+constexpr int kMaxCoarsening = 24;
 
 std::int32_t bucket(float v, float cell) {
   const float b = std::floor(v / cell);
@@ -35,8 +43,8 @@ Range range_of(const RectBox& b, float tol, float cell) {
           bucket(b.y + b.height + tol, cell)};
 }
 
-void union_touching_in_group(UnionFind& uf, const std::vector<RectBox>& boxes, const std::vector<std::size_t>& group,
-                             float tol) {
+template <typename Group>
+void union_touching_in_group(UnionFind& uf, const std::vector<RectBox>& boxes, const Group& group, float tol) {
   std::size_t tests = 0;
   for (std::size_t j = 0; j < group.size(); ++j) {
     const std::size_t a = group[j];
@@ -126,23 +134,46 @@ bool boxes_touch(const RectBox& a, const RectBox& b, float tol) {
          !(a.x - tol > b.x + b.width + tol) && !(a.y - tol > b.y + b.height + tol);
 }
 
+namespace {
+
+// Bucket entries of the boxes with both spans within kSpanLimit.
+std::uint64_t bucket_entries(const std::vector<Range>& ranges) {
+  std::uint64_t entries = 0;
+  for (const auto& r : ranges)
+    if (r.xspan() <= kSpanLimit && r.yspan() <= kSpanLimit)
+      entries += static_cast<std::uint64_t>(r.xspan() + 1) * static_cast<std::uint64_t>(r.yspan() + 1);
+  return entries;
+}
+
+struct BucketEntry {
+  std::int32_t bx, by;
+  std::size_t box;
+};
+bool entry_less(const BucketEntry& a, const BucketEntry& b) {
+  return a.bx != b.bx ? a.bx < b.bx : a.by != b.by ? a.by < b.by : a.box < b.box;
+}
+
+}  // namespace
+
 std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float tol, std::size_t min_size) {
   const std::size_t n = boxes.size();
-  const float cell = std::max(4.0f * tol, kMinCell);
+  const std::uint64_t budget = std::max<std::uint64_t>(kEntriesPerBox * n, kMinEntryBudget);
+  float cell = std::max(4.0f * tol, kMinCell);
   std::vector<Range> ranges(n);
-  std::uint64_t entries = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    ranges[i] = range_of(boxes[i], tol, cell);
-    if (ranges[i].xspan() <= kSpanLimit && ranges[i].yspan() <= kSpanLimit)
-      entries += static_cast<std::uint64_t>(ranges[i].xspan() + 1) * static_cast<std::uint64_t>(ranges[i].yspan() + 1);
+  for (int coarsening = 0;; ++coarsening) {
+    for (std::size_t i = 0; i < n; ++i) ranges[i] = range_of(boxes[i], tol, cell);
+    const std::uint64_t entries = bucket_entries(ranges);
+    if (entries <= budget) break;
+    if (coarsening == kMaxCoarsening || !std::isfinite(cell * 2)) {
+      log().debug("cluster_rects: {} boxes need {} bucket entries (budget {}); clustering nothing", n, entries, budget);
+      return {};
+    }
+    cell *= 2;
   }
-  if (entries > kMaxBucketEntries) {
-    log().debug("cluster_rects: {} boxes need {} bucket entries (cap {}); clustering nothing", n, entries,
-                kMaxBucketEntries);
-    return {};
-  }
+  if (cell > std::max(4.0f * tol, kMinCell))
+    log().debug("cluster_rects: {} boxes bucketed with {}-point cells", n, cell);
   UnionFind uf(n);
-  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> buckets;
+  std::vector<BucketEntry> entries;
   std::vector<std::size_t> oversized;
   for (std::size_t i = 0; i < n; ++i) {
     const Range& r = ranges[i];
@@ -151,12 +182,38 @@ std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float 
       continue;
     }
     for (std::int32_t bx = r.x0; bx <= r.x1; ++bx)
-      for (std::int32_t by = r.y0; by <= r.y1; ++by) buckets[{bx, by}].push_back(i);
+      for (std::int32_t by = r.y0; by <= r.y1; ++by) entries.push_back({bx, by, i});
   }
+  std::sort(entries.begin(), entries.end(), entry_less);
+  // One bucket: a run of entries with one key, [begin, end) in `members`.
+  struct Bucket {
+    std::int32_t bx, by;
+    std::size_t begin, end;
+  };
+  std::vector<std::size_t> members;
+  members.reserve(entries.size());
+  std::vector<Bucket> buckets;
+  for (const auto& e : entries) {
+    if (buckets.empty() || buckets.back().bx != e.bx || buckets.back().by != e.by)
+      buckets.push_back({e.bx, e.by, members.size(), members.size()});
+    members.push_back(e.box);
+    ++buckets.back().end;
+  }
+  std::vector<BucketEntry>().swap(entries);
+  auto bucket_members = [&](const Bucket& b) {
+    return std::span<const std::size_t>(members.data() + b.begin, b.end - b.begin);
+  };
+  auto find_bucket = [&](std::int32_t bx, std::int32_t by) -> const Bucket* {
+    auto it = std::lower_bound(buckets.begin(), buckets.end(), std::make_pair(bx, by),
+                               [](const Bucket& b, const std::pair<std::int32_t, std::int32_t>& k) {
+                                 return b.bx != k.first ? b.bx < k.first : b.by < k.second;
+                               });
+    return it != buckets.end() && it->bx == bx && it->by == by ? &*it : nullptr;
+  };
   std::map<std::int32_t, std::vector<std::int32_t>> row_index;
-  for (const auto& [key, list] : buckets) {
-    union_touching_in_group(uf, boxes, list, tol);
-    row_index[key.second].push_back(key.first);
+  for (const auto& b : buckets) {
+    union_touching_in_group(uf, boxes, bucket_members(b), tol);
+    row_index[b.by].push_back(b.bx);
   }
   // Oversized boxes against the bucketed ones.
   for (std::size_t o : oversized) {
@@ -167,7 +224,7 @@ std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float 
       const auto& xs = row->second;
       for (auto x = std::lower_bound(xs.begin(), xs.end(), r.x0); x != xs.end() && *x <= r.x1 && !full; ++x) {
         std::size_t tests = 0;
-        for (std::size_t b : buckets[{*x, row->first}]) {
+        for (std::size_t b : bucket_members(*find_bucket(*x, row->first))) {
           if (uf.set_size(b) >= kGroupCap) continue;
           if (++tests > kMaxTouchTests) break;
           if (boxes_touch(boxes[o], boxes[b], tol)) {

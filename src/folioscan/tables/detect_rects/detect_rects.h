@@ -43,10 +43,6 @@ using ItemEntry = std::pair<std::size_t, const TextItem*>;
 inline constexpr float kMinBoxSide = 5.0f;
 inline constexpr float kTouchTolerance = 3.0f;
 inline constexpr std::size_t kMinClusterSize = 6;
-// Bucket entries a page may need before clustering gives up: a box reaches up
-// to 65 x 65 buckets, so a hostile page could otherwise ask for 10^8 entries.
-inline constexpr std::uint64_t kMaxBucketEntries = 4'000'000;
-
 // The page's rectangles as boxes, normalised, the small and non-finite ones
 // left out.
 std::optional<RectBox> box_from_rect(const PageRect& r);

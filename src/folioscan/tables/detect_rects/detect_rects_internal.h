@@ -3,6 +3,9 @@
 
 #include <spdlog/logger.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "folioscan/fonts/item_text_utils.h"
@@ -55,5 +58,17 @@ struct StripeTextGrid {
 std::optional<StripeTextGrid> stripe_text_grid(const std::vector<TextItem>& items, std::uint32_t page,
                                                const std::vector<RectBox>& boxes, float edge_tolerance,
                                                std::string_view label);
+
+// The header line of a striped table: the texts of its cells under the
+// stripes' columns, the item indices and the line's key.
+struct HeaderLine {
+  std::vector<std::string> cells;
+  std::vector<std::size_t> item_indices;
+  float key = -INFINITY;
+};
+// `taken` ascending: items already in the table.
+std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, std::uint32_t page,
+                                            const std::vector<float>& column_edges, const std::vector<float>& row_edges,
+                                            const std::vector<std::size_t>& taken);
 
 }  // namespace folioscan::tables::detect_rects

@@ -7,6 +7,7 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/rtl_cells.h"
+#include "folioscan/tables/shared_routines.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
@@ -21,16 +22,6 @@ constexpr float kMinFillRatio = 0.30f;
 constexpr float kMinContent = 0.25f, kMinContentRetry = 0.40f;
 constexpr std::size_t kMaxRetryCellBytes = 200;
 constexpr std::size_t kMinRetryEdges = 12;
-
-// A label turned along several rows, which belongs to none of them.
-bool rotated_item_spans_edges(const TextItem& it, const std::vector<float>& centres, std::optional<std::size_t> row) {
-  if (extractor::is_upright(it.rotation) || !(it.rotation == it.rotation)) return false;
-  const float lo = std::min(it.y, it.y + it.height), hi = std::max(it.y, it.y + it.height);
-  std::size_t held = 0;
-  for (std::size_t r = 0; r < centres.size(); ++r)
-    if ((!row || r != *row) && centres[r] > lo && centres[r] < hi) ++held;
-  return held >= 2;
-}
 
 std::string clean_brackets(const std::string& s) {
   std::string out;
@@ -123,7 +114,9 @@ GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::ve
       if (cx >= column_edges[c] - kCellSlack && cx <= column_edges[c + 1] + kCellSlack) col = c;
     for (std::size_t r = 0; r < rows && !row; ++r)
       if (ky >= row_edges[r + 1] - kCellSlack && ky <= row_edges[r] + kCellSlack) row = r;
-    if (rotated_item_spans_edges(it, centres, row)) continue;
+    // A label turned along several rows belongs to none of them; an item
+    // turned upside down is read like any other.
+    if (tables::rotated_item_spans_edges(it, centres, row.has_value(), row.value_or(0))) continue;
     if (!col || !row) continue;
     placed[*row][*col].emplace_back(i, &it);
     out.item_indices.push_back(i);
@@ -217,6 +210,17 @@ GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const
     col_pos = std::vector<float>(col_pos.begin() + static_cast<std::ptrdiff_t>(*first),
                                  col_pos.begin() + static_cast<std::ptrdiff_t>(*last + 1));
     grid.cells = slice_rows_to_columns(grid.cells, *first, *last);
+  }
+  // A table filled from its second row on: the header line above the cells.
+  const std::vector<float> kept_edges(xe.begin() + static_cast<std::ptrdiff_t>(*first),
+                                      xe.begin() + static_cast<std::ptrdiff_t>(*last + 2));
+  std::sort(grid.item_indices.begin(), grid.item_indices.end());
+  if (auto header = header_line_above(items, page, kept_edges, ye, grid.item_indices)) {
+    log().debug("  header row taken from the line above the filled cells");
+    grid.cells.insert(grid.cells.begin(), std::move(header->cells));
+    row_pos.insert(row_pos.begin(), header->key);
+    grid.item_indices.insert(grid.item_indices.end(), header->item_indices.begin(), header->item_indices.end());
+    std::sort(grid.item_indices.begin(), grid.item_indices.end());
   }
   return new_detected_table(std::move(col_pos), std::move(row_pos), std::move(grid.cells),
                             std::move(grid.item_indices));

@@ -2,6 +2,7 @@
 // of the text over them give the columns.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
@@ -21,8 +22,64 @@ constexpr std::size_t kWideLimit = 2000, kNarrowLimit = 500, kLongCellRows = 3;
 constexpr float kRunGapLow = -4.0f, kRunGapHigh = 2.0f, kRunDy = 2.0f;
 constexpr float kMinThreshold = 15.0f, kMaxThreshold = 50.0f, kSingleSpacing = 60.0f;
 constexpr std::size_t kMinSupport = 2, kSupportDivisor = 4, kSupportFloor = 3;
+// A header line sits above the top stripe within this many row heights;
+// its items share a baseline within kHeaderLineSlack and each lies inside
+// one column, give or take kHeaderColumnSlack.
+constexpr float kHeaderReach = 1.5f, kHeaderLineSlack = 2.0f, kHeaderColumnSlack = 2.0f;
+
+// The column holding the item's whole extent.
+std::optional<std::size_t> column_holding(const TextItem& it, const std::vector<float>& edges) {
+  for (std::size_t c = 0; c + 1 < edges.size(); ++c)
+    if (it.x >= edges[c] - kHeaderColumnSlack && it.x + it.width <= edges[c + 1] + kHeaderColumnSlack) return c;
+  return std::nullopt;
+}
 
 }  // namespace
+
+// Tables striped from their second row on leave the header unfilled: the
+// text line right above the top stripe whose items each sit in one of the
+// stripes' columns, in at least two and half of them, is the header row.
+std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, std::uint32_t page,
+                                            const std::vector<float>& column_edges, const std::vector<float>& row_edges,
+                                            const std::vector<std::size_t>& taken) {
+  if (column_edges.size() < 3 || row_edges.size() < 2) return std::nullopt;
+  std::vector<float> heights;
+  for (std::size_t i = 0; i + 1 < row_edges.size(); ++i) heights.push_back(row_edges[i] - row_edges[i + 1]);
+  const float top = row_edges.front(), reach = top + kHeaderReach * median_of(heights);
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    const float ky = line_key(it);
+    // The whole page width: a line reaching past the table belongs to more than it.
+    if (it.page == page && extractor::is_upright(it.rotation) && !is_empty_text(it.text) && ky > top && ky <= reach &&
+        !std::binary_search(taken.begin(), taken.end(), i))
+      near.push_back(i);
+  }
+  if (near.empty()) return std::nullopt;
+  float lowest = line_key(items[near.front()]);
+  for (std::size_t i : near) lowest = std::min(lowest, line_key(items[i]));
+  HeaderLine out;
+  std::vector<bool> used(column_edges.size() - 1, false);
+  std::size_t columns = 0;
+  for (std::size_t i : near) {
+    if (!(line_key(items[i]) <= lowest + kHeaderLineSlack)) continue;
+    const auto c = column_holding(items[i], column_edges);
+    if (!c) return std::nullopt;  // a line across the columns is text above the table
+    columns += !used[*c];
+    used[*c] = true;
+    out.item_indices.push_back(i);
+    out.key = std::max(out.key, line_key(items[i]));
+  }
+  const std::size_t cols = column_edges.size() - 1;
+  if (columns < 2 || 2 * columns < cols) return std::nullopt;
+  std::vector<TextItem> line;
+  for (std::size_t i : out.item_indices) line.push_back(items[i]);
+  auto grid = assign_items_to_grid(line, column_edges, {out.key + kHeaderLineSlack + 1, lowest - kHeaderLineSlack - 1},
+                                   page);
+  if (grid.cells.size() != 1) return std::nullopt;
+  out.cells = std::move(grid.cells.front());
+  return out;
+}
 
 std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries) {
   std::vector<const TextItem*> refs;
@@ -117,7 +174,16 @@ std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>
     return std::nullopt;
   }
   log().debug("  row-stripe table accepted: {}x{}, {:.0f}% density", rows, col_edges.size() - 1, content * 100.0f);
-  return new_detected_table(midpoints(col_edges), midpoints(edges), std::move(grid.cells),
+  auto row_positions = midpoints(edges);
+  std::sort(grid.item_indices.begin(), grid.item_indices.end());
+  if (auto header = header_line_above(items, page, col_edges, edges, grid.item_indices)) {
+    log().debug("  row-stripe header row taken from the line above the stripes");
+    grid.cells.insert(grid.cells.begin(), std::move(header->cells));
+    row_positions.insert(row_positions.begin(), header->key);
+    grid.item_indices.insert(grid.item_indices.end(), header->item_indices.begin(), header->item_indices.end());
+    std::sort(grid.item_indices.begin(), grid.item_indices.end());
+  }
+  return new_detected_table(midpoints(col_edges), std::move(row_positions), std::move(grid.cells),
                             std::move(grid.item_indices));
 }
 

@@ -67,6 +67,14 @@ TEST(ContentsClassificationTest, Cases) {
       {"four columns without entries or sections",
        {{"1. Scope of work", "a", "b", "3"}, {"2. Terms", "a", "b", "8"}, {"3. Design", "a", "b", "15"}}, false},
       {"one row", {{"1. Scope of work", "3"}}, false},
+      {"rows of figures whose last column rises",
+       {{"", "1996", "1993"}, {"France", "51", "48"}, {"Germany", "53", "49"}, {"Italy", "40", "50"},
+        {"Spain", "45", "52"}, {"Sweden", "60", "58"}},
+       false},
+      {"titles ending in figures over a short rising list",
+       two_columns({"1. Region 12", "2. Region 14", "3. Region 20"}, {"21", "24", "30"}), false},
+      {"the same figures behind dot leaders still read as entries",
+       two_columns({"Chapter 12", "Chapter 14", "Chapter 20"}, {"...21", "...24", "...30"}), true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_contents_table(c.grid), c.want) << c.name;
 }
