@@ -20,18 +20,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A private folder for the whole run, on the fuzzer's temporary space.
-const fs::path& work_root() {
-  static const fs::path root = [] {
+// A private folder for the whole run in the temporary folder, removed at exit.
+class WorkRoot {
+ public:
+  WorkRoot() {
     std::string pattern = (fs::temp_directory_path() / "fuzz-harness-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern);
-  }();
-  return root;
+    path_ = pattern;
+  }
+  ~WorkRoot() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& work_root() {
+  static const WorkRoot root;
+  return root.path();
 }
 
 void check_staging(const fs::path& staging) {
   std::error_code ec;
+  if (!fs::exists(staging, ec)) return;  // refused before anything was made
   for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     struct stat info;
