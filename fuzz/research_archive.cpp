@@ -18,6 +18,7 @@
 #include "base/json/sorted_writer.h"
 #include "base/text/utf8.h"
 #include "store/bundle/research_file.h"
+#include "store/bundle/table_lines.h"
 #include "store/bundle/zip_reader.h"
 #include "store/bundle/zip_writer.h"
 
