@@ -156,10 +156,11 @@ bool reads_as_figures(std::string_view t) {
   for (const std::string_view word : split_words(t)) {
     bool letter = false;
     bool figure = false;
-    for (std::size_t i = 0; i < word.size();) {
+    // A letter decides the word; the rest of it need not be read.
+    for (std::size_t i = 0; i < word.size() && !letter;) {
       const auto [c, len] = char_at(word, i);
       i += len;
-      letter = letter || text::is_letter(c);
+      letter = text::is_letter(c);
       figure = figure || text::is_numeric(c);
     }
     if (letter) {
