@@ -1,6 +1,4 @@
 // folioscan: the converter's command line; dispatches to one subcommand.
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -42,27 +40,9 @@ int usage() {
 
 bool asks_for_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
-// One conversion allocates and frees many page-sized and larger buffers (page
-// item lists, decoded streams). With glibc's defaults each large one is a
-// fresh mapping and the heap top is trimmed on every free, so the same pages
-// fault in again and again; a run is short-lived, so it keeps what it freed.
-// Large buffers below this size come from the heap and are reused.
-constexpr int kMmapThresholdBytes = 32 << 20;
-// Freed memory at the heap top is returned to the system only beyond this.
-constexpr int kTrimThresholdBytes = 256 << 20;
-// Extra heap the allocator asks for whenever it grows, so growth is rare.
-constexpr int kTopPadBytes = 64 << 20;
-
-void tune_allocator() {
-  mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
-  mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
-  mallopt(M_TOP_PAD, kTopPadBytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  tune_allocator();
   if (argc < 2) return usage();
   if (asks_for_help(argv[1]) || std::strcmp(argv[1], "help") == 0) {
     print_usage(stdout);
