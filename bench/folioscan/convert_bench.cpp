@@ -1,9 +1,10 @@
-// The whole converter: `folioscan convert` against pdftotext and `mutool draw
-// -F txt`, one process per file over the shared corpus and the three
+// The whole converter: `folioscan convert` against `pdftotext`, `pdftotext
+// -layout` and `mutool draw -F txt`, one process per file over the shared corpus and the three
 // generated 1,000-page documents; the peak memory of `convert` on each
 // generated document; and, in this process, the share of the Markdown stage
 // (tables, layout of the leftover text, conversion) in converting each
-// generated document page by page after one extraction.
+// generated document page by page after one extraction. Per-set figures and
+// the files slowest against pdftotext: bench/folioscan/convert_ratios.py.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +32,9 @@ BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 void BM_Pdftotext(benchmark::State& state) { run_all(state, "pdftotext ", " -"); }
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PdftotextLayout(benchmark::State& state) { run_all(state, "pdftotext -layout ", " -"); }
+BENCHMARK(BM_PdftotextLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MutoolText(benchmark::State& state) { run_all(state, "mutool draw -F txt -o /dev/null ", ""); }
 BENCHMARK(BM_MutoolText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

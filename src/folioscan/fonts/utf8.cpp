@@ -154,7 +154,12 @@ bool is_digit(char32_t c) {
   return c >= 0xB2 && u_getNumericValue(u(c)) != U_NO_NUMERIC_VALUE;
 }
 bool is_alnum(char32_t c) { return is_letter(c) || is_digit(c); }
-bool is_numeric(char32_t c) { return (U_GET_GC_MASK(u(c)) & U_GC_N_MASK) != 0; }
+// In ASCII only the digits are of category N; text is mostly ASCII, and the
+// category lookup is a call into ICU per character.
+bool is_numeric(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return (U_GET_GC_MASK(u(c)) & U_GC_N_MASK) != 0;
+}
 bool is_combining(char32_t c) { return is_mark(c) || u_getCombiningClass(u(c)) != 0; }
 
 std::string to_lower(std::string_view s) {

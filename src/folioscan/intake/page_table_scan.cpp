@@ -60,11 +60,15 @@ bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown
                                 .items,
                             boxes);
   const float lo = band.first, hi = band.second;
-  const auto rects = whole ? page_rects : markdown::collect_rects_in_column(page_rects, page, lo, hi, hi - lo);
-  if (has_real_table(tables::detect_rects::detect_rect_tables(items, rects, page).tables)) return true;
+  // Only presence counts, so the order is free: the rectangle detector, by
+  // far the dearest on pages of many boxes, runs only when the others find
+  // nothing.
   const auto segments = whole ? page_segments : markdown::collect_segments_overlapping(page_segments, page, lo, hi);
   if (has_real_table(tables::detect_lines::detect_line_tables(items, segments, page, true, true))) return true;
-  return has_real_table(tables::detect_heuristic::detect_heuristic_tables(items, in.body_font_size, false, width));
+  if (has_real_table(tables::detect_heuristic::detect_heuristic_tables(items, in.body_font_size, false, width)))
+    return true;
+  const auto rects = whole ? page_rects : markdown::collect_rects_in_column(page_rects, page, lo, hi, hi - lo);
+  return has_real_table(tables::detect_rects::detect_rect_tables(items, rects, page).tables);
 }
 
 }  // namespace

@@ -151,23 +151,34 @@ bool tail_is_notes(std::string_view tail) {
 // heading: no letter at all, or more words of figures than of letters ("UK
 // 56 50", "1996 1993").
 bool reads_as_figures(std::string_view t) {
+  // One pass over the line, word by word in place; a letter decides its word.
   std::size_t letter_words = 0;
   std::size_t figure_words = 0;
-  for (const std::string_view word : split_words(t)) {
-    bool letter = false;
-    bool figure = false;
-    for (std::size_t i = 0; i < word.size();) {
-      const auto [c, len] = char_at(word, i);
-      i += len;
-      letter = letter || text::is_letter(c);
-      figure = figure || text::is_numeric(c);
-    }
+  bool in_word = false, letter = false, figure = false;
+  auto end_word = [&] {
     if (letter) {
       ++letter_words;
     } else if (figure) {
       ++figure_words;
     }
+  };
+  for (std::size_t i = 0; i < t.size();) {
+    const auto [c, len] = char_at(t, i);
+    i += len;
+    if (is_word_space(c)) {
+      if (in_word) end_word();
+      in_word = false;
+      continue;
+    }
+    if (!in_word) {
+      in_word = true;
+      letter = figure = false;
+    }
+    if (letter) continue;
+    letter = text::is_letter(c);
+    figure = figure || text::is_numeric(c);
   }
+  if (in_word) end_word();
   return letter_words == 0 || (figure_words >= kMinFigureWords && figure_words > letter_words);
 }
 

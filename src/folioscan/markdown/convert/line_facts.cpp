@@ -25,6 +25,8 @@ std::optional<char32_t> first_char(std::string_view text) {
 
 std::vector<std::string_view> split_words(std::string_view text) { return base::text::split_white_space(text); }
 
+bool is_word_space(char32_t c) { return base::text::is_white_space(c); }
+
 std::size_t word_count(std::string_view text) {
   std::size_t n = 0;
   bool in_word = false;

@@ -37,6 +37,9 @@ std::pair<char32_t, std::size_t> char_at(std::string_view text, std::size_t at);
 std::optional<char32_t> first_char(std::string_view text);
 // Pieces between runs of Unicode white space.
 std::vector<std::string_view> split_words(std::string_view text);
+// The white space split_words splits on, for passes that walk the words in
+// place.
+bool is_word_space(char32_t c);
 std::size_t word_count(std::string_view text);
 // a-z, or from U+00AA up a lowercase letter.
 bool has_lowercase_start(std::string_view text);
