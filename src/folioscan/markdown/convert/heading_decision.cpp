@@ -149,18 +149,21 @@ bool tail_is_notes(std::string_view tail) {
 
 // A line of figures is a table row, a page number or a date, never a
 // heading: no letter at all, or more words of figures than of letters ("UK
-// 56 50", "1996 1993").
+// 56 50", "1996 1993"). A leading figure is the section number of a heading
+// such as "1 Part 1", not one of its figures.
 bool reads_as_figures(std::string_view t) {
   // One pass over the line, word by word in place; a letter decides its word.
   std::size_t letter_words = 0;
   std::size_t figure_words = 0;
+  std::size_t words = 0;
   bool in_word = false, letter = false, figure = false;
   auto end_word = [&] {
     if (letter) {
       ++letter_words;
-    } else if (figure) {
+    } else if (figure && words > 0) {
       ++figure_words;
     }
+    ++words;
   };
   for (std::size_t i = 0; i < t.size();) {
     const auto [c, len] = char_at(t, i);

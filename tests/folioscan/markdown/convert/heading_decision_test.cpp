@@ -199,6 +199,8 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
        false, false, std::nullopt},
       {"a numbered heading with a year", text_line(1, 700, "2 Results for 2020", Style{20}), "", false, false, false,
        false, false, true, false, false, 1},
+      {"a numbered heading ending in a figure", text_line(1, 700, "1 Part 1", Style{20}), "", false, false, false,
+       false, false, true, false, false, 1},
   };
   for (const auto& c : cases) {
     markdown::convert::HeadingSets sets;
