@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/url/origin.h"
+
 namespace commands::harness {
 
 namespace {
@@ -89,7 +91,7 @@ bool is_allowed_registry(std::string_view url) {
   if (host.empty()) return false;
   if (scheme == "https") return true;
   if (scheme != "http") return false;
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+  return base::url::is_loopback_host(host);
 }
 
 base::Result<std::string, std::string> registry_base() {
