@@ -17,6 +17,7 @@
 #include "framework/core/app_handle.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
+#include "framework/gtk/support/page_reports.h"
 #include "shell/window_state/window_state_store.h"
 
 extern char** environ;
@@ -27,18 +28,9 @@ const framework::gtk::AssetTable& facility_page();
 
 namespace {
 
-using window_state::WindowGeometry;
+using gui_test::turn_until;
 
-template <typename F>
-bool turn_until(F done, int timeout_ms) {
-  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
-}
+using window_state::WindowGeometry;
 
 bool window_manager_running() {
   return gdk_x11_screen_get_window_manager_name(gdk_screen_get_default()) != std::string("unknown") ||

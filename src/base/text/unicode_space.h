@@ -5,16 +5,13 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text/utf8.h"
+#include "base/text/white_space.h"
 
 namespace base::text {
-
-inline bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 // The scalar value starting at `at` and its length in bytes (1 for an ill-formed byte,
 // read as U+FFFD).

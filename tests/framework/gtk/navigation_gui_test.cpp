@@ -11,6 +11,7 @@
 
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
+#include "framework/gtk/support/page_reports.h"
 
 namespace bridge_test {
 const framework::gtk::AssetTable& test_page();
@@ -18,19 +19,9 @@ const framework::gtk::AssetTable& test_page();
 
 namespace {
 
-constexpr std::string_view kFrameOnly = "https://live.frames.invalid/";
+using gui_test::turn_until;
 
-// Turns the main loop until `done` answers true or `timeout_ms` pass.
-template <typename F>
-bool turn_until(F done, int timeout_ms) {
-  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
+constexpr std::string_view kFrameOnly = "https://live.frames.invalid/";
 
 void turn_for(int ms) {
   turn_until([] { return false; }, ms);

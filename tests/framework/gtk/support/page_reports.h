@@ -27,6 +27,18 @@ struct PageReports {
 void add_report_command(ipc::CommandTable& table, PageReports& reports,
                         std::function<bool(const std::string& name)> last_report);
 
+// Turns the main loop until `done` answers true or `timeout_ms` pass; false on the time-out.
+template <typename F>
+bool turn_until(F done, int timeout_ms) {
+  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
 // Runs the GTK main loop until it is quit or `timeout_ms` passes; false on the time-out.
 bool run_main_loop(guint timeout_ms);
 
