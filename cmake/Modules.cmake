@@ -15,9 +15,18 @@ endfunction()
 # vantrelo_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static library whose headers sit beside its sources; includes are written
 # from src/ ("base/result.h", "folioscan/pdf/object.h").
+#
+# With VANTRELO_UNITY a library compiles its sources in batches of
+# VANTRELO_UNITY_BATCH, one compiler run each: most of a source's compile time goes to
+# the headers it shares with its neighbours (JSON, fmt, the standard library) and
+# their templates, which a batch reads and instantiates once. Names in a source's
+# unnamed namespace must then be unique within its library.
 function(vantrelo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(VANTRELO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRELO_UNITY_BATCH})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()

@@ -2,18 +2,13 @@
 
 #include <system_error>
 
-#include "base/log/log.h"
+#include "columnar/columnar_log.h"
 #include "columnar/atomic_write.h"
 #include "columnar/record_files.h"
 #include "store/common/clock.h"
 
 namespace columnar {
 namespace {
-
-const base::log::Logger& log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib");
-  return logger;
-}
 
 CacheResult<void> record_member(GenerationGuards& guards, const std::filesystem::path& generation_dir,
                                 GenerationMeta& meta, const std::string& attribute, AttributeMeta member) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "base/log/log.h"
+#include "columnar/columnar_log.h"
 #include "columnar/atomic_write.h"
 #include "columnar/record_files.h"
 
@@ -13,11 +13,6 @@ namespace columnar {
 namespace {
 
 namespace fs = std::filesystem;
-
-const base::log::Logger& log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib");
-  return logger;
-}
 
 // A signed decimal with an optional sign and at least one digit, nothing else.
 std::optional<std::int64_t> parse_version(std::string_view name) {

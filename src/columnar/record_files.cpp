@@ -4,18 +4,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "base/log/log.h"
+#include "columnar/columnar_log.h"
 #include "columnar/atomic_write.h"
 
 namespace columnar {
 namespace {
 
 using fetch::FetchError;
-
-const base::log::Logger& log() {
-  static const base::log::Logger logger = base::log::logger("vantrelo_desktop_lib");
-  return logger;
-}
 
 // A record file that does not parse would fail every command that reads it, for good:
 // it is set aside under the suffix (the latest damaged copy kept for a look) and reads

@@ -8,6 +8,7 @@
 #include "base/text/utf8.h"
 #include "commands/agent/agent_log.h"
 #include "commands/agent/session_files.h"
+#include "commands/agent/path_text.h"
 #include "commands/ai/codex_config.h"
 
 namespace commands::agent {
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kServerPrefix = "mcp_servers.";
-
-std::string path_text(const fs::path& path) { return base::text::lossy_utf8(path.string()); }
 
 std::string joined(const std::vector<std::string>& items) { return fmt::format("{}", fmt::join(items, ",")); }
 

@@ -8,6 +8,7 @@
 #include "commands/agent/command_lines.h"
 #include "commands/agent/session_files.h"
 #include "commands/agent/text_filters.h"
+#include "commands/agent/path_text.h"
 #include "commands/harness/command_task.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/install_layout.h"
@@ -19,8 +20,6 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
-
-std::string path_text(const fs::path& path) { return base::text::lossy_utf8(path.string()); }
 
 struct Prepared {
   fs::path folder;

@@ -13,6 +13,8 @@
 
 #include "base/text/utf8.h"
 #include "commands/agent/agent_log.h"
+#include "commands/agent/path_text.h"
+#include "base/text/ascii_case.h"
 #include "platform/processes/unique_fd.h"
 #include "store/common/path_segment.h"
 #include "store/common/skill_path.h"
@@ -22,16 +24,6 @@ namespace commands::agent {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string path_text(const fs::path& path) { return base::text::lossy_utf8(path.string()); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (auto& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 std::string escaped_description(std::string_view text) {
   std::string out;
@@ -169,7 +161,7 @@ base::Result<std::optional<fs::path>, std::string> lay_out_skills(const fs::path
     TRY_VOID(write_below(session_folder, folder / "SKILL.md", skill_markdown(skill)));
     std::set<std::string> used{"skill.md"};
     for (const auto& asset : skill.files) {
-      auto lowered = ascii_lower(asset.path);
+      auto lowered = base::text::ascii_lower(asset.path);
       if (used.contains(lowered) || !store::is_safe_skill_path(asset.path)) {
         agent_log().warn("[agent] skipping unsafe skill file skill={} path={}", skill.name, asset.path);
         continue;

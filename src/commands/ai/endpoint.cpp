@@ -12,20 +12,18 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/text/ascii_case.h"
 #include "base/url/origin.h"
 
 namespace commands::ai {
+
+using base::text::ascii_lower;
+
 namespace {
 
 namespace urls = boost::urls;
 
 constexpr unsigned kMaxPort = 65535;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool valid_scheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
@@ -75,7 +73,7 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
   if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon))) {
     return base::Err(std::string("relative URL without a base"));
   }
-  const std::string scheme = lower(text.substr(0, colon));
+  const std::string scheme = ascii_lower(text.substr(0, colon));
   const std::string_view rest = text.substr(colon + 1);
   const bool has_authority = rest.substr(0, 2) == "//";
   if (scheme != "http" && scheme != "https") {
@@ -104,7 +102,7 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
     case urls::host_type::ipv4: host = url.host_ipv4_address().to_string(); break;
     case urls::host_type::ipv6: host = "[" + url.host_ipv6_address().to_string() + "]"; break;
     case urls::host_type::name: {
-      host = lower(parts.host);
+      host = ascii_lower(parts.host);
       if (!std::all_of(host.begin(), host.end(), [](unsigned char c) { return domain_char(c); })) {
         return base::Err(std::string("invalid domain character"));
       }
@@ -137,7 +135,7 @@ bool is_loopback_base(std::string_view base) {
 bool key_may_travel_to(std::string_view base) {
   auto parsed = urls::parse_absolute_uri(base);
   if (!parsed) return false;
-  const std::string scheme = lower(std::string_view(parsed->scheme().data(), parsed->scheme().size()));
+  const std::string scheme = ascii_lower(std::string_view(parsed->scheme().data(), parsed->scheme().size()));
   return scheme == "https" || (scheme == "http" && is_loopback_base(base));
 }
 

@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
-namespace commands::ai {
-namespace {
+#include "base/text/ascii_case.h"
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+namespace commands::ai {
+
+using base::text::ascii_lower;
+
+namespace {
 
 bool token_char(unsigned char c) {
   static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
@@ -30,7 +29,7 @@ base::Result<std::vector<std::string>, std::string> forwarded_header_lines(
     const std::map<std::string, std::string>& headers) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : headers) {
-    const std::string lowered = lower(name);
+    const std::string lowered = ascii_lower(name);
     if (std::find(kDroppedHeaders.begin(), kDroppedHeaders.end(), lowered) != kDroppedHeaders.end()) continue;
     if (!is_http_token(name)) return base::Err("builder error: invalid header name: " + name);
     if (!is_header_value(value)) return base::Err("builder error: invalid header value of " + name);

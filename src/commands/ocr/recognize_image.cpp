@@ -18,6 +18,7 @@
 #include "base/text/base64.h"
 #include "commands/ocr/engine_pool.h"
 #include "commands/ocr/ocr_language.h"
+#include "commands/ocr/pix_ptr.h"
 #include "commands/ocr/text_skew.h"
 
 namespace ocr {
@@ -25,10 +26,6 @@ namespace {
 
 constexpr int kAssumedDpi = 300;
 constexpr const char* kUndecodable = "the image data could not be decoded";
-
-struct PixDeleter {
-  void operator()(Pix* pix) const { pixDestroy(&pix); }
-};
 
 struct ChosenEngine {
   std::string model;
@@ -160,12 +157,12 @@ base::Result<OcrImageResult, std::string> recognize_image(std::string_view image
     ~GiveBack() { pool.give_back(chosen.model, std::move(chosen.engine)); }
   } give_back{pool, *chosen};
 
-  std::unique_ptr<Pix, PixDeleter> pix(pixReadMem(data, image_bytes.size()));
+  PixPtr pix(pixReadMem(data, image_bytes.size()));
   if (!pix) return base::Err(std::string(kUndecodable));
   OcrImageResult result;
   result.language = chosen->tag;
   if (auto angle = find_text_angle(pix.get()); angle && std::fabs(*angle) > kAngleThreshold) result.angle = angle;
-  std::unique_ptr<Pix, PixDeleter> level;
+  PixPtr level;
   std::optional<LevelToImage> back;
   if (result.angle) {
     level.reset(level_image(pix.get(), *result.angle));

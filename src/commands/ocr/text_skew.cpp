@@ -1,4 +1,5 @@
 #include "commands/ocr/text_skew.h"
+#include "commands/ocr/pix_ptr.h"
 
 #include <leptonica/allheaders.h>
 
@@ -20,11 +21,6 @@ constexpr double kSearchPrecisionDegrees = 0.01;
 // What the search measures on level text drawn cleanly: the angle is known to about
 // this much, so less counts as level.
 constexpr double kSkewResolutionDegrees = 0.1;
-
-struct PixDeleter {
-  void operator()(Pix* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 }  // namespace
 

@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-constexpr const char* kUserAgent = "vantrelo-updater/1.0";
 constexpr mode_t kInstallerMode = 0700;
 
 bool write_all(int fd, std::string_view bytes) {
@@ -60,7 +58,7 @@ base::Result<std::string, CommandError> download_verified(const UpdaterConfig& c
   browser::HttpGetOptions options;
   options.url = update.download_url;
   options.headers = {"Accept: application/octet-stream"};
-  options.user_agent = kUserAgent;
+  options.user_agent = USER_AGENT;
   options.timeout = config.download_timeout;
   options.max_redirects = kMaxRedirects;
   options.max_body_bytes = kMaxInstallerBytes;

@@ -12,9 +12,6 @@
 namespace commands::updater {
 namespace {
 
-
-constexpr const char* kUserAgent = "vantrelo-updater/1.0";
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -70,7 +67,7 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
     browser::HttpGetOptions options;
     options.url = url;
     options.headers = {"Accept: application/json"};
-    options.user_agent = kUserAgent;
+    options.user_agent = USER_AGENT;
     options.timeout = config.check_timeout;
     options.max_redirects = kMaxRedirects;
     options.max_body_bytes = kMaxManifestBytes;

@@ -15,6 +15,8 @@ namespace commands::updater {
 
 inline constexpr std::chrono::seconds CHECK_TIMEOUT{30};
 inline constexpr std::chrono::seconds DOWNLOAD_TIMEOUT{1800};
+// Sent with the manifest request and the installer download alike.
+inline constexpr const char* USER_AGENT = "vantrelo-updater/1.0";
 
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // URL templates
