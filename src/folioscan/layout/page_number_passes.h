@@ -15,6 +15,15 @@ namespace folioscan::extractor::layout::page_numbers {
 using Candidates = std::vector<std::optional<std::uint32_t>>;
 using RunningLines = std::unordered_map<std::string, std::vector<RunningLineOccurrence>>;
 
+// The margin bands of running lines: below the one, above the other.
+constexpr float kBottomBand = 100.0f;
+constexpr float kTopBand = 720.0f;
+// Heights of one running line on different pages differ by less than this.
+constexpr float kMaxRunningSpread = 3.0f;
+
+// How many pages a running line must appear on: 30 % of them, at least 4.
+std::uint64_t running_line_pages(std::uint32_t page_count);
+
 // The largest value a page number may have; none when 4 x page_count
 // overflows 32 bits.
 std::optional<std::uint32_t> number_limit(std::uint32_t page_count);

@@ -27,8 +27,6 @@ constexpr float kRowGap = 3.0f;
 constexpr float kSegmentGapSizes = 1.5f;
 constexpr std::size_t kMinDenseNumbers = 3;
 constexpr std::size_t kMinRunningContext = 8;
-constexpr float kBottomBand = 100.0f;
-constexpr float kTopBand = 720.0f;
 // Number-like segments that make a row table data.
 constexpr std::size_t kMinDataSegments = 3;
 

@@ -17,15 +17,6 @@
 namespace folioscan::extractor::layout::page_numbers {
 namespace {
 
-// The margin bands of the page-number rules.
-constexpr float kBottomBand = 100.0f;
-constexpr float kTopBand = 720.0f;
-// A row must repeat on this share of the pages, and on at least four: the
-// thresholds of running lines with numbers.
-constexpr std::uint64_t kRunningSharePercent = 30;
-constexpr std::uint64_t kMinRunningPages = 4;
-// Heights of one running row differ by less than this.
-constexpr float kMaxRunningSpread = 3.0f;
 // Shorter texts ("Draft", "Page") repeat by nature.
 constexpr std::size_t kMinRowLetters = 8;
 
@@ -46,7 +37,8 @@ std::size_t alphanumerics(const std::string& text) {
 }  // namespace
 
 void flag_running_rows(const std::vector<TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags) {
-  const std::uint64_t need = std::max<std::uint64_t>((kRunningSharePercent * page_count + 99) / 100, kMinRunningPages);
+  // As many pages as a running line with numbers needs.
+  const std::uint64_t need = running_line_pages(page_count);
   std::map<std::uint32_t, std::vector<std::size_t>> pages;
   for (std::size_t i = 0; i < items.size() && i < flags.size(); ++i) {
     const TextItem& it = items[i];
