@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "folioscan/extractor/bidi_paragraph.h"
+#include "folioscan/extractor/bidi_reorder.h"
 #include "folioscan/extractor/char_classes.h"
 
 namespace folioscan::extractor::bidi {
@@ -18,6 +19,10 @@ constexpr char32_t kGlyphJoin = 0xFFFE;
 // more readily.
 constexpr float kSpaceShare = 0.1f;
 constexpr float kNumberSpaceShare = 0.3f;
+// Streams longer than this keep their x order: no line of text is that long,
+// and the bracket pairing and the placement of unanchored items grow with the
+// square of the line.
+constexpr std::size_t kMaxLineChars = 4096;
 
 bool number_like(char32_t c) {
   if (c == kGlyphJoin) return false;
@@ -54,6 +59,13 @@ std::size_t position_of(const std::vector<std::size_t>& list, std::size_t item) 
 
 }  // namespace
 
+std::vector<LineElement> line_elements(const std::vector<const TextItem*>& items, bool keep_texts, bool rtl) {
+  std::vector<LineElement> out;
+  out.reserve(items.size());
+  for (const TextItem* it : items) out.push_back({it, keep_texts ? it->text : reorder_text(it->text, rtl)});
+  return out;
+}
+
 std::vector<std::size_t> sort_groups_by_middle_entry(const std::vector<std::vector<std::size_t>>& anchors) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < anchors.size(); ++i)
@@ -86,11 +98,41 @@ std::vector<std::pair<std::size_t, std::string>> reorder_line_items(const std::v
     const float w = std::isnan(it.width) ? 0.0f : std::max(it.width, 0.0f);
     right = right ? std::max(*right, it.x + w) : it.x + w;
   }
+  if (stream.size() > kMaxLineChars) {
+    std::vector<std::pair<std::size_t, std::string>> out;
+    for (std::size_t k = 0; k < n; ++k)
+      if (!elements[k].text.empty()) out.emplace_back(k, elements[k].text);
+    for (std::size_t k = 0; k < n; ++k)
+      if (elements[k].text.empty()) out.emplace_back(k, std::string());
+    return out;
+  }
   const auto logical = visual_to_logical(stream, rtl);
   std::vector<std::vector<std::size_t>> anchors(n);
-  for (std::size_t p = 0; p < logical.size(); ++p)
-    if (logical[p].item && *logical[p].item < n && anchors_item(logical[p].ch)) anchors[*logical[p].item].push_back(p);
+  std::vector<std::optional<std::size_t>> first_at(n);  // where each item's first character landed
+  for (std::size_t p = 0; p < logical.size(); ++p) {
+    if (!logical[p].item || *logical[p].item >= n) continue;
+    const std::size_t k = *logical[p].item;
+    if (!first_at[k]) first_at[k] = p;
+    if (anchors_item(logical[p].ch)) anchors[k].push_back(p);
+  }
   std::vector<std::size_t> reading = sort_groups_by_middle_entry(anchors);
+  // A group that goes between its neighbours P and N, with other items
+  // between them in the reading list (an item of a run of several items,
+  // such as the first glyph of a number), goes among those by where its own
+  // characters landed: right after N, ahead of the rest of N's run, would
+  // hand the run's slices of the stream to the wrong items.
+  auto key = [&](std::size_t k) -> std::optional<std::size_t> {
+    if (!anchors[k].empty()) return anchors[k][anchors[k].size() / 2];
+    return first_at[k];
+  };
+  auto place_between = [&](std::size_t from, std::size_t to, const std::vector<std::size_t>& group) {
+    std::optional<std::size_t> start;
+    for (std::size_t m : group)
+      if (first_at[m] && (!start || *first_at[m] < *start)) start = first_at[m];
+    std::size_t q = from;
+    while (start && q < to && key(reading[q]) && *key(reading[q]) < *start) ++q;
+    return q;
+  };
 
   // Items without letters or digits go between their neighbours.
   std::size_t i = 0;
@@ -136,8 +178,8 @@ std::vector<std::pair<std::size_t, std::string>> reorder_line_items(const std::v
         else insert_at(reading, 0, group, true);
       } else {
         const std::size_t pp = position_of(reading, *prev), pn = position_of(reading, *after);
-        if (pp < pn) insert_at(reading, pp + 1, group, false);
-        else insert_at(reading, pn + 1, group, true);
+        if (pp < pn) insert_at(reading, place_between(pp + 1, pn, group), group, false);
+        else insert_at(reading, place_between(pn + 1, pp, group), group, true);
       }
     }
     i = next;

@@ -50,10 +50,16 @@ struct LineElement {
   std::string text;
 };
 
+// The elements of a line's items (sorted by x): each item's text put into
+// display order for the line's direction, or taken as it stands when
+// `keep_texts` says the text was painted in visual order already.
+std::vector<LineElement> line_elements(const std::vector<const TextItem*>& items, bool keep_texts, bool rtl_line);
+
 // The items of one line, given in increasing x, in reading order for the
 // line's direction: a record (index, text) per item with a text, in reading
 // order, each item's text a contiguous slice of the line's logical stream;
-// then the items with empty texts in index order.
+// then the items with empty texts in index order. A stream longer than any
+// line of text keeps the x order and the element texts.
 std::vector<std::pair<std::size_t, std::string>> reorder_line_items(const std::vector<LineElement>& elements,
                                                                     bool rtl_line);
 

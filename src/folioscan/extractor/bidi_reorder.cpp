@@ -8,8 +8,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <memory>
 
 #include "folioscan/extractor/char_classes.h"
@@ -20,10 +18,7 @@ namespace {
 
 using text_utils::kGlyphBoundary;
 
-// Without a known word-gap ratio, a gap wider than this share of the font size
-// separates two items in the visual stream.
-constexpr float kDefaultGapRatio = 0.2f;
-// Longer lines are left as they are: a pass per level over a line this long is no
+// Longer texts are left as they are: a pass per level over a text this long is no
 // line of text anyone reads.
 constexpr std::size_t kMaxLineChars = 1 << 16;
 
@@ -162,62 +157,6 @@ std::string reorder_text(std::string_view text, bool rtl) {
   const std::u32string u = chars::to_u32(text);
   const auto out = reorder_by_levels(std::vector<char32_t>(u.begin(), u.end()), rtl);
   return chars::to_utf8(std::u32string_view(out.data(), out.size()));
-}
-
-std::string visual_to_logical(std::string_view visual, bool rtl) {
-  return chars::remove_fffe(reorder_text(visual, rtl));
-}
-
-std::vector<std::pair<std::size_t, std::string>> reorder_rtl_line(const std::vector<const TextItem*>& items,
-                                                                  bool word_gap_known, float ratio, bool rtl) {
-  std::vector<std::pair<std::size_t, std::string>> result;
-  // The visual stream with the item of every character (-1 for separators); the glyph
-  // boundaries stay in it, so that they glue their glyph's characters together.
-  std::vector<char32_t> stream;
-  std::vector<long> owner;
-  float right = -std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& it = *items[i];
-    const std::u32string t = chars::to_u32(it.text);
-    const bool shows_something = std::any_of(t.begin(), t.end(), [](char32_t c) { return c != kGlyphBoundary; });
-    if (i > 0 && shows_something) {
-      const float gap = it.x - right;
-      const float threshold = (word_gap_known ? ratio : kDefaultGapRatio) * std::max(it.font_size, 1.0f);
-      if (std::isfinite(threshold) && gap > threshold) {
-        stream.push_back(U' ');
-        owner.push_back(-1);
-      }
-    }
-    stream.insert(stream.end(), t.begin(), t.end());
-    owner.insert(owner.end(), t.size(), static_cast<long>(i));
-    right = std::max(right, it.x + std::max(it.width, 0.0f));
-  }
-  if (stream.empty() || stream.size() > kMaxLineChars) {
-    for (std::size_t i = 0; i < items.size(); ++i) result.emplace_back(i, chars::remove_fffe(items[i]->text));
-    return result;
-  }
-  const auto levels = own_levels(stream, rtl);
-  const auto order = display_order(stream, levels);
-  // Per item: its characters in display order, and where the first of them landed.
-  std::vector<std::u32string> texts(items.size());
-  std::vector<std::size_t> first(items.size(), std::numeric_limits<std::size_t>::max());
-  for (std::size_t j = 0; j < order.size(); ++j) {
-    const std::size_t p = order[j];
-    if (owner[p] < 0 || stream[p] == kGlyphBoundary) continue;
-    const auto i = static_cast<std::size_t>(owner[p]);
-    first[i] = std::min(first[i], j);
-    texts[i].push_back(mirrored(stream[p], levels[p]));
-  }
-  std::vector<std::pair<std::size_t, std::size_t>> placed;
-  std::vector<std::size_t> empty;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (texts[i].empty()) empty.push_back(i);
-    else placed.emplace_back(first[i], i);
-  }
-  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [at, i] : placed) result.emplace_back(i, chars::to_utf8(texts[i]));
-  for (std::size_t i : empty) result.emplace_back(i, std::string());
-  return result;
 }
 
 }  // namespace folioscan::extractor::bidi

@@ -1,18 +1,16 @@
 // Right-to-left text: embedding levels from ICU's bidirectional algorithm, and the
 // display reordering (rules L2 and L4) applied run by run with clusters, so that a
 // combining mark stays behind its base and the characters of one glyph (joined by
-// U+FFFE) keep their order. Applied to a visual line it gives the logical order of its
-// simple right-to-left runs, for single texts and for the items of one line.
+// U+FFFE) keep their order. The careful conversion of visual lines to logical order,
+// which checks its candidates with this reordering, is bidi_paragraph.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "folioscan/extractor/bidi_routines.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor::bidi {
 
@@ -40,17 +38,5 @@ std::vector<char32_t> reorder_by_levels(const std::vector<char32_t>& chars, bool
 
 // reorder_by_levels over the characters of a UTF-8 text.
 std::string reorder_text(std::string_view text, bool rtl_paragraph);
-
-// Visual order to logical order for a paragraph of the given direction (reorder_text);
-// U+FFFE is dropped from the result.
-std::string visual_to_logical(std::string_view visual, bool rtl_paragraph);
-
-// The items of one line, sorted by x, in logical reading order: for each run
-// the position of its item in `items` and the run's text. Items are separated
-// by a space in the visual stream when the gap between them is a word gap
-// (`word_gap_ratio` of the font size when known, else a fifth of it).
-std::vector<std::pair<std::size_t, std::string>> reorder_rtl_line(const std::vector<const TextItem*>& items,
-                                                                  bool word_gap_known, float word_gap_ratio,
-                                                                  bool rtl_line);
 
 }  // namespace folioscan::extractor::bidi

@@ -79,7 +79,7 @@ bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size
     for (std::size_t i : actual_set) {
       if (i >= items.size()) continue;
       auto t = chars::to_u32(items[i].text);
-      if (std::any_of(t.begin(), t.end(), chars::is_rtl)) items[i].text = bidi::visual_to_logical(items[i].text, rtl > other);
+      if (std::any_of(t.begin(), t.end(), chars::is_rtl)) items[i].text = chars::remove_fffe(bidi::reorder_text(items[i].text, rtl > other));
     }
     return true;
   }

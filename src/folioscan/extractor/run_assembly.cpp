@@ -9,7 +9,7 @@
 #include "base/text/white_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/bidi_reorder.h"
+#include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/item_letters.h"
 #include "folioscan/extractor/item_routines.h"
@@ -397,7 +397,7 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
         r = is_mark_item(*s[k]) ? std::max(r, right) : right;
       }
       gap_statistics(plan, s);
-      auto runs = bidi::reorder_rtl_line(s, plan.word_gap_known, plan.word_gap_ratio, base_rtl);
+      auto runs = bidi::reorder_line_items(bidi::line_elements(s, use_bidi_text, base_rtl), base_rtl);
       std::vector<const TextItem*> ordered;
       for (const auto& run : runs) {
         ordered.push_back(s[run.first]);

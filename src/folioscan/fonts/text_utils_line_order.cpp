@@ -7,7 +7,7 @@
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/bidi_reorder.h"
+#include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/char_classes.h"
 
 namespace folioscan::text_utils {
@@ -73,8 +73,8 @@ void order_line_items(std::vector<TextItem>& items, bool rtl_page) {
   visual.reserve(items.size());
   for (const auto& it : items) visual.push_back(&it);
   // Only the order is taken: extraction has already put each item's own text
-  // into logical order, and reordering it again would reverse it.
-  auto runs = extractor::bidi::reorder_rtl_line(visual, false, 0.0f, rtl_line);
+  // into logical order.
+  auto runs = extractor::bidi::reorder_line_items(extractor::bidi::line_elements(visual, false, rtl_line), rtl_line);
   std::vector<TextItem> ordered;
   ordered.reserve(items.size());
   std::vector<bool> taken(items.size(), false);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::uint64_t kRunningSharePercent = 30;
 constexpr std::uint64_t kMinRunningPages = 4;
-constexpr float kMaxRunningSpread = 3.0f;
 constexpr float kHeightMatch = 3.0f;
 constexpr float kFontMatch = 1.0f;
 constexpr float kSpreadFontShare = 1.0f / 40.0f;
@@ -71,10 +70,14 @@ bool position_confirmed(const std::vector<RunningLineOccurrence>& occ, std::size
 
 }  // namespace
 
+std::uint64_t running_line_pages(std::uint32_t page_count) {
+  // 64 bits: 30 x page_count overflows 32 for large counts.
+  return std::max<std::uint64_t>((kRunningSharePercent * page_count + 99) / 100, kMinRunningPages);
+}
+
 void confirm_running_lines(const std::vector<TextItem>& items, std::uint32_t page_count, const RunningLines& running,
                            PageNumberMarks& marks) {
-  // 64 bits: 30 x page_count overflows 32 for large counts.
-  const std::uint64_t t = std::max<std::uint64_t>((kRunningSharePercent * page_count + 99) / 100, kMinRunningPages);
+  const std::uint64_t t = running_line_pages(page_count);
   const auto limit = number_limit(page_count);
   (void)items;
   for (const auto& [key, occ] : running) {

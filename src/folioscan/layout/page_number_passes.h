@@ -15,9 +15,22 @@ namespace folioscan::extractor::layout::page_numbers {
 using Candidates = std::vector<std::optional<std::uint32_t>>;
 using RunningLines = std::unordered_map<std::string, std::vector<RunningLineOccurrence>>;
 
+// The margin bands of running lines: below the one, above the other.
+constexpr float kBottomBand = 100.0f;
+constexpr float kTopBand = 720.0f;
+// Heights of one running line on different pages differ by less than this.
+constexpr float kMaxRunningSpread = 3.0f;
+
+// How many pages a running line must appear on: 30 % of them, at least 4.
+std::uint64_t running_line_pages(std::uint32_t page_count);
+
 // The largest value a page number may have; none when 4 x page_count
 // overflows 32 bits.
 std::optional<std::uint32_t> number_limit(std::uint32_t page_count);
+
+// The items of one page (indices) in rows, top of the page first, each row
+// in x order.
+std::vector<std::vector<std::size_t>> page_rows(const std::vector<TextItem>& items, std::vector<std::size_t> idx);
 
 // Rows, segments and in-line rules over every page; fills the running lines.
 void mark_segments(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
@@ -28,5 +41,10 @@ void confirm_running_lines(const std::vector<TextItem>& items, std::uint32_t pag
 void confirm_spreads(const std::vector<TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
 void confirm_alternating_sides(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
                                PageNumberMarks& marks);
+
+// The words of running header and footer rows: a margin row that holds a
+// page number to remove and repeats word for word at one height on many
+// pages. Flags them in `flags` on every page but the first that prints them.
+void flag_running_rows(const std::vector<TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags);
 
 }  // namespace folioscan::extractor::layout::page_numbers

@@ -27,8 +27,6 @@ constexpr float kRowGap = 3.0f;
 constexpr float kSegmentGapSizes = 1.5f;
 constexpr std::size_t kMinDenseNumbers = 3;
 constexpr std::size_t kMinRunningContext = 8;
-constexpr float kBottomBand = 100.0f;
-constexpr float kTopBand = 720.0f;
 // Number-like segments that make a row table data.
 constexpr std::size_t kMinDataSegments = 3;
 
@@ -71,6 +69,8 @@ bool has_letter(std::string_view t) {
   return false;
 }
 
+}  // namespace
+
 std::vector<std::vector<std::size_t>> page_rows(const std::vector<TextItem>& items, std::vector<std::size_t> idx) {
   common::stable_sort(idx, [&](std::size_t a, std::size_t b) {
     const float ya = items[a].y, yb = items[b].y;
@@ -84,6 +84,8 @@ std::vector<std::vector<std::size_t>> page_rows(const std::vector<TextItem>& ite
   }
   return rows;
 }
+
+namespace {
 
 std::vector<Segment> row_segments(const std::vector<TextItem>& items, std::vector<std::size_t> row) {
   common::stable_sort(row, [&](std::size_t a, std::size_t b) { return common::total_less(items[a].x, items[b].x); });

@@ -30,6 +30,7 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint
   const PageNumberMarks marks = analyze_page_numbers(items, cands, page_count);
   std::vector<bool> flags(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
+  page_numbers::flag_running_rows(items, page_count, flags);
   return flags;
 }
 

@@ -6,7 +6,7 @@
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/bidi_reorder.h"
+#include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/fonts/text_classes.h"
@@ -64,7 +64,8 @@ void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries) 
     // The runs come back in reading order, each naming its item; an item
     // split into several runs is placed where its first run is.
     std::vector<bool> placed(line.size(), false);
-    for (const auto& [pos, text] : extractor::bidi::reorder_rtl_line(refs, false, 0.0f, true))
+    const auto elements = extractor::bidi::line_elements(refs, false, true);
+    for (const auto& [pos, text] : extractor::bidi::reorder_line_items(elements, true))
       if (pos < line.size() && !placed[pos]) {
         placed[pos] = true;
         out.push_back(line[pos]);

@@ -121,6 +121,12 @@ TEST(ReorderLineItems, Cases) {
       {"an unanchored item alone", {{"-", 0}}, true, {{0, "-"}}},
       {"number items 2 apart join", {{"12", 0}, {"34", 12}}, false, {{0, "12"}, {1, "34"}}},
       {"number inside Hebrew", {{b + a, 0}, {"2026", 20}, {d + g, 50}}, true, {{2, g + d}, {1, "2026"}, {0, a + b}}},
+      // One glyph an item: the colon painted between a word and a number is
+      // read after the whole number, not inside it.
+      {"a colon between a word and a number of glyphs", {{b, 0}, {":", 5}, {"1", 15}, {"2", 20}, {a, 30}}, true,
+       {{4, a}, {2, "1"}, {3, "2"}, {1, ":"}, {0, b}}},
+      {"a colon between Latin and a Hebrew word", {{"a", 0}, {"b", 5}, {":", 15}, {g, 25}}, true,
+       {{3, g}, {2, ":"}, {0, "a"}, {1, "b"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +137,24 @@ TEST(ReorderLineItems, Cases) {
     for (const auto& it : items) el.push_back({&it, it.text});
     EXPECT_EQ(reorder_line_items(el, c.rtl), c.want);
   }
+}
+
+TEST(ReorderLineItems, ElementTextsInDisplayOrderUnlessKept) {
+  const std::string word = chars::to_utf8(std::u32string{A, B, G});
+  const TextItem it = test_item(word, 0, 100, 15, 10);
+  EXPECT_EQ(line_elements({&it}, true, true).at(0).text, word);
+  EXPECT_EQ(line_elements({&it}, false, true).at(0).text, chars::to_utf8(std::u32string{G, B, A}));
+  // A logical text fed in display order comes back as it was.
+  EXPECT_EQ(reorder_line_items(line_elements({&it}, false, true), true),
+            (std::vector<std::pair<std::size_t, std::string>>{{0, word}}));
+}
+
+TEST(ReorderLineItems, OverlongLineKeepsItsOrder) {
+  // Longer than any line of text: x order and the texts as given.
+  const std::string hebrew = chars::to_utf8(std::u32string(5000, A));
+  const std::vector<TextItem> items = {test_item(hebrew, 0, 100, 10, 10), test_item("x", 20, 100, 5, 10)};
+  const std::vector<LineElement> el = {{&items[0], items[0].text}, {&items[1], items[1].text}};
+  EXPECT_EQ(reorder_line_items(el, true), (std::vector<std::pair<std::size_t, std::string>>{{0, hebrew}, {1, "x"}}));
 }
 
 TEST(ReorderLineItems, InterleavedItemsGetContiguousSlices) {

@@ -209,6 +209,10 @@ Article two_column_article(const std::string& preamble) {
 }
 
 void expect_article_read_in_order(const Article& a, const std::string& md) {
+  // The one table of the source, no table framed by a page-size rectangle.
+  std::size_t tables = 0;
+  for (const auto& l : lines_of(md)) tables += l.rfind("|---", 0) == 0;
+  EXPECT_EQ(tables, 1u) << md;
   // Each section heading stands alone.
   for (const auto& h : headings(md)) EXPECT_EQ(h.find("Introduction 3"), std::string::npos) << h;
   const auto hs = headings(md);
@@ -252,6 +256,8 @@ TEST_F(GeneratedReadingOrderTest, TwoColumnArticleWithIeeeGutter) {
 
 TEST_F(GeneratedReadingOrderTest, TwoColumnsOverAFullPageBackgroundRectangle) {
   if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  // eso-pic paints the background first: "0 0 612 792 re f" ahead of the
+  // page's text, a filled rectangle the size of the page under both columns.
   const Article a = two_column_article(
       "\\usepackage{xcolor,eso-pic}"
       "\\AddToShipoutPictureBG{\\color{yellow!10}\\AtPageLowerLeft{\\rule{\\paperwidth}{\\paperheight}}}");
@@ -283,13 +289,13 @@ TEST_F(GeneratedReadingOrderTest, FortyPagesOfJustifiedProseReadAsOneColumn) {
   const auto pdf = typeset("prose", tex);
   ASSERT_FALSE(pdf.empty());
   const std::string md = convert(pdf);
-  // The section headings are the only headings besides the running header
-  // (page furniture, which the layout does not judge): no paragraph end is
-  // one.
-  auto hs = headings(md);
-  hs.erase(std::remove_if(hs.begin(), hs.end(),
-                          [](const std::string& h) { return h.find("Journal of Examples") != std::string::npos; }),
-           hs.end());
+  // The running header, repeated with its page number under a rule, is page
+  // furniture: it stays on the first page only, and it is no heading.
+  std::size_t header_lines = 0;
+  for (const auto& l : lines_of(md)) header_lines += l.find("Journal of Examples") != std::string::npos;
+  EXPECT_LE(header_lines, 1u) << md;
+  // The section headings are the only headings: no paragraph end is one.
+  const auto hs = headings(md);
   EXPECT_EQ(hs.size(), sections) << md;
   for (const auto& h : hs) EXPECT_NE(h.find("Part "), std::string::npos) << h;
   // No line end is cut off as a paragraph of its own: at most one block

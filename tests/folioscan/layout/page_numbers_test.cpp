@@ -210,3 +210,51 @@ TEST(PageNumberStripping, DocumentWithoutNumbersComesBackWhole) {
 
 }  // namespace
 }  // namespace folioscan::extractor::layout
+
+namespace folioscan::extractor::layout {
+namespace {
+
+// "Journal of Examples" at the top left of each of `pages` pages, its page
+// number far to the right on the same row, a line of body text below.
+std::vector<TextItem> left_right_header(std::uint32_t pages, float wobble = 0) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    const float y = 750 + (p % 2 ? wobble : 0);
+    items.push_back(word("Journal of Examples", 100, y, p));
+    items.push_back(word(std::to_string(p), 500, y, p));
+    items.push_back(word("Body text of the page goes here", 100, 400, p));
+  }
+  return items;
+}
+
+TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    bool header_goes;
+  };
+  auto few = left_right_header(3);
+  auto no_numbers = left_right_header(10);
+  for (std::size_t i = 1; i < no_numbers.size(); i += 3) no_numbers[i].y = 300;  // numbers in the body
+  auto short_text = left_right_header(10);
+  for (std::size_t i = 0; i < short_text.size(); i += 3) short_text[i].text = "Draft";
+  const std::vector<Case> cases = {
+      {"ten pages", left_right_header(10), true},
+      {"heights within 3 points", left_right_header(10, 2.9f), true},
+      {"heights 3 points apart", left_right_header(10, 3.0f), false},
+      {"three pages", few, false},
+      {"no page number in the row", no_numbers, false},
+      {"too short a text", short_text, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto mask = page_number_mask(c.items, 10);
+    for (std::size_t i = 0; i < c.items.size(); i += 3) {
+      EXPECT_EQ(mask[i], c.header_goes && c.items[i].page > 1) << "page " << c.items[i].page;
+      EXPECT_FALSE(mask[i + 2]) << "body text";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::extractor::layout
