@@ -14,7 +14,7 @@
 #include "base/text/utf8.h"
 #include "commands/agent/agent_log.h"
 #include "commands/agent/path_text.h"
-#include "base/text/ascii_case.h"
+#include "base/text/ascii.h"
 #include "platform/processes/unique_fd.h"
 #include "store/common/path_segment.h"
 #include "store/common/skill_path.h"

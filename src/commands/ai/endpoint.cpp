@@ -12,7 +12,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "base/text/ascii_case.h"
+#include "base/text/ascii.h"
 #include "base/url/origin.h"
 
 namespace commands::ai {

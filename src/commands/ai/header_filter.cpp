@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/text/ascii_case.h"
+#include "base/text/ascii.h"
 
 namespace commands::ai {
 

@@ -7,14 +7,13 @@
 #include <bit>
 
 #include "folioscan/extractor/bidi_reorder.h"
+#include "folioscan/extractor/bidi_marks.h"
 #include "folioscan/extractor/char_classes.h"
 
 namespace folioscan::extractor::bidi {
 namespace {
 
 constexpr char32_t kGlyphJoin = 0xFFFE;
-constexpr char32_t kLeftToRightMark = 0x200E;
-constexpr char32_t kRightToLeftMark = 0x200F;
 constexpr char32_t kArabicLetterMark = 0x061C;
 // An unpaired bracket stands as this neutral non-bracket in the probe.
 constexpr char32_t kBrokenBar = 0x00A6;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "folioscan/extractor/bidi_marks.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/text_classes.h"
 
@@ -22,8 +23,6 @@ using text_utils::kGlyphBoundary;
 // line of text anyone reads.
 constexpr std::size_t kMaxLineChars = 1 << 16;
 
-constexpr char32_t kRightToLeftMark = 0x200F;
-constexpr char32_t kLeftToRightMark = 0x200E;
 constexpr char32_t kZeroWidthSpace = 0x200B;
 
 struct BidiDeleter {

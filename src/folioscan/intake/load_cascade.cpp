@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/text/ascii.h"
 #include "folioscan/extractor/extraction_log.h"
 #include "folioscan/intake/byte_scan.h"
 #include "folioscan/intake/form_bbox_repair.h"
@@ -28,7 +29,6 @@ base::Result<pdf::Document, pdf::PdfError> load_once(std::string_view bytes, std
   return pdf::Document::open_bytes(std::string(bytes), options);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool ws(char c) { return is_pdf_whitespace(static_cast<unsigned char>(c)); }
 
 // "xref", white space, digits, white space, digits, then the end or white space.
@@ -39,13 +39,13 @@ bool is_table_start(std::string_view bytes, std::size_t at) {
   if (i < n && !ws(bytes[i])) return false;
   while (i < n && ws(bytes[i])) ++i;
   const std::size_t first = i;
-  while (i < n && is_digit(bytes[i])) ++i;
+  while (i < n && base::text::is_ascii_digit(bytes[i])) ++i;
   if (i == first || i >= n) return false;
   const std::size_t gap = i;
   while (i < n && ws(bytes[i])) ++i;
   if (i == gap || i >= n) return false;
   const std::size_t second = i;
-  while (i < n && is_digit(bytes[i])) ++i;
+  while (i < n && base::text::is_ascii_digit(bytes[i])) ++i;
   if (i == second) return false;
   return i == n || ws(bytes[i]);
 }

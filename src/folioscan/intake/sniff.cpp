@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text/ascii.h"
 #include "folioscan/intake/byte_scan.h"
 
 namespace folioscan::intake {
@@ -11,16 +12,15 @@ namespace {
 constexpr std::string_view kHeader = "%PDF-";
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 0 perfect ("%PDF-d.d" on a line of its own start), 1 a digit follows, 2 else.
 int grade(std::string_view window, std::size_t at) {
   const std::size_t after = at + kHeader.size();
   const bool line_start = at == 0 || is_line_end(window[at - 1]);
-  if (line_start && after + 3 <= window.size() && is_digit(window[after]) && window[after + 1] == '.' &&
-      is_digit(window[after + 2]) && (after + 3 == window.size() || is_line_end(window[after + 3])))
+  if (line_start && after + 3 <= window.size() && base::text::is_ascii_digit(window[after]) && window[after + 1] == '.' &&
+      base::text::is_ascii_digit(window[after + 2]) && (after + 3 == window.size() || is_line_end(window[after + 3])))
     return 0;
-  if (after < window.size() && is_digit(window[after])) return 1;
+  if (after < window.size() && base::text::is_ascii_digit(window[after])) return 1;
   return 2;
 }
 

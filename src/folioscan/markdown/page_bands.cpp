@@ -74,7 +74,7 @@ Bounds cluster_bounds(const std::vector<std::size_t>& cluster, const std::vector
   return b;
 }
 
-float centre(const TextItem& it) { return it.x + it.width * 0.5f; }
+float painted_centre(const TextItem& it) { return it.x + it.width * 0.5f; }
 
 bool cluster_relevant(const Bounds& c, float g) {
   const bool ends_near = g - kEndBefore <= c.x2 && c.x2 <= g + kEndAfter;
@@ -94,7 +94,7 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
   std::vector<float> partner_ys;  // narrow items right of the gutter
   std::vector<const TextItem*> right;
   for (const auto& it : items) {
-    if (!(centre(it) > g)) continue;
+    if (!(painted_centre(it) > g)) continue;
     right.push_back(&it);
     if (it.width <= kMaxRowPartnerWidth && !std::isnan(it.y)) partner_ys.push_back(it.y);
   }
@@ -110,7 +110,7 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
     std::set<float> row_set;
     std::vector<float> rows;
     for (const auto& it : items) {
-      const float m = centre(it);
+      const float m = painted_centre(it);
       if (!(c.x1 < m && m < c.x2 && it.y >= c.y1 - kRowSlack && it.y <= c.y2 + kRowSlack)) continue;
       auto at = row_set.lower_bound(it.y - kRowSlack);
       const bool near = (at != row_set.end() && std::fabs(*at - it.y) <= kRowSlack) ||

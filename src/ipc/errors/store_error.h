@@ -2,6 +2,7 @@
 // skills). It reaches the interface as an object whose "kind" the interface reads.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,8 @@ struct StoreError {
   std::string message;  // empty for Lock
 
   static StoreError io(std::string message) { return {Kind::Io, std::move(message)}; }
+  // An input/output error told by its errno value.
+  static StoreError os(int code) { return io(std::strerror(code)); }
   static StoreError sqlite(std::string message) { return {Kind::Sqlite, std::move(message)}; }
   static StoreError lock() { return {Kind::Lock, {}}; }
 

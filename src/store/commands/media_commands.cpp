@@ -25,15 +25,13 @@ constexpr MimeExtension kMimeExtensions[] = {
     {"image/gif", "gif"},       {"image/webp", "webp"},
 };
 
-StoreError io(std::string message) { return StoreError::io(std::move(message)); }
-
 bool is_header_value(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
 // Standard alphabet, canonical padding required; the decoded bytes must be UTF-8.
 base::Result<std::string, StoreError> decode_name(std::string_view encoded) {
-  const StoreError refused = io("name header must be base64-encoded UTF-8");
+  const StoreError refused = StoreError::io("name header must be base64-encoded UTF-8");
   auto decoded = base::text::decode_base64_strict(encoded);
   if (!decoded) return base::Err(refused);
   if (!base::text::is_valid_utf8(*decoded)) return base::Err(refused);
@@ -52,13 +50,13 @@ base::Result<void, StoreError> write_file(const std::filesystem::path& path, con
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) return base::Err(io(fmt::format("could not write {}", temporary.string())));
+    if (!out) return base::Err(StoreError::io(fmt::format("could not write {}", temporary.string())));
   }
   std::error_code ec;
   std::filesystem::rename(temporary, path, ec);
   if (ec) {
     std::filesystem::remove(temporary, ec);
-    return base::Err(io(ec.message()));
+    return base::Err(StoreError::io(ec.message()));
   }
   return base::Ok();
 }
@@ -67,12 +65,12 @@ base::Result<void, StoreError> write_file(const std::filesystem::path& path, con
 
 base::Result<std::string, StoreError> header_text(const HeaderLookup& headers, std::string_view name) {
   auto value = optional_header_text(headers, name);
-  if (!value) return base::Err(io(fmt::format("missing header: {}", name)));
+  if (!value) return base::Err(StoreError::io(fmt::format("missing header: {}", name)));
   return std::move(*value);
 }
 
 base::Result<const Bytes*, StoreError> raw_body(const Bytes* body) {
-  if (!body) return base::Err(io("expected raw body"));
+  if (!body) return base::Err(StoreError::io("expected raw body"));
   return body;
 }
 
@@ -107,7 +105,7 @@ base::Result<Bytes, StoreError> local_media_get_bytes(state::StoreState& state, 
   TRY_ASSIGN(std::optional<Bytes> bytes, state.with_database(db, [&](sqlite::Connection& research) {
     return localdb::media_bytes(research, key);
   }));
-  if (!bytes) return base::Err(io(fmt::format("media {} not found", key)));
+  if (!bytes) return base::Err(StoreError::io(fmt::format("media {} not found", key)));
   return std::move(*bytes);
 }
 
@@ -130,14 +128,14 @@ JsonResult local_media_file(state::StoreState& state, std::string_view db, std::
   TRY_ASSIGN(std::optional<localdb::MediaFile> media, state.with_database(db, [&](sqlite::Connection& research) {
     return localdb::get_media_file(research, key);
   }));
-  if (!media) return base::Err(io(fmt::format("media {} not found", key)));
+  if (!media) return base::Err(StoreError::io(fmt::format("media {} not found", key)));
 
   // db passed the path-segment check of with_database, key the one above, and the
   // extension holds letters and digits only: the path stays inside the media folder.
   std::filesystem::path folder = state.media_blob_path(db);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return base::Err(io(ec.message()));
+  if (ec) return base::Err(StoreError::io(ec.message()));
   std::string extension = media_file_extension(media->name, media->mime);
   std::filesystem::path path = folder / (extension.empty() ? std::string(key) : fmt::format("{}.{}", key, extension));
   auto size = std::filesystem::file_size(path, ec);

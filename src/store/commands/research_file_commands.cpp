@@ -15,8 +15,6 @@
 namespace store::commands {
 namespace {
 
-StoreError os_error(int code) { return StoreError::io(std::strerror(code)); }
-
 struct FdCloser {
   int fd;
   ~FdCloser() {
@@ -45,10 +43,10 @@ framework::OpenFileOptions import_pick_options() {
 base::Result<Bytes, StoreError> read_picked_archive(const std::filesystem::path& path) {
   // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
   FdCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) return base::Err(os_error(errno));
+  if (file.fd < 0) return base::Err(StoreError::os(errno));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return base::Err(os_error(errno));
-  if (S_ISDIR(info.st_mode)) return base::Err(os_error(EISDIR));
+  if (::fstat(file.fd, &info) != 0) return base::Err(StoreError::os(errno));
+  if (S_ISDIR(info.st_mode)) return base::Err(StoreError::os(EISDIR));
   if (!S_ISREG(info.st_mode)) return base::Err(StoreError::io(std::string(bundle::kNotResearchFile)));
   if (static_cast<uint64_t>(info.st_size) > bundle::kMaxArchiveBytes) {
     return base::Err(StoreError::io(std::string(bundle::kTooLarge)));
@@ -58,7 +56,7 @@ base::Result<Bytes, StoreError> read_picked_archive(const std::filesystem::path&
   while (filled < bytes.size()) {
     ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Err(os_error(errno));
+    if (n < 0) return base::Err(StoreError::os(errno));
     if (n == 0) break;  // the file shrank while it was read
     filled += static_cast<std::size_t>(n);
   }

@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kPartExtension = "vantrelo-part";
 constexpr std::size_t kUniqueNameBytes = 16;
 
-StoreError io(std::string message) { return StoreError::io(std::move(message)); }
-StoreError os_error(int code) { return io(std::strerror(code)); }
-
 struct Fd {
   int fd = -1;
   ~Fd() {
@@ -47,7 +44,7 @@ base::Result<void, StoreError> write_all(int fd, const Bytes& bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Err(os_error(errno));
+    if (n < 0) return base::Err(StoreError::os(errno));
     done += static_cast<std::size_t>(n);
   }
   return base::Ok();
@@ -57,11 +54,11 @@ base::Result<void, StoreError> write_all(int fd, const Bytes& bytes) {
 base::Result<void, StoreError> write_synced(const fs::path& path, const Bytes& bytes, bool exclusive) {
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : 0);
   Fd file{::open(path.c_str(), flags, 0644)};
-  if (file.fd < 0) return base::Err(os_error(errno));
+  if (file.fd < 0) return base::Err(StoreError::os(errno));
   TRY_VOID(write_all(file.fd, bytes));
-  if (::fsync(file.fd) != 0) return base::Err(os_error(errno));
+  if (::fsync(file.fd) != 0) return base::Err(StoreError::os(errno));
   int fd = std::exchange(file.fd, -1);
-  if (::close(fd) != 0) return base::Err(os_error(errno));
+  if (::close(fd) != 0) return base::Err(StoreError::os(errno));
   return base::Ok();
 }
 
@@ -74,17 +71,17 @@ void sync_folder(const fs::path& folder) {
 base::Result<Bytes, StoreError> read_regular_file(const fs::path& path) {
   // Non-blocking, so that a FIFO placed in the folder cannot hold the command thread.
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) return base::Err(os_error(errno));
+  if (file.fd < 0) return base::Err(StoreError::os(errno));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return base::Err(os_error(errno));
-  if (S_ISDIR(info.st_mode)) return base::Err(os_error(EISDIR));
-  if (!S_ISREG(info.st_mode)) return base::Err(os_error(EINVAL));
+  if (::fstat(file.fd, &info) != 0) return base::Err(StoreError::os(errno));
+  if (S_ISDIR(info.st_mode)) return base::Err(StoreError::os(EISDIR));
+  if (!S_ISREG(info.st_mode)) return base::Err(StoreError::os(EINVAL));
   Bytes out;
   Bytes chunk(std::size_t{1} << 16);
   while (true) {
     ssize_t n = ::read(file.fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Err(os_error(errno));
+    if (n < 0) return base::Err(StoreError::os(errno));
     if (n == 0) return out;
     out.insert(out.end(), chunk.begin(), chunk.begin() + n);
   }
@@ -100,7 +97,7 @@ bool is_real_folder(const fs::directory_entry& entry) {
 base::Result<fs::path, StoreError> skill_file_path(const fs::path& skills, std::string_view skill,
                                                    std::string_view path) {
   TRY_VOID(check_path_segment(skill));
-  if (!::store::is_safe_skill_path(path)) return base::Err(io(fmt::format("invalid skill file path: {}", path)));
+  if (!::store::is_safe_skill_path(path)) return base::Err(StoreError::io(fmt::format("invalid skill file path: {}", path)));
   fs::path out = skills / std::string(skill);
   std::size_t start = 0;
   while (true) {
@@ -126,7 +123,7 @@ JsonResult skill_file_put(const fs::path& skills, const HeaderLookup& headers, c
   const fs::path folder = target.parent_path();
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return base::Err(io(ec.message()));
+  if (ec) return base::Err(StoreError::io(ec.message()));
 
   // a.md, a.txt and a all write through a.vantrelo-part: when that is itself a skill
   // file, or the target, a name of its own keeps it from being overwritten and moved.
@@ -141,7 +138,7 @@ JsonResult skill_file_put(const fs::path& skills, const HeaderLookup& headers, c
   if (ec) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    return base::Err(io(ec.message()));
+    return base::Err(StoreError::io(ec.message()));
   }
   sync_folder(folder);
   return Json(nullptr);
@@ -156,7 +153,7 @@ JsonResult skill_file_delete(const fs::path& skills, std::string_view skill, std
   TRY_ASSIGN(fs::path target, skill_file_path(skills, skill, path));
   std::error_code ec;
   fs::remove(target, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(io(ec.message()));
+  if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(StoreError::io(ec.message()));
   return Json(nullptr);
 }
 
@@ -164,7 +161,7 @@ JsonResult skills_delete_all(const fs::path& skills, std::string_view skill) {
   TRY_VOID(check_path_segment(skill));
   std::error_code ec;
   fs::remove_all(skills / std::string(skill), ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(io(ec.message()));
+  if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(StoreError::io(ec.message()));
   return Json(nullptr);
 }
 

@@ -17,7 +17,6 @@
 namespace store::localdb {
 namespace {
 
-constexpr int64_t kOrderSpacing = 1024;
 constexpr std::string_view kUntitledChart = "Untitled chart";
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace store::localdb {
 
 using MutationBody = Result<void> (*)(MutationContext&, const Json&);
 
+// The "order" step between neighbouring pages and charts: room for many inserts
+// between two of them before a renumbering.
+inline constexpr int64_t kOrderSpacing = 1024;
+
 Result<void> operations_apply(MutationContext& ctx, const Json& args);
 Result<void> operations_retire(MutationContext& ctx, const Json& args);
 Result<void> operations_finalize(MutationContext& ctx, const Json& args);

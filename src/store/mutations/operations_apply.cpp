@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/log/log.h"
 #include "store/localdb/attribute_validation.h"
 #include "store/localdb/documents.h"
 #include "store/common/new_id.h"
@@ -21,11 +20,11 @@
 #include "store/localdb/values.h"
 #include "store/mutations/mutation_args.h"
 #include "store/mutations/mutation_families.h"
+#include "store/mutations/mutations_log.h"
 
 namespace store::localdb {
 namespace {
 
-const base::log::Logger kLog = base::log::logger("store::localdb");
 
 enum class WriteKind { Doc, Cell, Stamp, Unstamp, Fields, Operation };
 
@@ -244,7 +243,7 @@ Result<void> apply_cell(MutationContext& ctx, const ApplyWrite& write) {
     if (index.search) doc["search"] = *index.search;
     if (index.sorting) doc["sorting"] = std::move(*index.sorting);
   } else {
-    kLog.warn("[local] {}", checked.error());
+    mutations_log().warn("[local] {}", checked.error());
   }
   std::string id = doc["_id"].is_string() ? doc["_id"].get<std::string>() : new_id();
   TRY_ASSIGN(std::string text, doc_text(doc));

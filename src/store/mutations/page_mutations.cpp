@@ -21,7 +21,6 @@
 namespace store::localdb {
 namespace {
 
-constexpr int64_t kOrderSpacing = 1024;
 constexpr std::string_view kAppsRefused =
     "Apps run in the Vantrelo cloud, so a conversation stored on this device can't create, read or change one.";
 

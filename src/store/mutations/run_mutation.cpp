@@ -8,7 +8,6 @@
 #include <array>
 #include <utility>
 
-#include "base/log/log.h"
 #include "store/common/clock.h"
 #include "store/localdb/doc_updates.h"
 #include "store/localdb/documents.h"
@@ -18,12 +17,12 @@
 #include "store/localdb/shared_ops.h"
 #include "store/localdb/trash.h"
 #include "store/mutations/mutation_families.h"
+#include "store/mutations/mutations_log.h"
 #include "store/localdb/export_bookkeeping.h"
 
 namespace store::localdb {
 namespace {
 
-const base::log::Logger kLog = base::log::logger("store::localdb");
 
 constexpr std::string_view kOperationsPrefix = "operations:";
 
@@ -114,13 +113,13 @@ void registry_upkeep(MutationContext& ctx, std::string_view name) {
   for (const auto& touch : ctx.registry_touches) {
     auto renamed = rename_database(ctx.registry, ctx.database_id, touch.name);
     if (!renamed.ok())
-      kLog.warn("[local] registry row update failed after commit db={} mutation={} error={}", ctx.database_id, name,
+      mutations_log().warn("[local] registry row update failed after commit db={} mutation={} error={}", ctx.database_id, name,
                 renamed.error().message);
   }
   if (!changes_counts(name) || ctx.counts_unchanged) return;
   auto refreshed = refresh_database_counts(ctx.db, ctx.registry, ctx.database_id);
   if (!refreshed.ok())
-    kLog.warn("[local] count refresh failed after commit db={} mutation={} error={}", ctx.database_id, name,
+    mutations_log().warn("[local] count refresh failed after commit db={} mutation={} error={}", ctx.database_id, name,
               refreshed.error().message);
 }
 

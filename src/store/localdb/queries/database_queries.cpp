@@ -89,7 +89,7 @@ Result<Json> events_by_db(ResearchDbConnection& db, const Json&) {
   return query_docs(db, "SELECT doc FROM events ORDER BY created_at ASC");
 }
 
-constexpr NamedQuery kQueries[] = {
+constexpr NamedQuery kDatabaseQueries[] = {
     {"database_get", database_get},
     {"page_get", page_get},
     {"pages_by_db", pages_by_db},
@@ -106,6 +106,6 @@ constexpr NamedQuery kQueries[] = {
 
 }  // namespace
 
-std::span<const NamedQuery> database_queries() { return kQueries; }
+std::span<const NamedQuery> database_queries() { return kDatabaseQueries; }
 
 }  // namespace store::localdb::queries

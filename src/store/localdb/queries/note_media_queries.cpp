@@ -254,7 +254,7 @@ Result<Json> media_data_url(ResearchDbConnection& db, const Json& params) {
   return null_on_error(read_data_url(db, key));
 }
 
-constexpr NamedQuery kQueries[] = {
+constexpr NamedQuery kNoteMediaQueries[] = {
     {"note_snapshot", note_snapshot},
     {"note_steps", note_steps},
     {"note_latest_version", note_latest_version},
@@ -270,6 +270,6 @@ constexpr NamedQuery kQueries[] = {
 
 }  // namespace
 
-std::span<const NamedQuery> note_media_queries() { return kQueries; }
+std::span<const NamedQuery> note_media_queries() { return kNoteMediaQueries; }
 
 }  // namespace store::localdb::queries

@@ -275,7 +275,7 @@ Result<Json> operations_rows(ResearchDbConnection& db, const Json& params) {
   return out;
 }
 
-constexpr NamedQuery kQueries[] = {
+constexpr NamedQuery kOperationQueries[] = {
     {"operations_step", operations_step},   {"operations_steps", operations_steps},
     {"operations_state", operations_state}, {"operations_last", operations_last},
     {"operations_due", operations_due},     {"operations_trash", operations_trash},
@@ -284,7 +284,7 @@ constexpr NamedQuery kQueries[] = {
 
 }  // namespace
 
-std::span<const NamedQuery> operation_queries() { return kQueries; }
+std::span<const NamedQuery> operation_queries() { return kOperationQueries; }
 
 }  // namespace queries
 }  // namespace store::localdb

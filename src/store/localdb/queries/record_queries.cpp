@@ -109,7 +109,7 @@ Result<Json> trashed_ids(ResearchDbConnection& db, const Json&) {
   return out;
 }
 
-constexpr NamedQuery kQueries[] = {
+constexpr NamedQuery kRecordQueries[] = {
     {"records_list", records_list},
     {"records_pending", records_pending},
     {"product_get", product_get},
@@ -121,6 +121,6 @@ constexpr NamedQuery kQueries[] = {
 
 }  // namespace
 
-std::span<const NamedQuery> record_queries() { return kQueries; }
+std::span<const NamedQuery> record_queries() { return kRecordQueries; }
 
 }  // namespace store::localdb::queries

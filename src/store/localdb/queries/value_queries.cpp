@@ -172,7 +172,7 @@ Result<Json> mapping_ref_docs(ResearchDbConnection& db, const Json&) {
   return out;
 }
 
-constexpr NamedQuery kQueries[] = {
+constexpr NamedQuery kValueQueries[] = {
     {"values_all", values_all},
     {"values_by_record", values_by_record},
     {"values_by_attribute", values_by_attribute},
@@ -190,6 +190,6 @@ constexpr NamedQuery kQueries[] = {
 
 }  // namespace
 
-std::span<const NamedQuery> value_queries() { return kQueries; }
+std::span<const NamedQuery> value_queries() { return kValueQueries; }
 
 }  // namespace store::localdb::queries
