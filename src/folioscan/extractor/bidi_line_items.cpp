@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "folioscan/extractor/bidi_marks.h"
 #include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/bidi_reorder.h"
 #include "folioscan/extractor/char_classes.h"
@@ -13,7 +14,6 @@
 namespace folioscan::extractor::bidi {
 namespace {
 
-constexpr char32_t kGlyphJoin = 0xFFFE;
 // Items further apart than this share of the font size are separated by a
 // space in the stream; numbers, separators and signs on both sides join
 // more readily.
@@ -22,7 +22,7 @@ constexpr float kNumberSpaceShare = 0.3f;
 // Streams longer than this keep their x order: no line of text is that long,
 // and the bracket pairing and the placement of unanchored items grow with the
 // square of the line.
-constexpr std::size_t kMaxLineChars = 4096;
+constexpr std::size_t kMaxOrderedLineChars = 4096;
 
 bool number_like(char32_t c) {
   if (c == kGlyphJoin) return false;
@@ -98,7 +98,7 @@ std::vector<std::pair<std::size_t, std::string>> reorder_line_items(const std::v
     const float w = std::isnan(it.width) ? 0.0f : std::max(it.width, 0.0f);
     right = right ? std::max(*right, it.x + w) : it.x + w;
   }
-  if (stream.size() > kMaxLineChars) {
+  if (stream.size() > kMaxOrderedLineChars) {
     std::vector<std::pair<std::size_t, std::string>> out;
     for (std::size_t k = 0; k < n; ++k)
       if (!elements[k].text.empty()) out.emplace_back(k, elements[k].text);

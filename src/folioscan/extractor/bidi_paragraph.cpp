@@ -13,7 +13,6 @@
 namespace folioscan::extractor::bidi {
 namespace {
 
-constexpr char32_t kGlyphJoin = 0xFFFE;
 constexpr char32_t kArabicLetterMark = 0x061C;
 // An unpaired bracket stands as this neutral non-bracket in the probe.
 constexpr char32_t kBrokenBar = 0x00A6;

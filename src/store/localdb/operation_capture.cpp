@@ -34,7 +34,7 @@ bool is_record_table(std::string_view tbl) {
   return tbl == "patents" || tbl == "papers" || tbl == "standards";
 }
 
-Json member_or_null(const Json& object, const char* key) {
+Json member_value_or_null(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it == object.end() ? Json(nullptr) : *it;
@@ -91,9 +91,9 @@ Result<void> capture_journal_operation(ResearchDbConnection& db, std::string_vie
       if (!row.before && row.after) {
         TRY_ASSIGN(Json after, parse_doc(*row.after));
         docs.push_back(Json{{"key", row.id},
-                            {"version", member_or_null(after, "version")},
-                            {"from", member_or_null(after, "from")},
-                            {"head", member_or_null(after, "head")}});
+                            {"version", member_value_or_null(after, "version")},
+                            {"from", member_value_or_null(after, "from")},
+                            {"head", member_value_or_null(after, "head")}});
       } else {
         snapshot_rewritten = true;
       }

@@ -32,21 +32,15 @@ std::string text_or_empty(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-const Json* member_or_null(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 bool fragment_refers_to(const Json& fragment, const IdSet& hit) {
-  const Json* entry = member_or_null(fragment, "entry");
+  const Json* entry = json::find_member(fragment, "entry");
   static const Json kNull;
   return entry_refers_to(hit, text_or_empty(fragment, "field"), entry ? *entry : kNull);
 }
 
 bool same_entry(std::string_view field, const Json& existing, const Json& entry) {
   if (field == "columns" || field == "mobileColumns") {
-    return json::opt_values_equal(member_or_null(existing, "id"), member_or_null(entry, "id"));
+    return json::opt_values_equal(json::find_member(existing, "id"), json::find_member(entry, "id"));
   }
   return json::loosely_equal(existing, entry);
 }
@@ -54,7 +48,7 @@ bool same_entry(std::string_view field, const Json& existing, const Json& entry)
 // Puts one fragment back into the settings; whether they changed.
 bool restore_fragment(Json& settings, const Json& fragment) {
   std::string field = text_or_empty(fragment, "field");
-  const Json* entry_ptr = member_or_null(fragment, "entry");
+  const Json* entry_ptr = json::find_member(fragment, "entry");
   Json entry = entry_ptr ? *entry_ptr : Json();
   if (field == "sorting" || field == "mobileSorting") {
     if (settings.contains(field)) return false;
@@ -66,7 +60,7 @@ bool restore_fragment(Json& settings, const Json& fragment) {
   if (std::any_of(list->begin(), list->end(), [&](const Json& e) { return same_entry(field, e, entry); })) {
     return false;
   }
-  const Json* index_ptr = member_or_null(fragment, "index");
+  const Json* index_ptr = json::find_member(fragment, "index");
   int64_t index = 0;
   if (index_ptr && index_ptr->is_number()) index = json::number_to_i64_saturating(*index_ptr);
   auto at = static_cast<std::ptrdiff_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(list->size())));
@@ -90,7 +84,7 @@ Result<void> restore_fragments(ResearchDbConnection& db, const std::vector<Json>
     if (settings == page->end() || !settings->is_object()) continue;
     std::vector<const Json*> mine;
     for (const auto& f : fragments) {
-      const Json* p = member_or_null(f, "page");
+      const Json* p = json::find_member(f, "page");
       if (p && p->is_string() && p->get_ref<const std::string&>() == page_id) mine.push_back(&f);
     }
     json::sort_stable(mine, [](const Json* a, const Json* b) { return json::compare_by_index(a, b); });
@@ -132,7 +126,7 @@ Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, cons
   if (hit.empty()) return base::Ok();
 
   std::vector<std::string> restored;
-  if (const Json* stamp = member_or_null(doc, "deletedAt")) {
+  if (const Json* stamp = json::find_member(doc, "deletedAt")) {
     if (auto at = json_i64(*stamp)) {
       TRY_ASSIGN(restored, restore_pages(db, records, hit, *at));
     }
@@ -140,8 +134,8 @@ Result<void> withdraw_from(ResearchDbConnection& db, std::string_view kind, cons
 
   std::vector<Json> referring;
   Json others = Json::array();
-  if (const Json* trash = member_or_null(doc, "trash")) {
-    if (const Json* fragments = member_or_null(*trash, "fragments"); fragments && fragments->is_array()) {
+  if (const Json* trash = json::find_member(doc, "trash")) {
+    if (const Json* fragments = json::find_member(*trash, "fragments"); fragments && fragments->is_array()) {
       for (const auto& f : *fragments) {
         if (fragment_refers_to(f, hit)) {
           referring.push_back(f);

@@ -66,4 +66,10 @@ Value texts_json(const std::vector<std::string>& texts) {
   return out;
 }
 
+const Value* find_member(const Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(std::string(key));
+  return it == object.end() ? nullptr : &*it;
+}
+
 }  // namespace json

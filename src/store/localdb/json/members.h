@@ -16,6 +16,9 @@ namespace json {
 // An object loses its top-level null members; other values come back unchanged.
 nlohmann::ordered_json drop_null_members(nlohmann::ordered_json value);
 
+// The member `key` of `object`; null when `object` is no object or has no such member.
+const nlohmann::ordered_json* find_member(const nlohmann::ordered_json& object, std::string_view key);
+
 // The member's text when `value` is an object whose member is a string, else `fallback`.
 std::string string_member_or(const nlohmann::ordered_json& value, std::string_view key, std::string_view fallback);
 

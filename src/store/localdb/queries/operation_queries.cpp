@@ -48,14 +48,8 @@ const RecordTable* record_table(std::string_view table) {
   return nullptr;
 }
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 bool absent_or_null(const Json& doc, const char* key) {
-  const Json* value = member(doc, key);
+  const Json* value = json::find_member(doc, key);
   return !value || value->is_null();
 }
 
@@ -140,17 +134,17 @@ Result<Json> operations_state(ResearchDbConnection& db, const Json& params) {
 }
 
 bool only_rewrote_documents(const Json& doc) {
-  const Json* images = member(doc, "images");
+  const Json* images = json::find_member(doc, "images");
   if (!images || !images->is_array() || images->empty()) return false;
   for (const auto& image : *images) {
-    const Json* before = member(image, "before");
-    const Json* after = member(image, "after");
-    const Json* table = member(image, "table");
+    const Json* before = json::find_member(image, "before");
+    const Json* after = json::find_member(image, "after");
+    const Json* table = json::find_member(image, "table");
     if (!before || !before->is_object() || !after || !after->is_object()) return false;
     if (!table || !table->is_string() || !is_doc_table(table->get_ref<const std::string&>())) return false;
   }
   if (!absent_or_null(doc, "trash") || !absent_or_null(doc, "overflow")) return false;
-  const Json* docs = member(doc, "docs");
+  const Json* docs = json::find_member(doc, "docs");
   return docs && docs->is_array() && docs->empty();
 }
 
@@ -198,7 +192,7 @@ Result<Json> record_row(ResearchDbConnection& db, const RecordTable& t, const st
 
 Result<Json> current_rows(ResearchDbConnection& db, const Json& params) {
   Json out = Json::array();
-  const Json* ids = member(params, "ids");
+  const Json* ids = json::find_member(params, "ids");
   if (!ids || !ids->is_array()) return out;
   std::optional<std::string> table = optional_text(params, "table");
   for (const auto& id : *ids) {
@@ -222,7 +216,7 @@ Result<Json> current_rows(ResearchDbConnection& db, const Json& params) {
 
 Result<Json> current_cells(ResearchDbConnection& db, const Json& params) {
   Json out = Json::array();
-  const Json* cells = member(params, "cells");
+  const Json* cells = json::find_member(params, "cells");
   if (!cells || !cells->is_array()) return out;
   for (const auto& cell : *cells) {
     if (!cell.is_array() || cell.size() < 2 || !cell[0].is_string() || !cell[1].is_string()) {
@@ -238,7 +232,7 @@ Result<Json> current_cells(ResearchDbConnection& db, const Json& params) {
 
 Result<Json> note_heads(ResearchDbConnection& db, const Json& params) {
   Json out = Json::array();
-  const Json* docs = member(params, "docs");
+  const Json* docs = json::find_member(params, "docs");
   if (!docs || !docs->is_array()) return out;
   for (const auto& key : *docs) {
     if (!key.is_string()) {

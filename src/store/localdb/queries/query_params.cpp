@@ -6,19 +6,11 @@
 
 #include <set>
 
+#include "store/localdb/json/members.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/trash_reads.h"
 
 namespace store::localdb::queries {
-namespace {
-
-const Json* member(const Json& params, std::string_view key) {
-  if (!params.is_object()) return nullptr;
-  auto it = params.find(std::string(key));
-  return it == params.end() ? nullptr : &*it;
-}
-
-}  // namespace
 
 Result<std::string> required_text(const Json& params, std::string_view key) { return str_arg(params, key); }
 
@@ -28,19 +20,19 @@ Result<int64_t> required_integer(const Json& params, std::string_view key) {
 }
 
 std::optional<std::string> optional_text(const Json& params, std::string_view key) {
-  const Json* value = member(params, key);
+  const Json* value = json::find_member(params, key);
   if (!value || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
 }
 
 std::optional<int64_t> optional_integer(const Json& params, std::string_view key) {
-  const Json* value = member(params, key);
+  const Json* value = json::find_member(params, key);
   return value ? json_i64(*value) : std::nullopt;
 }
 
 std::vector<std::string> text_list(const Json& params, std::string_view key) {
   std::vector<std::string> out;
-  const Json* value = member(params, key);
+  const Json* value = json::find_member(params, key);
   if (!value || !value->is_array()) return out;
   for (const auto& element : *value) {
     if (element.is_string()) out.push_back(element.get<std::string>());
