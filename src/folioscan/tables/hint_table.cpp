@@ -118,7 +118,7 @@ void split_item(const TextItem& item, std::size_t index, const std::vector<float
   }
 }
 
-float row_key(const TextItem& it) { return types::rotated_baseline(it) - it.rise; }
+float hint_row_key(const TextItem& it) { return types::rotated_baseline(it) - it.rise; }
 
 // Row keys descending, each more than 5 below the last kept. NaN keys place
 // nothing and are left out, or the first would hide every row after it.
@@ -126,7 +126,7 @@ std::vector<float> row_positions(const std::vector<Piece>& pieces) {
   std::vector<float> keys;
   keys.reserve(pieces.size());
   for (const auto& p : pieces)
-    if (const float k = row_key(p.item); !std::isnan(k)) keys.push_back(k);
+    if (const float k = hint_row_key(p.item); !std::isnan(k)) keys.push_back(k);
   common::sort_f32_desc(keys);
   std::vector<float> rows;
   for (float k : keys)
@@ -152,7 +152,7 @@ std::vector<std::optional<CellAt>> place_pieces(const std::vector<Piece>& pieces
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const auto& it = pieces[k].item;
     if (it.x > last + reach) continue;
-    const auto row = first_row_within(rows, row_key(it), kRowDistance, true);
+    const auto row = first_row_within(rows, hint_row_key(it), kRowDistance, true);
     const auto column = last_at_most(columns, it.x + kColumnStartSlack);
     if (row && column) at[k] = CellAt{*row, *column};
   }

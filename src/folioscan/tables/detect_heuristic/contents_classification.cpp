@@ -35,8 +35,8 @@ constexpr std::size_t kMinSectionParts = 2;
 constexpr std::size_t kMaxSectionParts = 6;
 constexpr std::size_t kMaxSectionPartDigits = 3;
 // Page-value tests: narrow grids only.
-constexpr std::size_t kMinColumns = 2;
-constexpr std::size_t kMaxColumns = 3;
+constexpr std::size_t kMinPageValueColumns = 2;
+constexpr std::size_t kMaxPageValueColumns = 3;
 constexpr std::size_t kLongListRows = 5;
 constexpr std::size_t kMinFilledRows = 4;
 constexpr float kValueShare = 0.7f;
@@ -143,7 +143,7 @@ std::string_view cell_at(const std::vector<std::string>& row, std::size_t i) {
 }
 
 bool numbered_sections(const CellGrid& grid, std::size_t columns) {
-  if (grid.size() < kMinSectionRows || columns < kMinColumns) return false;
+  if (grid.size() < kMinSectionRows || columns < kMinPageValueColumns) return false;
   std::size_t sectioned = 0, last = 0, numeric_last = 0;
   for (const auto& row : grid) {
     for (const auto& cell : row) {
@@ -308,7 +308,7 @@ bool is_contents_table(const CellGrid& grid) {
   if (is_inline_leader_index(grid)) return true;
   if (numbered_sections(grid, columns)) return true;
 
-  if (rows < 2 || columns < kMinColumns || columns > kMaxColumns) return false;
+  if (rows < 2 || columns < kMinPageValueColumns || columns > kMaxPageValueColumns) return false;
   bool leader = false;
   for (const auto& row : grid) {
     leader = leader || starts_with_leader(text_utils::trim_ws(cell_at(row, columns - 1)));

@@ -47,10 +47,10 @@ constexpr float kSharedEdgeReach = 8.0f;
 // A header row above a dense run reaches over the page column within this.
 constexpr float kHeaderReach = 2.0f;
 // A trailing leader is taken off when it has at least this many dots.
-constexpr std::size_t kMinLeaderDots = 3;
+constexpr std::size_t kMinTrailingLeaderDots = 3;
 constexpr std::size_t kEllipsisDots = 3;
 
-constexpr char32_t kEllipsis = 0x2026;
+constexpr char32_t kEllipsisChar = 0x2026;
 
 std::string bracketed(const std::vector<std::uint32_t>& values) {
   std::string out = "[";
@@ -99,7 +99,7 @@ std::string_view without_number_prefix(std::string_view label) {
   return label;
 }
 
-bool is_leader_char(char32_t c) { return c == U' ' || c == U'.' || c == 0x00B7 || c == 0x2024 || c == kEllipsis; }
+bool is_leader_char(char32_t c) { return c == U' ' || c == U'.' || c == 0x00B7 || c == 0x2024 || c == kEllipsisChar; }
 
 bool is_leader_only(std::string_view t) {
   for (char32_t c : text::decode_utf8(t))
@@ -122,12 +122,12 @@ std::string without_trailing_leader(std::string_view text) {
         run_start = at;
         dots = 0;
       }
-      dots += c == kEllipsis ? kEllipsisDots : (c == U' ' ? 0 : 1);
+      dots += c == kEllipsisChar ? kEllipsisDots : (c == U' ' ? 0 : 1);
     }
     at += len;
   }
   // The joined texts were trimmed, so only the end can hold white space.
-  return std::string(text_utils::trim_ws(in_run && dots >= kMinLeaderDots ? text.substr(0, run_start) : text));
+  return std::string(text_utils::trim_ws(in_run && dots >= kMinTrailingLeaderDots ? text.substr(0, run_start) : text));
 }
 
 }  // namespace
@@ -244,9 +244,9 @@ bool is_dot_leader_text(std::string_view text) {
   std::size_t dots = 0;
   for (char32_t c : text::decode_utf8(text)) {
     if (!is_leader_char(c) && !base::text::is_white_space(c)) return false;
-    dots += c == kEllipsis ? kEllipsisDots : (c == U'.' || c == 0x00B7 || c == 0x2024 ? 1 : 0);
+    dots += c == kEllipsisChar ? kEllipsisDots : (c == U'.' || c == 0x00B7 || c == 0x2024 ? 1 : 0);
   }
-  return dots >= kMinLeaderDots;
+  return dots >= kMinTrailingLeaderDots;
 }
 
 std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& region) {

@@ -15,7 +15,7 @@ namespace folioscan::tables::detect_rects {
 namespace {
 
 constexpr std::size_t kMinBoxes = 6;
-constexpr float kEdgeTolerance = 6.0f, kTextEdgeTolerance = 3.0f;
+constexpr float kCellEdgeTolerance = 6.0f, kTextEdgeTolerance = 3.0f;
 constexpr float kLineShare = 0.8f;
 constexpr std::size_t kMinBoxEdges = 3, kMaxBoxEdges = 26;
 constexpr float kMinDensity = 0.25f;
@@ -108,7 +108,7 @@ std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items,
   if (boxes.size() < kMinBoxes) return std::nullopt;
   std::vector<float> ys;
   for (const auto& b : boxes) ys.push_back(b.y), ys.push_back(b.y + b.height);
-  auto merged = merge_close_edges(ys, kEdgeTolerance);
+  auto merged = merge_close_edges(ys, kCellEdgeTolerance);
   std::vector<float> edges;
   bool rows_from_text = false;
   if (merged.size() >= 4) {
@@ -163,7 +163,7 @@ std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items,
   if (anchors.size() >= 2) text_bounds = text_column_edges(region, anchors);
   std::vector<float> xs;
   for (const auto& b : framing) xs.push_back(b.x), xs.push_back(b.x + b.width);
-  auto box_bounds = merge_close_edges(std::move(xs), kEdgeTolerance);
+  auto box_bounds = merge_close_edges(std::move(xs), kCellEdgeTolerance);
   const bool box_usable = box_bounds.size() >= kMinBoxEdges && box_bounds.size() <= kMaxBoxEdges;
   const long text_cols = text_bounds.empty() ? -1 : static_cast<long>(text_bounds.size()) - 1;
   bool well_distributed = false;

@@ -16,8 +16,8 @@ constexpr std::size_t kMinStripes = 3;
 constexpr float kMinMedianWidth = 200.0f;
 constexpr float kWidthShare = 0.1f;
 constexpr float kMinStripeShare = 0.75f;
-constexpr float kEdgeTolerance = 6.0f;
-constexpr std::size_t kWideLimit = 2000, kNarrowLimit = 500, kLongCellRows = 3;
+constexpr float kStripeEdgeTolerance = 6.0f;
+constexpr std::size_t kWideLimit = 2000, kNarrowLimit = 500, kStripeLongCellRows = 3;
 // Run starts within this much of one another continue a line.
 constexpr float kRunGapLow = -4.0f, kRunGapHigh = 2.0f, kRunDy = 2.0f;
 constexpr float kMinThreshold = 15.0f, kMaxThreshold = 50.0f, kSingleSpacing = 60.0f;
@@ -139,12 +139,12 @@ std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>
       boxes.begin(), boxes.end(), [&](const RectBox& b) { return std::fabs(b.width - median) <= kWidthShare * median; }));
   if (static_cast<float>(near) / static_cast<float>(n) <= kMinStripeShare) return std::nullopt;
   log().debug("  trying row-stripe detection ({} rects)", n);
-  auto shaped = stripe_text_grid(items, page, boxes, kEdgeTolerance, "row-stripe");
+  auto shaped = stripe_text_grid(items, page, boxes, kStripeEdgeTolerance, "row-stripe");
   if (!shaped) return std::nullopt;
   auto& [edges, col_edges, grid, rows, cols, nonempty_rows, content] = *shaped;
   const std::size_t longest = max_cell_text_len(grid.cells).value_or(0);
   const std::size_t limit = cols >= 3 ? kWideLimit : kNarrowLimit;
-  if (nonempty_rows <= kLongCellRows && longest > limit) {
+  if (nonempty_rows <= kStripeLongCellRows && longest > limit) {
     log().debug("  row-stripe rejected: max cell length {} > {} (layout background, {} rows)", longest, limit,
                 nonempty_rows);
     return std::nullopt;

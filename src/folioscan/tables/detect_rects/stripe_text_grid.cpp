@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kMinRowEdges = 4;
 constexpr std::size_t kMinColumns = 2;
 constexpr std::size_t kMinNonemptyRows = 2;
-constexpr float kMinContent = 0.40f;
+constexpr float kMinStripeContent = 0.40f;
 
 }  // namespace
 
@@ -55,7 +55,7 @@ std::optional<StripeTextGrid> stripe_text_grid(const std::vector<TextItem>& item
   }
   out.content = static_cast<float>(count_nonempty_grid_cells(out.grid.cells)) /
                 static_cast<float>(out.rows * out.columns);
-  if (out.content < kMinContent) {
+  if (out.content < kMinStripeContent) {
     log().debug("  {} rejected: content ratio {:.2f} < 0.40", label, out.content);
     return std::nullopt;
   }
