@@ -26,6 +26,12 @@ function(vantrelo_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   if(VANTRELO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRELO_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # In a batch a source is no longer the main file, so g++ treats the types of its
+      # unnamed namespace (and the coroutine frames that use them) as if a header
+      # declared them, and warns on every member of such a type.
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

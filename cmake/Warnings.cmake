@@ -14,9 +14,3 @@ if(VANTRELO_SANITIZE)
   # std::optional once the sanitizers instrument them.
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
-if(VANTRELO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # In a batch a source is no longer the main file, so g++ treats the types of its
-  # unnamed namespace (and the coroutine frames that use them) as if a header
-  # declared them, and warns on every member of such a type.
-  add_compile_options(-Wno-subobject-linkage)
-endif()
