@@ -26,40 +26,6 @@ using Access = Object::Access;
 // parse longer than this.
 constexpr std::size_t kMaxObjectStreamMembers = 1'000'000;
 
-// The reader decodes an object stream again when it first reads one of its
-// members. Hand it the bytes of the bounded decode instead (the same decode
-// level, so the same bytes), read every member now, then put the stream's own
-// data, filters and length back, so the stream reads as before.
-void read_members_from_decoded(QPDF& reader, QPDFObjectHandle stream, std::string decoded,
-                               const std::vector<ObjectId>& members) {
-  QPDFObjectHandle dict = stream.getDict();
-  QPDFObjectHandle filter = dict.getKey("/Filter");
-  // Without a filter the reader's decode is a copy; nothing to save.
-  if (filter.isNull()) return;
-  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
-  QPDFObjectHandle length = dict.getKey("/Length");
-  std::shared_ptr<Buffer> raw;
-  try {
-    raw = stream.getRawStreamData();
-    stream.replaceStreamData(decoded, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  } catch (...) {
-    return;
-  }
-  decoded = std::string();
-  for (const auto id : members) {
-    try {
-      // Reading one member reads the whole stream; the rest are cached.
-      (void)reader.getObjectByID(static_cast<int>(id.number), id.generation).getTypeCode();
-    } catch (...) {
-    }
-  }
-  try {
-    stream.replaceStreamData(raw, filter, parms);
-    dict.replaceKey("/Length", length);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 bool Document::has_encrypt() const {
@@ -94,6 +60,22 @@ const std::vector<ObjectId>& Document::loaded_ids() const {
 }
 
 std::vector<ObjectId> Document::loaded_object_ids() const { return loaded_ids(); }
+
+std::vector<ObjectId> Document::loaded_stream_ids() const {
+  // A copy: reading an object may warn, and a warning lists the table again.
+  std::vector<ObjectId> stored;
+  for (const auto& [id, entry] : xref_entries())
+    if (entry.type == XrefEntryType::Uncompressed) stored.push_back(id);
+  std::vector<ObjectId> out;
+  for (const auto id : stored) {
+    try {
+      if (reader().getObjectByID(static_cast<int>(id.number), id.generation).isStream()) out.push_back(id);
+    } catch (...) {
+      // Unreadable: not loaded.
+    }
+  }
+  return out;
+}
 std::size_t Document::object_count() const { return loaded_ids().size(); }
 
 std::uint32_t Document::xref_size() const {
@@ -123,13 +105,12 @@ void Document::skip_oversized_object_streams(std::size_t bound) {
     if (compressed.count(stream_number)) continue;
     auto stream = object(ObjectId{stream_number, 0});
     if (!stream.ok() || !stream.value().is_stream()) continue;
-    auto data = stream.value().stream_data(bound);
-    if (data.ok()) {
-      read_members_from_decoded(reader(), Access::handle(stream.value()), std::move(data.value()), ids);
-      continue;
-    }
+    // Only the decoded length counts here: the reader parses the members of
+    // a stream within the bound when one of them is first asked for, and a
+    // file's many object streams mostly hold objects no page needs.
+    const auto size = stream.value().stream_data_size(bound);
     // Any other failure is the reader's own when it reads the members.
-    if (data.error().kind != PdfErrorKind::LimitExceeded) continue;
+    if (size.ok() || size.error().kind != PdfErrorKind::LimitExceeded) continue;
     for (const auto id : ids) {
       try {
         reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), QPDFObjectHandle::newNull());
