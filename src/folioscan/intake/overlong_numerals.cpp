@@ -32,6 +32,18 @@ bool is_overlong(std::string_view digits, bool negative) {
   return digits > limit;
 }
 
+// Digits an overlong numeral has at least: 64 bits hold every shorter one.
+constexpr std::size_t kOverlongDigits = 19;
+
+bool has_digit_run(std::string_view bytes, std::size_t length) {
+  std::size_t run = 0;
+  for (const char c : bytes) {
+    run = is_digit(c) ? run + 1 : 0;
+    if (run >= length) return true;
+  }
+  return false;
+}
+
 // A closed << ... >> from the first "<<" at or after `from`: its start and the
 // position of its closing ">>".
 std::optional<std::pair<std::size_t, std::size_t>> closed_dictionary(std::string_view masked, std::size_t from) {
@@ -294,6 +306,9 @@ std::vector<std::uint32_t> missing_bbox_targets(const pdf::Document& doc) {
 }
 
 std::optional<SaturatedCopy> saturate_overlong_bbox_numerals(std::string_view bytes, const pdf::Document& doc) {
+  // Without such a run of digits there is nothing to saturate, and no object
+  // needs reading to find that out.
+  if (!has_digit_run(bytes, kOverlongDigits)) return std::nullopt;
   std::map<std::uint32_t, std::uint64_t> in_use;  // number -> offset, ascending
   std::set<std::uint64_t> offset_set;
   const auto table = doc.xref_table();
