@@ -26,6 +26,36 @@ using Access = Object::Access;
 // parse longer than this.
 constexpr std::size_t kMaxObjectStreamMembers = 1'000'000;
 
+// The byte windows of the stored objects, each from an object's offset to the
+// next object's or the end of the file, and whether the keyword "stream"
+// occurs in each. Every window is searched once, so the cost stays that of
+// reading the file once.
+class StreamWindows {
+ public:
+  StreamWindows(std::string_view bytes, const std::vector<std::pair<ObjectId, std::int64_t>>& stored) {
+    for (const auto& [id, offset] : stored)
+      if (offset >= 0 && static_cast<std::uint64_t>(offset) < bytes.size()) starts_.push_back(static_cast<std::size_t>(offset));
+    std::sort(starts_.begin(), starts_.end());
+    starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+    holds_.reserve(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes.size();
+      holds_.push_back(bytes.substr(starts_[i], end - starts_[i]).find("stream") != std::string_view::npos);
+    }
+  }
+  // An offset outside the file holds nothing the reader could read.
+  bool may_hold_stream(std::int64_t offset) const {
+    if (offset < 0) return false;
+    const auto it = std::lower_bound(starts_.begin(), starts_.end(), static_cast<std::uint64_t>(offset));
+    if (it == starts_.end() || *it != static_cast<std::uint64_t>(offset)) return false;
+    return holds_[static_cast<std::size_t>(it - starts_.begin())];
+  }
+
+ private:
+  std::vector<std::size_t> starts_;
+  std::vector<bool> holds_;
+};
+
 }  // namespace
 
 bool Document::has_encrypt() const {
@@ -63,11 +93,18 @@ std::vector<ObjectId> Document::loaded_object_ids() const { return loaded_ids();
 
 std::vector<ObjectId> Document::loaded_stream_ids() const {
   // A copy: reading an object may warn, and a warning lists the table again.
-  std::vector<ObjectId> stored;
+  std::vector<std::pair<ObjectId, std::int64_t>> stored;
   for (const auto& [id, entry] : xref_entries())
-    if (entry.type == XrefEntryType::Uncompressed) stored.push_back(id);
+    if (entry.type == XrefEntryType::Uncompressed) stored.emplace_back(id, entry.offset);
+  // A stream's dictionary is followed by the keyword "stream": an object
+  // whose bytes up to the next object hold none is no stream and is not
+  // read. The offsets place the objects only in a file read from its header
+  // on, without a rebuilt table.
+  const bool offsets_hold = !impl_->recovery && bytes().starts_with("%PDF-");
+  const StreamWindows windows(bytes(), stored);
   std::vector<ObjectId> out;
-  for (const auto id : stored) {
+  for (const auto& [id, offset] : stored) {
+    if (offsets_hold && !windows.may_hold_stream(offset)) continue;
     try {
       if (reader().getObjectByID(static_cast<int>(id.number), id.generation).isStream()) out.push_back(id);
     } catch (...) {
@@ -76,6 +113,7 @@ std::vector<ObjectId> Document::loaded_stream_ids() const {
   }
   return out;
 }
+
 std::size_t Document::object_count() const { return loaded_ids().size(); }
 
 std::uint32_t Document::xref_size() const {

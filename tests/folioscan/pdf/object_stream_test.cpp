@@ -197,6 +197,29 @@ TEST(ObjectStreams, LoadedStreamsAreTheStreamsAmongTheLoadedObjects) {
   EXPECT_EQ(streams.size(), 3u);  // and the cross-reference stream
 }
 
+// Plain objects, with and without the recovery of a damaged table: a word
+// "stream" inside a non-stream object lists nothing, a stream's dictionary
+// split over lines is still found.
+TEST(ObjectStreams, LoadedStreamsAmongPlainObjects) {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>");
+  b.set_stream(4, "", "BT ET");
+  b.set(5, "<< /Note (a stream of words) >>");
+  b.set(6, "[1 2 3]");
+  b.set(7, "<<\n/Subtype\n/Form /BBox [0 0 1 1]\n/Length 2\n>>\nstream\nq \nendstream");
+  const std::string bytes = b.build();
+  for (const bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery ? "recovery" : "no recovery");
+    LoadOptions options;
+    options.recovery = recovery;
+    auto doc = Document::open_bytes(bytes, options);
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.value().loaded_stream_ids(), (std::vector<ObjectId>{{4, 0}, {7, 0}}));
+  }
+}
+
 // The list of loaded objects is kept between calls; an edit that adds an
 // object shows in the next one.
 TEST(ObjectStreams, LoadedObjectListFollowsEdits) {
