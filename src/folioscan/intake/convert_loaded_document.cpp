@@ -174,6 +174,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       resource_classes = detector::classify_page_resources(doc, id->second);
 
     std::string markdown;
+    bool symbols_ruled_out = false;
     if (!garbled_text && !page.items.empty()) {
       // The call sees this page only, so it gets only this page's share of
       // the document-wide maps.
@@ -199,6 +200,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
                      : markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
       garbled_text = !markdown.empty() &&
                      (text_quality::looks_garbled(markdown) || text_quality::shows_broken_encoding(markdown));
+      // Text that does not look garbled is not mostly symbols either.
+      symbols_ruled_out = !garbled_text;
     }
 
     if (resource_classes.invisible_text_layer) lib::add_page_class_name(classes, p, kInvisibleTextLayer);
@@ -209,7 +212,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     const bool has_class = words != classes.end() && !words->second.empty();
 
     record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
-                       text_quality::mostly_symbols(markdown);
+                       (!symbols_ruled_out && text_quality::mostly_symbols(markdown));
     if (record.needs_ocr) {
       result.ocr_pages.push_back(p);
       if (has_class) record.page_class = words->second.front();
