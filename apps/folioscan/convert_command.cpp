@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -158,6 +157,22 @@ struct Progress {
   }
 };
 
+// The input is read a block at a time: a character at a time costs more than
+// reading a large file.
+constexpr std::size_t kReadBlock = 1 << 16;
+
+// The whole stream; false when reading fails.
+bool read_all(std::istream& in, std::string& out) {
+  std::size_t filled = out.size();
+  while (in) {
+    out.resize(filled + kReadBlock);
+    in.read(out.data() + filled, static_cast<std::streamsize>(kReadBlock));
+    filled += static_cast<std::size_t>(in.gcount());
+  }
+  out.resize(filled);
+  return !in.bad();
+}
+
 }  // namespace
 
 int run_convert(int argc, char** argv) {
@@ -198,14 +213,14 @@ int run_convert(int argc, char** argv) {
   const std::string name = std::string_view(file) == "-" ? "standard input" : file;
   std::string bytes;
   if (std::string_view(file) == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+    read_all(std::cin, bytes);
   } else {
     std::error_code ec;
     if (fs::is_directory(file, ec)) return fail(name + ": is a folder, not a PDF file");
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail(name + ": cannot open the file: " + std::strerror(errno));
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return fail(name + ": cannot read the file");
+    if (const auto size = fs::file_size(file, ec); !ec) bytes.reserve(static_cast<std::size_t>(size) + kReadBlock);
+    if (!read_all(in, bytes)) return fail(name + ": cannot read the file");
   }
   // Sniffing, header search, repairs and the retries of the load cascade.
   auto loaded = intake::load_pdf_bytes(bytes);

@@ -249,6 +249,17 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts) {
   return load_font_metrics(fonts, cache);
 }
 
+std::shared_ptr<const FontMetrics> cached_cid_font_metrics(const pdf::Object& font, FontProgramCache& cache) {
+  const auto id = font.object_id();
+  if (id)
+    if (const auto hit = cache.cid_metrics.find(*id); hit != cache.cid_metrics.end()) return hit->second;
+  auto metrics = cid_font_metrics(font);
+  std::shared_ptr<const FontMetrics> out;
+  if (metrics) out = std::make_shared<const FontMetrics>(std::move(*metrics));
+  if (id) cache.cid_metrics.emplace(*id, out);
+  return out;
+}
+
 MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cache) {
   MetricsTable table;
   auto& log = fonts_log::extractor_fonts();
@@ -259,7 +270,7 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cach
     if (!sub) continue;
     std::optional<FontMetrics> m;
     if (*sub == "Type0") {
-      m = cid_font_metrics(font);
+      if (const auto cid = cached_cid_font_metrics(font, cache)) m = *cid;
     } else if (*sub == "Type3") {
       m = simple_font_metrics(font);
     } else if (*sub == "Type1" || *sub == "MMType1" || *sub == "TrueType") {

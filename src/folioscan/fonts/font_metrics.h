@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cach
 MetricsTable load_font_metrics(const pdf::FontMap& fonts);
 std::optional<FontMetrics> simple_font_metrics(const pdf::Object& font);
 std::optional<FontMetrics> cid_font_metrics(const pdf::Object& font);
+// The same through the document's cache, for a font held by reference.
+std::shared_ptr<const FontMetrics> cached_cid_font_metrics(const pdf::Object& font, FontProgramCache& cache);
 std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font, FontProgramCache& cache);
 bool is_zero_width_run(std::string_view bytes, const FontMetrics* metrics);
 // word spacing x spaces + (char spacing x codes + size x (sum of widths x scale)).

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,6 +55,8 @@ using Type1Encoding = std::variant<Type1EncodingNotFound, Type1EncodingStandard,
 
 using GlyphNameTexts = std::unordered_map<std::string, std::optional<std::string>>;
 
+struct FontMetrics;
+
 struct FontProgramCache {
   std::unordered_map<pdf::ObjectId, FontStyle, pdf::ObjectIdHash> program_styles;
   std::unordered_map<pdf::ObjectId, std::set<std::uint8_t>, pdf::ObjectIdHash> program_blank_codes;
@@ -62,6 +65,9 @@ struct FontProgramCache {
   // Character-collection maps of Type0 fonts by what they are made from (null:
   // none); fonts of many pages mostly share a handful.
   std::unordered_map<std::string, tounicode::CMapPtr> collection_maps;
+  // The metrics of Type0 fonts by the font dictionary's id (null: none);
+  // pages that share a font read its width arrays once.
+  std::unordered_map<pdf::ObjectId, std::shared_ptr<const FontMetrics>, pdf::ObjectIdHash> cid_metrics;
 };
 
 inline FontProgramCache new_font_program_cache() { return {}; }

@@ -641,7 +641,7 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
     std::string name = text::lossy_utf8(name_bytes);
     auto sub = tounicode::font_subtype(font);
     // Two-byte codes as the metrics say: a Type0 font with a usable descendant.
-    t.two_byte[name] = sub && *sub == "Type0" && cid_font_metrics(font).has_value();
+    t.two_byte[name] = sub && *sub == "Type0" && cached_cid_font_metrics(font, cache) != nullptr;
     if (auto n = base_font_text(font)) t.base_fonts[name] = std::move(*n);
     auto tu = font.get("ToUnicode");
     if (tu && tu->is_reference()) {

@@ -71,14 +71,29 @@ std::map<std::uint32_t, PageInput> selected_page_inputs(extractor::DocumentExtra
     in->second.marks.push_back(marks[i] ? 1 : 0);
     in->second.items.push_back(std::move(it));
   }
-  ex.items.clear();
+  // The storage goes too: the moved-from items still held the whole list's
+  // memory through the rendering of every page.
+  std::vector<extractor::TextItem>().swap(ex.items);
   for (auto& r : ex.rects)
     if (needed.count(r.page)) inputs[r.page].rects.push_back(std::move(r));
   for (auto& l : ex.lines)
     if (needed.count(l.page)) inputs[l.page].lines.push_back(std::move(l));
-  ex.rects.clear();
-  ex.lines.clear();
+  std::vector<extractor::PageRect>().swap(ex.rects);
+  std::vector<extractor::PageLine>().swap(ex.lines);
   return inputs;
+}
+
+// The page-number pass appends the words of margin lines to its copy of the
+// items. Room for as many items again keeps it from moving the whole copy,
+// which for a moment held the list three times over; capacity never written
+// costs no memory.
+constexpr std::size_t kNumberingCopyRoom = 2;
+
+std::vector<extractor::TextItem> numbering_copy(const std::vector<extractor::TextItem>& items) {
+  std::vector<extractor::TextItem> copy;
+  copy.reserve(kNumberingCopyRoom * items.size());
+  copy.insert(copy.end(), items.begin(), items.end());
+  return copy;
 }
 
 std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
@@ -117,7 +132,6 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
 
   auto garbled_list = text_quality::find_garbled_pages(ex.items).pages;
   const std::set<std::uint32_t> garbled(garbled_list.begin(), garbled_list.end());
-  const auto layout = extractor::layout::group_page_items(ex.items, page_count);
   const auto figures = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines);
   const auto pages = distinct_item_pages(ex.items);
   const float body = markdown::analysis::font_size_stats(ex.items).body_size;
@@ -131,11 +145,16 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
 
   ConversionResult result;
   result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body}, pages);
+  // The page-number pass works on a copy of the items, made only now so that
+  // it never coexists with the copies the steps above make for a moment.
+  auto layout = extractor::layout::group_page_items(numbering_copy(ex.items), page_count);
   result.multi_column_pages = multi_column_pages(layout.items, figures, pages, result.table_pages);
   result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
 
   const auto md_options =
       markdown::converter_markdown_options(markdown::analysis::font_size_stats(layout.items).body_size);
+  // Only the marks of that pass are read from here on.
+  std::vector<extractor::TextItem>().swap(layout.items);
   std::set<std::uint32_t> needed;
   for (std::uint32_t s : wanted)
     if (s < page_count) needed.insert(s + 1);
@@ -174,6 +193,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       resource_classes = detector::classify_page_resources(doc, id->second);
 
     std::string markdown;
+    bool symbols_ruled_out = false;
     if (!garbled_text && !page.items.empty()) {
       // The call sees this page only, so it gets only this page's share of
       // the document-wide maps.
@@ -199,6 +219,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
                      : markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
       garbled_text = !markdown.empty() &&
                      (text_quality::looks_garbled(markdown) || text_quality::shows_broken_encoding(markdown));
+      // Text that does not look garbled is not mostly symbols either.
+      symbols_ruled_out = !garbled_text;
     }
 
     if (resource_classes.invisible_text_layer) lib::add_page_class_name(classes, p, kInvisibleTextLayer);
@@ -209,7 +231,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     const bool has_class = words != classes.end() && !words->second.empty();
 
     record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
-                       text_quality::mostly_symbols(markdown);
+                       (!symbols_ruled_out && text_quality::mostly_symbols(markdown));
     if (record.needs_ocr) {
       result.ocr_pages.push_back(p);
       if (has_class) record.page_class = words->second.front();

@@ -42,7 +42,7 @@ bool form_bbox_check(const pdf::Object& object) {
 
 std::size_t widen_zero_area_form_bboxes(pdf::Document& doc) {
   std::vector<pdf::ObjectId> selected;
-  for (const auto id : doc.loaded_object_ids()) {
+  for (const auto id : doc.loaded_stream_ids()) {
     const auto object = doc.object(id);
     if (object.ok() && form_bbox_check(object.value())) selected.push_back(id);
   }

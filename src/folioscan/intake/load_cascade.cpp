@@ -118,16 +118,20 @@ base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_
   const auto pages = doc.pages();
   const std::size_t page_count = pages.ok() ? pages.value().size() : 0;
   if (page_count == 0) return base::Err(PdfError{PdfError::Parse{"document has no readable pages"}});
-  const std::uint64_t slots = doc.xref_size();
-  const std::uint64_t objects = doc.object_count();
-  const std::uint64_t missing = slots > objects ? slots - objects : 0;
-  // Free entries are the usual cause, so this is no news for someone
-  // converting a file; it helps only when a page later misses objects.
-  if (missing >= kMissingSlotWarning && missing * kMissingSlotShare > slots)
-    log().debug(
-        "loaded {} of {} xref object slots; the rest are free xref entries or object streams skipped over the "
-        "{}-byte decompression bound, and will resolve as not-found",
-        objects, slots, pdf::kObjectStreamBound);
+  // Counting the loaded objects reads every object of the file: only for
+  // someone who reads the debug log.
+  if (log().should_log(spdlog::level::debug)) {
+    const std::uint64_t slots = doc.xref_size();
+    const std::uint64_t objects = doc.object_count();
+    const std::uint64_t missing = slots > objects ? slots - objects : 0;
+    // Free entries are the usual cause, so this is no news for someone
+    // converting a file; it helps only when a page later misses objects.
+    if (missing >= kMissingSlotWarning && missing * kMissingSlotShare > slots)
+      log().debug(
+          "loaded {} of {} xref object slots; the rest are free xref entries or object streams skipped over the "
+          "{}-byte decompression bound, and will resolve as not-found",
+          objects, slots, pdf::kObjectStreamBound);
+  }
   const std::size_t widened = form_bbox_repair::widen_zero_area_form_bboxes(doc);
   return LoadedDocument{std::move(doc), static_cast<std::uint32_t>(std::min<std::size_t>(page_count, UINT32_MAX)),
                         widened, numeral_count};

@@ -32,6 +32,18 @@ bool is_overlong(std::string_view digits, bool negative) {
   return digits > limit;
 }
 
+// Digits an overlong numeral has at least: 64 bits hold every shorter one.
+constexpr std::size_t kOverlongDigits = 19;
+
+bool has_digit_run(std::string_view bytes, std::size_t length) {
+  std::size_t run = 0;
+  for (const char c : bytes) {
+    run = is_digit(c) ? run + 1 : 0;
+    if (run >= length) return true;
+  }
+  return false;
+}
+
 // A closed << ... >> from the first "<<" at or after `from`: its start and the
 // position of its closing ">>".
 std::optional<std::pair<std::size_t, std::size_t>> closed_dictionary(std::string_view masked, std::size_t from) {
@@ -284,7 +296,8 @@ void saturate_numeral(std::string& buffer, std::size_t position, std::size_t wid
 
 std::vector<std::uint32_t> missing_bbox_targets(const pdf::Document& doc) {
   std::set<std::uint32_t> out;
-  for (const auto id : doc.loaded_object_ids()) {
+  // Only a stream passes the filter.
+  for (const auto id : doc.loaded_stream_ids()) {
     const auto object = doc.object(id);
     if (!object.ok()) continue;
     if (const auto n = filter_bbox_candidates(doc, object.value())) out.insert(*n);
@@ -293,15 +306,22 @@ std::vector<std::uint32_t> missing_bbox_targets(const pdf::Document& doc) {
 }
 
 std::optional<SaturatedCopy> saturate_overlong_bbox_numerals(std::string_view bytes, const pdf::Document& doc) {
-  std::set<std::uint32_t> loaded;
-  for (const auto id : doc.loaded_object_ids()) loaded.insert(id.number);
+  // Without such a run of digits there is nothing to saturate, and no object
+  // needs reading to find that out.
+  if (!has_digit_run(bytes, kOverlongDigits)) return std::nullopt;
   std::map<std::uint32_t, std::uint64_t> in_use;  // number -> offset, ascending
   std::set<std::uint64_t> offset_set;
-  for (const auto& [id, entry] : doc.xref_table()) {
+  const auto table = doc.xref_table();
+  for (const auto& [id, entry] : table) {
     if (entry.type != pdf::XrefEntryType::Uncompressed || entry.offset < 0) continue;
     in_use.emplace(id.number, static_cast<std::uint64_t>(entry.offset));
     offset_set.insert(static_cast<std::uint64_t>(entry.offset));
   }
+  // Numbers of the in-use objects that loaded under any generation; the
+  // other objects are not read.
+  std::set<std::uint32_t> loaded;
+  for (const auto& [id, entry] : table)
+    if (in_use.count(id.number) && doc.object(id).ok()) loaded.insert(id.number);
   FileScan scan{bytes, doc, {offset_set.begin(), offset_set.end()}, 0, false, std::nullopt};
   std::set<std::uint32_t> remembered;
   for (const auto& [number, offset] : in_use) {
@@ -359,7 +379,7 @@ std::size_t recover_bbox_from_object_streams(pdf::Document& doc) {
     if (const auto c = lookup_integer_entry(doc, number)) containers.insert(*c);
   }
   if (containers.empty()) {
-    for (const auto id : doc.loaded_object_ids()) {
+    for (const auto id : doc.loaded_stream_ids()) {
       const auto o = doc.object(id);
       if (o.ok() && o.value().is_stream()) {
         const auto type = o.value().get("Type");

@@ -70,6 +70,7 @@ base::Result<Document, PdfError> Document::open_bytes(std::string bytes, const L
     impl->bytes = std::move(bytes);
     impl->qpdf.setSuppressWarnings(true);
     impl->qpdf.setAttemptRecovery(options.recovery);
+    impl->recovery = options.recovery;
     std::string desc(description);
     impl->qpdf.processMemoryFile(desc.c_str(), impl->bytes.data(), impl->bytes.size(),
                                  options.password ? options.password->c_str() : nullptr);

@@ -103,6 +103,10 @@ class Document {
   // generation. The first call reads every object of the file; later calls
   // reuse that list until an edit may change it (`replace_object`).
   std::vector<ObjectId> loaded_object_ids() const;
+  // Ids of the loaded objects that are streams, ascending. Only objects
+  // stored uncompressed can be streams (an object stream holds none), so
+  // this reads no object-stream member, where `loaded_object_ids` reads all.
+  std::vector<ObjectId> loaded_stream_ids() const;
   std::size_t object_count() const;
   // The cross-reference size: the trailer's /Size, else one past the highest
   // object number of the table.
@@ -125,7 +129,7 @@ class Document {
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);
   // Members of object streams that decode past `bound` become null; the
-  // members of the others are read from the one bounded decode.
+  // members of the others are read when first asked for.
   void skip_oversized_object_streams(std::size_t bound);
   const std::vector<ObjectId>& loaded_ids() const;
   const std::vector<std::pair<ObjectId, XrefEntry>>& xref_entries() const;

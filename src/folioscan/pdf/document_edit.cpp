@@ -26,39 +26,35 @@ using Access = Object::Access;
 // parse longer than this.
 constexpr std::size_t kMaxObjectStreamMembers = 1'000'000;
 
-// The reader decodes an object stream again when it first reads one of its
-// members. Hand it the bytes of the bounded decode instead (the same decode
-// level, so the same bytes), read every member now, then put the stream's own
-// data, filters and length back, so the stream reads as before.
-void read_members_from_decoded(QPDF& reader, QPDFObjectHandle stream, std::string decoded,
-                               const std::vector<ObjectId>& members) {
-  QPDFObjectHandle dict = stream.getDict();
-  QPDFObjectHandle filter = dict.getKey("/Filter");
-  // Without a filter the reader's decode is a copy; nothing to save.
-  if (filter.isNull()) return;
-  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
-  QPDFObjectHandle length = dict.getKey("/Length");
-  std::shared_ptr<Buffer> raw;
-  try {
-    raw = stream.getRawStreamData();
-    stream.replaceStreamData(decoded, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  } catch (...) {
-    return;
-  }
-  decoded = std::string();
-  for (const auto id : members) {
-    try {
-      // Reading one member reads the whole stream; the rest are cached.
-      (void)reader.getObjectByID(static_cast<int>(id.number), id.generation).getTypeCode();
-    } catch (...) {
+// The byte windows of the stored objects, each from an object's offset to the
+// next object's or the end of the file, and whether the keyword "stream"
+// occurs in each. Every window is searched once, so the cost stays that of
+// reading the file once.
+class StreamWindows {
+ public:
+  StreamWindows(std::string_view bytes, const std::vector<std::pair<ObjectId, std::int64_t>>& stored) {
+    for (const auto& [id, offset] : stored)
+      if (offset >= 0 && static_cast<std::uint64_t>(offset) < bytes.size()) starts_.push_back(static_cast<std::size_t>(offset));
+    std::sort(starts_.begin(), starts_.end());
+    starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+    holds_.reserve(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes.size();
+      holds_.push_back(bytes.substr(starts_[i], end - starts_[i]).find("stream") != std::string_view::npos);
     }
   }
-  try {
-    stream.replaceStreamData(raw, filter, parms);
-    dict.replaceKey("/Length", length);
-  } catch (...) {
+  // An offset outside the file holds nothing the reader could read.
+  bool may_hold_stream(std::int64_t offset) const {
+    if (offset < 0) return false;
+    const auto it = std::lower_bound(starts_.begin(), starts_.end(), static_cast<std::uint64_t>(offset));
+    if (it == starts_.end() || *it != static_cast<std::uint64_t>(offset)) return false;
+    return holds_[static_cast<std::size_t>(it - starts_.begin())];
   }
-}
+
+ private:
+  std::vector<std::size_t> starts_;
+  std::vector<bool> holds_;
+};
 
 }  // namespace
 
@@ -94,6 +90,30 @@ const std::vector<ObjectId>& Document::loaded_ids() const {
 }
 
 std::vector<ObjectId> Document::loaded_object_ids() const { return loaded_ids(); }
+
+std::vector<ObjectId> Document::loaded_stream_ids() const {
+  // A copy: reading an object may warn, and a warning lists the table again.
+  std::vector<std::pair<ObjectId, std::int64_t>> stored;
+  for (const auto& [id, entry] : xref_entries())
+    if (entry.type == XrefEntryType::Uncompressed) stored.emplace_back(id, entry.offset);
+  // A stream's dictionary is followed by the keyword "stream": an object
+  // whose bytes up to the next object hold none is no stream and is not
+  // read. The offsets place the objects only in a file read from its header
+  // on, without a rebuilt table.
+  const bool offsets_hold = !impl_->recovery && bytes().starts_with("%PDF-");
+  const StreamWindows windows(bytes(), stored);
+  std::vector<ObjectId> out;
+  for (const auto& [id, offset] : stored) {
+    if (offsets_hold && !windows.may_hold_stream(offset)) continue;
+    try {
+      if (reader().getObjectByID(static_cast<int>(id.number), id.generation).isStream()) out.push_back(id);
+    } catch (...) {
+      // Unreadable: not loaded.
+    }
+  }
+  return out;
+}
+
 std::size_t Document::object_count() const { return loaded_ids().size(); }
 
 std::uint32_t Document::xref_size() const {
@@ -123,13 +143,12 @@ void Document::skip_oversized_object_streams(std::size_t bound) {
     if (compressed.count(stream_number)) continue;
     auto stream = object(ObjectId{stream_number, 0});
     if (!stream.ok() || !stream.value().is_stream()) continue;
-    auto data = stream.value().stream_data(bound);
-    if (data.ok()) {
-      read_members_from_decoded(reader(), Access::handle(stream.value()), std::move(data.value()), ids);
-      continue;
-    }
+    // Only the decoded length counts here: the reader parses the members of
+    // a stream within the bound when one of them is first asked for, and a
+    // file's many object streams mostly hold objects no page needs.
+    const auto size = stream.value().stream_data_size(bound);
     // Any other failure is the reader's own when it reads the members.
-    if (data.error().kind != PdfErrorKind::LimitExceeded) continue;
+    if (size.ok() || size.error().kind != PdfErrorKind::LimitExceeded) continue;
     for (const auto id : ids) {
       try {
         reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), QPDFObjectHandle::newNull());

@@ -16,6 +16,9 @@ namespace folioscan::pdf {
 struct Document::Impl {
   std::string bytes;  // the reader reads from this buffer for the document's life
   QPDF qpdf;
+  // Whether the reader rebuilds a damaged table: its offsets may then move
+  // under a reading.
+  bool recovery = true;
   // The ids of the loaded objects and the cross-reference table, listed once:
   // listing the objects reads every object of the file, and the reader hands
   // out its table as a copy. Each list is kept with the reader's warning count

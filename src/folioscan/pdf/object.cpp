@@ -5,6 +5,7 @@
 // after the document was opened.
 #include "folioscan/pdf/object.h"
 
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -35,14 +36,14 @@ QPDFObjectHandle lookup_dict(QPDFObjectHandle h) {
   return h;
 }
 
-base::Result<std::string, PdfError> pipe_stream(QPDFObjectHandle stream, std::size_t limit,
-                                                bool decode) {
+// Decodes (or copies) the stream's data into `sink` through a cap of `limit`
+// bytes; the count of bytes that passed.
+base::Result<std::size_t, PdfError> pipe_stream(QPDFObjectHandle stream, std::size_t limit, bool decode,
+                                                Pipeline& sink) {
   try {
     if (!stream.isStream()) {
       return base::Err(PdfError{PdfErrorKind::WrongType, "not a stream"});
     }
-    std::string out;
-    Pl_String sink("folioscan-sink", nullptr, out);
     LimitPipeline cap(&sink, limit);
     bool filtered = false;
     auto& h = stream;
@@ -58,13 +59,22 @@ base::Result<std::string, PdfError> pipe_stream(QPDFObjectHandle stream, std::si
       // the raw bytes, which is not what a caller of the decoded content expects.
       return base::Err(PdfError{PdfErrorKind::Decode, "unsupported stream filter"});
     }
-    return out;
+    return cap.count();
   } catch (const std::exception& e) {
     return base::Err(PdfError{PdfErrorKind::Decode, e.what()});
   } catch (...) {
     return base::Err(PdfError{PdfErrorKind::Internal, "unknown reader failure"});
   }
 }
+
+base::Result<std::string, PdfError> pipe_stream(QPDFObjectHandle stream, std::size_t limit, bool decode) {
+  std::string out;
+  Pl_String sink("folioscan-sink", nullptr, out);
+  auto piped = pipe_stream(stream, limit, decode, sink);
+  if (!piped.ok()) return base::Err(std::move(piped).error());
+  return out;
+}
+
 
 }  // namespace
 
@@ -283,6 +293,11 @@ base::Result<std::string, PdfError> Object::stream_data(std::size_t limit) const
 
 base::Result<std::string, PdfError> Object::raw_stream_data(std::size_t limit) const {
   return pipe_stream(Access::handle(*this), limit, /*decode=*/false);
+}
+
+base::Result<std::size_t, PdfError> Object::stream_data_size(std::size_t limit) const {
+  Pl_Discard sink;
+  return pipe_stream(Access::handle(*this), limit, /*decode=*/true, sink);
 }
 
 }  // namespace folioscan::pdf

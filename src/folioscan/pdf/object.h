@@ -107,6 +107,9 @@ class Object {
   base::Result<std::string, PdfError> stream_data(std::size_t limit = kMaxStreamBytes) const;
   // The undecoded content, with the same cap.
   base::Result<std::string, PdfError> raw_stream_data(std::size_t limit = kMaxStreamBytes) const;
+  // The length `stream_data` would give, with its errors, decoded without
+  // keeping the bytes.
+  base::Result<std::size_t, PdfError> stream_data_size(std::size_t limit = kMaxStreamBytes) const;
 
   // The reader's handle, for the adapter's own implementation files.
   struct Access;

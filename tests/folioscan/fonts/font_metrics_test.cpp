@@ -79,6 +79,19 @@ TEST_F(MetricsTest, CidFonts) {
   EXPECT_TRUE(cid_font_metrics(font(10))->two_byte);
 }
 
+// The document's cache gives each font's metrics as computed, once per font,
+// and remembers a font without any.
+TEST_F(MetricsTest, CidFontMetricsCachedPerFont) {
+  FontProgramCache cache;
+  const auto first = cached_cid_font_metrics(font(7), cache);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->widths, cid_font_metrics(font(7))->widths);
+  EXPECT_EQ(cached_cid_font_metrics(font(7), cache), first);
+  EXPECT_EQ(cached_cid_font_metrics(font(9), cache)->writing_mode, 1);
+  EXPECT_EQ(cached_cid_font_metrics(font(3), cache), nullptr);  // not a Type0 font
+  EXPECT_EQ(cache.cid_metrics.size(), 3u);
+}
+
 TEST_F(MetricsTest, CidSpaceWidthFromTheToUnicodeSpace) {
   struct Case {
     std::uint32_t font;

@@ -78,6 +78,7 @@ TEST(TextUtils, WordsSplitAtUnicodeSpaceAndRepairBadBytes) {
       {"ab\xE2\x82", {"ab" + fffd + fffd}},             // cut short at the end
       {"\xED\xA0\x80z", {fffd + fffd + fffd + "z"}},  // an encoded surrogate
       {fffd + " " + fffd, {fffd, fffd}},                    // a real U+FFFD stays one
+      {"\xFF a " + u8(0xE9) + "\xFFx" + u8(0x3000) + "y", {fffd, "a", u8(0xE9) + fffd + "x", "y"}},
   };
   for (const auto& c : cases) EXPECT_EQ(words(c.in), c.want) << c.in;
 }

@@ -1,6 +1,6 @@
 // Objects kept in object streams: the decompression bound, the stream itself
-// reading as written after its members were read, and the list of loaded
-// objects before and after an edit.
+// reading as written after its members were read, the list of loaded
+// objects before and after an edit, and the list of loaded streams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,7 +119,13 @@ TEST(ObjectStreams, MembersResolveUpToTheBoundAndNotPastIt) {
       const auto ids = doc.loaded_object_ids();
       EXPECT_EQ(std::count(ids.begin(), ids.end(), ObjectId{11, 0}), c.members_found ? 1 : 0);
       EXPECT_EQ(doc.object_count(), ids.size());
-      if (!c.members_found) continue;
+      const auto size = doc.object(ObjectId{10, 0}).value().stream_data_size(c.bound);
+      EXPECT_EQ(size.ok(), c.members_found);
+      if (!c.members_found) {
+        EXPECT_EQ(size.error().kind, PdfErrorKind::LimitExceeded);
+        continue;
+      }
+      EXPECT_EQ(size.value(), decoded);
       const auto first = doc.object(ObjectId{11, 0});
       ASSERT_TRUE(first.ok());
       EXPECT_EQ(first.value().get("Value")->as_integer(), 42);
@@ -172,6 +178,46 @@ TEST(ObjectStreams, BrokenStreamDataLeavesItsMembersOut) {
   const Document doc = open_with_bound(file.bytes, kObjectStreamBound);
   EXPECT_FALSE(found(doc, 11));
   EXPECT_TRUE(found(doc, 3));
+}
+
+// The streams among the loaded objects, found without reading the members of
+// the object streams: the object streams themselves and the table's stream.
+TEST(ObjectStreams, LoadedStreamsAreTheStreamsAmongTheLoadedObjects) {
+  const Built file = object_stream_file({StreamSpec{10, {{11, "<< /A 1 >>"}, {12, "[1 2]"}}},
+                                         StreamSpec{20, {{21, "(" + std::string(400, 'x') + ")"}}}});
+  const std::size_t bound = file.decoded.at(10).size();
+  const auto streams = open_with_bound(file.bytes, bound).loaded_stream_ids();
+  const Document doc = open_with_bound(file.bytes, bound);
+  std::vector<ObjectId> expected;
+  for (const auto id : doc.loaded_object_ids())
+    if (doc.object(id).value().is_stream()) expected.push_back(id);
+  EXPECT_EQ(streams, expected);
+  EXPECT_EQ(std::count(streams.begin(), streams.end(), ObjectId{10, 0}), 1);
+  EXPECT_EQ(std::count(streams.begin(), streams.end(), ObjectId{20, 0}), 1);
+  EXPECT_EQ(streams.size(), 3u);  // and the cross-reference stream
+}
+
+// Plain objects, with and without the recovery of a damaged table: a word
+// "stream" inside a non-stream object lists nothing, a stream's dictionary
+// split over lines is still found.
+TEST(ObjectStreams, LoadedStreamsAmongPlainObjects) {
+  PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>");
+  b.set_stream(4, "", "BT ET");
+  b.set(5, "<< /Note (a stream of words) >>");
+  b.set(6, "[1 2 3]");
+  b.set(7, "<<\n/Subtype\n/Form /BBox [0 0 1 1]\n/Length 2\n>>\nstream\nq \nendstream");
+  const std::string bytes = b.build();
+  for (const bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery ? "recovery" : "no recovery");
+    LoadOptions options;
+    options.recovery = recovery;
+    auto doc = Document::open_bytes(bytes, options);
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.value().loaded_stream_ids(), (std::vector<ObjectId>{{4, 0}, {7, 0}}));
+  }
 }
 
 // The list of loaded objects is kept between calls; an edit that adds an
