@@ -162,6 +162,33 @@ TEST(AssignItemsToGridTest, TurnedLabelsLeaveAndUpsideDownItemsStay) {
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0}));
 }
 
+TEST(SplitTwoTextColumnsTest, CutsAColumnHoldingTwoStackedTextColumns) {
+  // One ruled column 100..300 over three rows, text at x = 110 and 210, two
+  // lines a cell in the first body row; a heading crosses the gap.
+  const std::vector<float> columns{0, 100, 300}, rows{100, 80, 50, 20};
+  std::vector<TextItem> items{item("Region", 10, 90), item("A heading over both halves", 120, 90, 120)};
+  for (float y : {70.0f, 60.0f}) {
+    items.push_back(item("Alpha", 10, y));
+    items.push_back(item("left", 110, y, 40));
+    items.push_back(item("right", 210, y, 40));
+  }
+  items.push_back(item("Beta", 10, 35));
+  items.push_back(item("left", 110, 35, 40));
+  items.push_back(item("right", 210, 35, 40));
+  const auto split = split_two_text_columns(items, columns, rows, 1, 10);
+  ASSERT_EQ(split.size(), 4u);
+  EXPECT_FLOAT_EQ(split[2], 180.0f);  // midway between 150 and 210
+  EXPECT_EQ(split_two_text_columns(items, columns, rows, 1, 3), columns);  // over the edge limit
+  // Without a cell stacking lines on both sides nothing reads interleaved.
+  std::vector<TextItem> single;
+  for (const auto& it : items)
+    if (it.y != 60.0f) single.push_back(it);
+  EXPECT_EQ(split_two_text_columns(single, columns, rows, 1, 10), columns);
+  // A body item across the gap closes it.
+  items.push_back(item("a line across the whole column", 105, 30, 190));
+  EXPECT_EQ(split_two_text_columns(items, columns, rows, 1, 10), columns);
+}
+
 TEST(HeaderLineAboveTest, AHeaderLineInTheColumnsJoinsTheTable) {
   const std::vector<float> cols{100, 200, 300, 400}, rows{500, 480, 460, 440};
   const std::vector<TextItem> header = {item("Cell", 110, 506, 30), item("Separator", 210, 506, 50),

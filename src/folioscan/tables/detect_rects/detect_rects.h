@@ -78,6 +78,13 @@ struct GridCells {
 GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
                                const std::vector<float>& row_edges, std::uint32_t page);
 
+// The column edges with a cut inside every column whose cells hold two text
+// columns side by side (a rule left out between them); the edges as given
+// when that would make more than `max_edges`.
+std::vector<float> split_two_text_columns(const std::vector<TextItem>& items, std::vector<float> column_edges,
+                                          const std::vector<float>& row_edges, std::uint32_t page,
+                                          std::size_t max_edges);
+
 struct TooFewRows {};
 struct Rejected {};
 using GridOutcome = std::variant<DetectedTable, TooFewRows, Rejected>;
