@@ -142,7 +142,7 @@ std::vector<PageBox> merge_chart_boxes(const std::vector<PageBox>& rect_boxes, c
 
 void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>& page_items,
                            const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
-                           ChartRegions& out) {
+                           ChartRegions& out, tables::detect_rects::RectClusterings* clusterings) {
   // Each page's own segments, so a long document is not scanned once a page.
   std::map<std::uint32_t, std::vector<LineSegment>> page_segments;
   for (const auto& s : segments)
@@ -152,7 +152,7 @@ void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>&
     const auto found = page_segments.find(page);
     const auto& own = found == page_segments.end() ? kNone : found->second;
     std::vector<PageBox> chart_boxes, line_boxes;
-    for (const auto& r : tables::detect_rects::chart_regions(items, rects, page))
+    for (const auto& r : tables::detect_rects::chart_regions(items, rects, page, clusterings))
       chart_boxes.push_back(from_rect_region(r));
     // A plotted series makes a chart wherever it stands; a dense rule grid
     // only where it crosses a gutter.
@@ -178,14 +178,15 @@ std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects
 }
 
 ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                   const std::vector<LineSegment>& segments) {
+                                   const std::vector<LineSegment>& segments,
+                                   tables::detect_rects::RectClusterings* clusterings) {
   const auto candidates = chart_candidate_pages(rects, segments);
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
   if (!candidates.empty())
     for (const auto& it : items)
       if (is_text_kind(it) && candidates.count(it.page)) by_page[it.page].push_back(it);
   ChartRegions out;
-  collect_chart_regions(by_page, rects, segments, out);
+  collect_chart_regions(by_page, rects, segments, out, clusterings);
   return out;
 }
 

@@ -114,6 +114,25 @@ TEST(ClusterRectsTest, LargeOverlappingBoxesClusterOnCoarserBuckets) {
   EXPECT_EQ(cluster_rects(boxes, 3.0f, 6).size(), 1u);
 }
 
+TEST(RectClusteringsTest, EachListIsClusteredOnceAndAnswersAsClustering) {
+  std::vector<RectBox> boxes;
+  for (int i = 0; i < 8; ++i) boxes.push_back({12.0f * static_cast<float>(i), 0, 10, 10});
+  for (int i = 0; i < 4; ++i) boxes.push_back({500.0f + 12.0f * static_cast<float>(i), 500, 10, 10});
+  boxes.push_back({900, 900, 10, 10});
+  RectClusterings memo;
+  for (std::size_t min : {1u, 4u, 6u, 9u}) EXPECT_EQ(memo.clusters(boxes, 3.0f, min), cluster_rects(boxes, 3.0f, min));
+  EXPECT_EQ(memo.known_lists(), 1u);
+  // Another tolerance or one box moved is another list.
+  EXPECT_EQ(memo.clusters(boxes, 1.0f, 1), cluster_rects(boxes, 1.0f, 1));
+  auto moved = boxes;
+  moved[3].x += 5;
+  EXPECT_EQ(memo.clusters(moved, 3.0f, 1), cluster_rects(moved, 3.0f, 1));
+  EXPECT_EQ(memo.known_lists(), 3u);
+  EXPECT_EQ(cluster_rects(boxes, 3.0f, 6, &memo), cluster_rects(boxes, 3.0f, 6, nullptr));
+  EXPECT_EQ(memo.known_lists(), 3u);
+  EXPECT_TRUE(memo.clusters({}, 3.0f, 1).empty());
+}
+
 TEST(MergeCloseEdgesTest, ComparesWithTheLastTakenValue) {
   EXPECT_EQ(merge_close_edges({112, 100, 104, 108}, 6.0f), (std::vector<float>{100, 108}));
   EXPECT_EQ(merge_close_edges({10, 15, 17}, 6.0f), (std::vector<float>{10, 17}));
