@@ -183,9 +183,11 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
                               base,   extent,     edge_keys,    page_rects, clusterings};
     run_page_table_cascade(in, consumed, tables, bands.chart_split, detectors);
   }
+  // The lent lists go back, and their room with them: on a page of tens of
+  // thousands of items each holds as much as the items themselves.
   for (auto& [page, list] : pages) {
     for (std::size_t k = 0; k < list.items.size(); ++k) main[list.globals[k]] = std::move(list.items[k]);
-    list.items.clear();
+    std::vector<TextItem>().swap(list.items);
   }
 
   PageBlocks image_blocks;
@@ -217,13 +219,14 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   std::vector<std::uint8_t> leftover_excluded;
   std::set<std::uint32_t> text_pages;
   if (context.excluded_item_pages) text_pages = *context.excluded_item_pages;
+  leftover.reserve(main.size() - std::min(main.size(), consumed.size()));
   for (std::size_t g = 0; g < main.size(); ++g) {
     if (consumed.count(g)) continue;
     text_pages.insert(main[g].page);
     leftover.push_back(std::move(main[g]));
     leftover_excluded.push_back(excluded[g]);
   }
-  main.clear();
+  std::vector<TextItem>().swap(main);
   std::set<std::uint32_t> table_only;
   for (const auto& [page, blocks] : tables.blocks)
     if (!text_pages.count(page)) table_only.insert(page);
