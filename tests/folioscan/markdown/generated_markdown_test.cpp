@@ -427,4 +427,25 @@ Concentration rose in most member states between the two years.
   EXPECT_NE(md.find("Concentration rose in most member states"), std::string::npos) << md;
 }
 
+TEST_F(GeneratedMarkdownTest, DotfillContentsPageIsNoGarbledText) {
+  // TeX's leaders are runs of dots; a contents page made of them is text.
+  const auto pdf = typeset("dotfill", R"TEX(\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+\section*{Contents}
+\noindent Introduction \dotfill 1\\
+Scope of the work \dotfill 1\\
+Methods and materials \dotfill 2\\
+Results of the survey \dotfill 2\\
+Discussion of findings \dotfill 2\\
+\end{document}
+)TEX");
+  ASSERT_FALSE(pdf.empty());
+  const std::string json = convert(pdf, "--json");
+  EXPECT_NE(json.find("\"page_classes\":[]"), std::string::npos) << json;
+  EXPECT_EQ(json.find("garbled"), std::string::npos) << json;
+  EXPECT_NE(json.find("Discussion of findings"), std::string::npos) << json;
+  EXPECT_EQ(json.find('|'), std::string::npos) << json;
+}
+
 }  // namespace
