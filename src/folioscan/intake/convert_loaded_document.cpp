@@ -132,7 +132,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
 
   auto garbled_list = text_quality::find_garbled_pages(ex.items).pages;
   const std::set<std::uint32_t> garbled(garbled_list.begin(), garbled_list.end());
-  const auto figures = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines);
+  // The chart step's rectangle clusters serve the page driver's steps too.
+  tables::detect_rects::RectClusterings clusterings;
+  const auto figures = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines, &clusterings);
   const auto pages = distinct_item_pages(ex.items);
   const float body = markdown::analysis::font_size_stats(ex.items).body_size;
   tables::detect_struct::PageStructTables struct_tables;
@@ -198,6 +200,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       // The call sees this page only, so it gets only this page's share of
       // the document-wide maps.
       markdown::RenderContext context;
+      context.rect_clusterings = &clusterings;
       if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end())
         context.page_layout_factors[p] = r->second;
       context.excluded_item_pages.emplace();

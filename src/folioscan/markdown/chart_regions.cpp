@@ -28,10 +28,10 @@ constexpr float kWideMinGap = 6.0f;
 constexpr float kWideGapFactor = 1.85f;
 constexpr float kWideOverlap = 0.8f;
 
-// A rectangle chart needs a cluster of this many rectangles; a rule-grid
-// box this many vertical and horizontal rules.
+// A rectangle chart needs a cluster of this many rectangles; a line chart
+// a series of this many segments (a rule-grid box needs more).
 constexpr std::size_t kMinChartRects = tables::detect_rects::kMinClusterSize;
-constexpr std::size_t kMinGridSegments = 27 + 3;
+constexpr std::size_t kMinChartSegments = tables::detect_lines::kMinSeriesSteps;
 
 PageBox normalised(const PageBox& b) {
   return {std::fmin(b.x0, b.x1), std::fmin(b.y0, b.y1), std::fmax(b.x0, b.x1), std::fmax(b.y0, b.y1)};
@@ -142,13 +142,24 @@ std::vector<PageBox> merge_chart_boxes(const std::vector<PageBox>& rect_boxes, c
 
 void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>& page_items,
                            const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
-                           ChartRegions& out) {
+                           ChartRegions& out, tables::detect_rects::RectClusterings* clusterings) {
+  // Each page's own segments, so a long document is not scanned once a page.
+  std::map<std::uint32_t, std::vector<LineSegment>> page_segments;
+  for (const auto& s : segments)
+    if (page_items.count(s.page)) page_segments[s.page].push_back(s);
+  static const std::vector<LineSegment> kNone;
   for (const auto& [page, items] : page_items) {
-    std::vector<PageBox> rect_boxes, line_boxes;
-    for (const auto& r : tables::detect_rects::chart_regions(items, rects, page)) rect_boxes.push_back(from_rect_region(r));
-    for (const auto& b : tables::detect_lines::table_regions_from_rule_grids(segments, rects, page))
+    const auto found = page_segments.find(page);
+    const auto& own = found == page_segments.end() ? kNone : found->second;
+    std::vector<PageBox> chart_boxes, line_boxes;
+    for (const auto& r : tables::detect_rects::chart_regions(items, rects, page, clusterings))
+      chart_boxes.push_back(from_rect_region(r));
+    // A plotted series makes a chart wherever it stands; a dense rule grid
+    // only where it crosses a gutter.
+    for (const auto& b : tables::detect_lines::plot_regions(own, page)) chart_boxes.push_back(from_grid_box(b));
+    for (const auto& b : tables::detect_lines::table_regions_from_rule_grids(own, rects, page))
       line_boxes.push_back(from_grid_box(b));
-    auto merged = merge_chart_boxes(rect_boxes, line_boxes, items);
+    auto merged = merge_chart_boxes(chart_boxes, line_boxes, items);
     if (!merged.empty()) out[page] = std::move(merged);
   }
 }
@@ -162,19 +173,20 @@ std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects
   for (const auto& [page, n] : rect_count)
     if (n >= kMinChartRects) pages.insert(page);
   for (const auto& [page, n] : segment_count)
-    if (n >= kMinGridSegments) pages.insert(page);
+    if (n >= kMinChartSegments) pages.insert(page);
   return pages;
 }
 
 ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                   const std::vector<LineSegment>& segments) {
+                                   const std::vector<LineSegment>& segments,
+                                   tables::detect_rects::RectClusterings* clusterings) {
   const auto candidates = chart_candidate_pages(rects, segments);
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
   if (!candidates.empty())
     for (const auto& it : items)
       if (is_text_kind(it) && candidates.count(it.page)) by_page[it.page].push_back(it);
   ChartRegions out;
-  collect_chart_regions(by_page, rects, segments, out);
+  collect_chart_regions(by_page, rects, segments, out, clusterings);
   return out;
 }
 

@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "folioscan/markdown/markdown_types.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::markdown {
 
 // The chart regions of every page that has text items; pages without a chart
-// have no entry.
+// have no entry. `clusterings`, when given, keeps the pages' rectangle
+// clusters for the later steps of the same conversion.
 ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                   const std::vector<LineSegment>& segments);
+                                   const std::vector<LineSegment>& segments,
+                                   tables::detect_rects::RectClusterings* clusterings = nullptr);
 // The per-page step: `page_items` maps a page to its text items in input order.
 void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>& page_items,
                            const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
-                           ChartRegions& out);
+                           ChartRegions& out, tables::detect_rects::RectClusterings* clusterings = nullptr);
 // The pages with enough rectangles or segments to hold a chart box at all;
 // no other page needs its items gathered for the chart detectors.
 std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects,

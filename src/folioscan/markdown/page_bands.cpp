@@ -184,19 +184,21 @@ std::vector<PageRegion> regions_for_x_ranges(const std::vector<ColumnRange>& ran
 }
 
 bool split_vetoed_by_rect_clusters(std::uint32_t page, const std::vector<ColumnRange>& ranges,
-                                   const std::vector<TextItem>& page_items, const std::vector<PageRect>& rects) {
+                                   const std::vector<TextItem>& page_items, const std::vector<PageRect>& rects,
+                                   tables::detect_rects::RectClusterings* clusterings) {
   std::vector<RectBox> boxes;
   for (const auto& r : rects)
     if (r.page == page) boxes.push_back(normalised_box(r));
   if (boxes.size() < kMinVetoRects) return false;
-  const auto clusters = tables::detect_rects::cluster_rects(boxes, kClusterTolerance, kMinClusterRects);
+  const auto clusters = tables::detect_rects::cluster_rects(boxes, kClusterTolerance, kMinClusterRects, clusterings);
   for (std::size_t i = 0; i + 1 < ranges.size(); ++i)
     if (gutter_vetoed(ranges[i].second, page_items, boxes, clusters)) return true;
   return false;
 }
 
 std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                        const std::vector<PageRect>& rects) {
+                                        const std::vector<PageRect>& rects,
+                                        tables::detect_rects::RectClusterings* clusterings) {
   std::vector<RectBox> boxes;
   for (const auto& r : rects) {
     if (r.page != page) continue;
@@ -209,7 +211,7 @@ std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<Te
   for (const auto& b : boxes) widths.push_back(b.width);
   common::sort_f32_asc(widths);
   keep_rects_within_width(boxes, widths[widths.size() / 2]);
-  const auto clusters = tables::detect_rects::cluster_rects(boxes, kClusterTolerance, kMinClusterRects);
+  const auto clusters = tables::detect_rects::cluster_rects(boxes, kClusterTolerance, kMinClusterRects, clusterings);
   if (clusters.size() < kMinPanelClusters) return std::nullopt;
   std::vector<Bounds> panels;
   for (const auto& c : clusters) {
@@ -249,7 +251,8 @@ std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<Te
 
 PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
                                 const std::vector<TextItem>& outside_charts, const std::vector<PageBox>& chart_boxes,
-                                const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments) {
+                                const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+                                tables::detect_rects::RectClusterings* clusterings) {
   PageBands out;
   if (chart_boxes.size() == 1) {
     const PageBox& box = chart_boxes.front();
@@ -258,12 +261,12 @@ PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>&
       out.chart_split = ChartSplit{box, *g};
   }
   auto ranges = detect_side_by_side_split(page_items);
-  if (!ranges.empty() && split_vetoed_by_rect_clusters(page, ranges, page_items, rects)) {
+  if (!ranges.empty() && split_vetoed_by_rect_clusters(page, ranges, page_items, rects, clusterings)) {
     markdown_log::markdown().debug("page {}: side-by-side split vetoed by spanning rect cluster", page);
     ranges.clear();
   }
   if (ranges.empty()) {
-    if (auto x = hint_derived_split(page, page_items, rects)) {
+    if (auto x = hint_derived_split(page, page_items, rects, clusterings)) {
       float t1 = 0, t2 = kEmptyPageRight;
       if (!page_items.empty()) {
         t1 = page_items.front().x, t2 = page_items.front().x + page_items.front().width;

@@ -13,6 +13,7 @@
 
 #include "folioscan/markdown/column_splits.h"
 #include "folioscan/markdown/markdown_types.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::markdown {
 
@@ -55,19 +56,23 @@ struct PageBands {
 };
 
 // `rects` and `segments` hold at least the page's own records (others are
-// skipped); `outside_charts` are the page items no chart box holds.
+// skipped); `outside_charts` are the page items no chart box holds. The
+// rectangle clusters go through `clusterings` when given.
 PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
                                 const std::vector<TextItem>& outside_charts, const std::vector<PageBox>& chart_boxes,
-                                const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments);
+                                const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+                                tables::detect_rects::RectClusterings* clusterings = nullptr);
 
 // The separate steps, for the tests.
 // The text split survives unless a rectangle cluster spans its gutter with
 // rows that continue on the right over most of the right side.
 bool split_vetoed_by_rect_clusters(std::uint32_t page, const std::vector<ColumnRange>& ranges,
-                                   const std::vector<TextItem>& page_items, const std::vector<PageRect>& rects);
+                                   const std::vector<TextItem>& page_items, const std::vector<PageRect>& rects,
+                                   tables::detect_rects::RectClusterings* clusterings = nullptr);
 // The split x from panels of small rectangles facing each other across the
 // text centre, or none.
 std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                        const std::vector<PageRect>& rects);
+                                        const std::vector<PageRect>& rects,
+                                        tables::detect_rects::RectClusterings* clusterings = nullptr);
 
 }  // namespace folioscan::markdown

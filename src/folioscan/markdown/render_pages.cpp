@@ -144,6 +144,8 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     list.globals.push_back(g);
   }
   const RunningEdgeKeys edge_keys = repeated_edge_keys(pages);
+  tables::detect_rects::RectClusterings own_clusterings;
+  auto* clusterings = context.rect_clusterings ? context.rect_clusterings : &own_clusterings;
   ChartRegions charts;
   if (context.chart_regions) {
     charts = *context.chart_regions;
@@ -151,7 +153,7 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     std::map<std::uint32_t, std::vector<TextItem>> page_items;
     for (std::uint32_t page : chart_candidate_pages(rects, segments))
       if (auto p = pages.find(page); p != pages.end()) page_items[page] = p->second.items;
-    collect_chart_regions(page_items, rects, segments, charts);
+    collect_chart_regions(page_items, rects, segments, charts, clusterings);
   }
   const auto rects_by_page = by_page(rects);
   const auto segments_by_page = by_page(segments);
@@ -173,17 +175,19 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     if (!boxes.empty()) log.debug("page {}: {} chart region(s) masked from table detection", page, boxes.size());
     const auto& page_rects = page_of(rects_by_page, page);
     const auto bands = split_page_into_bands(page, list.items, outside, boxes, page_rects,
-                                             page_of(segments_by_page, page));
+                                             page_of(segments_by_page, page), clusterings);
     log.debug("page {}: {} bands (was_split={})", page, bands.bands.size(), bands.was_split);
     if (bands.chart_split) chart_splits[page] = *bands.chart_split;
     if (bands.split_ranges) split_ranges[page] = *bands.split_ranges;
-    const PageCascadeInput in{page, list.items, list.globals, bands, boxes, columns, base, extent, edge_keys,
-                              page_rects};
+    const PageCascadeInput in{page,   list.items, list.globals, bands,      boxes,      columns,
+                              base,   extent,     edge_keys,    page_rects, clusterings};
     run_page_table_cascade(in, consumed, tables, bands.chart_split, detectors);
   }
+  // The lent lists go back, and their room with them: on a page of tens of
+  // thousands of items each holds as much as the items themselves.
   for (auto& [page, list] : pages) {
     for (std::size_t k = 0; k < list.items.size(); ++k) main[list.globals[k]] = std::move(list.items[k]);
-    list.items.clear();
+    std::vector<TextItem>().swap(list.items);
   }
 
   PageBlocks image_blocks;
@@ -215,13 +219,14 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   std::vector<std::uint8_t> leftover_excluded;
   std::set<std::uint32_t> text_pages;
   if (context.excluded_item_pages) text_pages = *context.excluded_item_pages;
+  leftover.reserve(main.size() - std::min(main.size(), consumed.size()));
   for (std::size_t g = 0; g < main.size(); ++g) {
     if (consumed.count(g)) continue;
     text_pages.insert(main[g].page);
     leftover.push_back(std::move(main[g]));
     leftover_excluded.push_back(excluded[g]);
   }
-  main.clear();
+  std::vector<TextItem>().swap(main);
   std::set<std::uint32_t> table_only;
   for (const auto& [page, blocks] : tables.blocks)
     if (!text_pages.count(page)) table_only.insert(page);

@@ -16,6 +16,7 @@
 #include "folioscan/markdown/markdown_types.h"
 #include "folioscan/markdown/struct_type.h"
 #include "folioscan/markdown/table_detectors.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_struct/struct_table.h"
 
 namespace folioscan::markdown {
@@ -34,6 +35,10 @@ struct RenderContext {
   std::optional<std::vector<std::uint8_t>> item_exclusion_flags;
   // Computed from the items, rectangles and segments when absent.
   std::optional<ChartRegions> chart_regions;
+  // The rectangle clusters the caller's chart regions were found with, so
+  // the page's steps need not cluster the same boxes again; the driver
+  // keeps its own when absent.
+  tables::detect_rects::RectClusterings* rect_clusterings = nullptr;
   std::uint32_t last_page = 0;
 };
 

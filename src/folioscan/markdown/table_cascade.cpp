@@ -91,7 +91,7 @@ struct BandRun {
           if (auto local = take(std::move(t), nullptr, "structure-tree")) consume_band(*local);
     }
     // Filled rectangles.
-    auto rect = tables::detect_rects::detect_rect_tables(items, band.rects, in.page);
+    auto rect = tables::detect_rects::detect_rect_tables(items, band.rects, in.page, in.clusterings);
     for (auto& t : rect.tables) {
       if (any_in(t.item_indices, band_consumed)) continue;
       if (auto local = take(std::move(t), nullptr, "rectangle")) consume_band(*local);

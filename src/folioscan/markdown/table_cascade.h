@@ -30,6 +30,8 @@ struct PageCascadeInput {
   float text_extent = 1;
   const RunningEdgeKeys& edge_keys;
   const std::vector<PageRect>& page_rects;
+  // The conversion's rectangle clusters, shared with the other steps.
+  tables::detect_rects::RectClusterings* clusterings = nullptr;
 };
 
 // The column detector runs on bands with fewer rectangles and segments.

@@ -68,5 +68,24 @@ TEST(ChartRegionsTest, MergeJoinsBoxesWithinThreeAndDropsLineBoxesOffAGutter) {
   EXPECT_EQ(merged[1].x1, 22);
 }
 
+TEST(ChartRegionsTest, APlottedSeriesIsAChartOffAnyGutter) {
+  // Eight joined rising steps over an axis line, with a legend label: the
+  // page's chart region holds both; without the series there is none.
+  std::vector<LineSegment> segments{{100, 500, 300, 500, 1}};
+  const std::vector<TextItem> items{text_at("1996", 80, 560), text_at("Prose below the chart.", 100, 300)};
+  EXPECT_TRUE(chart_regions_by_page(items, {}, segments).empty());
+  float y = 500;
+  for (int i = 0; i < 8; ++i) {
+    const float x = 100.0f + 25.0f * static_cast<float>(i), rise = 10.0f - static_cast<float>(i);
+    segments.push_back({x, y, x + 25, y + rise, 1});
+    y += rise;
+  }
+  const auto regions = chart_regions_by_page(items, {}, segments);
+  ASSERT_EQ(regions.count(1), 1u);
+  ASSERT_EQ(regions.at(1).size(), 1u);
+  EXPECT_TRUE(item_attached_to_box(items[0], regions.at(1)));
+  EXPECT_FALSE(item_attached_to_box(items[1], regions.at(1)));
+}
+
 }  // namespace
 }  // namespace folioscan::markdown

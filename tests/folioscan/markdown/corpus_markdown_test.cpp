@@ -42,4 +42,43 @@ TEST(CorpusMarkdownTest, EveryPdfGivesMarkdownOrAClearError) {
   }
 }
 
+// Pages of the corpus whose tables a reader would see wrong without a
+// particular mend: what their Markdown must and must not hold.
+TEST(CorpusMarkdownTest, NamedPagesReadAsAReaderSeesThem) {
+  const fs::path root = folioscan::testing::corpus_dir();
+  if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
+  struct Case {
+    const char* file;
+    const char* pages;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      // A line chart's axis labels, legend and title are no table.
+      {"icdar2013-eu/eu-005.pdf", "1", {"Figure 7.1 Cumulative Aggregate Concentration Curves\n"}, {"|"}},
+      // A data table, not a contents list.
+      {"icdar2013-eu/eu-005.pdf", "2", {"|France|51|48|", "|UK|56|50|"}, {"\t"}},
+      // Two text columns sharing one ruled cell are two columns.
+      {"misc/pdfplumber_issue-33-lorem-ipsum.pdf",
+       "1",
+       {"|Quaerat ip Amet est l|Quisquam t Magnam vel|Sit dolore Labore ali|Quaerat do Quaerat la|"},
+       {"Quaerat ip Quisquam t"}},
+      // Paragraphs of prose between rules are no table.
+      {"misc/pdfplumber_federal-register-2020-17221.pdf", "1", {}, {"|"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path pdf = root / c.file;
+    if (!fs::exists(pdf)) continue;
+    const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan convert '" + pdf.string() +
+                            "' --pages " + c.pages + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string md;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) md.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << c.file;
+    for (const auto& s : c.present) EXPECT_NE(md.find(s), std::string::npos) << c.file << " p" << c.pages << ": " << md;
+    for (const auto& s : c.absent) EXPECT_EQ(md.find(s), std::string::npos) << c.file << " p" << c.pages << ": " << md;
+  }
+}
+
 }  // namespace

@@ -395,4 +395,57 @@ the second part, and the results and their discussion follow.
   EXPECT_EQ(c.find('\t'), std::string::npos) << c;
 }
 
+TEST_F(GeneratedMarkdownTest, FramedLineChartGivesNoTable) {
+  // Grid lines, an axis box, a framed title and the frame around the whole
+  // figure rule the chart like a table; its plotted series say otherwise.
+  const auto chart = typeset("linechart", R"TEX(\documentclass{article}
+\usepackage{pgfplots}
+\pgfplotsset{compat=1.17}
+\pagestyle{empty}
+\begin{document}
+The share of the largest firms grew over the period, as the figure shows.
+
+\fbox{\begin{tikzpicture}
+\begin{axis}[width=12cm,height=7cm,grid=major,title={\fbox{Figure 1 Cumulative concentration curves}},
+  xlabel={number of firms},ylabel={share of turnover},legend pos=outer north east]
+\addplot[mark=none] coordinates {(0,0) (5,0.21) (10,0.34) (15,0.42) (20,0.47) (25,0.51) (30,0.54) (35,0.56)
+  (40,0.58) (45,0.59) (50,0.60)};
+\addplot[mark=none,dashed] coordinates {(0,0) (5,0.18) (10,0.30) (15,0.38) (20,0.43) (25,0.47) (30,0.50)
+  (35,0.52) (40,0.54) (45,0.55) (50,0.56)};
+\legend{1996,1993}
+\end{axis}
+\end{tikzpicture}}
+
+Concentration rose in most member states between the two years.
+\end{document}
+)TEX");
+  if (chart.empty()) GTEST_SKIP() << "pgfplots could not typeset here";
+  const std::string md = convert(chart);
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
+  EXPECT_NE(md.find("Figure 1 Cumulative concentration curves"), std::string::npos) << md;
+  EXPECT_NE(md.find("number of firms"), std::string::npos) << md;
+  EXPECT_NE(md.find("Concentration rose in most member states"), std::string::npos) << md;
+}
+
+TEST_F(GeneratedMarkdownTest, DotfillContentsPageIsNoGarbledText) {
+  // TeX's leaders are runs of dots; a contents page made of them is text.
+  const auto pdf = typeset("dotfill", R"TEX(\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+\section*{Contents}
+\noindent Introduction \dotfill 1\\
+Scope of the work \dotfill 1\\
+Methods and materials \dotfill 2\\
+Results of the survey \dotfill 2\\
+Discussion of findings \dotfill 2\\
+\end{document}
+)TEX");
+  ASSERT_FALSE(pdf.empty());
+  const std::string json = convert(pdf, "--json");
+  EXPECT_NE(json.find("\"page_classes\":[]"), std::string::npos) << json;
+  EXPECT_EQ(json.find("garbled"), std::string::npos) << json;
+  EXPECT_NE(json.find("Discussion of findings"), std::string::npos) << json;
+  EXPECT_EQ(json.find('|'), std::string::npos) << json;
+}
+
 }  // namespace

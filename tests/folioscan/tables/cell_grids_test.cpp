@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "folioscan/extractor/item_refs.h"
 #include "folioscan/tables/candidate_flags.h"
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/item_index_sets.h"
@@ -84,12 +83,6 @@ TEST(ItemIndexSetsTest, TablePositionsExpandThroughTheirGroups) {
   std::unordered_set<std::size_t> items{1};
   detect_heuristic::expand_table_items({0, 3, 2}, map, groups, items);
   EXPECT_EQ(items, (std::unordered_set<std::size_t>{1, 9, 4, 5}));
-
-  const std::vector<extractor::TextItem> page = {item("a", 0, 0), item("b", 0, 0), item("c", 0, 0)};
-  const auto refs = extractor::item_refs_from_indices({2, 0}, page);
-  EXPECT_EQ(refs, (std::vector<const extractor::TextItem*>{&page[2], &page[0]}));
-  const std::vector<std::pair<std::uint64_t, int>> records = {{7, 1}, {3, 2}};
-  EXPECT_EQ(extractor::first_words(records), (std::vector<std::uint64_t>{7, 3}));
 }
 
 }  // namespace

@@ -114,6 +114,25 @@ TEST(ClusterRectsTest, LargeOverlappingBoxesClusterOnCoarserBuckets) {
   EXPECT_EQ(cluster_rects(boxes, 3.0f, 6).size(), 1u);
 }
 
+TEST(RectClusteringsTest, EachListIsClusteredOnceAndAnswersAsClustering) {
+  std::vector<RectBox> boxes;
+  for (int i = 0; i < 8; ++i) boxes.push_back({12.0f * static_cast<float>(i), 0, 10, 10});
+  for (int i = 0; i < 4; ++i) boxes.push_back({500.0f + 12.0f * static_cast<float>(i), 500, 10, 10});
+  boxes.push_back({900, 900, 10, 10});
+  RectClusterings memo;
+  for (std::size_t min : {1u, 4u, 6u, 9u}) EXPECT_EQ(memo.clusters(boxes, 3.0f, min), cluster_rects(boxes, 3.0f, min));
+  EXPECT_EQ(memo.known_lists(), 1u);
+  // Another tolerance or one box moved is another list.
+  EXPECT_EQ(memo.clusters(boxes, 1.0f, 1), cluster_rects(boxes, 1.0f, 1));
+  auto moved = boxes;
+  moved[3].x += 5;
+  EXPECT_EQ(memo.clusters(moved, 3.0f, 1), cluster_rects(moved, 3.0f, 1));
+  EXPECT_EQ(memo.known_lists(), 3u);
+  EXPECT_EQ(cluster_rects(boxes, 3.0f, 6, &memo), cluster_rects(boxes, 3.0f, 6, nullptr));
+  EXPECT_EQ(memo.known_lists(), 3u);
+  EXPECT_TRUE(memo.clusters({}, 3.0f, 1).empty());
+}
+
 TEST(MergeCloseEdgesTest, ComparesWithTheLastTakenValue) {
   EXPECT_EQ(merge_close_edges({112, 100, 104, 108}, 6.0f), (std::vector<float>{100, 108}));
   EXPECT_EQ(merge_close_edges({10, 15, 17}, 6.0f), (std::vector<float>{10, 17}));
@@ -160,6 +179,33 @@ TEST(AssignItemsToGridTest, TurnedLabelsLeaveAndUpsideDownItemsStay) {
   const auto g = assign_items_to_grid(items, cols, rows, 1);
   EXPECT_EQ(g.cells, (CellGrid{{"flipped"}, {""}, {""}}));
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0}));
+}
+
+TEST(SplitTwoTextColumnsTest, CutsAColumnHoldingTwoStackedTextColumns) {
+  // One ruled column 100..300 over three rows, text at x = 110 and 210, two
+  // lines a cell in the first body row; a heading crosses the gap.
+  const std::vector<float> columns{0, 100, 300}, rows{100, 80, 50, 20};
+  std::vector<TextItem> items{item("Region", 10, 90), item("A heading over both halves", 120, 90, 120)};
+  for (float y : {70.0f, 60.0f}) {
+    items.push_back(item("Alpha", 10, y));
+    items.push_back(item("left", 110, y, 40));
+    items.push_back(item("right", 210, y, 40));
+  }
+  items.push_back(item("Beta", 10, 35));
+  items.push_back(item("left", 110, 35, 40));
+  items.push_back(item("right", 210, 35, 40));
+  const auto split = split_two_text_columns(items, columns, rows, 1, 10);
+  ASSERT_EQ(split.size(), 4u);
+  EXPECT_FLOAT_EQ(split[2], 180.0f);  // midway between 150 and 210
+  EXPECT_EQ(split_two_text_columns(items, columns, rows, 1, 3), columns);  // over the edge limit
+  // Without a cell stacking lines on both sides nothing reads interleaved.
+  std::vector<TextItem> single;
+  for (const auto& it : items)
+    if (it.y != 60.0f) single.push_back(it);
+  EXPECT_EQ(split_two_text_columns(single, columns, rows, 1, 10), columns);
+  // A body item across the gap closes it.
+  items.push_back(item("a line across the whole column", 105, 30, 190));
+  EXPECT_EQ(split_two_text_columns(items, columns, rows, 1, 10), columns);
 }
 
 TEST(HeaderLineAboveTest, AHeaderLineInTheColumnsJoinsTheTable) {

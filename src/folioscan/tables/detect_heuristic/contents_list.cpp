@@ -18,6 +18,7 @@
 #include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/tables/detect_heuristic/item_filters.h"
 #include "folioscan/tables/detect_heuristic/text_shares.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/shared_routines.h"
@@ -100,12 +101,6 @@ std::string_view without_number_prefix(std::string_view label) {
 }
 
 bool is_leader_char(char32_t c) { return c == U' ' || c == U'.' || c == 0x00B7 || c == 0x2024 || c == kEllipsisChar; }
-
-bool is_leader_only(std::string_view t) {
-  for (char32_t c : text::decode_utf8(t))
-    if (!is_leader_char(c)) return false;
-  return true;
-}
 
 // The entry text without a trailing dot leader of at least three dots; a
 // text ending in one or two dots keeps them.
@@ -372,7 +367,7 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
         first_label = false;
       }
       const std::string_view t = text_utils::trim_ws(item.text);
-      if (t.empty() || is_leader_only(t)) continue;
+      if (t.empty() || !has_non_leader_char(t)) continue;
       if (!entry.empty()) entry += ' ';
       entry += t;
     }

@@ -179,6 +179,7 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
   log().debug("detect_lines p{}: {} row_edges, {} col_edges, table=({:.0f},{:.0f})-({:.0f},{:.0f}), spanning_h={}, "
               "spanning_v={}",
               page, row_edges.size(), col_edges.size(), x_min, y_min, x_max, y_max, spanning_h, spanning_v);
+  col_edges = dr::split_two_text_columns(items, std::move(col_edges), row_edges, page, kMaxColumnEdges);
   auto grid = dr::assign_items_to_grid(items, col_edges, row_edges, page);
   const std::size_t non_empty_rows = count_nonempty_rows(grid.cells);
   if (non_empty_rows < 2) return reject();

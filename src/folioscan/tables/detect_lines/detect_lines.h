@@ -109,5 +109,10 @@ std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items
 // Boxes of grids of many narrow columns, sorted by x0 then y0.
 std::vector<Box> table_regions_from_rule_grids(const std::vector<PageLine>& segments,
                                                const std::vector<PageRect>& rects, std::uint32_t page);
+// A plotted series has at least this many steps.
+inline constexpr std::size_t kMinSeriesSteps = 6;
+// Boxes of line charts: the plotted series of `page` with the axis, grid and
+// frame rules drawn close around them, sorted by x0 then y0.
+std::vector<Box> plot_regions(const std::vector<PageLine>& segments, std::uint32_t page);
 
 }  // namespace folioscan::tables::detect_lines

@@ -63,17 +63,19 @@ Box union_box(std::vector<Box> boxes, Box start) {
 std::optional<FramingRect> rect_frames_box(const PageRect& rect, const std::vector<Box>& candidates, const Box& c) {
   const Box r = normalised(rect);
   const float w = std::fabs(rect.width), h = std::fabs(rect.height);
+  // The candidates nested in the rectangle.
+  std::vector<RuleBox> rule_boxes;
+  rule_boxes.reserve(candidates.size());
+  for (const Box& b : candidates) rule_boxes.push_back({b[0], b[2], b[1], b[3]});
   std::vector<Box> held;
-  for (const Box& b : candidates)
-    if (box_within_rect(b, r)) held.push_back(b);
+  for (const RuleBox& b : boxes_inside(rule_boxes, rect.x, rect.y, rect.width, rect.height))
+    held.push_back({b.left, b.bottom, b.right, b.top});
   if (held.empty() || held.size() > kMaxFramedBoxes) return std::nullopt;
   for (const Box& b : held)
     if (b != c && !aligned(b, c)) return std::nullopt;
   const Box first = held.front();
   const Box u = union_box(std::move(held), first);
-  const bool holds = r[0] <= c[0] + kHoldSlack && r[2] >= c[2] - kHoldSlack && r[1] <= c[1] + kHoldSlack &&
-                     r[3] >= c[3] - kHoldSlack;
-  if (!holds || !((u[3] - u[1]) * kHeightFillTimes >= h) || !((u[2] - u[0]) * kWidthFillTimes >= w)) return std::nullopt;
+  if (!box_within_rect(c, r) || !((u[3] - u[1]) * kHeightFillTimes >= h) || !((u[2] - u[0]) * kWidthFillTimes >= w)) return std::nullopt;
   if (r[0] < kOriginReach && r[1] < kOriginReach) return std::nullopt;
   return FramingRect{r, w * h};
 }

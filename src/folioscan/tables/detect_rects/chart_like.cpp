@@ -376,7 +376,7 @@ bool cluster_is_chart_like(const std::vector<TextItem>& items, const std::vector
 }
 
 std::vector<ChartRegion> chart_regions(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                       std::uint32_t page) {
+                                       std::uint32_t page, RectClusterings* memo) {
   std::vector<TextItem> text;
   for (const auto& it : items)
     if (it.kind != extractor::TextItemKind::Image) text.push_back(it);
@@ -390,7 +390,7 @@ std::vector<ChartRegion> chart_regions(const std::vector<TextItem>& items, const
   }
   if (boxes.size() < kMinClusterSize) return {};
   std::vector<ChartRegion> out;
-  for (const auto& c : cluster_rects(boxes, kTouchTolerance, kMinClusterSize)) {
+  for (const auto& c : cluster_rects(boxes, kTouchTolerance, kMinClusterSize, memo)) {
     const auto cb = gather_boxes_by_index(c, boxes);
     if (!cluster_is_chart_like(text, cb, page)) continue;
     ChartRegion r{cb[0].x, cb[0].y, cb[0].x + cb[0].width, cb[0].y + cb[0].height};

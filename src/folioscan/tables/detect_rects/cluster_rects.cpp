@@ -10,7 +10,6 @@
 #include <map>
 #include <span>
 
-#include "folioscan/common/stable_sort.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
@@ -43,22 +42,26 @@ Range range_of(const RectBox& b, float tol, float cell) {
           bucket(b.y + b.height + tol, cell)};
 }
 
+// a's root is kept across the scan of its partners: only a union with a
+// changes it.
 template <typename Group>
 void union_touching_in_group(UnionFind& uf, const std::vector<RectBox>& boxes, const Group& group, float tol) {
   std::size_t tests = 0;
   for (std::size_t j = 0; j < group.size(); ++j) {
     const std::size_t a = group[j];
-    if (uf.set_size(a) >= kGroupCap) continue;
+    std::size_t ra = uf.find(a);
+    if (uf.root_size(ra) >= kGroupCap) continue;
+    const RectBox& box = boxes[a];
     for (std::size_t k = j + 1; k < group.size(); ++k) {
       const std::size_t b = group[k];
       const std::size_t rb = uf.find(b);
-      if (uf.set_size(rb) >= kGroupCap) continue;
+      if (uf.root_size(rb) >= kGroupCap) continue;
       if (++tests > kMaxTouchTests) return;
       // Boxes already in one set count as tested; joining them changes nothing.
-      if (uf.find(a) == rb) continue;
-      if (boxes_touch(boxes[a], boxes[b], tol)) {
-        uf.unite(a, b);
-        if (uf.set_size(a) >= kGroupCap) break;
+      if (ra == rb) continue;
+      if (boxes_touch(box, boxes[b], tol)) {
+        ra = uf.unite_roots(ra, rb);
+        if (uf.root_size(ra) >= kGroupCap) break;
       }
     }
   }
@@ -155,7 +158,7 @@ bool entry_less(const BucketEntry& a, const BucketEntry& b) {
 
 }  // namespace
 
-std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float tol, std::size_t min_size) {
+RectGroups group_touching_rects(const std::vector<RectBox>& boxes, float tol) {
   const std::size_t n = boxes.size();
   const std::uint64_t budget = std::max<std::uint64_t>(kEntriesPerBox * n, kMinEntryBudget);
   float cell = std::max(4.0f * tol, kMinCell);
@@ -166,7 +169,7 @@ std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float 
     if (entries <= budget) break;
     if (coarsening == kMaxCoarsening || !std::isfinite(cell * 2)) {
       log().debug("cluster_rects: {} boxes need {} bucket entries (budget {}); clustering nothing", n, entries, budget);
-      return {};
+      return RectGroups{};
     }
     cell *= 2;
   }
@@ -225,11 +228,12 @@ std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float 
       for (auto x = std::lower_bound(xs.begin(), xs.end(), r.x0); x != xs.end() && *x <= r.x1 && !full; ++x) {
         std::size_t tests = 0;
         for (std::size_t b : bucket_members(*find_bucket(*x, row->first))) {
-          if (uf.set_size(b) >= kGroupCap) continue;
+          const std::size_t rb = uf.find(b);
+          if (uf.root_size(rb) >= kGroupCap) continue;
           if (++tests > kMaxTouchTests) break;
           if (boxes_touch(boxes[o], boxes[b], tol)) {
-            uf.unite(o, b);
-            if (uf.set_size(o) >= kGroupCap) {
+            const std::size_t ro = uf.unite_roots(uf.find(o), rb);
+            if (uf.root_size(ro) >= kGroupCap) {
               full = true;
               break;
             }
@@ -240,15 +244,43 @@ std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float 
   }
   join_oversized(uf, boxes, ranges, oversized, tol, cell);
 
-  std::map<std::size_t, RectCluster> groups;
-  for (std::size_t i = 0; i < n; ++i) groups[uf.find(i)].push_back(i);
-  std::vector<std::pair<std::uint64_t, RectCluster>> keyed;
-  for (auto& [root, members] : groups)
-    if (members.size() >= min_size) keyed.emplace_back(root, std::move(members));
-  common::stable_sort(keyed, [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<RectCluster> out;
-  for (auto& [root, members] : keyed) out.push_back(std::move(members));
+  // Every set, ordered by its representative, each listing its boxes in
+  // ascending order.
+  std::vector<std::size_t> slot(n, n);
+  std::vector<std::size_t> roots;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t r = uf.find(i);
+    if (slot[r] == n) {
+      slot[r] = 0;
+      roots.push_back(r);
+    }
+  }
+  std::sort(roots.begin(), roots.end());
+  RectGroups out;
+  out.starts.reserve(roots.size() + 1);
+  std::size_t next = 0;
+  for (std::size_t r : roots) {
+    out.starts.push_back(next);
+    slot[r] = next;
+    next += uf.root_size(r);
+  }
+  out.starts.push_back(next);
+  out.members.resize(n);
+  for (std::size_t i = 0; i < n; ++i) out.members[slot[uf.find(i)]++] = i;
   return out;
+}
+
+std::vector<RectCluster> RectGroups::at_least(std::size_t min_size) const {
+  std::vector<RectCluster> out;
+  for (std::size_t g = 0; g + 1 < starts.size(); ++g)
+    if (starts[g + 1] - starts[g] >= min_size)
+      out.emplace_back(members.begin() + static_cast<std::ptrdiff_t>(starts[g]),
+                       members.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]));
+  return out;
+}
+
+std::vector<RectCluster> cluster_rects(const std::vector<RectBox>& boxes, float tol, std::size_t min_size) {
+  return group_touching_rects(boxes, tol).at_least(min_size);
 }
 
 }  // namespace folioscan::tables::detect_rects

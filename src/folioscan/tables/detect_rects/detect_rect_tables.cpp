@@ -146,7 +146,7 @@ std::vector<RectBox> filtered_boxes(const std::vector<PageRect>& rects, std::uin
 }
 
 RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                       std::uint32_t page) {
+                                       std::uint32_t page, RectClusterings* memo) {
   const auto boxes = filtered_boxes(rects, page);
   std::vector<RectCluster> clusters;
   std::vector<std::size_t> handled;
@@ -162,7 +162,7 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
     if (lookup.size() < boxes.size())
       log().debug("page {}: {} origin-anchored page-bg rects excluded from clustering", page,
                   boxes.size() - lookup.size());
-    for (auto& c : cluster_rects(gather_boxes_by_index(lookup, boxes), kTouchTolerance, kMinClusterSize)) {
+    for (auto& c : cluster_rects(gather_boxes_by_index(lookup, boxes), kTouchTolerance, kMinClusterSize, memo)) {
       for (auto& i : c) i = lookup[i];
       clusters.push_back(std::move(c));
     }
@@ -174,7 +174,7 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
       const auto cleaned = remove_page_background_rects(cb, false);
       std::optional<DetectedTable> t;
       if (cleaned.size() < cb.size())
-        t = best_cluster_table(cluster_rects(cleaned, kTouchTolerance, kMinClusterSize), cleaned, items, page);
+        t = best_cluster_table(cluster_rects(cleaned, kTouchTolerance, kMinClusterSize, memo), cleaned, items, page);
       if (t) {
         log().debug("page {}: chart-like cluster normalized from {} to {} rects; accepted {}x{} table hypothesis", page,
                     cb.size(), cleaned.size(), t->rows.size(), t->columns.size());
@@ -246,7 +246,7 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
   if (!tables.empty()) {
     result.tables = std::move(tables);
   } else {
-    result.hints = hint_regions(boxes, failed, items, page);
+    result.hints = hint_regions(boxes, failed, items, page, memo);
   }
   return result;
 }
@@ -254,7 +254,7 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
 }  // namespace
 
 RectTableResult detect_rect_tables(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                   std::uint32_t page) {
+                                   std::uint32_t page, RectClusterings* memo) {
   // The steps work on a copy without image placeholders; the positions they
   // record are mapped back to `items` so that callers can use them directly.
   std::vector<TextItem> working;
@@ -264,7 +264,7 @@ RectTableResult detect_rect_tables(const std::vector<TextItem>& items, const std
       working.push_back(items[i]);
       origin.push_back(i);
     }
-  auto result = detect_in_working_copy(working, rects, page);
+  auto result = detect_in_working_copy(working, rects, page, memo);
   for (auto& t : result.tables)
     for (auto& i : t.item_indices) i = origin[i];
   return result;

@@ -42,6 +42,16 @@ bool has_prose_fragments(const CellGrid& g);
 bool is_two_column_continuation_shape(const CellGrid& g);
 std::size_t word_count(std::string_view s);
 
+// The page's items placed in the cells of a grid (column edges ascending,
+// row edges descending) by their centre and line key, in item order, with
+// the indices placed.
+struct PlacedItems {
+  std::vector<std::vector<std::vector<ItemEntry>>> cells;
+  std::vector<std::size_t> item_indices;
+};
+PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                                const std::vector<float>& row_edges, std::uint32_t page);
+
 // Column edges from text anchors: first item x - 5, anchor midpoints, last
 // item right end + 5.
 std::vector<float> text_column_edges(const std::vector<ItemEntry>& region, const std::vector<float>& anchors);

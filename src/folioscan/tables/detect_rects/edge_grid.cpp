@@ -98,12 +98,12 @@ std::vector<float> merge_close_edges(std::vector<float> values, float tol) {
   return out;
 }
 
-GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
-                               const std::vector<float>& row_edges, std::uint32_t page) {
-  GridCells out;
+PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                                const std::vector<float>& row_edges, std::uint32_t page) {
+  PlacedItems out;
   if (column_edges.size() < 2 || row_edges.size() < 2) return out;
   const std::size_t cols = column_edges.size() - 1, rows = row_edges.size() - 1;
-  std::vector<std::vector<std::vector<ItemEntry>>> placed(rows, std::vector<std::vector<ItemEntry>>(cols));
+  out.cells.assign(rows, std::vector<std::vector<ItemEntry>>(cols));
   const auto centres = midpoints(row_edges);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
@@ -118,13 +118,23 @@ GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::ve
     // turned upside down is read like any other.
     if (tables::rotated_item_spans_edges(it, centres, row.has_value(), row.value_or(0))) continue;
     if (!col || !row) continue;
-    placed[*row][*col].emplace_back(i, &it);
+    out.cells[*row][*col].emplace_back(i, &it);
     out.item_indices.push_back(i);
   }
+  return out;
+}
+
+GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                               const std::vector<float>& row_edges, std::uint32_t page) {
+  PlacedItems placed = place_items_in_grid(items, column_edges, row_edges, page);
+  GridCells out;
+  if (placed.cells.empty()) return out;
+  out.item_indices = std::move(placed.item_indices);
+  const std::size_t rows = placed.cells.size(), cols = placed.cells.front().size();
   out.cells.assign(rows, std::vector<std::string>(cols));
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t c = 0; c < cols; ++c)
-      if (!placed[r][c].empty()) out.cells[r][c] = cell_string(placed[r][c]);
+      if (!placed.cells[r][c].empty()) out.cells[r][c] = cell_string(placed.cells[r][c]);
   return out;
 }
 

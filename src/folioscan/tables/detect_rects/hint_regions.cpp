@@ -54,11 +54,12 @@ void merge_hints(std::vector<TableHintRegion>& hints) {
 
 std::vector<TableHintRegion> hint_regions(const std::vector<RectBox>& boxes,
                                           const std::vector<std::vector<RectBox>>& failed,
-                                          const std::vector<TextItem>& items, std::uint32_t page) {
+                                          const std::vector<TextItem>& items, std::uint32_t page,
+                                          RectClusterings* memo) {
   std::vector<TableHintRegion> hints;
   bool failed_hint = false;
   if (boxes.size() >= kMinClusterSize) {
-    for (const auto& c : cluster_rects(boxes, kTouchTolerance, kMinClusterSize)) {
+    for (const auto& c : cluster_rects(boxes, kTouchTolerance, kMinClusterSize, memo)) {
       if (c.size() < kCandidateBoxes) continue;
       auto cb = gather_boxes_by_index(c, boxes);
       auto h = bounds_of(cb);
@@ -90,7 +91,7 @@ std::vector<TableHintRegion> hint_regions(const std::vector<RectBox>& boxes,
     if (!hints.empty()) log().debug("page {}: {} XY hint regions from failed clusters", page, hints.size());
   }
   if (hints.empty() && boxes.size() >= 4 && boxes.size() <= 6) {
-    for (const auto& c : cluster_rects(boxes, kTouchTolerance, 4)) {
+    for (const auto& c : cluster_rects(boxes, kTouchTolerance, 4, memo)) {
       if (c.size() > 8) continue;
       const auto cb = gather_boxes_by_index(c, boxes);
       std::vector<float> hs;

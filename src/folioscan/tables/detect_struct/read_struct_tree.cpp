@@ -217,8 +217,4 @@ PageStructTables read_struct_tables(const pdf::Document& doc) {
   return struct_tables_by_page(read_struct_tree(doc, StructTreeRequest{true, false}).tables);
 }
 
-StructRoles read_struct_roles(const pdf::Document& doc) {
-  return read_struct_tree(doc, StructTreeRequest{false, true}).roles;
-}
-
 }  // namespace folioscan::tables::detect_struct

@@ -53,7 +53,5 @@ using PageStructTables = std::map<std::uint32_t, std::vector<StructTable>>;
 
 PageStructTables struct_tables_by_page(const std::vector<StructTable>& tables);
 PageStructTables read_struct_tables(const pdf::Document& doc);
-// The roles alone, for the Markdown stage.
-StructRoles read_struct_roles(const pdf::Document& doc);
 
 }  // namespace folioscan::tables::detect_struct

@@ -28,9 +28,4 @@ StructType struct_type_of(std::string_view name) {
   return StructType{StructKind::Other, std::string(name)};
 }
 
-std::string_view struct_type_name(const StructType& type) {
-  if (type.kind == StructKind::Other) return type.other_name;
-  return kNames[static_cast<std::size_t>(type.kind)];
-}
-
 }  // namespace folioscan::tables::detect_struct

@@ -33,8 +33,6 @@ struct StructType {
 std::optional<StructKind> standard_struct_kind(std::string_view name);
 // The type of a name: its standard kind, or `Other` carrying the name.
 StructType struct_type_of(std::string_view name);
-// The name as written in a file ("TH"); `other_name` for `Other`.
-std::string_view struct_type_name(const StructType& type);
 
 // Per page, the structure type of the element that directly holds each
 // marked-content id.

@@ -50,23 +50,9 @@ TEST(HeuristicOrderingsTest, PartialXOrderCompletesWithNaN) {
   EXPECT_EQ(p2[2].first, 2u);
 }
 
-TEST(HeuristicFiltersTest, PairProjections) {
-  std::vector<TextItem> items{test_item("  ", 0, 0), test_item(". . . .", 0, 0), test_item("12", 0, 0),
-                              test_item("A.", 0, 0), test_item("\u2026", 0, 0), test_item("\u00B7", 0, 0)};
-  items[0].rise = -0.5f;
-  items[1].rise = kNaN;
-  items[2].rise = -0.0f;
-  std::vector<IndexedItem> pairs;
-  for (std::size_t i = 0; i < items.size(); ++i) pairs.emplace_back(i, &items[i]);
-  EXPECT_EQ(pair_item_indices(baseline_pairs(pairs)), (std::vector<std::size_t>{2, 3, 4, 5}));
-  EXPECT_EQ(pair_item_indices(pairs_except_position(pairs, 99)).size(), 6u);
-  EXPECT_EQ(pair_item_indices(pairs_except_position(pairs, 1)), (std::vector<std::size_t>{0, 2, 3, 4, 5}));
-  const auto trimmed = pair_trimmed_texts(pairs);
-  ASSERT_EQ(trimmed.size(), 6u);
-  EXPECT_EQ(trimmed[0], "");
-  EXPECT_EQ(pair_texts_without_leaders(pairs), (std::vector<std::string_view>{"12", "A."}));
-  EXPECT_TRUE(pair_item_indices({}).empty());
-  EXPECT_FALSE(has_non_leader_char(". . . \u2026"));
+TEST(HeuristicFiltersTest, LeaderCharacters) {
+  EXPECT_FALSE(has_non_leader_char(". . . \u2026 \u00B7\u2024"));
+  EXPECT_FALSE(has_non_leader_char(""));
   EXPECT_TRUE(has_non_leader_char(". . 5"));
 }
 

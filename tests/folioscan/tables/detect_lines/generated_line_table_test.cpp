@@ -102,5 +102,26 @@ TEST(GeneratedLineTableTest, BooktabsTableIsReadFromItsHeader) {
   EXPECT_EQ((*pages)[0][0].columns.size(), 5u);  // text-anchor edges: one per column plus one
 }
 
+TEST(GeneratedLineTableTest, TwoTextColumnsWithoutARuleBetweenThemAreTwoColumns) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  // The last two columns share one ruled cell; read line by line their
+  // words would interleave.
+  const auto pages = typeset_tables(R"TEX(\begin{tabular}{|l|p{2.2cm}p{2.2cm}|}\hline
+Region & North & South \\ \hline
+Alpha & Quaerat\newline Amet est & Quisquam\newline Magnam vel \\ \hline
+Beta & Dolor\newline Velit adip & Etincidunt\newline Sit modi \\ \hline
+Gamma & Sit dolore & Modi aliqu \\ \hline
+Delta & Neque labo\newline Porro quis & Tempora\newline Labore sed \\ \hline
+\end{tabular})TEX", 1);
+  if (!pages) GTEST_SKIP() << "pdflatex could not typeset here";
+  ASSERT_EQ((*pages)[0].size(), 1u);
+  const std::vector<std::vector<std::string>> expected{{"Region", "North", "South"},
+                                                       {"Alpha", "Quaerat Amet est", "Quisquam Magnam vel"},
+                                                       {"Beta", "Dolor Velit adip", "Etincidunt Sit modi"},
+                                                       {"Gamma", "Sit dolore", "Modi aliqu"},
+                                                       {"Delta", "Neque labo Porro quis", "Tempora Labore sed"}};
+  EXPECT_EQ((*pages)[0][0].cells, expected);
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_lines

@@ -79,5 +79,22 @@ TEST(RectFramingTest, BoxesInsideTheGrownRectangle) {
   EXPECT_EQ(in[1].left, -6.0f);
 }
 
+TEST(RectFramingTest, AFrameHoldsAtMostFourNestedBoxes) {
+  // A grid with neighbours left, right and above it, in a mirrored frame:
+  // framed. A fifth box nested within 6 points of the frame makes it a
+  // section frame; 6.01 out it is not nested and the grid stays framed.
+  const Box grid{150, 300, 190, 350};
+  const std::vector<Box> four{{100, 300, 140, 350}, grid, {200, 300, 240, 350}, {150, 360, 190, 400}};
+  const PageRect frame = rect(250, 410, -160, -120);  // 90..250 x 290..410
+  EXPECT_TRUE(rect_frames_box(frame, four, grid));
+  auto with = [&](float x0) {
+    auto all = four;
+    all.push_back({x0, 300, x0 + 10, 350});
+    return all;
+  };
+  EXPECT_FALSE(rect_frames_box(frame, with(84.0f), grid));
+  EXPECT_TRUE(rect_frames_box(frame, with(83.99f), grid));
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_lines
