@@ -17,6 +17,9 @@
 
 namespace patent_document_model {
 
+// Members of type std::vector<Node> have no `{}` initializer (they start empty all
+// the same): clang instantiates the vector's constexpr constructor at such an
+// initializer, while Node is still incomplete, and refuses it.
 struct Node;
 
 struct Text {
@@ -31,7 +34,7 @@ struct Text {
 
 struct Reference {
   std::vector<std::string> ids{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Reference&) const = default;
 };
 
@@ -39,19 +42,19 @@ struct Patcit {
   std::optional<std::string> id{};
   std::optional<std::string> dnum{};
   std::optional<std::string> dnum_type{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Patcit&) const = default;
 };
 
 struct Nplcit {
   std::optional<std::string> id{};
   std::optional<std::string> url{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Nplcit&) const = default;
 };
 
 struct Pre {
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Pre&) const = default;
 };
 
@@ -70,20 +73,20 @@ struct Section {
 struct Heading {
   std::optional<std::string> id{};
   std::optional<uint32_t> level{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Heading&) const = default;
 };
 
 struct Paragraph {
   std::optional<std::string> id{};
   std::optional<std::string> num{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Paragraph&) const = default;
 };
 
 struct ClaimText {
   std::optional<uint8_t> depth{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const ClaimText&) const = default;
 };
 
@@ -98,7 +101,7 @@ struct Cell {
   std::optional<uint32_t> rowspan{};
   std::optional<Align> align{};
   std::optional<VAlign> valign{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const Cell&) const = default;
 };
 
@@ -113,7 +116,7 @@ struct TableGroup {
 struct ListItem {
   std::optional<std::string> id{};
   std::optional<std::string> num{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   bool operator==(const ListItem&) const = default;
 };
 
@@ -126,8 +129,8 @@ struct List {
 };
 
 struct DefinitionItem {
-  std::vector<Node> term{};
-  std::vector<Node> content{};
+  std::vector<Node> term;
+  std::vector<Node> content;
   bool operator==(const DefinitionItem&) const = default;
 };
 
@@ -156,7 +159,7 @@ struct Table {
   bool page_wide{};
   std::optional<std::string> orientation{};
   std::optional<std::string> style{};
-  std::vector<Node> title{};
+  std::vector<Node> title;
   std::optional<Image> image{};
   std::vector<TableGroup> groups{};
   bool operator==(const Table&) const = default;
@@ -177,7 +180,7 @@ struct Formula {
   std::optional<MathNode> math{};
   std::optional<Image> image{};
   std::optional<std::string> source_file{};
-  std::vector<Node> content{};
+  std::vector<Node> content;
   std::optional<Change> change{};
   bool operator==(const Formula&) const = default;
 };
