@@ -51,9 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t used = 0;
   while (!parser.is_done() && used < size) {
     std::size_t n = parser.put(boost::asio::buffer(data + used, size - used), error);
-    if (error == http::error::need_more) error = {};
-    if (error || n == 0) break;
     used += n;
+    // The parser has looked at every byte it was given and waits for more, which the
+    // server would read from the socket before it asks again; here the input has ended.
+    // Asking again with the same bytes breaks the parser's own preconditions.
+    if (error == http::error::need_more) {
+      error = {};
+      break;
+    }
+    if (error || n == 0) break;
   }
   // The server only ever sees an end of stream after some bytes.
   if (!error && !parser.is_done() && parser.got_some()) parser.put_eof(error);
