@@ -5,6 +5,8 @@
 // document, a right-to-left page and a picture over two short columns.
 #include <gtest/gtest.h>
 
+#include "folioscan/support/typeset_dir.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,26 +36,9 @@ struct Layout {
   std::vector<std::uint32_t> pages_with_numbers;
 };
 
-class GeneratedLayoutTest : public ::testing::Test {
+class GeneratedLayoutTest : public folioscan_test::TypesetDirTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("folioscan-layout-" + std::to_string(rd()) + "-" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path typeset(const std::string& name, const std::string& tex) {
-    std::ofstream(dir_ / (name + ".tex")) << tex;
-    const std::string cmd = "cd '" + dir_.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error " + name +
-                            ".tex >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return dir_ / (name + ".pdf");
-  }
+  GeneratedLayoutTest() : TypesetDirTest("folioscan-layout-") {}
 
   fs::path write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -86,7 +71,6 @@ class GeneratedLayoutTest : public ::testing::Test {
     return l;
   }
 
-  fs::path dir_;
 };
 
 // Sentences that occur once each, so that their order can be checked.

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "folioscan/support/typeset_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,26 +112,9 @@ double similarity(const std::vector<std::string>& a_words, const std::vector<std
   return 0.0;
 }
 
-class GeneratedReadingOrderTest : public ::testing::Test {
+class GeneratedReadingOrderTest : public folioscan_test::TypesetDirTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("folioscan-order-" + std::to_string(rd()) + "-" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path typeset(const std::string& name, const std::string& tex) {
-    std::ofstream(dir_ / (name + ".tex")) << tex;
-    const std::string cmd = "cd '" + dir_.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error " + name +
-                            ".tex >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return dir_ / (name + ".pdf");
-  }
+  GeneratedReadingOrderTest() : TypesetDirTest("folioscan-order-") {}
 
   static std::string convert(const fs::path& pdf) {
     const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan convert '" + pdf.string() + "' 2>/dev/null";
@@ -144,7 +129,6 @@ class GeneratedReadingOrderTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
 };
 
 std::vector<std::string> lines_of(const std::string& md) {
