@@ -55,10 +55,16 @@ CapturedRun captured(SpawnOptions options, CaptureOptions capture = {}) {
 }
 
 // A zombie still answers kill(pid, 0): look at /proc instead.
+// The child can be reaped between the open and the read, and the read then fails
+// with ESRCH: read with plain calls so that a failure means gone.
 bool process_gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buffer[1024];
+  ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) return true;
+  std::string text(buffer, static_cast<size_t>(got));
   auto close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
