@@ -1,6 +1,7 @@
 // The document extraction driver.
 #include "folioscan/extractor/document_extraction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -46,6 +47,12 @@ bool overlaps(float a, float b, float lo, float hi) {
   return from < hi + kBoxMargin && to > lo - kBoxMargin;
 }
 
+// The whole-point row of a height, for the lookup below. Heights from a hostile
+// matrix can lie far outside any page (or past what a long long holds): they
+// share the outermost rows, and the window around a row stays in range.
+constexpr float kRowLimit = 1e9f;
+long long y_row(float y) { return std::llround(std::clamp(y, -kRowLimit, kRowLimit)); }
+
 bool table_passes(const tables::DetectedTable& t) {
   std::size_t filled = 0, long_cells = 0;
   for (const auto& row : t.cells)
@@ -79,11 +86,12 @@ bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, fl
   std::vector<bool> is_out(items.size());
   for (std::size_t i : out_idx) is_out[i] = true;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (!is_out[i] && std::isfinite(items[i].y)) inside_by_y[std::llround(items[i].y)].push_back(i);
+    if (!is_out[i] && std::isfinite(items[i].y)) inside_by_y[y_row(items[i].y)].push_back(i);
   for (std::size_t o : out_idx) {
     const TextItem& oi = items[o];
     if (!std::isfinite(oi.y)) continue;
-    for (long long k = std::llround(oi.y) - 3; k <= std::llround(oi.y) + 3; ++k) {
+    const long long row = y_row(oi.y);
+    for (long long k = row - 3; k <= row + 3; ++k) {
       auto it = inside_by_y.find(k);
       if (it == inside_by_y.end()) continue;
       for (std::size_t i : it->second)

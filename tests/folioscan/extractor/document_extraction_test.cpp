@@ -175,6 +175,27 @@ TEST(DocumentExtractionTest, ItemsFarOutsideThePageBoxAreClipped) {
   EXPECT_EQ(extract(e.build()).items.size(), 10u);
 }
 
+TEST(DocumentExtractionTest, ClippingTakesHeightsBeyondAnyRow) {
+  // A hostile matrix puts items at heights no whole-number row holds.
+  std::vector<TextItem> items(1);
+  items[0].text = "inside words";
+  items[0].x = 100;
+  items[0].y = 700;
+  items[0].width = 50;
+  for (const float y : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1e19f, -1e19f,
+                        9.3e18f, 3e9f, -3e9f, 1e30f, -1e30f, 5e20f}) {
+    TextItem far;
+    far.text = "faraway";
+    far.x = 100;
+    far.y = y;
+    far.width = 50;
+    items.push_back(far);
+  }
+  ASSERT_TRUE(clip_items_to_page_box(items, 0, 0, 612, 792));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, "inside words");
+}
+
 // A composite font (object 5) whose map gives A, B and C for the codes 1 to
 // 3 and nothing for other codes.
 void add_composite_font(Doc& d) {
