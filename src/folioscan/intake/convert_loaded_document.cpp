@@ -17,6 +17,7 @@
 #include "folioscan/layout/page_numbers.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/heading/heading.h"
 #include "folioscan/markdown/render_pages.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
@@ -153,8 +154,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   result.multi_column_pages = multi_column_pages(layout.items, figures, pages, result.table_pages);
   result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
 
-  const auto md_options =
-      markdown::converter_markdown_options(markdown::analysis::font_size_stats(layout.items).body_size);
+  const float layout_body = markdown::analysis::font_size_stats(layout.items).body_size;
+  auto md_options = markdown::converter_markdown_options(layout_body);
+  // Each page is rendered apart; one set of tiers keeps a heading size at one
+  // level on every page (page 1's title would otherwise push its sections a
+  // level below those of the later pages).
+  if (page_count > 1)
+    md_options.document_heading_tiers = markdown::analysis::document_heading_tiers(layout.items, layout_body);
   // Only the marks of that pass are read from here on.
   std::vector<extractor::TextItem>().swap(layout.items);
   std::set<std::uint32_t> needed;

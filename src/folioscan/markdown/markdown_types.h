@@ -48,6 +48,8 @@ struct MarkdownOptions {
   bool emit_image_placeholders = false;
   bool page_markers = false;
   bool remove_page_furniture = false;
+  // Heading tiers of the whole document, for a render that sees one page of it.
+  std::optional<std::vector<float>> document_heading_tiers;
 };
 
 // The options of the converter's entry, one page per call.

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +291,31 @@ TEST_F(GeneratedMarkdownTest, ContentsPageGivesTitleAndPageLines) {
           std::isdigit(static_cast<unsigned char>(l.back())))
         ++entries;
   EXPECT_EQ(entries, 5u) << md;
+}
+
+TEST_F(GeneratedMarkdownTest, HeadingSizesKeepOneLevelOnEveryPage) {
+  // The title stands on page 1 only; the pages are rendered one at a time, and
+  // a later page's sections must not climb to the title's level.
+  std::string tex = "\\documentclass{article}\\title{Seasonal Flow Records}\\author{A. Writer}\\date{}"
+                    "\\begin{document}\\maketitle\n";
+  const char* sections[] = {"Introduction", "Materials", "Methods"};
+  for (const char* t : sections)
+    tex += std::string("\\section{") + t + "}\n" + joined(sentences(8, t)) + "\n\\subsection{" + t +
+           " in detail}\n" + joined(sentences(8, t)) + "\n\\newpage\n";
+  tex += "\\end{document}\n";
+  const auto pdf = typeset("levels", tex);
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf);
+  const auto lines = lines_of(md);
+  const auto has_line = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has_line("# Seasonal Flow Records")) << md;
+  for (std::size_t i = 0; i < std::size(sections); ++i) {
+    const std::string number = std::to_string(i + 1), title = sections[i];
+    EXPECT_TRUE(has_line("## " + number + " " + title)) << title << "\n" << md;
+    EXPECT_TRUE(has_line("### " + number + ".1 " + title + " in detail")) << title << "\n" << md;
+  }
 }
 
 TEST_F(GeneratedMarkdownTest, LongtableOverThreePagesIsOneTable) {

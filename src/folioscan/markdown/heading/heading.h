@@ -67,6 +67,16 @@ bool line_is_bold(const extractor::layout::TextLine& line);
 // Up to four sizes clearly above the body (ratio 1.2, or bold at 1.05 as a
 // fallback), largest first, at least 0.5 apart.
 std::vector<float> heading_size_tiers(const std::vector<extractor::layout::TextLine>& lines, float base);
+// Tiers over the items of a whole document, for renders that see one page at
+// a time: the largest size and those used on two pages or more, up to six.
+// Each item stands for a line; one with fewer than two letters (a drop cap)
+// is left out.
+std::vector<float> document_heading_tiers(const std::vector<extractor::TextItem>& items, float base);
+// A page's tiers within its document: the document's with the page's own
+// sizes that none of them matches, largest first, so that a size earns one
+// level on every page. Levels past the sixth tier are level 6.
+std::vector<float> page_tiers_in_document(const std::vector<float>& page_tiers,
+                                          const std::vector<float>& document_tiers);
 // The level 1..6 a size earns against the tiers, or none.
 std::optional<std::uint32_t> heading_level_for_size(float size, float base, const std::vector<float>& tiers,
                                                     bool bold);

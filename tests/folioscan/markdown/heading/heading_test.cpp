@@ -79,5 +79,55 @@ TEST(HeadingTiers, LevelForSize) {
   }
 }
 
+extractor::TextItem sized_item(const std::string& text, float size, std::uint32_t page, bool bold = false) {
+  extractor::TextItem it;
+  it.text = text;
+  it.font_size = size;
+  it.page = page;
+  it.bold = bold;
+  return it;
+}
+
+TEST(HeadingTiers, DocumentTiersAreTheLargestSizeAndSizesOfTwoPages) {
+  using V = std::vector<float>;
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<extractor::TextItem> items = {
+      sized_item("Title of the paper", 20, 1),  // once, but the largest
+      sized_item("Cover words", 18, 1),         sized_item("More cover words", 18, 1),  // one page only
+      sized_item("1 Introduction", 14.4f, 1),   sized_item("2 Methods", 14.2f, 2),
+      sized_item("2.1 Samples", 12, 2),         sized_item("3.1 Tests", 12, 3),
+      sized_item("T", 30, 2),                   // a drop cap
+      sized_item("Body text", 10, 2),           sized_item("Odd", inf, 2),
+      sized_item("Appendix", 16, 4),            // one page only
+  };
+  EXPECT_EQ(analysis::document_heading_tiers(items, 10), V({20, 14.4f, 12}));
+  // Without large sizes the bold ones count, by the same rule.
+  const std::vector<extractor::TextItem> bold = {sized_item("Part one", 10.6f, 1, true),
+                                                 sized_item("Part two", 10.6f, 2, true), sized_item("Plain", 10.6f, 3)};
+  EXPECT_EQ(analysis::document_heading_tiers(bold, 10), V({10.6f}));
+  EXPECT_EQ(analysis::document_heading_tiers({}, 10), V());
+  // Seven recurring sizes: six tiers.
+  std::vector<extractor::TextItem> many;
+  for (int k = 0; k < 7; ++k)
+    for (std::uint32_t page = 1; page <= 2; ++page) many.push_back(sized_item("Heading", 30.0f - 2.0f * k, page));
+  EXPECT_EQ(analysis::document_heading_tiers(many, 10), V({30, 28, 26, 24, 22, 20}));
+}
+
+TEST(HeadingTiers, APageTakesTheDocumentTiersAndKeepsItsOwnSizes) {
+  using V = std::vector<float>;
+  const V document = {20, 14.4f, 12};
+  // The sections of a later page keep the level they have under the title.
+  EXPECT_EQ(analysis::page_tiers_in_document({14.4f, 12}, document), document);
+  EXPECT_EQ(analysis::heading_level_for_size(14.4f, 10, analysis::page_tiers_in_document({14.4f}, document), false),
+            2u);
+  // A size of this page alone goes in by size.
+  EXPECT_EQ(analysis::page_tiers_in_document({16, 12}, document), V({20, 16, 14.4f, 12}));
+  EXPECT_EQ(analysis::page_tiers_in_document({}, document), document);
+  // Past six tiers a size is level 6.
+  const V eight = {30, 28, 26, 24, 22, 20, 18, 16};
+  EXPECT_EQ(analysis::heading_level_for_size(20, 10, eight, false), 6u);
+  EXPECT_EQ(analysis::heading_level_for_size(16, 10, eight, false), 6u);
+}
+
 }  // namespace
 }  // namespace folioscan::markdown
