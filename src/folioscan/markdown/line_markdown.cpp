@@ -4,6 +4,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/cell_text.h"
 
 namespace folioscan::types {
@@ -23,6 +24,12 @@ bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() ==
 bool baseline_shift(const TextItem& prev, const TextItem& cur) {
   if (!(std::fabs(prev.y - cur.y) > kShiftMinDy)) return false;
   return prev.font_size / cur.font_size < kShiftSizeRatio || cur.font_size / prev.font_size < kShiftSizeRatio;
+}
+
+bool has_letter_or_digit(std::string_view text) {
+  for (const char32_t c : text::decode_utf8(text))
+    if (text::is_alnum(c)) return true;
+  return false;
 }
 
 // The four runs of styled mode, opened and closed in a fixed order so that
@@ -76,6 +83,12 @@ std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool
     want.underline = decorations && it.underline && !it.strikethrough;
     want.bold = bold && it.bold && !want.underline && !want.strike;
     want.italic = italic && it.italic && !want.underline && !want.strike;
+    // Punctuation alone opens no emphasis: the math-italic full stop between
+    // the digits of a typeset "0.6" would read "0*.*6".
+    if (!has_letter_or_digit(text)) {
+      want.bold = want.bold && open.bold;
+      want.italic = want.italic && open.italic;
+    }
     // A raised or lowered item rides inside the current runs; a decoration it
     // needs and the runs lack becomes a wrapping of its own.
     const char* wrap_open = nullptr;

@@ -62,6 +62,15 @@ std::string_view trailing_dot_run(std::string_view s) {
   return s.substr(i);
 }
 
+// Text that begins with one to six "#" and a space would read as a heading
+// where it starts a Markdown line; the first one is escaped.
+std::string_view heading_escape(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] == '#') ++n;
+  const bool heading_like = n >= 1 && n <= 6 && (n == text.size() || text[n] == ' ' || text[n] == '\t');
+  return heading_like ? "\\" : "";
+}
+
 bool has_alnum(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto [c, len] = char_at(s, i);
@@ -227,6 +236,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if ((type && type->kind == StructKind::Caption) || classify::is_caption(plain)) {
     end_list();
     close_paragraph();
+    out_ += heading_escape(styled);
     out_ += styled;
     out_ += "\n\n";
     return finish_line();
@@ -259,6 +269,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if (options_.detect_headings && !code_line && figures_set_apart(l, plain, doc_)) {
     end_list();
     close_paragraph();
+    out_ += heading_escape(styled);
     out_ += styled;
     out_ += "\n\n";
     return finish_line();
@@ -321,6 +332,7 @@ void Writer::body_line(const std::optional<StructType>& type, const std::string&
   } else {
     const bool leader = analysis::has_dot_leader(plain);
     if (paragraph_open_) out_ += (leader || prev_leader_) ? "\n" : " ";
+    if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
     paragraph_open_ = true;

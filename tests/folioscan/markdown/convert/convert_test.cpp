@@ -48,6 +48,17 @@ TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
   EXPECT_TRUE(contains(split, "left column text\n\nright column text")) << split;
 }
 
+TEST(LinesToMarkdown, TextThatLooksLikeAHeadingMarkIsEscaped) {
+  std::vector<TextLine> lines = {text_line(1, 700, "# Executed Base GOE of the judges panel scores")};
+  add_body(lines, 1, 640, 3);
+  lines.push_back(text_line(1, 580, "#include <stdio.h> stays as it is in the text here"));
+  lines.push_back(text_line(1, 520, "## Two marks and more words of the text"));
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "\\# Executed Base GOE")) << out;
+  EXPECT_TRUE(contains(out, "#include <stdio.h>") && !contains(out, "\\#include")) << out;
+  EXPECT_TRUE(contains(out, "\\## Two marks")) << out;
+}
+
 TEST(LinesToMarkdown, HeadingsBySize) {
   std::vector<TextLine> lines = {text_line(1, 760, "Main Title", Style{20})};
   lines.push_back(text_line(1, 720, "A Section", Style{16}));

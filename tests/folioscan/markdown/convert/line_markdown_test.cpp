@@ -63,6 +63,12 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
       {"no space after a line-end hyphen", {{"well-"}, {"known"}}, "well-known", "well-known"},
       {"white space only", {{"  "}, {" "}}, "   ", ""},
       {"first written item has no leading space", {{" lead"}}, " lead", "lead"},
+      // Punctuation alone opens no emphasis; inside a run it stays in it.
+      {"italic full stop between digits", {{"0"}, {".", 0, false, true}, {"6", 0}}, "0.6", "0.6"},
+      {"bold comma after a plain word", {{"time"}, {",", 0, true}, {"we"}}, "time, we", "time, we"},
+      {"italic comma inside an italic run", {{"a", 5, false, true}, {",", 0, false, true}, {"b", 5, false, true}},
+       "a, b", "*a, b*"},
+      {"bold bullet before a bold word", {{"#", 5, true}, {"Executed", 5, true}}, "# Executed", "# **Executed**"},
   };
   for (const auto& c : cases) {
     const TextLine l = runs(c.runs);
