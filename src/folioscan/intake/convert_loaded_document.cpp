@@ -14,6 +14,7 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/intake/page_class_names.h"
 #include "folioscan/intake/page_table_scan.h"
+#include "folioscan/layout/page_number_passes.h"
 #include "folioscan/layout/page_numbers.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/chart_regions.h"
@@ -159,6 +160,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   // Each page is rendered apart; one set of tiers keeps a heading size at one
   // level on every page (page 1's title would otherwise push its sections a
   // level below those of the later pages).
+  md_options.largest_page_number = extractor::layout::page_numbers::number_limit(page_count);
   if (page_count > 1)
     md_options.document_heading_tiers = markdown::analysis::document_heading_tiers(layout.items, layout_body);
   // Only the marks of that pass are read from here on.

@@ -48,6 +48,9 @@ struct MarkdownOptions {
   bool emit_image_placeholders = false;
   bool page_markers = false;
   bool remove_page_furniture = false;
+  // The largest page number the document can print: a lone figure above it is
+  // text (a year, a chart label), not a page number.
+  std::optional<std::uint32_t> largest_page_number;
   // Heading tiers of the whole document, for a render that sees one page of it.
   std::optional<std::vector<float>> document_heading_tiers;
 };

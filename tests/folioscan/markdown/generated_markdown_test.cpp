@@ -451,6 +451,11 @@ Concentration rose in most member states between the two years.
   EXPECT_NE(md.find("Figure 1 Cumulative concentration curves"), std::string::npos) << md;
   EXPECT_NE(md.find("number of firms"), std::string::npos) << md;
   EXPECT_NE(md.find("Concentration rose in most member states"), std::string::npos) << md;
+  // The legend's years are no page numbers, and a math-font full stop in a
+  // tick label is no emphasis.
+  EXPECT_NE(md.find("1996"), std::string::npos) << md;
+  EXPECT_NE(md.find("1993"), std::string::npos) << md;
+  EXPECT_NE(md.find("0.6"), std::string::npos) << md;
 }
 
 TEST_F(GeneratedMarkdownTest, DotfillContentsPageIsNoGarbledText) {

@@ -1,6 +1,7 @@
 // The steps of post-processing and the line walks they share.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +25,10 @@ WordTables hyphenation_word_tables(std::string_view text);
 
 std::string collapse_dot_leaders(const std::string& text);
 std::string repair_hyphenation(const std::string& text);
-std::string remove_page_number_lines(std::string_view text);
+// Lines that hold only a page label. With `largest_page_number`, a label whose
+// first figure is above it is no page number of this document and stays.
+std::string remove_page_number_lines(std::string_view text,
+                                     std::optional<std::uint32_t> largest_page_number = std::nullopt);
 std::string link_urls(std::string_view text);
 std::string drop_space_before_brackets(std::string_view text);
 std::string drop_space_before_punctuation(std::string_view text);

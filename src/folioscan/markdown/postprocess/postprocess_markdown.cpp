@@ -1,4 +1,5 @@
 // The post-processing steps in their order, and the plain text steps.
+#include <algorithm>
 #include <string>
 
 #include "base/text/white_space.h"
@@ -85,7 +86,18 @@ std::string collapse_dot_leaders(const std::string& text) {
   });
 }
 
-std::string remove_page_number_lines(std::string_view text) {
+// The value of the text's first run of ASCII digits, saturated; none without one.
+std::optional<std::uint64_t> first_figure(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && !(text[i] >= '0' && text[i] <= '9')) ++i;
+  if (i == text.size()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[i] - '0'), 0xFFFFFFFFFFull);
+  return value;
+}
+
+std::string remove_page_number_lines(std::string_view text, std::optional<std::uint32_t> largest_page_number) {
   std::vector<std::string_view> lines;
   for_each_line(text, [&](std::string_view l) { lines.push_back(l); });
   auto trimmed = [&](std::size_t i) { return text_utils::trim_ws(lines[i]); };
@@ -94,7 +106,8 @@ std::string remove_page_number_lines(std::string_view text) {
   bool first = true;
   const std::size_t n = lines.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (is_page_number_line(trimmed(i))) {
+    const auto figure = largest_page_number ? first_figure(trimmed(i)) : std::nullopt;
+    if (is_page_number_line(trimmed(i)) && !(figure && *figure > *largest_page_number)) {
       const bool before_clear = i == 0 || is_rule_or_empty(trimmed(i - 1));
       const bool after_clear = i + 1 == n || is_rule_or_empty(trimmed(i + 1));
       const bool rule_after = i + 1 < n && trimmed(i + 1) == "---";
@@ -187,7 +200,7 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   if (options.collapse_dot_leaders) text = collapse_dot_leaders(text);
   text = collapse_inner_spaces(text);
   if (options.repair_hyphenation) text = repair_hyphenation(text);
-  if (options.remove_page_numbers) text = remove_page_number_lines(text);
+  if (options.remove_page_numbers) text = remove_page_number_lines(text, options.largest_page_number);
   if (options.link_urls) text = link_urls(text);
   text = collapse_inner_spaces(text);
   text = drop_space_before_brackets(text);

@@ -115,6 +115,22 @@ TEST(Postprocess, PageNumberLines) {
                options());
 }
 
+TEST(Postprocess, AFigureAboveTheLargestPageNumberIsText) {
+  MarkdownOptions o = options();
+  o.largest_page_number = 100;
+  expect_cases({
+                   {"Text\n\n12\n\nMore", "Text\n\nMore\n"},
+                   {"Text\n\n100\n\nMore", "Text\n\nMore\n"},
+                   // A chart's legend year and an axis tick stay.
+                   {"Figure 1\n\n1996\n\n0.6\n\n1993", "Figure 1\n\n1996\n\n0.6\n\n1993\n"},
+                   {"Text\n\n8000\n\nMore", "Text\n\n8000\n\nMore\n"},
+                   {"Text\n\nPage 3 of 400\n\nMore", "Text\n\nMore\n"},
+                   {"Text\n\n- 101 -\n\nMore", "Text\n\n- 101 -\n\nMore\n"},
+                   {"Text\n\n99999999999999999999\n\nMore", "Text\n\n99999999999999999999\n\nMore\n"},
+               },
+               o);
+}
+
 TEST(Postprocess, Links) {
   expect_cases({
                    {"see https://example.org/a.", "see [https://example.org/a](https://example.org/a).\n"},
