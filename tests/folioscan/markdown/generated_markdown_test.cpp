@@ -477,6 +477,10 @@ Discussion of findings \dotfill 2\\
   EXPECT_EQ(json.find("garbled"), std::string::npos) << json;
   EXPECT_NE(json.find("Discussion of findings"), std::string::npos) << json;
   EXPECT_EQ(json.find('|'), std::string::npos) << json;
+  // The leader's last dot, set close to the number, stays with the leader.
+  const std::string md = convert(pdf);
+  EXPECT_EQ(md.find(" .1"), std::string::npos) << md;
+  EXPECT_EQ(md.find(" .2"), std::string::npos) << md;
 }
 
 }  // namespace

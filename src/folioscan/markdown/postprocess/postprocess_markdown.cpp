@@ -86,6 +86,11 @@ std::string collapse_dot_leaders(const std::string& text) {
   });
 }
 
+namespace {
+
+// A run of this many dots is a leader.
+constexpr std::size_t kLeaderDots = 3;
+
 // The value of the text's first run of ASCII digits, saturated; none without one.
 std::optional<std::uint64_t> first_figure(std::string_view text) {
   std::size_t i = 0;
@@ -96,6 +101,15 @@ std::optional<std::uint64_t> first_figure(std::string_view text) {
     value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[i] - '0'), 0xFFFFFFFFFFull);
   return value;
 }
+
+// Dots at the end of the text before its last character (a space).
+std::size_t dots_before_space(std::string_view out) {
+  std::size_t n = 0;
+  while (n + 1 < out.size() && out[out.size() - 2 - n] == '.') ++n;
+  return n;
+}
+
+}  // namespace
 
 std::string remove_page_number_lines(std::string_view text, std::optional<std::uint32_t> largest_page_number) {
   std::vector<std::string_view> lines;
@@ -173,7 +187,15 @@ std::string drop_space_before_punctuation(std::string_view text) {
     const char c = text[i];
     if ((c == ',' || c == '.' || c == ';') && !out.empty() && out.back() == ' ') {
       const auto next = char_at(text, i + 1);
-      if (!next || base::text::is_white_space(*next) || *next == '|') out.pop_back();
+      if (!next || base::text::is_white_space(*next) || *next == '|') {
+        out.pop_back();
+      } else if (c == '.' && *next >= '0' && *next <= '9' && dots_before_space(out) >= kLeaderDots) {
+        // The last dot of a spaced leader set close to its page number
+        // (". . . .1"): the dot joins the leader, the number stands apart.
+        out.back() = '.';
+        out += ' ';
+        continue;
+      }
     }
     out += c;
   }

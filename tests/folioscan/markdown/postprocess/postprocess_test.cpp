@@ -42,7 +42,13 @@ TEST(Postprocess, EndsAndSpacing) {
                 {"a , b ; c .", "a, b; c.\n"},
                 {"a ,b", "a ,b\n"},
                 {"| a , | b . |", "| a, | b. |\n"},
-                {"x ... y", "x ... y\n"}},
+                {"x ... y", "x ... y\n"},
+                // A spaced leader whose last dot touches its page number.
+                {"Introduction . . . . .1", "Introduction..... 1\n"},
+                {"Scope . . . . 12", "Scope.... 12\n"},
+                // A decimal after a word or a short run is left alone.
+                {"costs .5 more", "costs .5 more\n"},
+                {"wait.. .5", "wait.. .5\n"}},
                only_cleanup());
   EXPECT_EQ(postprocess::collapse_inner_spaces("  a  b\n\u00a0 c   d  \n"), "  a b\n\u00a0 c d \n");
 }
