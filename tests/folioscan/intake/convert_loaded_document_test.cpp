@@ -7,13 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "folioscan/pdf/pdf_builder.h"
+#include "folioscan/support/typeset_dir.h"
 
 namespace folioscan {
 namespace {
@@ -192,20 +190,7 @@ bool have(const char* tool) {
 // when it cannot.
 std::string typeset(const std::string& source) {
   if (!have("pdflatex")) return {};
-  std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("folioscan-pipeline-" + std::to_string(rd()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "t.tex") << source;
-  const std::string run =
-      "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
-  std::string pdf;
-  if (std::system(run.c_str()) == 0 && std::system(run.c_str()) == 0) {
-    std::ifstream in(dir / "t.pdf", std::ios::binary);
-    pdf.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return pdf;
+  return folioscan_test::typeset_bytes(source, 2).pdf;
 }
 
 std::string prose_paragraphs(int n) {

@@ -8,16 +8,16 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "folioscan/support/typeset_dir.h"
 
 namespace {
 
@@ -43,26 +43,13 @@ Run run(const std::string& cmd) {
 
 const std::string kFolioscan = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan";
 
-class GeneratedMarkdownTest : public ::testing::Test {
+class GeneratedMarkdownTest : public folioscan_test::TypesetDirTest {
  protected:
+  GeneratedMarkdownTest() : TypesetDirTest("folioscan-markdown-") {}
+
   void SetUp() override {
     if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("folioscan-markdown-" + std::to_string(rd()) + "-" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
-  fs::path typeset(const std::string& name, const std::string& tex) {
-    std::ofstream(dir_ / (name + ".tex")) << tex;
-    const std::string cmd = "cd '" + dir_.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error " + name +
-                            ".tex >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return dir_ / (name + ".pdf");
+    TypesetDirTest::SetUp();
   }
 
   static std::string convert(const fs::path& pdf, const std::string& flags = "") {
@@ -77,8 +64,6 @@ class GeneratedMarkdownTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0);
     return r.out;
   }
-
-  fs::path dir_;
 };
 
 std::vector<std::string> sentences(std::size_t n, const std::string& tag) {

@@ -2,16 +2,14 @@
 // rects must give back the source's cells.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/support/typeset_dir.h"
 
 namespace folioscan::tables {
 namespace {
@@ -22,27 +20,18 @@ bool have(const char* tool) { return std::system((std::string("command -v ") + t
 
 TEST(GeneratedTableTest, RowcolorsTableGivesItsCells) {
   if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
-  std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("folioscan-rowcolors-" + std::to_string(rd()));
-  fs::create_directories(dir);
   const char* cells[6][4] = {{"Region", "Units", "Share", "Trend"}, {"North", "120", "31", "up"},
                              {"South", "95", "24", "down"},      {"East", "88", "22", "flat"},
                              {"West", "61", "15", "up"},         {"Central", "30", "8", "down"}};
   std::string rows;
   for (const auto& r : cells) rows += std::string(r[0]) + " & " + r[1] + " & " + r[2] + " & " + r[3] + " \\\\\n";
-  std::ofstream(dir / "t.tex") << "\\documentclass{article}\\usepackage[table]{xcolor}\\pagestyle{empty}"
-                                  "\\begin{document}\\rowcolors{1}{gray!25}{gray!10}"
-                                  "\\begin{tabular}{llll}\n" + rows + "\\end{tabular}\\end{document}\n";
-  const std::string cmd = "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
-  const bool typeset = std::system(cmd.c_str()) == 0;
-  std::string bytes;
-  if (typeset) {
-    std::ifstream in(dir / "t.pdf", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  if (!typeset) GTEST_SKIP() << "xcolor could not typeset here";
+  const std::string bytes =
+      folioscan_test::typeset_bytes("\\documentclass{article}\\usepackage[table]{xcolor}\\pagestyle{empty}"
+                                    "\\begin{document}\\rowcolors{1}{gray!25}{gray!10}"
+                                    "\\begin{tabular}{llll}\n" +
+                                    rows + "\\end{tabular}\\end{document}\n")
+          .pdf;
+  if (bytes.empty()) GTEST_SKIP() << "xcolor could not typeset here";
   auto doc = pdf::Document::open_bytes(bytes);
   ASSERT_TRUE(doc.ok());
   auto maps = tounicode::scan_document_char_maps(*doc);

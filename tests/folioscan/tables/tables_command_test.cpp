@@ -5,17 +5,15 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <iterator>
 
 #include "folioscan/pdf/corpus_dir.h"
+#include "folioscan/support/typeset_dir.h"
 
 namespace {
 
@@ -40,28 +38,15 @@ Run run_tables(const std::string& args) {
   return r;
 }
 
-class TablesCommandTest : public ::testing::Test {
+class TablesCommandTest : public folioscan_test::TypesetDirTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("folioscan-tables-" + std::to_string(rd()) + "-" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  TablesCommandTest() : TypesetDirTest("folioscan-tables-") {}
+
   // The PDF's path, or empty when pdflatex could not make it.
   fs::path typeset(const std::string& name, const std::string& body, const std::string& preamble = "") {
-    std::ofstream(dir_ / (name + ".tex")) << "\\documentclass{article}" << preamble
-                                          << "\\pagestyle{empty}\\begin{document}\n" << body << "\n\\end{document}\n";
-    const std::string cmd = "cd '" + dir_.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error " + name +
-                            ".tex >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return dir_ / (name + ".pdf");
+    return TypesetDirTest::typeset(name, "\\documentclass{article}" + preamble +
+                                             "\\pagestyle{empty}\\begin{document}\n" + body + "\n\\end{document}\n");
   }
-  fs::path dir_;
 };
 
 TEST_F(TablesCommandTest, PaintedRowsGiveOneRectTable) {

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "folioscan/tables/detect_heuristic/contents_list.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/format.h"
+#include "folioscan/support/typeset_dir.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -31,11 +30,6 @@ constexpr float kBodySize = 10.0f;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The typeset page's document and its .toc, made once for the tests here.
 struct ContentsPage {
   bool typeset = false;
@@ -43,26 +37,18 @@ struct ContentsPage {
 
   ContentsPage() {
     if (!have("pdflatex")) return;
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("folioscan-tocloft-" + std::to_string(rd()));
-    fs::create_directories(dir);
     std::string body;
     for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
                               "Discussion of findings", "Conclusions and outlook"})
       body += "\\newpage\\section{" + std::string(title) + "}Some text of the section.\n";
-    std::ofstream(dir / "t.tex") << "\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
-                                    "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}"
-                                    "\\begin{document}\\tableofcontents\n"
-                                 << body << "\\end{document}\n";
-    const std::string run =
-        "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
-    typeset = std::system(run.c_str()) == 0 && std::system(run.c_str()) == 0;
-    if (typeset) {
-      pdf = read_all(dir / "t.pdf");
-      toc = read_all(dir / "t.toc");
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    auto made = folioscan_test::typeset_bytes("\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
+                                              "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}"
+                                              "\\begin{document}\\tableofcontents\n" +
+                                                  body + "\\end{document}\n",
+                                              2, "t.toc");
+    typeset = !made.pdf.empty();
+    pdf = std::move(made.pdf);
+    toc = std::move(made.beside);
   }
 
   // "number title\tpage" for each section line of the .toc.

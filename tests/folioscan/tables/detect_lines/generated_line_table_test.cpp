@@ -4,13 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/support/typeset_dir.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -21,22 +20,11 @@ bool have(const char* tool) { return std::system((std::string("command -v ") + t
 
 // The pages' tables, one list per page; none when the source does not typeset.
 std::optional<std::vector<std::vector<DetectedTable>>> typeset_tables(const std::string& body, std::uint32_t pages) {
-  std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("folioscan-lines-" + std::to_string(rd()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "t.tex") << "\\documentclass{article}\\usepackage{booktabs}\\pagestyle{empty}"
-                                  "\\begin{document}\n" << body << "\n\\end{document}\n";
-  const std::string cmd =
-      "cd '" + dir.string() + "' && pdflatex -interaction=nonstopmode -halt-on-error t.tex >/dev/null 2>&1";
-  const bool typeset = std::system(cmd.c_str()) == 0;
-  std::string bytes;
-  if (typeset) {
-    std::ifstream in(dir / "t.pdf", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  if (!typeset) return std::nullopt;
+  const std::string bytes = folioscan_test::typeset_bytes("\\documentclass{article}\\usepackage{booktabs}"
+                                                         "\\pagestyle{empty}\\begin{document}\n" +
+                                                         body + "\n\\end{document}\n")
+                                .pdf;
+  if (bytes.empty()) return std::nullopt;
   auto doc = pdf::Document::open_bytes(bytes);
   if (!doc.ok()) return std::nullopt;
   auto maps = tounicode::scan_document_char_maps(*doc);
