@@ -26,12 +26,6 @@ bool baseline_shift(const TextItem& prev, const TextItem& cur) {
   return prev.font_size / cur.font_size < kShiftSizeRatio || cur.font_size / prev.font_size < kShiftSizeRatio;
 }
 
-bool has_letter_or_digit(std::string_view text) {
-  for (const char32_t c : text::decode_utf8(text))
-    if (text::is_alnum(c)) return true;
-  return false;
-}
-
 // The four runs of styled mode, opened and closed in a fixed order so that
 // markers nest: underline, strike, bold, italic open; the reverse closes.
 struct Runs {
@@ -85,7 +79,7 @@ std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool
     want.italic = italic && it.italic && !want.underline && !want.strike;
     // Punctuation alone opens no emphasis: the math-italic full stop between
     // the digits of a typeset "0.6" would read "0*.*6".
-    if (!has_letter_or_digit(text)) {
+    if (!has_alnum(text)) {
       want.bold = want.bold && open.bold;
       want.italic = want.italic && open.italic;
     }
@@ -128,6 +122,17 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   if (after_hyphen || lone_hyphen || leading_hyphen || baseline_shift(prev, cur)) return false;
   if (text_utils::joins_without_space(prev, cur, word_gap_factor)) return false;
   return !spaced;
+}
+
+bool has_alnum(std::string_view text) {
+  for (const char32_t c : text::decode_utf8(text)) {
+    if (c < 0x80) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    } else if (c > 0xA9 && (text::is_letter(c) || text::is_numeric(c))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string line_markdown_with_styles(const extractor::layout::TextLine& line, bool bold, bool italic,

@@ -25,6 +25,10 @@ bool items_need_space(const extractor::TextItem& prev, const extractor::TextItem
 std::string line_markdown_with_styles(const extractor::layout::TextLine& line, bool bold, bool italic,
                                       bool decorations);
 
+// Some character is a letter or a number (ASCII, or from U+00AA up with the
+// Alphabetic property or a numeric category).
+bool has_alnum(std::string_view text);
+
 // The line with all markup switches off.
 inline std::string line_plain_text(const extractor::layout::TextLine& line) {
   return line_markdown_with_styles(line, false, false, false);

@@ -71,19 +71,6 @@ std::string_view heading_escape(std::string_view text) {
   return heading_like ? "\\" : "";
 }
 
-bool has_alnum(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto [c, len] = char_at(s, i);
-    i += len;
-    if (c < 0x80) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    } else if (c > 0xA9 && (text::is_letter(c) || text::is_numeric(c))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The state of one conversion's output loop.
 class Writer {
  public:
@@ -372,7 +359,7 @@ bool continue_dot_leader(std::string& out, std::string_view dot_line) {
   for (const auto token : kMarkupTokens) remove_all(copy, token);
   const std::string_view run = trailing_dot_run(copy);
   const auto run_dots = static_cast<std::size_t>(std::count(run.begin(), run.end(), '.'));
-  if (run_dots < kMinLeaderDots || !analysis::has_dot_leader(copy) || !has_alnum(copy)) return false;
+  if (run_dots < kMinLeaderDots || !analysis::has_dot_leader(copy) || !types::has_alnum(copy)) return false;
   const std::string_view unit = chars::trim(run).find(' ') != std::string_view::npos ? " ." : ".";
   const auto n = static_cast<std::size_t>(std::count(dot_line.begin(), dot_line.end(), '.'));
   std::string insert;
