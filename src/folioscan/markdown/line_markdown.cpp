@@ -79,7 +79,7 @@ std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool
     want.italic = italic && it.italic && !want.underline && !want.strike;
     // Punctuation alone opens no emphasis: the math-italic full stop between
     // the digits of a typeset "0.6" would read "0*.*6".
-    if (!has_alnum(text)) {
+    if ((want.bold || want.italic) && !has_alnum(text)) {
       want.bold = want.bold && open.bold;
       want.italic = want.italic && open.italic;
     }
@@ -125,13 +125,19 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
 }
 
 bool has_alnum(std::string_view text) {
-  for (const char32_t c : text::decode_utf8(text)) {
-    if (c < 0x80) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    } else if (c > 0xA9 && (text::is_letter(c) || text::is_numeric(c))) {
+  // Every line's items pass here: ASCII answers without decoding.
+  bool wide = false;
+  for (const char b : text) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c >= 0x80) {
+      wide = true;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       return true;
     }
   }
+  if (!wide) return false;
+  for (const char32_t c : text::decode_utf8(text))
+    if (c > 0xA9 && (text::is_letter(c) || text::is_numeric(c))) return true;
   return false;
 }
 
