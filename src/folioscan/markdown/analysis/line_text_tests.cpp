@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/ascii.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/heading/heading.h"
@@ -36,7 +37,7 @@ constexpr std::size_t kMinLeaderDots = 3;
 constexpr int kSpacedLeaderSteps = 3;
 constexpr std::size_t kMaxNumberingDigits = 3;
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using base::text::is_ascii_digit;
 bool all_ascii_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_ascii_digit); }
 
 // "(" one to three ASCII digits ")".

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/text/ascii.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -34,7 +35,7 @@ constexpr std::size_t kMinFence = 3;
 constexpr std::size_t kMinFencedChars = 3;
 
 bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+using base::text::is_ascii_digit;
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool bullet_then_space(std::string_view t, std::string_view bullet) {

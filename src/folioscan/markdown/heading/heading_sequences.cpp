@@ -13,6 +13,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/text/ascii.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/fonts/text_utils.h"
@@ -59,7 +60,7 @@ struct Candidate {
   std::string text;  // trimmed
 };
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using base::text::is_ascii_digit;
 
 std::int32_t x_bucket(const TextLine& line) { return common::round_to_i32(line.items.front().x / kBucketWidth); }
 

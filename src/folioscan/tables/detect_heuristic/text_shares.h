@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/text/ascii.h"
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::tables::detect_heuristic {
 
-inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+using base::text::is_ascii_digit;
 inline bool has_ascii_digit(std::string_view t) {
   return std::any_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
 }
