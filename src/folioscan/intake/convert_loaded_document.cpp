@@ -157,10 +157,10 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
 
   const float layout_body = markdown::analysis::font_size_stats(layout.items).body_size;
   auto md_options = markdown::converter_markdown_options(layout_body);
+  md_options.largest_page_number = extractor::layout::page_numbers::number_limit(page_count);
   // Each page is rendered apart; one set of tiers keeps a heading size at one
   // level on every page (page 1's title would otherwise push its sections a
   // level below those of the later pages).
-  md_options.largest_page_number = extractor::layout::page_numbers::number_limit(page_count);
   if (page_count > 1)
     md_options.document_heading_tiers = markdown::analysis::document_heading_tiers(layout.items, layout_body);
   // Only the marks of that pass are read from here on.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text/ascii.h"
 #include "base/text/white_space.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
@@ -94,10 +95,10 @@ constexpr std::size_t kLeaderDots = 3;
 // The value of the text's first run of ASCII digits, saturated; none without one.
 std::optional<std::uint64_t> first_figure(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && !(text[i] >= '0' && text[i] <= '9')) ++i;
+  while (i < text.size() && !base::text::is_ascii_digit(text[i])) ++i;
   if (i == text.size()) return std::nullopt;
   std::uint64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+  for (; i < text.size() && base::text::is_ascii_digit(text[i]); ++i)
     value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[i] - '0'), 0xFFFFFFFFFFull);
   return value;
 }

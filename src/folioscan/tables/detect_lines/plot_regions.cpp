@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rect_framing.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -46,10 +47,6 @@ bool near(const Box& a, const Box& b, float slack) {
   return a[0] - slack <= b[2] && b[0] <= a[2] + slack && a[1] - slack <= b[3] && b[1] <= a[3] + slack;
 }
 
-Box joined(const Box& a, const Box& b) {
-  return {std::fmin(a[0], b[0]), std::fmin(a[1], b[1]), std::fmax(a[2], b[2]), std::fmax(a[3], b[3])};
-}
-
 // The boxes of the page's series, in drawing order; nullopt beyond the cap.
 std::optional<std::vector<Box>> series_boxes(const std::vector<PageLine>& segments, std::uint32_t page) {
   std::vector<Box> out;
@@ -68,13 +65,13 @@ std::optional<std::vector<Box>> series_boxes(const std::vector<PageLine>& segmen
     const int direction = dx > 0 ? 1 : -1;
     const bool continues = cur.steps > 0 && direction == cur.direction && std::fabs(s.x1 - cur.last_x) <= kJoinSlack &&
                            std::fabs(s.y1 - cur.last_y) <= kJoinSlack;
+    const Box step{std::fmin(s.x1, s.x2), std::fmin(s.y1, s.y2), std::fmax(s.x1, s.x2), std::fmax(s.y1, s.y2)};
     if (!continues) {
       close();
       cur.direction = direction;
-      cur.box = {std::fmin(s.x1, s.x2), std::fmin(s.y1, s.y2), std::fmax(s.x1, s.x2), std::fmax(s.y1, s.y2)};
+      cur.box = step;
     } else {
-      cur.box = joined(cur.box, {std::fmin(s.x1, s.x2), std::fmin(s.y1, s.y2), std::fmax(s.x1, s.x2),
-                                 std::fmax(s.y1, s.y2)});
+      cur.box = union_of(cur.box, step);
     }
     ++cur.steps;
     if (std::fabs(dy) > kFlatSlope * std::fabs(dx)) ++cur.slanted;
@@ -92,7 +89,7 @@ std::vector<Box> merge_near(std::vector<Box> boxes) {
   for (Box b : boxes) {
     for (std::size_t i = 0; i < out.size();) {
       if (near(b, out[i], kSameChartSlack)) {
-        b = joined(b, out[i]);
+        b = union_of(b, out[i]);
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
         i = 0;
       } else {
@@ -129,9 +126,9 @@ std::vector<Box> plot_regions(const std::vector<PageLine>& segments, std::uint32
     const float reach = kAxisReachShare * std::fmax(s[2] - s[0], s[3] - s[1]);
     Box region = s;
     for (const auto& h : rules.horizontal)
-      if (rule_belongs(h, s[1], s[3], reach, s[0], s[2])) region = joined(region, {h.start, h.position, h.end, h.position});
+      if (rule_belongs(h, s[1], s[3], reach, s[0], s[2])) region = union_of(region, {h.start, h.position, h.end, h.position});
     for (const auto& v : rules.vertical)
-      if (rule_belongs(v, s[0], s[2], reach, s[1], s[3])) region = joined(region, {v.position, v.start, v.position, v.end});
+      if (rule_belongs(v, s[0], s[2], reach, s[1], s[3])) region = union_of(region, {v.position, v.start, v.position, v.end});
     out.push_back(region);
   }
   out = merge_near(std::move(out));

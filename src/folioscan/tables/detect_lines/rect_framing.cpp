@@ -50,13 +50,12 @@ bool box_within_rect(const Box& b, const Box& r) {
          r[3] >= b[3] - kHoldSlack;
 }
 
+Box union_of(const Box& a, const Box& b) {
+  return {min_or(a[0], b[0]), min_or(a[1], b[1]), max_or(a[2], b[2]), max_or(a[3], b[3])};
+}
+
 Box union_box(std::vector<Box> boxes, Box start) {
-  for (const Box& b : boxes) {
-    start[0] = min_or(start[0], b[0]);
-    start[1] = min_or(start[1], b[1]);
-    start[2] = max_or(start[2], b[2]);
-    start[3] = max_or(start[3], b[3]);
-  }
+  for (const Box& b : boxes) start = union_of(start, b);
   return start;
 }
 

@@ -19,6 +19,8 @@ bool box_within_rect(const Box& b, const Box& r);
 // The bounding box of `boxes` grown from `start`; NaN coordinates of a box
 // leave the running value alone, a NaN running value takes the box's.
 Box union_box(std::vector<Box> boxes, Box start);
+// The same for two boxes.
+Box union_of(const Box& a, const Box& b);
 
 struct FramingRect {
   Box box;     // the rectangle, normalised
