@@ -1,0 +1,342 @@
+"""Checks of the harness itself: the generator is deterministic and truthful,
+the scorer gives the right figures on hand-made Markdown."""
+import sys
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+
+import random
+import re
+import subprocess
+import tempfile
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+import generate_document
+import normalise
+import scores
+import vocabulary as v
+from document_model import ground_truth
+from html_writer import html_source
+from latex_writer import latex_source
+from markdown_reading import read_markdown
+from typeset import typeset
+from word_distance import levenshtein, similarity
+
+HERE = Path(__file__).resolve().parent
+
+
+def perfect_markdown(truth, doc):
+    """The Markdown a faithful converter gives for `doc`."""
+    from document_model import Contents, Heading, ListBlock, Paragraph, Table, TableStack
+    out = []
+    for block in doc.blocks:
+        if isinstance(block, Heading):
+            number = f"{block.number} " if block.number else ""
+            out.append("#" * block.level + " " + number + " ".join(block.words))
+        elif isinstance(block, Paragraph):
+            text = []
+            for kind, value in block.parts:
+                if kind == "w":
+                    text.append(value)
+                elif kind == "note":
+                    text[-1] += "<sup>1</sup>"
+            out.append(" ".join(text))
+        elif isinstance(block, ListBlock):
+            out.append("\n".join("- " + " ".join(item) for item in block.items))
+        elif isinstance(block, Contents):
+            out.append("## Contents")
+            out.append("\n".join(" ".join(([h.number] if h.number else []) + h.words) + " 2"
+                                 for h in doc.headings() if h.level >= 2))
+        elif isinstance(block, (Table, TableStack)):
+            for t in (block.tables if isinstance(block, TableStack) else [block]):
+                grid = []
+                for row in t.rows:
+                    cells = []
+                    for c in row:
+                        cells.extend([c.text] + [""] * (c.span - 1))
+                    grid.append(cells)
+                out.append("\n".join(["| " + " | ".join(grid[0]) + " |", "|" + "---|" * len(grid[0])] +
+                                     ["| " + " | ".join(r) + " |" for r in grid[1:]]))
+    notes = [" ".join(n) for n in truth["footnotes"]]
+    if notes:
+        out.append("\n".join(f"<sup>{i + 1}</sup> {n}" for i, n in enumerate(notes)))
+    return "\n\n".join(out) + "\n"
+
+
+def doc_with(kind, producer="pdflatex", start=0, **layout):
+    """The first generated document of a kind (and layout values) from seed `start` on."""
+    for seed in range(start, start + 3000):
+        doc = generate_document.generate(seed, producer)
+        if doc.layout.kind == kind and all(getattr(doc.layout, k) == x for k, x in layout.items()):
+            return doc
+    raise AssertionError(f"no {kind} document with {layout}")
+
+
+class WordDistanceTest(unittest.TestCase):
+    def test_matches_the_table_method(self):
+        def table(a, b):
+            prev = list(range(len(b) + 1))
+            for i, x in enumerate(a, 1):
+                cur = [i]
+                for j, y in enumerate(b, 1):
+                    cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+                prev = cur
+            return prev[-1]
+        rng = random.Random(7)
+        for _ in range(400):
+            a = [rng.choice("abcde") for _ in range(rng.randint(0, 90))]
+            b = [rng.choice("abcde") for _ in range(rng.randint(0, 90))]
+            self.assertEqual(levenshtein(a, b), table(a, b), (a, b))
+
+    def test_hand_cases(self):
+        cases = [([], [], 0), (["a"], [], 1), ([], ["a", "b"], 2), (["a", "b", "c"], ["a", "c"], 1),
+                 (["a", "b"], ["b", "a"], 2), (["x"] * 100, ["x"] * 99 + ["y"], 1)]
+        for a, b, d in cases:
+            self.assertEqual(levenshtein(a, b), d, (a, b))
+        self.assertEqual(similarity([], []), 1.0)
+        self.assertAlmostEqual(similarity(list("abcd"), list("abce")), 0.75)
+
+
+class NormaliseTest(unittest.TestCase):
+    def test_words(self):
+        cases = [
+            ("**bold** _it_ <u>under</u> [link](http://x.y)", ["bold", "it", "under", "link"]),
+            ("ﬁrst eﬃcient “quoted”", ["first", "efficient", "quoted"]),
+            ("infor-mation", ["information"]),
+            ("Geneva<sup>2</sup> Geneva2 Geneva[^2]", ["Geneva", "Geneva", "Geneva"]),
+            ("## 1.2 Scope 164 467.9 11,062.6 2019/20 ......", ["Scope"]),
+            ("4.2% U.S. 2020. No.7 p.m., 1998 U.K.1 37%2", ["4.2%", "U.S", "2020", "No", "p.m", "1998", "U.K", "37%"]),
+        ]
+        for text, want in cases:
+            self.assertEqual(normalise.words(text), want, text)
+
+    def test_cells_and_symbols(self):
+        self.assertEqual(normalise.cell("Total . . . . . ."), "total")
+        self.assertEqual(normalise.cell("**11,062.6**"), "110626")
+        self.assertEqual(normalise.symbols("∀u ∈ U, ϵ ∑ Σ"), ["∀", "∈", "ε", "∑", "∑"])
+
+
+class MarkdownReadingTest(unittest.TestCase):
+    def test_blocks(self):
+        md = ("# Title\n\nSome text\nmore text\n2020. was a year\n- item one\n  continued\n- item two\n\n"
+              "| a | b |\n|---|--:|\n| 1 | x \\| y |\n\n## 2 Head\nPara\n")
+        got = [(b.kind, b.text or b.rows, b.level) for b in read_markdown(md)]
+        self.assertEqual(got, [
+            ("heading", "Title", 1),
+            ("paragraph", "Some text more text 2020. was a year", 0),
+            ("item", "item one continued", 0), ("item", "item two", 0),
+            ("table", [["a", "b"], ["1", "x | y"]], 0),
+            ("heading", "2 Head", 2), ("paragraph", "Para", 0)])
+
+
+class GeneratorTest(unittest.TestCase):
+    def test_same_seed_same_document(self):
+        for seed in range(0, 60, 7):
+            for producer in (None, "chromium", "xelatex"):
+                a, b = generate_document.generate(seed, producer), generate_document.generate(seed, producer)
+                self.assertEqual(ground_truth(a), ground_truth(b))
+                self.assertEqual(latex_source(a), latex_source(b))
+                self.assertEqual(html_source(a), html_source(b))
+        self.assertNotEqual(ground_truth(generate_document.generate(1))["words"],
+                            ground_truth(generate_document.generate(2))["words"])
+
+    def test_seeds_cover_the_layouts(self):
+        docs = [generate_document.generate(s) for s in range(40)]
+        layouts = [d.layout for d in docs]
+        self.assertEqual({l.producer for l in layouts}, set(generate_document.PRODUCERS))
+        self.assertEqual({l.kind for l in layouts}, set(generate_document.KINDS))
+        self.assertEqual({l.columns for l in layouts}, {1, 2, 3})
+        self.assertEqual({l.fill for l in layouts}, {"full", "short", "uneven", "two-lines"})
+        self.assertEqual({l.font_size for l in layouts}, {8, 9, 10, 11, 12})
+        self.assertTrue(all(8 <= l.gutter <= 30 for l in layouts))
+        for flag in ("justified", "numbered", "running_head", "footnotes", "math"):
+            self.assertEqual({getattr(l, flag) for l in layouts}, {True, False}, flag)
+        self.assertFalse(any(l.math or l.footnotes for l in layouts if l.producer == "chromium"))
+
+    def test_truth_holds_only_body_words(self):
+        outside = {w.lower() for w in v.NOTE_WORDS + v.FLOAT_WORDS + v.FURNITURE_WORDS}
+        for seed in range(40):
+            truth = ground_truth(generate_document.generate(seed))
+            words = normalise.words(" ".join(truth["words"]))
+            self.assertFalse({w.lower() for w in words} & outside, seed)
+            self.assertGreater(len(words), 40)
+
+
+def beside_math(doc):
+    """Words near a formula, which pdftotext may run into it (a big operator
+    reaches into the lines around it)."""
+    out = set()
+    for block in doc.blocks:
+        parts = getattr(block, "parts", [])
+        for i, (kind, _) in enumerate(parts):
+            if kind == "math":
+                out.update(normalise.words(" ".join(p[1] for p in parts[max(0, i - 5):i + 6] if p[0] == "w")))
+    return out
+
+
+class TypesetTest(unittest.TestCase):
+    def test_every_producer_prints_the_truth(self):
+        # Every word of the ground truth is in the PDF (pdftotext, any order),
+        # and every word of the PDF is a word the document was made from.
+        docs = [doc_with(kind, producer) for producer in generate_document.PRODUCERS
+                for kind in generate_document.KINDS]
+        known = {w.lower() for w in v.BODY_WORDS + v.BODY_NAMES + v.NOTE_WORDS + v.FLOAT_WORDS + v.FURNITURE_WORDS}
+        with tempfile.TemporaryDirectory() as tmp:
+            def check(doc):
+                folder = Path(tmp) / f"{doc.layout.producer}-{doc.layout.kind}"
+                pdf = typeset(doc, folder)
+                text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, check=True).stdout.decode()
+                return doc, text
+            with ThreadPoolExecutor(max_workers=2) as pool:
+                for doc, text in pool.map(check, docs):
+                    name = f"{doc.layout.producer} {doc.layout.kind} seed {doc.seed}"
+                    # Joined at line-end hyphens; ligatures are the reader's business.
+                    text = re.sub(r"-\n", "", text)
+                    got = set(normalise.words(text))
+                    truth = ground_truth(doc)
+                    missing = set(normalise.words(" ".join(truth["words"]))) - got
+                    missing = {w for w in missing if not re.search("ff|fi|fl", w)} - beside_math(doc)
+                    self.assertFalse(missing, name)
+                    for t in truth["tables"]:
+                        for row in t["cells"]:
+                            for c in row:
+                                for w in normalise.words(c["text"]):
+                                    self.assertIn(w, got, name)
+                    if not doc.layout.math:
+                        # Pieces of a word broken at a line end are parts of a known word.
+                        strange = {w for w in got if re.fullmatch(r"[A-Za-z]{4,}", w)
+                                   and not any(w.lower() in k for k in known | {"contents"})
+                                   and not re.search("ff|fi|fl", w)}
+                        self.assertFalse(strange, name)
+
+
+class ScoresTest(unittest.TestCase):
+    def setUp(self):
+        self.doc = doc_with("ruled", footnotes=True)
+        self.truth = ground_truth(self.doc)
+        self.md = perfect_markdown(self.truth, self.doc)
+
+    def test_faithful_markdown_scores_full(self):
+        for kind in generate_document.KINDS:
+            doc = doc_with(kind)
+            truth = ground_truth(doc)
+            result = scores.score(truth, perfect_markdown(truth, doc))
+            self.assertEqual(result["text_order"], 1.0, kind)
+            self.assertEqual((result["headings"]["lost"], result["headings"]["invented"]), ([], []), kind)
+            self.assertEqual(result["headings"]["levels"], 1.0, kind)
+            self.assertEqual(result["paragraphs"]["ratio"], 1.0, kind)
+            self.assertIn(result["tables"]["cells"], (None, 1.0), kind)
+            self.assertEqual(scores.floor_failures(result), [], kind)
+
+    def test_columns_read_across_score_low(self):
+        words = " ".join(self.truth["words"]).split()
+        half = len(words) // 2
+        left, right = words[:half], words[half:]
+        lines = []
+        for i in range(0, max(len(left), len(right)), 8):
+            lines.append(" ".join(left[i:i + 8] + right[i:i + 8]))
+        result = scores.score(self.truth, "\n".join(lines))
+        self.assertLess(result["text_order"], 0.6)
+
+    def test_furniture_kept_lowers_text_order_a_little(self):
+        head = " ".join(self.truth["furniture"])
+        md = "\n\n".join(f"{head} {i}\n\n{part}" for i, part in enumerate(self.md.split("\n\n")))
+        result = scores.score(self.truth, md)
+        self.assertGreater(result["furniture_kept"], 0)
+        self.assertLess(result["text_order"], 1.0)
+
+    def test_markers_page_numbers_and_notes_placement_are_free(self):
+        body, notes = self.md.rsplit("\n\n", 1)
+        md = body.replace("<sup>1</sup>", "1") + "\n\n17\n\n" + notes
+        notes_first = notes + "\n\n" + body
+        for text in (md, notes_first):
+            result = scores.score(self.truth, text)
+            self.assertEqual(result["text_order"], 1.0)
+            self.assertEqual(result["footnotes"], 1.0)
+
+    def test_headings_lost_invented_and_levels(self):
+        first = next(b for b in self.doc.blocks[1:] if hasattr(b, "level"))
+        line = next(l for l in self.md.splitlines() if l.startswith("#" * first.level + " ") and
+                    l.endswith(" ".join(first.words)))
+        lost = scores.score(self.truth, self.md.replace(line, line.lstrip("# ")))
+        self.assertEqual(len(lost["headings"]["lost"]), 1)
+        self.assertEqual(lost["headings"]["invented"], [])
+        self.assertIn("1 heading(s) lost", scores.floor_failures(lost))
+        invented = scores.score(self.truth, self.md + "\n## Winter Harbour\n")
+        self.assertEqual(invented["headings"]["invented"], ["Winter Harbour"])
+        flat = scores.score(self.truth, re.sub(r"^#+ ", "## ", self.md, flags=re.M))
+        self.assertLess(flat["headings"]["levels"], 1.0)
+
+    def test_paragraphs_merged(self):
+        merged = scores.score(self.truth, self.md.replace("\n\n", "\n"))
+        self.assertLess(merged["paragraphs"]["ratio"], 0.5)
+
+    def test_tables(self):
+        table_lines = [l for l in self.md.splitlines() if l.startswith("|")]
+        block = "\n".join(table_lines)
+        shifted = "\n".join("| " + l for l in table_lines)
+        one_table = len(self.truth["tables"]) == 1
+        cases = [
+            (self.md.replace(block, ""), 0.0),  # missed
+            (self.md.replace(block, shifted), None),  # one column to the right
+            (self.md + "\n| Winter | 12.5 |\n|---|---|\n| Harbour | 3.5 |\n", None),  # one invented
+        ]
+        for md, want in cases:
+            cells = scores.score(self.truth, md)["tables"]["cells"]
+            if want is not None:
+                self.assertEqual(cells, want)
+            else:
+                self.assertLess(cells, 0.95)
+        self.assertTrue(one_table or self.truth["tables"])
+        figure = ground_truth(doc_with("line-figure"))
+        self.assertEqual(scores.score(figure, "| 10 | 20 |\n|---|---|\n| 30 | 40 |\n")["tables"]["cells"], 0.0)
+
+    def test_spanning_header_at_any_column_it_spans(self):
+        doc = doc_with("statistical")
+        truth = ground_truth(doc)
+        md = perfect_markdown(truth, doc)
+        header = next(l for l in md.splitlines() if l.startswith("|"))
+        cells = header.strip("|").split("|")
+        filled = []
+        for c in cells:
+            filled.append(c if c.strip() or not filled else filled[-1])
+        moved = md.replace(header, "|" + "|".join(filled) + "|")
+        self.assertEqual(scores.score(truth, moved)["tables"]["cells"], 1.0)
+
+    def test_math_residue_is_free_and_symbols_counted(self):
+        doc = doc_with("prose", math=True)
+        truth = ground_truth(doc)
+        self.assertTrue(truth["math_symbols"])
+        md = perfect_markdown(truth, doc)
+        garbled = md.replace("\n\n", " 8u 2 U X;Y f(x) dx\n\n", 3)
+        result = scores.score(truth, garbled)
+        self.assertEqual(result["text_order"], 1.0)
+        self.assertEqual(result["math_symbols"], 0.0)
+        self.assertEqual(scores.score(truth, md + truth["math_symbols"])["math_symbols"], 1.0)
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_harness(self, *args):
+        return subprocess.run([sys.executable, str(HERE / "harness.py"), *args], capture_output=True)
+
+    def test_help_and_bad_arguments(self):
+        self.assertEqual(self.run_harness("--help").returncode, 0)
+        for bad in (["--bogus"], ["0"], ["--producer", "word"], ["--jobs", "x"]):
+            self.assertEqual(self.run_harness(*bad).returncode, 2, bad)
+
+    def test_runs_and_exits_on_the_floors(self):
+        # A converter that prints a faithful conversion passes; one that
+        # prints nothing is under every floor.
+        with tempfile.TemporaryDirectory() as tmp:
+            silent = Path(tmp) / "silent"
+            silent.write_text("#!/bin/sh\nexit 0\n")
+            silent.chmod(0o755)
+            done = self.run_harness("2", "--seeds-from", "3", "--folioscan", str(silent), "--keep", tmp)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(b"worst ten", done.stdout)
+            self.assertTrue(list(Path(tmp).glob("seed-00003-*/doc.pdf")))
+
+
+if __name__ == "__main__":
+    unittest.main()
