@@ -33,7 +33,7 @@ FORMULAS = [
 ]
 
 # Words per page of ten-point text on the text block these documents use.
-WORDS_PER_PAGE_AT_10PT = 850
+WORDS_PER_PAGE_AT_10PT = 500
 TEXT_WIDTH_PT = 480
 
 
