@@ -47,8 +47,8 @@ def parse_args(argv):
     p.add_argument("--keep", metavar="DIR", help="keep sources, PDFs, ground truth and Markdown in DIR")
     p.add_argument("--folioscan", metavar="PATH", help="the converter (default build/bin/folioscan, "
                    "else build-release/bin/folioscan)")
-    p.add_argument("--jobs", type=int, default=os.cpu_count() or 2, metavar="N",
-                   help="documents typeset and converted at once")
+    p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2), metavar="N",
+                   help="documents typeset and converted at once (default: up to 4)")
     p.add_argument("--json", metavar="FILE", help="write every document's scores to FILE")
     args = p.parse_args(argv)
     if args.seeds < 1 or args.jobs < 1 or args.seeds_from < 0:
@@ -81,6 +81,7 @@ def run_one(seed, producer, folioscan, root):
         return result
     result["scores"] = scores.score(truth, markdown)
     result["failures"] = scores.floor_failures(result["scores"])
+    result["diagnosis"] = scores.diagnosis(truth, result["scores"])
     return result
 
 
@@ -151,7 +152,8 @@ def print_summary(title, rows):
     print(f"\n{title:<14} docs   text  headings invented  paragraphs  cells   math")
     fmt = lambda x: "   -  " if x is None else f"{x:6.3f}"
     for name, n, text, head, invented, para, cells, math in rows:
-        print(f"{str(name):<14} {n:>4} {fmt(text)}  {fmt(head)}  {invented:>6}    {fmt(para)}  {fmt(cells)} {fmt(math)}")
+        print(f"{str(name):<14} {n:>4} {fmt(text)}  {fmt(head)}  {invented:>6}    {fmt(para)}  {fmt(cells)} "
+              f"{fmt(math)}")
 
 
 def main(argv=None):
@@ -174,6 +176,8 @@ def main(argv=None):
     print("\nworst ten:")
     for r in sorted(results, key=badness)[:10]:
         print("  " + describe(r))
+        if r.get("diagnosis"):
+            print("      " + "; ".join(r["diagnosis"]))
     print_summary("producer", summary_rows(results, lambda r: r["layout"]["producer"]))
     print_summary("kind", summary_rows(results, lambda r: r["layout"]["kind"]))
     print_summary("columns", summary_rows(results, lambda r: f"{r['layout']['columns']} {r['layout']['fill']}"))

@@ -120,7 +120,8 @@ class LatexWriter:
             lines.append(" & ".join(cells) + r" \\ " + " ".join(rules))
             lines.append(" & ".join(escape(c.text) for c in t.rows[1]) + r" \\\midrule")
             for row in t.rows[2:]:
-                lines.append(escape(row[0].text) + r"\dotfill & " + " & ".join(escape(c.text) for c in row[1:]) + r" \\")
+                values = " & ".join(escape(c.text) for c in row[1:])
+                lines.append(escape(row[0].text) + r"\dotfill & " + values + r" \\")
             lines.append(r"\bottomrule\end{tabular}}")
             return "\n".join(lines)
         if width:

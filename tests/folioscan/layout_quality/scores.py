@@ -214,11 +214,66 @@ def furniture_kept(truth, blocks):
     return sum(1 for b in blocks for w in normalise.words(b.text) if w.lower() in FURNITURE)
 
 
+def order_signs(truth, blocks, got):
+    """What a low text order comes from: words lost, or words found out of
+    order (columns read across, blocks moved)."""
+    expected = normalise.words(" ".join(truth["words"]))
+    body = {w.lower() for w in expected}
+    in_tables = [w for b in blocks if b.kind == "table" for row in b.rows for c in row
+                 for w in normalise.words(c) if w.lower() in body]
+    # Words lost: in neither the text nor a table.
+    found = sum((Counter(expected) & Counter(got + in_tables)).values())
+    want_pairs = Counter(zip(expected, expected[1:]))
+    got_pairs = Counter(zip(got, got[1:]))
+    kept = sum((want_pairs & got_pairs).values())
+    split = sum(1 for b in blocks for raw in normalise.clean_text(b.text).split() if re.fullmatch(r"[A-Za-z]+-", raw))
+    return {"words_found": found / len(expected) if expected else 1.0,
+            "pairs_kept": kept / max(1, sum(want_pairs.values())),
+            "body_words_in_tables": len(in_tables), "split_words": split}
+
+
+def diagnosis(truth, result):
+    """Short notes on what went wrong, for the worst documents."""
+    out = []
+    o = result["order"]
+    if o["body_words_in_tables"] >= 5:
+        out.append(f"{o['body_words_in_tables']} prose words in tables")
+    if o["words_found"] < 0.97:
+        out.append(f"{1 - o['words_found']:.0%} of words lost")
+    if o["pairs_kept"] < 0.95 and o["words_found"] >= 0.9:
+        out.append(f"order broken: {1 - o['pairs_kept']:.0%} of word pairs not kept (columns read across?)")
+    if o["split_words"]:
+        out.append(f"{o['split_words']} words left split at a hyphen")
+    h = result["headings"]
+    if h["lost"]:
+        out.append("lost headings: " + "; ".join(h["lost"][:3]))
+    if h["invented"]:
+        out.append("invented headings: " + "; ".join(t[:40] for t in h["invented"][:3]))
+    p = result["paragraphs"]
+    if p["found"] < 0.7 * p["given"]:
+        out.append(f"paragraphs merged ({p['found']} of {p['given']})")
+    elif p["found"] > 1.3 * p["given"]:
+        out.append(f"paragraphs split ({p['found']} for {p['given']})")
+    t = result["tables"]
+    if t["given"] and t["found"] < t["given"]:
+        out.append(f"{t['given'] - t['found']} of {t['given']} tables missed")
+    if t["invented"]:
+        out.append(f"{t['invented']} tables invented")
+    if result["math_symbols"] is not None and result["math_symbols"] < 0.8:
+        out.append(f"math symbols {result['math_symbols']:.0%} found")
+    if result["footnotes"] is not None and result["footnotes"] < 0.9:
+        out.append(f"footnote text {result['footnotes']:.2f}")
+    if result["furniture_kept"]:
+        out.append(f"running-head words kept {result['furniture_kept']}x")
+    return out
+
+
 def score(truth, markdown):
     blocks = read_markdown(markdown)
-    order, _ = text_order(truth, blocks)
+    order, got = text_order(truth, blocks)
     return {
         "text_order": order,
+        "order": order_signs(truth, blocks, got),
         "headings": headings(truth, blocks),
         "paragraphs": paragraphs(truth, blocks),
         "list_items": list_items(truth, blocks),
