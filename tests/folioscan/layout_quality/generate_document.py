@@ -12,6 +12,9 @@ LATEX_PRODUCERS = ("pdflatex", "xelatex")
 # statistical tables (a stub with leaders, two header levels), figures drawn
 # with lines, and a short contents page.
 KINDS = ("prose", "ruled", "booktabs", "stacked", "statistical", "line-figure", "contents")
+# Seeds take their kind in this order, three seeds (one per producer) each:
+# prose twice as often, and every kind with every producer within 24 seeds.
+KIND_CYCLE = ("prose", "ruled", "booktabs", "prose", "stacked", "statistical", "line-figure", "contents")
 
 # Inline formulas in Computer Modern and the characters a reader sees in them.
 FORMULAS = [
@@ -29,7 +32,8 @@ FORMULAS = [
     MathSpan(r"\exists\, \epsilon > 0", "∃ϵ"),
     MathSpan(r"\partial f / \partial x", "∂∂"),
     MathSpan(r"\theta \times \omega", "θ×ω"),
-    MathSpan(r"\mathbb{R}^n", "ℝ"),
+    # MSBM names its glyphs after the plain letters: no reader of the PDF can tell ℝ.
+    MathSpan(r"\mathbb{R}^n", ""),
 ]
 
 # Words per page of ten-point text on the text block these documents use.
@@ -79,7 +83,7 @@ class Words:
 def draw_layout(seed, producer=None):
     rng = random.Random(f"layout-{seed}")
     producer = producer or PRODUCERS[seed % len(PRODUCERS)]
-    kind = KINDS[(seed // len(PRODUCERS)) % len(KINDS)] if rng.random() < 0.7 else "prose"
+    kind = KIND_CYCLE[(seed // len(PRODUCERS)) % len(KIND_CYCLE)]
     latex = producer in LATEX_PRODUCERS
     columns = rng.choice([1, 2, 2, 2, 3])
     if kind == "contents":
