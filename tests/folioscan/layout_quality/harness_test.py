@@ -64,11 +64,13 @@ def perfect_markdown(truth, doc):
     return "\n\n".join(out) + "\n"
 
 
-def doc_with(kind, producer="pdflatex", start=0, **layout):
-    """The first generated document of a kind (and layout values) from seed `start` on."""
-    for seed in range(start, start + 3000):
+def doc_with(kind, producer="pdflatex", where=lambda truth: True, **layout):
+    """The first generated document of a kind, with these layout values, whose
+    ground truth meets `where`."""
+    for seed in range(3000):
         doc = generate_document.generate(seed, producer)
-        if doc.layout.kind == kind and all(getattr(doc.layout, k) == x for k, x in layout.items()):
+        if doc.layout.kind == kind and all(getattr(doc.layout, k) == x for k, x in layout.items()) \
+                and where(ground_truth(doc)):
             return doc
     raise AssertionError(f"no {kind} document with {layout}")
 
@@ -216,7 +218,7 @@ class TypesetTest(unittest.TestCase):
 
 class ScoresTest(unittest.TestCase):
     def setUp(self):
-        self.doc = doc_with("ruled", footnotes=True)
+        self.doc = doc_with("ruled", where=lambda t: t["footnotes"] and t["paragraphs"] >= 4)
         self.truth = ground_truth(self.doc)
         self.md = perfect_markdown(self.truth, self.doc)
 
