@@ -115,14 +115,14 @@ def describe(r):
 
 
 def badness(r):
-    """Lower is worse: the lowest of a document's floor measures."""
+    """Lower is worse: the lowest of a document's floor measures, then its text order."""
     if "error" in r:
-        return -1.0
+        return (-1.0, -1.0)
     s = r["scores"]
     h = s["headings"]
     heading = 1.0 - 0.05 * (len(h["lost"]) + len(h["invented"]))
     cells = s["tables"]["cells"]
-    return min(s["text_order"], heading, 1.0 if cells is None else cells)
+    return (min(s["text_order"], heading, 1.0 if cells is None else cells), s["text_order"])
 
 
 def mean(values):

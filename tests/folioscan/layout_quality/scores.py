@@ -80,18 +80,13 @@ def headings(truth, blocks):
 
 
 def paragraphs(truth, blocks):
-    """Paragraph blocks with a body word, against the paragraphs given."""
-    count = 0
-    in_contents = False
-    for b in blocks:
-        if b.kind == "heading":
-            in_contents = _heading_key(b.text) == ("contents",)
-            continue
-        if b.kind != "paragraph" or in_contents:
-            continue
-        ws = [w.lower() for w in normalise.words(b.text)]
-        if any(w not in NOTE and w not in FLOAT and w not in FURNITURE for w in ws):
-            count += 1
+    """Paragraph blocks with a body word, against the paragraphs given. A block
+    of heading words only is a contents entry or a heading the converter did
+    not mark, no paragraph."""
+    heading_words = {w.casefold() for h in truth["headings"] for w in normalise.words(h["text"])}
+    not_body = NOTE | FLOAT | FURNITURE | heading_words
+    count = sum(1 for b in blocks if b.kind == "paragraph"
+                and any(w.casefold() not in not_body for w in normalise.words(b.text)))
     want = truth["paragraphs"]
     return {"found": count, "given": want, "ratio": min(count, want) / max(count, want) if max(count, want) else 1.0}
 
