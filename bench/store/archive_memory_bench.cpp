@@ -289,7 +289,7 @@ void BM_AttachmentArchiveImport(benchmark::State& state) {
 BENCHMARK(BM_AttachmentArchiveImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The archive named by ARCHIVE_BENCH_IMPORT imported into a fresh database, for the
-// full-size cap runs of scripts/archive_caps_bench; a refusal is reported as the
+// full-size cap runs of scripts/archive-caps; a refusal is reported as the
 // benchmark's error with the import's text.
 void BM_ImportArchiveFile(benchmark::State& state) {
   const char* named = std::getenv("ARCHIVE_BENCH_IMPORT");
