@@ -7,6 +7,7 @@
 #include "app/updater_config.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
+#include "commands/browser/stray_browsers.h"
 #include "commands/files/part_files.h"
 #include "commands/files/save_commands.h"
 #include "commands/updater/exit_steps.h"
@@ -50,7 +51,11 @@ int setup(void* data) {
                                                        d.args.size() > 1));
   register_deep_links(d);
   prepare_cmap_resources(d.executable);
-  commands::browser::remove_state_dirs(commands::browser::profile_root(d.dirs));
+  const auto browser_profiles = commands::browser::profile_root(d.dirs);
+  if (auto ended = commands::browser::end_stray_browsers(browser_profiles)) {
+    log().info("ended {} browsers an earlier run left running", ended);
+  }
+  commands::browser::remove_state_dirs(browser_profiles);
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
