@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "framework/gtk/bridge_script.h"
@@ -76,6 +77,20 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void on_destroy(GtkWidget*, gpointer self) { static_cast<WebviewWindow*>(self)->handle_destroy(); }
+
+// What shows of a widget until the page draws: the theme's background would flash
+// before the view's first frame.
+void paint_background(GtkWidget* widget, const std::array<double, 4>& rgba) {
+  char css[96];
+  std::snprintf(css, sizeof css, "* { background-color: rgba(%d, %d, %d, %.3f); background-image: none; }",
+                static_cast<int>(rgba[0] * 255 + 0.5), static_cast<int>(rgba[1] * 255 + 0.5),
+                static_cast<int>(rgba[2] * 255 + 0.5), rgba[3]);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
 
 gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<WebviewWindow*>(self)->handle_mapped();
@@ -235,6 +250,8 @@ void WebviewWindow::build() {
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
   if (!options_.icon_image.empty()) set_window_icon(window_, options_.icon_image);
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  paint_background(window_, options_.background);
+  paint_background(box_, options_.background);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
   gtk_widget_show(GTK_WIDGET(view_));

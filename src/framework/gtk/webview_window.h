@@ -75,6 +75,7 @@ struct WebviewWindowOptions {
   // The window's icon: an image file's bytes that GdkPixbuf reads (SVG included);
   // empty: none.
   std::string icon_image;
+  // The window, its containers and the view: what shows until the page draws.
   std::array<double, 4> background{13 / 255.0, 13 / 255.0, 13 / 255.0, 1.0};
   bool console_to_stdout = false;
 };
