@@ -17,20 +17,38 @@ namespace {
 
 constexpr std::size_t kInvokeKeyBytes = 32;
 
-// Link clicks in the top frame are reported from a script world of their own, which
-// the page's scripts (and those of its frames) cannot reach: WebKit does not say which
-// frame a navigation is for, and a frame-only address clicked in the top frame must
-// not be loaded there.
+// Link clicks and form submissions in the top frame are reported from a script world
+// of their own, which the page's scripts (and those of its frames) cannot reach: WebKit
+// does not say which frame a navigation is for, and a frame-only address clicked or
+// submitted to in the top frame must not be loaded there. A form sent with GET
+// navigates to its action with the form's fields as the query.
 constexpr const char* kLinkWorld = "vantrelo-links";
 constexpr const char* kTopLinkHandler = "vantreloTopLink";
 constexpr const char* kTopLinkScript = R"JS(
+const inTopFrame = (own) => {
+  const base = document.querySelector('base[target]');
+  const target = (own || (base ? base.getAttribute('target') : '') || '').toLowerCase();
+  return !target || target === '_self' || target === '_top' || target === '_parent';
+};
+const reportTopLink = (url) => window.webkit.messageHandlers.vantreloTopLink.postMessage(url);
 addEventListener('click', (event) => {
   const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
-  if (!link || typeof link.href !== 'string') return;
-  const base = document.querySelector('base[target]');
-  const target = (link.getAttribute('target') || (base ? base.getAttribute('target') : '') || '').toLowerCase();
-  if (target && target !== '_self' && target !== '_top' && target !== '_parent') return;
-  window.webkit.messageHandlers.vantreloTopLink.postMessage(link.href);
+  if (!link || typeof link.href !== 'string' || !inTopFrame(link.getAttribute('target'))) return;
+  reportTopLink(link.href);
+}, true);
+addEventListener('submit', (event) => {
+  const form = event.target;
+  if (!(form instanceof HTMLFormElement)) return;
+  const by = event.submitter || null;
+  const own = (by && by.getAttribute('formtarget')) || form.getAttribute('target');
+  if (!inTopFrame(own)) return;
+  const action = (by && by.hasAttribute('formaction')) ? by.formAction : form.action;
+  const method = ((by && by.getAttribute('formmethod')) || form.method || 'get').toLowerCase();
+  try {
+    const url = new URL(action, document.baseURI);
+    if (method === 'get') url.search = new URLSearchParams(new FormData(form, by)).toString();
+    reportTopLink(url.href);
+  } catch (e) {}
 }, true);
 )JS";
 
