@@ -1,18 +1,22 @@
 // The desktop program under a virtual X server, driven from outside: it creates its
 // data folders and shows its window, saves the geometry after a move, takes a second
 // start's arguments (a deep link reaches the page), and ends on SIGTERM.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 // Xlib defines None and friends as macros: it comes after gtest.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "commands/support/process_tree.h"
 #include "desktop_process.h"
 
 namespace {
@@ -156,6 +160,23 @@ TEST_F(DesktopGui, RegisteredWhenAskedWithAnEntryTheDesktopAcceptsAndAWindowIcon
   } else {
     ADD_FAILURE() << "xprop is missing (x11-utils)";
   }
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+TEST_F(DesktopGui, ADeadWebProcessReloadsTheInterfaceAndALinkThenStillArrives) {
+  shell_test::DesktopHome home;
+  shell_test::DesktopProcess app(home);
+  ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
+  const auto web = testing_support::descendants_named(app.pid(), "WebKitWebProcess");
+  ASSERT_FALSE(web.empty()) << "no web process below " << app.pid();
+  for (pid_t p : web) ::kill(p, SIGKILL);
+  ASSERT_TRUE(app.wait_for_line("web process crashed: reloading the interface")) << app.output();
+  // Handed over while the interface loads again, or once it is back: it arrives either way.
+  shell_test::DesktopProcess second(home, {"vantrelo://after/crash"});
+  EXPECT_EQ(second.wait_exit(30s), 0) << second.output();
+  EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", 2)) << app.output();
+  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/crash")) << app.output();
   app.terminate();
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }

@@ -98,18 +98,17 @@ DesktopProcess::~DesktopProcess() {
 }
 
 bool DesktopProcess::wait_for_line(const std::string& text, std::chrono::milliseconds timeout) {
+  return wait_for_lines(text, 1, timeout);
+}
+
+bool DesktopProcess::wait_for_lines(const std::string& text, std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] {
-    for (const auto& l : lines_) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return eof_;
-  }) && [&] {
-    for (const auto& l : lines_) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }();
+  auto enough = [&] {
+    std::size_t seen = 0;
+    for (const auto& l : lines_) seen += l.find(text) != std::string::npos;
+    return seen >= count;
+  };
+  return changed_.wait_for(lock, timeout, [&] { return enough() || eof_; }) && enough();
 }
 
 int DesktopProcess::wait_exit(std::chrono::milliseconds timeout) {

@@ -31,6 +31,9 @@ class DesktopProcess {
   pid_t pid() const { return pid_; }
   // Waits until an output line contains `text`.
   bool wait_for_line(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Waits until `count` output lines contain `text`.
+  bool wait_for_lines(const std::string& text, std::size_t count,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Waits for the exit; the exit status, or -1 on timeout or signal.
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
   void terminate();

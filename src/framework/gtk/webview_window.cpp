@@ -96,6 +96,13 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 void on_destroy(GtkWidget*, gpointer self) { static_cast<WebviewWindow*>(self)->handle_destroy(); }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded the memory limit"
+                                                                         : "ended on request";
+  static_cast<WebviewWindow*>(self)->handle_web_process_terminated(why);
+}
+
 // What shows of a widget until the page draws: the theme's background would flash
 // before the view's first frame.
 void paint_background(GtkWidget* widget, const std::array<double, 4>& rgba) {
@@ -256,6 +263,7 @@ void WebviewWindow::build() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
@@ -374,6 +382,20 @@ void WebviewWindow::handle_destroy() {
 
 void WebviewWindow::handle_mapped() {
   if (options_.on_shown) options_.on_shown();
+}
+
+void WebviewWindow::handle_web_process_terminated(std::string_view reason) {
+  if (destroyed_) return;
+  const gint64 now = g_get_monotonic_time();
+  constexpr gint64 kMinuteUs = 60 * G_USEC_PER_SEC;
+  while (!reloads_.empty() && now - reloads_.front() > kMinuteUs) reloads_.pop_front();
+  const bool reloading = reloads_.size() < kMaxReloadsPerMinute;
+  if (options_.on_web_process_terminated) options_.on_web_process_terminated(reason, reloading);
+  if (!reloading) return;
+  reloads_.push_back(now);
+  // The start page, not the address shown: the interface starts over from its own page.
+  const std::string start = app_origin() + options_.start_path;
+  webkit_web_view_load_uri(view_, start.c_str());
 }
 
 }  // namespace framework::gtk

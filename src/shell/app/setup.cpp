@@ -15,7 +15,7 @@
 #include "framework/gtk/main_thread.h"
 #include "shell/app/deep_link.h"
 #include "shell/app/desktop.h"
-#include "shell/commands/current_deep_link.h"
+#include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 
 namespace shell {
@@ -27,8 +27,7 @@ constexpr std::chrono::seconds kRevealFallback{3};
 void handle_hand_over(Desktop& d, const platform::HandOver& h) {
   log().info("single instance: arguments handed over ({} args)", h.args.size());
   if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
-    d.app->state<CurrentDeepLink>().set(*link);
-    d.app->emit(kDeepLinkEvent, nlohmann::ordered_json::array({*link}));
+    d.app->state<DeepLinkDelivery>().deliver(*d.app, *link);
   }
   bring_main_window_forward(*d.app);
 }
