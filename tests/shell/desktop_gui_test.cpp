@@ -15,6 +15,7 @@
 // Xlib defines None and friends as macros: it comes after gtest.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "commands/support/process_tree.h"
 #include "desktop_process.h"
@@ -160,6 +161,62 @@ TEST_F(DesktopGui, RegisteredWhenAskedWithAnEntryTheDesktopAcceptsAndAWindowIcon
   } else {
     ADD_FAILURE() << "xprop is missing (x11-utils)";
   }
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+// The value of `key` in a desktop entry's text; empty when it has none.
+std::string entry_value(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// An install brings the launcher entry with its link handler and the icon; the
+// installed program's windows carry the class the entry names, and the program makes
+// the installed entry the link handler without writing one of the user's own.
+TEST_F(DesktopGui, TheInstalledLauncherAndTheWindowsClassAgree) {
+  shell_test::DesktopHome home;
+  const auto prefix = home.root / "prefix with space";
+  int status = -1;
+  auto installed = command_output("cmake --install '" + std::string(VANTRELO_BINARY_DIR) + "' --prefix '" +
+                                      prefix.string() + "' 2>&1",
+                                  &status);
+  ASSERT_TRUE(installed);
+  ASSERT_EQ(status, 0) << *installed;
+  const auto entry = prefix / "share" / "applications" / "vantrelo.desktop";
+  const std::string text = read_file(entry);
+  EXPECT_EQ(entry_value(text, "Exec"), "\"" + (prefix / "bin" / "vantrelo-desktop").string() + "\" %u");
+  EXPECT_EQ(entry_value(text, "MimeType"), "x-scheme-handler/vantrelo;");
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "share/icons/hicolor/scalable/apps/vantrelo.svg"));
+  if (have_program("desktop-file-validate")) {
+    auto report = command_output("desktop-file-validate '" + entry.string() + "' 2>&1", &status);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(status, 0) << *report;
+  } else {
+    ADD_FAILURE() << "desktop-file-validate is missing (desktop-file-utils)";
+  }
+
+  shell_test::DesktopProcess app(prefix / "bin" / "vantrelo-desktop", home, {});
+  ASSERT_TRUE(app.wait_for_line("main window shown")) << app.output();
+  EXPECT_NE(read_file(home.config / "mimeapps.list").find("x-scheme-handler/vantrelo=vantrelo.desktop"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
+  Window w = 0;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = window_of(display_, app.pid());
+    if (!w) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(w, 0u);
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(display_, w, &hint));
+  const std::string instance = hint.res_name ? hint.res_name : "", window_class = hint.res_class ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  // The desktop finds a window's entry by its class, or by the entry's name.
+  EXPECT_EQ(window_class, entry_value(text, "StartupWMClass"));
+  EXPECT_EQ(instance + ".desktop", entry.filename().string());
   app.terminate();
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }

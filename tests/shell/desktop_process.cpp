@@ -35,8 +35,12 @@ std::map<std::string, std::string> DesktopHome::env() const {
           {"VANTRELO_WEBVIEW_CONSOLE", "1"}};
 }
 
-DesktopProcess::DesktopProcess(const DesktopHome& home, std::vector<std::string> args) {
-  std::string program = std::string(VANTRELO_BINARY_DIR) + "/bin/vantrelo-desktop";
+DesktopProcess::DesktopProcess(const DesktopHome& home, std::vector<std::string> args)
+    : DesktopProcess(std::filesystem::path(VANTRELO_BINARY_DIR) / "bin" / "vantrelo-desktop", home, std::move(args)) {}
+
+DesktopProcess::DesktopProcess(const std::filesystem::path& program_path, const DesktopHome& home,
+                               std::vector<std::string> args) {
+  const std::string program = program_path.string();
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -26,6 +26,8 @@ struct DesktopHome {
 class DesktopProcess {
  public:
   DesktopProcess(const DesktopHome& home, std::vector<std::string> args = {});
+  // The program at `program` in place of the build's.
+  DesktopProcess(const std::filesystem::path& program, const DesktopHome& home, std::vector<std::string> args);
   ~DesktopProcess();  // ends the process if it still runs
 
   pid_t pid() const { return pid_; }

@@ -124,8 +124,10 @@ TEST(DesktopEntry, ALauncherEntryTheDesktopAccepts) {
   platform::DesktopEntry e{"vantrelo.desktop", "Vantrelo", "/opt/my apps/100%/v$x", "vantrelo"};
   e.comment = "Vantrelo desktop app";
   e.icon = "vantrelo";
+  e.startup_wm_class = "Vantrelo";
   const auto text = platform::desktop_entry_text(e);
-  for (const char* line : {"Type=Application\n", "Icon=vantrelo\n", "Comment=Vantrelo desktop app\n", "Categories=Office;\n"}) {
+  for (const char* line : {"Type=Application\n", "Icon=vantrelo\n", "Comment=Vantrelo desktop app\n", "Categories=Office;\n",
+                           "StartupWMClass=Vantrelo\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("NoDisplay"), std::string::npos);
