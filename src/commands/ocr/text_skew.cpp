@@ -26,12 +26,8 @@ constexpr double kSkewResolutionDegrees = 0.1;
 
 namespace {
 
-struct Lean {
-  double degrees = 0;  // Leptonica's clockwise turn that levels the lines
-  double confidence = 0;
-};
-
-std::optional<Lean> find_lean(Pix* ink) {
+// Leptonica's clockwise turn that levels the lines of `ink`, when it finds lines.
+std::optional<double> find_lean(Pix* ink) {
   l_float32 angle = 0, confidence = 0;
   if (pixFindSkewSweepAndSearch(ink, &angle, &confidence, kSweepReduction, kSearchReduction,
                                 static_cast<l_float32>(kMaxSkewDegrees), static_cast<l_float32>(kSweepStepDegrees),
@@ -39,7 +35,7 @@ std::optional<Lean> find_lean(Pix* ink) {
       !std::isfinite(angle) || confidence < kMinSkewConfidence) {
     return std::nullopt;
   }
-  return Lean{angle, confidence};
+  return angle;
 }
 
 }  // namespace
@@ -48,19 +44,19 @@ std::optional<double> find_text_angle(Pix* image) {
   PixPtr ink(pixConvertTo1(image, kInkThreshold));
   if (!ink) return std::nullopt;
   // Lines across the page profile sharply as they are; lines down the page only once
-  // the page is turned a quarter. The sharper profile tells which the page has.
-  const auto across = find_lean(ink.get());
-  PixPtr turned(pixRotate90(ink.get(), 1));  // a quarter clockwise
-  const auto down = turned ? find_lean(turned.get()) : std::nullopt;
+  // the page is turned a quarter. Lines across win whenever they are found: text lines
+  // that repeat each other's words (a form, a table) make the turned page profile
+  // sharply too, by the columns they line up.
   // Leptonica answers with the clockwise turn that levels the text: the text itself
   // leans the other way.
   double text = 0;
-  if (down && (!across || down->confidence > across->confidence)) {
-    text = -down->degrees - 90.0;  // the turned page shows the text a quarter further on
-  } else if (across) {
-    text = -across->degrees;
+  if (const auto across = find_lean(ink.get())) {
+    text = -*across;
   } else {
-    return std::nullopt;
+    PixPtr turned(pixRotate90(ink.get(), 1));  // a quarter clockwise
+    const auto down = turned ? find_lean(turned.get()) : std::nullopt;
+    if (!down) return std::nullopt;
+    text = -*down - 90.0;  // the turned page shows the text a quarter further on
   }
   const double quarter = std::round(text / 90.0) * 90.0;
   if (std::fabs(text - quarter) < kSkewResolutionDegrees) text = quarter;

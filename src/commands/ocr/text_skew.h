@@ -3,8 +3,8 @@
 // Tesseract reads text lines that lean a few degrees but loses them beyond that, so a
 // turned image is made level first and the boxes found in the level image are turned
 // back into the image's own pixel space. Leptonica's projection-profile search finds
-// the lines' lean within a quarter turn either way; searching the image and the image
-// turned by a quarter tells lines across from lines down the page. Whether the text
+// the lines' lean within a quarter turn either way; a page where it finds no lines is
+// searched again turned by a quarter, for lines down the page. Whether the text
 // stands on its head the profile cannot tell: recognition decides that (see
 // recognize_image.cpp).
 #pragma once

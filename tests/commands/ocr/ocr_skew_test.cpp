@@ -95,4 +95,29 @@ TEST(OcrSkew, SkewedTextIsReadWithItsAngleAndBoxesInTheImage) {
   }
 }
 
+// Level lines that repeat each other line up their words in columns, which profile
+// sharply on the page turned a quarter as well: the page is still read as level.
+TEST(OcrSkew, LevelLinesThatRepeatEachOtherStayLevel) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 900, 700);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 30);
+  for (int y = 60; y < 680; y += 45) {
+    cairo_move_to(cr, 60, y);
+    cairo_show_text(cr, "1. A charging coil wound about a ferrite core");
+  }
+  const std::string png = testing_ocr::png_bytes(surface);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  auto result = recognize_image(png, {"en"}, shared_engine_pool());
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_FALSE(result->angle) << *result->angle;
+  std::size_t read = 0;
+  for (const auto& line : result->lines) read += line.text.find("charging coil") != std::string::npos;
+  EXPECT_GE(read, 10u);
+}
+
 }  // namespace
