@@ -1,18 +1,23 @@
 // The desktop program under a virtual X server, driven from outside: it creates its
 // data folders and shows its window, saves the geometry after a move, takes a second
 // start's arguments (a deep link reaches the page), and ends on SIGTERM.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 // Xlib defines None and friends as macros: it comes after gtest.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include "commands/support/process_tree.h"
 #include "desktop_process.h"
 
 namespace {
@@ -156,6 +161,79 @@ TEST_F(DesktopGui, RegisteredWhenAskedWithAnEntryTheDesktopAcceptsAndAWindowIcon
   } else {
     ADD_FAILURE() << "xprop is missing (x11-utils)";
   }
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+// The value of `key` in a desktop entry's text; empty when it has none.
+std::string entry_value(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// An install brings the launcher entry with its link handler and the icon; the
+// installed program's windows carry the class the entry names, and the program makes
+// the installed entry the link handler without writing one of the user's own.
+TEST_F(DesktopGui, TheInstalledLauncherAndTheWindowsClassAgree) {
+  shell_test::DesktopHome home;
+  const auto prefix = home.root / "prefix with space";
+  int status = -1;
+  auto installed = command_output("cmake --install '" + std::string(VANTRELO_BINARY_DIR) + "' --prefix '" +
+                                      prefix.string() + "' 2>&1",
+                                  &status);
+  ASSERT_TRUE(installed);
+  ASSERT_EQ(status, 0) << *installed;
+  const auto entry = prefix / "share" / "applications" / "vantrelo.desktop";
+  const std::string text = read_file(entry);
+  EXPECT_EQ(entry_value(text, "Exec"), "\"" + (prefix / "bin" / "vantrelo-desktop").string() + "\" %u");
+  EXPECT_EQ(entry_value(text, "MimeType"), "x-scheme-handler/vantrelo;");
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "share/icons/hicolor/scalable/apps/vantrelo.svg"));
+  if (have_program("desktop-file-validate")) {
+    auto report = command_output("desktop-file-validate '" + entry.string() + "' 2>&1", &status);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(status, 0) << *report;
+  } else {
+    ADD_FAILURE() << "desktop-file-validate is missing (desktop-file-utils)";
+  }
+
+  shell_test::DesktopProcess app(prefix / "bin" / "vantrelo-desktop", home, {});
+  ASSERT_TRUE(app.wait_for_line("main window shown")) << app.output();
+  EXPECT_NE(read_file(home.config / "mimeapps.list").find("x-scheme-handler/vantrelo=vantrelo.desktop"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
+  Window w = 0;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = window_of(display_, app.pid());
+    if (!w) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(w, 0u);
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(display_, w, &hint));
+  const std::string instance = hint.res_name ? hint.res_name : "", window_class = hint.res_class ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  // The desktop finds a window's entry by its class, or by the entry's name.
+  EXPECT_EQ(window_class, entry_value(text, "StartupWMClass"));
+  EXPECT_EQ(instance + ".desktop", entry.filename().string());
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+TEST_F(DesktopGui, ADeadWebProcessReloadsTheInterfaceAndALinkThenStillArrives) {
+  shell_test::DesktopHome home;
+  shell_test::DesktopProcess app(home);
+  ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
+  const auto web = testing_support::descendants_named(app.pid(), "WebKitWebProcess");
+  ASSERT_FALSE(web.empty()) << "no web process below " << app.pid();
+  for (pid_t p : web) ::kill(p, SIGKILL);
+  ASSERT_TRUE(app.wait_for_line("web process crashed: reloading the interface")) << app.output();
+  // Handed over while the interface loads again, or once it is back: it arrives either way.
+  shell_test::DesktopProcess second(home, {"vantrelo://after/crash"});
+  EXPECT_EQ(second.wait_exit(30s), 0) << second.output();
+  EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", 2)) << app.output();
+  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/crash")) << app.output();
   app.terminate();
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }

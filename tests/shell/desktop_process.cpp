@@ -35,8 +35,12 @@ std::map<std::string, std::string> DesktopHome::env() const {
           {"VANTRELO_WEBVIEW_CONSOLE", "1"}};
 }
 
-DesktopProcess::DesktopProcess(const DesktopHome& home, std::vector<std::string> args) {
-  std::string program = std::string(VANTRELO_BINARY_DIR) + "/bin/vantrelo-desktop";
+DesktopProcess::DesktopProcess(const DesktopHome& home, std::vector<std::string> args)
+    : DesktopProcess(std::filesystem::path(VANTRELO_BINARY_DIR) / "bin" / "vantrelo-desktop", home, std::move(args)) {}
+
+DesktopProcess::DesktopProcess(const std::filesystem::path& program_path, const DesktopHome& home,
+                               std::vector<std::string> args) {
+  const std::string program = program_path.string();
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -98,18 +102,17 @@ DesktopProcess::~DesktopProcess() {
 }
 
 bool DesktopProcess::wait_for_line(const std::string& text, std::chrono::milliseconds timeout) {
+  return wait_for_lines(text, 1, timeout);
+}
+
+bool DesktopProcess::wait_for_lines(const std::string& text, std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] {
-    for (const auto& l : lines_) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return eof_;
-  }) && [&] {
-    for (const auto& l : lines_) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }();
+  auto enough = [&] {
+    std::size_t seen = 0;
+    for (const auto& l : lines_) seen += l.find(text) != std::string::npos;
+    return seen >= count;
+  };
+  return changed_.wait_for(lock, timeout, [&] { return enough() || eof_; }) && enough();
 }
 
 int DesktopProcess::wait_exit(std::chrono::milliseconds timeout) {

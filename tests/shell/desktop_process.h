@@ -26,11 +26,16 @@ struct DesktopHome {
 class DesktopProcess {
  public:
   DesktopProcess(const DesktopHome& home, std::vector<std::string> args = {});
+  // The program at `program` in place of the build's.
+  DesktopProcess(const std::filesystem::path& program, const DesktopHome& home, std::vector<std::string> args);
   ~DesktopProcess();  // ends the process if it still runs
 
   pid_t pid() const { return pid_; }
   // Waits until an output line contains `text`.
   bool wait_for_line(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Waits until `count` output lines contain `text`.
+  bool wait_for_lines(const std::string& text, std::size_t count,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Waits for the exit; the exit status, or -1 on timeout or signal.
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
   void terminate();

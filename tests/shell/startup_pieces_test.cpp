@@ -13,11 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/app_handle.h"
+#include "framework/core/fake_webview.h"
 #include "platform/desktop_entry/desktop_entry.h"
 #include "platform/single_instance/single_instance.h"
 #include "shell/app/deep_link.h"
 #include "shell/app/desktop.h"
 #include "shell/app/navigation_policy.h"
+#include "shell/commands/current_deep_link.h"
+#include "shell/commands/deep_link_delivery.h"
+#include "shell/commands/main_window_flags.h"
+#include "shell/commands/shell_commands.h"
 
 namespace {
 
@@ -56,6 +62,39 @@ TEST(DeepLink, OnlyOneUrlOfARegisteredScheme) {
   EXPECT_FALSE(shell::deep_link_from_args({"/bin/v", "--flag"}, schemes));
 }
 
+// Links that come while the page is down wait for the reloaded interface to report
+// ready, then reach it in the order they came; the latest is the current one all along.
+TEST(DeepLinkDelivery, HeldWhileThePageIsDownThenDeliveredInOrder) {
+  framework::AppHandle app;
+  shell::register_states(app);
+  auto page = std::make_shared<framework::FakeWebview>();
+  app.add_webview(page);
+  auto& links = app.state<shell::DeepLinkDelivery>();
+  auto events = [&] { return page->events(shell::kDeepLinkEvent); };
+
+  links.deliver(app, "vantrelo://a");
+  EXPECT_EQ(events(), std::vector<std::string>{"[\"vantrelo://a\"]"});
+  links.page_lost();
+  links.deliver(app, "vantrelo://b");
+  links.deliver(app, "vantrelo://c");
+  EXPECT_EQ(events().size(), 1u);
+  EXPECT_EQ(app.state<shell::CurrentDeepLink>().get(), "vantrelo://c");
+  ASSERT_TRUE(shell::show_main_window(app).ok());  // no window here: only the ready report
+  EXPECT_EQ(events(), (std::vector<std::string>{"[\"vantrelo://a\"]", "[\"vantrelo://b\"]", "[\"vantrelo://c\"]"}));
+  links.deliver(app, "vantrelo://d");
+  EXPECT_EQ(events().size(), 4u);
+
+  // A flood while down keeps the latest links only.
+  links.page_lost();
+  for (std::size_t i = 0; i < shell::DeepLinkDelivery::kMaxHeldLinks + 5; ++i) {
+    links.deliver(app, "vantrelo://flood/" + std::to_string(i));
+  }
+  EXPECT_EQ(links.held(), shell::DeepLinkDelivery::kMaxHeldLinks);
+  links.page_ready(app);
+  EXPECT_EQ(events()[4], "[\"vantrelo://flood/5\"]");
+  EXPECT_EQ(links.held(), 0u);
+}
+
 TEST(DesktopEntry, ExecQuotesAndDefaultHandlerIsSet) {
   platform::DesktopEntry e{"vantrelo.desktop", "Vantrelo", "/opt/my apps/100%/v$x", "vantrelo"};
   auto text = platform::desktop_entry_text(e);
@@ -85,8 +124,10 @@ TEST(DesktopEntry, ALauncherEntryTheDesktopAccepts) {
   platform::DesktopEntry e{"vantrelo.desktop", "Vantrelo", "/opt/my apps/100%/v$x", "vantrelo"};
   e.comment = "Vantrelo desktop app";
   e.icon = "vantrelo";
+  e.startup_wm_class = "Vantrelo";
   const auto text = platform::desktop_entry_text(e);
-  for (const char* line : {"Type=Application\n", "Icon=vantrelo\n", "Comment=Vantrelo desktop app\n", "Categories=Office;\n"}) {
+  for (const char* line : {"Type=Application\n", "Icon=vantrelo\n", "Comment=Vantrelo desktop app\n", "Categories=Office;\n",
+                           "StartupWMClass=Vantrelo\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("NoDisplay"), std::string::npos);

@@ -14,6 +14,7 @@
 #include "base/text/os_error.h"
 #include "commands/browser/browser_discovery.h"
 #include "commands/browser/http_get.h"
+#include "commands/browser/stray_browsers.h"
 #include "store/common/new_id.h"
 
 namespace commands::browser {
@@ -150,6 +151,7 @@ base::Result<LaunchedBrowser, std::string> browser_launch(asio::io_context& io, 
   std::shared_ptr<platform::ChildProcess> child = std::move(spawned).value();
   guard.child = child;
   session->set_child(child);
+  record_browser(profile, child->pid());
   platform::UniqueFd exit_fd(open_pidfd(child->pid()));
   if (!exit_fd.valid()) return base::Err("could not launch browser: " + base::os_error_text(errno));
 

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include "base/text/os_error.h"
 #include "platform/processes/unique_fd.h"
+#include "commands/browser/byte_list_json.h"
 #include "commands/browser/http_get.h"
 #include "ipc/errors/store_error.h"
 #include "store/common/path_segment.h"
@@ -94,7 +98,11 @@ base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::fi
   return bytes;
 }
 
-base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url) {
+namespace {
+
+// The body of a GET, piece by piece; on_head sees the head of a response taken.
+base::Result<void, std::string> fetch_pieces(std::string_view url, const std::function<void(const HttpHead&)>& on_head,
+                                             const std::function<void(std::string_view)>& on_piece) {
   if (!has_http_scheme(url)) return base::Err(std::string("only http and https urls are allowed"));
   HttpGetOptions options;
   // The client takes no leading white space; the address is otherwise requested as given.
@@ -102,11 +110,15 @@ base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_vie
   options.timeout = kFetchTimeout;
   options.max_redirects = kFetchMaxRedirects;
   options.max_body_bytes = SIZE_CAP;
-  std::vector<std::uint8_t> body;
   auto done = http_get(
-      options, [](const HttpHead& head) { return head.status >= 200 && head.status <= 299; },
-      [&body](std::string_view piece) {
-        body.insert(body.end(), piece.begin(), piece.end());
+      options,
+      [&on_head](const HttpHead& head) {
+        if (head.status < 200 || head.status > 299) return false;
+        on_head(head);
+        return true;
+      },
+      [&on_piece](std::string_view piece) {
+        on_piece(piece);
         return true;
       });
   if (!done.ok()) {
@@ -117,7 +129,31 @@ base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_vie
       default: return base::Err(e.text);
     }
   }
+  return base::Ok();
+}
+
+}  // namespace
+
+base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url) {
+  std::vector<std::uint8_t> body;
+  TRY_VOID(fetch_pieces(url, [](const HttpHead&) {}, [&body](std::string_view piece) {
+    body.insert(body.end(), piece.begin(), piece.end());
+  }));
   return body;
+}
+
+base::Result<std::string, std::string> fetch_bytes_json(std::string_view url) {
+  std::optional<ByteListJson> list;
+  TRY_VOID(fetch_pieces(
+      url,
+      [&list](const HttpHead& head) {
+        // A stated length over the cap is refused right after this; an unstated one
+        // may reach the cap.
+        list.emplace(std::min<std::uint64_t>(head.content_length.value_or(SIZE_CAP), SIZE_CAP));
+      },
+      [&list](std::string_view piece) { list->append(piece); }));
+  if (!list) list.emplace(0);
+  return list->finish();
 }
 
 }  // namespace commands::browser

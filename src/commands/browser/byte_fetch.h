@@ -23,5 +23,8 @@ base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::fi
                                                                   std::string_view session_id, std::string_view guid);
 
 base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url);
+// The same fetch answered as the interface reads it: the JSON list of the bytes,
+// written as they arrive.
+base::Result<std::string, std::string> fetch_bytes_json(std::string_view url);
 
 }  // namespace commands::browser

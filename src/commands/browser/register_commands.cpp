@@ -76,10 +76,11 @@ void browser_read_download_body(ipc::Call& call, framework::InvokeResolver resol
 void browser_fetch_bytes_body(ipc::Call& call, framework::InvokeResolver resolver) {
   auto url = call.string_arg("url");
   if (!url.ok()) return reject(resolver, url.error());
-  call.app().runtime().spawn_blocking([url = std::move(*url)] { return fetch_bytes(url); },
-                                      answering<Bytes>(std::move(resolver), [](framework::InvokeResolver& r, Bytes bytes) {
-                                        std::move(r).resolve_json(ordered_json(bytes));
-                                      }));
+  call.app().runtime().spawn_blocking(
+      [url = std::move(*url)] { return fetch_bytes_json(url); },
+      answering<std::string>(std::move(resolver), [](framework::InvokeResolver& r, std::string text) {
+        std::move(r).resolve(framework::InvokeResponseBody{framework::InvokeResponseBody::Json{std::move(text)}});
+      }));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "commands/files/save_stream.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 #include "base/text/os_error.h"
 
@@ -14,6 +16,10 @@ namespace commands::files {
 namespace {
 
 constexpr mode_t kFallbackMode = 0644;
+// As many links as the system follows in one path before it gives ELOOP.
+constexpr int kMaxLinkHops = 40;
+constexpr std::string_view kPartSuffix = ".part-XXXXXX";
+constexpr std::size_t kCopyPiece = 1 << 16;
 
 CommandError io_error(int code) { return CommandError::io(base::os_error_text(code)); }
 
@@ -32,12 +38,91 @@ mode_t new_file_mode() {
   return kFallbackMode;
 }
 
+// A chosen symbolic link stands for the file it names: the link stays a link and its
+// target receives the content (also a link to a file not yet there).
+base::Result<std::filesystem::path, CommandError> resolve_links(std::filesystem::path path) {
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (hops == kMaxLinkHops) return base::Err(io_error(ELOOP));
+    std::error_code ec;
+    auto next = std::filesystem::read_symlink(path, ec);
+    if (ec) return base::Err(CommandError::io(base::os_error_text(ec)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
+// ".NAME.part-XXXXXX" within the folder's name limit: a long NAME is cut, at a
+// character boundary, so that any name the folder takes can be saved.
+std::string part_pattern(const std::filesystem::path& target) {
+  const auto dir = target.parent_path();
+  long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  std::string name = target.filename().string();
+  const std::size_t room = static_cast<std::size_t>(limit) - 1 - kPartSuffix.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return (dir / ("." + name + std::string(kPartSuffix))).string();
+}
+
+base::Result<void, CommandError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Err(io_error(errno));
+    }
+    if (n == 0) return base::Err(CommandError::io("failed to write the whole piece"));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return base::Ok();
+}
+
+// Whether the target is a file that other names share: a rename would take this name
+// off the shared content, so the content is written into it instead.
+bool has_other_links(const std::filesystem::path& target) {
+  struct stat st {};
+  return ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+// Copies the complete part file into the target in place. The part file stays until
+// the copy is on disk, so a failure midway still has the content.
+base::Result<void, CommandError> copy_into(int part_fd, const std::filesystem::path& target) {
+  if (::lseek(part_fd, 0, SEEK_SET) != 0) return base::Err(io_error(errno));
+  const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  if (out < 0) return base::Err(io_error(errno));
+  auto fail = [out](int code) {
+    ::close(out);
+    return base::Err(io_error(code));
+  };
+  std::string piece(kCopyPiece, '\0');
+  for (;;) {
+    const ssize_t n = ::read(part_fd, piece.data(), piece.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    if (auto written = write_all(out, std::string_view(piece.data(), static_cast<std::size_t>(n))); !written.ok()) {
+      ::close(out);
+      return written;
+    }
+  }
+  if (::fsync(out) != 0) return fail(errno);
+  if (::close(out) != 0) return base::Err(io_error(errno));
+  return base::Ok();
+}
+
 }  // namespace
 
-base::Result<SaveStream, CommandError> SaveStream::create(const std::filesystem::path& target) {
+base::Result<SaveStream, CommandError> SaveStream::create(const std::filesystem::path& chosen) {
   SaveStream stream;
+  TRY_ASSIGN(auto target, resolve_links(chosen));
   stream.target_ = target;
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".part-XXXXXX")).string();
+  std::string pattern = part_pattern(target);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return base::Err(io_error(errno));
   stream.fd_ = fd;
@@ -75,18 +160,7 @@ void SaveStream::drop() {
   ::unlink(part_.c_str());
 }
 
-base::Result<void, CommandError> SaveStream::write_out(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Err(io_error(errno));
-    }
-    if (n == 0) return base::Err(CommandError::io("failed to write the whole piece"));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return base::Ok();
-}
+base::Result<void, CommandError> SaveStream::write_out(std::string_view bytes) { return write_all(fd_, bytes); }
 
 base::Result<void, CommandError> SaveStream::write(std::string_view bytes) {
   if (fd_ < 0) return base::Err(CommandError::of(CommandError::Kind::NoSaveStream));
@@ -115,6 +189,17 @@ base::Result<void, CommandError> SaveStream::finish() {
   buffer_.clear();
   // The content is on disk before it takes the target's name.
   if (::fsync(fd_) != 0) return fail(io_error(errno));
+  if (has_other_links(target_)) {
+    if (auto copied = copy_into(fd_, target_); !copied.ok()) {
+      // The target may hold part of the content now: the whole of it stays in the part
+      // file, which the next start removes once it is a day old.
+      ::close(std::exchange(fd_, -1));
+      return base::Err(CommandError::io(copied.error().detail + "; the complete content is kept in " + part_.string()));
+    }
+    ::close(std::exchange(fd_, -1));
+    ::unlink(part_.c_str());
+    return base::Ok();
+  }
   if (::close(std::exchange(fd_, -1)) != 0) {
     const int e = errno;
     ::unlink(part_.c_str());

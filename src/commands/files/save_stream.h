@@ -1,9 +1,13 @@
 // Saving a file the user picked, whole or as a stream of pieces.
 //
 // Content never goes into the chosen file directly: it is written to a hidden part
-// file beside it (".NAME.part-XXXXXX") and renamed over the target once complete.
-// An abort, a failed write at close or a program that dies midway leave the file the
-// user chose to replace as it was.
+// file beside it (".NAME.part-XXXXXX", NAME cut to fit the name limit) and renamed
+// over the target once complete. An abort, a failed write at close or a program that
+// dies midway leave the file the user chose to replace as it was.
+//
+// A chosen symbolic link is followed: its target is the file saved. A target that has
+// other hard links keeps its identity: once the part file is complete and on disk, its
+// content is written into the target in place (a rename would part the names).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +27,7 @@ inline constexpr std::size_t kSaveBufferBytes = 8192;
 // One open save stream: the target, its part file and the write buffer.
 class SaveStream {
  public:
-  static base::Result<SaveStream, CommandError> create(const std::filesystem::path& target);
+  static base::Result<SaveStream, CommandError> create(const std::filesystem::path& chosen);
   SaveStream(SaveStream&& other) noexcept;
   SaveStream& operator=(SaveStream&& other) noexcept;
   SaveStream(const SaveStream&) = delete;
@@ -33,8 +37,9 @@ class SaveStream {
   // Appends through the buffer: a piece that fits its free space is copied; otherwise
   // the buffer goes out first and a piece of a whole buffer or more goes straight out.
   base::Result<void, CommandError> write(std::string_view bytes);
-  // Writes what is buffered and moves the part file over the target. On failure the
-  // part file is dropped and the target is untouched.
+  // Writes what is buffered and moves the part file over the target (or copies it in,
+  // see above). On failure the part file is dropped and the target is untouched; only
+  // a failed copy into a shared target keeps the part file, and names it.
   base::Result<void, CommandError> finish();
   // Drops the part file; the target is untouched.
   void abort();

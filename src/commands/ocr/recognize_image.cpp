@@ -18,6 +18,7 @@
 #include "base/text/base64.h"
 #include "commands/ocr/engine_pool.h"
 #include "commands/ocr/ocr_language.h"
+#include "commands/ocr/openmp_limit.h"
 #include "commands/ocr/pix_ptr.h"
 #include "commands/ocr/text_skew.h"
 
@@ -25,6 +26,9 @@ namespace ocr {
 namespace {
 
 constexpr int kAssumedDpi = 300;
+// A mean word confidence below this reads text that may stand on its head; level text
+// the right way up reads at 80 and more, on its head below 40.
+constexpr int kUprightConfidence = 60;
 constexpr const char* kUndecodable = "the image data could not be decoded";
 
 struct ChosenEngine {
@@ -123,23 +127,37 @@ std::vector<OcrLineOut> read_lines(tesseract::TessBaseAPI& api, const LevelToIma
   return kept;
 }
 
-nlohmann::ordered_json number_or_null(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nullptr; }
+struct Reading {
+  double degrees = 0;
+  int confidence = 0;  // Tesseract's mean word confidence, 0 to 100
+  std::vector<OcrLineOut> lines;
+};
 
-}  // namespace
-
-base::Result<OcrImageResult, std::string> recognize_base64_image(std::string_view image_base64,
-                                                                 const std::vector<std::string>& languages,
-                                                                 EnginePool& pool) {
-  if (image_base64.size() > kMaxImageBase64Bytes) {
-    return base::Err("invalid image payload: the payload exceeds " + std::to_string(kMaxImageBase64Bytes) + " bytes");
+// Recognises `image` turned level for text at `degrees`, with the boxes in the image.
+base::Result<Reading, std::string> read_turned(tesseract::TessBaseAPI& api, Pix* image, double degrees) {
+  PixPtr level;
+  std::optional<LevelToImage> back;
+  if (std::fabs(degrees) > kAngleThreshold) {
+    level.reset(level_image(image, degrees));
+    if (!level) return base::Err(std::string(kUndecodable));
+    back.emplace(degrees, pixGetWidth(image), pixGetHeight(image), pixGetWidth(level.get()), pixGetHeight(level.get()));
   }
-  auto bytes = base::decode_base64_strict(image_base64);
-  if (!bytes.ok()) return base::Err("invalid image payload: " + bytes.error());
-  return recognize_image(*bytes, languages, pool);
+  Pix* read = level ? level.get() : image;
+  if (pixGetXRes(read) <= 0 || pixGetYRes(read) <= 0) pixSetResolution(read, kAssumedDpi, kAssumedDpi);
+  api.SetImage(read);
+  if (api.Recognize(nullptr) != 0) return base::Err(std::string("text recognition failed"));
+  Reading reading;
+  reading.degrees = degrees;
+  reading.confidence = api.MeanTextConf();
+  reading.lines = read_lines(api, back ? &*back : nullptr);
+  return reading;
 }
 
-base::Result<OcrImageResult, std::string> recognize_image(std::string_view image_bytes,
-                                                          const std::vector<std::string>& languages, EnginePool& pool) {
+nlohmann::ordered_json number_or_null(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nullptr; }
+
+base::Result<OcrImageResult, std::string> recognize_image_here(std::string_view image_bytes,
+                                                               const std::vector<std::string>& languages,
+                                                               EnginePool& pool) {
   const auto* data = reinterpret_cast<const l_uint8*>(image_bytes.data());
   l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, iscmap = 0;
   if (image_bytes.empty() || pixReadHeaderMem(data, image_bytes.size(), &format, &width, &height, &bps, &spp, &iscmap) != 0) {
@@ -161,22 +179,38 @@ base::Result<OcrImageResult, std::string> recognize_image(std::string_view image
   if (!pix) return base::Err(std::string(kUndecodable));
   OcrImageResult result;
   result.language = chosen->tag;
-  if (auto angle = find_text_angle(pix.get()); angle && std::fabs(*angle) > kAngleThreshold) result.angle = angle;
-  PixPtr level;
-  std::optional<LevelToImage> back;
-  if (result.angle) {
-    level.reset(level_image(pix.get(), *result.angle));
-    if (!level) return base::Err(std::string(kUndecodable));
-    back.emplace(*result.angle, pixGetWidth(pix.get()), pixGetHeight(pix.get()), pixGetWidth(level.get()),
-                 pixGetHeight(level.get()));
-  }
-  Pix* read = level ? level.get() : pix.get();
-  if (pixGetXRes(read) <= 0 || pixGetYRes(read) <= 0) pixSetResolution(read, kAssumedDpi, kAssumedDpi);
   tesseract::TessBaseAPI& api = *chosen->engine;
-  api.SetImage(read);
-  if (api.Recognize(nullptr) != 0) return base::Err(std::string("text recognition failed"));
-  result.lines = read_lines(api, back ? &*back : nullptr);
+  const auto angle = find_text_angle(pix.get());
+  TRY_ASSIGN(auto reading, read_turned(api, pix.get(), angle.value_or(0.0)));
+  // The profile search cannot tell text from text on its head: a poor reading of lines
+  // it found is tried the other way up, and the better reading kept.
+  if (angle && reading.confidence < kUprightConfidence) {
+    TRY_ASSIGN(auto other, read_turned(api, pix.get(), normalized_degrees(*angle + 180.0)));
+    if (other.confidence > reading.confidence) reading = std::move(other);
+  }
+  if (std::fabs(reading.degrees) > kAngleThreshold) result.angle = reading.degrees;
+  result.lines = std::move(reading.lines);
   return result;
+}
+
+}  // namespace
+
+base::Result<OcrImageResult, std::string> recognize_base64_image(std::string_view image_base64,
+                                                                 const std::vector<std::string>& languages,
+                                                                 EnginePool& pool) {
+  if (image_base64.size() > kMaxImageBase64Bytes) {
+    return base::Err("invalid image payload: the payload exceeds " + std::to_string(kMaxImageBase64Bytes) + " bytes");
+  }
+  auto bytes = base::decode_base64_strict(image_base64);
+  if (!bytes.ok()) return base::Err("invalid image payload: " + bytes.error());
+  return recognize_image(*bytes, languages, pool);
+}
+
+base::Result<OcrImageResult, std::string> recognize_image(std::string_view image_bytes,
+                                                          const std::vector<std::string>& languages, EnginePool& pool) {
+  std::optional<base::Result<OcrImageResult, std::string>> result;
+  with_single_openmp_thread([&] { result.emplace(recognize_image_here(image_bytes, languages, pool)); });
+  return std::move(*result);
 }
 
 OcrProbeResult probe_engine(const EnginePool& pool) {

@@ -1,9 +1,12 @@
-// The skew of a page's text and its removal before recognition.
+// The angle of a page's text and its removal before recognition.
 //
 // Tesseract reads text lines that lean a few degrees but loses them beyond that, so a
-// skewed image is turned level first (Leptonica's projection-profile search finds the
-// angle) and the boxes found in the level image are turned back into the image's own
-// pixel space.
+// turned image is made level first and the boxes found in the level image are turned
+// back into the image's own pixel space. Leptonica's projection-profile search finds
+// the lines' lean within a quarter turn either way; a page where it finds no lines is
+// searched again turned by a quarter, for lines down the page. Whether the text
+// stands on its head the profile cannot tell: recognition decides that (see
+// recognize_image.cpp).
 #pragma once
 
 #include <optional>
@@ -12,15 +15,20 @@ struct Pix;
 
 namespace ocr {
 
-// The widest skew searched for, in degrees either way; a scan or photo leans less.
-inline constexpr double kMaxSkewDegrees = 20.0;
+// The widest lean searched for in one orientation, in degrees either way; with the
+// quarter-turned search this covers every angle up to a half turn.
+inline constexpr double kMaxSkewDegrees = 45.0;
 // Below this confidence of the search (Leptonica's score ratio) the text has no
 // reliable angle: too little of it, or no lines at all.
 inline constexpr double kMinSkewConfidence = 3.0;
 
 // The angle of the text lines in degrees, clockwise from horizontal in the image
-// (y downwards); none when no reliable angle is found.
+// (y downwards), in (-135, 45]; none when no reliable angle is found. Text at `a` and
+// at `a` + 180 give the same answer.
 std::optional<double> find_text_angle(Pix* image);
+
+// The angle in (-180, 180].
+double normalized_degrees(double degrees);
 
 // `image` turned by `degrees` counter-clockwise, so that text at that angle becomes
 // level, on a canvas large enough to lose no pixel; null on failure. The caller owns it.

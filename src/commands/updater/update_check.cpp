@@ -72,10 +72,18 @@ base::Result<std::optional<AvailableUpdate>, std::string> check_release(const Up
     options.max_redirects = kMaxRedirects;
     options.max_body_bytes = kMaxManifestBytes;
     std::string body;
-    auto got = browser::http_get(options, nullptr, [&body](std::string_view piece) {
-      body.append(piece);
-      return true;
-    });
+    // The status decides before the body cap: an error page of any length is an
+    // unsuccessful status, not an oversized manifest.
+    auto got = browser::http_get(
+        options, [](const browser::HttpHead& head) { return head.status >= 200 && head.status <= 299; },
+        [&body](std::string_view piece) {
+          body.append(piece);
+          return true;
+        });
+    if (!got.ok() && got.error().kind == browser::HttpGetError::Kind::Status) {
+      check_log().error("update endpoint did not respond with a successful status code");
+      continue;
+    }
     if (!got.ok()) {
       if (got.error().kind == browser::HttpGetError::Kind::TooLarge) {
         return base::Err("the update response exceeds " + std::to_string(kMaxManifestBytes) + " bytes");

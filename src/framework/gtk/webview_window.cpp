@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "framework/gtk/bridge_script.h"
@@ -16,20 +17,38 @@ namespace {
 
 constexpr std::size_t kInvokeKeyBytes = 32;
 
-// Link clicks in the top frame are reported from a script world of their own, which
-// the page's scripts (and those of its frames) cannot reach: WebKit does not say which
-// frame a navigation is for, and a frame-only address clicked in the top frame must
-// not be loaded there.
+// Link clicks and form submissions in the top frame are reported from a script world
+// of their own, which the page's scripts (and those of its frames) cannot reach: WebKit
+// does not say which frame a navigation is for, and a frame-only address clicked or
+// submitted to in the top frame must not be loaded there. A form sent with GET
+// navigates to its action with the form's fields as the query.
 constexpr const char* kLinkWorld = "vantrelo-links";
 constexpr const char* kTopLinkHandler = "vantreloTopLink";
 constexpr const char* kTopLinkScript = R"JS(
+const inTopFrame = (own) => {
+  const base = document.querySelector('base[target]');
+  const target = (own || (base ? base.getAttribute('target') : '') || '').toLowerCase();
+  return !target || target === '_self' || target === '_top' || target === '_parent';
+};
+const reportTopLink = (url) => window.webkit.messageHandlers.vantreloTopLink.postMessage(url);
 addEventListener('click', (event) => {
   const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
-  if (!link || typeof link.href !== 'string') return;
-  const base = document.querySelector('base[target]');
-  const target = (link.getAttribute('target') || (base ? base.getAttribute('target') : '') || '').toLowerCase();
-  if (target && target !== '_self' && target !== '_top' && target !== '_parent') return;
-  window.webkit.messageHandlers.vantreloTopLink.postMessage(link.href);
+  if (!link || typeof link.href !== 'string' || !inTopFrame(link.getAttribute('target'))) return;
+  reportTopLink(link.href);
+}, true);
+addEventListener('submit', (event) => {
+  const form = event.target;
+  if (!(form instanceof HTMLFormElement)) return;
+  const by = event.submitter || null;
+  const own = (by && by.getAttribute('formtarget')) || form.getAttribute('target');
+  if (!inTopFrame(own)) return;
+  const action = (by && by.hasAttribute('formaction')) ? by.formAction : form.action;
+  const method = ((by && by.getAttribute('formmethod')) || form.method || 'get').toLowerCase();
+  try {
+    const url = new URL(action, document.baseURI);
+    if (method === 'get') url.search = new URLSearchParams(new FormData(form, by)).toString();
+    reportTopLink(url.href);
+  } catch (e) {}
 }, true);
 )JS";
 
@@ -76,6 +95,27 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void on_destroy(GtkWidget*, gpointer self) { static_cast<WebviewWindow*>(self)->handle_destroy(); }
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded the memory limit"
+                                                                         : "ended on request";
+  static_cast<WebviewWindow*>(self)->handle_web_process_terminated(why);
+}
+
+// What shows of a widget until the page draws: the theme's background would flash
+// before the view's first frame.
+void paint_background(GtkWidget* widget, const std::array<double, 4>& rgba) {
+  char css[96];
+  std::snprintf(css, sizeof css, "* { background-color: rgba(%d, %d, %d, %.3f); background-image: none; }",
+                static_cast<int>(rgba[0] * 255 + 0.5), static_cast<int>(rgba[1] * 255 + 0.5),
+                static_cast<int>(rgba[2] * 255 + 0.5), rgba[3]);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
 
 gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<WebviewWindow*>(self)->handle_mapped();
@@ -223,6 +263,7 @@ void WebviewWindow::build() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
@@ -235,6 +276,8 @@ void WebviewWindow::build() {
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
   if (!options_.icon_image.empty()) set_window_icon(window_, options_.icon_image);
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  paint_background(window_, options_.background);
+  paint_background(box_, options_.background);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -339,6 +382,20 @@ void WebviewWindow::handle_destroy() {
 
 void WebviewWindow::handle_mapped() {
   if (options_.on_shown) options_.on_shown();
+}
+
+void WebviewWindow::handle_web_process_terminated(std::string_view reason) {
+  if (destroyed_) return;
+  const gint64 now = g_get_monotonic_time();
+  constexpr gint64 kMinuteUs = 60 * G_USEC_PER_SEC;
+  while (!reloads_.empty() && now - reloads_.front() > kMinuteUs) reloads_.pop_front();
+  const bool reloading = reloads_.size() < kMaxReloadsPerMinute;
+  if (options_.on_web_process_terminated) options_.on_web_process_terminated(reason, reloading);
+  if (!reloading) return;
+  reloads_.push_back(now);
+  // The start page, not the address shown: the interface starts over from its own page.
+  const std::string start = app_origin() + options_.start_path;
+  webkit_web_view_load_uri(view_, start.c_str());
 }
 
 }  // namespace framework::gtk

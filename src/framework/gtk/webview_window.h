@@ -71,10 +71,16 @@ struct WebviewWindowOptions {
   std::function<void(framework::Window&, framework::WindowEvent)> on_window_event;
   // Main thread: the window became visible on screen.
   std::function<void()> on_shown;
+  // Main thread: the page's web process ended (`reason`: "crashed", "exceeded the
+  // memory limit", "ended on request"). `reloading`: the window loads its start page
+  // again right after, as it does unless the page was reloaded kMaxReloadsPerMinute
+  // times within the last minute.
+  std::function<void(std::string_view reason, bool reloading)> on_web_process_terminated;
   std::filesystem::path data_dir;
   // The window's icon: an image file's bytes that GdkPixbuf reads (SVG included);
   // empty: none.
   std::string icon_image;
+  // The window, its containers and the view: what shows until the page draws.
   std::array<double, 4> background{13 / 255.0, 13 / 255.0, 13 / 255.0, 1.0};
   bool console_to_stdout = false;
 };
@@ -137,6 +143,7 @@ class WebviewWindow : public framework::Window,
   void handle_close_request();
   void handle_destroy();
   void handle_mapped();
+  void handle_web_process_terminated(std::string_view reason);
   // top_level: the navigation opens a new window, so it cannot be a frame's.
   bool handle_navigation(std::string_view url, bool user_gesture, bool top_level);
   bool handle_top_frame_response(std::string_view url);
@@ -169,6 +176,9 @@ class WebviewWindow : public framework::Window,
   static constexpr std::int64_t kTopLinkLifetimeUs = 1000000;
   static constexpr std::size_t kMaxTopLinks = 16;
 
+  // A page that takes its web process down at every load is not loaded for ever.
+  static constexpr std::size_t kMaxReloadsPerMinute = 3;
+
   WebviewWindowOptions options_;
   SerialExecutor& commands_;
   std::string invoke_key_;
@@ -184,6 +194,7 @@ class WebviewWindow : public framework::Window,
   unsigned settle_source_ = 0;
   std::deque<std::pair<std::string, std::int64_t>> top_links_;  // url, monotonic time
   std::string last_gesture_url_;
+  std::deque<std::int64_t> reloads_;  // monotonic times of the recent reloads
 
   // The queue towards the page. Scripts wait in scripts_ until the main loop's next
   // turn, then in the web process until they have run; a channel's bytes count in

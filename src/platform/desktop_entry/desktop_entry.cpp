@@ -79,8 +79,9 @@ std::string desktop_entry_text(const DesktopEntry& e) {
   if (!e.icon.empty()) s << "Icon=" << entry_value(e.icon) << "\n";
   s << "Exec=" << exec_quote(e.executable.string()) << " %u\n"
     << "Terminal=false\n"
-    << "StartupNotify=true\n"
-    << "Categories=Office;\n"
+    << "StartupNotify=true\n";
+  if (!e.startup_wm_class.empty()) s << "StartupWMClass=" << entry_value(e.startup_wm_class) << "\n";
+  s << "Categories=Office;\n"
     << "MimeType=x-scheme-handler/" << e.scheme << ";\n";
   return s.str();
 }
@@ -121,6 +122,11 @@ base::Result<void, std::string> register_url_scheme(const DesktopEntry& entry, c
     TRY_VOID(replace_file(scalable_icon_path(data_home, entry.icon), entry.icon_svg));
   }
   TRY_VOID(replace_file(data_home / "applications" / entry.file_name, desktop_entry_text(entry)));
+  return set_default_url_handler(entry.scheme, entry.file_name, config_home);
+}
+
+base::Result<void, std::string> set_default_url_handler(const std::string& scheme, const std::string& file_name,
+                                                        const std::filesystem::path& config_home) {
   auto list = config_home / "mimeapps.list";
   std::string current;
   if (std::ifstream in(list, std::ios::binary); in) {
@@ -128,7 +134,7 @@ base::Result<void, std::string> register_url_scheme(const DesktopEntry& entry, c
     s << in.rdbuf();
     current = s.str();
   }
-  return replace_file(list, with_default_handler(current, "x-scheme-handler/" + entry.scheme, entry.file_name));
+  return replace_file(list, with_default_handler(current, "x-scheme-handler/" + scheme, file_name));
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@ struct DesktopEntry {
   std::string comment{};    // "Vantrelo desktop app"
   std::string icon{};       // the icon's theme name, "vantrelo"; none: no Icon line
   std::string icon_svg{};   // the scalable icon, written to the user's hicolor theme
+  std::string startup_wm_class{};  // the class of the program's windows; none: no line
 };
 
 // Where an icon theme keeps a scalable application icon, below a data folder
@@ -30,6 +31,11 @@ std::filesystem::path scalable_icon_path(const std::filesystem::path& data_dir, 
 // keeping the file's other lines. The files are replaced by rename.
 base::Result<void, std::string> register_url_scheme(const DesktopEntry& entry, const std::filesystem::path& data_home,
                                                     const std::filesystem::path& config_home);
+
+// Makes `file_name` the user's default handler of x-scheme-handler/<scheme> in
+// $XDG_CONFIG_HOME/mimeapps.list, for an entry installed elsewhere.
+base::Result<void, std::string> set_default_url_handler(const std::string& scheme, const std::string& file_name,
+                                                        const std::filesystem::path& config_home);
 
 // The entry's text; the Exec line quotes the program path as the desktop entry
 // format asks.

@@ -8,8 +8,6 @@
 
 namespace shell {
 
-inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
-
 std::optional<std::string> deep_link_from_args(const std::vector<std::string>& args,
                                                const std::vector<std::string>& schemes);
 

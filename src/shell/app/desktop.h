@@ -24,6 +24,12 @@
 namespace shell {
 
 inline constexpr std::string_view kLogTarget = "vantrelo_desktop_lib";
+// The program's name towards the desktop: GTK names the windows' class after it and
+// gives it as the application id, and the launcher entry is NAME.desktop, so that the
+// desktop finds the entry of a window. The class is set too, for the entry to name it.
+inline constexpr std::string_view kProgramName = "vantrelo";
+inline constexpr std::string_view kWindowClass = "Vantrelo";
+inline constexpr std::string_view kDesktopEntryFile = "vantrelo.desktop";
 // The program's icon: its theme name and its key in the icon table.
 inline constexpr std::string_view kIconName = "vantrelo";
 inline constexpr std::string_view kIconKey = "/vantrelo.svg";
@@ -56,13 +62,13 @@ const base::log::Logger& log();
 void init_logging(const std::filesystem::path& logs_dir);
 [[noreturn]] void fatal(const std::string& message);
 
-// desktop_entry.cpp: the launcher, its icon and the deep-link schemes registered with
-// the desktop, for an installed program or when asked.
+// desktop_entry.cpp: the deep-link schemes made the user's default handlers, for an
+// installed program (its launcher and icon are installed beside it) or when asked; when
+// asked, the launcher and its icon are written for the user as well.
 void register_deep_links(Desktop& d);
 // Whether `executable` is <prefix>/bin/NAME with the program's icon installed under
 // <prefix>/share.
 bool is_installed_binary(const std::filesystem::path& executable);
-bool desktop_entry_wanted(const Desktop& d);
 // credentials.cpp: the first use of the credential store in the process, before any
 // command can reach it.
 void touch_credential_store(const AppConfig& config);

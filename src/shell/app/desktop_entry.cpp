@@ -1,6 +1,7 @@
-// The launcher, its icon and the deep-link handler are the installed program's: a
-// binary started from a build folder would otherwise take the `vantrelo:` links of the
-// user's desktop at every start. It registers them only when asked.
+// The deep-link handler is the installed program's: a binary started from a build
+// folder would otherwise take the `vantrelo:` links of the user's desktop at every
+// start. It registers itself, with a launcher and icon of the user's own, only when
+// asked; the installed program's launcher and icon come with the install.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,14 +18,11 @@ bool is_installed_binary(const std::filesystem::path& executable) {
          std::filesystem::is_regular_file(platform::scalable_icon_path(prefix / "share", std::string(kIconName)), ec);
 }
 
-bool desktop_entry_wanted(const Desktop& d) {
+void register_deep_links(Desktop& d) {
   const bool asked = std::find(d.args.begin() + (d.args.empty() ? 0 : 1), d.args.end(),
                                std::string(kRegisterDesktopEntryFlag)) != d.args.end();
-  return asked || is_installed_binary(d.executable);
-}
-
-void register_deep_links(Desktop& d) {
-  if (!desktop_entry_wanted(d)) {
+  const bool installed = is_installed_binary(d.executable);
+  if (!asked && !installed) {
     log().info("desktop entry not registered: {} is not an installed program (start it with {} to register it)",
                d.executable.string(), kRegisterDesktopEntryFlag);
     return;
@@ -35,11 +33,14 @@ void register_deep_links(Desktop& d) {
   std::filesystem::path data = data_home && *data_home ? data_home : std::filesystem::path(home ? home : "") / ".local/share";
   std::filesystem::path config = config_home && *config_home ? config_home : std::filesystem::path(home ? home : "") / ".config";
   for (const auto& scheme : d.deep_link_schemes) {
-    platform::DesktopEntry entry{"vantrelo.desktop", product_name_or_default(*d.config), d.executable, scheme};
+    platform::DesktopEntry entry{std::string(kDesktopEntryFile), product_name_or_default(*d.config), d.executable, scheme};
     entry.comment = d.config->package_description;
     entry.icon = d.icon_svg.empty() ? "" : std::string(kIconName);
     entry.icon_svg = d.icon_svg;
-    auto r = platform::register_url_scheme(entry, data, config);
+    entry.startup_wm_class = std::string(kWindowClass);
+    // An installed program's entry lies in <prefix>/share/applications already.
+    auto r = asked ? platform::register_url_scheme(entry, data, config)
+                   : platform::set_default_url_handler(scheme, entry.file_name, config);
     if (!r.ok()) log().warn("deep link registration failed: {}", r.error());
   }
 }

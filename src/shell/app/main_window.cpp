@@ -7,6 +7,7 @@
 #include "shell/app/desktop.h"
 #include "shell/facilities/opener/opener_facility.h"
 #include "shell/app/navigation_policy.h"
+#include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/config/content_security_policy.h"
 
@@ -58,6 +59,15 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
     if (e == framework::WindowEvent::Destroyed && w.label() == kMainWindow && gtk_main_level() > 0) gtk_main_quit();
   };
   o.on_shown = [] { log().info("main window shown"); };
+  // Deep links wait until the reloaded interface reports ready (show_main_window).
+  o.on_web_process_terminated = [app](std::string_view reason, bool reloading) {
+    app->state<DeepLinkDelivery>().page_lost();
+    if (reloading) {
+      log().warn("the interface's web process {}: reloading the interface", reason);
+    } else {
+      log().error("the interface's web process {} again: the interface is not reloaded any more", reason);
+    }
+  };
   return framework::gtk::WebviewWindow::create(std::move(o), *d.commands);
 }
 

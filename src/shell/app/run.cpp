@@ -112,7 +112,9 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets, const f
   d.facilities = std::make_unique<framework::FacilityRouter>(*d.app);
   facilities::register_facilities(*d.app, *d.facilities, {d.dirs, {}, facilities::desktop_opener()});
 
+  g_set_prgname(std::string(kProgramName).c_str());
   if (!gtk_init_check(&argc, &argv)) fatal("building the application failed: cannot open the display");
+  gdk_set_program_class(std::string(kWindowClass).c_str());
   // A terminating signal ends the loop like closing the window, so the exit steps run.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(sig, [](gpointer) -> gboolean {

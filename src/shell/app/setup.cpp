@@ -7,6 +7,7 @@
 #include "app/updater_config.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
+#include "commands/browser/stray_browsers.h"
 #include "commands/files/part_files.h"
 #include "commands/files/save_commands.h"
 #include "commands/updater/exit_steps.h"
@@ -14,7 +15,7 @@
 #include "framework/gtk/main_thread.h"
 #include "shell/app/deep_link.h"
 #include "shell/app/desktop.h"
-#include "shell/commands/current_deep_link.h"
+#include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 
 namespace shell {
@@ -26,8 +27,7 @@ constexpr std::chrono::seconds kRevealFallback{3};
 void handle_hand_over(Desktop& d, const platform::HandOver& h) {
   log().info("single instance: arguments handed over ({} args)", h.args.size());
   if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
-    d.app->state<CurrentDeepLink>().set(*link);
-    d.app->emit(kDeepLinkEvent, nlohmann::ordered_json::array({*link}));
+    d.app->state<DeepLinkDelivery>().deliver(*d.app, *link);
   }
   bring_main_window_forward(*d.app);
 }
@@ -50,7 +50,11 @@ int setup(void* data) {
                                                        d.args.size() > 1));
   register_deep_links(d);
   prepare_cmap_resources(d.executable);
-  commands::browser::remove_state_dirs(commands::browser::profile_root(d.dirs));
+  const auto browser_profiles = commands::browser::profile_root(d.dirs);
+  if (auto ended = commands::browser::end_stray_browsers(browser_profiles)) {
+    log().info("ended {} browsers an earlier run left running", ended);
+  }
+  commands::browser::remove_state_dirs(browser_profiles);
   create_data_folders(d.dirs);
   auto registered = ::app::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());

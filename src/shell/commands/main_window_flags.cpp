@@ -1,6 +1,7 @@
 #include "shell/commands/main_window_flags.h"
 
 #include "framework/core/app_handle.h"
+#include "shell/commands/deep_link_delivery.h"
 
 namespace shell {
 
@@ -22,6 +23,8 @@ std::shared_ptr<framework::Window> main_window(framework::AppHandle& app) {
 base::Result<void, std::string> show_main_window(framework::AppHandle& app) {
   auto& flags = app.state<MainWindowFlags>();
   flags.set_ready();
+  // Also after a reload of the interface: it listens again, and links held meanwhile go out.
+  if (auto links = app.state_ptr<DeepLinkDelivery>()) links->page_ready(app);
   auto window = main_window(app);
   if (!window) return base::Ok();
   TRY_VOID(window->show());

@@ -42,7 +42,8 @@ class MainWindowFlags {
 // The main window, or null when none exists (headless runs, before setup).
 std::shared_ptr<framework::Window> main_window(framework::AppHandle& app);
 
-// show_main_window: sets the ready flag, then shows, maybe maximizes and focuses the
+// show_main_window: sets the ready flag, hands the page the deep links held while it
+// was down (deep_link_delivery.h), then shows, maybe maximizes and focuses the
 // main window; a failing window operation is the error.
 base::Result<void, std::string> show_main_window(framework::AppHandle& app);
 

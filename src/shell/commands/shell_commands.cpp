@@ -8,6 +8,7 @@
 #include "ipc/json_reasons.h"
 #include "platform/screen/screen_sampler.h"
 #include "shell/commands/current_deep_link.h"
+#include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/config/app_config.h"
 #include "shell/config/desktop_config.h"
@@ -112,6 +113,7 @@ void register_states(framework::AppHandle& app) {
   register_config_state(app);
   if (!app.state_ptr<MainWindowFlags>()) app.manage(std::make_shared<MainWindowFlags>());
   if (!app.state_ptr<CurrentDeepLink>()) app.manage(std::make_shared<CurrentDeepLink>());
+  if (!app.state_ptr<DeepLinkDelivery>()) app.manage(std::make_shared<DeepLinkDelivery>());
 }
 
 }  // namespace shell

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/browser/browser_discovery.h"
 #include "commands/browser/browser_launch.h"
 #include "commands/support/loopback_http_server.h"
@@ -51,6 +53,36 @@ TEST(FetchBytes, StatusRedirectsAndSchemes) {
   for (const char* refused : {"ftp://127.0.0.1/x", "file:///etc/passwd", "javascript:alert(1)", ""}) {
     EXPECT_EQ(error_of(fetch_bytes(refused)), "only http and https urls are allowed") << refused;
   }
+}
+
+// The answer's text is the JSON list of the bytes, however the body is cut into pieces.
+TEST(FetchBytes, AnsweredAsTheJsonListOfItsBytes) {
+  std::string every;
+  for (int v = 0; v < 256; ++v) every.push_back(static_cast<char>(v));
+  testing_support::LoopbackHttpServer server;
+  server.set("/every", reply(200, every));
+  CannedResponse pieces = reply(200, every);
+  pieces.chunked = true;
+  pieces.repeat = 300;  // past the writer's staging buffer
+  server.set("/pieces", pieces);
+  server.set("/empty", reply(200, ""));
+  server.set("/gone", reply(404, "missing"));
+
+  auto expected = [](const std::string& bytes) {
+    return nlohmann::json(std::vector<std::uint8_t>(bytes.begin(), bytes.end())).dump();
+  };
+  std::string repeated;
+  for (int i = 0; i < 300; ++i) repeated += every;
+  const std::pair<const char*, std::string> cases[] = {{"/every", every}, {"/pieces", repeated}, {"/empty", ""}};
+  for (const auto& [path, body] : cases) {
+    SCOPED_TRACE(path);
+    auto text = fetch_bytes_json(server.url(path));
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(*text, expected(body));
+  }
+  auto gone = fetch_bytes_json(server.url("/gone"));
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error(), "fetch failed: 404 Not Found");
 }
 
 TEST(FetchBytes, BodiesOverTheCapAreCutOff) {

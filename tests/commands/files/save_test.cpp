@@ -116,6 +116,70 @@ TEST_F(Saving, RefusalsLeaveTheStateAsItWas) {
   EXPECT_NE(display(save_stream_open(missing_dir, state_, "x.zip")).find("(os error 2)"), std::string::npos);
 }
 
+// What the chosen name is stays what it was: a link stays a link and its target gets
+// the content, every hard link shows the new content, any legal name can be saved.
+TEST_F(Saving, TheChosenNameKeepsWhatItIs) {
+  std::ofstream(dir_ / "real.zip") << "old";
+  fs::create_symlink("real.zip", dir_ / "link.zip");
+  fs::create_symlink(dir_ / "link.zip", dir_ / "chain.zip");      // a link to a link
+  fs::create_symlink("later.zip", dir_ / "dangling.zip");         // names a file not yet there
+  std::ofstream(dir_ / "shared.zip") << "old";
+  fs::create_hard_link(dir_ / "shared.zip", dir_ / "other-name.zip");
+  const std::string long_name(254, 'n');  // the part file's name would pass 255 bytes
+  const std::string long_utf8 = std::string(1, 'a') + [] {
+    std::string s;
+    for (int i = 0; i < 84; ++i) s += "\xC3\xA9";  // "é": 168 bytes, cut between characters would break it
+    return s;
+  }() + std::string(80, 'z');
+
+  struct Case {
+    std::string chosen;
+    std::vector<std::string> showing_new;  // names that read the new content afterwards
+    std::vector<std::string> links;        // names that must still be symbolic links
+  };
+  const Case cases[] = {
+      {"link.zip", {"real.zip", "link.zip"}, {"link.zip"}},
+      {"chain.zip", {"real.zip", "chain.zip"}, {"chain.zip", "link.zip"}},
+      {"dangling.zip", {"later.zip"}, {"dangling.zip"}},
+      {"shared.zip", {"shared.zip", "other-name.zip"}, {}},
+      {long_name, {long_name}, {}},
+      {long_utf8, {long_utf8}, {}},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.substr(0, 20));
+    const std::string content = "new content " + std::to_string(++round);
+    const auto links_before = fs::exists(dir_ / c.chosen) ? fs::hard_link_count(dir_ / c.chosen) : 0;
+    // Once through a stream, once whole: both save through the part file.
+    auto dialogs = picks(dir_ / c.chosen);
+    ASSERT_TRUE(save_stream_open(dialogs, state_, "x").value());
+    ASSERT_TRUE(save_stream_write(state_, framework::Bytes(content.begin(), content.end())).ok());
+    ASSERT_TRUE(save_stream_close(state_).ok());
+    for (const auto& name : c.showing_new) EXPECT_EQ(read_file(dir_ / name), content) << name;
+    for (const auto& name : c.links) EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+    if (links_before > 1) {
+      EXPECT_EQ(fs::hard_link_count(dir_ / c.chosen), links_before);
+    }
+
+    auto whole = picks(dir_ / c.chosen);
+    ASSERT_TRUE(save_file(whole, "x", content + "!").value());
+    for (const auto& name : c.showing_new) EXPECT_EQ(read_file(dir_ / name), content + "!") << name;
+    for (const auto& name : c.links) EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+  }
+  EXPECT_TRUE(fs::equivalent(dir_ / "shared.zip", dir_ / "other-name.zip"));
+  for (const auto& f : files()) EXPECT_EQ(f.string().find(".part-"), std::string::npos) << f;
+}
+
+TEST_F(Saving, ALinkLoopIsAClearError) {
+  fs::create_symlink("b.zip", dir_ / "a.zip");
+  fs::create_symlink("a.zip", dir_ / "b.zip");
+  auto dialogs = picks(dir_ / "a.zip");
+  auto r = save_file(dialogs, "a.zip", "data");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(commands::display_command_error(r.error()).find("(os error 40)"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a.zip"));
+}
+
 TEST(DialogPath, OnlyLocalFileUrlsArePaths) {
   struct Case {
     PickedFile picked;

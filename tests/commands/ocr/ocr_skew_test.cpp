@@ -11,13 +11,14 @@
 #include "commands/ocr/engine_pool.h"
 #include "commands/ocr/png_bytes.h"
 #include "commands/ocr/recognize_image.h"
+#include "commands/ocr/text_skew.h"
 
 namespace {
 
 using namespace ocr;
 
 constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
+constexpr int kHeight = 1600;  // square: the text stays inside at any turn
 constexpr double kPi = 3.14159265358979323846;
 
 struct SkewedPage {
@@ -40,7 +41,7 @@ SkewedPage draw_skewed(double degrees) {
   cairo_rotate(cr, degrees * kPi / 180.0);
   cairo_translate(cr, -kWidth / 2.0, -kHeight / 2.0);
   SkewedPage page;
-  double y = 330;
+  double y = kHeight / 2.0 - 120;
   for (const auto& line : lines) {
     double x = 360;
     for (const char* word : line) {
@@ -61,14 +62,16 @@ SkewedPage draw_skewed(double degrees) {
   return page;
 }
 
+// Any angle a scanned or photographed page can have: slight and strong skew either
+// way, quarter turns and text on its head.
 TEST(OcrSkew, SkewedTextIsReadWithItsAngleAndBoxesInTheImage) {
-  for (double degrees : {-8.0, 3.0, 6.0, 15.0}) {
+  for (double degrees : {-8.0, 3.0, 6.0, 15.0, 25.0, 40.0, -40.0, 90.0, -100.0, 180.0}) {
     SCOPED_TRACE(degrees);
     const SkewedPage page = draw_skewed(degrees);
     auto result = recognize_base64_image(base::encode_base64(page.png), {"en"}, shared_engine_pool());
     ASSERT_TRUE(result.ok()) << result.error();
     ASSERT_TRUE(result->angle);
-    EXPECT_NEAR(*result->angle, degrees, 1.0);
+    EXPECT_NEAR(normalized_degrees(*result->angle - degrees), 0.0, 1.0) << *result->angle;
     std::map<std::string, OcrWordBox> found;
     for (const auto& line : result->lines) {
       for (const auto& w : line.words) {
@@ -90,6 +93,31 @@ TEST(OcrSkew, SkewedTextIsReadWithItsAngleAndBoxesInTheImage) {
     auto json = to_json(*result);
     EXPECT_TRUE(json["angle"].is_number());
   }
+}
+
+// Level lines that repeat each other line up their words in columns, which profile
+// sharply on the page turned a quarter as well: the page is still read as level.
+TEST(OcrSkew, LevelLinesThatRepeatEachOtherStayLevel) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 900, 700);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 30);
+  for (int y = 60; y < 680; y += 45) {
+    cairo_move_to(cr, 60, y);
+    cairo_show_text(cr, "1. A charging coil wound about a ferrite core");
+  }
+  const std::string png = testing_ocr::png_bytes(surface);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  auto result = recognize_image(png, {"en"}, shared_engine_pool());
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_FALSE(result->angle) << *result->angle;
+  std::size_t read = 0;
+  for (const auto& line : result->lines) read += line.text.find("charging coil") != std::string::npos;
+  EXPECT_GE(read, 10u);
 }
 
 }  // namespace

@@ -155,9 +155,13 @@ TEST_F(CheckForUpdate, RefusedDownloadsLeaveNoReleaseFolder) {
 }
 
 TEST_F(CheckForUpdate, FailedCheckAnswersTheReadyUpdateOrTheError) {
-  server_.set("/desktop/linux-x86_64/latest.json", testing_support::reply(500, "oops"));
-  auto none = check_for_update(config_, *state_);
-  EXPECT_EQ(error_of(none), "Could not fetch a valid release JSON from the remote");
+  // An error page larger than any manifest is still an unsuccessful status.
+  for (std::size_t body : {std::size_t{4}, std::size_t{2} << 20}) {
+    SCOPED_TRACE(body);
+    server_.set("/desktop/linux-x86_64/latest.json", testing_support::reply(500, std::string(body, 'x')));
+    auto none = check_for_update(config_, *state_);
+    EXPECT_EQ(error_of(none), "Could not fetch a valid release JSON from the remote");
+  }
 
   state_->set({"3.2.0", dir_ / "updates" / "3.2.0" / "setup.run"});
   auto kept = check_for_update(config_, *state_);

@@ -1,6 +1,6 @@
-// The navigation policy in a real WebKitGTK view: a frame-only address clicked in the
-// top frame is refused and handed to the system, and one the page's script loads in
-// the top frame is stopped; either way the page stays as it was.
+// The navigation policy in a real WebKitGTK view: a frame-only address clicked or sent
+// a form in the top frame is refused and handed to the system, and one the page's
+// script loads in the top frame is stopped; either way the page stays as it was.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,16 +102,26 @@ class Navigation : public ::testing::Test {
   std::shared_ptr<framework::gtk::WebviewWindow> window_;
   std::string page_uri_;
   std::vector<std::string> opened_;
+
+  // Opens `start_path`, clicks into the middle of the page and expects `opened` alone
+  // handed to the system, the page staying as it was.
+  void click_hands_over(const std::string& start_path, const std::string& opened) {
+    open(start_path);
+    turn_for(300);  // the page's layout settles
+    click(GTK_WIDGET(window_->web_view()), 200, 150);
+    ASSERT_TRUE(turn_until([this] { return !opened_.empty(); }, 10000)) << uri();
+    turn_for(1500);
+    EXPECT_EQ(opened_, std::vector<std::string>{opened});
+    EXPECT_TRUE(shown()) << uri();
+  }
 };
 
 TEST_F(Navigation, AClickOnAFrameOnlyLinkReachesTheSystemAndKeepsThePage) {
-  open("/nav.html");
-  turn_for(300);  // the page's layout settles
-  click(GTK_WIDGET(window_->web_view()), 200, 150);
-  ASSERT_TRUE(turn_until([this] { return !opened_.empty(); }, 10000)) << uri();
-  turn_for(1500);
-  EXPECT_EQ(opened_, std::vector<std::string>{std::string(kFrameOnly) + "clicked"});
-  EXPECT_TRUE(shown()) << uri();
+  click_hands_over("/nav.html", std::string(kFrameOnly) + "clicked");
+}
+
+TEST_F(Navigation, AFormSentToAFrameOnlyAddressReachesTheSystemAndKeepsThePage) {
+  click_hands_over("/nav.html?form", std::string(kFrameOnly) + "form?q=wireless+charging");
 }
 
 TEST_F(Navigation, AScriptedTopFrameLoadOfAFrameOnlyAddressIsStopped) {

@@ -2,10 +2,12 @@
 // bodies, receives channel messages and events in order, is refused without the
 // bridge's key, runs under the packed content security policy, and samples the
 // screen under its own window.
+#include <array>
 #include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -176,6 +178,62 @@ TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
     return G_SOURCE_REMOVE;
   }, &idle);
   EXPECT_TRUE(run_loop_until(idle, 5000));
+  commands.stop();
+  std::filesystem::remove_all(data);
+}
+
+// The screen's pixel at the middle of `widget`'s window.
+std::array<int, 3> pixel_at_middle(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  gdk_display_sync(gdk_window_get_display(window));
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  x += gdk_window_get_width(window) / 2;
+  y += gdk_window_get_height(window) / 2;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!pixbuf) return {-1, -1, -1};
+  const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+  std::array<int, 3> rgb{p[0], p[1], p[2]};
+  g_object_unref(pixbuf);
+  return rgb;
+}
+
+// Until the view draws its first frame the window shows the backdrop, not the theme's
+// background: sampled at the first paint after the window is mapped.
+TEST(WebviewGui, TheWindowShowsTheBackdropBeforeThePageDraws) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+  framework::gtk::SerialExecutor commands;
+  struct Sampling {
+    std::shared_ptr<framework::gtk::WebviewWindow> window;
+    gulong handler = 0;
+    std::optional<std::array<int, 3>> rgb;
+  } sampling;
+  bool shown = false;
+  auto o = small_window_options(data, shown);
+  o.on_shown = [&sampling] {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(sampling.window->gtk_window());
+    sampling.handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer p) {
+      auto* s = static_cast<Sampling*>(p);
+      g_signal_handler_disconnect(c, s->handler);
+      s->rgb = pixel_at_middle(s->window->gtk_window());
+      gtk_main_quit();
+    }), &sampling);
+  };
+  sampling.window = framework::gtk::WebviewWindow::create(std::move(o), commands);
+  // Clear of the windows other GUI tests may open beside this one: the bridge test's at
+  // the top-left corner, the desktop program's centred.
+  ASSERT_TRUE(sampling.window->set_outer_position({0, 720}).ok());
+  ASSERT_TRUE(sampling.window->show().ok());
+  bool painted = false;  // the loop ends at the first paint, or after the time limit
+  run_loop_until(painted, 30000);
+  ASSERT_TRUE(sampling.rgb) << "the window was not painted";
+  // The test page is white: it may already show, never the theme's grey.
+  const std::array<int, 3> backdrop{13, 13, 13}, page{255, 255, 255};
+  EXPECT_TRUE(*sampling.rgb == backdrop || *sampling.rgb == page)
+      << (*sampling.rgb)[0] << "," << (*sampling.rgb)[1] << "," << (*sampling.rgb)[2];
+  sampling.window.reset();
   commands.stop();
   std::filesystem::remove_all(data);
 }
