@@ -289,7 +289,7 @@ void BM_AttachmentArchiveImport(benchmark::State& state) {
 BENCHMARK(BM_AttachmentArchiveImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The archive named by ARCHIVE_BENCH_IMPORT imported into a fresh database, for the
-// full-size cap runs of scripts/archive_caps_bench; a refusal is reported as the
+// full-size cap runs of scripts/archive-caps; a refusal is reported as the
 // benchmark's error with the import's text.
 void BM_ImportArchiveFile(benchmark::State& state) {
   const char* named = std::getenv("ARCHIVE_BENCH_IMPORT");
@@ -303,10 +303,12 @@ void BM_ImportArchiveFile(benchmark::State& state) {
     fs::path database = work_dir() / "named-import.sqlite";
     fs::remove(failure);
     report(state, in_child([&] {
-             Bytes bytes = read_file(archive);
+             // Read in place, as a picked file is.
+             auto source = store::bundle::ArchiveSource::open_file(archive);
+             must(source.ok());
              auto db = store::localdb::open_database(database);
              must(db.ok());
-             auto read = store::bundle::read_research_file(bytes);
+             auto read = store::bundle::read_research_file(*source);
              auto imported = read.ok() ? store::bundle::import_into_database(*db, *read)
                                        : base::Result<void, store::StoreError>(base::Err(read.error()));
              if (!imported.ok()) std::ofstream(failure) << imported.error().message;
