@@ -9,11 +9,13 @@
 
 #include "base/log/log.h"
 #include "columnar/atomic_write.h"
+#include "columnar/attribute_store.h"
 #include "columnar/export/generation_writer.h"
 #include "columnar/fetch/transfer.h"
 #include "patent-document-model/parse_patent_document.h"
 #include "store/common/clock.h"
 #include "store/common/path_segment.h"
+#include "store/exporter/export_columns.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/export_bookkeeping.h"
 #include "store/registry/databases.h"
@@ -115,6 +117,26 @@ base::Result<void, StoreError> refetch_damaged_documents(state::StoreState& stor
   });
 }
 
+// The generation the database names as its export is there to be read whole: a
+// truncated column, a damaged meta or a removed folder leaves the columns blank until
+// a rebuild writes them again, whatever the dirty marker says.
+bool named_generation_intact(const columnar::ColumnarState& columnar, const std::string& segment,
+                             std::int64_t version, std::vector<std::string> columns) {
+  columns.insert(columns.begin(), std::string(columnar::kIndexAttribute));
+  return columnar::generation_intact(columnar::generation_dir(columnar.root(), segment, version), columns);
+}
+
+std::vector<std::string> patent_export_columns() {
+  auto names = export_column_names();
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+std::vector<std::string> record_export_columns(pdm::DocumentKind kind) {
+  std::vector<std::string> names;
+  for (const auto& column : pdm::kind_columns(kind)) names.emplace_back(column.name);
+  return names;
+}
+
 std::string strip_trailing_slashes(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url;
@@ -142,7 +164,11 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
   if (ec) return base::Err(StoreError::io(ec.message()));
   const std::string base_url = strip_trailing_slashes(patent_documents_base_url);
   FetchLists lists;
-  for (const auto& number : pending) TRY_VOID(bring_document(columnar.client(), base_url, folder, number, lists));
+  // Without a base URL (a rebuild a read asked for) nothing is downloaded: the pending
+  // patents stay pending.
+  if (!base_url.empty()) {
+    for (const auto& number : pending) TRY_VOID(bring_document(columnar.client(), base_url, folder, number, lists));
+  }
 
   const std::int64_t started = now_unix_ms();
   struct Export {
@@ -164,7 +190,10 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
   summary.pending = static_cast<std::uint32_t>(pending.size() - lists.fetched.size() - lists.missing.size() -
                                                lists.unreadable.size());
   summary.export_version = current.version;
-  if (!current.dirty && lists.fetched.empty()) return summary;
+  if (!current.dirty && lists.fetched.empty() &&
+      named_generation_intact(columnar, db, current.version, patent_export_columns())) {
+    return summary;
+  }
 
   const std::int64_t next = current.version + 1;
   std::vector<std::string> damaged;
@@ -197,18 +226,29 @@ base::Result<bool, StoreError> local_records_rebuild(state::StoreState& store, c
     localdb::ExportVersions versions;
     std::vector<Record> records;
   };
-  TRY_ASSIGN(Read read, store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Read, StoreError> {
-               Read r;
-               TRY_ASSIGN(r.versions, localdb::query_export_versions(c, kind_name));
-               if (r.versions.dirty_value == 0) return r;
-               TRY_ASSIGN(auto rows, localdb::load_records_for_rebuild(c, kind_name));
-               r.records.reserve(rows.size());
-               for (auto& [id, doc] : rows) r.records.push_back(Record{std::move(id), std::move(doc)});
-               return r;
-             }));
-  if (read.versions.dirty_value == 0) return false;
-  const std::int64_t next = read.versions.version + 1;
   const std::string segment = db + "_" + kind;
+  // The records are read only when the export is dirty or its generation is not whole;
+  // the second read takes the versions again with them, so that what is recorded at
+  // the end matches the records written.
+  auto read_rows = [&](bool with_records) {
+    return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Read, StoreError> {
+      Read r;
+      TRY_ASSIGN(r.versions, localdb::query_export_versions(c, kind_name));
+      if (r.versions.dirty_value == 0 && !with_records) return r;
+      TRY_ASSIGN(auto rows, localdb::load_records_for_rebuild(c, kind_name));
+      r.records.reserve(rows.size());
+      for (auto& [id, doc] : rows) r.records.push_back(Record{std::move(id), std::move(doc)});
+      return r;
+    });
+  };
+  TRY_ASSIGN(Read read, read_rows(false));
+  if (read.versions.dirty_value == 0) {
+    if (named_generation_intact(columnar, segment, read.versions.version, record_export_columns(*document_kind))) {
+      return false;
+    }
+    TRY_ASSIGN(read, read_rows(true));
+  }
+  const std::int64_t next = read.versions.version + 1;
   TRY_VOID(write_records_generation({columnar.root(), segment, next, &columnar.guards()}, *document_kind,
                                     std::move(read.records)));
   TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {

@@ -194,6 +194,21 @@ TEST_F(SyncTest, AnUnfinishedSyncGoesOnFromItsSoundColumns) {
   EXPECT_EQ(fs::file_size(gen(4) / "a.deflate"), columnar::testing::zlib_of(std::string(200, 'a')).size());
 }
 
+// A column overwritten in place keeps its size but not its checksum: the next sync does
+// not count it as cached and fetches it again.
+TEST_F(SyncTest, AColumnDamagedInPlaceIsFetchedAgain) {
+  serve_column("/index", "x");
+  serve_column("/a", std::string(300, 'a'));
+  ASSERT_TRUE(sync(2, {entry("index"), entry("a")})->complete);
+  const auto size = fs::file_size(gen(2) / "a.deflate");
+  std::ofstream(gen(2) / "a.deflate", std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
+  auto again = sync(2, {entry("index"), entry("a")});
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->to_json().dump(),
+            R"({"exportVersion":2,"complete":true,"fetched":1,"fromCache":1,"empty":0,"errors":0})");
+  EXPECT_EQ(server_.count("/a"), 2u);
+}
+
 // Two syncs of one generation with different columns and a read of a third, all at
 // once: every column they stored stays in meta.json.
 TEST_F(SyncTest, SyncsAndAReadOfOneGenerationKeepEveryMember) {
