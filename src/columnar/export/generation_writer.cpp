@@ -98,7 +98,7 @@ StoreResult<void> GenerationWriter::finish() {
 StoreResult<void> write_patent_generation(const GenerationTarget& target,
                                           std::span<const std::string> publication_numbers,
                                           const std::filesystem::path& patent_folder,
-                                          std::vector<std::string>* damaged) {
+                                          std::vector<std::string>* damaged, const DocumentRefetch& refetch) {
   auto names = export_column_names();
   GenerationWriter writer(target, std::vector<std::string>(names.begin(), names.end()));
   std::vector<std::string> exportable;
@@ -112,7 +112,7 @@ StoreResult<void> write_patent_generation(const GenerationTarget& target,
   }
   std::size_t next = 0;
   visit_patent_rows(exportable, patent_folder, names,
-                    [&](Row&& row) { writer.add_row(exportable[next++], row); }, damaged);
+                    [&](Row&& row) { writer.add_row(exportable[next++], row); }, damaged, refetch);
   return writer.finish();
 }
 

@@ -1,5 +1,6 @@
 #include "columnar/export/rebuild_commands.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -61,6 +62,34 @@ bool stored_document_reads(const std::filesystem::path& file) {
   return in && !in.bad() && pdm::parse_patent_document(bytes).ok();
 }
 
+enum class Download { kStored, kMissing, kUnreadable, kNotNow };
+
+// One document from the server into the patent folder. No answer, a stall, a body past
+// the cap: not now, the patent stays pending for the next run.
+base::Result<Download, StoreError> download_document(const columnar::HttpClient& client, const std::string& base_url,
+                                                     const std::filesystem::path& file, const std::string& number) {
+  auto response = columnar::fetch::perform(
+      client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
+  if (response.code != CURLE_OK) return Download::kNotNow;
+  if (response.status == 404) return Download::kMissing;
+  if (response.status != 200) return Download::kNotNow;
+  std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());
+  auto document = pdm::parse_patent_document(body);
+  if (!document.ok()) {
+    log().warn("[local] patent unreadable publication={} error={}", number, document.error().to_string());
+    return Download::kUnreadable;
+  }
+  auto saved = columnar::write_file_atomically(file, response.body);
+  if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
+  return Download::kStored;
+}
+
+void note(Download download, const std::string& number, FetchLists& lists) {
+  if (download == Download::kStored) lists.fetched.push_back(number);
+  if (download == Download::kMissing) lists.missing.push_back(number);
+  if (download == Download::kUnreadable) lists.unreadable.push_back(number);
+}
+
 // One pending number; a failure of the save ends the rebuild.
 base::Result<void, StoreError> bring_document(const columnar::HttpClient& client, const std::string& base_url,
                                               const std::filesystem::path& folder, const std::string& number,
@@ -76,41 +105,51 @@ base::Result<void, StoreError> bring_document(const columnar::HttpClient& client
     lists.fetched.push_back(number);
     return base::Ok();
   }
-  auto response = columnar::fetch::perform(
-      client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
-  // No answer, a stall, a body past the cap: the patent stays pending for the next run.
-  if (response.code != CURLE_OK) return base::Ok();
-  if (response.status == 404) {
-    lists.missing.push_back(number);
-    return base::Ok();
-  }
-  if (response.status != 200) return base::Ok();
-  std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());
-  auto document = pdm::parse_patent_document(body);
-  if (!document.ok()) {
-    log().warn("[local] patent unreadable publication={} error={}", number, document.error().to_string());
-    lists.unreadable.push_back(number);
-    return base::Ok();
-  }
-  auto saved = columnar::write_file_atomically(file, response.body);
-  if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
-  lists.fetched.push_back(number);
+  TRY_ASSIGN(Download download, download_document(client, base_url, file, number));
+  note(download, number, lists);
   return base::Ok();
 }
 
-// A stored document that no longer reads gave null cells: its patent is pending
-// again, so that the next rebuild fetches it instead of keeping it "cached" for good.
-// The file stays until then: other databases may list the same patent, and their
-// rebuilds find it damaged too.
-base::Result<void, StoreError> refetch_damaged_documents(state::StoreState& store, const std::string& db,
-                                                         const std::vector<std::string>& damaged) {
-  if (damaged.empty()) return base::Ok();
+// A stored document found damaged while the rows are built is fetched again on the
+// spot, as a pending one is, so that its row has its cells in this very generation.
+// What the server answers is noted in `lists`; a failure to save it leaves the
+// document damaged.
+DocumentRefetch refetch_on_the_spot(const columnar::HttpClient& client, const std::string& base_url,
+                                    const std::filesystem::path& folder, FetchLists& lists) {
+  return [&client, &base_url, &folder, &lists](const std::string& number) {
+    if (base_url.empty()) return false;
+    log().warn("[local] patent document damaged publication={}; fetched again", number);
+    auto download = download_document(client, base_url, folder / (number + ".json"), number);
+    if (!download.ok()) {
+      log().warn("[local] patent document publication={} not saved: {}", number, download.error().message);
+      return false;
+    }
+    note(*download, number, lists);
+    return *download == Download::kStored;
+  };
+}
+
+// What the refetches found: documents the server has no more or that do not read are
+// recorded so; those it could not give now are pending again, so that the next rebuild
+// fetches them instead of keeping them "cached" for good. A damaged file stays until
+// then: other databases may list the same patent, and their rebuilds find it damaged
+// too.
+base::Result<void, StoreError> record_refetches(state::StoreState& store, const std::string& db,
+                                                const FetchLists& refetched, const std::vector<std::string>& damaged) {
+  auto answered = [](const std::vector<std::string>& list, const std::string& number) {
+    return std::find(list.begin(), list.end(), number) != list.end();
+  };
+  std::vector<std::string> again;
   for (const auto& number : damaged) {
+    if (answered(refetched.missing, number) || answered(refetched.unreadable, number)) continue;
     log().warn("[local] patent document damaged publication={}; fetched again on the next rebuild", number);
+    again.push_back(number);
   }
+  if (again.empty() && refetched.missing.empty() && refetched.unreadable.empty()) return base::Ok();
   return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<void, StoreError> {
+    TRY_VOID(localdb::set_patent_corpus_state(c, {}, refetched.missing, refetched.unreadable));
     TRY_ASSIGN(auto transaction, c.transaction());
-    for (const auto& number : damaged) {
+    for (const auto& number : again) {
       TRY_VOID(c.execute_cached("UPDATE patents SET corpus = 'pending' WHERE pub = ?1", {number}));
     }
     return transaction.commit();
@@ -197,12 +236,14 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
 
   const std::int64_t next = current.version + 1;
   std::vector<std::string> damaged;
-  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder, &damaged));
+  FetchLists refetched;
+  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder, &damaged,
+                                   refetch_on_the_spot(columnar.client(), base_url, folder, refetched)));
   TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
                                       return localdb::reset_patent_export_dirty(c, db, next, started);
                                     }),
                                     columnar, db, db));
-  TRY_VOID(refetch_damaged_documents(store, db, damaged));
+  TRY_VOID(record_refetches(store, db, refetched, damaged));
   emit(commands::StoreChanged{db, false});
   summary.rebuilt = true;
   summary.export_version = next;

@@ -3,6 +3,7 @@
 // do the next time, record kinds, and two rebuilds of one database at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -112,16 +113,22 @@ TEST_F(RebuildTest, PatentsFromTheServerThenNothingToDo) {
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
 }
 
-// A stored document damaged after it was cached gives null cells once; its patent is
-// pending again and the next rebuild fetches it, and a pending patent whose stored file
+// A stored document damaged after it was cached is fetched again in the rows pass
+// itself, so the generation has its cells at once; one the server cannot give now is
+// pending again, and one it has no more is missing. A pending patent whose stored file
 // is damaged is fetched rather than taken as cached.
 TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
   server_.on("/docs/GOOD1/GOOD1.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
   server_.on("/docs/GOOD2/GOOD2.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
+  std::atomic<bool> later_ok{false};
+  server_.on("/docs/LATER/LATER.json", [&](const Request&, Reply& r) { r.send(later_ok ? 200 : 503, kDocument); });
+  server_.on("/docs/GONE1/GONE1.json", [](const Request&, Reply& r) { r.send(404, ""); });
   const fs::path folder = store_->patents_blob_dir();
   fs::create_directories(folder);
-  std::ofstream(folder / "GOOD1.json") << kDocument.substr(0, kDocument.size() / 2);
-  sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD1', 0, 'cached')");
+  for (const char* pub : {"GOOD1", "LATER", "GONE1"}) {
+    std::ofstream(folder / (std::string(pub) + ".json")) << kDocument.substr(0, kDocument.size() / 2);
+    sql("INSERT INTO patents (pub, added_at, corpus) VALUES (?1, 0, 'cached')", {std::string(pub)});
+  }
   std::ofstream(folder / "GOOD2.json") << "{";
   sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD2', 0, 'pending')");
 
@@ -129,18 +136,29 @@ TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
   ASSERT_TRUE(first.ok()) << first.error().message;
   EXPECT_EQ(first->fetched, 1u);
   EXPECT_EQ(server_.count("/docs/GOOD2/GOOD2.json"), 1u);
+  EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
   EXPECT_EQ(corpus_of("GOOD2"), "cached");
-  EXPECT_EQ(corpus_of("GOOD1"), "pending");
+  EXPECT_EQ(corpus_of("GOOD1"), "cached");
+  EXPECT_EQ(corpus_of("LATER"), "pending");
+  EXPECT_EQ(corpus_of("GONE1"), "missing");
   auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_, 1), nullptr);
-  EXPECT_EQ(entries["title"].substr(0, entries["title"].find('\n')), "null");
+  const auto titles = entries["title"];
+  auto title_of = [&](std::size_t row) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < row; ++i) start = titles.find('\n', start) + 1;
+    return titles.substr(start, titles.find('\n', start) - start);
+  };
+  EXPECT_NE(title_of(0), "null");  // GOOD1, brought again in the same pass
+  EXPECT_EQ(title_of(1), "null");  // LATER
+  EXPECT_EQ(title_of(2), "null");  // GONE1
+  EXPECT_NE(title_of(3), "null");  // GOOD2
 
+  later_ok = true;
   auto second = rebuild_patents();
   ASSERT_TRUE(second.ok());
   EXPECT_TRUE(second->rebuilt);
+  EXPECT_EQ(corpus_of("LATER"), "cached");
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
-  EXPECT_EQ(corpus_of("GOOD1"), "cached");
-  entries = read_generation(columnar::generation_dir(columnar_.root(), db_, 2), nullptr);
-  EXPECT_NE(entries["title"].substr(0, entries["title"].find('\n')), "null");
   EXPECT_FALSE(rebuild_patents()->rebuilt);
 }
 
