@@ -303,10 +303,12 @@ void BM_ImportArchiveFile(benchmark::State& state) {
     fs::path database = work_dir() / "named-import.sqlite";
     fs::remove(failure);
     report(state, in_child([&] {
-             Bytes bytes = read_file(archive);
+             // Read in place, as a picked file is.
+             auto source = store::bundle::ArchiveSource::open_file(archive);
+             must(source.ok());
              auto db = store::localdb::open_database(database);
              must(db.ok());
-             auto read = store::bundle::read_research_file(bytes);
+             auto read = store::bundle::read_research_file(*source);
              auto imported = read.ok() ? store::bundle::import_into_database(*db, *read)
                                        : base::Result<void, store::StoreError>(base::Err(read.error()));
              if (!imported.ok()) std::ofstream(failure) << imported.error().message;

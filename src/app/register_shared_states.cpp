@@ -6,6 +6,7 @@
 #include "app/updater_config.h"
 
 #include "columnar/commands/register_commands.h"
+#include "columnar/export/local_rebuild_requests.h"
 #include "commands/agent/register_commands.h"
 #include "commands/ai/register_commands.h"
 #include "commands/browser/browser_sessions.h"
@@ -51,6 +52,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::updater::register_state(app, dirs, updater_config(app));
   columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
+  store::exporter::register_local_rebuild_requests(app);
   commands::browser::register_state(app, dirs);
   TRY_VOID(commands::harness::register_state(app, dirs));
   commands::agent::register_state(app, dirs);

@@ -112,7 +112,8 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
   const fs::path database_dir = root / std::string(database);
   std::error_code ec;
   if (fs::symlink_status(database_dir, ec).type() != fs::file_type::directory || ec) return report;
-  TRY_ASSIGN(DbState state, read_db_state(root, database));
+  TRY_ASSIGN(DbStateRead read, read_db_state_noting_loss(root, database));
+  const DbState& state = read.state;
   sweep_temporary_files(database_dir, report.bytes_freed);
   std::vector<std::pair<fs::path, std::int64_t>> generations;
   fs::directory_iterator it(database_dir, ec);
@@ -132,8 +133,17 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
     if (state.current_version && version <= *state.current_version) continue;
     if (!unfinished || version > *unfinished) unfinished = version;
   }
+  // A lost state no longer says which generations are current and previous: every
+  // complete one may be, and removing it would blank a database's columns until the
+  // next sync or rebuild, so all of them stay until a state is written again.
+  auto complete = [&](const fs::path& generation) {
+    auto meta = read_generation_meta(generation);
+    return meta.ok() && *meta && (*meta)->complete;
+  };
+  if (read.lost) log().warn("columnar state of {} is lost; its complete generations are kept", database);
   for (const auto& [generation_path, version] : generations) {
-    if (version == state.current_version || version == state.previous_version || version == unfinished) {
+    if (version == state.current_version || version == state.previous_version || version == unfinished ||
+        (read.lost && complete(generation_path))) {
       sweep_temporary_files(generation_path, report.bytes_freed);
       continue;
     }

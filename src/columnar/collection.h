@@ -1,7 +1,8 @@
 // Garbage collection of the cache: per database, every generation folder that is
 // neither current nor previous nor the newest one past the current (a sync that has
 // not finished; the newest of all when none is current) goes, and so do temporary
-// files older than an hour.
+// files older than an hour. While the database's state is lost (damaged and set
+// aside), every complete generation stays too.
 // Generations being filled are left alone, and links are never followed.
 #pragma once
 

@@ -29,4 +29,18 @@ void ColumnarState::set_last_revalidated(const std::string& database, std::int64
   last_revalidated_[database] = at;
 }
 
+void ColumnarState::set_local_rebuild_requester(LocalRebuildRequester requester) {
+  std::lock_guard lock(requester_mutex_);
+  local_rebuild_requester_ = std::move(requester);
+}
+
+void ColumnarState::request_local_rebuild(const std::string& segment) {
+  LocalRebuildRequester requester;
+  {
+    std::lock_guard lock(requester_mutex_);
+    requester = local_rebuild_requester_;
+  }
+  if (requester) requester(segment);
+}
+
 }  // namespace columnar

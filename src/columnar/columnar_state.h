@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ class ColumnarState {
   void set_last_revalidated(const std::string& database, std::int64_t at);
 
   GenerationGuards& guards() { return guards_; }
+
+  // Asks for a rebuild of a device-local database segment ("{id}" for patents,
+  // "{id}_{kind}" for records) whose generation a read found unusable. Nothing happens
+  // until the store's rebuild sets the requester; it must not block.
+  using LocalRebuildRequester = std::function<void(const std::string& segment)>;
+  void set_local_rebuild_requester(LocalRebuildRequester requester);
+  void request_local_rebuild(const std::string& segment);
   // One rebuild of a (database, kind) at a time, from its reads to its record.
   KeyedLocks& rebuild_locks() { return rebuild_locks_; }
 
@@ -44,6 +52,8 @@ class ColumnarState {
   std::unordered_map<std::string, std::int64_t> last_revalidated_;
   GenerationGuards guards_;
   KeyedLocks rebuild_locks_;
+  std::mutex requester_mutex_;
+  LocalRebuildRequester local_rebuild_requester_;
 };
 
 }  // namespace columnar

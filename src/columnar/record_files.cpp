@@ -17,11 +17,13 @@ using fetch::FetchError;
 // as missing, so that it is written anew.
 template <typename T>
 CacheResult<std::optional<T>> read_record_file(const std::filesystem::path& path,
-                                               base::Result<T, std::string> (*parse)(std::string_view)) {
+                                               base::Result<T, std::string> (*parse)(std::string_view),
+                                               bool* set_aside = nullptr) {
   TRY_ASSIGN(auto text, read_optional_file(path));
   if (!text) return std::optional<T>();
   auto parsed = parse(*text);
   if (parsed.ok()) return std::optional<T>(std::move(parsed).value());
+  if (set_aside) *set_aside = true;
   std::filesystem::path aside = path;
   aside += kCorruptSuffix;
   std::error_code ec;
@@ -54,6 +56,21 @@ CacheResult<std::optional<std::string>> read_optional_file(const std::filesystem
 CacheResult<DbState> read_db_state(const std::filesystem::path& root, std::string_view database) {
   TRY_ASSIGN(auto state, read_record_file<DbState>(root / std::string(database) / kStateFile, parse_db_state));
   return state.value_or(DbState{});
+}
+
+CacheResult<DbStateRead> read_db_state_noting_loss(const std::filesystem::path& root, std::string_view database) {
+  const std::filesystem::path path = root / std::string(database) / kStateFile;
+  DbStateRead out;
+  TRY_ASSIGN(auto state, read_record_file<DbState>(path, parse_db_state, &out.lost));
+  if (state) {
+    out.state = *state;
+    return out;
+  }
+  std::filesystem::path aside = path;
+  aside += kCorruptSuffix;
+  std::error_code ec;
+  out.lost = out.lost || std::filesystem::exists(aside, ec);
+  return out;
 }
 
 CacheResult<void> write_db_state(const std::filesystem::path& root, std::string_view database, const DbState& state) {

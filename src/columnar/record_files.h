@@ -24,6 +24,13 @@ inline constexpr std::string_view kCorruptSuffix = ".corrupt";
 // and reads as missing.
 // A missing "state.json" gives both versions absent.
 CacheResult<DbState> read_db_state(const std::filesystem::path& root, std::string_view database);
+// As read_db_state, telling also whether the state is lost: its file did not parse (and
+// is set aside now), or one was set aside before and none has been written since.
+struct DbStateRead {
+  DbState state;
+  bool lost = false;
+};
+CacheResult<DbStateRead> read_db_state_noting_loss(const std::filesystem::path& root, std::string_view database);
 CacheResult<void> write_db_state(const std::filesystem::path& root, std::string_view database, const DbState& state);
 // Missing files give none.
 CacheResult<std::optional<ManifestSnapshot>> read_manifest_snapshot(const std::filesystem::path& generation_dir);

@@ -67,7 +67,8 @@ const bj::RecordSpec& json_record_spec(bj::Tag<AttributeMeta>) {
                                     bj::optional_field<&AttributeMeta::etag>("etag"),
                                     bj::required_field<&AttributeMeta::fetched_at>("fetchedAt"),
                                     bj::required_field<&AttributeMeta::size>("size"),
-                                    bj::required_field<&AttributeMeta::empty>("empty")}};
+                                    bj::required_field<&AttributeMeta::empty>("empty"),
+                                    bj::optional_field<&AttributeMeta::crc32>("crc32")}};
   return spec;
 }
 
@@ -134,6 +135,7 @@ std::string generation_meta_text(const GenerationMeta& meta) {
     member["fetchedAt"] = a.fetched_at;
     member["size"] = a.size;
     member["empty"] = a.empty;
+    member["crc32"] = a.crc32 ? ordered_json(*a.crc32) : ordered_json(nullptr);
     attributes[name] = std::move(member);
   }
   ordered_json out = ordered_json::object();

@@ -43,6 +43,10 @@ struct AttributeMeta {
   std::int64_t fetched_at = 0;
   std::uint64_t size = 0;
   bool empty = false;
+  // The CRC-32 of the entry file's bytes, eight lowercase hex digits; none for an
+  // empty column and in metas written before it was kept. Readers that do not know
+  // the member ignore it.
+  std::optional<std::string> crc32;
   bool operator==(const AttributeMeta&) const = default;
 };
 
@@ -60,6 +64,10 @@ struct DbState {
   std::optional<std::int64_t> previous_version;
   bool operator==(const DbState&) const = default;
 };
+
+// The storage keys of the columns a device-local database's generations hold begin so
+// ("local/{segment}/{version}/{attribute}"): no storage has them, only a rebuild.
+inline constexpr std::string_view kLocalKeyPrefix = "local/";
 
 // A new meta of a generation nothing has been cached of yet.
 GenerationMeta new_generation_meta(std::int64_t export_version);

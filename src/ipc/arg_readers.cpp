@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "base/json/command_body.h"
 #include "ipc/json_reasons.h"
 
 namespace ipc {
@@ -90,6 +91,8 @@ ArgResult<double> to_number(const CommandArgItem& item, const Json& v) {
 
 template <typename T, typename Convert>
 ArgResult<std::vector<T>> to_list(const CommandArgItem& item, const Json& v, Convert convert) {
+  // A byte list read as a list of another kind: its elements as the numbers they are.
+  if (v.is_binary()) return to_list<T>(item, base::json::plain_json(v), convert);
   if (!v.is_array()) return base::Err(arg_error(item, invalid_type_reason(v, "a sequence")));
   std::vector<T> out;
   out.reserve(v.size());
@@ -147,13 +150,13 @@ ArgResult<double> number_arg_from_command(const CommandArgItem& item) {
 
 ArgResult<Json> json_arg_from_command(const CommandArgItem& item) {
   TRY_ASSIGN(const Json* v, required(item));
-  return *v;
+  return base::json::plain_json(*v);
 }
 
 ArgResult<std::optional<Json>> optional_json_arg_from_command(const CommandArgItem& item) {
   TRY_ASSIGN(const Json* v, optional(item));
   if (!v) return std::optional<Json>();
-  return std::optional<Json>(*v);
+  return std::optional<Json>(base::json::plain_json(*v));
 }
 
 ArgResult<std::optional<std::vector<std::uint32_t>>> optional_u32_list_arg_from_command(const CommandArgItem& item) {
@@ -181,8 +184,11 @@ ArgResult<std::vector<std::string>> string_list_arg_from_command(const CommandAr
 }
 
 ArgResult<framework::Bytes> bytes_arg_from_command(const CommandArgItem& item) {
-  return read_required<framework::Bytes>(
-      item, [](const CommandArgItem& i, const Json& v) { return to_list<std::uint8_t>(i, v, to_byte); });
+  return read_required<framework::Bytes>(item, [](const CommandArgItem& i, const Json& v) -> ArgResult<framework::Bytes> {
+    // The body reader kept a long list of bytes as its bytes: taken as they are.
+    if (v.is_binary()) return framework::Bytes(v.get_binary().begin(), v.get_binary().end());
+    return to_list<std::uint8_t>(i, v, to_byte);
+  });
 }
 
 ArgResult<framework::Channel> channel_arg_from_command(const CommandArgItem& item) {

@@ -3,6 +3,10 @@
 // Every command reads its arguments in the order of its table row, each through one
 // of these readers, and stops at the first failure. A failure is the IpcError the call
 // is rejected with: "invalid args `{key}` for command `{command}`: {reason}".
+//
+// A long byte list arrives as one binary value (base/json/command_body.h): the bytes
+// reader takes its bytes as they are, and the other readers see the list it stands for.
+// Only raw_arg hands the value over as it is.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,8 @@ std::string describe_json_value(const nlohmann::ordered_json& value) {
     case nlohmann::ordered_json::value_t::string: return "string " + value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     case nlohmann::ordered_json::value_t::array: return "sequence";
     case nlohmann::ordered_json::value_t::object: return "map";
-    case nlohmann::ordered_json::value_t::binary: return "byte array";
+    // Only a byte list of a command body is binary: a sequence for its sender.
+    case nlohmann::ordered_json::value_t::binary: return "sequence";
     case nlohmann::ordered_json::value_t::discarded: return "value";
   }
   return "value";

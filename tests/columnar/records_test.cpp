@@ -44,7 +44,13 @@ TEST(ColumnarRecords, RepeatedAttributeKeepsTheLaterMemberAndNullsRoundTrip) {
   EXPECT_FALSE(meta->last_synced_at.has_value());
   EXPECT_EQ(generation_meta_text(*meta),
             R"({"exportVersion":-3,"complete":true,"lastSyncedAt":null,"lastRevalidatedAt":null,)"
-            R"("attributes":{"a":{"key":"second","etag":null,"fetchedAt":-5,"size":2,"empty":true}}})");
+            R"("attributes":{"a":{"key":"second","etag":null,"fetchedAt":-5,"size":2,"empty":true,"crc32":null}}})");
+  // The checksum a meta keeps reads back, beside members no version of the cache writes.
+  auto checked = parse_generation_meta(
+      R"({"exportVersion":1,"complete":false,"attributes":{"a":{"key":"k","fetchedAt":1,"size":3,"empty":false,)"
+      R"("crc32":"352441c2","later":[1]}},"later":{}})");
+  ASSERT_TRUE(checked.ok()) << checked.error();
+  EXPECT_EQ(checked->attributes.at("a").crc32, "352441c2");
 }
 
 TEST(ColumnarRecords, StateAndSnapshotForms) {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "base/json/command_body.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -113,6 +115,29 @@ TEST(ArgReaders, TextsOfEveryFailure) {
     auto message = json_message(c.command, c.body);
     EXPECT_EQ(c.read({c.command, c.key, message}), c.expected) << c.command << " " << c.key << " " << c.body;
   }
+}
+
+// A long byte list arrives as its bytes: the bytes reader takes them as they are, and
+// every other reader sees the list, as before.
+TEST(ArgReaders, ALongByteListReadsAsTheListItStandsFor) {
+  std::string list = "[";
+  for (int i = 0; i < 5000; ++i) list += (i ? "," : "") + std::to_string(i % 200);
+  list += "]";
+  framework::InvokeMessage m;
+  m.command = "local_db_import_bundle";
+  m.body = *base::json::parse_command_body(R"({"bytes":)" + list + "}");
+  ASSERT_TRUE(std::get<Json>(m.body)["bytes"].is_binary());
+  const Json plain = Json::parse(list);
+  auto bytes = ipc::bytes_arg_from_command({m.command, "bytes", m});
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(Json(*bytes), plain);
+  EXPECT_EQ(*ipc::json_arg_from_command({m.command, "bytes", m}), plain);
+  EXPECT_EQ(**ipc::optional_json_arg_from_command({m.command, "bytes", m}), plain);
+  EXPECT_EQ(Json(**ipc::optional_u32_list_arg_from_command({m.command, "bytes", m})), plain);
+  EXPECT_EQ(ipc::string_list_arg_from_command({m.command, "bytes", m}).error().dump(),
+            R"("invalid args `bytes` for command `local_db_import_bundle`: invalid type: integer `0`, expected a string")");
+  EXPECT_EQ(ipc::string_arg_from_command({m.command, "bytes", m}).error().dump(),
+            R"("invalid args `bytes` for command `local_db_import_bundle`: invalid type: sequence, expected a string")");
 }
 
 TEST(ArgReaders, BytesPayloadFailsEvenOptionalArguments) {

@@ -192,6 +192,13 @@ TEST_F(Facilities, ImagesFromPixelsAndTheSizeCapReadFromTheHeader) {
   EXPECT_EQ(call("plugin:image|size", {{"rid", rid}}).text, R"({"width":2,"height":3})");
   EXPECT_EQ(call("plugin:image|rgba", {{"rid", rid}}).text, std::string(24, '\x7f'));
   EXPECT_FALSE(call("plugin:image|new", {{"rgba", bytes_json("abc")}, {"width", 2}, {"height", 3}}).ok);
+  // Pixels sent as a long byte list arrive as their bytes.
+  const std::string pixels(64 * 64 * 4, '\x20');
+  auto from_binary = call("plugin:image|new", {{"rgba", Json::binary(std::vector<std::uint8_t>(pixels.begin(), pixels.end()))},
+                                               {"width", 64},
+                                               {"height", 64}});
+  ASSERT_TRUE(from_binary.ok) << from_binary.text;
+  EXPECT_EQ(call("plugin:image|rgba", {{"rid", Json::parse(from_binary.text)}}).text, pixels);
 
   // 100,000 x 100,000 in the header: refused before any pixel is decoded.
   auto huge = call("plugin:image|from_bytes", {{"bytes", bytes_json(png_with_size(100000, 100000))}});

@@ -29,7 +29,11 @@ CacheResult<std::vector<std::uint8_t>> columnar_get_column(ColumnarState& state,
     // A missing or damaged file is fetched again, like a column never cached.
     if (bytes) return std::move(*bytes);
   }
-  if (!read.url) return base::Err(FetchError::offline(read.attribute));
+  if (!read.url) {
+    // A device-local column comes from no storage: only a rebuild brings it back.
+    if (read.key.starts_with(kLocalKeyPrefix)) state.request_local_rebuild(read.database);
+    return base::Err(FetchError::offline(read.attribute));
+  }
   TRY_ASSIGN(auto outcome, fetch::fetch_column(state.client(), *read.url, std::nullopt, read.attribute, nullptr));
   if (auto* fetched = std::get_if<fetch::Fetched>(&outcome)) {
     if (!fetch::validate_zlib(fetched->bytes)) {

@@ -3,6 +3,7 @@
 #include "columnar/attribute_store.h"
 #include "columnar/commands/progress_reporter.h"
 #include "columnar/fetch/validate_zlib.h"
+#include "columnar/record_files.h"
 
 namespace columnar::commands {
 
@@ -34,6 +35,18 @@ bool SyncEntry::start() {
       !cached_file_intact(context_.generation_dir, entry_.attribute, cached->second)) {
     context_.meta.attributes.erase(cached);
     cached = context_.meta.attributes.end();
+  }
+  if (cached == context_.meta.attributes.end()) {
+    // Another sync of this generation may have fetched the column while this one
+    // waited for its lock: what it recorded is taken over instead of fetched again.
+    auto on_disk = read_generation_meta(context_.generation_dir);
+    if (on_disk.ok() && *on_disk) {
+      auto recorded = (*on_disk)->attributes.find(entry_.attribute);
+      if (recorded != (*on_disk)->attributes.end() &&
+          cached_file_intact(context_.generation_dir, entry_.attribute, recorded->second)) {
+        cached = context_.meta.attributes.insert_or_assign(entry_.attribute, recorded->second).first;
+      }
+    }
   }
   if (cached != context_.meta.attributes.end()) {
     context_.sink(AttributeCompleteEvent{entry_.attribute, cached->second.size, true, cached->second.empty});

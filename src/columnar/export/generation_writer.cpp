@@ -6,6 +6,7 @@
 
 #include "base/log/log.h"
 #include "columnar/atomic_write.h"
+#include "columnar/attribute_store.h"
 #include "columnar/collection.h"
 #include "columnar/path_segment.h"
 #include "columnar/record_files.h"
@@ -39,9 +40,10 @@ StoreResult<void> write_generation_entry(GenerationFiles& generation, const std:
   auto written = columnar::write_file_atomically(columnar::entry_file(generation.dir, attribute), compressed);
   if (!written.ok()) return base::Err(from_fetch_error(written.error()));
   const auto& t = generation.target;
-  std::string key = fmt::format("local/{}/{}/{}", t.segment, t.export_version, attribute);
+  std::string key = fmt::format("{}{}/{}/{}", columnar::kLocalKeyPrefix, t.segment, t.export_version, attribute);
   generation.attributes.insert_or_assign(
-      attribute, columnar::AttributeMeta{key, std::nullopt, generation.now, compressed.size(), false});
+      attribute, columnar::AttributeMeta{key, std::nullopt, generation.now, compressed.size(), false,
+                                         columnar::column_checksum(compressed)});
   generation.entries.push_back({attribute, std::move(key)});
   return base::Ok();
 }
@@ -96,7 +98,7 @@ StoreResult<void> GenerationWriter::finish() {
 StoreResult<void> write_patent_generation(const GenerationTarget& target,
                                           std::span<const std::string> publication_numbers,
                                           const std::filesystem::path& patent_folder,
-                                          std::vector<std::string>* damaged) {
+                                          std::vector<std::string>* damaged, const DocumentRefetch& refetch) {
   auto names = export_column_names();
   GenerationWriter writer(target, std::vector<std::string>(names.begin(), names.end()));
   std::vector<std::string> exportable;
@@ -110,7 +112,7 @@ StoreResult<void> write_patent_generation(const GenerationTarget& target,
   }
   std::size_t next = 0;
   visit_patent_rows(exportable, patent_folder, names,
-                    [&](Row&& row) { writer.add_row(exportable[next++], row); }, damaged);
+                    [&](Row&& row) { writer.add_row(exportable[next++], row); }, damaged, refetch);
   return writer.finish();
 }
 

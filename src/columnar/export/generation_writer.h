@@ -23,6 +23,7 @@
 #include "columnar/records.h"
 #include "ipc/errors/store_error.h"
 #include "patent-document-model/kinds/document_kind.h"
+#include "store/exporter/patent_rows.h"
 #include "store/exporter/record_column_cells.h"
 
 namespace store::exporter {
@@ -75,11 +76,14 @@ class GenerationWriter {
 
 bool is_exportable_row_id(std::string_view id);
 
-// `damaged`, when given, receives the numbers whose stored document could not be read.
+// A damaged stored document is brought again through `refetch` when given, in the same
+// pass; `damaged`, when given, receives the numbers whose stored document still could
+// not be read.
 StoreResult<void> write_patent_generation(const GenerationTarget& target,
                                           std::span<const std::string> publication_numbers,
                                           const std::filesystem::path& patent_folder,
-                                          std::vector<std::string>* damaged = nullptr);
+                                          std::vector<std::string>* damaged = nullptr,
+                                          const DocumentRefetch& refetch = {});
 
 StoreResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
                                            std::vector<Record> records);

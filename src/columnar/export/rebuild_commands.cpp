@@ -1,5 +1,6 @@
 #include "columnar/export/rebuild_commands.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -9,11 +10,13 @@
 
 #include "base/log/log.h"
 #include "columnar/atomic_write.h"
+#include "columnar/attribute_store.h"
 #include "columnar/export/generation_writer.h"
 #include "columnar/fetch/transfer.h"
 #include "patent-document-model/parse_patent_document.h"
 #include "store/common/clock.h"
 #include "store/common/path_segment.h"
+#include "store/exporter/export_columns.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/export_bookkeeping.h"
 #include "store/registry/databases.h"
@@ -59,6 +62,34 @@ bool stored_document_reads(const std::filesystem::path& file) {
   return in && !in.bad() && pdm::parse_patent_document(bytes).ok();
 }
 
+enum class Download { kStored, kMissing, kUnreadable, kNotNow };
+
+// One document from the server into the patent folder. No answer, a stall, a body past
+// the cap: not now, the patent stays pending for the next run.
+base::Result<Download, StoreError> download_document(const columnar::HttpClient& client, const std::string& base_url,
+                                                     const std::filesystem::path& file, const std::string& number) {
+  auto response = columnar::fetch::perform(
+      client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
+  if (response.code != CURLE_OK) return Download::kNotNow;
+  if (response.status == 404) return Download::kMissing;
+  if (response.status != 200) return Download::kNotNow;
+  std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());
+  auto document = pdm::parse_patent_document(body);
+  if (!document.ok()) {
+    log().warn("[local] patent unreadable publication={} error={}", number, document.error().to_string());
+    return Download::kUnreadable;
+  }
+  auto saved = columnar::write_file_atomically(file, response.body);
+  if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
+  return Download::kStored;
+}
+
+void note(Download download, const std::string& number, FetchLists& lists) {
+  if (download == Download::kStored) lists.fetched.push_back(number);
+  if (download == Download::kMissing) lists.missing.push_back(number);
+  if (download == Download::kUnreadable) lists.unreadable.push_back(number);
+}
+
 // One pending number; a failure of the save ends the rebuild.
 base::Result<void, StoreError> bring_document(const columnar::HttpClient& client, const std::string& base_url,
                                               const std::filesystem::path& folder, const std::string& number,
@@ -74,45 +105,75 @@ base::Result<void, StoreError> bring_document(const columnar::HttpClient& client
     lists.fetched.push_back(number);
     return base::Ok();
   }
-  auto response = columnar::fetch::perform(
-      client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
-  // No answer, a stall, a body past the cap: the patent stays pending for the next run.
-  if (response.code != CURLE_OK) return base::Ok();
-  if (response.status == 404) {
-    lists.missing.push_back(number);
-    return base::Ok();
-  }
-  if (response.status != 200) return base::Ok();
-  std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());
-  auto document = pdm::parse_patent_document(body);
-  if (!document.ok()) {
-    log().warn("[local] patent unreadable publication={} error={}", number, document.error().to_string());
-    lists.unreadable.push_back(number);
-    return base::Ok();
-  }
-  auto saved = columnar::write_file_atomically(file, response.body);
-  if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
-  lists.fetched.push_back(number);
+  TRY_ASSIGN(Download download, download_document(client, base_url, file, number));
+  note(download, number, lists);
   return base::Ok();
 }
 
-// A stored document that no longer reads gave null cells: its patent is pending
-// again, so that the next rebuild fetches it instead of keeping it "cached" for good.
-// The file stays until then: other databases may list the same patent, and their
-// rebuilds find it damaged too.
-base::Result<void, StoreError> refetch_damaged_documents(state::StoreState& store, const std::string& db,
-                                                         const std::vector<std::string>& damaged) {
-  if (damaged.empty()) return base::Ok();
+// A stored document found damaged while the rows are built is fetched again on the
+// spot, as a pending one is, so that its row has its cells in this very generation.
+// What the server answers is noted in `lists`; a failure to save it leaves the
+// document damaged.
+DocumentRefetch refetch_on_the_spot(const columnar::HttpClient& client, const std::string& base_url,
+                                    const std::filesystem::path& folder, FetchLists& lists) {
+  return [&client, &base_url, &folder, &lists](const std::string& number) {
+    if (base_url.empty()) return false;
+    log().warn("[local] patent document damaged publication={}; fetched again", number);
+    auto download = download_document(client, base_url, folder / (number + ".json"), number);
+    if (!download.ok()) {
+      log().warn("[local] patent document publication={} not saved: {}", number, download.error().message);
+      return false;
+    }
+    note(*download, number, lists);
+    return *download == Download::kStored;
+  };
+}
+
+// What the refetches found: documents the server has no more or that do not read are
+// recorded so; those it could not give now are pending again, so that the next rebuild
+// fetches them instead of keeping them "cached" for good. A damaged file stays until
+// then: other databases may list the same patent, and their rebuilds find it damaged
+// too.
+base::Result<void, StoreError> record_refetches(state::StoreState& store, const std::string& db,
+                                                const FetchLists& refetched, const std::vector<std::string>& damaged) {
+  auto answered = [](const std::vector<std::string>& list, const std::string& number) {
+    return std::find(list.begin(), list.end(), number) != list.end();
+  };
+  std::vector<std::string> again;
   for (const auto& number : damaged) {
+    if (answered(refetched.missing, number) || answered(refetched.unreadable, number)) continue;
     log().warn("[local] patent document damaged publication={}; fetched again on the next rebuild", number);
+    again.push_back(number);
   }
+  if (again.empty() && refetched.missing.empty() && refetched.unreadable.empty()) return base::Ok();
   return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<void, StoreError> {
+    TRY_VOID(localdb::set_patent_corpus_state(c, {}, refetched.missing, refetched.unreadable));
     TRY_ASSIGN(auto transaction, c.transaction());
-    for (const auto& number : damaged) {
+    for (const auto& number : again) {
       TRY_VOID(c.execute_cached("UPDATE patents SET corpus = 'pending' WHERE pub = ?1", {number}));
     }
     return transaction.commit();
   });
+}
+
+// The generation the database names as its export is there to be read whole: a
+// truncated column, a damaged meta or a removed folder leaves the columns blank until
+// a rebuild writes them again, whatever the dirty marker says.
+bool named_generation_intact(const columnar::ColumnarState& columnar, const std::string& segment,
+                             std::int64_t version, std::vector<std::string> columns) {
+  columns.insert(columns.begin(), std::string(columnar::kIndexAttribute));
+  return columnar::generation_intact(columnar::generation_dir(columnar.root(), segment, version), columns);
+}
+
+std::vector<std::string> patent_export_columns() {
+  auto names = export_column_names();
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+std::vector<std::string> record_export_columns(pdm::DocumentKind kind) {
+  std::vector<std::string> names;
+  for (const auto& column : pdm::kind_columns(kind)) names.emplace_back(column.name);
+  return names;
 }
 
 std::string strip_trailing_slashes(std::string url) {
@@ -142,7 +203,11 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
   if (ec) return base::Err(StoreError::io(ec.message()));
   const std::string base_url = strip_trailing_slashes(patent_documents_base_url);
   FetchLists lists;
-  for (const auto& number : pending) TRY_VOID(bring_document(columnar.client(), base_url, folder, number, lists));
+  // Without a base URL (a rebuild a read asked for) nothing is downloaded: the pending
+  // patents stay pending.
+  if (!base_url.empty()) {
+    for (const auto& number : pending) TRY_VOID(bring_document(columnar.client(), base_url, folder, number, lists));
+  }
 
   const std::int64_t started = now_unix_ms();
   struct Export {
@@ -164,16 +229,21 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
   summary.pending = static_cast<std::uint32_t>(pending.size() - lists.fetched.size() - lists.missing.size() -
                                                lists.unreadable.size());
   summary.export_version = current.version;
-  if (!current.dirty && lists.fetched.empty()) return summary;
+  if (!current.dirty && lists.fetched.empty() &&
+      named_generation_intact(columnar, db, current.version, patent_export_columns())) {
+    return summary;
+  }
 
   const std::int64_t next = current.version + 1;
   std::vector<std::string> damaged;
-  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder, &damaged));
+  FetchLists refetched;
+  TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder, &damaged,
+                                   refetch_on_the_spot(columnar.client(), base_url, folder, refetched)));
   TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
                                       return localdb::reset_patent_export_dirty(c, db, next, started);
                                     }),
                                     columnar, db, db));
-  TRY_VOID(refetch_damaged_documents(store, db, damaged));
+  TRY_VOID(record_refetches(store, db, refetched, damaged));
   emit(commands::StoreChanged{db, false});
   summary.rebuilt = true;
   summary.export_version = next;
@@ -197,18 +267,29 @@ base::Result<bool, StoreError> local_records_rebuild(state::StoreState& store, c
     localdb::ExportVersions versions;
     std::vector<Record> records;
   };
-  TRY_ASSIGN(Read read, store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Read, StoreError> {
-               Read r;
-               TRY_ASSIGN(r.versions, localdb::query_export_versions(c, kind_name));
-               if (r.versions.dirty_value == 0) return r;
-               TRY_ASSIGN(auto rows, localdb::load_records_for_rebuild(c, kind_name));
-               r.records.reserve(rows.size());
-               for (auto& [id, doc] : rows) r.records.push_back(Record{std::move(id), std::move(doc)});
-               return r;
-             }));
-  if (read.versions.dirty_value == 0) return false;
-  const std::int64_t next = read.versions.version + 1;
   const std::string segment = db + "_" + kind;
+  // The records are read only when the export is dirty or its generation is not whole;
+  // the second read takes the versions again with them, so that what is recorded at
+  // the end matches the records written.
+  auto read_rows = [&](bool with_records) {
+    return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Read, StoreError> {
+      Read r;
+      TRY_ASSIGN(r.versions, localdb::query_export_versions(c, kind_name));
+      if (r.versions.dirty_value == 0 && !with_records) return r;
+      TRY_ASSIGN(auto rows, localdb::load_records_for_rebuild(c, kind_name));
+      r.records.reserve(rows.size());
+      for (auto& [id, doc] : rows) r.records.push_back(Record{std::move(id), std::move(doc)});
+      return r;
+    });
+  };
+  TRY_ASSIGN(Read read, read_rows(false));
+  if (read.versions.dirty_value == 0) {
+    if (named_generation_intact(columnar, segment, read.versions.version, record_export_columns(*document_kind))) {
+      return false;
+    }
+    TRY_ASSIGN(read, read_rows(true));
+  }
+  const std::int64_t next = read.versions.version + 1;
   TRY_VOID(write_records_generation({columnar.root(), segment, next, &columnar.guards()}, *document_kind,
                                     std::move(read.records)));
   TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {

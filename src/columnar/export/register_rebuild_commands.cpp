@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "columnar/export/local_rebuild_requests.h"
 #include "columnar/export/rebuild_commands.h"
 #include "framework/core/app_handle.h"
 #include "ipc/errors/ipc_error.h"
@@ -52,6 +53,7 @@ void export_rebuild_body(ipc::Call& call, framework::InvokeResolver resolver) {
   if (!db.ok()) return reject(resolver, db.error());
   auto base_url = call.string_arg("patentDocumentsBaseUrl");
   if (!base_url.ok()) return reject(resolver, base_url.error());
+  if (auto requests = call.app().state_ptr<LocalRebuildRequests>()) requests->remember_base_url(*db, *base_url);
   run_on_blocking_pool(call.app(), std::move(resolver),
                        [s = std::move(*states), db = *db, url = *base_url]() -> base::Result<ordered_json, StoreError> {
                          TRY_ASSIGN(auto summary, local_export_rebuild(*s.store, *s.columnar, s.emit, db, url));

@@ -1,31 +1,40 @@
-// Bounds on the work an archive from outside can ask of an import. The archive's own
-// bytes are held whole; what it inflates to is streamed, so the unpacked bound caps
-// time and the line bound caps what one row holds in memory.
+// Bounds on the work an archive from outside can ask of an import, taken from the
+// archive itself where it can be trusted: a Stored entry is exactly its bytes in the
+// archive, and a compressed entry is inflated as a stream that may never pass the
+// size it declares. Whatever an archive inflates to is streamed, so the line bound
+// caps what one row holds in memory, and the declared sizes cap the time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace store::bundle {
 
 // More entries than any research database has attachments and tables.
 inline constexpr int64_t kMaxArchiveEntries = 200'000;
-// The bytes of all entries once inflated, counted as they are read (a declared size
-// may lie), and the largest archive file a pick reads.
-inline constexpr uint64_t kMaxUnpackedBytes = uint64_t{2} << 30;
-inline constexpr uint64_t kMaxArchiveBytes = uint64_t{2} << 30;
-// Past its first MiB an entry may inflate to at most this many times its compressed
-// size: store documents deflate by tens, a bomb by about a thousand.
+// The default bound on what all entries together declare to unpack to; the store's
+// import sets it to the free space where the new database is written.
+inline constexpr uint64_t kUnboundedUnpackedBytes = std::numeric_limits<uint64_t>::max();
+// Past its first MiB an entry other than a table file may inflate to at most this many
+// times its compressed size. The export stores its attachments, so only an archive
+// made elsewhere deflates one, and a bomb inflates by about a thousand. Table files are
+// free of it: a very repetitive table deflates as far as a bomb, and its lines are
+// bounded one by one.
 inline constexpr uint64_t kMaxInflateRatio = 400;
 inline constexpr uint64_t kRatioFreeBytes = uint64_t{1} << 20;
 // Nesting of one table line or the manifest; a deeper line is dropped like a
 // non-object.
 inline constexpr int kMaxJsonNesting = 128;
-// One line of a table file is one row, read whole and parsed: far beyond any document
-// a research database keeps, and a bound on the memory one row may take (its JSON
-// tree is several times its text).
-inline constexpr uint64_t kMaxTableLineBytes = uint64_t{64} << 20;
+// The largest text or blob the store keeps in one column: SQLite's default length
+// limit, which the store leaves as it is. An attachment past it could not be stored.
+inline constexpr uint64_t kMaxStoredValueBytes = 1'000'000'000;
+// One line of a table file is one row, read whole and parsed: its document is one
+// stored value, with the row's other members beside it. Every row the store can hold
+// fits; the bound is what one row may take in memory (its text, its JSON tree and the
+// text written back, each about its size for the large values rows really hold).
+inline constexpr uint64_t kMaxTableLineBytes = kMaxStoredValueBytes + (uint64_t{1} << 20);
 // The manifest is a few hundred bytes; it is the one entry held whole while reading.
 inline constexpr uint64_t kMaxManifestBytes = uint64_t{1} << 20;
 

@@ -25,6 +25,10 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 Result<bool> discard(std::span<const uint8_t>) { return true; }
 
+// Table files are read line by line under the line bound, so they may inflate as far
+// as deflate goes; every other entry keeps the ratio bound.
+bool is_table_entry(std::string_view name) { return !name.starts_with(kFilesPrefix) && ends_with(name, kTableSuffix); }
+
 // The manifest, held whole while it is read; a later one replaces an earlier one.
 Result<Json> read_manifest(const ZipArchive& zip, const ZipArchive::Entry& entry, uint64_t& budget) {
   std::string text;
@@ -75,10 +79,13 @@ Result<void> ArchiveContents::for_each_row(std::string_view table, const RowVisi
     return visit(std::move(*row));
   });
   bool more = true;
-  TRY_VOID(zip_.stream(zip_.entries()[found->second], budget, [&](std::span<const uint8_t> chunk) -> Result<bool> {
-    TRY_ASSIGN(more, lines.feed(chunk));
-    return more;
-  }));
+  TRY_VOID(zip_.stream(
+      zip_.entries()[found->second], budget,
+      [&](std::span<const uint8_t> chunk) -> Result<bool> {
+        TRY_ASSIGN(more, lines.feed(chunk));
+        return more;
+      },
+      /*ratio_bounded=*/false));
   if (more) TRY_VOID(lines.finish());
   return base::Ok();
 }
@@ -99,16 +106,20 @@ bool ArchiveContents::has_attachment(std::string_view name) const {
 Result<std::optional<Bytes>> ArchiveContents::attachment(std::string_view name) const {
   auto found = attachments_.find(name);
   if (found == attachments_.end()) return std::optional<Bytes>();
-  TRY_ASSIGN(Bytes bytes, zip_.read_whole(zip_.entries()[found->second], attachment_budget_));
+  const ZipArchive::Entry& entry = zip_.entries()[found->second];
+  // Held whole for its media row: no larger than the store could keep.
+  if (entry.declared > kMaxStoredValueBytes) return base::Err(io(std::string(kTooLarge)));
+  TRY_ASSIGN(Bytes bytes, zip_.read_whole(entry, attachment_budget_));
   return std::optional<Bytes>(std::move(bytes));
 }
 
-Result<ResearchFile> read_research_file(std::span<const uint8_t> bytes) {
-  if (bytes.size() < sizeof kLocalHeaderSignature ||
-      !std::equal(std::begin(kLocalHeaderSignature), std::end(kLocalHeaderSignature), bytes.begin())) {
+Result<ResearchFile> read_research_file(const ArchiveSource& source, const ZipReadLimits& limits) {
+  TRY_ASSIGN(Bytes head, source.head(sizeof kLocalHeaderSignature));
+  if (head.size() < sizeof kLocalHeaderSignature ||
+      !std::equal(std::begin(kLocalHeaderSignature), std::end(kLocalHeaderSignature), head.begin())) {
     return base::Err(io(std::string(kNotResearchFile)));
   }
-  TRY_ASSIGN(ZipArchive zip, ZipArchive::open(bytes));
+  TRY_ASSIGN(ZipArchive zip, ZipArchive::open(source, limits));
   auto contents = std::make_shared<ArchiveContents>(std::move(zip));
   const ZipArchive& archive = contents->zip_;
   std::optional<Json> manifest;
@@ -127,7 +138,7 @@ Result<ResearchFile> read_research_file(std::span<const uint8_t> bytes) {
     }
     // Every entry is inflated whole once, so that damaged data and the bounds fail the
     // reading before anything is written.
-    TRY_VOID(archive.stream(entry, budget, discard));
+    TRY_VOID(archive.stream(entry, budget, discard, !is_table_entry(name)));
   }
   TRY_VOID(check_manifest(manifest));
 

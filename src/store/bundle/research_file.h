@@ -55,7 +55,8 @@ class ArchiveContents {
   std::size_t attachment_count() const { return attachments_.size(); }
 
  private:
-  friend base::Result<ResearchFile, StoreError> read_research_file(std::span<const uint8_t> bytes);
+  friend base::Result<ResearchFile, StoreError> read_research_file(const ArchiveSource& source,
+                                                                  const ZipReadLimits& limits);
   ZipArchive zip_;
   std::map<std::string, std::size_t, std::less<>> tables_;       // table name -> entry
   std::map<std::string, std::size_t, std::less<>> attachments_;  // "files/..." -> entry
@@ -68,10 +69,11 @@ struct ResearchFile {
   std::shared_ptr<const ArchiveContents> contents;
 };
 
-// Works on the bytes alone, which must outlive the result. Io errors: "not a Vantrelo
-// research file", "this research file has no id", "this research file uses schema
-// version {}, but this version of Vantrelo reads {}", "research file is too large to
-// import", or the zip reader's text for damaged data.
-base::Result<ResearchFile, StoreError> read_research_file(std::span<const uint8_t> bytes);
+// Works on the archive alone, whose bytes must outlive the result. Io errors: "not a
+// Vantrelo research file", "this research file has no id", "this research file uses
+// schema version {}, but this version of Vantrelo reads {}", "research file is too
+// large to import", or the zip reader's text for damaged data.
+base::Result<ResearchFile, StoreError> read_research_file(const ArchiveSource& source,
+                                                          const ZipReadLimits& limits = import_limits());
 
 }  // namespace store::bundle

@@ -1,9 +1,11 @@
-// Bounded, streaming reading of an in-memory zip archive over libzip.
+// Bounded, streaming reading of a zip archive over libzip.
 #include "store/bundle/zip_reader.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "store/bundle/limits.h"
 
@@ -24,6 +26,32 @@ struct FileCloser {
 StoreError not_research_file() { return StoreError::io(std::string(kNotResearchFile)); }
 StoreError too_large() { return StoreError::io(std::string(kTooLarge)); }
 
+StoreError zip_error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  StoreError out = StoreError::io(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  return out;
+}
+
+// A libzip source over the archive: the caller's buffer, or the file read through a
+// descriptor of its own (libzip closes it with the archive).
+zip_source_t* zip_source_of(const ArchiveSource& source, zip_error_t* error) {
+  if (!source.is_file()) return zip_source_buffer_create(source.bytes().data(), source.bytes().size(), 0, error);
+  int fd = ::dup(source.fd());
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  zip_source_t* out = zip_source_filep_create(file, 0, -1, error);
+  if (!out) std::fclose(file);
+  return out;
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 }  // namespace
 
 struct ZipArchive::Impl {
@@ -32,7 +60,9 @@ struct ZipArchive::Impl {
   ZipReadLimits limits;
 };
 
-ZipReadLimits import_limits() { return {kMaxArchiveEntries, kMaxUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes}; }
+ZipReadLimits import_limits() {
+  return {kMaxArchiveEntries, kUnboundedUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes};
+}
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
@@ -42,10 +72,11 @@ ZipArchive::~ZipArchive() = default;
 const std::vector<ZipArchive::Entry>& ZipArchive::entries() const { return impl_->entries; }
 const ZipReadLimits& ZipArchive::limits() const { return impl_->limits; }
 
-base::Result<ZipArchive, StoreError> ZipArchive::open(std::span<const uint8_t> bytes, const ZipReadLimits& limits) {
+base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archive_source,
+                                                      const ZipReadLimits& limits) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_source_t* source = zip_source_of(archive_source, &error);
   if (!source) {
     zip_error_fini(&error);
     return base::Err(not_research_file());
@@ -63,6 +94,7 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(std::span<const uint8_t> b
   if (count < 0) return base::Err(not_research_file());
   if (count > limits.max_entries) return base::Err(too_large());
   impl->entries.reserve(static_cast<std::size_t>(count));
+  uint64_t declared_total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     // The guessed encoding: UTF-8 when flagged or valid, code page 437 otherwise.
@@ -76,12 +108,19 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(std::span<const uint8_t> b
     // A declared compressed size beyond the archive itself is a lie; the ratio is taken
     // against what the entry can really hold.
     uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    impl->entries.push_back({index, std::move(name), std::min<uint64_t>(compressed, bytes.size())});
+    uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+    declared_total = saturating_add(declared_total, declared);
+    impl->entries.push_back(
+        {index, std::move(name), std::min<uint64_t>(compressed, archive_source.size()), declared, stored});
   }
+  // Checked before anything is inflated: every entry is held to what it declares.
+  if (declared_total > limits.max_unpacked_bytes) return base::Err(too_large());
   return ZipArchive(std::move(impl));
 }
 
-base::Result<void, StoreError> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const {
+base::Result<void, StoreError> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
+                                                  bool ratio_bounded) const {
   std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(impl_->archive.get(), entry.index, 0));
   if (!file) return base::Err(not_research_file());
   const ZipReadLimits& limits = impl_->limits;
@@ -91,12 +130,18 @@ base::Result<void, StoreError> ZipArchive::stream(const Entry& entry, uint64_t& 
   while (true) {
     zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
     if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
-    if (read == 0) return base::Ok();
+    if (read == 0) {
+      if (inflated != entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));
+      return base::Ok();
+    }
     auto n = static_cast<uint64_t>(read);
+    inflated += n;
+    if (inflated > entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));
     if (n > budget) return base::Err(too_large());
     budget -= n;
-    inflated += n;
-    if (inflated > limits.ratio_free_bytes && inflated > ratio_cap) return base::Err(too_large());
+    if (ratio_bounded && !entry.stored && inflated > limits.ratio_free_bytes && inflated > ratio_cap) {
+      return base::Err(too_large());
+    }
     TRY_ASSIGN(bool more, sink(std::span<const uint8_t>(chunk.data(), static_cast<std::size_t>(n))));
     if (!more) return base::Ok();
   }
@@ -114,9 +159,9 @@ base::Result<Bytes, StoreError> ZipArchive::read_whole(const Entry& entry, uint6
   return out;
 }
 
-base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> bytes, const ZipEntryVisitor& visit,
+base::Result<void, StoreError> read_zip_entries(const ArchiveSource& source, const ZipEntryVisitor& visit,
                                                 const ZipReadLimits& limits) {
-  TRY_ASSIGN(ZipArchive archive, ZipArchive::open(bytes, limits));
+  TRY_ASSIGN(ZipArchive archive, ZipArchive::open(source, limits));
   uint64_t budget = limits.max_unpacked_bytes;
   for (const auto& entry : archive.entries()) {
     TRY_ASSIGN(Bytes content, archive.read_whole(entry, budget));

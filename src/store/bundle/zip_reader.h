@@ -1,9 +1,10 @@
-// Reading the entries of a zip archive held in memory, with the import's bounds: the
-// number of entries, the inflated bytes counted as they are read, and each entry's
-// inflation ratio past its first MiB.
+// Reading the entries of a zip archive, in memory or in a file, with the import's
+// bounds: the number of entries, the sizes they declare (summed before anything is
+// inflated, and each one held to while it is inflated), and the inflation ratio past
+// the first MiB of the entries that ask for it.
 //
 // Entries are streamed in chunks, so what a reading holds is one chunk and whatever
-// the caller keeps of it; a declared size is never believed.
+// the caller keeps of it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/bundle/archive_source.h"
 
 namespace store::bundle {
 
@@ -29,20 +31,23 @@ struct ZipReadLimits {
 };
 ZipReadLimits import_limits();
 
-// An archive opened over bytes that must outlive it.
+// An archive opened over a source whose bytes must outlive it.
 class ZipArchive {
  public:
   struct Entry {
     uint64_t index = 0;
     std::string name;         // UTF-8, decoded from code page 437 when it is not UTF-8
     uint64_t compressed = 0;  // as declared, but never more than the archive itself
+    uint64_t declared = 0;    // the unpacked size the entry declares
+    bool stored = false;      // Stored: its bytes are the archive's own, nothing inflates
   };
   // Answers false to stop reading the entry early.
   using ChunkSink = std::function<base::Result<bool, StoreError>(std::span<const uint8_t> chunk)>;
 
-  // Fails with "not a Vantrelo research file" when the bytes do not open as a zip, and
-  // with "research file is too large to import" past the entry bound.
-  static base::Result<ZipArchive, StoreError> open(std::span<const uint8_t> bytes,
+  // Fails with "not a Vantrelo research file" when the source does not open as a zip,
+  // and with "research file is too large to import" past the entry bound or when the
+  // entries declare more than the unpacked bound.
+  static base::Result<ZipArchive, StoreError> open(const ArchiveSource& source,
                                                    const ZipReadLimits& limits = import_limits());
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -55,9 +60,11 @@ class ZipArchive {
   // Inflates one entry chunk by chunk, taking what is read from `budget`; fails with
   // "not a Vantrelo research file" when the entry cannot be opened (an encrypted one
   // among them), with the zip reader's text when its data is damaged (the checksum is
-  // checked once the whole entry is read), and with "research file is too large to
-  // import" as soon as the budget or the entry's ratio is passed.
-  base::Result<void, StoreError> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const;
+  // checked once the whole entry is read; an entry that inflates to another size than
+  // it declares is inconsistent), and with "research file is too large to import" as
+  // soon as the budget is passed, or the ratio when `ratio_bounded`.
+  base::Result<void, StoreError> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
+                                        bool ratio_bounded = true) const;
   // The whole entry, in a buffer grown as it is read.
   base::Result<Bytes, StoreError> read_whole(const Entry& entry, uint64_t& budget) const;
 
@@ -70,7 +77,7 @@ class ZipArchive {
 // Called once per entry that is not a folder, in central-directory order, with the
 // whole inflated content.
 using ZipEntryVisitor = std::function<base::Result<void, StoreError>(const std::string& name, Bytes bytes)>;
-base::Result<void, StoreError> read_zip_entries(std::span<const uint8_t> archive, const ZipEntryVisitor& visit,
+base::Result<void, StoreError> read_zip_entries(const ArchiveSource& archive, const ZipEntryVisitor& visit,
                                                 const ZipReadLimits& limits = import_limits());
 
 }  // namespace store::bundle

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "framework/core/file_dialog.h"
+#include "store/bundle/archive_source.h"
 #include "store/commands/app_commands.h"
 #include "store/commands/store_changed.h"
 
@@ -15,17 +15,14 @@ namespace store::commands {
 using Bytes = std::vector<uint8_t>;
 
 base::Result<Bytes, StoreError> local_db_export_bundle(state::StoreState& state, std::string_view id);
-// The new database entry; announces {db, registry: true} after the import only.
-JsonResult local_db_import_bundle(state::StoreState& state, const ChangeEmitter& emit, const Bytes& bytes);
+// The new database entry; announces {db, registry: true} after the import only. A
+// picked file is read in place, never copied into memory whole.
+JsonResult local_db_import_bundle(state::StoreState& state, const ChangeEmitter& emit,
+                                  const bundle::ArchiveSource& archive);
 // null when the user cancels the dialog (nothing is announced then).
 JsonResult local_db_import_pick(state::StoreState& state, const ChangeEmitter& emit, framework::FileDialogs& dialogs);
 
 // The dialog of the pick: one file, the filter "Vantrelo research" of *.zip.
 framework::OpenFileOptions import_pick_options();
-
-// The whole file, when it is a regular file of at most the archive cap: a FIFO or a
-// device would block or never end. io errors: the system's text, or "research file is
-// too large to import".
-base::Result<Bytes, StoreError> read_picked_archive(const std::filesystem::path& path);
 
 }  // namespace store::commands

@@ -88,10 +88,15 @@ Row patent_row(const std::string& publication_number, const std::filesystem::pat
 
 void visit_patent_rows(std::span<const std::string> publication_numbers, const std::filesystem::path& patent_folder,
                        std::span<const std::string_view> column_names, const std::function<void(Row&&)>& visit,
-                       std::vector<std::string>* damaged) {
+                       std::vector<std::string>* damaged, const DocumentRefetch& refetch) {
   for (const std::string& number : publication_numbers) {
     bool unreadable = false;
-    visit(patent_row(number, patent_folder, column_names, unreadable));
+    Row row = patent_row(number, patent_folder, column_names, unreadable);
+    if (unreadable && refetch && refetch(number)) {
+      unreadable = false;
+      row = patent_row(number, patent_folder, column_names, unreadable);
+    }
+    visit(std::move(row));
     if (unreadable && damaged) damaged->push_back(number);
   }
 }

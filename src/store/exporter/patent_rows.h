@@ -19,13 +19,17 @@ namespace store::exporter {
 
 inline constexpr std::string_view kLogTarget = "vantrelo_desktop_lib::store::exporter";
 
+// Brings a damaged stored document again; true when a readable one is stored now.
+using DocumentRefetch = std::function<bool(const std::string& publication_number)>;
+
 // Hands each row to visit as soon as it is built, in the order of the numbers, so
 // that a writer can take the cells apart without holding every row at once.
-// The numbers whose stored document exists but cannot be read or parsed (damaged, so
-// to be fetched again) are added to `damaged` when given.
+// A stored document that exists but cannot be read or parsed is damaged: `refetch`,
+// when given, brings it again right there and the row is built from what it stored.
+// The numbers still damaged after that are added to `damaged` when given.
 void visit_patent_rows(std::span<const std::string> publication_numbers, const std::filesystem::path& patent_folder,
                        std::span<const std::string_view> column_names, const std::function<void(Row&&)>& visit,
-                       std::vector<std::string>* damaged = nullptr);
+                       std::vector<std::string>* damaged = nullptr, const DocumentRefetch& refetch = {});
 
 // One row per publication number, in the given order, each document read and
 // parsed once.

@@ -38,6 +38,18 @@ Result<void> check_not_registered(StoreState& state, std::string_view id) {
   });
 }
 
+// An archive may unpack to no more than the disk holds where its database goes: the
+// bound on the time a bomb can take, which what the export writes never passes.
+bundle::ZipReadLimits limits_for(const StoreState& state) {
+  bundle::ZipReadLimits limits = bundle::import_limits();
+  std::error_code ec;
+  std::filesystem::path dir = state.local_dir();
+  while (!dir.empty() && !std::filesystem::exists(dir, ec)) dir = dir.parent_path();
+  auto space = std::filesystem::space(dir.empty() ? std::filesystem::path(".") : dir, ec);
+  if (!ec) limits.max_unpacked_bytes = space.available;
+  return limits;
+}
+
 }  // namespace
 
 std::filesystem::path importing_path(const std::filesystem::path& database_file) {
@@ -59,10 +71,10 @@ void remove_import_leftovers(const std::filesystem::path& local_dir) {
   for (const auto& file : leftovers) std::filesystem::remove(file, ec);
 }
 
-Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
+Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bundle::ArchiveSource& source,
                                                     const ResearchFileReader& read_research_file) {
   if (!read_research_file) return base::Err(StoreError::io("research file import is not available"));
-  TRY_ASSIGN(ReadResearchFile file, read_research_file(bytes));
+  TRY_ASSIGN(ReadResearchFile file, read_research_file(source, limits_for(state)));
   TRY_VOID(check_path_segment(file.id));
   // Two imports of one archive must not both pass the registry check and then write
   // into the same file.
@@ -122,8 +134,8 @@ Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::spa
 }
 
 ResearchFileReader research_archive_reader() {
-  return [](std::span<const uint8_t> bytes) -> Result<ReadResearchFile> {
-    TRY_ASSIGN(bundle::ResearchFile read, bundle::read_research_file(bytes));
+  return [](const bundle::ArchiveSource& source, const bundle::ZipReadLimits& limits) -> Result<ReadResearchFile> {
+    TRY_ASSIGN(bundle::ResearchFile read, bundle::read_research_file(source, limits));
     auto file = std::make_shared<bundle::ResearchFile>(std::move(read));
     ReadResearchFile out{file->id, file->name, nullptr};
     out.import_into_database = [file](Connection& db) { return bundle::import_into_database(db, *file); };
@@ -131,8 +143,8 @@ ResearchFileReader research_archive_reader() {
   };
 }
 
-Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes) {
-  return import_research_file(state, bytes, research_archive_reader());
+Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bundle::ArchiveSource& source) {
+  return import_research_file(state, source, research_archive_reader());
 }
 
 Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/bundle/archive_source.h"
+#include "store/bundle/zip_reader.h"
 #include "store/registry/entries.h"
 #include "store/state/store_state.h"
 
@@ -26,12 +28,15 @@ struct ReadResearchFile {
   std::function<Result<void>(Connection&)> import_into_database;
 };
 
-using ResearchFileReader = std::function<Result<ReadResearchFile>(std::span<const uint8_t> bytes)>;
+// `limits` are the import's, with the unpacked bound set to the free space where the
+// new database is written.
+using ResearchFileReader = std::function<Result<ReadResearchFile>(const bundle::ArchiveSource& source,
+                                                                  const bundle::ZipReadLimits& limits)>;
 
 // The new database's registry entry: at the root, live, with the counts of its file.
-Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes,
+Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bundle::ArchiveSource& source,
                                                     const ResearchFileReader& read_research_file);
-Result<registry::DatabaseEntry> import_research_file(StoreState& state, std::span<const uint8_t> bytes);
+Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bundle::ArchiveSource& source);
 
 // An import writes into "<id>.sqlite.importing" (no database file ends so) and
 // renames it at the end.

@@ -65,6 +65,38 @@ TEST_F(ReadTest, ADamagedCachedFileIsFetchedAgainAndNeverServed) {
   EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
 }
 
+// Damage that keeps the size (bytes written over, one byte flipped) fails the checksum
+// the meta keeps: a miss, fetched again, never served.
+TEST_F(ReadTest, DamageOfTheSameSizeIsAMissThatHeals) {
+  serve_column("/a", "cells of a, long enough to damage");
+  const std::string sound = zlib_of("cells of a, long enough to damage");
+  ASSERT_TRUE(read("a").ok());
+  for (std::size_t at : {std::size_t{0}, sound.size() / 2, sound.size() - 1}) {
+    std::string damaged = sound;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    std::ofstream(entry_file(gen(), "a"), std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_EQ(read("a", false).error(), FetchError::offline("a")) << at;
+    auto healed = read("a");
+    ASSERT_TRUE(healed.ok()) << at;
+    EXPECT_EQ(std::string(healed->begin(), healed->end()), sound) << at;
+  }
+  EXPECT_EQ(server_.count("/a"), 4u);
+}
+
+// A device-local column comes from no storage: a read that finds it unusable asks for
+// the rebuild of its database segment, and answers offline meanwhile.
+TEST_F(ReadTest, AnUnusableLocalColumnAsksForARebuild) {
+  std::vector<std::string> requested;
+  state_.set_local_rebuild_requester([&](const std::string& segment) { requested.push_back(segment); });
+  auto local = [&](const std::string& key) {
+    return columnar_get_column(state_, ColumnRead{"db_paper", 3, "title", key, std::nullopt, false});
+  };
+  EXPECT_EQ(local("local/db_paper/3/title").error(), FetchError::offline("title"));
+  EXPECT_EQ(requested, std::vector<std::string>{"db_paper"});
+  EXPECT_EQ(local("key/title").error(), FetchError::offline("title"));  // a cloud column: nothing to rebuild
+  EXPECT_EQ(requested.size(), 1u);
+}
+
 TEST_F(ReadTest, EmptyColumnsAreRememberedUntilAFreshRead) {
   server_.on("/e", [](const Request&, Reply& r) { r.send(404, ""); });
   EXPECT_EQ(read("e").error(), FetchError::empty());

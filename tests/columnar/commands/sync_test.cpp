@@ -194,6 +194,21 @@ TEST_F(SyncTest, AnUnfinishedSyncGoesOnFromItsSoundColumns) {
   EXPECT_EQ(fs::file_size(gen(4) / "a.deflate"), columnar::testing::zlib_of(std::string(200, 'a')).size());
 }
 
+// A column overwritten in place keeps its size but not its checksum: the next sync does
+// not count it as cached and fetches it again.
+TEST_F(SyncTest, AColumnDamagedInPlaceIsFetchedAgain) {
+  serve_column("/index", "x");
+  serve_column("/a", std::string(300, 'a'));
+  ASSERT_TRUE(sync(2, {entry("index"), entry("a")})->complete);
+  const auto size = fs::file_size(gen(2) / "a.deflate");
+  std::ofstream(gen(2) / "a.deflate", std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
+  auto again = sync(2, {entry("index"), entry("a")});
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->to_json().dump(),
+            R"({"exportVersion":2,"complete":true,"fetched":1,"fromCache":1,"empty":0,"errors":0})");
+  EXPECT_EQ(server_.count("/a"), 2u);
+}
+
 // Two syncs of one generation with different columns and a read of a third, all at
 // once: every column they stored stays in meta.json.
 TEST_F(SyncTest, SyncsAndAReadOfOneGenerationKeepEveryMember) {
@@ -220,6 +235,38 @@ TEST_F(SyncTest, SyncsAndAReadOfOneGenerationKeepEveryMember) {
   ASSERT_TRUE(meta.ok() && meta->has_value());
   EXPECT_EQ((*meta)->attributes.size(), 14u);
   EXPECT_TRUE((*meta)->complete);
+  EXPECT_EQ(server_.count("/index"), 1u);  // both syncs want it: one fetch
+}
+
+// Two syncs of the same columns at once: a column one of them is fetching is awaited by
+// the other and taken from the cache, never downloaded twice.
+TEST_F(SyncTest, TwoSyncsOfOneGenerationShareTheirDownloads) {
+  std::vector<ManifestEntry> entries = {entry("index")};
+  serve_column("/index", "x");
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    const std::string body = columnar::testing::zlib_of(name);
+    server_.on("/" + name, [body](const Request&, Reply& r) {
+      r.pause(std::chrono::milliseconds(50));
+      r.send(200, body);
+    });
+    entries.push_back(entry(name));
+  }
+  std::vector<CacheResult<SyncResult>> results(2, base::Err(fetch::FetchError::io("not run")));
+  std::thread first([&] { results[0] = sync(6, entries); });
+  std::thread second([&] { results[1] = sync(6, entries); });
+  first.join();
+  second.join();
+  std::uint32_t fetched = 0, from_cache = 0;
+  for (const auto& result : results) {
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result->complete);
+    fetched += result->fetched;
+    from_cache += result->from_cache;
+  }
+  EXPECT_EQ(fetched, 7u);
+  EXPECT_EQ(from_cache, 7u);
+  for (const auto& e : entries) EXPECT_EQ(server_.count("/" + e.attribute), 1u) << e.attribute;
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 // do the next time, record kinds, and two rebuilds of one database at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "columnar/export/generation_reader.h"
+#include "columnar/export/local_rebuild_requests.h"
 #include "columnar/export/rebuild_commands.h"
+#include "framework/core/app_handle.h"
 #include "columnar/support/loopback_server.h"
 #include "store/state/database_files.h"
 #include "store/state/startup.h"
@@ -109,16 +113,22 @@ TEST_F(RebuildTest, PatentsFromTheServerThenNothingToDo) {
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
 }
 
-// A stored document damaged after it was cached gives null cells once; its patent is
-// pending again and the next rebuild fetches it, and a pending patent whose stored file
+// A stored document damaged after it was cached is fetched again in the rows pass
+// itself, so the generation has its cells at once; one the server cannot give now is
+// pending again, and one it has no more is missing. A pending patent whose stored file
 // is damaged is fetched rather than taken as cached.
 TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
   server_.on("/docs/GOOD1/GOOD1.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
   server_.on("/docs/GOOD2/GOOD2.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
+  std::atomic<bool> later_ok{false};
+  server_.on("/docs/LATER/LATER.json", [&](const Request&, Reply& r) { r.send(later_ok ? 200 : 503, kDocument); });
+  server_.on("/docs/GONE1/GONE1.json", [](const Request&, Reply& r) { r.send(404, ""); });
   const fs::path folder = store_->patents_blob_dir();
   fs::create_directories(folder);
-  std::ofstream(folder / "GOOD1.json") << kDocument.substr(0, kDocument.size() / 2);
-  sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD1', 0, 'cached')");
+  for (const char* pub : {"GOOD1", "LATER", "GONE1"}) {
+    std::ofstream(folder / (std::string(pub) + ".json")) << kDocument.substr(0, kDocument.size() / 2);
+    sql("INSERT INTO patents (pub, added_at, corpus) VALUES (?1, 0, 'cached')", {std::string(pub)});
+  }
   std::ofstream(folder / "GOOD2.json") << "{";
   sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD2', 0, 'pending')");
 
@@ -126,19 +136,104 @@ TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
   ASSERT_TRUE(first.ok()) << first.error().message;
   EXPECT_EQ(first->fetched, 1u);
   EXPECT_EQ(server_.count("/docs/GOOD2/GOOD2.json"), 1u);
+  EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
   EXPECT_EQ(corpus_of("GOOD2"), "cached");
-  EXPECT_EQ(corpus_of("GOOD1"), "pending");
+  EXPECT_EQ(corpus_of("GOOD1"), "cached");
+  EXPECT_EQ(corpus_of("LATER"), "pending");
+  EXPECT_EQ(corpus_of("GONE1"), "missing");
   auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_, 1), nullptr);
-  EXPECT_EQ(entries["title"].substr(0, entries["title"].find('\n')), "null");
+  const auto titles = entries["title"];
+  auto title_of = [&](std::size_t row) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < row; ++i) start = titles.find('\n', start) + 1;
+    return titles.substr(start, titles.find('\n', start) - start);
+  };
+  EXPECT_NE(title_of(0), "null");  // GOOD1, brought again in the same pass
+  EXPECT_EQ(title_of(1), "null");  // LATER
+  EXPECT_EQ(title_of(2), "null");  // GONE1
+  EXPECT_NE(title_of(3), "null");  // GOOD2
 
+  later_ok = true;
   auto second = rebuild_patents();
   ASSERT_TRUE(second.ok());
   EXPECT_TRUE(second->rebuilt);
+  EXPECT_EQ(corpus_of("LATER"), "cached");
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
-  EXPECT_EQ(corpus_of("GOOD1"), "cached");
-  entries = read_generation(columnar::generation_dir(columnar_.root(), db_, 2), nullptr);
-  EXPECT_NE(entries["title"].substr(0, entries["title"].find('\n')), "null");
   EXPECT_FALSE(rebuild_patents()->rebuilt);
+}
+
+// Columns blank after damage come back with the next rebuild, dirty or not: the
+// generation the database names is missing, incomplete or fails its checks.
+TEST_F(RebuildTest, ADamagedGenerationIsRebuiltWhateverTheMarkerSays) {
+  server_.on("/docs/GOOD1/GOOD1.json", [](const Request&, Reply& r) { r.send(200, kDocument); });
+  sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD1', 0, 'pending')");
+  ASSERT_TRUE(rebuild_patents()->rebuilt);
+  const fs::path segment = columnar_.root() / db_;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& generation)> damage;
+  };
+  const Case cases[] = {
+      {"a truncated column", [](const fs::path& g) { fs::resize_file(g / "title.deflate", 3); }},
+      {"a column overwritten in place",
+       [](const fs::path& g) {
+         const auto size = fs::file_size(g / "title.deflate");
+         std::ofstream(g / "title.deflate", std::ios::binary | std::ios::trunc) << std::string(size, 'x');
+       }},
+      {"a garbled meta", [](const fs::path& g) { std::ofstream(g / "meta.json", std::ios::trunc) << "{\"expo"; }},
+      {"the folder removed", [&](const fs::path&) { fs::remove_all(segment); }},
+  };
+  std::int64_t version = 1;
+  for (const auto& c : cases) {
+    c.damage(columnar::generation_dir(columnar_.root(), db_, version));
+    auto rebuilt = rebuild_patents();
+    ASSERT_TRUE(rebuilt.ok()) << c.what;
+    EXPECT_TRUE(rebuilt->rebuilt) << c.what;
+    EXPECT_EQ(rebuilt->export_version, ++version) << c.what;
+    auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_, version));
+    EXPECT_EQ(entries["index"], "GOOD1") << c.what;
+    EXPECT_FALSE(rebuild_patents()->rebuilt) << c.what;
+  }
+  EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
+
+  sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
+      {std::string(R"({"title":"A paper"})")});
+  sql("UPDATE databases SET paperExportDirty = 1");
+  ASSERT_TRUE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+  fs::remove(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1) / "title.deflate");
+  EXPECT_TRUE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+  EXPECT_EQ(read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 2))["title"], "\"A paper\"");
+  EXPECT_FALSE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+}
+
+// A read that found a local column unusable asks for the rebuild of its segment: it
+// runs in the background, records of a kind by the segment's suffix, and announces the
+// new export when done.
+TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
+  sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
+      {std::string(R"({"title":"A paper"})")});
+  EXPECT_EQ(exporter::rebuild_target(*store_, db_ + "_paper"), (exporter::RebuildTarget{db_, std::string("paper")}));
+  EXPECT_EQ(exporter::rebuild_target(*store_, db_), (exporter::RebuildTarget{db_, std::nullopt}));
+  EXPECT_EQ(exporter::rebuild_target(*store_, "unknown_paper"), (exporter::RebuildTarget{"unknown_paper", std::nullopt}));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> notices;
+  framework::AppHandle app;
+  auto columnar = std::make_shared<columnar::ColumnarState>(columnar_.root());
+  app.manage(store_);
+  app.manage(columnar);
+  exporter::register_local_rebuild_requests(app);
+  app.listen("store://changed", [&](std::string_view, const nlohmann::ordered_json& payload) {
+    std::lock_guard lock(mutex);
+    notices.push_back(payload.dump());
+    changed.notify_all();
+  });
+  columnar->request_local_rebuild(db_ + "_paper");
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !notices.empty(); }));
+  EXPECT_EQ(notices, std::vector<std::string>{R"({"db":")" + db_ + R"(","registry":false})"});
+  EXPECT_EQ(read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1))["title"], "\"A paper\"");
 }
 
 TEST_F(RebuildTest, RecordKinds) {

@@ -6,6 +6,11 @@
 #include "store/bundle/limits.h"
 #include "store/bundle/table_lines.h"
 #include "store/bundle/zip_reader.h"
+#include "store/support/temp_dir.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace {
 
@@ -112,6 +117,32 @@ TEST(TableLines, ALineBeyondTheBoundFailsAndAStopEndsTheVisits) {
   EXPECT_EQ(over.error(), StoreError::io("research file is too large to import"));
 }
 
+// A picked file is read where it is: tables and attachments come from the file, every
+// time they are asked for.
+TEST(ArchiveRead, AFileIsReadInPlace) {
+  store::testing::TempDir dir;
+  const Bytes archive = research_zip({{"products.ndjson", "{\"_id\":\"p1\"}\n"}, {"files/a.bin", "bytes"}});
+  std::ofstream(dir / "a.zip", std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                       static_cast<std::streamsize>(archive.size()));
+  const ResearchFile file = must(read_research_file(must(ArchiveSource::open_file(dir / "a.zip"))));
+  EXPECT_EQ(file.id, "r1");
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(must(file.contents->table_rows("products")).dump(), R"([{"_id":"p1"}])");
+    EXPECT_EQ(must(file.contents->attachment("files/a.bin")), bytes_of("bytes"));
+  }
+  ASSERT_EQ(::mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
+  struct Case {
+    std::filesystem::path path;
+    StoreError error;
+  };
+  for (const Case& c : {Case{dir / "pipe.zip", StoreError::io("not a Vantrelo research file")},
+                        Case{dir.path(), StoreError::os(EISDIR)}, Case{dir / "gone.zip", StoreError::os(ENOENT)}}) {
+    auto opened = ArchiveSource::open_file(c.path);
+    ASSERT_FALSE(opened.ok()) << c.path;
+    EXPECT_EQ(opened.error(), c.error) << c.path;
+  }
+}
+
 TEST(ArchiveRead, DamagedDataFailsWithTheZipReadersText) {
   Bytes archive = research_zip({{"files/a.bin", std::string(4096, 'x')}});
   // Flip a byte of the deflated attachment data: the CRC check or the inflater fails.
@@ -136,6 +167,60 @@ TEST(ArchiveRead, AnEntryInflatingFarBeyondItsSizeIsRefused) {
   EXPECT_TRUE(small.ok());
 }
 
+// What the export writes, the import reads: a table may deflate as far as a bomb (its
+// lines are bounded one by one), and a Stored attachment is its own size. (Lines past
+// 64 MiB: scripts/archive-round-trips.)
+TEST(ArchiveRead, RepetitiveTablesStoredAttachmentsAndLongLinesRead) {
+  const std::string line = "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{24} << 20, 'a') + "\"}\n";
+  auto zip = must(ZipWriter::create());
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"manifest.json", kManifest}, {"databases.ndjson", "{\"_id\":\"r1\"}\n"}, {"values.ndjson", line}}) {
+    must_ok(zip.add(name, bytes_of(content), ZipWriter::Method::Deflate, DosTime{}));
+  }
+  must_ok(zip.add("files/zeros", Bytes(std::size_t{24} << 20, 0), ZipWriter::Method::Store, DosTime{}));
+  const Bytes archive = must(zip.finish());
+  const ResearchFile file = must(read_research_file(archive));
+  const Json rows = must(file.contents->table_rows("values"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["value"].get_ref<const std::string&>().size(), std::size_t{24} << 20);
+  EXPECT_EQ(must(file.contents->attachment("files/zeros"))->size(), std::size_t{24} << 20);
+  EXPECT_GE(kMaxTableLineBytes, kMaxStoredValueBytes);
+}
+
+// Patches the unpacked size an entry declares, in its local header and in the central
+// directory, as an archive made elsewhere could have it.
+void declare_size(Bytes& archive, const std::string& name, uint32_t size) {
+  auto patch = [&](std::size_t header, std::size_t size_at, std::size_t name_at) {
+    for (std::size_t at = 0; at + name_at + name.size() <= archive.size(); ++at) {
+      if (archive[at] != 0x50 || archive[at + 1] != 0x4B || archive[at + 2] != header || archive[at + 3] != header + 1) {
+        continue;
+      }
+      if (std::string(archive.begin() + at + name_at, archive.begin() + at + name_at + name.size()) != name) continue;
+      for (int i = 0; i < 4; ++i) archive[at + size_at + i] = static_cast<uint8_t>(size >> (8 * i));
+    }
+  };
+  patch(3, 22, 30);  // local header: unpacked size at 22, name at 30
+  patch(1, 24, 46);  // central directory: unpacked size at 24, name at 46
+}
+
+TEST(ArchiveRead, AnEntryIsHeldToTheSizeItDeclares) {
+  for (uint32_t declared : {100u, 5000u}) {
+    Bytes archive = research_zip({{"values.ndjson", std::string(4000, '\n')}});
+    declare_size(archive, "values.ndjson", declared);
+    auto read = read_research_file(archive);
+    ASSERT_FALSE(read.ok()) << declared;
+    EXPECT_EQ(read.error(), StoreError::io("Zip archive inconsistent")) << declared;
+  }
+  // Declared sizes are summed before anything inflates, against the unpacked bound.
+  Bytes archive = research_zip({{"values.ndjson", "\n"}});
+  declare_size(archive, "values.ndjson", 0xFFFFFFF0u);
+  ZipReadLimits limits = import_limits();
+  limits.max_unpacked_bytes = uint64_t{1} << 30;
+  auto read = read_research_file(archive, limits);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), StoreError::io("research file is too large to import"));
+}
+
 TEST(ArchiveRead, EntryCountAndInflatedBytesAreBounded) {
   const Bytes archive = zip_of({{"a", std::string(3000, 'a')}, {"b", std::string(3000, 'b')}, {"c", "c"}});
   auto read_with = [&](ZipReadLimits limits) {
@@ -150,7 +235,7 @@ TEST(ArchiveRead, EntryCountAndInflatedBytesAreBounded) {
   };
   const Case cases[] = {
       {"too many entries", {2, 1 << 20, 1000, 1 << 20}},
-      {"more bytes than the budget, counted as read", {10, 6000, 1000, 1 << 20}},
+      {"more bytes declared than the budget", {10, 6000, 1000, 1 << 20}},
       {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100}},
   };
   for (const auto& c : cases) {

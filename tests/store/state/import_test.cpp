@@ -25,9 +25,10 @@ class Import : public StateTest {
   state_ns::ResearchFileReader reader(std::string rows = "INSERT INTO patents (pub, added_at) VALUES ('a', 1), ('b', 1), ('c', 1);"
                                                          "INSERT INTO products VALUES ('p', '{}'), ('q', '{}');"
                                                          "INSERT INTO standards (id, added_at) VALUES ('s', 1);") {
-    return [this, rows](std::span<const uint8_t> bytes) -> Result<state_ns::ReadResearchFile> {
+    return [this, rows](const store::bundle::ArchiveSource& source,
+                        const store::bundle::ZipReadLimits&) -> Result<state_ns::ReadResearchFile> {
       state_ns::ReadResearchFile file;
-      file.id.assign(bytes.begin(), bytes.end());
+      file.id.assign(source.bytes().begin(), source.bytes().end());
       file.name = "Imported";
       file.import_into_database = [this, rows](Connection& db) -> Result<void> {
         if (during_import) during_import();
@@ -114,7 +115,8 @@ TEST_F(Import, FailuresLeaveNothingBehind) {
   EXPECT_FALSE(exists(state().database_path("l0cbroken")));
   EXPECT_TRUE(databases().empty());
   EXPECT_EQ(import("l0cx", nullptr).error(), StoreError::io("research file import is not available"));
-  auto unreadable = [](std::span<const uint8_t>) -> Result<state_ns::ReadResearchFile> {
+  auto unreadable = [](const store::bundle::ArchiveSource&,
+                       const store::bundle::ZipReadLimits&) -> Result<state_ns::ReadResearchFile> {
     return base::Err(StoreError::io("not a Vantrelo research file"));
   };
   EXPECT_EQ(import("l0cx", unreadable).error(), StoreError::io("not a Vantrelo research file"));

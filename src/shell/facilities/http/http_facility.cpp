@@ -211,6 +211,11 @@ base::Result<std::shared_ptr<FetchRequest>, std::string> request_from(const Json
     std::string bytes;
     if (d->is_string()) {
       bytes = d->get<std::string>();
+    } else if (d->is_binary()) {  // a long byte list, as its bytes (base/json/command_body.h)
+      if (d->get_binary().size() > kMaxHttpRequestBytes) {
+        return base::Err(std::string("the request body is larger than the limit"));
+      }
+      bytes.assign(d->get_binary().begin(), d->get_binary().end());
     } else if (d->is_array()) {
       if (d->size() > kMaxHttpRequestBytes) return base::Err(std::string("the request body is larger than the limit"));
       for (const auto& b : *d) {

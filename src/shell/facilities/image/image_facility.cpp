@@ -34,6 +34,11 @@ std::shared_ptr<Image> from_pixbuf(GdkPixbuf* pixbuf) {
 }
 
 base::Result<std::string, std::string> bytes_arg(const Json& value) {
+  // A long byte list arrives as its bytes (base/json/command_body.h).
+  if (value.is_binary()) {
+    if (value.get_binary().size() > kMaxEncodedImageBytes) return base::Err(std::string("the image is larger than the limit"));
+    return std::string(value.get_binary().begin(), value.get_binary().end());
+  }
   if (!value.is_array()) return base::Err(std::string("expected bytes"));
   if (value.size() > kMaxEncodedImageBytes) return base::Err(std::string("the image is larger than the limit"));
   std::string out;

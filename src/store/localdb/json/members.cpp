@@ -57,7 +57,7 @@ std::optional<int64_t> get_order_number(const Value& doc) {
 base::Result<Value, std::string> parse_text(std::string_view text) {
   // Bounded like a command body: a row written before the writer refused deep values
   // must fail its read, not the process.
-  return base::json::parse_command_body(text);
+  return base::json::parse_bounded_json(text);
 }
 
 Value texts_json(const std::vector<std::string>& texts) {
