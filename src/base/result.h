@@ -5,12 +5,23 @@
 // Results are [[nodiscard]] so that a failure cannot be dropped by accident.
 #pragma once
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace base {
+
+namespace result_detail {
+// Reading the value of an error, or the error of a value, is a programming error. It
+// ends the process with a message in every build: an assert is gone from release
+// builds, where the variant would throw an exception nobody catches across modules.
+[[noreturn]] inline void misuse(const char* what) {
+  std::fprintf(stderr, "base::Result: %s\n", what);
+  std::abort();
+}
+}  // namespace result_detail
 
 // Ok() for Result<void, E>: `return base::Ok();`
 struct OkTag {};
@@ -44,18 +55,18 @@ class [[nodiscard]] Result {
   bool ok() const { return data_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(data_); }
-  const T& value() const& { assert(ok()); return std::get<0>(data_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(data_)); }
+  T& value() & { return *std::get_if<0>(&checked_value()); }
+  const T& value() const& { return *std::get_if<0>(&checked_value()); }
+  T&& value() && { return std::move(*std::get_if<0>(&checked_value())); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  E& error() & { assert(!ok()); return std::get<1>(data_); }
-  const E& error() const& { assert(!ok()); return std::get<1>(data_); }
-  E&& error() && { assert(!ok()); return std::get<1>(std::move(data_)); }
+  E& error() & { return *std::get_if<1>(&checked_error()); }
+  const E& error() const& { return *std::get_if<1>(&checked_error()); }
+  E&& error() && { return std::move(*std::get_if<1>(&checked_error())); }
 
   T value_or(T fallback) const& { return ok() ? value() : std::move(fallback); }
 
@@ -73,6 +84,23 @@ class [[nodiscard]] Result {
   }
 
  private:
+  std::variant<T, E>& checked_value() {
+    if (!ok()) result_detail::misuse("value() of an error");
+    return data_;
+  }
+  const std::variant<T, E>& checked_value() const {
+    if (!ok()) result_detail::misuse("value() of an error");
+    return data_;
+  }
+  std::variant<T, E>& checked_error() {
+    if (ok()) result_detail::misuse("error() of a value");
+    return data_;
+  }
+  const std::variant<T, E>& checked_error() const {
+    if (ok()) result_detail::misuse("error() of a value");
+    return data_;
+  }
+
   std::variant<T, E> data_;
 };
 
@@ -89,11 +117,13 @@ class [[nodiscard]] Result<void, E> {
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  void value() const { assert(ok()); }
+  void value() const {
+    if (!ok()) result_detail::misuse("value() of an error");
+  }
 
-  E& error() & { assert(!ok()); return error_; }
-  const E& error() const& { assert(!ok()); return error_; }
-  E&& error() && { assert(!ok()); return std::move(error_); }
+  E& error() & { return checked_error(); }
+  const E& error() const& { return checked_error(); }
+  E&& error() && { return std::move(checked_error()); }
 
   template <typename F>
   auto map_error(F&& f) && -> Result<void, std::invoke_result_t<F, E&&>> {
@@ -102,6 +132,15 @@ class [[nodiscard]] Result<void, E> {
   }
 
  private:
+  E& checked_error() {
+    if (!failed_) result_detail::misuse("error() of a value");
+    return error_;
+  }
+  const E& checked_error() const {
+    if (!failed_) result_detail::misuse("error() of a value");
+    return error_;
+  }
+
   E error_{};
   bool failed_ = false;
 };

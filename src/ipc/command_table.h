@@ -39,7 +39,8 @@ class CommandTable {
     std::variant<CommandBody, DeferredBody> body;
   };
 
-  // Adding a name twice is a programming error: the later entry replaces the earlier.
+  // A name already in the table is refused: the process ends with a message naming
+  // it, since two registrations of one name are a programming error.
   void add(std::string name, ExecMode mode, CommandBody body);
   void add_deferred(std::string name, ExecMode mode, DeferredBody body);
 
@@ -47,6 +48,8 @@ class CommandTable {
   std::vector<std::string> names() const;
 
  private:
+  void insert(std::string name, Entry entry);
+
   std::unordered_map<std::string, Entry> entries_;
 };
 

@@ -41,4 +41,16 @@ TEST(Result, MoveOnlyValuesAndMapping) {
   EXPECT_EQ(text.error(), "3");
 }
 
+// Misuse ends the process with a message; the same holds in release builds
+// (result_release_test.cpp).
+TEST(ResultDeathTest, ReadingTheWrongSideAbortsWithAMessage) {
+  base::Result<int, std::string> failed = base::Err(std::string("no"));
+  EXPECT_DEATH((void)failed.value(), "base::Result: value\\(\\) of an error");
+  EXPECT_DEATH((void)*failed, "value\\(\\) of an error");
+  base::Result<int, std::string> good = 1;
+  EXPECT_DEATH((void)good.error(), "base::Result: error\\(\\) of a value");
+  EXPECT_DEATH(check(false).value(), "value\\(\\) of an error");
+  EXPECT_DEATH((void)check(true).error(), "error\\(\\) of a value");
+}
+
 }  // namespace

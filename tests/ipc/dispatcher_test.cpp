@@ -177,7 +177,8 @@ TEST_F(DispatcherTest, ThrowingBodiesStillAnswerOnce) {
   EXPECT_EQ(async->wait()[0].text, R"("command start_agent failed: no agent")");
   auto deferred = call("mcp_stop", Json::object());
   EXPECT_EQ(deferred->wait()[0].kind, "reject");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Every task has ended once the runtime has stopped: a second answer would be in.
+  app_.shutdown();
   EXPECT_EQ(sync->count(), 1u);
   EXPECT_EQ(async->count(), 1u);
   EXPECT_EQ(deferred->count(), 1u);
