@@ -377,6 +377,12 @@ std::optional<CMap> font_fallback_char_map(const pdf::Object& font, const std::o
     return std::nullopt;
   }
   if (!b) return std::nullopt;
+  if (!encoding_entry_given(font)) {
+    if (auto m = cff_builtin_encoding_cmap(*b)) {
+      fonts_log::debug(log, "Fallback CFF built-in encoding (ToUnicode present) char_map={}", m->code_texts.size());
+      return m;
+    }
+  }
   if (auto m = truetype_simple_font_cmap(*b)) {
     fonts_log::debug(log, "Fallback simple font cmap (ToUnicode present) char_map={}", m->code_texts.size());
     return m;

@@ -266,13 +266,12 @@ std::map<std::uint8_t, std::string> program_encoding_texts(
       if (auto c = aptos_glyph_fallback(name, base_font)) t = text::utf8_of(*c);
     }
     if (!t || t->empty()) continue;
-    auto chars = text::decode_utf8(*t);
-    bool drop = false, all_marks = true;
-    for (char32_t ch : chars) {
-      drop = drop || (ch >= 0xE000 && ch <= 0xF8FF) || ch > 0xEFFFF;
-      all_marks = all_marks && text::is_combining(ch);
-    }
-    if (drop || all_marks) continue;
+    // A mark alone stays: the program draws it (TeX's \not is negationslash,
+    // U+0338, before its relation), and dropped, its code would fall back to
+    // the byte's letter ("6=" for the not-equal sign).
+    bool private_use = false;
+    for (char32_t ch : text::decode_utf8(*t)) private_use = private_use || (ch >= 0xE000 && ch <= 0xF8FF) || ch > 0xEFFFF;
+    if (private_use) continue;
     out[code] = std::move(*t);
   }
   return out;
