@@ -7,6 +7,7 @@
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_log.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/mac_glyph_order.h"
 #include "folioscan/fonts/map_repairs.h"
 #include "folioscan/fonts/tounicode_parser.h"
@@ -119,8 +120,7 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
 }
 
 void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps) {
-  auto enc = font.get("Encoding");
-  auto en = enc ? enc->name_bytes() : std::nullopt;
+  auto en = extractor::fonts::object_as_name(font.get("Encoding"));
   if (!en || (*en != "Identity-H" && *en != "Identity-V")) return;
   auto df = font.get("DescendantFonts");
   if (!df) return;

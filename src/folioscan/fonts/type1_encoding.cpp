@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/text/utf8.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -217,8 +218,7 @@ void apply_embedded_encoding(const pdf::Object& font, fonts::FontProgramCache& c
                              std::set<std::uint8_t>& named_codes) {
   if (base_encoding) return;
   if (!named_codes.empty() && code_to_char.empty() && code_to_text.empty()) return;
-  auto sub = font.get("Subtype");
-  auto subtype = sub ? sub->name_bytes() : std::nullopt;
+  auto subtype = fonts::object_as_name(font.get("Subtype"));
   if (subtype != "Type1" && subtype != "MMType1") return;
   if (auto e = font.get("Encoding")) {
     auto d = fonts::resolve_dict(*e);

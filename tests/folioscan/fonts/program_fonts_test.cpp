@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unordered_map>
 
+#include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/map_repairs.h"
 #include "folioscan/fonts/font_style.h"
@@ -211,6 +213,29 @@ TEST(ProgramFonts, BareCffBuiltInEncodingGivesTheCodes) {
     EXPECT_EQ(tounicode::scan_document_char_maps(named).count(6), 0u) << encoding;
     auto f = tounicode::simple_font_fallback_char_map(font_object(named));
     EXPECT_TRUE(!f || f->lookup(0x2E).text != "\xE2\x96\xB7") << encoding;
+  }
+}
+
+// The charset's CIDs of glyphs start to end; a CID two glyphs share keeps the
+// higher glyph.
+TEST(ProgramFonts, CidGlyphMapKeepsTheHigherGlyph) {
+  using Map = std::unordered_map<std::uint32_t, std::uint32_t>;
+  auto cid = folioscan::fonts::FontFace::open(test_program("cid_repeat.cff"));
+  auto named = folioscan::fonts::FontFace::open(test_program("greek.cff"));
+  ASSERT_TRUE(cid && named);
+  const struct {
+    const folioscan::fonts::FontFace* face;
+    std::uint32_t start, end;
+    Map want;
+  } cases[] = {
+      {&*cid, 0, 4, {{0, 0}, {1, 1}, {5, 3}}},
+      {&*cid, 0, 3, {{0, 0}, {1, 1}, {5, 2}}},
+      {&*cid, 2, 4, {{5, 3}}},
+      {&*cid, 0, 0, {}},
+      {&*named, 0, 7, {}},  // name-keyed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tounicode::collect_cid_glyph_map(*c.face, c.start, c.end), c.want) << c.start << "-" << c.end;
   }
 }
 
