@@ -3,11 +3,13 @@
 // recognition gives none), blank-line separated, each after a
 // `<!-- page N -->` line with --page-markers. With -o
 // the text goes to a temporary file beside OUT that replaces OUT only once it
-// is complete, so a failed run leaves no half-written file. While standard
+// is complete, so a failed run leaves no half-written file; an OUT that is the
+// input itself is refused (exit 2). While standard
 // error is a terminal it shows a count of the pages done. --tagged reads the
 // structure tree: its tables and the types of its marked content join the
 // conversion (the --json record is the plain conversion's and refuses it).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,12 +78,31 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// Tries before giving up on finding a free temporary name.
+constexpr int kTemporaryNameTries = 16;
+
+// A new file "tmp-NAME-XXXXXX" in `dir`, opened for writing with mode 0666 less
+// the umask (what the finished OUT gets, as with any converter); -1 with errno
+// set when none can be made.
+int create_temporary(const fs::path& dir, const fs::path& out, std::string& path) {
+  std::random_device random;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    path = (dir / ("tmp-" + out.filename().string() + "-" + suffix)).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Writes `text` under a temporary name in OUT's folder, then renames it over
 // OUT; on any failure the temporary file is removed and OUT is untouched.
 std::optional<std::string> write_atomically(const fs::path& out, const std::string& text) {
   const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
-  std::string tmpl = (dir / ("tmp-" + out.filename().string() + "-XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
+  std::string tmpl;
+  const int fd = create_temporary(dir, out, tmpl);
   if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
   const bool written = write_all(fd, text) && ::fsync(fd) == 0;
   const int saved = errno;
@@ -94,6 +116,13 @@ std::optional<std::string> write_atomically(const fs::path& out, const std::stri
     return "cannot replace " + out.string() + ": " + std::strerror(e);
   }
   return std::nullopt;
+}
+
+// Whether both paths name one existing file (links followed: a hard or
+// symbolic link to the input is the input).
+bool same_file(const char* a, const char* b) {
+  struct stat sa {}, sb {};
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // "2, 5-7": page numbers from 1, runs of three or more as ranges.
@@ -208,6 +237,11 @@ int run_convert(int argc, char** argv) {
   }
   if (!file) {
     std::fputs(kUsage, stderr);
+    return 2;
+  }
+  // Writing the Markdown over the PDF would lose the document.
+  if (out_path && std::string_view(file) != "-" && same_file(file, out_path)) {
+    std::fprintf(stderr, "folioscan convert: %s: the output is the input file; choose another -o\n", out_path);
     return 2;
   }
   const std::string name = std::string_view(file) == "-" ? "standard input" : file;

@@ -7,6 +7,7 @@
 #include "folioscan/detector/resource_lookup.h"
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/tounicode_parser.h"
 
 namespace folioscan::detector {
@@ -88,8 +89,7 @@ bool cid_font_is_decodable(const pdf::Object& font_dict, const pdf::Document& do
   if (tounicode::w_array_cids_look_like_unicode(descendant)) return true;
   auto descriptor = as_dictionary(doc, descendant.get("FontDescriptor"));
   if (!descriptor) return false;
-  auto program = descriptor->reference_entry("FontFile2");
-  if (!program) program = descriptor->reference_entry("FontFile3");
+  auto program = extractor::fonts::font_file3_reference(descriptor->reference_entry("FontFile2"), *descriptor);
   if (!program) return false;
   if (font_program_has_unicode_cmap(doc, *program)) return true;
   // Only a map written as Identity counts here (the font code reads a missing
@@ -98,7 +98,11 @@ bool cid_font_is_decodable(const pdf::Object& font_dict, const pdf::Document& do
   auto stream = doc.object(*program);
   if (!stream.ok() || !stream->is_stream()) return false;
   auto bytes = stream->stream_data(fonts::kMaxFontProgramBytes);
-  return bytes.ok() && font_program_yields_glyph_unicode_table(*bytes);
+  if (!bytes.ok()) return false;
+  // The font code also names the glyphs of a stripped program by the standard
+  // Macintosh order when their advances follow it.
+  return font_program_yields_glyph_unicode_table(*bytes) ||
+         extractor::fonts::embedded_font_has_glyph_name_map(std::move(bytes).value());
 }
 
 }  // namespace folioscan::detector

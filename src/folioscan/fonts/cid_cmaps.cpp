@@ -10,6 +10,7 @@
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/tounicode_parser.h"
+#include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::tounicode {
@@ -19,6 +20,8 @@ namespace {
 // after this many distinct CIDs.
 constexpr std::uint32_t kMaxCidInsertions = 65536;
 constexpr std::size_t kMaxWArrayCids = 65536;
+// FreeType's platform id of the Adobe encodings of Type 1 and CFF programs.
+constexpr std::uint16_t kAdobePlatform = 7;
 
 using U32 = std::u32string;
 
@@ -336,6 +339,40 @@ std::string fold_symbol_pua_text(std::string t) {
   auto c = text::single_char(t);
   if (c != 0xFFFFFFFF && c >= 0xF000 && c <= 0xF0FF) return text::utf8_of(c - 0xF000);
   return t;
+}
+
+bool encoding_entry_given(const pdf::Object& font) {
+  auto e = font.get("Encoding");
+  return e && (e->is_name() || e->is_dictionary() || e->is_reference());
+}
+
+std::optional<CMap> cff_builtin_encoding_cmap(std::string_view program) {
+  auto face = fonts::FontFace::open(program, 0);
+  if (!face || !face->is_bare_cff()) return std::nullopt;
+  // FreeType presents the program's encoding (standard, expert or its own) as
+  // the one charmap of the Adobe platform; the Unicode one it makes up from
+  // the glyph names says nothing about the codes.
+  const fonts::CmapSubtable* encoding = nullptr;
+  for (const auto& t : face->cmaps()) {
+    if (t.platform == kAdobePlatform) encoding = &t;
+  }
+  if (!encoding) return std::nullopt;
+  std::vector<std::pair<std::uint8_t, std::string>> entries;
+  for (std::uint32_t c = 0; c <= 255; ++c) {
+    const std::uint32_t g = face->glyph_of(*encoding, c);
+    if (g == 0) continue;
+    if (auto name = face->glyph_name(g)) entries.emplace_back(static_cast<std::uint8_t>(c), std::move(*name));
+  }
+  // The texts a Type 1 program's encoding gives the same names.
+  CMap map;
+  for (auto& [c, t] : extractor::fonts::program_encoding_texts(entries, {}, std::nullopt)) {
+    map.code_texts[c] = std::move(t);
+  }
+  if (map.code_texts.empty()) return std::nullopt;
+  fonts_log::debug(fonts_log::tounicode(), "CFF built-in encoding: {} code→Unicode entries", map.code_texts.size());
+  map.code_length = 1;
+  fill_sequential_code_gaps(map);
+  return map;
 }
 
 std::optional<CMap> truetype_simple_font_cmap(std::string_view program) {

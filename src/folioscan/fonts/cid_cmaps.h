@@ -48,6 +48,13 @@ std::optional<std::unordered_map<std::uint32_t, std::string>> glyph_text_map(
     const fonts::FontFace& face);
 std::optional<CMap> truetype_gid_cmap(std::string_view program);
 std::optional<CMap> truetype_simple_font_cmap(std::string_view program);
+// Whether a simple font names its encoding (a name, a dictionary or a
+// reference); without one the codes are those of the embedded program.
+bool encoding_entry_given(const pdf::Object& font);
+// The codes of a bare CFF program's built-in encoding, each with the text of
+// its glyph's name as a Type 1 program's encoding gives it; none for any
+// other program or when no code gets a text.
+std::optional<CMap> cff_builtin_encoding_cmap(std::string_view program);
 std::string fold_symbol_pua_text(std::string text);
 
 }  // namespace folioscan::tounicode

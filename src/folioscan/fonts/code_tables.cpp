@@ -6,6 +6,7 @@
 
 #include "folioscan/fonts/code_map_routines.h"
 #include "folioscan/fonts/font_face.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/program_glyphs.h"
 #include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
@@ -19,9 +20,9 @@ constexpr std::size_t kLetterHitsNeeded = 3;
 
 std::optional<tounicode::FontCharMaps> document_maps_of(const pdf::Object& font,
                                                         const tounicode::DocumentCharMaps& maps) {
-  auto tu = font.get("ToUnicode");
-  if (!tu || !tu->is_reference()) return std::nullopt;
-  auto it = maps.find(tu->reference_id()->number);
+  auto tu = object_as_reference(font.get("ToUnicode"));
+  if (!tu) return std::nullopt;
+  auto it = maps.find(tu->number);
   if (it == maps.end()) return std::nullopt;
   return it->second;
 }
@@ -156,8 +157,7 @@ std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& fon
                                                           const tounicode::DocumentCharMaps& maps,
                                                           FontProgramCache& cache, bool& undecodable) {
   SimpleFontCodeTable t;
-  auto st = font.get("Subtype");
-  auto sub = st ? st->name_bytes() : std::nullopt;
+  auto sub = object_as_name(font.get("Subtype"));
   const bool type3 = sub == "Type3";
   auto d = font_encoding_differences(font);
   if (d) {

@@ -8,6 +8,7 @@
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/encodings.h"
 #include "folioscan/fonts/font_log.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/program_glyphs.h"
 #include "folioscan/fonts/tounicode_parser.h"
 #include "folioscan/fonts/type1_encoding.h"
@@ -79,8 +80,7 @@ std::optional<std::uint16_t> int_entry(const pdf::Object& d, std::string_view ke
 }
 
 std::string name_text(const pdf::Object& font, std::string_view key) {
-  auto v = font.get(key);
-  auto n = v ? v->name_bytes() : std::nullopt;
+  auto n = object_as_name(font.get(key));
   return n ? text::lossy_utf8(*n) : std::string();
 }
 
@@ -264,8 +264,7 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cach
   MetricsTable table;
   auto& log = fonts_log::extractor_fonts();
   for (const auto& [name_bytes, font] : fonts) {
-    auto st = font.get("Subtype");
-    auto sub = st ? st->name_bytes() : std::nullopt;
+    auto sub = object_as_name(font.get("Subtype"));
     if (log.should_log(spdlog::level::debug)) log_font_line(text::lossy_utf8(name_bytes), font);
     if (!sub) continue;
     std::optional<FontMetrics> m;

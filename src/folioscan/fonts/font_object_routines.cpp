@@ -1,6 +1,7 @@
 // Small readers of font dictionary values.
 #include "folioscan/fonts/font_object_routines.h"
 
+#include "folioscan/fonts/mac_glyph_order.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::extractor::fonts {
@@ -24,6 +25,12 @@ std::optional<pdf::ObjectId> font_file3_reference(const std::optional<pdf::Objec
                                                   const pdf::Object& descriptor) {
   if (found) return found;
   return descriptor.reference_entry("FontFile3");
+}
+
+bool embedded_font_has_glyph_name_map(std::optional<std::string> program) {
+  if (!program) return false;
+  const std::string bytes = std::move(*program);
+  return mac_glyph_order::font_follows_mac_glyph_order(bytes);
 }
 
 }  // namespace folioscan::extractor::fonts

@@ -1,5 +1,6 @@
 // Small readers of font dictionary values for font loading: a name, a
-// reference, a lossy text, and the FontFile3 program reference.
+// reference, a lossy text, the FontFile3 program reference, and whether an
+// embedded program's glyphs can be named by their order.
 #pragma once
 
 #include <optional>
@@ -21,5 +22,8 @@ std::optional<std::string> optional_lossy_string(const std::optional<std::string
 // stored as a reference.
 std::optional<pdf::ObjectId> font_file3_reference(const std::optional<pdf::ObjectId>& found,
                                                   const pdf::Object& descriptor);
+// Whether the bytes of an embedded TrueType program (consumed) give a glyph
+// map through the standard Macintosh glyph order; false without bytes.
+bool embedded_font_has_glyph_name_map(std::optional<std::string> program);
 
 }  // namespace folioscan::extractor::fonts

@@ -4,6 +4,7 @@
 
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::extractor::fonts {
@@ -27,8 +28,7 @@ std::optional<std::string> stream_bytes_by_id(const pdf::Object& reference) {
 }
 
 std::optional<std::string> base_font_text(const pdf::Object& font) {
-  auto bf = font.get("BaseFont");
-  auto n = bf ? bf->name_bytes() : std::nullopt;
+  auto n = object_as_name(font.get("BaseFont"));
   if (!n) return std::nullopt;
   return text::lossy_utf8(*n);
 }

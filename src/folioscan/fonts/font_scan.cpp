@@ -7,6 +7,7 @@
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_log.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/mac_glyph_order.h"
 #include "folioscan/fonts/map_repairs.h"
 #include "folioscan/fonts/tounicode_parser.h"
@@ -119,8 +120,7 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
 }
 
 void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps) {
-  auto enc = font.get("Encoding");
-  auto en = enc ? enc->name_bytes() : std::nullopt;
+  auto en = extractor::fonts::object_as_name(font.get("Encoding"));
   if (!en || (*en != "Identity-H" && *en != "Identity-V")) return;
   auto df = font.get("DescendantFonts");
   if (!df) return;
@@ -178,9 +178,7 @@ void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps) {
 }
 
 void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
-  if (auto e = font.get("Encoding")) {
-    if (e->is_name() || e->is_dictionary() || e->is_reference()) return;
-  }
+  if (encoding_entry_given(font)) return;
   auto sub = font_subtype(font);
   if (!sub || *sub == "Type0") return;
   auto fd = dict_entry(font, "FontDescriptor");
@@ -200,7 +198,11 @@ void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
   if (!s.is_stream()) return;
   auto data = s.stream_data(fonts::kMaxFontProgramBytes);
   if (!data.ok()) return;
-  if (auto m = truetype_simple_font_cmap(*data)) {
+  if (auto m = cff_builtin_encoding_cmap(*data)) {
+    fonts_log::debug(fonts_log::tounicode(), "Simple font built-in encoding obj={:<6} (embedded CFF) char_map={}", n,
+                     m->code_texts.size());
+    maps.emplace(n, FontCharMaps{share(std::move(*m)), nullptr, nullptr});
+  } else if (auto m = truetype_simple_font_cmap(*data)) {
     fonts_log::debug(fonts_log::tounicode(), "Simple font cmap obj={:<6} (embedded font) char_map={}", n,
                      m->code_texts.size());
     maps.emplace(n, FontCharMaps{share(std::move(*m)), nullptr, nullptr});

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "folioscan/fonts/font_face.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -28,8 +29,7 @@ std::uint32_t be32(std::string_view b, std::size_t at) {
 }
 
 std::optional<std::string> subtype_of(const pdf::Object& font) {
-  auto st = font.get("Subtype");
-  return st ? st->name_bytes() : std::nullopt;
+  return object_as_name(font.get("Subtype"));
 }
 
 std::uint16_t clamp_weight(double w) {

@@ -1,6 +1,7 @@
 // The glyph name map and the two name conversions.
 #include "folioscan/fonts/glyph_names.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,15 @@ std::optional<char32_t> lookup(std::string_view name) {
   return it->second;
 }
 
+// The text of a name only TeX's fonts use; none for any other name.
+std::optional<std::string> tex_name_text(std::string_view name) {
+  const auto* end = kTexGlyphNameTable + kTexGlyphNameTableSize;
+  const auto* it = std::lower_bound(kTexGlyphNameTable, end, name,
+                                    [](const TexGlyphNameEntry& e, std::string_view n) { return e.name < n; });
+  if (it == end || it->name != name) return std::nullopt;
+  return std::string(it->text);
+}
+
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -51,13 +61,14 @@ bool all_hex(std::string_view s) {
   return true;
 }
 
-// One part of a name (no '_', no suffix): rules 3 to 7.
+// One part of a name (no '_', no suffix): rules 3 to 7, with TeX's own names
+// where every rule gives none.
 std::optional<std::string> part_text(std::string_view n) {
   if (n.empty()) return std::nullopt;
   if (auto c = lookup(n)) return text::utf8_of(*c);
   if (n.substr(0, 3) == "uni") {
     std::string_view digits = n.substr(3);
-    if (digits.empty() || digits.size() % 4 != 0 || !all_hex(digits)) return std::nullopt;
+    if (digits.empty() || digits.size() % 4 != 0 || !all_hex(digits)) return tex_name_text(n);
     std::string out;
     for (std::size_t i = 0; i < digits.size(); i += 4) {
       std::uint32_t v = hex_of(digits.substr(i, 4));
@@ -69,7 +80,7 @@ std::optional<std::string> part_text(std::string_view n) {
   }
   if (n[0] == 'u') {
     std::string_view digits = n.substr(1);
-    if (digits.size() < 4 || digits.size() > 6 || !all_hex(digits)) return std::nullopt;
+    if (digits.size() < 4 || digits.size() > 6 || !all_hex(digits)) return tex_name_text(n);
     std::uint32_t v = hex_of(digits);
     if (!text::is_scalar(v)) return std::nullopt;
     return text::utf8_of(v);
@@ -78,7 +89,7 @@ std::optional<std::string> part_text(std::string_view n) {
   for (const char* t : kTwoLetter) {
     if (n == t) return std::string(n);
   }
-  return std::nullopt;
+  return tex_name_text(n);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ namespace folioscan::glyph_names {
 inline constexpr std::size_t kGlyphNameMapSize = 4532;
 
 // Text of a glyph name: variant suffixes cut, ligature names split at '_',
-// "uniXXXX..." and "uXXXX[XX]" forms read, a few two-letter ligatures.
+// "uniXXXX..." and "uXXXX[XX]" forms read, a few two-letter ligatures, and
+// last the names of TeX's math and AMS fonts that the glyph list lacks
+// ("negationslash", "lessornotequal", "epsilon1", ...).
 std::optional<std::string> glyph_name_to_text(std::string_view name);
 // A single character: the whole name, then the part before the first '.',
 // then the uni and u forms (no ligatures).

@@ -84,4 +84,8 @@ std::optional<tounicode::CMap> char_map_from_mac_glyph_order(std::string_view pr
   return map;
 }
 
+bool font_follows_mac_glyph_order(std::string_view program) {
+  return char_map_from_mac_glyph_order(program).has_value();
+}
+
 }  // namespace folioscan::mac_glyph_order

@@ -9,6 +9,7 @@
 #include "folioscan/fonts/encodings.h"
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_log.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -185,8 +186,7 @@ Decision program_reads_codes_as_written(const std::optional<std::string>& progra
 std::optional<CMap> repair_glyph_keyed_map(const CMap& p, const pdf::Object& font, std::uint32_t n,
                                            FontProgramContext& ctx) {
   auto& log = fonts_log::tounicode();
-  auto enc = font.get("Encoding");
-  auto enc_name = enc ? enc->name_bytes() : std::nullopt;
+  auto enc_name = extractor::fonts::object_as_name(font.get("Encoding"));
   if (!enc_name || (*enc_name != "Identity-H" && *enc_name != "Identity-V")) return std::nullopt;
   auto m = min_code(p);
   if (!m || *m <= 2) return std::nullopt;
@@ -259,6 +259,16 @@ bool face_has_any_outline(const fonts::FontFace& face) {
 
 }  // namespace
 
+std::unordered_map<std::uint32_t, std::uint32_t> collect_cid_glyph_map(const fonts::FontFace& face,
+                                                                      std::uint32_t start, std::uint32_t end) {
+  std::unordered_map<std::uint32_t, std::uint32_t> out;
+  if (!face.is_cid_keyed()) return out;
+  for (std::uint32_t g = start; g < end; ++g) {
+    if (auto cid = face.cid_of_glyph(g)) out.insert_or_assign(*cid, g);
+  }
+  return out;
+}
+
 std::vector<std::pair<std::uint16_t, std::string>> blank_glyph_space_codes(
     const pdf::Object& font, FontProgramContext& ctx, const std::vector<std::uint16_t>& codes) {
   std::vector<std::pair<std::uint16_t, std::string>> pairs;
@@ -272,13 +282,8 @@ std::vector<std::pair<std::uint16_t, std::string>> blank_glyph_space_codes(
     return pairs;
   }
   // Glyph of a code: the CFF charset's CID, else CIDToGIDMap, else the code.
-  std::unordered_map<std::uint32_t, std::uint32_t> by_cid;
   const bool cid_keyed = face->is_cid_keyed();
-  if (cid_keyed) {
-    for (std::uint32_t g = 0; g < face->glyph_count(); ++g) {
-      if (auto cid = face->cid_of_glyph(g)) by_cid.emplace(*cid, g);
-    }
-  }
+  const auto by_cid = collect_cid_glyph_map(*face, 0, face->glyph_count());
   std::optional<std::vector<std::uint16_t>> table;
   if (!cid_keyed) table = read_cid_to_gid_map(*d);
   auto glyph_of = [&](std::uint16_t c) -> std::optional<std::uint32_t> {
@@ -377,6 +382,12 @@ std::optional<CMap> font_fallback_char_map(const pdf::Object& font, const std::o
     return std::nullopt;
   }
   if (!b) return std::nullopt;
+  if (!encoding_entry_given(font)) {
+    if (auto m = cff_builtin_encoding_cmap(*b)) {
+      fonts_log::debug(log, "Fallback CFF built-in encoding (ToUnicode present) char_map={}", m->code_texts.size());
+      return m;
+    }
+  }
   if (auto m = truetype_simple_font_cmap(*b)) {
     fonts_log::debug(log, "Fallback simple font cmap (ToUnicode present) char_map={}", m->code_texts.size());
     return m;

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "folioscan/fonts/cmap.h"
 #include "folioscan/pdf/object.h"
+
+namespace folioscan::fonts {
+class FontFace;
+}
 
 namespace folioscan::tounicode {
 
@@ -47,6 +52,11 @@ CidWidth cid_width_from_w(const pdf::Object& cid_font, std::uint16_t cid);
 std::optional<CMap> repair_with_cid_to_gid_map(const CMap& by_glyph, const std::vector<std::uint16_t>& table);
 std::optional<CMap> repair_glyph_keyed_map(const CMap& parsed, const pdf::Object& font,
                                            std::uint32_t object_number, FontProgramContext& ctx);
+// CID -> glyph of a CID-keyed CFF program's charset, for the glyphs `start`
+// to `end` (excluded); of glyphs that share a CID the highest is kept. Empty
+// for a name-keyed program.
+std::unordered_map<std::uint32_t, std::uint32_t> collect_cid_glyph_map(const fonts::FontFace& face,
+                                                                      std::uint32_t start, std::uint32_t end);
 // (code, " ") for the codes whose embedded-program glyph is blank but
 // advances; empty when the program has no outlines at all.
 std::vector<std::pair<std::uint16_t, std::string>> blank_glyph_space_codes(

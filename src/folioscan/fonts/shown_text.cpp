@@ -8,6 +8,7 @@
 #include "folioscan/fonts/cid_cmaps.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/font_metrics.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/font_style.h"
 #include "folioscan/fonts/glyph_names.h"
@@ -549,15 +550,12 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
 std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font) {
   auto sub = tounicode::font_subtype(font);
   auto num_of = [](const pdf::Object& fd) -> std::optional<std::uint32_t> {
-    for (const char* k : {"FontFile2", "FontFile3"}) {
-      auto v = fd.get(k);
-      if (v && v->is_reference()) return v->reference_id()->number;
-    }
-    return std::nullopt;
+    auto id = font_file3_reference(fd.reference_entry("FontFile2"), fd);
+    if (!id) return std::nullopt;
+    return id->number;
   };
   if (sub && *sub == "Type0") {
-    auto enc = font.get("Encoding");
-    auto en = enc ? enc->name_bytes() : std::nullopt;
+    auto en = object_as_name(font.get("Encoding"));
     if (!en || (*en != "Identity-H" && *en != "Identity-V")) return std::nullopt;
     auto df = font.get("DescendantFonts");
     if (!df) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/text/utf8.h"
+#include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -217,8 +218,7 @@ void apply_embedded_encoding(const pdf::Object& font, fonts::FontProgramCache& c
                              std::set<std::uint8_t>& named_codes) {
   if (base_encoding) return;
   if (!named_codes.empty() && code_to_char.empty() && code_to_text.empty()) return;
-  auto sub = font.get("Subtype");
-  auto subtype = sub ? sub->name_bytes() : std::nullopt;
+  auto subtype = fonts::object_as_name(font.get("Subtype"));
   if (subtype != "Type1" && subtype != "MMType1") return;
   if (auto e = font.get("Encoding")) {
     auto d = fonts::resolve_dict(*e);
@@ -266,13 +266,12 @@ std::map<std::uint8_t, std::string> program_encoding_texts(
       if (auto c = aptos_glyph_fallback(name, base_font)) t = text::utf8_of(*c);
     }
     if (!t || t->empty()) continue;
-    auto chars = text::decode_utf8(*t);
-    bool drop = false, all_marks = true;
-    for (char32_t ch : chars) {
-      drop = drop || (ch >= 0xE000 && ch <= 0xF8FF) || ch > 0xEFFFF;
-      all_marks = all_marks && text::is_combining(ch);
-    }
-    if (drop || all_marks) continue;
+    // A mark alone stays: the program draws it (TeX's \not is negationslash,
+    // U+0338, before its relation), and dropped, its code would fall back to
+    // the byte's letter ("6=" for the not-equal sign).
+    bool private_use = false;
+    for (char32_t ch : text::decode_utf8(*t)) private_use = private_use || (ch >= 0xE000 && ch <= 0xF8FF) || ch > 0xEFFFF;
+    if (private_use) continue;
     out[code] = std::move(*t);
   }
   return out;

@@ -45,7 +45,7 @@ void apply_embedded_encoding(const pdf::Object& font, fonts::FontProgramCache& c
 namespace folioscan::extractor::fonts {
 
 // Texts of (code, glyph name) pairs from a program's encoding, skipping codes
-// in `skip`; private-use texts and texts of combining marks only are dropped.
+// in `skip`; private-use texts are dropped, a combining mark alone is kept.
 std::map<std::uint8_t, std::string> program_encoding_texts(
     const std::vector<std::pair<std::uint8_t, std::string>>& entries, const std::set<std::uint8_t>& skip,
     const std::optional<std::string>& base_font);

@@ -369,6 +369,9 @@ TEST(FontDecoder, Type0FontsDecodableWithoutAMap) {
       {"a bare CFF program has no cmap table", "", "/FontFile3 21 0 R", false},
       {"a program that does not parse", "/CIDToGIDMap /Identity", "/FontFile2 22 0 R", false},
       {"no program", "/CIDToGIDMap /Identity", "", false},
+      {"a stripped program in the Macintosh glyph order", "/CIDToGIDMap /Identity", "/FontFile2 23 0 R", true},
+      {"the same without an Identity CIDToGIDMap", "", "/FontFile2 23 0 R", false},
+      {"a stripped program out of that order", "/CIDToGIDMap /Identity", "/FontFile2 24 0 R", false},
   };
   for (const auto& c : cases) {
     PagePdf p;
@@ -379,6 +382,8 @@ TEST(FontDecoder, Type0FontsDecodableWithoutAMap) {
     p.streams[20] = {"", fixture_program("blank.ttf")};
     p.streams[21] = {"/Subtype /Type1C", fixture_program("greek.cff")};
     p.streams[22] = {"", "not a font"};
+    p.streams[23] = {"", fixture_program("mac_order.ttf")};
+    p.streams[24] = {"", fixture_program("mac_digits.ttf")};
     auto doc = p.open();
     EXPECT_EQ(cid_font_is_decodable(*doc.object({11, 0}), doc), c.decodable) << c.name;
   }

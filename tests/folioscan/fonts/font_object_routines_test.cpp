@@ -58,5 +58,12 @@ TEST(FontObjectRoutines, FontFile3Reference) {
   }
 }
 
+TEST(FontObjectRoutines, EmbeddedFontHasGlyphNameMap) {
+  EXPECT_FALSE(embedded_font_has_glyph_name_map(std::nullopt));
+  EXPECT_FALSE(embedded_font_has_glyph_name_map(std::string()));
+  EXPECT_TRUE(embedded_font_has_glyph_name_map(testing::test_program("mac_order.ttf")));
+  EXPECT_FALSE(embedded_font_has_glyph_name_map(testing::test_program("mac_cmap.ttf")));
+}
+
 }  // namespace
 }  // namespace folioscan::extractor::fonts

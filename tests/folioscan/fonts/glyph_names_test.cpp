@@ -58,6 +58,22 @@ TEST(GlyphNames, Conversions) {
       {"parenleftBig", U"(", U'('},
       {"angbracketleft", U"\u3008", 0x3008},
       {"g123", none, std::nullopt},
+      // Names of TeX's fonts that only texglyphlist.txt knows: text only.
+      {"negationslash", U"\u0338", std::nullopt},
+      {"lessornotequal", U"\u2268", std::nullopt},
+      {"notlessdblequal", U"\u2266\u0338", std::nullopt},
+      {"epsilon1", U"\u03F5", std::nullopt},
+      {"epsilon1.alt", U"\u03F5", std::nullopt},
+      {"lscript_lscript", U"\u2113\u2113", std::nullopt},
+      {"FFsmall", U"ff", std::nullopt},
+      {"uniondbl", U"\u22D3", std::nullopt},  // past the "uni" rule
+      {"upslope", U"\u29F8", std::nullopt},   // past the "u" rule
+      // The glyph list and the rules keep their answers.
+      {"circlecopyrt", U"\u00A9", 0xA9},
+      {"st", U"st", std::nullopt},
+      {"uni0041", U"A", U'A'},
+      // Format characters are left out (the compound-word mark).
+      {"cwm", none, std::nullopt},
   };
   for (const auto& c : cases) {
     auto t = glyph_name_to_text(c.name);

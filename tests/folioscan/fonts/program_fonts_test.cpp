@@ -3,7 +3,12 @@
 // program's own style; each program read once per document through the cache.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <unordered_map>
+
+#include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/map_repairs.h"
 #include "folioscan/fonts/font_style.h"
 #include "folioscan/fonts/program_glyphs.h"
 #include "folioscan/fonts/font_fixtures.h"
@@ -154,6 +159,84 @@ TEST(ProgramFonts, BareCffEntryNamesItsGlyphs) {
   EXPECT_EQ(resolve_program_glyph_name(entries, "beta"), "\xCE\xB2");
   EXPECT_EQ(resolve_program_glyph_name(entries, "g3"), "\xCE\xB1");  // glyph 3 is alpha
   EXPECT_FALSE(entry_glyph_by_cid(entries[0], 3));                   // not CID-keyed
+}
+
+// A Type1 font over encoded.cff, a bare CFF program with its own encoding;
+// `font_extra` adds entries to the font dictionary.
+PdfBuilder type1c_pdf(const std::string& font_extra) {
+  auto b = one_font_pdf();
+  b.set(4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+VtTest-Math /FontDescriptor 5 0 R " + font_extra +
+               " >>");
+  b.set(5, "<< /Type /FontDescriptor /FontName /ABCDEF+VtTest-Math /Flags 4 /FontFile3 6 0 R >>");
+  b.set_flate_stream(6, "/Subtype /Type1C", test_program("encoded.cff"));
+  b.set_stream(7, "", kBlankToUnicode);
+  return b;
+}
+
+// Without an /Encoding the codes are those of the program's own encoding,
+// named by its glyphs; the Unicode map FreeType makes up from the glyph names
+// says nothing about them (it has U+002E for the period, shown as 0x3A).
+TEST(ProgramFonts, BareCffBuiltInEncodingGivesTheCodes) {
+  const std::string u0338 = "\xCC\xB8";
+  const struct {
+    std::uint8_t code;
+    std::optional<std::string> text;
+  } codes[] = {
+      {0x0B, "\xCE\xB1"},      // alpha
+      {0x2E, "\xE2\x96\xB7"},  // triangleright, a TeX name
+      {0x32, "\xE2\x88\x88"},  // element
+      {0x36, u0338},            // negationslash: the mark alone stays
+      {0x3A, "."},
+      {0x41, "A"},
+      {0x30, std::nullopt},  // parenlefttp: a private-use value
+      {0x37, std::nullopt},  // mapsto: no text
+      {0x42, std::nullopt},  // no glyph
+  };
+  auto doc = open_pdf(type1c_pdf(""));
+  auto maps = tounicode::scan_document_char_maps(doc);
+  ASSERT_EQ(maps.count(6), 1u);
+  for (const auto& c : codes) {
+    auto l = maps[6].primary->lookup(c.code);
+    EXPECT_EQ(l.mapped(), c.text.has_value()) << int(c.code);
+    if (c.text) {
+      EXPECT_EQ(l.text, *c.text) << int(c.code);
+    }
+  }
+  // With a ToUnicode map the program's encoding is the fallback map.
+  auto with_map = open_pdf(type1c_pdf("/ToUnicode 7 0 R"));
+  auto fallback = tounicode::simple_font_fallback_char_map(font_object(with_map));
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->lookup(0x2E).text, "\xE2\x96\xB7");
+  // An /Encoding of the font's own overrides the program's.
+  for (const char* encoding : {"/Encoding /WinAnsiEncoding", "/Encoding << /Differences [65 /B] >>"}) {
+    auto named = open_pdf(type1c_pdf(encoding));
+    EXPECT_EQ(tounicode::scan_document_char_maps(named).count(6), 0u) << encoding;
+    auto f = tounicode::simple_font_fallback_char_map(font_object(named));
+    EXPECT_TRUE(!f || f->lookup(0x2E).text != "\xE2\x96\xB7") << encoding;
+  }
+}
+
+// The charset's CIDs of glyphs start to end; a CID two glyphs share keeps the
+// higher glyph.
+TEST(ProgramFonts, CidGlyphMapKeepsTheHigherGlyph) {
+  using Map = std::unordered_map<std::uint32_t, std::uint32_t>;
+  auto cid = folioscan::fonts::FontFace::open(test_program("cid_repeat.cff"));
+  auto named = folioscan::fonts::FontFace::open(test_program("greek.cff"));
+  ASSERT_TRUE(cid && named);
+  const struct {
+    const folioscan::fonts::FontFace* face;
+    std::uint32_t start, end;
+    Map want;
+  } cases[] = {
+      {&*cid, 0, 4, {{0, 0}, {1, 1}, {5, 3}}},
+      {&*cid, 0, 3, {{0, 0}, {1, 1}, {5, 2}}},
+      {&*cid, 2, 4, {{5, 3}}},
+      {&*cid, 0, 0, {}},
+      {&*named, 0, 7, {}},  // name-keyed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tounicode::collect_cid_glyph_map(*c.face, c.start, c.end), c.want) << c.start << "-" << c.end;
+  }
 }
 
 TEST(ProgramFonts, ProgramStyleFromTables) {

@@ -1,11 +1,17 @@
 // `folioscan convert` on inputs that are no PDF: the message says what they
 // look like, the exit status is 1; junk before the header still converts.
+// With -o: an output that is the input is refused, the file written takes the
+// umask, and a failed run leaves nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../pdf/pdf_builder.h"
 #include "../pdf/run_folioscan.h"
@@ -166,6 +172,94 @@ TEST_F(ConvertCommandTest, ArgumentsAreRefusedWithTheirReason) {
   const auto folder = testing::run_folioscan("convert '" + dir_.string() + "' 2>&1", code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(folder, "folioscan convert: " + dir_.string() + ": is a folder, not a PDF file\n");
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> folder_names(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// An output that is the input, by its own name or through a link, is refused
+// before anything is written: the PDF stays as it was.
+TEST_F(ConvertCommandTest, AnOutputThatIsTheInputIsRefused) {
+  const auto pdf = write("doc.pdf", one_page_pdf(prose_lines(0)));
+  const std::string before = file_bytes(pdf);
+  fs::create_hard_link(pdf, dir_ / "hard.pdf");
+  fs::create_symlink(pdf, dir_ / "soft.pdf");
+  fs::create_directories(dir_ / "sub");
+  for (const fs::path& out : {pdf, dir_ / "hard.pdf", dir_ / "soft.pdf", dir_ / "sub" / ".." / "doc.pdf"}) {
+    int code = 0;
+    const auto err = testing::run_folioscan("convert '" + pdf.string() + "' -o '" + out.string() + "' 2>&1", code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(err.find("the output is the input file"), std::string::npos) << out << ": " << err;
+    EXPECT_EQ(file_bytes(pdf), before) << out;
+  }
+  // Through a link the input itself is named as the output too.
+  int code = 0;
+  testing::run_folioscan("convert '" + (dir_ / "soft.pdf").string() + "' -o '" + pdf.string() + "' 2>&1", code);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(file_bytes(pdf), before);
+  EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"doc.pdf", "hard.pdf", "soft.pdf", "sub"}));
+}
+
+// -o files get 0666 less the umask, as a shell redirection would give them.
+TEST_F(ConvertCommandTest, OutputFilesTakeTheUmask) {
+  const auto pdf = write("doc.pdf", one_page_pdf(prose_lines(0)));
+  const struct {
+    mode_t umask;
+    fs::perms mode;
+  } cases[] = {
+      {022, static_cast<fs::perms>(0644)},
+      {002, static_cast<fs::perms>(0664)},
+      {077, static_cast<fs::perms>(0600)},
+      {000, static_cast<fs::perms>(0666)},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / ("out-" + std::to_string(c.umask) + ".md");
+    int code = 0;
+    // The program inherits the umask of this test process.
+    const mode_t saved = ::umask(c.umask);
+    testing::run_folioscan("convert '" + pdf.string() + "' -o '" + out.string() + "' 2>&1", code);
+    ::umask(saved);
+    EXPECT_EQ(code, 0) << c.umask;
+    EXPECT_EQ(fs::status(out).permissions(), c.mode) << c.umask;
+    EXPECT_NE(file_bytes(out).find("The patent describes a method"), std::string::npos) << c.umask;
+  }
+}
+
+// A run that fails leaves the folder as it was: no half file, no temporary
+// file, an existing OUT unchanged.
+TEST_F(ConvertCommandTest, AFailedRunLeavesNoFileBehind) {
+  const auto pdf = write("doc.pdf", one_page_pdf(prose_lines(0)));
+  const auto junk = write("junk.pdf", "Nothing but a few words of prose.");
+  const auto kept = write("kept.md", "earlier output\n");
+  fs::create_directories(dir_ / "folder.md");
+  const struct {
+    fs::path input;
+    fs::path out;
+  } cases[] = {
+      {junk, dir_ / "new.md"},        // no PDF: nothing to write
+      {junk, kept},                   // the earlier output stays
+      {pdf, dir_ / "folder.md"},      // the rename over a folder fails
+      {pdf, dir_ / "none" / "x.md"},  // no such folder
+  };
+  for (const auto& c : cases) {
+    int code = 0;
+    testing::run_folioscan("convert '" + c.input.string() + "' -o '" + c.out.string() + "' 2>/dev/null", code);
+    EXPECT_EQ(code, 1) << c.out;
+    EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"doc.pdf", "folder.md", "junk.pdf", "kept.md"}))
+        << c.out;
+    EXPECT_EQ(file_bytes(kept), "earlier output\n");
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder.md"));
+  }
 }
 
 TEST_F(ConvertCommandTest, HelpAndUnknownCommands) {

@@ -14,21 +14,27 @@ Sources:
                        AFM widths
   python3-fonttools    the standard Macintosh glyph order
   poppler-data         the Adobe-Korea1 CID-to-Unicode table
+  texlive-base         lcdf-typetools' texglyphlist.txt: the glyph names of
+                       TeX's fonts that the glyph list lacks (math symbols,
+                       Greek variants, AMS relations)
 """
 
 import os
 import re
 import sys
+import unicodedata
 
 from fontTools.ttLib import standardGlyphOrder
 from pdfminer import fontmetrics, glyphlist
 
 KOREA1_FILE = "/usr/share/poppler/cidToUnicode/Adobe-Korea1"
+TEX_GLYPH_LIST = "/usr/share/texlive/texmf-dist/fonts/map/glyphlist/texglyphlist.txt"
 
 EXPECTED_BCMAPS = 168
 EXPECTED_GLYPH_NAMES = 4528
 EXPECTED_MAC_GLYPHS = 258
 EXPECTED_KOREA1 = 17188
+EXPECTED_TEX_GLYPH_NAMES = 253
 EXPECTED_ENCODING_COUNTS = {
     "Standard": 149, "WinAnsi": 224, "MacRoman": 223, "MacExpert": 165,
     "Symbol": 189, "ZapfDingbats": 202,
@@ -166,15 +172,71 @@ def glyph_name_map(worker):
     return table
 
 
-def gen_glyph_names(out_dir, table):
+def gen_name_table(path, declaration, table, value):
+    """A table of glyph_name_table.h, its rows in ascending byte order of the
+    name, each value written by `value`."""
     rows = sorted(table.items(), key=lambda kv: kv[0].encode())
     lines = [HEADER, '#include "folioscan/fonts/glyph_name_table.h"\n\n',
-             "namespace folioscan::glyph_names {\n\n",
-             "const GlyphNameEntry kGlyphNameTable[kGlyphNameTableSize] = {\n"]
-    for name, cp in rows:
-        lines.append("    {%s, 0x%04X},\n" % (cstr(name), cp))
+             "namespace folioscan::glyph_names {\n\n", declaration + " = {\n"]
+    for name, v in rows:
+        lines.append("    {%s, %s},\n" % (cstr(name), value(v)))
     lines.append("};\n\n}  // namespace folioscan::glyph_names\n")
-    write(os.path.join(out_dir, "glyph_name_table_data.cpp"), "".join(lines))
+    write(path, "".join(lines))
+
+
+def gen_glyph_names(out_dir, table):
+    gen_name_table(os.path.join(out_dir, "glyph_name_table_data.cpp"),
+                   "const GlyphNameEntry kGlyphNameTable[kGlyphNameTableSize]", table, lambda cp: "0x%04X" % cp)
+
+
+# --- TeX glyph names -----------------------------------------------------
+
+def tex_value(alternatives):
+    """The text a texglyphlist entry gives: its first alternative that is
+    plain text (no surrogate, private-use or format character), preferring one
+    that is not only combining marks (circlecopyrt: the circle, not U+20DD)."""
+    plain = []
+    for alt in alternatives:
+        cps = [int(v, 16) for v in alt.split()]
+        if not cps or any(0xD800 <= c <= 0xDFFF or 0xE000 <= c <= 0xF8FF or c > 0x10FFFF for c in cps):
+            continue
+        if all(unicodedata.category(chr(c)) == "Cf" for c in cps):
+            continue
+        plain.append(cps)
+    for cps in plain:
+        if not all(unicodedata.category(chr(c)) in ("Mn", "Me") for c in cps):
+            return cps
+    return plain[0] if plain else None
+
+
+def tex_glyph_names(main_table):
+    """texglyphlist.txt's names that the glyph name map lacks, with their text.
+
+    The list extends the Adobe Glyph List for TeX's fonts; a name the map holds
+    keeps the map's value."""
+    out = {}
+    with open(TEX_GLYPH_LIST) as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            name, _, values = line.partition(";")
+            if name in main_table or name in out:
+                continue
+            cps = tex_value(values.split(","))
+            if cps is not None:
+                out[name] = cps
+    check("TeX glyph names", len(out), EXPECTED_TEX_GLYPH_NAMES)
+    return out
+
+
+def cbytes(cps):
+    return '"' + "".join("\\x%02X" % b for b in "".join(map(chr, cps)).encode("utf-8")) + '"'
+
+
+def gen_tex_glyph_names(out_dir, table):
+    gen_name_table(os.path.join(out_dir, "tex_glyph_name_table_data.cpp"),
+                   "const TexGlyphNameEntry kTexGlyphNameTable[kTexGlyphNameTableSize]", table, cbytes)
 
 
 # --- base encodings -------------------------------------------------------
@@ -381,6 +443,7 @@ def main():
         worker = f.read()
     glyphs = glyph_name_map(worker)
     gen_glyph_names(out_dir, glyphs)
+    gen_tex_glyph_names(out_dir, tex_glyph_names(glyphs))
     encodings = encoding_tables(worker, glyphs)
     gen_encodings(out_dir, encodings)
     gen_standard14(out_dir, standard14(glyphs, encodings))

@@ -66,16 +66,13 @@ std::string rewrite_line(std::string_view line, const WordSet& words, const Word
 Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
                                      std::string_view b) {
   if (text::char_count(a) + text::char_count(b) > kMaxJoinedChars) return Dehyphenation::Unchanged;
-  std::string joined(a);
-  joined += b;
-  if (words.count(joined)) return Dehyphenation::Join;
-  std::string with_hyphen(a);
-  with_hyphen += '-';
-  with_hyphen += b;
-  if (hyphenated.count(with_hyphen)) return Dehyphenation::KeepHyphen;
+  // The tables hold lowercase words: "Infor- mation" joins as "infor- mation" does.
+  const std::string la = text::to_lower(a), lb = text::to_lower(b);
+  if (words.count(la + lb)) return Dehyphenation::Join;
+  if (hyphenated.count(la + '-' + lb)) return Dehyphenation::KeepHyphen;
   const auto bs = text::decode_utf8(b.substr(0, 4));
   if (!bs.empty() && text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
-  if (text::char_count(b) > kMinStandaloneChars && words.count(std::string(a)) && words.count(std::string(b))) {
+  if (text::char_count(b) > kMinStandaloneChars && words.count(la) && words.count(lb)) {
     return Dehyphenation::KeepHyphen;
   }
   return Dehyphenation::Unchanged;
@@ -97,13 +94,10 @@ WordTables hyphenation_word_tables(std::string_view text) {
       if (auto r = p.emphasised_split.replace_all(scratch, blanked)) scratch = std::move(*r);
       if (auto r = p.line_end_split.replace_all(scratch, blanked)) scratch = std::move(*r);
       p.hyphenated_word.for_each_match(scratch, [&](const RegexMatch& m) {
-        std::string w(m.group(1));
-        w += '-';
-        w += m.group(2);
-        tables.hyphenated.insert(std::move(w));
+        tables.hyphenated.insert(text::to_lower(m.group(1)) + '-' + text::to_lower(m.group(2)));
       });
     }
-    p.word.for_each_match(scratch, [&](const RegexMatch& m) { tables.words.emplace(m.group(0)); });
+    p.word.for_each_match(scratch, [&](const RegexMatch& m) { tables.words.insert(text::to_lower(m.group(0))); });
   });
   return tables;
 }

@@ -17,8 +17,8 @@ void for_each_line(std::string_view text, const std::function<void(std::string_v
 std::string map_lines(std::string_view text, const std::function<std::optional<std::string>(std::string_view)>& fn);
 
 struct WordTables {
-  WordSet words;       // runs of three or more letters
-  WordSet hyphenated;  // "a-b" with pieces of two or more letters
+  WordSet words;       // runs of three or more letters, lowercase
+  WordSet hyphenated;  // "a-b" with pieces of two or more letters, lowercase
 };
 // The words of the text outside fenced code, split words left out.
 WordTables hyphenation_word_tables(std::string_view text);

@@ -76,14 +76,18 @@ TEST(Postprocess, Hyphenation) {
                    // Chains resolve over repeated passes.
                    {"Aa- Bb- Cc- Dd", "Aa-Bb-Cc-Dd\n"},
                    {"long- words only when both seen: long words", "long-words only when both seen: long words\n"},
+                   // The pieces and the words seen elsewhere compare in lower case.
+                   {"Information first; then Infor- mation", "Information first; then Information\n"},
+                   {"information and INFOR- mation", "information and INFORmation\n"},
+                   {"Self-Contained once, self- contained twice", "Self-Contained once, self-contained twice\n"},
                },
                options());
 }
 
 TEST(Postprocess, DehyphenationDecision) {
   using postprocess::Dehyphenation;
-  const postprocess::WordSet words = {"example", "long", "words", "exam"};
-  const postprocess::WordSet hyphenated = {"well-known"};
+  const postprocess::WordSet words = {"example", "long", "words", "exam", "information", "prewar", "water", "proof"};
+  const postprocess::WordSet hyphenated = {"well-known", "self-contained"};
   struct D {
     const char* a;
     const char* b;
@@ -99,6 +103,18 @@ TEST(Postprocess, DehyphenationDecision) {
       {"foo", "bar", Dehyphenation::Unchanged},
       {"long", "word", Dehyphenation::Unchanged},
       {"abcdefghijklmnopqrstu", "Vwxyzabcdefghijklmnopq", Dehyphenation::Unchanged},
+      {"abcdefghijklmnopqrst", "uvwxyzabcdefghijklmno", Dehyphenation::Unchanged},
+      {"infor", "mation", Dehyphenation::Join},
+      {"Infor", "mation", Dehyphenation::Join},
+      {"INFOR", "mation", Dehyphenation::Join},
+      {"INFOR", "MATION", Dehyphenation::Join},
+      {"Self", "contained", Dehyphenation::KeepHyphen},
+      {"SELF", "CONTAINED", Dehyphenation::KeepHyphen},
+      {"New", "York", Dehyphenation::KeepHyphen},
+      {"pre", "war", Dehyphenation::Join},
+      {"post", "war", Dehyphenation::Unchanged},
+      {"Water", "proof", Dehyphenation::KeepHyphen},
+      {"word", "", Dehyphenation::Unchanged},
   };
   for (const auto& c : cases) EXPECT_EQ(postprocess::dehyphenation_decision(words, hyphenated, c.a, c.b), c.d) << c.a;
 }
