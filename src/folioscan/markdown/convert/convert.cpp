@@ -72,6 +72,40 @@ std::string_view heading_escape(std::string_view text) {
 }
 
 // The state of one conversion's output loop.
+// The line ends its sentence: a stop, after any closing quotes, brackets
+// and markup.
+bool ends_sentence(std::string_view plain) {
+  const std::vector<char32_t> cs = text::decode_utf8(plain);
+  for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
+    switch (*c) {
+      case '.': case '!': case '?': case ':': case ';':
+        return true;
+      case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
+        continue;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// A numbered or lettered marker ("3.", "a)", "(iv)") is a first word that
+// ends in its only full stop or bracket, followed by text: "4.2%", "p.m.,"
+// and "U.S." only begin like one.
+bool marker_then_text(std::string_view plain) {
+  if (classify::starts_with_bullet(plain)) return true;
+  const std::vector<char32_t> cs = text::decode_utf8(plain);
+  auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
+  std::size_t k = 0;
+  while (k < cs.size() && blank(cs[k])) ++k;
+  const std::size_t start = k;
+  std::size_t marks = 0;
+  for (; k < cs.size() && !blank(cs[k]); ++k) marks += cs[k] == '.' || cs[k] == ')';
+  if (k == start || marks != 1 || (cs[k - 1] != '.' && cs[k - 1] != ')')) return false;
+  while (k < cs.size() && blank(cs[k])) ++k;
+  return k < cs.size();
+}
+
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
@@ -131,6 +165,8 @@ class Writer {
   bool paragraph_open_ = false;
   bool bold_run_flag_ = false;
   bool prev_leader_ = false;
+  // The open paragraph's last line ended its sentence.
+  bool open_line_ends_sentence_ = false;
   std::string code_;
   bool code_pending_ = false;
   ListState list_;
@@ -268,7 +304,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
 
 bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
                        const std::string& plain, float x, float dy) {
-  const bool list_item = classify::is_list_item(plain);
+  // A marker inside a running sentence is the wrapped line's first word.
+  const bool item_may_start = list_.in_list || !paragraph_open_ || open_line_ends_sentence_;
+  const bool list_item = classify::is_list_item(plain) && item_may_start && marker_then_text(plain);
   if (type && type->kind == StructKind::LI && !list_item && !list_.in_list) {
     close_paragraph();
     out_ += "- ";
@@ -324,6 +362,7 @@ void Writer::body_line(const std::optional<StructType>& type, const std::string&
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
     paragraph_open_ = true;
     prev_leader_ = leader;
+    open_line_ends_sentence_ = ends_sentence(plain);
   }
 }
 
