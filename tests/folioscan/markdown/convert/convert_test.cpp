@@ -231,6 +231,33 @@ TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
   }
 }
 
+TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
+  // Lines 12 apart, 400 wide; a sentence ends 200 short. The next line
+  // indented, or at the margin, starts a paragraph; a line that ends short
+  // without ending its sentence, or ends only a little short before the
+  // margin, does not.
+  struct Case {
+    const char* last;
+    float next_x;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"ends its sentence.", 87, true},
+      {"ends its sentence.", 72, true},
+      {"ends without a stop", 87, false},
+      {"the line ends a little short of the right edge of the text block here.", 72, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 2; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), std::string(80, 'a')));
+    lines.push_back(text_line(1, 676, c.last));
+    lines.push_back(text_line(1, 664, "The next paragraph begins on this line and goes on.", Style{}, c.next_x));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\nThe next"), c.breaks) << c.last << " " << c.next_x << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, PageMarkers) {
   auto o = options();
   o.page_markers = true;
