@@ -40,6 +40,12 @@ constexpr float kColumnOverlapPoints = 20.0f;
 constexpr std::size_t kMinColumnLines = 5;
 constexpr std::size_t kMaxShortColumnLines = 14;
 constexpr float kFullLineShare = 0.6f;
+// Short columns of prose: two lines or more, half of them full (headings
+// and paragraph ends are not); the cells of a table are mostly short.
+// Under five lines a column must stand beside one of twice as many.
+constexpr std::size_t kMinProseColumnLines = 2;
+constexpr std::size_t kMinFullTenths = 5;
+constexpr std::size_t kShortColumnRatio = 2;
 constexpr std::size_t kBodyGapMinLines = 2;
 constexpr float kMinBodyCut = 30.0f;
 constexpr float kBodyCutMedians = 3.0f;
@@ -152,12 +158,17 @@ bool line_is_full(const TextLine& l, float width) {
 bool mostly_full_columns(const std::vector<std::vector<TextLine>>& col_lines, const std::vector<ColumnSpan>& columns) {
   std::size_t fewest = std::numeric_limits<std::size_t>::max();
   for (const auto& c : col_lines) fewest = std::min(fewest, c.size());
-  if (fewest < kMinColumnLines || fewest > kMaxShortColumnLines) return false;
+  if (fewest < kMinProseColumnLines || fewest > kMaxShortColumnLines) return false;
+  // The columns of a table hold as many rows; a column of a few lines
+  // beside one of many is a short column of text.
+  std::size_t most = 0;
+  for (const auto& c : col_lines) most = std::max(most, c.size());
+  if (fewest < kMinColumnLines && most < kShortColumnRatio * fewest) return false;
   for (std::size_t c = 0; c < col_lines.size(); ++c) {
     const float w = columns[c].second - columns[c].first;
     std::size_t full = 0;
     for (const auto& l : col_lines[c]) full += line_is_full(l, w);
-    if (full * 10 < col_lines[c].size() * 6) return false;
+    if (full == 0 || full * 10 < col_lines[c].size() * kMinFullTenths) return false;
   }
   return true;
 }

@@ -7,10 +7,21 @@
 // longest run of rows that no row crosses must hold enough split rows whose
 // two sides both run nearly full to the column edges, which justified or
 // ragged prose does and a table of short cells does not.
+//
+// A short or uneven column holds too few rows beside the other to count as
+// full on both sides, so a second test judges each side on its own: across
+// the run no row crosses x, both sides hold text starting together at the
+// top of the run, and most rows of each side run nearly full. A key and
+// value list fails it (its values are short), and so does a table. Three
+// columns are two gutters: the part beside the first that is wide enough
+// for two columns is searched once more.
 #include "folioscan/layout/steady_gutter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include <fmt/ranges.h>
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
@@ -38,6 +49,18 @@ constexpr float kFullSideShare = 0.6f;
 // least this share of its split rows.
 constexpr std::size_t kMinFullRows = 10;
 constexpr float kMinFullShare = 0.5f;
+// The clear-gutter test: each side needs this many rows, at least one of
+// them full and full rows at least this share of its rows; the sides' top
+// rows lie within this many row pitches of each other.
+constexpr std::size_t kMinSideRows = 2;
+constexpr float kMinSideFullShare = 0.5f;
+constexpr float kTopAlignPitches = 2.5f;
+// One of the sides is a column of some length.
+constexpr std::size_t kMinLongerSideFull = 5;
+// A full side of a row is printed over most of its extent, as words of a
+// line are; the cells of a table row leave most of it white.
+constexpr float kMinPrintedShare = 0.7f;
+constexpr float kNoGutter = std::numeric_limits<float>::infinity();
 // Two columns of prose hold a few thousand items; a page of far more is a
 // drawing or hostile input, and is not searched row by row.
 constexpr std::size_t kMaxItems = 20000;
@@ -50,6 +73,7 @@ struct Block {
 
 struct Row {
   std::vector<Block> blocks;  // merged item extents, left to right
+  float key = 0;
 };
 
 std::vector<Row> rows_of(const ItemRefs& items) {
@@ -68,6 +92,7 @@ std::vector<Row> rows_of(const ItemRefs& items) {
     for (std::size_t k = a; k < b; ++k) ext.push_back({keyed[k].second->x, item_right(*keyed[k].second)});
     std::sort(ext.begin(), ext.end(), [](const Block& l, const Block& r) { return l.x0 < r.x0; });
     Row row;
+    row.key = keyed[a].first;
     for (const auto& e : ext) {
       if (!row.blocks.empty() && e.x0 <= row.blocks.back().x1) row.blocks.back().x1 = std::max(row.blocks.back().x1, e.x1);
       else row.blocks.push_back(e);
@@ -119,17 +144,157 @@ Score score_at(const std::vector<Row>& rows, float g, float left, float right) {
   return best;
 }
 
-}  // namespace
+std::size_t value_of(const Score& s) { return s.full; }
+std::size_t value_of(std::size_t s) { return s; }
 
-std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& items, float left, float right,
-                                                             std::uint32_t page) {
+// Where a gutter is sought: the middle of [left, right], leaving a
+// column's width on either side.
+std::optional<std::pair<float, float>> middle_band(float left, float right) {
   const float w = right - left;
-  if (!(w >= 2 * kMinColumnWidth + kMinGutterGap) || items.size() > kMaxItems) return std::nullopt;
-  const auto rows = rows_of(items);
-  if (rows.size() < kMinFullRows) return std::nullopt;
   const float lo = std::max(left + kBandLowShare * w, left + kMinColumnWidth);
   const float hi = std::min(left + kBandHighShare * w, right - kMinColumnWidth);
   if (!(hi > lo)) return std::nullopt;
+  return std::pair{lo, hi};
+}
+
+// The first plateau of the best score over the band: the gutter's clear
+// stretch, whose centre is the boundary.
+template <typename S>
+struct Plateau {
+  S score{};
+  float centre = 0;
+};
+
+template <typename ScoreAt>
+auto best_plateau(std::pair<float, float> band, ScoreAt score_at) {
+  using Score = decltype(score_at(0.0f));
+  const auto [lo, hi] = band;
+  const float step = std::max(1.0f, (hi - lo) / static_cast<float>(kMaxPositions));
+  Score best{};
+  float from = 0, to = 0;
+  bool in_plateau = false;
+  for (float g = lo; g <= hi; g += step) {
+    const Score s = score_at(g);
+    if (value_of(s) > value_of(best)) {
+      best = s;
+      from = to = g;
+      in_plateau = true;
+    } else if (in_plateau && value_of(s) == value_of(best) && value_of(best) > 0) {
+      to = g;
+    } else {
+      in_plateau = false;
+    }
+  }
+  return Plateau<Score>{best, (from + to) * 0.5f};
+}
+
+// One side of a run of uncrossed rows: its rows, its full rows and the key
+// of its top row.
+struct Side {
+  std::size_t rows = 0, full = 0;
+  float top = 0;
+  void add(bool is_full, float key) {
+    if (rows++ == 0) top = key;
+    full += is_full;
+  }
+  bool prose() const {
+    return rows >= kMinSideRows && full >= 1 &&
+           static_cast<float>(full) >= kMinSideFullShare * static_cast<float>(rows);
+  }
+};
+
+struct ClearRun {
+  Side left, right;
+  std::size_t value() const { return left.full + right.full; }
+};
+
+// Blocks [from, to) of a row run over most of a side `width` wide, are
+// printed over most of their extent and leave no white as wide as `gutter`
+// between them: the labels of a grid stand as far apart as its columns.
+bool full_side(const std::vector<Block>& bl, std::size_t from, std::size_t to, float width, float gutter) {
+  const float extent = bl[to - 1].x1 - bl[from].x0;
+  float printed = bl[from].x1 - bl[from].x0;
+  for (std::size_t k = from + 1; k < to; ++k) {
+    if (bl[k].x0 - bl[k - 1].x1 >= gutter) return false;
+    printed += bl[k].x1 - bl[k].x0;
+  }
+  return extent >= kFullSideShare * width && printed >= kMinPrintedShare * extent;
+}
+
+bool accepted(const ClearRun& r, float pitch) {
+  return r.left.prose() && r.right.prose() && std::max(r.left.full, r.right.full) >= kMinLongerSideFull &&
+         std::fabs(r.left.top - r.right.top) <= kTopAlignPitches * pitch;
+}
+
+// The best accepted run of uncrossed rows at g, judging each side alone.
+std::size_t clear_score_at(const std::vector<Row>& rows, float g, float left, float right, float pitch) {
+  std::size_t best = 0;
+  ClearRun run;
+  auto close = [&] {
+    if (accepted(run, pitch)) best = std::max(best, run.value());
+    run = {};
+  };
+  for (const auto& row : rows) {
+    const auto& bl = row.blocks;
+    if (bl.empty()) continue;
+    const auto it = std::lower_bound(bl.begin(), bl.end(), g, [](const Block& b, float v) { return b.x1 <= v; });
+    const bool crossed = it != bl.end() && (it->x0 < g || (it != bl.begin() && it->x0 - (it - 1)->x1 < kMinGutterGap));
+    if (crossed) {
+      close();
+      continue;
+    }
+    const auto mid = static_cast<std::size_t>(it - bl.begin());
+    // A row with text on both sides measures its sides against the white
+    // at g; a row on one side has none.
+    const float gutter = mid > 0 && mid < bl.size() ? bl[mid].x0 - bl[mid - 1].x1 : kNoGutter;
+    if (mid > 0) run.left.add(full_side(bl, 0, mid, g - left, gutter), row.key);
+    if (mid < bl.size()) run.right.add(full_side(bl, mid, bl.size(), right - g, gutter), row.key);
+  }
+  close();
+  return best;
+}
+
+// The median step between consecutive rows; rows come top down.
+float row_pitch(const std::vector<Row>& rows) {
+  std::vector<float> steps;
+  for (std::size_t k = 1; k < rows.size(); ++k) steps.push_back(rows[k - 1].key - rows[k].key);
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
+}
+
+// The centre of the widest plateau of the best clear score in the middle of
+// [left, right], or none.
+std::optional<float> clear_gutter(const std::vector<Row>& rows, float left, float right) {
+  const float w = right - left;
+  if (!(w >= 2 * kMinColumnWidth + kMinGutterGap)) return std::nullopt;
+  const auto band = middle_band(left, right);
+  if (!band) return std::nullopt;
+  const float pitch = row_pitch(rows);
+  const auto best = best_plateau(*band, [&](float g) { return clear_score_at(rows, g, left, right, pitch); });
+  if (best.score == 0) return std::nullopt;
+  return best.centre;
+}
+
+// Rows cut to the blocks that lie wholly within [lo, hi].
+std::vector<Row> rows_within(const std::vector<Row>& rows, float lo, float hi) {
+  std::vector<Row> out;
+  for (const auto& row : rows) {
+    Row r;
+    r.key = row.key;
+    for (const auto& b : row.blocks)
+      if (b.x0 >= lo && b.x1 <= hi) r.blocks.push_back(b);
+    if (!r.blocks.empty()) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// The steady-gutter test proper: rows full on both sides.
+std::optional<float> steady_gutter(const std::vector<Row>& rows, float left, float right, std::uint32_t page) {
+  if (rows.size() < kMinFullRows) return std::nullopt;
+  const auto band = middle_band(left, right);
+  if (!band) return std::nullopt;
+  const auto [lo, hi] = *band;
   // Most one-column pages end here: their word spaces are narrower than a
   // gutter, so too few rows have a wide gap in the middle at all.
   std::size_t wide_gap_rows = 0;
@@ -141,30 +306,39 @@ std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& ite
         break;
       }
   if (wide_gap_rows < kMinFullRows) return std::nullopt;
-  const float step = std::max(1.0f, (hi - lo) / static_cast<float>(kMaxPositions));
-  // The plateau of the best score: the gutter's clear stretch, whose centre
-  // is the boundary.
-  Score best;
-  float from = 0, to = 0;
-  bool in_plateau = false;
-  for (float g = lo; g <= hi; g += step) {
-    const Score s = score_at(rows, g, left, right);
-    if (s.full > best.full) {
-      best = s;
-      from = to = g;
-      in_plateau = true;
-    } else if (in_plateau && s.full == best.full && best.full > 0) {
-      to = g;
-    } else {
-      in_plateau = false;
-    }
-  }
+  const auto found = best_plateau(*band, [&](float g) { return score_at(rows, g, left, right); });
+  const Score& best = found.score;
   if (best.full < kMinFullRows || static_cast<float>(best.full) < kMinFullShare * static_cast<float>(best.split))
     return std::nullopt;
-  const float split = (from + to) * 0.5f;
-  layout_log::layout().debug("page {}: steady gutter at x={} ({} full rows of {} split)", page, split, best.full,
+  layout_log::layout().debug("page {}: steady gutter at x={} ({} full rows of {} split)", page, found.centre, best.full,
                              best.split);
-  return std::vector<ColumnSpan>{{left, split}, {split, right}};
+  return found.centre;
+}
+
+}  // namespace
+
+std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& items, float left, float right,
+                                                             std::uint32_t page) {
+  const float w = right - left;
+  if (!(w >= 2 * kMinColumnWidth + kMinGutterGap) || items.size() > kMaxItems) return std::nullopt;
+  const auto rows = rows_of(items);
+  auto g = steady_gutter(rows, left, right, page);
+  if (!g) g = clear_gutter(rows, left, right);
+  if (!g) return std::nullopt;
+  // A third column lies in the part wide enough to hold two.
+  const auto inner = [&](float lo, float hi) { return clear_gutter(rows_within(rows, lo, hi), lo, hi); };
+  std::vector<float> cuts{*g};
+  if (auto l = inner(left, *g)) cuts.insert(cuts.begin(), *l);
+  else if (auto r = inner(*g, right)) cuts.push_back(*r);
+  layout_log::layout().debug("page {}: clear gutters at x={}", page, fmt::join(cuts, ", "));
+  std::vector<ColumnSpan> spans;
+  float from = left;
+  for (float c : cuts) {
+    spans.emplace_back(from, c);
+    from = c;
+  }
+  spans.emplace_back(from, right);
+  return spans;
 }
 
 }  // namespace folioscan::extractor::layout

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "folioscan/layout/layout_items.h"
+#include "folioscan/layout/steady_gutter.h"
 
 namespace folioscan::extractor::layout {
 namespace {
@@ -237,6 +238,64 @@ TEST(DetectColumns, JustifiedOneColumnProseStaysWhole) {
   std::vector<TextItem> items;
   for (int r = 0; r < 50; ++r) steady::justified_row(items, 72, 482, 740.0f - 12.0f * static_cast<float>(r), seed);
   EXPECT_EQ(detect_columns(items, 1, false).size(), 1u);
+}
+
+// Two columns under a title of three spanning rows, the right one holding
+// `right_rows` rows (two short sections: a heading row, then lines).
+std::vector<TextItem> title_over_columns(int left_rows, int right_rows, unsigned seed) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 3; ++r) steady::justified_row(items, 72, 482, 740.0f - 14.0f * static_cast<float>(r), seed);
+  for (int r = 0; r < left_rows; ++r) steady::justified_row(items, 72, 272, 690.0f - 12.0f * static_cast<float>(r), seed);
+  for (int r = 0; r < right_rows; ++r) {
+    const float y = 690.0f - 12.0f * static_cast<float>(r);
+    if (r % 4 == 0) items.push_back(word("Results", 282, y));
+    else steady::justified_row(items, 282, r % 4 == 3 ? 360 : 482, y, seed);
+  }
+  return items;
+}
+
+TEST(DetectColumns, ShortColumnBesideALongOneIsAColumn) {
+  // The right column holds 2 to 8 rows beside 30 on the left: the valley
+  // fails on overlap, the steady gutter on rows full on both sides, yet no
+  // line crosses the gutter below the title.
+  for (int right_rows : {2, 4, 8}) {
+    const auto cols = detect_columns(title_over_columns(30, right_rows, 3), 1, true);
+    ASSERT_EQ(cols.size(), 2u) << right_rows;
+    EXPECT_NEAR(cols[0].second, 277.0f, 1.5f) << right_rows;
+  }
+}
+
+TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
+  unsigned seed = 5;
+  std::vector<TextItem> items;
+  for (int r = 0; r < 3; ++r) steady::justified_row(items, 72, 542, 740.0f - 14.0f * static_cast<float>(r), seed);
+  const int rows[] = {30, 30, 9};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < rows[c]; ++r) {
+      const float x0 = 72.0f + 160.0f * static_cast<float>(c);
+      steady::justified_row(items, x0, x0 + 150, 690.0f - 12.0f * static_cast<float>(r), seed);
+    }
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_NEAR(cols[0].second, 227.0f, 1.5f);
+  EXPECT_NEAR(cols[1].second, 387.0f, 1.5f);
+}
+
+TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
+  // A price list under a title: a name on the left, its price at the right
+  // margin of the same row, thirty rows. The names run full, the prices
+  // do not: no short column beside a long one.
+  std::vector<TextItem> prices;
+  unsigned seed = 9;
+  steady::justified_row(prices, 72, 482, 740, seed);
+  for (int r = 0; r < 30; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    steady::justified_row(prices, 72, 200.0f + 4.0f * static_cast<float>(r % 9), y, seed);
+    prices.push_back(word("10 EUR", 452, y));
+  }
+  ItemRefs refs;
+  for (const auto& it : prices) refs.push_back(&it);
+  EXPECT_FALSE(steady_gutter_columns(refs, 72, 482, 1));
 }
 
 }  // namespace

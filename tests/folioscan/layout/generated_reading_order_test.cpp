@@ -250,6 +250,45 @@ TEST_F(GeneratedReadingOrderTest, TwoColumnsOverAFullPageBackgroundRectangle) {
   expect_article_read_in_order(a, convert(pdf));
 }
 
+TEST_F(GeneratedReadingOrderTest, ShortRightColumnIsReadAfterTheLeft) {
+  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  // One page: three sections and a small booktabs table on the left, two
+  // short sections on the right; too few items to band, columns that
+  // overlap little, and too few rows full on both sides for a steady gutter.
+  Prose prose;
+  std::string tex =
+      "\\documentclass[twocolumn,10pt]{article}\\usepackage{booktabs}"
+      "\\title{Solid Electrolytes}\\author{A. Writer}\\date{}\\begin{document}\\maketitle\n";
+  std::string source = "Solid Electrolytes A. Writer ";
+  const char* names[] = {"Introduction", "Methods", "Discussion", "Results", "Outlook"};
+  for (int s = 0; s < 5; ++s) {
+    if (s == 3) tex += "\\newpage\n";
+    tex += std::string("\\section{") + names[s] + "}\n";
+    source += std::to_string(s + 1) + " " + names[s] + " ";
+    const std::string para = prose.paragraph(s < 3 ? 3 : 1);
+    tex += para + "\n\n";
+    source += para + " ";
+    if (s == 1) {
+      tex += "\\begin{table}[h]\\centering\\begin{tabular}{lrr}\\toprule Dopant & Density & Life\\\\\\midrule "
+             "Tantalum & 97 & 410\\\\ Gallium & 95 & 380\\\\\\bottomrule\\end{tabular}\\caption{Pellets.}\\end{table}\n";
+      source += "Dopant Density Life Tantalum 97 410 Gallium 95 380 Table 1: Pellets. ";
+    }
+  }
+  tex += "\\end{document}\n";
+  const auto pdf = typeset("short-column", tex);
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf);
+  std::vector<std::size_t> at;
+  for (int s = 0; s < 5; ++s) {
+    const std::string h = "## " + std::to_string(s + 1) + " " + names[s];
+    const auto hs = headings(md);
+    EXPECT_TRUE(std::find(hs.begin(), hs.end(), h) != hs.end()) << h << " in:\n" << md;
+    at.push_back(md.find(h));
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << md;
+  EXPECT_GE(similarity(words_of(source), words_of(md)), kMinSimilarity) << md;
+}
+
 TEST_F(GeneratedReadingOrderTest, FortyPagesOfJustifiedProseReadAsOneColumn) {
   constexpr std::size_t kParagraphs = 170, kPages = 40;
   if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";

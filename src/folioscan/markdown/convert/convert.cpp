@@ -28,6 +28,13 @@ constexpr float kNoPreviousY = std::numeric_limits<float>::max();
 constexpr float kBoldRunFollowRatio = 1.2f;
 // A list continuation lies less than this many body sizes below.
 constexpr float kListFollowRatio = 7.0f;
+// A paragraph's line that ends its sentence this share of the paragraph's
+// width short of its right edge ends the paragraph when the next line is
+// indented (by 0.5 to 4 base sizes); at the margin it must end shorter.
+constexpr float kShortBeforeIndent = 0.1f;
+constexpr float kShortBeforeMargin = 0.25f;
+constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
+constexpr float kMarginSlackRatio = 0.5f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -72,6 +79,40 @@ std::string_view heading_escape(std::string_view text) {
 }
 
 // The state of one conversion's output loop.
+// The line ends its sentence: a stop, after any closing quotes, brackets
+// and markup.
+bool ends_sentence(std::string_view plain) {
+  const std::vector<char32_t> cs = text::decode_utf8(plain);
+  for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
+    switch (*c) {
+      case '.': case '!': case '?': case ':': case ';':
+        return true;
+      case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
+        continue;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// A numbered or lettered marker ("3.", "a)", "(iv)") is a first word that
+// ends in its only full stop or bracket, followed by text: "4.2%", "p.m.,"
+// and "U.S." only begin like one.
+bool marker_then_text(std::string_view plain) {
+  if (classify::starts_with_bullet(plain)) return true;
+  const std::vector<char32_t> cs = text::decode_utf8(plain);
+  auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
+  std::size_t k = 0;
+  while (k < cs.size() && blank(cs[k])) ++k;
+  const std::size_t start = k;
+  std::size_t marks = 0;
+  for (; k < cs.size() && !blank(cs[k]); ++k) marks += cs[k] == '.' || cs[k] == ')';
+  if (k == start || marks != 1 || (cs[k - 1] != '.' && cs[k - 1] != ')')) return false;
+  while (k < cs.size() && blank(cs[k])) ++k;
+  return k < cs.size();
+}
+
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
@@ -107,14 +148,38 @@ class Writer {
     if (!paragraph_open_) bold_run_flag_ = false;
   }
   void change_page(std::uint32_t page);
+  // The open paragraph's last line ended its sentence short of the
+  // paragraph's right edge and a line at x begins the next paragraph.
+  bool ends_before(float x) const {
+    if (!paragraph_open_ || para_lines_ < 2 || !open_line_ends_sentence_) return false;
+    const float width = para_right_ - para_left_;
+    if (!(width > 0)) return false;
+    const float short_by = para_right_ - para_last_right_;
+    const float indent = x - para_left_;
+    if (indent >= kMinIndentRatio * doc_.base && indent <= kMaxIndentRatio * doc_.base)
+      return short_by > kShortBeforeIndent * width;
+    return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width;
+  }
+  void track_paragraph_line(const TextLine& l, bool first) {
+    const float lo = line_left(l);
+    float hi = lo;
+    for (const auto& it : l.items) hi = std::fmax(hi, it.x + it.width);
+    if (first) {
+      para_left_ = lo, para_right_ = hi, para_lines_ = 0;
+    } else {
+      para_left_ = std::fmin(para_left_, lo), para_right_ = std::fmax(para_right_, hi);
+    }
+    para_last_right_ = hi;
+    ++para_lines_;
+  }
   void blocks_before(const TextLine& l, std::size_t index);
   // List items, tagged or by their text, and lines continuing them; false
   // when the line is none of these.
   bool list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
                  const std::string& plain, float x, float dy);
   // A block quote, a code line or a paragraph line.
-  void body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
-                 bool code_line, bool run);
+  void body_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
+                 const std::string& plain, bool code_line, bool run);
 
   const MarkdownOptions& options_;
   const DocumentMeasures& doc_;
@@ -131,6 +196,12 @@ class Writer {
   bool paragraph_open_ = false;
   bool bold_run_flag_ = false;
   bool prev_leader_ = false;
+  // The open paragraph's last line ended its sentence.
+  bool open_line_ends_sentence_ = false;
+  // The open paragraph's left and right edges over its lines, and the right
+  // edge of its last line.
+  float para_left_ = 0, para_right_ = 0, para_last_right_ = 0;
+  std::size_t para_lines_ = 0;
   std::string code_;
   bool code_pending_ = false;
   ListState list_;
@@ -194,7 +265,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const bool bold = line_all_bold(l);
   const bool run = sets_.bold_run.count(i) != 0;
   if (bold || run || !(paragraph_open_ && bold_run_flag_)) {
-    if (far || column_jump) close_paragraph();
+    if (far || column_jump || ends_before(x)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -262,13 +333,15 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
   if (list_line(l, type, styled, plain, x, dy)) return finish_line();
-  body_line(type, styled, plain, code_line, run);
+  body_line(l, type, styled, plain, code_line, run);
   finish_line();
 }
 
 bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
                        const std::string& plain, float x, float dy) {
-  const bool list_item = classify::is_list_item(plain);
+  // A marker inside a running sentence is the wrapped line's first word.
+  const bool item_may_start = list_.in_list || !paragraph_open_ || open_line_ends_sentence_;
+  const bool list_item = classify::is_list_item(plain) && item_may_start && marker_then_text(plain);
   if (type && type->kind == StructKind::LI && !list_item && !list_.in_list) {
     close_paragraph();
     out_ += "- ";
@@ -303,8 +376,8 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
   return false;
 }
 
-void Writer::body_line(const std::optional<StructType>& type, const std::string& styled, const std::string& plain,
-                       bool code_line, bool run) {
+void Writer::body_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
+                       const std::string& plain, bool code_line, bool run) {
   end_list();
   if (type && type->kind == StructKind::BlockQuote) {
     close_paragraph();
@@ -322,8 +395,10 @@ void Writer::body_line(const std::optional<StructType>& type, const std::string&
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
+    track_paragraph_line(l, !paragraph_open_);
     paragraph_open_ = true;
     prev_leader_ = leader;
+    open_line_ends_sentence_ = ends_sentence(plain);
   }
 }
 

@@ -210,6 +210,54 @@ TEST(LinesToMarkdown, ListContinuationNeedsTheListIndent) {
   }
 }
 
+TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
+  // Wrapped lines of one open paragraph that begin like a marker; the
+  // sentence before each runs on.
+  for (const char* start : {"2020. census and again in spring when", "4.2% over the year and the meeting",
+                            "p.m., and the records went to the", "U.S. office the next day and then"}) {
+    const std::string out = render({text_line(1, 700, "The bureau counted the wells of the valley for the"),
+                                    text_line(1, 688, start), text_line(1, 676, "it closed the count at last.")});
+    EXPECT_TRUE(contains(out, std::string("for the ") + start)) << out;
+    EXPECT_FALSE(contains(out, "\n\n")) << out;
+  }
+  // After a sentence ends a numbered line starts an item; "4.2%" and
+  // "U.S." never are markers.
+  const std::string item = render({text_line(1, 700, "The results of the count follow here."),
+                                   text_line(1, 688, "1. The first result is short.")});
+  EXPECT_TRUE(contains(item, "\n\n1. The first result")) << item;
+  for (const char* start : {"4.2% of the wells were dry.", "U.S. wells were counted too."}) {
+    const std::string out = render({text_line(1, 700, "The results of the count follow here."), text_line(1, 688, start)});
+    EXPECT_TRUE(contains(out, std::string("here. ") + start)) << out;
+  }
+}
+
+TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
+  // Lines 12 apart, 400 wide; a sentence ends 200 short. The next line
+  // indented, or at the margin, starts a paragraph; a line that ends short
+  // without ending its sentence, or ends only a little short before the
+  // margin, does not.
+  struct Case {
+    const char* last;
+    float next_x;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"ends its sentence.", 87, true},
+      {"ends its sentence.", 72, true},
+      {"ends without a stop", 87, false},
+      {"the line ends a little short of the right edge of the text block here.", 72, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 2; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), std::string(80, 'a')));
+    lines.push_back(text_line(1, 676, c.last));
+    lines.push_back(text_line(1, 664, "The next paragraph begins on this line and goes on.", Style{}, c.next_x));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\nThe next"), c.breaks) << c.last << " " << c.next_x << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, PageMarkers) {
   auto o = options();
   o.page_markers = true;
