@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kFileBlockBytes = std::size_t{1} << 16;
 
-struct ArchiveCloser {
+struct LibarchiveCloser {
   void operator()(archive* handle) const { archive_read_free(handle); }
 };
 
@@ -61,7 +61,7 @@ struct FileReader {
 
 struct OtherMethodEntry::Impl {
   FileReader file;
-  std::unique_ptr<archive, ArchiveCloser> handle;
+  std::unique_ptr<archive, LibarchiveCloser> handle;
   std::string name;
   int32_t method = 0;
   bool started = false;
