@@ -10,7 +10,7 @@
 namespace store::exporter {
 namespace {
 
-const base::log::Logger& requests_log() {
+const base::log::Logger& request_log() {
   static const base::log::Logger logger = base::log::logger(kRebuildLogTarget);
   return logger;
 }
@@ -25,11 +25,11 @@ void run_requested(framework::AppHandle& app, const std::string& segment) {
   commands::ChangeEmitter emit = [handle](const commands::StoreChanged& c) { commands::emit_store_changed(*handle, c); };
   if (target.kind) {
     auto rebuilt = local_records_rebuild(*store, *columnar, emit, target.db, *target.kind);
-    if (!rebuilt.ok()) requests_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
+    if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
     return;
   }
   auto rebuilt = local_export_rebuild(*store, *columnar, emit, target.db, requests->base_url(target.db));
-  if (!rebuilt.ok()) requests_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
+  if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void register_local_rebuild_requests(framework::AppHandle& app) {
       try {
         run_requested(*handle, segment);
       } catch (const std::exception& failure) {
-        requests_log().warn("[local] requested rebuild of {} failed: {}", segment, failure.what());
+        request_log().warn("[local] requested rebuild of {} failed: {}", segment, failure.what());
       }
       queue->done(segment);
     });

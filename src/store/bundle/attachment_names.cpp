@@ -62,6 +62,14 @@ void bound_length(std::string& stem, std::string& extension) {
 
 }  // namespace
 
+std::string name_libzip_reads(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '\0') c = ' ';
+  }
+  return out;
+}
+
 std::string name_a_zip_holds(std::string_view name) {
   name = name.substr(0, name.find('\0'));
   return std::string(name.substr(0, name.size() % (kMaxZipNameBytes + 1)));
@@ -97,7 +105,10 @@ std::string AttachmentNamer::name_for(std::string_view stored_name, std::string_
     // quadratic walk over many rows of one name.
     int& counter = next_counter_.try_emplace(plain, 2).first->second;
     do {
-      candidate = fmt::format("{}-{}{}", stem, counter++, extension);
+      // The stem makes room for the counter, so that the name stays within the bound.
+      const std::string suffix = fmt::format("-{}", counter++);
+      const std::size_t room = kMaxAttachmentNameBytes - std::min(kMaxAttachmentNameBytes, suffix.size() + extension.size());
+      candidate = cut_to(stem, room) + suffix + extension;
     } while (given_.count(candidate));
   }
   given_.insert(candidate);

@@ -1,11 +1,15 @@
-// Writing one research database as a research archive, in memory.
+// Writing one research database as a research archive.
 //
-// Reads the database (no transaction of its own: the caller holds the store's lock for
-// the whole call), leaves out what was removed and what hangs on it, turns each row
-// into one sorted JSON line, names the attachments and assembles the zip. Changes
-// nothing and writes no file.
+// Reads the database in one read transaction of its own (so the connection must not be
+// in one, and no other command needs to wait for it), leaves out what was removed and
+// what hangs on it, turns each row into one sorted JSON line, names the attachments and
+// streams the zip to its destination. The table files are spooled as text into a
+// scratch folder first, so that their sizes are known before their entries are written;
+// each attachment is read from the database while its entry is written. Changes
+// nothing in the database.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,7 +25,19 @@ namespace store::bundle {
 using Json = nlohmann::ordered_json;
 using Bytes = std::vector<uint8_t>;
 
-base::Result<Bytes, StoreError> export_research_file(sqlite::Connection& connection);
+// A destination's part file while it is written: renamed over it once whole.
+inline constexpr std::string_view kPartSuffix = ".part";
+
+// The archive written to "<destination>.part", renamed to `destination` once it is
+// whole; on failure neither is left. The scratch folder gets a folder of its own,
+// removed at the end.
+base::Result<void, StoreError> write_research_file(sqlite::Connection& connection,
+                                                   const std::filesystem::path& destination,
+                                                   const std::filesystem::path& scratch_dir);
+
+// The archive's bytes: written under `scratch_dir` and read back once.
+base::Result<Bytes, StoreError> export_research_file(
+    sqlite::Connection& connection, const std::filesystem::path& scratch_dir = std::filesystem::temp_directory_path());
 
 // Each value as sorted compact JSON followed by one line feed; a writer failure
 // becomes an io error with its message.

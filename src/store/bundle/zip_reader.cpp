@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include "store/bundle/limits.h"
+#include "store/bundle/other_methods.h"
 
 namespace store::bundle {
 namespace {
@@ -55,6 +58,7 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UI
 }  // namespace
 
 struct ZipArchive::Impl {
+  ArchiveSource source;  // for the entries read through libarchive
   std::unique_ptr<zip_t, ArchiveCloser> archive;
   std::vector<Entry> entries;
   ZipReadLimits limits;
@@ -81,8 +85,7 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archi
     zip_error_fini(&error);
     return base::Err(not_research_file());
   }
-  auto impl = std::make_unique<Impl>();
-  impl->limits = limits;
+  auto impl = std::make_unique<Impl>(Impl{archive_source, nullptr, {}, limits});
   impl->archive.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
   zip_error_fini(&error);
   if (!impl->archive) {
@@ -95,6 +98,7 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archi
   if (count > limits.max_entries) return base::Err(too_large());
   impl->entries.reserve(static_cast<std::size_t>(count));
   uint64_t declared_total = 0;
+  std::map<std::string, int> seen;
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     // The guessed encoding: UTF-8 when flagged or valid, code page 437 otherwise.
@@ -109,10 +113,11 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archi
     // against what the entry can really hold.
     uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-    bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+    int32_t method = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : ZIP_CM_STORE;
     declared_total = saturating_add(declared_total, declared);
-    impl->entries.push_back(
-        {index, std::move(name), std::min<uint64_t>(compressed, archive_source.size()), declared, stored});
+    int occurrence = seen[name]++;
+    impl->entries.push_back({index, std::move(name), std::min<uint64_t>(compressed, archive_source.size()), declared,
+                             method == ZIP_CM_STORE, method, occurrence});
   }
   // Checked before anything is inflated: every entry is held to what it declares.
   if (declared_total > limits.max_unpacked_bytes) return base::Err(too_large());
@@ -121,15 +126,30 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archi
 
 base::Result<void, StoreError> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
                                                   bool ratio_bounded) const {
-  std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(impl_->archive.get(), entry.index, 0));
-  if (!file) return base::Err(not_research_file());
+  // The next chunk of the entry, 0 at its end: from libzip, or from libarchive for a
+  // method libzip cannot decode.
+  std::function<base::Result<std::size_t, StoreError>(std::span<uint8_t>)> next;
+  std::unique_ptr<zip_file_t, FileCloser> file;
+  std::optional<OtherMethodEntry> other;
+  if (zip_compression_method_supported(entry.method, 0)) {
+    file.reset(zip_fopen_index(impl_->archive.get(), entry.index, 0));
+    if (!file) return base::Err(not_research_file());
+    next = [&file](std::span<uint8_t> chunk) -> base::Result<std::size_t, StoreError> {
+      zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
+      if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
+      return static_cast<std::size_t>(read);
+    };
+  } else {
+    TRY_ASSIGN(OtherMethodEntry opened, OtherMethodEntry::open(impl_->source, entry.name, entry.occurrence, entry.method));
+    other.emplace(std::move(opened));
+    next = [&other](std::span<uint8_t> chunk) { return other->read(chunk); };
+  }
   const ZipReadLimits& limits = impl_->limits;
   const uint64_t ratio_cap = entry.compressed * limits.max_inflate_ratio;
   std::vector<uint8_t> chunk(kReadChunkBytes);
   uint64_t inflated = 0;
   while (true) {
-    zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
-    if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
+    TRY_ASSIGN(std::size_t read, next(chunk));
     if (read == 0) {
       if (inflated != entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));
       return base::Ok();

@@ -40,6 +40,8 @@ class ZipArchive {
     uint64_t compressed = 0;  // as declared, but never more than the archive itself
     uint64_t declared = 0;    // the unpacked size the entry declares
     bool stored = false;      // Stored: its bytes are the archive's own, nothing inflates
+    int32_t method = 0;       // the compression method
+    int occurrence = 0;       // how many entries of the same name come before it
   };
   // Answers false to stop reading the entry early.
   using ChunkSink = std::function<base::Result<bool, StoreError>(std::span<const uint8_t> chunk)>;
@@ -57,9 +59,11 @@ class ZipArchive {
   const std::vector<Entry>& entries() const;
   const ZipReadLimits& limits() const;
 
-  // Inflates one entry chunk by chunk, taking what is read from `budget`; fails with
-  // "not a Vantrelo research file" when the entry cannot be opened (an encrypted one
-  // among them), with the zip reader's text when its data is damaged (the checksum is
+  // Inflates one entry chunk by chunk, taking what is read from `budget`; a method
+  // libzip cannot decode is read through libarchive. Fails with "not a Vantrelo
+  // research file" when the entry cannot be opened (an encrypted one among them), with
+  // "the entry {} is compressed with {}, which this version of Vantrelo cannot read"
+  // for a method neither reads, with the zip reader's text when its data is damaged (the checksum is
   // checked once the whole entry is read; an entry that inflates to another size than
   // it declares is inconsistent), and with "research file is too large to import" as
   // soon as the budget is passed, or the ratio when `ratio_bounded`.

@@ -1,5 +1,5 @@
-// Command table entries of the store commands. All but the archive imports are
-// synchronous: they run inside the dispatcher's call on the serial command thread, and
+// Command table entries of the store commands. All but the archive exports and imports
+// are synchronous: they run inside the dispatcher's call on the serial command thread, and
 // the store state's locks serialise their database work.
 #include "store/commands/register_commands.h"
 
@@ -191,9 +191,17 @@ void add_research_commands(ipc::CommandTable& table) {
 }
 
 void add_research_file_commands(ipc::CommandTable& table) {
-  add(table, "local_db_export_bundle", [](Call& call) -> CommandResult {
+  // An export reads the database on a connection and snapshot of its own and streams
+  // the archive out: it runs beside the other store commands. With `fileName` it is
+  // written to the file the user picks and the answer names it; without, the answer
+  // is the archive's bytes.
+  table.add("local_db_export_bundle", ipc::ExecMode::Async, [](Call& call) -> CommandResult {
     TRY_ASSIGN(auto id, call.string_arg("id"));
-    return answer_bytes(local_db_export_bundle(store_of(call), id));
+    TRY_ASSIGN(auto file_name, call.optional_string_arg("fileName"));
+    if (!file_name) return answer_bytes(local_db_export_bundle(store_of(call), id));
+    auto dialogs = call.app().state_ptr<framework::FileDialogs>();
+    if (!dialogs) return answer(base::Err(StoreError::io("file dialogs are not available")));
+    return answer(local_db_export_bundle_to_file(store_of(call), id, *dialogs, *file_name));
   });
   // An import streams a whole archive into a new file, a connection of its own: it
   // runs beside the other store commands instead of holding up their thread.

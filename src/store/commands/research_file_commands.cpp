@@ -17,10 +17,38 @@ JsonResult local_db_import_bundle(state::StoreState& state, const ChangeEmitter&
   return registry::serialize_database_entry(entry);
 }
 
+namespace {
+
+framework::FileFilter research_filter() { return framework::FileFilter{"Vantrelo research", {"zip"}}; }
+
+}  // namespace
+
 framework::OpenFileOptions import_pick_options() {
   framework::OpenFileOptions options;
-  options.filter = framework::FileFilter{"Vantrelo research", {"zip"}};
+  options.filter = research_filter();
   return options;
+}
+
+framework::SaveFileOptions export_save_options(const std::string& file_name) {
+  framework::SaveFileOptions options;
+  options.filter = research_filter();
+  options.suggested_name = file_name;
+  return options;
+}
+
+JsonResult local_db_export_bundle_to_file(state::StoreState& state, std::string_view id,
+                                          framework::FileDialogs& dialogs, const std::string& file_name) {
+  // The database is checked before the dialog asks where to write it.
+  TRY_VOID(state.with_database(id, [](sqlite::Connection&) -> base::Result<void, StoreError> { return base::Ok(); }));
+  auto picked = dialogs.pick_save_file(export_save_options(file_name));
+  if (!picked.ok()) return base::Err(StoreError::io(picked.error()));
+  if (!*picked) return Json(nullptr);
+  auto path = framework::path_from_picked(**picked);
+  if (!path.ok()) return base::Err(StoreError::io(path.error()));
+  TRY_VOID(state::write_database_export(state, id, *path));
+  Json answer = Json::object();
+  answer["path"] = *path;
+  return answer;
 }
 
 JsonResult local_db_import_pick(state::StoreState& state, const ChangeEmitter& emit, framework::FileDialogs& dialogs) {

@@ -15,6 +15,10 @@ namespace store::commands {
 using Bytes = std::vector<uint8_t>;
 
 base::Result<Bytes, StoreError> local_db_export_bundle(state::StoreState& state, std::string_view id);
+// The archive streamed to a file the user picks in the save dialog, proposed under
+// `file_name`: {"path": the file} once it is whole, or null when the user cancels.
+JsonResult local_db_export_bundle_to_file(state::StoreState& state, std::string_view id,
+                                          framework::FileDialogs& dialogs, const std::string& file_name);
 // The new database entry; announces {db, registry: true} after the import only. A
 // picked file is read in place, never copied into memory whole.
 JsonResult local_db_import_bundle(state::StoreState& state, const ChangeEmitter& emit,
@@ -24,5 +28,7 @@ JsonResult local_db_import_pick(state::StoreState& state, const ChangeEmitter& e
 
 // The dialog of the pick: one file, the filter "Vantrelo research" of *.zip.
 framework::OpenFileOptions import_pick_options();
+// The save dialog of the export: the same filter, the proposed name, overwrite asked.
+framework::SaveFileOptions export_save_options(const std::string& file_name);
 
 }  // namespace store::commands

@@ -38,6 +38,8 @@ Result<void> check_not_registered(StoreState& state, std::string_view id) {
   });
 }
 
+constexpr int kExportBusyTimeoutMs = 5000;
+
 // An archive may unpack to no more than the disk holds where its database goes: the
 // bound on the time a bomb can take, which what the export writes never passes.
 bundle::ZipReadLimits limits_for(const StoreState& state) {
@@ -147,8 +149,30 @@ Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bu
   return import_research_file(state, source, research_archive_reader());
 }
 
+std::filesystem::path export_scratch_dir(const StoreState& state) { return state.root() / "exports"; }
+
+namespace {
+
+// A read-only connection to a registered database's file, beside the store's own.
+Result<Connection> export_connection(StoreState& state, std::string_view id) {
+  // The registry check and a first open of the file, as for every database command.
+  TRY_VOID(state.with_database(id, [](Connection&) -> Result<void> { return base::Ok(); }));
+  TRY_ASSIGN(Connection db, Connection::open(state.database_path(id), Connection::Mode::ReadOnly));
+  // A writer's commit may hold the file for a moment when the snapshot is taken.
+  TRY_VOID(db.set_busy_timeout_ms(kExportBusyTimeoutMs));
+  return db;
+}
+
+}  // namespace
+
+Result<void> write_database_export(StoreState& state, std::string_view id, const std::filesystem::path& destination) {
+  TRY_ASSIGN(Connection db, export_connection(state, id));
+  return bundle::write_research_file(db, destination, export_scratch_dir(state));
+}
+
 Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id) {
-  return state.with_database(id, [](Connection& db) { return bundle::export_research_file(db); });
+  TRY_ASSIGN(Connection db, export_connection(state, id));
+  return bundle::export_research_file(db, export_scratch_dir(state));
 }
 
 }  // namespace store::state

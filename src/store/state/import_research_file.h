@@ -48,8 +48,14 @@ void remove_import_leftovers(const std::filesystem::path& local_dir);
 // The research archive reader and importer as a ResearchFileReader.
 ResearchFileReader research_archive_reader();
 
-// The archive bytes of a registered database (trashed or not), written while the
-// store's lock is held.
+// The archive of a registered database (trashed or not) written to `destination`
+// through a part file. It is read on a connection of its own, in one read snapshot: the
+// store's locks are held only to find the database, so other commands go on meanwhile.
+Result<void> write_database_export(StoreState& state, std::string_view id, const std::filesystem::path& destination);
+// The same archive as bytes, written to the store's scratch folder and read back once.
 Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id);
+
+// Where exports spool their tables and part files; emptied at start-up.
+std::filesystem::path export_scratch_dir(const StoreState& state);
 
 }  // namespace store::state

@@ -26,6 +26,8 @@ std::shared_ptr<StoreState> new_store_state(const std::filesystem::path& root, R
   std::filesystem::create_directories(root, ec);
   std::filesystem::remove_all(root / "blobs" / "corpus", ec);
   auto state = std::make_shared<StoreState>(root, std::move(seam));
+  // What exports that never finished left in their scratch folder.
+  std::filesystem::remove_all(export_scratch_dir(*state), ec);
   remove_import_leftovers(state->local_dir());
   return state;
 }

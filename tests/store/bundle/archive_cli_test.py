@@ -141,6 +141,15 @@ check(all(v["attribute"] != "US2+US3" and v["record"] != gone for v in lines("va
 check([p["_id"] for p in lines("products.ndjson")] == [widget], "trashed product left out")
 check(lines("events.ndjson") != [], "events exported")
 
+# Exported to a file the user picks: the answer names it, and it holds the same entries.
+picked_path = os.path.join(root.name, "picked-export.zip")
+saved, notices = src.call("local_db_export_bundle", {"id": db, "fileName": "Claims study.zip"}, pick=picked_path)
+check(saved == {"path": picked_path} and notices == [], f"export to a file {saved} {notices}")
+check(zipfile.ZipFile(picked_path).namelist() == names, "the picked file's entries")
+check(not os.path.exists(picked_path + ".part"), "no part file left")
+cancelled, _ = src.call("local_db_export_bundle", {"id": db, "fileName": "x.zip"})
+check(cancelled is None, f"cancelled export {cancelled}")
+
 # Import the bytes into a fresh folder, and the file through the picker into another.
 dst = Folder("imported")
 entry, notices = dst.call("local_db_import_bundle", {"bytes": list(archive)})

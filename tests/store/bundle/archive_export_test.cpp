@@ -1,6 +1,9 @@
 // The export: what a seeded research database becomes as an archive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "store/bundle/bundle_fixture.h"
@@ -169,6 +172,41 @@ TEST_F(ArchiveExport, ADocumentThatIsNotJsonStopsTheExport) {
   auto archive = export_research_file(db());
   ASSERT_FALSE(archive.ok());
   EXPECT_EQ(archive.error().kind, store::StoreError::Kind::Io);
+}
+
+// The archive streams to its destination through a part file renamed at the end: a
+// failed export leaves what was there before, and no part or scratch file stays.
+TEST_F(ArchiveExport, WritesToItsDestinationThroughAPartFile) {
+  seed();
+  const std::filesystem::path out = dir_ / "out";
+  const std::filesystem::path destination = out / "study.zip";
+  std::filesystem::create_directories(out);
+  must_ok(write_research_file(db(), destination, dir_ / "scratch"));
+  std::ifstream in(destination, std::ios::binary);
+  const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(must(read_research_file(written)).id, "r1");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "scratch"));
+
+  must_ok(db().execute_batch("INSERT INTO pages (id, doc) VALUES ('x', 'not json')"));
+  ASSERT_FALSE(write_research_file(db(), destination, dir_ / "scratch").ok());
+  EXPECT_EQ(std::filesystem::file_size(destination), written.size());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "scratch"));
+}
+
+// The export reads one snapshot on its own connection: a writer that holds its
+// transaction open meanwhile neither blocks it nor shows in it.
+TEST_F(ArchiveExport, ReadsOneSnapshotBesideAnOpenWriter) {
+  seed();
+  auto writer = must(store::sqlite::Connection::open(dir_ / "db.sqlite"));
+  auto open = must(writer.transaction());
+  must(writer.execute("INSERT INTO products (id, doc) VALUES ('pr9', '{\"_id\":\"pr9\"}')"));
+  auto reader = must(store::sqlite::Connection::open(dir_ / "db.sqlite", store::sqlite::Connection::Mode::ReadOnly));
+  const Bytes archive = must(export_research_file(reader, dir_ / "scratch"));
+  must_ok(open.commit());
+  const ResearchFile file = must(read_research_file(archive));
+  EXPECT_EQ(table_text(file, "products"), R"({"_id":"pr1","name":"Kept"})");
 }
 
 TEST(DosTime, UtcFieldsAndTheEpochFallback) {

@@ -120,12 +120,28 @@ TEST_F(ArchiveImport, LargeTablesAreStreamedWhole) {
 TEST_F(ArchiveImport, AttachmentPathsAZipCannotHoldAreFoundUnderTheirCutNameOrRefused) {
   auto refused = import({{"media.ndjson", "{\"key\":\"m2\",\"path\":\"files/q\\u0000z\"}\n"}, {"files/z", "other"}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), store::StoreError::io("attachment m2 names an entry no zip archive can hold"));
+  EXPECT_EQ(refused.error(), store::StoreError::io("attachment m2 names an entry holding a NUL byte, which this "
+                                                   "research file does not hold"));
   EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM media"), "0");
 
   must_ok(import({{"media.ndjson", "{\"key\":\"m1\",\"name\":\"a\\u0000b.png\",\"path\":\"files/a\\u0000b.png\"}\n"},
                   {"files/a", "bytes of m1"}}));
   EXPECT_EQ(one(db(), "SELECT length(CAST(name AS BLOB)) || '|' || CAST(bytes AS TEXT) FROM media"), "7|bytes of m1");
+}
+
+// An entry whose name really holds a NUL byte (libzip reads each as a space) gives its
+// bytes to the media row naming it; other entries of such names are passed over.
+TEST_F(ArchiveImport, AnEntryNameHoldingANulByteKeepsItsBytes) {
+  Bytes archive = research_zip({{"media.ndjson", "{\"key\":\"m1\",\"path\":\"files/a\\u0000b\"}\n"},
+                                {"files/a@b", "bytes of m1"}, {"values.ndjson@x", "{\"_id\":\"v\"}\n"}});
+  for (std::size_t at = 0; at + 4 < archive.size(); ++at) {
+    const std::string_view here(reinterpret_cast<const char*>(archive.data()) + at, 4);
+    if (here == "a@b" + std::string(1, archive[at + 3]) || here.starts_with("n@x")) archive[at + 1] = 0;
+  }
+  ResearchFile file = must(read_research_file(archive));
+  must_ok(import_into_database(db(), file));
+  EXPECT_EQ(one(db(), "SELECT CAST(bytes AS TEXT) FROM media"), "bytes of m1");
+  EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM \"values\""), "0");
 }
 
 }  // namespace

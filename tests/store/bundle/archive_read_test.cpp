@@ -143,6 +143,30 @@ TEST(ArchiveRead, AFileIsReadInPlace) {
   }
 }
 
+// Tables compressed with a method libzip lacks here are read through libarchive, from
+// bytes and in place from a file; a method neither reads is refused by its name.
+TEST(ArchiveRead, OtherMethodsReadThroughLibarchiveOrAreNamed) {
+  const std::filesystem::path fixtures = VANTRELO_SOURCE_DIR "/tests/store/bundle/fixtures";
+  for (const char* method : {"lzma", "xz", "zstd"}) {
+    std::ifstream in(fixtures / (std::string(method) + ".zip"), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (bool from_file : {false, true}) {
+      auto source = from_file ? must(ArchiveSource::open_file(fixtures / (std::string(method) + ".zip")))
+                              : ArchiveSource(bytes);
+      auto file = read_research_file(source);
+      ASSERT_TRUE(file.ok()) << method << " " << file.error().message;
+      EXPECT_EQ(file->name, "Packed") << method;
+      const Json products = must(file->contents->table_rows("products"));
+      ASSERT_EQ(products.size(), 40u) << method;
+      EXPECT_EQ(products[39].dump(), R"({"_id":"p39","name":"Product 39"})") << method;
+    }
+  }
+  auto refused = read_research_file(must(ArchiveSource::open_file(fixtures / "wavpack.zip")));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), StoreError::io("the entry databases.ndjson is compressed with WavPack, which this "
+                                            "version of Vantrelo cannot read"));
+}
+
 TEST(ArchiveRead, DamagedDataFailsWithTheZipReadersText) {
   Bytes archive = research_zip({{"files/a.bin", std::string(4096, 'x')}});
   // Flip a byte of the deflated attachment data: the CRC check or the inflater fails.

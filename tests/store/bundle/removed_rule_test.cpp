@@ -118,7 +118,12 @@ TEST(AttachmentNames, NamesAZipCannotHoldAreMadeSafeAndStayUnique) {
   const std::string cut = namer.name_for(long_stem + ".pdf", "k4", "");
   EXPECT_EQ(cut.size(), store::bundle::kMaxAttachmentNameBytes);
   EXPECT_TRUE(cut.ends_with("n.pdf"));
-  EXPECT_EQ(namer.name_for(long_stem + ".pdf", "k5", ""), cut.substr(0, cut.size() - 4) + "-2.pdf");
+  // The counter takes its room from the stem: the name stays within the bound.
+  const std::string counted = namer.name_for(long_stem + ".pdf", "k5", "");
+  EXPECT_EQ(counted, cut.substr(0, cut.size() - 6) + "-2.pdf");
+  EXPECT_EQ(counted.size(), store::bundle::kMaxAttachmentNameBytes);
+  for (int i = 0; i < 9; ++i) EXPECT_LE(namer.name_for(long_stem + ".pdf", "k6", "").size(), store::bundle::kMaxAttachmentNameBytes);
+  EXPECT_EQ(namer.name_for(long_stem + ".pdf", "k6", "").substr(cut.size() - 7), "-12.pdf");
   // A character is never cut in two, and a huge "extension" is part of the stem.
   const std::string dashes = namer.name_for(std::string(253, 'y') + "\xE2\x80\x94", "k7", "");
   EXPECT_EQ(dashes, std::string(253, 'y'));
@@ -127,6 +132,7 @@ TEST(AttachmentNames, NamesAZipCannotHoldAreMadeSafeAndStayUnique) {
   EXPECT_EQ(store::bundle::name_a_zip_holds("files/a\0b.png"s), "files/a");
   EXPECT_EQ(store::bundle::name_a_zip_holds(std::string(70'006, 'z')).size(), 4'470u);
   EXPECT_EQ(store::bundle::name_a_zip_holds("files/plain.png"), "files/plain.png");
+  EXPECT_EQ(store::bundle::name_libzip_reads("files/a\0b\0.png"s), "files/a b .png");
 }
 
 TEST(AttachmentNames, ManyRowsOfOneNameCountOnWithoutRescanning) {
