@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,5 +101,42 @@ void BM_StripsFreshEngineEach(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StripsFreshEngineEach)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Processor time of one A4 page, all threads of the process: our recognition with a
+// pooled engine (the model loaded before timing), and the tesseract command line as a
+// child process with OpenMP's threads free and limited to one.
+double cpu_seconds(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void BM_PageProcessorTime(benchmark::State& state) {
+  ocr::EnginePool pool(ocr::tessdata_dir());
+  (void)ocr::recognize_image(page(), {"en"}, pool);  // loads the model
+  const double before = cpu_seconds(RUSAGE_SELF);
+  for (auto _ : state) {
+    auto r = ocr::recognize_image(page(), {"en"}, pool);
+    if (!r.ok()) state.SkipWithError(r.error().c_str());
+  }
+  state.counters["cpu_s_per_page"] = (cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PageProcessorTime)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PageProcessorTimeTesseractCli(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "vantrelo-ocr-bench-cpu-page.png";
+  std::ofstream(path, std::ios::binary) << page();
+  const std::string limit = state.range(0) ? "OMP_THREAD_LIMIT=1 " : "";
+  const std::string command = "env -u OMP_THREAD_LIMIT " + limit + "tesseract " + path.string() + " - -l eng >/dev/null 2>&1";
+  const double before = cpu_seconds(RUSAGE_CHILDREN);
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("tesseract failed");
+  }
+  state.counters["cpu_s_per_page"] = (cpu_seconds(RUSAGE_CHILDREN) - before) / static_cast<double>(state.iterations());
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_PageProcessorTimeTesseractCli)->ArgName("omp_limit_1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->Iterations(3)->UseRealTime();
 
 }  // namespace
