@@ -1,6 +1,5 @@
 // Every page of the shared corpus scans within its limits (never a crash or a
-// hang). The corpus lives beside the repository (../shared/corpus) or where
-// FOLIOSCAN_CORPUS says; the test is skipped without it.
+// hang); every file opens but those that are no readable PDF by design.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,21 +12,15 @@
 namespace folioscan::detector::content_scan {
 namespace {
 
-namespace fs = std::filesystem;
-
-using folioscan::testing::corpus_dir;
-
 TEST(CorpusScanTest, EveryPageScansWithinItsLimits) {
-  const fs::path dir = corpus_dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  ASSERT_TRUE(testing::corpus_has_pdfs());
   std::size_t pages_scanned = 0;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
-    SCOPED_TRACE(e.path().string());
-    auto doc = pdf::Document::open_file(e.path());
-    if (!doc.ok()) continue;
+  for (const auto& f : testing::corpus_pdfs()) {
+    SCOPED_TRACE(f.string());
+    auto doc = testing::open_corpus_pdf(f);
+    if (!doc) continue;
     auto pages = doc->pages();
-    if (!pages.ok()) continue;
+    ASSERT_TRUE(pages.ok()) << pages.error().message;
     for (const auto& page : *pages) {
       ShownBytes shown;
       FontNames fonts;

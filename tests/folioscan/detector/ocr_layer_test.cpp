@@ -1,8 +1,7 @@
 // A real OCR engine's output: a typeset page is rendered to an image and
 // given to tesseract, which writes a PDF of the page image under its
 // recognised words in render mode 3. The page summary must call that an
-// invisible text layer, and the typeset original not. Skipped without the
-// tools.
+// invisible text layer, and the typeset original not.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +23,6 @@ namespace fs = std::filesystem;
 
 // The page rendered at 100 dpi and recognised by tesseract, as PDF bytes.
 std::optional<std::string> ocr_pdf(const std::string& pdf) {
-  if (!testing::have_tool("pdftoppm") || !testing::have_tool("tesseract")) return std::nullopt;
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() /
                        ("folioscan-ocr-" + std::to_string(rd()) + "-" +
@@ -58,18 +56,21 @@ extractor::PageContentSummary first_page_summary(const std::string& bytes) {
 }
 
 TEST(OcrTextLayer, TesseractOutputIsAnInvisibleLayer) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
+  FOLIOSCAN_NEEDS_TOOL("pdftoppm");
+  FOLIOSCAN_NEEDS_TOOL("tesseract");
   const auto typeset = testing::typeset_latex(
       "\\documentclass{article}\\pagestyle{empty}\\begin{document}\\Large The quick brown fox jumps over the "
       "lazy dog. Scanned pages carry the words an engine recognised, drawn invisibly over the page image."
       "\\end{document}");
-  if (!typeset) GTEST_SKIP() << "no pdflatex";
+  ASSERT_TRUE(typeset) << "the page did not typeset";
   const auto original = first_page_summary(*typeset);
   EXPECT_GT(original.text_shows, 0u);
   EXPECT_EQ(original.invisible_shows, 0u);
   EXPECT_FALSE(original.invisible_text_layer);
 
   const auto ocr = ocr_pdf(*typeset);
-  if (!ocr) GTEST_SKIP() << "no pdftoppm or tesseract";
+  ASSERT_TRUE(ocr) << "pdftoppm and tesseract made no PDF of the page";
   const auto s = first_page_summary(*ocr);
   EXPECT_GT(s.text_shows, 0u);
   EXPECT_EQ(s.invisible_shows, s.text_shows);

@@ -1,7 +1,5 @@
-// Every PDF of the shared corpus either extracts or fails with a clear error
-// (never a crash or a hang). The corpus lives beside the repository
-// (../shared/corpus) or where FOLIOSCAN_CORPUS says; the test is skipped
-// without it.
+// Every PDF of the shared corpus extracts, except the files that are no readable
+// PDF by design, which fail with a clear error (never a crash or a hang).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,36 +21,33 @@ namespace fs = std::filesystem;
 using folioscan::testing::corpus_dir;
 
 TEST(CorpusTest, EveryPdfExtractsOrFailsClearly) {
-  const fs::path dir = corpus_dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
-  ASSERT_FALSE(files.empty());
-  std::size_t extracted = 0;
-  for (const auto& f : files) {
+  ASSERT_TRUE(folioscan::testing::corpus_has_pdfs());
+  for (const auto& f : folioscan::testing::corpus_pdfs()) {
     SCOPED_TRACE(f.string());
+    const bool unreadable = folioscan::testing::is_unreadable_by_design(f);
     auto doc = pdf::Document::open_file(f);
     if (!doc.ok()) {
+      EXPECT_TRUE(unreadable) << doc.error().message;
       EXPECT_FALSE(doc.error().message.empty());
       continue;
     }
     auto maps = tounicode::scan_document_char_maps(*doc);
     auto r = extract_page_text(*doc, maps, DriverOptions{});
     if (!r.ok()) {
+      EXPECT_TRUE(unreadable) << r.error();
       EXPECT_FALSE(r.error().empty());
       continue;
     }
+    EXPECT_FALSE(unreadable) << "extracts, though listed as no readable PDF";
+    EXPECT_NE(r->items.empty(), !folioscan::testing::has_no_text(f)) << r->items.size() << " items";
     for (const auto& it : r->items) EXPECT_GE(it.page, 1u);
-    ++extracted;
   }
-  EXPECT_GT(extracted, files.size() / 2);
 }
 
 TEST(CorpusTest, CompositeFontWithALetterAtCid32KeepsItsSpaces) {
   // CID 32 of this subset font is "%"; its width made every word gap look too narrow.
+  ASSERT_TRUE(folioscan::testing::corpus_has("misc/pdfplumber_issue-598-example.pdf"));
   const fs::path file = corpus_dir() / "misc" / "pdfplumber_issue-598-example.pdf";
-  if (!fs::is_regular_file(file)) GTEST_SKIP() << "no corpus file " << file;
   auto doc = pdf::Document::open_file(file);
   ASSERT_TRUE(doc.ok());
   auto maps = tounicode::scan_document_char_maps(*doc);

@@ -19,6 +19,7 @@
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 
 // pdftotext and we agree on word starts to this many points.
 constexpr float kBoxTolerance = 0.5f;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 class GeneratedPdfTest : public ::testing::Test {
  protected:
@@ -128,7 +127,8 @@ void expect_boxes_match(const DocumentExtraction& e, const fs::path& pdf, const 
 }
 
 TEST_F(GeneratedPdfTest, LatexParagraphFootnoteUnderlineAndStrike) {
-  if (!have("pdflatex") || !have("pdftotext")) GTEST_SKIP() << "pdflatex or pdftotext missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
+  FOLIOSCAN_NEEDS_TOOL("pdftotext");
   auto pdf = typeset("pdflatex", "para", R"(\documentclass{article}
 \pagestyle{empty}
 \newcommand\strike[1]{\leavevmode\setbox0\hbox{#1}\rlap{\rule[0.6ex]{\wd0}{0.4pt}}#1}
@@ -156,7 +156,7 @@ Some \underline{underlined} words.
 }
 
 TEST_F(GeneratedPdfTest, HandWrittenCharAndWordSpacing) {
-  if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  FOLIOSCAN_NEEDS_TOOL("pdftotext");
   testing::PdfBuilder b;
   b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -177,7 +177,9 @@ TEST_F(GeneratedPdfTest, HandWrittenCharAndWordSpacing) {
 }
 
 TEST_F(GeneratedPdfTest, OverlaidPageIsAFormXObject) {
-  if (!have("pdflatex") || !have("qpdf") || !have("pdftotext")) GTEST_SKIP() << "pdflatex, qpdf or pdftotext missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
+  FOLIOSCAN_NEEDS_TOOL("qpdf");
+  FOLIOSCAN_NEEDS_TOOL("pdftotext");
   auto base = typeset("pdflatex", "base", "\\documentclass{article}\\pagestyle{empty}\\begin{document}Base page words.\\end{document}");
   auto over = typeset("pdflatex", "over",
                       "\\documentclass{article}\\pagestyle{empty}\\begin{document}\\vspace*{5cm}Overlay stamp text.\\end{document}");
@@ -193,7 +195,7 @@ TEST_F(GeneratedPdfTest, OverlaidPageIsAFormXObject) {
 }
 
 TEST_F(GeneratedPdfTest, LandscapePageIsTurnedUpright) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   auto pdf = typeset("pdflatex", "land", R"(\documentclass{article}
 \usepackage{pdflscape}
 \pagestyle{empty}
@@ -218,7 +220,7 @@ Second sideways line of text.
 }
 
 TEST_F(GeneratedPdfTest, XelatexHebrewLineInReadingOrder) {
-  if (!have("xelatex")) GTEST_SKIP() << "xelatex missing";
+  FOLIOSCAN_NEEDS_TOOL("xelatex");
   auto pdf = typeset("xelatex", "hebrew", R"(\documentclass{article}
 \usepackage{fontspec}
 \setmainfont{DejaVu Sans}
@@ -228,13 +230,13 @@ TEST_F(GeneratedPdfTest, XelatexHebrewLineInReadingOrder) {
 \beginR שלום עולם יפה\endR
 \end{document}
 )");
-  if (pdf.empty()) GTEST_SKIP() << "xelatex could not typeset Hebrew here";
+  ASSERT_FALSE(pdf.empty()) << "xelatex did not typeset the Hebrew line";
   auto e = extract(pdf);
   EXPECT_NE(all_text(e).find("שלום עולם יפה"), std::string::npos) << all_text(e);
 }
 
 TEST_F(GeneratedPdfTest, HyperlinksAndFormFields) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   auto pdf = typeset("pdflatex", "links", R"(\documentclass{article}
 \usepackage{hyperref}
 \pagestyle{empty}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "folioscan/pdf/pdf_builder.h"
+#include "folioscan/pdf/typeset.h"
 #include "folioscan/support/typeset_dir.h"
 
 namespace folioscan {
@@ -182,16 +183,9 @@ TEST(ConvertLoadedDocument, TextPageSelectedTwiceRendersTheSameEachTime) {
   EXPECT_FALSE(r.pages[1].markdown.empty());
 }
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The PDF pdflatex makes of `source` (run twice, for a contents list); empty
-// when it cannot.
-std::string typeset(const std::string& source) {
-  if (!have("pdflatex")) return {};
-  return folioscan_test::typeset_bytes(source, 2).pdf;
-}
+// when it does not typeset.
+std::string typeset(const std::string& source) { return folioscan_test::typeset_bytes(source, 2).pdf; }
 
 std::string prose_paragraphs(int n) {
   const std::string sentence =
@@ -203,6 +197,7 @@ std::string prose_paragraphs(int n) {
 }
 
 TEST(ConvertLoadedDocument, TwoColumnPageWithATable) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   // Numbers that run neither up nor by page keep the table from reading as
   // a contents list.
   std::string rows = "Region & Homes & Share & Trend \\\\ \\hline\n";
@@ -215,7 +210,7 @@ TEST(ConvertLoadedDocument, TwoColumnPageWithATable) {
   const std::string pdf = typeset("\\documentclass[twocolumn]{article}\\pagestyle{empty}\\begin{document}\n" +
                                   prose_paragraphs(3) + "\\begin{tabular}{|l|r|r|r|}\\hline\n" + rows +
                                   "\\end{tabular}\n\n" + prose_paragraphs(5) + "\\end{document}\n");
-  if (pdf.empty()) GTEST_SKIP() << "pdflatex is not available";
+  ASSERT_FALSE(pdf.empty()) << "the source did not typeset";
   // Found with no page selected too: the scans cover the whole document.
   for (const auto& selection : {std::optional<std::vector<std::uint32_t>>{},
                                 std::optional<std::vector<std::uint32_t>>{std::vector<std::uint32_t>{}}}) {
@@ -227,6 +222,7 @@ TEST(ConvertLoadedDocument, TwoColumnPageWithATable) {
 }
 
 TEST(ConvertLoadedDocument, ContentsListsAreNoTables) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   std::string body;
   for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
                             "Discussion of findings", "Conclusions and outlook"})
@@ -235,8 +231,11 @@ TEST(ConvertLoadedDocument, ContentsListsAreNoTables) {
       "\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
       "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}\\begin{document}\\tableofcontents\n" +
       body + "\\end{document}\n");
-  if (pdf.empty()) GTEST_SKIP() << "pdflatex is not available";
+  ASSERT_FALSE(pdf.empty()) << "the source did not typeset";
   const auto r = convert(pdf);
+  // The contents page and the five sections, the list read as text.
+  ASSERT_EQ(r.pages.size(), 6u);
+  EXPECT_NE(r.pages[0].markdown.find("Results of the survey"), std::string::npos) << r.pages[0].markdown;
   EXPECT_TRUE(r.table_pages.empty());
   EXPECT_TRUE(r.multi_column_pages.empty());
   EXPECT_FALSE(r.has_tables_or_columns);

@@ -1,9 +1,8 @@
-// Every PDF of the shared corpus converts through the whole pipeline or fails
-// with a clear error, and the page records agree with the document lists: a
-// page marked for recognition has no text and is in the OCR pages, a page's
-// class is the first of its class words, and class words come in their fixed
-// order. The corpus lives beside the repository or where FOLIOSCAN_CORPUS
-// says; the test is skipped without it.
+// Every PDF of the shared corpus converts through the whole pipeline (those that
+// are no readable PDF by design fail with a clear error), and the page records
+// agree with the document lists: a page marked for recognition has no text and is
+// in the OCR pages, a page's class is the first of its class words, and class
+// words come in their fixed order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,20 +25,21 @@ const std::vector<std::string> kClassOrder{"invisible_text_layer", "suspected_ga
                                            "vector_text"};
 
 TEST(CorpusConversionTest, EveryPdfConvertsWithConsistentPageVerdicts) {
-  const fs::path dir = testing::corpus_dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
-  std::size_t converted = 0;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
-    SCOPED_TRACE(e.path().string());
-    std::ifstream in(e.path(), std::ios::binary);
+  ASSERT_TRUE(testing::corpus_has_pdfs());
+  for (const auto& path : testing::corpus_pdfs()) {
+    SCOPED_TRACE(path.string());
+    std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     auto r = convert_pdf_bytes(bytes, std::nullopt);
     if (!r.ok()) {
+      EXPECT_TRUE(testing::is_unreadable_by_design(path)) << r.error().fmt();
       EXPECT_FALSE(r.error().fmt().empty());
       continue;
     }
-    ++converted;
+    EXPECT_FALSE(testing::is_unreadable_by_design(path)) << "converts, though listed as no readable PDF";
+    const bool left_for_recognition = std::all_of(r->pages.begin(), r->pages.end(), [](const auto& p) { return p.needs_ocr; });
+    EXPECT_FALSE(r->pages.empty());
+    EXPECT_EQ(left_for_recognition, testing::needs_recognition_throughout(path)) << "every page left for recognition";
     std::map<std::uint32_t, std::vector<std::string>> classes;
     for (const auto& pc : r->page_classes) {
       EXPECT_FALSE(pc.classes.empty());
@@ -74,7 +74,6 @@ TEST(CorpusConversionTest, EveryPdfConvertsWithConsistentPageVerdicts) {
     EXPECT_TRUE(std::is_sorted(r->multi_column_pages.begin(), r->multi_column_pages.end()));
     EXPECT_EQ(r->has_tables_or_columns, !r->table_pages.empty() || !r->multi_column_pages.empty());
   }
-  EXPECT_GT(converted, 0u);
 }
 
 }  // namespace

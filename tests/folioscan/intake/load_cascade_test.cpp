@@ -99,8 +99,8 @@ TEST(LoadCascade, DamagedCorpusFilesLoadTheirPages) {
     std::uint32_t pages;
   } cases[] = {{"pdfplumber_issue-848.pdf", 8}, {"pdfplumber_issue-297-example.pdf", 1}};
   for (const auto& c : cases) {
+    ASSERT_TRUE(testing::corpus_has(std::filesystem::path("misc") / c.name));
     const auto path = testing::corpus_dir() / "misc" / c.name;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -111,8 +111,8 @@ TEST(LoadCascade, DamagedCorpusFilesLoadTheirPages) {
 }
 
 TEST(LoadCascade, PasswordProtectedCorpusFileIsEncrypted) {
+  ASSERT_TRUE(testing::corpus_has("misc/pdfplumber_password-example.pdf"));
   const auto path = testing::corpus_dir() / "misc" / "pdfplumber_password-example.pdf";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();

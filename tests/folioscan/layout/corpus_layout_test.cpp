@@ -1,4 +1,4 @@
-// The layout over the shared corpus of real PDFs (skipped without it): every
+// The layout over the shared corpus of real PDFs: every readable
 // document lays out without a crash and loses no item, the Federal Register
 // body pages read in three columns, and no numeric table cell of the ICDAR
 // 2013 documents that lies in a margin band is taken for a page number.
@@ -40,24 +40,19 @@ std::optional<Extracted> extract(const fs::path& f) {
   return Extracted{std::move(*r), static_cast<std::uint32_t>(pages->size())};
 }
 
-std::vector<fs::path> pdfs(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST(CorpusLayout, EveryDocumentLaysOutWithoutLosingItems) {
-  const fs::path dir = testing::corpus_dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
-  for (const auto& f : pdfs(dir)) {
+  ASSERT_TRUE(testing::corpus_has_pdfs());
+  for (const auto& f : testing::corpus_pdfs()) {
     SCOPED_TRACE(f.string());
     auto x = extract(f);
-    if (!x) continue;
+    if (!x) {
+      EXPECT_TRUE(testing::is_unreadable_by_design(f)) << "does not extract";
+      continue;
+    }
     PageBoxes images;
     for (const auto& it : x->e.items)
       if (it.kind == TextItemKind::Image) images[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
+    EXPECT_NE(x->e.items.empty(), !testing::has_no_text(f));
     auto stripped = group_page_items(std::move(x->e.items), x->pages);
     const std::size_t kept = stripped.items.size();
     const auto lines = group_banded_layout(std::move(stripped.items), x->e.word_gap_ratios, {}, {}, images, false);
@@ -68,8 +63,8 @@ TEST(CorpusLayout, EveryDocumentLaysOutWithoutLosingItems) {
 }
 
 TEST(CorpusLayout, FederalRegisterBodyPagesHaveThreeColumns) {
+  ASSERT_TRUE(testing::corpus_has("misc/pdfplumber_federal-register-2020-17221.pdf"));
   const fs::path f = testing::corpus_dir() / "misc" / "pdfplumber_federal-register-2020-17221.pdf";
-  if (!fs::exists(f)) GTEST_SKIP() << "no " << f;
   auto x = extract(f);
   ASSERT_TRUE(x);
   auto stripped = group_page_items(std::move(x->e.items), x->pages);
@@ -108,17 +103,21 @@ std::vector<Cell> margin_number_cells(const fs::path& str) {
 }
 
 TEST(CorpusLayout, MarginTableNumbersStay) {
-  const fs::path dir = testing::corpus_dir() / "icdar2013-eu";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no " << dir;
+  ASSERT_TRUE(testing::corpus_has_pdfs("icdar2013-eu"));
   constexpr float kSlack = 2.0f;
   std::size_t cells = 0, vanished = 0;
-  for (const auto& f : pdfs(dir)) {
+  for (const auto& f : testing::corpus_pdfs("icdar2013-eu")) {
     const auto str = f.parent_path() / (f.stem().string() + "-str.xml");
+    EXPECT_TRUE(fs::is_regular_file(str)) << str;
     const auto margin = margin_number_cells(str);
     if (margin.empty()) continue;
     auto x = extract(f);
-    if (!x) continue;
+    if (!x) {
+      ADD_FAILURE() << f << " does not extract";
+      continue;
+    }
     const auto items = x->e.items;
+    EXPECT_FALSE(items.empty()) << f;
     const auto s = group_page_items(std::move(x->e.items), x->pages);
     for (const auto& c : margin) {
       ++cells;

@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "../pdf/pdf_builder.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct Line {
   std::uint32_t page;
@@ -114,7 +113,7 @@ std::size_t in_order(const std::string& text, const std::vector<std::string>& s)
 const char* kNoHyphens = "\\hyphenpenalty=10000\\exhyphenpenalty=10000\\sloppy\n";
 
 TEST_F(GeneratedLayoutTest, TwoColumnPage) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const auto s = sentences(90);
   const auto pdf = typeset("two", std::string("\\documentclass[twocolumn]{article}\\pagestyle{empty}") + kNoHyphens +
                                       "\\begin{document}\n" + paragraphs(s, 6) + "\\end{document}\n");
@@ -142,7 +141,7 @@ TEST_F(GeneratedLayoutTest, TwoColumnPage) {
 }
 
 TEST_F(GeneratedLayoutTest, TitleAndAbstractOverTwoColumns) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const auto s = sentences(60);
   const std::vector<std::string> abstract(s.begin(), s.begin() + 6), body(s.begin() + 6, s.end());
   const auto pdf = typeset(
@@ -161,7 +160,7 @@ TEST_F(GeneratedLayoutTest, TitleAndAbstractOverTwoColumns) {
 }
 
 TEST_F(GeneratedLayoutTest, ThreeColumnMulticol) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const auto s = sentences(75);
   const auto pdf = typeset("three", std::string("\\documentclass{article}\\usepackage{multicol}\\pagestyle{empty}") +
                                         kNoHyphens + "\\begin{document}\\begin{multicols}{3}\n" + paragraphs(s, 5) +
@@ -173,7 +172,7 @@ TEST_F(GeneratedLayoutTest, ThreeColumnMulticol) {
 }
 
 TEST_F(GeneratedLayoutTest, RunningHeadersAndFootersOfTwentyPages) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   std::string body;
   const auto s = sentences(20 * 12);
   for (int p = 0; p < 20; ++p) {

@@ -21,12 +21,11 @@
 #include <vector>
 
 #include "folioscan/support/typeset_dir.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Deterministic prose: the engine's raw output is the same everywhere.
 class Prose {
@@ -223,7 +222,7 @@ void expect_article_read_in_order(const Article& a, const std::string& md) {
 }
 
 TEST_F(GeneratedReadingOrderTest, TwoColumnArticleAtDefaultColumnSeparation) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const Article a = two_column_article("");
   const auto pdf = typeset("article", a.tex);
   ASSERT_FALSE(pdf.empty());
@@ -231,7 +230,7 @@ TEST_F(GeneratedReadingOrderTest, TwoColumnArticleAtDefaultColumnSeparation) {
 }
 
 TEST_F(GeneratedReadingOrderTest, TwoColumnArticleWithIeeeGutter) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const Article a = two_column_article("\\setlength{\\columnsep}{0.2in}");
   const auto pdf = typeset("ieee", a.tex);
   ASSERT_FALSE(pdf.empty());
@@ -239,7 +238,7 @@ TEST_F(GeneratedReadingOrderTest, TwoColumnArticleWithIeeeGutter) {
 }
 
 TEST_F(GeneratedReadingOrderTest, TwoColumnsOverAFullPageBackgroundRectangle) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   // eso-pic paints the background first: "0 0 612 792 re f" ahead of the
   // page's text, a filled rectangle the size of the page under both columns.
   const Article a = two_column_article(
@@ -291,7 +290,7 @@ TEST_F(GeneratedReadingOrderTest, ShortRightColumnIsReadAfterTheLeft) {
 
 TEST_F(GeneratedReadingOrderTest, FortyPagesOfJustifiedProseReadAsOneColumn) {
   constexpr std::size_t kParagraphs = 170, kPages = 40;
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   Prose prose;
   std::string tex =
       "\\documentclass[11pt]{article}\\usepackage{fancyhdr}\\pagestyle{fancy}\\fancyhf{}"

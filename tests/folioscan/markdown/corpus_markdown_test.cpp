@@ -1,9 +1,12 @@
-// `folioscan convert` over every PDF of the shared corpus: each run ends with
-// Markdown (exit 0) or a one-line error (exit 1), never a crash or a hang.
+// `folioscan convert` over every PDF of the shared corpus: each readable file ends
+// with Markdown (exit 0), each that is no readable PDF by design with a one-line
+// error (exit 1); never a crash or a hang.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,15 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CorpusMarkdownTest, EveryPdfGivesMarkdownOrAClearError) {
-  const fs::path root = folioscan::testing::corpus_dir();
-  if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
-  std::vector<fs::path> pdfs;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
-  ASSERT_FALSE(pdfs.empty());
-  for (const auto& pdf : pdfs) {
+  ASSERT_TRUE(folioscan::testing::corpus_has_pdfs());
+  const fs::path markdown = fs::temp_directory_path() / ("corpus-markdown-" + std::to_string(::getpid()) + ".md");
+  for (const auto& pdf : folioscan::testing::corpus_pdfs()) {
     const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan convert '" + pdf.string() +
-                            "' 2>&1 >/dev/null";
+                            "' 2>&1 >'" + markdown.string() + "'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string err;
@@ -33,20 +32,25 @@ TEST(CorpusMarkdownTest, EveryPdfGivesMarkdownOrAClearError) {
     const int st = pclose(p);
     ASSERT_TRUE(WIFEXITED(st)) << pdf << " ended by signal " << WTERMSIG(st);
     const int code = WEXITSTATUS(st);
-    EXPECT_TRUE(code == 0 || code == 1) << pdf << " exit " << code << ": " << err;
-    if (code == 1) {
-      EXPECT_NE(err.find("folioscan convert: "), std::string::npos) << pdf << ": " << err;
+    if (folioscan::testing::is_unreadable_by_design(pdf)) {
+      EXPECT_EQ(code, 1) << pdf << ": " << err;
+      EXPECT_EQ(err.rfind("folioscan convert: ", 0), 0u) << pdf << ": " << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << pdf << ": " << err;
+    } else {
+      EXPECT_EQ(code, 0) << pdf << ": " << err;
+      const bool wrote = fs::file_size(markdown) > 0;
+      EXPECT_NE(wrote, folioscan::testing::needs_recognition_throughout(pdf)) << pdf << " wrote Markdown: " << wrote;
     }
     EXPECT_EQ(err.find("runtime error"), std::string::npos) << pdf << ": " << err;
     EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << pdf << ": " << err;
   }
+  fs::remove(markdown);
 }
 
 // Pages of the corpus whose tables a reader would see wrong without a
 // particular mend: what their Markdown must and must not hold.
 TEST(CorpusMarkdownTest, NamedPagesReadAsAReaderSeesThem) {
   const fs::path root = folioscan::testing::corpus_dir();
-  if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
   struct Case {
     const char* file;
     const char* pages;
@@ -67,6 +71,7 @@ TEST(CorpusMarkdownTest, NamedPagesReadAsAReaderSeesThem) {
   };
   for (const auto& c : cases) {
     const fs::path pdf = root / c.file;
+    EXPECT_TRUE(folioscan::testing::corpus_has(c.file));
     if (!fs::exists(pdf)) continue;
     const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan convert '" + pdf.string() +
                             "' --pages " + c.pages + " 2>/dev/null";

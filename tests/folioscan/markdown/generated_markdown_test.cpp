@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "folioscan/support/typeset_dir.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct Run {
   int status = -1;
@@ -48,7 +47,7 @@ class GeneratedMarkdownTest : public folioscan_test::TypesetDirTest {
   GeneratedMarkdownTest() : TypesetDirTest("folioscan-markdown-") {}
 
   void SetUp() override {
-    if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+    FOLIOSCAN_NEEDS_TOOL("pdflatex");
     TypesetDirTest::SetUp();
   }
 
@@ -114,6 +113,7 @@ std::string collapse_spaces(const std::string& text) {
 }
 
 TEST_F(GeneratedMarkdownTest, TwoColumnPaperReadsColumnsInOrderWithItsTableOnce) {
+  FOLIOSCAN_NEEDS_TOOL("pdftotext");
   const auto left = sentences(40, "Left");
   const auto right = sentences(40, "Right");
   const std::string tex =
@@ -147,17 +147,16 @@ TEST_F(GeneratedMarkdownTest, TwoColumnPaperReadsColumnsInOrderWithItsTableOnce)
   EXPECT_EQ(separators, 1u) << md;
   EXPECT_EQ(alpha_rows, 1u) << md;
   // pdftotext's words, all but half a percent of them.
-  if (have("pdftotext")) {
-    const auto truth = word_counts(run("pdftotext '" + pdf.string() + "' - 2>/dev/null").out);
-    const auto got = word_counts(md);
-    int total = 0, found = 0;
-    for (const auto& [w, n] : truth) {
-      total += n;
-      auto g = got.find(w);
-      found += g == got.end() ? 0 : std::min(n, g->second);
-    }
-    EXPECT_GE(found * 1000, total * 995) << found << " of " << total;
+  const auto truth = word_counts(run("pdftotext '" + pdf.string() + "' - 2>/dev/null").out);
+  const auto got = word_counts(md);
+  int total = 0, found = 0;
+  for (const auto& [w, n] : truth) {
+    total += n;
+    auto g = got.find(w);
+    found += g == got.end() ? 0 : std::min(n, g->second);
   }
+  EXPECT_GT(total, 0) << "pdftotext read no words";
+  EXPECT_GE(found * 1000, total * 995) << found << " of " << total;
 }
 
 std::string headed_document() {
@@ -430,7 +429,7 @@ The share of the largest firms grew over the period, as the figure shows.
 Concentration rose in most member states between the two years.
 \end{document}
 )TEX");
-  if (chart.empty()) GTEST_SKIP() << "pgfplots could not typeset here";
+  ASSERT_FALSE(chart.empty()) << "pgfplots did not typeset the chart";
   const std::string md = convert(chart);
   EXPECT_EQ(md.find('|'), std::string::npos) << md;
   EXPECT_NE(md.find("Figure 1 Cumulative concentration curves"), std::string::npos) << md;

@@ -2,7 +2,6 @@
 // conversion only with the switch; `folioscan tables --tagged` lists the
 // tree's tables. A pdflatex page tagged with tagpdf (two
 // runs, so the tree is written) and the corpus's Word-made tagged file.
-// Skipped when tagpdf cannot typeset here or the corpus is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,8 +59,9 @@ class TaggedCommandsTest : public ::testing::Test {
 };
 
 TEST_F(TaggedCommandsTest, TreeTableAndHeadingOnlyWithTheSwitch) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const auto bytes = testing::typeset_latex(kTaggedPage, 2);
-  if (!bytes) GTEST_SKIP() << "pdflatex with tagpdf could not typeset here";
+  ASSERT_TRUE(bytes) << "pdflatex with tagpdf did not typeset the page";
   const fs::path pdf = dir_ / "tagged.pdf";
   std::ofstream(pdf, std::ios::binary) << *bytes;
 
@@ -86,11 +86,8 @@ TEST_F(TaggedCommandsTest, TreeTableAndHeadingOnlyWithTheSwitch) {
 }
 
 TEST_F(TaggedCommandsTest, WordTaggedFileFromTheCorpus) {
-  fs::path file;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(testing::corpus_dir() / "misc", ec))
-    if (e.path().filename().string().ends_with("word365_structure.pdf")) file = e.path();
-  if (file.empty()) GTEST_SKIP() << "corpus missing";
+  ASSERT_TRUE(testing::corpus_has("misc/pdfplumber_word365_structure.pdf"));
+  const fs::path file = testing::corpus_dir() / "misc" / "pdfplumber_word365_structure.pdf";
   const std::string md = convert(file, "--tagged");
   // The tree's table holds 9 of the page's 22 items, less than half of the
   // band, so the cascade's own detectors make the table: each cell once, in

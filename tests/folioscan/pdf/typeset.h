@@ -1,7 +1,13 @@
 // Typesetting a LaTeX source into PDF bytes on the spot, for tests that need
-// a real producer's output. None when the engine is missing or fails, so the
-// caller can skip.
+// a real producer's output. None when the engine is missing or fails.
+//
+// A generated-document test may skip only where its typesetter (or another tool it
+// runs) is missing, and not even then where every test has to run (scripts/test
+// sets VANTRELO_REQUIRE_ALL=1 where setup has installed them all). A source that
+// does not typeset, or a PDF that does not open or extract, fails the test.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,11 +17,17 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace folioscan::testing {
 
 inline bool have_tool(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline bool every_test_must_run() {
+  const char* value = std::getenv("VANTRELO_REQUIRE_ALL");
+  return value && std::string_view(value) == "1";
 }
 
 // Runs `engine` `runs` times (cross references and tagging want two) in a
@@ -45,3 +57,12 @@ inline std::optional<std::string> typeset_latex(const std::string& tex, int runs
 }
 
 }  // namespace folioscan::testing
+
+// Skips the test where `tool` is missing, or fails it there when every test must run.
+#define FOLIOSCAN_NEEDS_TOOL(tool)                                                    \
+  do {                                                                                \
+    if (!::folioscan::testing::have_tool(tool)) {                                     \
+      if (::folioscan::testing::every_test_must_run()) FAIL() << (tool) << " is missing"; \
+      GTEST_SKIP() << (tool) << " is missing";                                        \
+    }                                                                                 \
+  } while (0)

@@ -1,7 +1,7 @@
 // Every page of every shared-corpus PDF through every table detector, each on
 // the whole page: no detector may crash or hang, a table's item indices lie
 // inside the page's item list and are unique, and every cell text that is not
-// a bare leader reaches the table's Markdown. Skipped without the corpus.
+// a bare leader reaches the table's Markdown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,30 +147,24 @@ std::vector<std::string> check_page(const PageInput& input) {
   return faults;
 }
 
-std::vector<fs::path> corpus_pdfs() {
-  std::vector<fs::path> out;
-  for (const char* sub : {"misc", "icdar2013-eu"}) {
-    const auto dir = folioscan::testing::corpus_dir() / sub;
-    if (!fs::exists(dir)) continue;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".pdf") out.push_back(e.path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
-  const auto pdfs = corpus_pdfs();
-  if (pdfs.empty()) GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(folioscan::testing::corpus_has_pdfs());
   std::size_t pages = 0, files = 0;
-  for (const auto& path : pdfs) {
+  for (const auto& path : folioscan::testing::corpus_pdfs()) {
+    SCOPED_TRACE(path.string());
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     auto doc = pdf::Document::open_bytes(bytes);
-    if (!doc.ok()) continue;  // encrypted, empty or unreadable: nothing to detect
+    if (!doc.ok()) {
+      EXPECT_TRUE(folioscan::testing::is_unreadable_by_design(path)) << doc.error().message;
+      continue;
+    }
     const auto maps = tounicode::scan_document_char_maps(*doc);
     auto r = extractor::extract_page_text(*doc, maps, {});
-    if (!r.ok()) continue;
+    if (!r.ok()) {
+      ADD_FAILURE() << r.error();
+      continue;
+    }
     ++files;
     auto struct_tables = detect_struct::read_struct_tables(*doc);
     std::map<std::uint32_t, PageInput> by_page;

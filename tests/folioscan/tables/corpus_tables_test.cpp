@@ -148,20 +148,22 @@ std::map<std::string, int> attributes(const std::string& tag) {
 }
 
 TEST(CorpusTablesTest, EveryMiscFileRunsToItsEnd) {
-  const auto dir = folioscan::testing::corpus_dir() / "misc";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().extension() != ".pdf") continue;
-    const auto run = dump_tables(e.path());
-    ASSERT_TRUE(WIFEXITED(run.status)) << e.path();
-    EXPECT_LE(WEXITSTATUS(run.status), 1) << e.path();
+  ASSERT_TRUE(folioscan::testing::corpus_has_pdfs("misc"));
+  for (const auto& pdf : folioscan::testing::corpus_pdfs("misc")) {
+    const auto run = dump_tables(pdf);
+    ASSERT_TRUE(WIFEXITED(run.status)) << pdf;
+    const bool unreadable = folioscan::testing::is_unreadable_by_design(pdf);
+    EXPECT_EQ(WEXITSTATUS(run.status), unreadable ? 1 : 0) << pdf;
+    const bool texts = std::any_of(run.lines.begin(), run.lines.end(), [](const Json& j) { return j.contains("text"); });
+    EXPECT_EQ(texts, !unreadable && !folioscan::testing::has_no_text(pdf)) << pdf;
   }
 }
 
 TEST(CorpusTablesTest, WarnReportRowsBecomeOneTableAPage) {
+  ASSERT_TRUE(folioscan::testing::corpus_has("misc/pdfplumber_WARN-Report-for-7-1-2015-to-03-25-2016.pdf"));
   const auto pdf = folioscan::testing::corpus_dir() / "misc" / "pdfplumber_WARN-Report-for-7-1-2015-to-03-25-2016.pdf";
-  if (!fs::exists(pdf)) GTEST_SKIP() << "no corpus";
   const auto run = dump_tables(pdf);
+  ASSERT_EQ(run.status, 0);
   std::map<int, std::vector<std::size_t>> rows_by_page;
   std::map<int, std::size_t> text_rows;
   std::map<int, std::set<long>> baselines;
@@ -169,6 +171,7 @@ TEST(CorpusTablesTest, WarnReportRowsBecomeOneTableAPage) {
     if (j.contains("text") && j["y"].is_number()) baselines[j["page"].get<int>()].insert(std::lround(j["y"].get<float>()));
     if (j.contains("detector")) rows_by_page[j["page"].get<int>()].push_back(j["rows"].size());
   }
+  ASSERT_FALSE(baselines.empty()) << "no text items";
   for (const auto& [page, ys] : baselines) {
     const auto& found = rows_by_page[page];
     std::printf("page %d: %zu text rows, tables with rows:", page, ys.size());

@@ -10,16 +10,15 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/support/typeset_dir.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace folioscan::tables {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 TEST(GeneratedTableTest, RowcolorsTableGivesItsCells) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const char* cells[6][4] = {{"Region", "Units", "Share", "Trend"}, {"North", "120", "31", "up"},
                              {"South", "95", "24", "down"},      {"East", "88", "22", "flat"},
                              {"West", "61", "15", "up"},         {"Central", "30", "8", "down"}};
@@ -31,7 +30,7 @@ TEST(GeneratedTableTest, RowcolorsTableGivesItsCells) {
                                     "\\begin{tabular}{llll}\n" +
                                     rows + "\\end{tabular}\\end{document}\n")
           .pdf;
-  if (bytes.empty()) GTEST_SKIP() << "xcolor could not typeset here";
+  ASSERT_FALSE(bytes.empty()) << "xcolor did not typeset the rows";
   auto doc = pdf::Document::open_bytes(bytes);
   ASSERT_TRUE(doc.ok());
   auto maps = tounicode::scan_document_char_maps(*doc);

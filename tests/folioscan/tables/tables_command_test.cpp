@@ -14,12 +14,12 @@
 
 #include "folioscan/pdf/corpus_dir.h"
 #include "folioscan/support/typeset_dir.h"
+#include "folioscan/pdf/run_folioscan.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct Run {
   int status = -1;
@@ -42,7 +42,7 @@ class TablesCommandTest : public folioscan_test::TypesetDirTest {
  protected:
   TablesCommandTest() : TypesetDirTest("folioscan-tables-") {}
 
-  // The PDF's path, or empty when pdflatex could not make it.
+  // The PDF's path, or empty when the source does not typeset.
   fs::path typeset(const std::string& name, const std::string& body, const std::string& preamble = "") {
     return TypesetDirTest::typeset(name, "\\documentclass{article}" + preamble +
                                              "\\pagestyle{empty}\\begin{document}\n" + body + "\n\\end{document}\n");
@@ -50,14 +50,14 @@ class TablesCommandTest : public folioscan_test::TypesetDirTest {
 };
 
 TEST_F(TablesCommandTest, PaintedRowsGiveOneRectTable) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const auto pdf = typeset("rows",
                            "\\rowcolors{1}{gray!25}{gray!10}\\begin{tabular}{llll}\n"
                            "Region & Units & Share & Trend \\\\\nNorth & 120 & 31 & up \\\\\n"
                            "South & 95 & 24 & down \\\\\nEast & 88 & 22 & flat \\\\\n"
                            "West & 61 & 15 & up \\\\\nCentral & 30 & 8 & down \\\\\n\\end{tabular}",
                            "\\usepackage[table]{xcolor}");
-  if (pdf.empty()) GTEST_SKIP() << "xcolor could not typeset here";
+  ASSERT_FALSE(pdf.empty()) << "xcolor did not typeset the rows";
   const auto r = run_tables("'" + pdf.string() + "'");
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("page 1 rect 6x4\n"), std::string::npos) << r.out;
@@ -72,7 +72,7 @@ TEST_F(TablesCommandTest, PaintedRowsGiveOneRectTable) {
 // table (the column one with its columns refined by the header row), each
 // printed by itself.
 TEST_F(TablesCommandTest, AlignedFiguresGiveOneColumnTable) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const char* rows[] = {"Country & Area & People & Towns & Roads", "Aland & 120 & 31 & 7 & 88",
                         "Borduria & 95 & 24 & 3 & 41",            "Carpania & 88 & 22 & 9 & 17",
                         "Dorland & 61 & 15 & 2 & 60",             "Elbonia & 30 & 8 & 5 & 12",
@@ -100,7 +100,7 @@ TEST_F(TablesCommandTest, AlignedFiguresGiveOneColumnTable) {
 }
 
 TEST_F(TablesCommandTest, ProsePageHasNoTable) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   std::string body;
   for (int i = 0; i < 12; ++i)
     body += "The committee met again on the following morning and heard the remaining witnesses, whose "
@@ -110,12 +110,17 @@ TEST_F(TablesCommandTest, ProsePageHasNoTable) {
   const auto r = run_tables("'" + pdf.string() + "'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+  // No table, though the page's text is there.
+  int code = -1;
+  const auto markdown = folioscan::testing::run_folioscan("convert '" + pdf.string() + "' 2>/dev/null", code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(markdown.find("The committee met again"), std::string::npos) << markdown;
 }
 
 // The structure tree is read only when asked for.
 TEST(TablesCommandCorpusTest, TaggedAddsTheStructureTreeTable) {
+  ASSERT_TRUE(folioscan::testing::corpus_has("misc/pdfplumber_word365_structure.pdf"));
   const auto pdf = folioscan::testing::corpus_dir() / "misc" / "pdfplumber_word365_structure.pdf";
-  if (!fs::exists(pdf)) GTEST_SKIP() << "corpus missing";
   const std::string heading = "page 1 struct 3x3\n|En-t\xC3\xAAte 1|En-t\xC3\xAAte 2|En-t\xC3\xAAte 3|\n|---|---|---|\n";
   const auto tagged = run_tables("--tagged '" + pdf.string() + "'");
   ASSERT_EQ(tagged.status, 0);

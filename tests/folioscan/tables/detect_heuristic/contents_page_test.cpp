@@ -18,6 +18,7 @@
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/format.h"
 #include "folioscan/support/typeset_dir.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -28,15 +29,13 @@ using extractor::TextItem;
 // The article class's body size.
 constexpr float kBodySize = 10.0f;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The typeset page's document and its .toc, made once for the tests here.
 struct ContentsPage {
   bool typeset = false;
   std::string pdf, toc;
 
   ContentsPage() {
-    if (!have("pdflatex")) return;
+    if (!::folioscan::testing::have_tool("pdflatex")) return;
     std::string body;
     for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
                               "Discussion of findings", "Conclusions and outlook"})
@@ -70,17 +69,28 @@ const ContentsPage& contents_page() {
 }
 
 // The page's text items, extracted once.
+// `fault` says why there are none.
 struct ContentsItems {
   bool ok = false;
+  std::string fault;
   std::vector<TextItem> items;
   ContentsItems() {
     const ContentsPage& page = contents_page();
-    if (!page.typeset) return;
+    if (!page.typeset) {
+      fault = "pdflatex with tocloft did not typeset the page";
+      return;
+    }
     auto doc = pdf::Document::open_bytes(page.pdf);
-    if (!doc.ok()) return;
+    if (!doc.ok()) {
+      fault = "the typeset page does not open: " + doc.error().message;
+      return;
+    }
     const auto maps = tounicode::scan_document_char_maps(*doc);
     auto extraction = extractor::extract_page_text(*doc, maps, {});
-    if (!extraction.ok()) return;
+    if (!extraction.ok()) {
+      fault = "the typeset page does not extract: " + extraction.error();
+      return;
+    }
     for (auto& it : extraction->items)
       if (it.page == 1 && it.kind == extractor::TextItemKind::Text) items.push_back(std::move(it));
     ok = true;
@@ -99,8 +109,9 @@ std::vector<std::string> title_page_rows(const DetectedTable& t) {
 }
 
 TEST(ContentsPageTest, TocloftPageReadsAsItsToc) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const ContentsItems& page = contents_items();
-  if (!page.ok) GTEST_SKIP() << "pdflatex with tocloft is not available";
+  ASSERT_TRUE(page.ok) << page.fault;
   const auto want = contents_page().toc_lines();
   ASSERT_EQ(want.size(), 5u) << contents_page().toc;
 
@@ -115,9 +126,11 @@ TEST(ContentsPageTest, TocloftPageReadsAsItsToc) {
 }
 
 TEST(ContentsPageTest, PageDetectorFindsOneContentsTable) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const ContentsItems& page = contents_items();
-  if (!page.ok) GTEST_SKIP() << "pdflatex with tocloft is not available";
+  ASSERT_TRUE(page.ok) << page.fault;
   const auto want = contents_page().toc_lines();
+  ASSERT_EQ(want.size(), 5u) << contents_page().toc;
   float lo = 1e30f, hi = -1e30f;
   for (const auto& it : page.items) {
     lo = std::min(lo, it.x);

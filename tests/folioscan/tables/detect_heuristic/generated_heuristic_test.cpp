@@ -57,21 +57,26 @@ std::string document() {
 class GeneratedHeuristicTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (!::folioscan::testing::have_tool("pdflatex")) return;
     auto bytes = testing::typeset_latex(document());
-    if (!bytes) return;
+    if (!bytes) return fixture_fault("the fixture did not typeset");
     auto doc = pdf::Document::open_bytes(*bytes);
-    if (!doc.ok()) return;
+    if (!doc.ok()) return fixture_fault("the typeset fixture does not open: " + doc.error().message);
     auto maps = tounicode::scan_document_char_maps(*doc);
     auto r = extractor::extract_page_text(*doc, maps, {});
-    if (!r.ok()) return;
+    if (!r.ok()) return fixture_fault("the typeset fixture does not extract: " + r.error());
     pages_.emplace();
     for (const auto& it : r->items)
       if (it.kind == extractor::TextItemKind::Text) (*pages_)[it.page].push_back(it);
   }
-  static void TearDownTestSuite() { pages_.reset(); }
+  static void TearDownTestSuite() {
+    pages_.reset();
+    fault_.clear();
+  }
 
   void SetUp() override {
-    if (!pages_) GTEST_SKIP() << "pdflatex could not typeset the fixture";
+    FOLIOSCAN_NEEDS_TOOL("pdflatex");
+    ASSERT_TRUE(pages_) << fault_;
   }
 
   static const std::vector<TextItem>& page(std::uint32_t n) { return (*pages_)[n]; }
@@ -96,7 +101,10 @@ class GeneratedHeuristicTest : public ::testing::Test {
     }
   }
 
+  static void fixture_fault(std::string why) { fault_ = std::move(why); }
+
   static inline std::optional<std::map<std::uint32_t, std::vector<TextItem>>> pages_;
+  static inline std::string fault_;
 };
 
 TEST_F(GeneratedHeuristicTest, FootnoteSizeTableBetweenProse) {
@@ -129,6 +137,7 @@ TEST_F(GeneratedHeuristicTest, BodySizeTableBetweenProse) {
 
 TEST_F(GeneratedHeuristicTest, ProsePageHasNoTable) {
   const auto& items = page(3);
+  ASSERT_FALSE(items.empty()) << "the prose page gave no text";
   EXPECT_TRUE(detect_heuristic_tables(items, kBase, false, text_width(items)).empty());
 }
 

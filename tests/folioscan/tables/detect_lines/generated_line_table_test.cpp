@@ -10,26 +10,35 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/support/typeset_dir.h"
+#include "folioscan/pdf/typeset.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-// The pages' tables, one list per page; none when the source does not typeset.
+// The pages' tables, one list per page; none (the test has failed) when the source
+// does not typeset or its PDF does not extract.
 std::optional<std::vector<std::vector<DetectedTable>>> typeset_tables(const std::string& body, std::uint32_t pages) {
   const std::string bytes = folioscan_test::typeset_bytes("\\documentclass{article}\\usepackage{booktabs}"
                                                          "\\pagestyle{empty}\\begin{document}\n" +
                                                          body + "\n\\end{document}\n")
                                 .pdf;
-  if (bytes.empty()) return std::nullopt;
+  if (bytes.empty()) {
+    ADD_FAILURE() << "the source did not typeset";
+    return std::nullopt;
+  }
   auto doc = pdf::Document::open_bytes(bytes);
-  if (!doc.ok()) return std::nullopt;
+  if (!doc.ok()) {
+    ADD_FAILURE() << "the typeset PDF does not open: " << doc.error().message;
+    return std::nullopt;
+  }
   auto maps = tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
-  if (!r.ok()) return std::nullopt;
+  if (!r.ok()) {
+    ADD_FAILURE() << "the typeset PDF does not extract: " << r.error();
+    return std::nullopt;
+  }
   std::vector<std::vector<DetectedTable>> out;
   for (std::uint32_t p = 1; p <= pages; ++p) {
     std::vector<TextItem> items;
@@ -50,7 +59,7 @@ std::vector<std::vector<std::string>> ruled_rows(int n) {
 }
 
 TEST(GeneratedLineTableTest, RuledTabularsWithHlineAfterEveryRow) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   // pdfTeX spaces the rules exactly evenly and draws each column rule as one
   // short piece per row; neither may lose the table.
   std::string body;
@@ -60,7 +69,7 @@ TEST(GeneratedLineTableTest, RuledTabularsWithHlineAfterEveryRow) {
     body += "\\end{tabular}\\newpage\n";
   }
   const auto pages = typeset_tables(body, 2);
-  if (!pages) GTEST_SKIP() << "pdflatex could not typeset here";
+  ASSERT_TRUE(pages);
   for (std::size_t p = 0; p < 2; ++p) {
     const auto expected = ruled_rows(p == 0 ? 5 : 12);
     ASSERT_EQ((*pages)[p].size(), 1u) << "page " << p + 1;
@@ -71,7 +80,7 @@ TEST(GeneratedLineTableTest, RuledTabularsWithHlineAfterEveryRow) {
 }
 
 TEST(GeneratedLineTableTest, BooktabsTableIsReadFromItsHeader) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const std::vector<std::vector<std::string>> cells{{"Region", "Units", "Share", "Trend"},
                                                     {"North", "120", "31", "4"},
                                                     {"South", "95", "24", "5"},
@@ -84,14 +93,14 @@ TEST(GeneratedLineTableTest, BooktabsTableIsReadFromItsHeader) {
   }
   body += "\\bottomrule\\end{tabular}";
   const auto pages = typeset_tables(body, 1);
-  if (!pages) GTEST_SKIP() << "booktabs could not typeset here";
+  ASSERT_TRUE(pages);
   ASSERT_EQ((*pages)[0].size(), 1u);
   EXPECT_EQ((*pages)[0][0].cells, cells);
   EXPECT_EQ((*pages)[0][0].columns.size(), 5u);  // text-anchor edges: one per column plus one
 }
 
 TEST(GeneratedLineTableTest, TwoTextColumnsWithoutARuleBetweenThemAreTwoColumns) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   // The last two columns share one ruled cell; read line by line their
   // words would interleave.
   const auto pages = typeset_tables(R"TEX(\begin{tabular}{|l|p{2.2cm}p{2.2cm}|}\hline
@@ -101,7 +110,7 @@ Beta & Dolor\newline Velit adip & Etincidunt\newline Sit modi \\ \hline
 Gamma & Sit dolore & Modi aliqu \\ \hline
 Delta & Neque labo\newline Porro quis & Tempora\newline Labore sed \\ \hline
 \end{tabular})TEX", 1);
-  if (!pages) GTEST_SKIP() << "pdflatex could not typeset here";
+  ASSERT_TRUE(pages);
   ASSERT_EQ((*pages)[0].size(), 1u);
   const std::vector<std::vector<std::string>> expected{{"Region", "North", "South"},
                                                        {"Alpha", "Quaerat Amet est", "Quisquam Magnam vel"},

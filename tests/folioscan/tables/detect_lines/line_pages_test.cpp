@@ -124,7 +124,7 @@ TEST(LinePagesTest, OneSegmentPerRowGivesNoColumns) {
 
 TEST(LinePagesTest, ManyRandomSegmentsStayBounded) {
   // 20,000 random segments of at least 20 pt: the detector must finish (the
-  // 100,000-segment figure is a benchmark).
+  // 100,000-segment figure is a benchmark) having really looked at them.
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(0, 600), len(20, 200);
   LinePage p;
@@ -134,9 +134,17 @@ TEST(LinePagesTest, ManyRandomSegmentsStayBounded) {
     else p.vline(x, y, y + l);
   }
   for (int i = 0; i < 200; ++i) p.text(pos(rng), pos(rng), "w");
-  (void)p.detect();
-  (void)table_regions_from_rule_grids(p.lines, {}, 1);
-  SUCCEED();
+  // Every segment is a rule of the page: the cap past which a page counts as drawn
+  // with none is not what keeps the work bounded here.
+  static_assert(kMaxPageRules > 20000);
+  const auto rules = classify_segments(p.lines, 1);
+  EXPECT_EQ(rules.horizontal.size() + rules.vertical.size(), p.lines.size());
+  // Collinear pieces merge: the grid stages see some hundreds of rules each way.
+  EXPECT_LE(merge_collinear_rules(rules.horizontal).size(), 1000u);
+  EXPECT_LE(merge_collinear_rules(rules.vertical).size(), 1000u);
+  // Noise is no table and no dense grid.
+  EXPECT_TRUE(p.detect().empty());
+  EXPECT_TRUE(table_regions_from_rule_grids(p.lines, {}, 1).empty());
 }
 
 LinePage character_boxes(int columns, float height, int horizontals) {

@@ -1,6 +1,6 @@
 // Every file of the shared corpus through the structure-tree reader, and the
 // files that declare tables through the detector: no crash, no hang, and
-// every table's item indices in range and unique. Skipped without the corpus.
+// every table's item indices in range and unique.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,24 +22,22 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CorpusStructTablesTest, EveryFileReadsAndMatchesWithinBounds) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(testing::corpus_dir(), ec))
-    if (e.path().extension() == ".pdf") files.push_back(e.path());
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
-  std::sort(files.begin(), files.end());
+  ASSERT_TRUE(testing::corpus_has_pdfs());
   std::size_t with_tables = 0;
-  for (const auto& f : files) {
+  for (const auto& f : testing::corpus_pdfs()) {
     SCOPED_TRACE(f.string());
-    auto doc = pdf::Document::open_file(f);
-    if (!doc.ok()) continue;
+    auto doc = testing::open_corpus_pdf(f);
+    if (!doc) continue;
     const StructTree tree = read_struct_tree(*doc, StructTreeRequest{true, true});
     if (tree.tables.empty()) continue;
     ++with_tables;
     extractor::DriverOptions options;
     options.extraction.named_marked_content = true;
     auto ex = extractor::extract_page_text(*doc, tounicode::scan_document_char_maps(*doc), options);
-    if (!ex.ok()) continue;
+    if (!ex.ok()) {
+      ADD_FAILURE() << ex.error();
+      continue;
+    }
     for (const auto& [page, tables] : struct_tables_by_page(tree.tables))
       for (const auto& t : detect_struct_tables(ex->items, tables, page)) {
         EXPECT_TRUE(std::is_sorted(t.item_indices.begin(), t.item_indices.end()));

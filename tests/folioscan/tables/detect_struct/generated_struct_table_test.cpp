@@ -1,7 +1,6 @@
 // A tagged table typeset on the spot (pdflatex with tagpdf, two runs so the
 // tree is written), and the shared corpus's Word-made tagged table: the
-// structure tree gives each its 3 x 3 cells, header row first. Skipped when
-// pdflatex, tagpdf or the corpus is missing.
+// structure tree gives each its 3 x 3 cells, header row first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,8 +59,9 @@ Stock at the end of the week.\par
 )";
 
 TEST(GeneratedStructTableTest, TaggedLatexTableGivesItsCells) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   const auto bytes = testing::typeset_latex(kTaggedTable, 2);
-  if (!bytes) GTEST_SKIP() << "pdflatex with tagpdf could not typeset here";
+  ASSERT_TRUE(bytes) << "pdflatex with tagpdf did not typeset the table";
   const PageOne r = tables_of_page_one(*bytes);
   ASSERT_EQ(r.tree.tables.size(), 1u);
   const auto& rows = r.tree.tables[0].rows;
@@ -77,11 +77,8 @@ TEST(GeneratedStructTableTest, TaggedLatexTableGivesItsCells) {
 }
 
 TEST(GeneratedStructTableTest, WordTaggedTableFromTheCorpus) {
-  fs::path file;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(testing::corpus_dir() / "misc", ec))
-    if (e.path().filename().string().ends_with("word365_structure.pdf")) file = e.path();
-  if (file.empty()) GTEST_SKIP() << "corpus missing";
+  ASSERT_TRUE(testing::corpus_has("misc/pdfplumber_word365_structure.pdf"));
+  const fs::path file = testing::corpus_dir() / "misc" / "pdfplumber_word365_structure.pdf";
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   const PageOne r = tables_of_page_one(bytes);
