@@ -250,7 +250,7 @@ TEST_F(GeneratedReadingOrderTest, TwoColumnsOverAFullPageBackgroundRectangle) {
 }
 
 TEST_F(GeneratedReadingOrderTest, ShortRightColumnIsReadAfterTheLeft) {
-  if (!have("pdflatex")) GTEST_SKIP() << "pdflatex missing";
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
   // One page: three sections and a small booktabs table on the left, two
   // short sections on the right; too few items to band, columns that
   // overlap little, and too few rows full on both sides for a steady gutter.
