@@ -339,8 +339,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
 
 bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
                        const std::string& plain, float x, float dy) {
-  // A marker inside a running sentence is the wrapped line's first word.
-  const bool item_may_start = list_.in_list || !paragraph_open_ || open_line_ends_sentence_;
+  // A number or letter inside a running sentence is the wrapped line's
+  // first word; a bullet is never a word.
+  const bool item_may_start =
+      list_.in_list || !paragraph_open_ || open_line_ends_sentence_ || classify::starts_with_bullet(plain);
   const bool list_item = classify::is_list_item(plain) && item_may_start && marker_then_text(plain);
   if (type && type->kind == StructKind::LI && !list_item && !list_.in_list) {
     close_paragraph();

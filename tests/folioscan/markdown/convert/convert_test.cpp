@@ -225,6 +225,10 @@ TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
   const std::string item = render({text_line(1, 700, "The results of the count follow here."),
                                    text_line(1, 688, "1. The first result is short.")});
   EXPECT_TRUE(contains(item, "\n\n1. The first result")) << item;
+  // A bullet starts an item after any line.
+  const std::string bullets = render({text_line(1, 700, "Lorem ipsum dolor"), text_line(1, 688, "\u2022 Liste"),
+                                      text_line(1, 676, "\u2022 Liste 2")});
+  EXPECT_TRUE(contains(bullets, "Lorem ipsum dolor\n\n- Liste\n- Liste 2")) << bullets;
   for (const char* start : {"4.2% of the wells were dry.", "U.S. wells were counted too."}) {
     const std::string out = render({text_line(1, 700, "The results of the count follow here."), text_line(1, 688, start)});
     EXPECT_TRUE(contains(out, std::string("here. ") + start)) << out;
