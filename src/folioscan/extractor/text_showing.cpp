@@ -28,6 +28,14 @@ bool ends_alnum_ltr(const std::string& text) {
   return chars::is_alnum(t.back());
 }
 
+// Item text of a shown string: a tab is a word space (justifying layout
+// programs show one between words); item text never carries one.
+std::string shown_text(std::string_view decoded) {
+  std::string text = text_utils::strip_control_chars(decoded);
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  return text;
+}
+
 float estimate_from_chars(std::string_view text, float size) {
   return static_cast<float>(text::char_count(text)) * size * kEstimatedGlyphWidth;
 }
@@ -96,7 +104,7 @@ word_gaps::DecodeCodes Interpreter::trial_decoder() {
   return [this](std::string_view bytes) -> std::optional<std::string> {
     auto d = res_.fonts.decode_trial(gs_.font_name, bytes);
     if (!d) return std::nullopt;
-    return text_utils::strip_control_chars(d->text);
+    return shown_text(d->text);
   };
 }
 
@@ -219,7 +227,7 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
     if (quote && !form_) advance_text(m.step());
     return;
   }
-  std::string text = text_utils::strip_control_chars(decoded->text);
+  std::string text = shown_text(decoded->text);
   const Matrix tm_before = tm_;
   const Matrix rm = run_matrix(tm_);
   const float size = run_size(rm);
@@ -326,7 +334,7 @@ void Interpreter::show_array(const ContentObject& array) {
     }
     if (spacing) {
       if (auto d = res_.fonts.decode(gs_.font_name, el.bytes)) {
-        std::string text = text_utils::strip_control_chars(d->text);
+        std::string text = shown_text(d->text);
         piece.remapped = piece.remapped || d->symbols_remapped;
         auto respaced = word_gaps::respace_spaced_string(el.bytes, widths, gs_.font_size, gs_.char_spacing,
                                                          gs_.word_spacing, t, trial_decoder(), text);

@@ -69,6 +69,9 @@ TEST(ContentStreamTest, PlacesShownText) {
       {"cm needs six operands", "1 2 3 4 5 cm BT /F1 10 Tf (a) Tj ET", {{"a", 0, 0, 5, 10, 0}}},
       {"Tz ignores non-finite", "BT /F1 10 Tf 1" + std::string(40, '0') + " Tz (a) Tj ET", {{"a", 0, 0, 5, 10, 0}}},
       {"comment between operands", "BT /F1 10 % note\n Tf (a%b) Tj ET", {{"a%b", 0, 0, 15, 10, 0}}},
+      {"shown tab is a space", "BT /F1 10 Tf (heart\tdisease) Tj ET", {{"heart disease", 0, 0, 65, 10, 0}}},
+      {"escaped tab in TJ is a space", "BT /F1 10 Tf [(and\\t5.7%) -100 (\\tfrom)] TJ ET",
+       {{"and 5.7% from", 0, 0, 66, 10, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -53,7 +53,8 @@ TEST(DumpItemsCliTest, LinesPerPage) {
   ASSERT_EQ(status, 0);
   const auto lines = json_lines(out);
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0]["text"], "Say \"hi\" \\ there\t");
+  // The shown tab is a word space in item text; quotes and backslash are escaped.
+  EXPECT_EQ(lines[0]["text"], "Say \"hi\" \\ there ");
   EXPECT_EQ(lines[0]["page"], 1);
   EXPECT_EQ(lines[0]["x"], 72);
   EXPECT_EQ(lines[1]["rects"], nlohmann::json::parse("[[10,10,50,20]]"));

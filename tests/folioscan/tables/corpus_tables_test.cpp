@@ -1,7 +1,8 @@
 // The rectangle detector over the shared corpus through `folioscan dump-items
 // --tables`: every misc/ file runs to its end, the WARN report's row rects
 // give one table a page, and icdar2013-eu is scored for region recall and
-// precision and for cell adjacency (printed, for the record).
+// precision and for cell adjacency, region recall and adjacency F1 held to
+// floors (the level reached, rounded down) so that a regression fails.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -182,13 +183,18 @@ TEST(CorpusTablesTest, WarnReportRowsBecomeOneTableAPage) {
 }
 
 // Each detector alone and both together (a lines table sharing items with a
-// rects table is left out).
-class CorpusScoresTest : public ::testing::TestWithParam<const char*> {};
+// rects table is left out), with the floors of its region recall and
+// adjacency F1.
+struct ScoreFloors {
+  const char* detectors;
+  double recall, f1;
+};
+class CorpusScoresTest : public ::testing::TestWithParam<ScoreFloors> {};
 
 TEST_P(CorpusScoresTest, Icdar2013EuScores) {
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
   if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
-  const std::string flag = std::string("--tables") + GetParam();
+  const std::string flag = std::string("--tables") + GetParam().detectors;
   std::size_t gt_regions = 0, gt_matched = 0, found_total = 0, found_matched = 0;
   std::size_t adj_gt = 0, adj_found = 0, adj_correct = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -246,9 +252,13 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
               "adjacency P %.3f R %.3f F1 %.3f\n",
               flag.c_str(), gt_matched, gt_regions, recall, found_matched, found_total, precision, ap, ar, f1);
   EXPECT_GT(gt_regions, 0u);
+  EXPECT_GE(recall, GetParam().recall);
+  EXPECT_GE(f1, GetParam().f1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest, ::testing::Values("=rects", "=lines", ""));
+INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest,
+                         ::testing::Values(ScoreFloors{"=rects", 0.26, 0.35}, ScoreFloors{"=lines", 0.05, 0.28},
+                                           ScoreFloors{"", 0.31, 0.48}));
 
 }  // namespace
 }  // namespace folioscan::tables

@@ -16,6 +16,7 @@
 #include "folioscan/tables/detect_heuristic/content_tests.h"
 #include "folioscan/tables/detect_heuristic/contents_classification.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
+#include "folioscan/tables/detect_heuristic/leader_pieces.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/rtl_cells.h"
@@ -209,9 +210,11 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
 
   // Dot leaders join titles to page numbers; as items of their own they
   // would make columns of dots.
+  const std::vector<bool> leader = leader_items(whole_region);
   std::vector<IndexedItem> region, unclaimed;
-  for (const auto& p : whole_region) {
-    if (is_dot_leader_text(p.second->text)) continue;
+  for (std::size_t k = 0; k < whole_region.size(); ++k) {
+    const auto& p = whole_region[k];
+    if (leader[k]) continue;
     region.push_back(p);
     if (!is_claimed(p.first)) unclaimed.push_back(p);
   }
@@ -254,14 +257,15 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
   // past the end of that item and can be nearer the next column's start.
   std::vector<std::pair<IndexedItem, std::size_t>> scripts;  // (item, row)
   std::vector<std::vector<std::pair<float, std::size_t>>> ends(rows.size());  // (right end, column) per row
-  for (const auto& p : whole_region) {
+  for (std::size_t k = 0; k < whole_region.size(); ++k) {
+    const auto& p = whole_region[k];
     const auto [col_found, col] = grid::nearest_column(columns, p.second->x);
     const auto [row_found, row] = grid::nearest_row(rows, types::rotated_baseline(*p.second) - p.second->rise);
     if (rotated_item_spans_edges(*p.second, rows, row_found, row)) continue;
     if (!row_found) continue;
     // A leader belongs to its row's table but to no cell's text; it lies
     // between columns, so it is filed under the nearest one or the first.
-    if (is_dot_leader_text(p.second->text)) {
+    if (leader[k]) {
       placed.push_back(p.first);
       places.push_back({row, col_found ? col : 0});
       continue;

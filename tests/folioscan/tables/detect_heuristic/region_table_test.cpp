@@ -9,6 +9,7 @@
 
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/detect_heuristic/leader_pieces.h"
 #include "folioscan/tables/tables_log.h"
 #include "folioscan/tables/log_capture.h"
 
@@ -93,6 +94,55 @@ TEST(RegionTableTest, TinyAllNumericFragments) {
   const std::vector<TextItem> two(items.begin(), items.begin() + 6);
   EXPECT_FALSE(detect_table_in_region(pairs_of(two), false, kNone));
   EXPECT_TRUE(detect_table_in_region(pairs_of(items), false, kNone));
+}
+
+TEST(RegionTableTest, LeaderPiecesOfOneAndTwoDots) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::vector<bool> leader;
+  };
+  const Case cases[] = {
+      {"pieces of a broken leader",
+       {test_item("Scope", 100, 700, 30), test_item(".", 137, 700, 3), test_item("....", 145, 700, 26),
+        test_item("..", 176, 700, 10), test_item("2", 300, 700, 5)},
+       {false, true, true, true, false}},
+      {"cells of not-available signs side by side",
+       {test_item(". ..", 100, 700, 10), test_item("..", 115, 700, 6), test_item(".", 125, 700, 3)},
+       {true, false, false}},
+      {"a lone full stop between figures",
+       {test_item("12", 100, 700, 10), test_item(".", 160, 700, 3), test_item("7", 220, 700, 5)},
+       {false, false, false}},
+      {"dots far apart, or on other lines",
+       {test_item(".", 100, 700, 3), test_item(".", 160, 700, 3), test_item("..", 100, 688, 10)},
+       {false, false, false}},
+      {"a run of three dots alone", {test_item(". . .", 100, 700, 12)}, {true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(leader_items(pairs_of(c.items)), c.leader);
+  }
+}
+
+TEST(RegionTableTest, ShortContentsLeadersMakeNoColumnsOfDots) {
+  // A short contents page as pdflatex sets it: each leader is broken into
+  // pieces of one, two and four dots at the same x on every line.
+  const char* titles[] = {"Scope of work", "Terms used", "Data sources"};
+  const char* numbers[] = {"1.1", "1.2", "2.1"};
+  std::vector<TextItem> items;
+  for (int r = 0; r < 3; ++r) {
+    const float y = 700 - 12.0f * static_cast<float>(r);
+    items.push_back(test_item(numbers[r], 148, y, 13));
+    items.push_back(test_item(titles[r], 172, y, 55));
+    items.push_back(test_item(".", 237, y, 3));
+    items.push_back(test_item("....", 245, y, 26));
+    for (int p = 0; p < 3; ++p) items.push_back(test_item("..", 276 + 15.5f * static_cast<float>(p), y, 10.5f));
+    items.push_back(test_item(r < 2 ? "2" : "3", 472, y, 5));
+  }
+  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  if (!t) return;
+  for (const auto& row : t->cells)
+    for (const auto& cell : row) EXPECT_NE(cell.find_first_not_of(". "), std::string::npos) << "cell \"" << cell << "\"";
 }
 
 TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
