@@ -53,8 +53,8 @@ void BM_LocalExportRebuild(benchmark::State& state) {
   if (!inserted.ok()) return state.SkipWithError("insert failed");
   const double rss_before = peak_rss_mib();
   for (auto _ : state) {
-    auto result = store::exporter::local_export_rebuild(*store, cache, [](const store::commands::StoreChanged&) {}, db,
-                                                        "http://127.0.0.1:1");
+    auto result = columnar::exporter::local_export_rebuild(
+        *store, cache, [](const store::commands::StoreChanged&) {}, db, "http://127.0.0.1:1");
     if (!result.ok() || !result->rebuilt) state.SkipWithError("rebuild failed");
   }
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kDocuments), benchmark::Counter::kIsRate);

@@ -33,7 +33,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::files::register_commands(*table);
   commands::browser::register_commands(*table);
   columnar::commands::register_commands(*table);
-  store::exporter::register_rebuild_commands(*table);
+  columnar::exporter::register_rebuild_commands(*table);
   return table;
 }
 

@@ -52,7 +52,7 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   commands::updater::register_state(app, dirs, updater_config(app));
   columnar::commands::register_state(app, dirs);
   TRY_VOID(store::commands::register_state(app, dirs));
-  store::exporter::register_local_rebuild_requests(app);
+  columnar::exporter::register_local_rebuild_requests(app);
   commands::browser::register_state(app, dirs);
   TRY_VOID(commands::harness::register_state(app, dirs));
   commands::agent::register_state(app, dirs);

@@ -20,7 +20,7 @@ inline TableDump dump_tables(store::sqlite::Connection& db) {
   auto list = db.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   EXPECT_TRUE(list.ok());
   if (!list.ok()) return out;
-  auto listed = list->for_each({}, [&](const store::sqlite::Row& row) -> store::sqlite::Result<void> {
+  auto listed = list->for_each({}, [&](const store::sqlite::Row& row) -> store::Result<void> {
     TRY_ASSIGN(std::string name, row.text(0));
     tables.push_back(std::move(name));
     return base::Ok();
@@ -31,7 +31,7 @@ inline TableDump dump_tables(store::sqlite::Connection& db) {
     auto info = db.prepare("SELECT name FROM pragma_table_info(?1)");
     EXPECT_TRUE(info.ok());
     if (!info.ok()) continue;
-    auto read = info->for_each({table}, [&](const store::sqlite::Row& row) -> store::sqlite::Result<void> {
+    auto read = info->for_each({table}, [&](const store::sqlite::Row& row) -> store::Result<void> {
       TRY_ASSIGN(std::string column, row.text(0));
       columns += (columns.empty() ? "quote(\"" : ", quote(\"") + column + "\")";
       return base::Ok();
@@ -41,7 +41,7 @@ inline TableDump dump_tables(store::sqlite::Connection& db) {
     EXPECT_TRUE(rows.ok()) << table;
     if (!rows.ok()) continue;
     auto& lines = out[table];
-    auto done = rows->for_each({}, [&](const store::sqlite::Row& row) -> store::sqlite::Result<void> {
+    auto done = rows->for_each({}, [&](const store::sqlite::Row& row) -> store::Result<void> {
       TRY_ASSIGN(std::string line, row.text(0));
       lines.push_back(std::move(line));
       return base::Ok();

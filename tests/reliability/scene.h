@@ -53,7 +53,7 @@ class Scene {
   store::localdb::ResearchDbConnection& db() { return *db_; }
   store::sqlite::Connection& registry() { return *registry_; }
 
-  store::localdb::Result<Json> mutate(std::string_view name, const Json& args, std::optional<std::string> step = {}) {
+  store::Result<Json> mutate(std::string_view name, const Json& args, std::optional<std::string> step = {}) {
     return store::localdb::run_mutation(*db_, *registry_, kDb, name, args,
                                         store::localdb::MutationOptions{std::move(step), std::nullopt, false});
   }

@@ -14,15 +14,15 @@
 #include "store/exporter/export_columns.h"
 #include "store/exporter/patent_rows.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 namespace {
 
-StoreError from_fetch_error(const columnar::fetch::FetchError& error) {
-  return StoreError::io(columnar::fetch::display_fetch_error(error));
+store::StoreError from_fetch_error(const columnar::fetch::FetchError& error) {
+  return store::StoreError::io(columnar::fetch::display_fetch_error(error));
 }
 
 void warn_split_id(std::string_view id) {
-  static const base::log::Logger logger = base::log::logger(kLogTarget);
+  static const base::log::Logger logger = base::log::logger(store::exporter::kLogTarget);
   logger.warn("[local] row left out of the export: its id holds a line feed: {:?}", std::string(id));
 }
 
@@ -35,8 +35,8 @@ void append_line(StreamingDeflater& deflater, std::uint64_t& lines, std::string_
 
 bool is_exportable_row_id(std::string_view id) { return id.find('\n') == std::string_view::npos; }
 
-StoreResult<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
-                                         std::span<const std::uint8_t> compressed) {
+store::Result<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
+                                           std::span<const std::uint8_t> compressed) {
   auto written = columnar::write_file_atomically(columnar::entry_file(generation.dir, attribute), compressed);
   if (!written.ok()) return base::Err(from_fetch_error(written.error()));
   const auto& t = generation.target;
@@ -70,7 +70,7 @@ bool GenerationWriter::add_row(std::string_view id, std::span<const std::string>
   return true;
 }
 
-StoreResult<void> GenerationWriter::finish() {
+store::Result<void> GenerationWriter::finish() {
   std::optional<columnar::GenerationGuards::InFlight> in_flight;
   if (target_.guards) in_flight.emplace(target_.guards->enter(target_.segment, target_.export_version));
   GenerationFiles generation{target_, columnar::generation_dir(target_.root, target_.segment, target_.export_version),
@@ -95,11 +95,12 @@ StoreResult<void> GenerationWriter::finish() {
   return base::Ok();
 }
 
-StoreResult<void> write_patent_generation(const GenerationTarget& target,
-                                          std::span<const std::string> publication_numbers,
-                                          const std::filesystem::path& patent_folder,
-                                          std::vector<std::string>* damaged, const DocumentRefetch& refetch) {
-  auto names = export_column_names();
+store::Result<void> write_patent_generation(const GenerationTarget& target,
+                                            std::span<const std::string> publication_numbers,
+                                            const std::filesystem::path& patent_folder,
+                                            std::vector<std::string>* damaged,
+                                            const store::exporter::DocumentRefetch& refetch) {
+  auto names = store::exporter::export_column_names();
   GenerationWriter writer(target, std::vector<std::string>(names.begin(), names.end()));
   std::vector<std::string> exportable;
   exportable.reserve(publication_numbers.size());
@@ -111,17 +112,18 @@ StoreResult<void> write_patent_generation(const GenerationTarget& target,
     }
   }
   std::size_t next = 0;
-  visit_patent_rows(exportable, patent_folder, names,
-                    [&](Row&& row) { writer.add_row(exportable[next++], row); }, damaged, refetch);
+  store::exporter::visit_patent_rows(
+      exportable, patent_folder, names, [&](store::exporter::Row&& row) { writer.add_row(exportable[next++], row); },
+      damaged, refetch);
   return writer.finish();
 }
 
-StoreResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
-                                           std::vector<Record> records) {
+store::Result<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
+                                             std::vector<store::exporter::Record> records) {
   const auto table = patent_document_model::kind_columns(kind);
   std::vector<std::string> names;
   for (const auto& column : table) names.emplace_back(column.name);
-  std::vector<Record> exportable;
+  std::vector<store::exporter::Record> exportable;
   exportable.reserve(records.size());
   for (auto& record : records) {
     if (is_exportable_row_id(record.id)) {
@@ -134,9 +136,10 @@ StoreResult<void> write_records_generation(const GenerationTarget& target, paten
   for (const auto& record : exportable) writer.add_id(record.id);
   // One column's cells at a time beside the records themselves.
   for (std::size_t i = 0; i < table.size(); ++i) {
-    for (const auto& cell : record_column_cells(exportable, table[i].name, table[i].kind)) writer.add_cell(i, cell);
+    for (const auto& cell : store::exporter::record_column_cells(exportable, table[i].name, table[i].kind))
+      writer.add_cell(i, cell);
   }
   return writer.finish();
 }
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

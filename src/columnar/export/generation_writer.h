@@ -23,13 +23,11 @@
 #include "columnar/records.h"
 #include "ipc/errors/store_error.h"
 #include "patent-document-model/kinds/document_kind.h"
+#include "store/common/store_result.h"
 #include "store/exporter/patent_rows.h"
 #include "store/exporter/record_column_cells.h"
 
-namespace store::exporter {
-
-template <typename T>
-using StoreResult = base::Result<T, StoreError>;
+namespace columnar::exporter {
 
 struct GenerationTarget {
   std::filesystem::path root;
@@ -49,8 +47,8 @@ struct GenerationFiles {
 };
 
 // Writes one compressed entry file and records it.
-StoreResult<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
-                                         std::span<const std::uint8_t> compressed);
+store::Result<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
+                                           std::span<const std::uint8_t> compressed);
 
 // The rows of one generation, fed in order.
 class GenerationWriter {
@@ -63,7 +61,7 @@ class GenerationWriter {
   void add_id(std::string_view id);
   void add_cell(std::size_t column, std::string_view cell);
   // Writes every entry, the meta, the manifest and the state, then collects.
-  StoreResult<void> finish();
+  store::Result<void> finish();
 
  private:
   GenerationTarget target_;
@@ -79,13 +77,13 @@ bool is_exportable_row_id(std::string_view id);
 // A damaged stored document is brought again through `refetch` when given, in the same
 // pass; `damaged`, when given, receives the numbers whose stored document still could
 // not be read.
-StoreResult<void> write_patent_generation(const GenerationTarget& target,
-                                          std::span<const std::string> publication_numbers,
-                                          const std::filesystem::path& patent_folder,
-                                          std::vector<std::string>* damaged = nullptr,
-                                          const DocumentRefetch& refetch = {});
+store::Result<void> write_patent_generation(const GenerationTarget& target,
+                                            std::span<const std::string> publication_numbers,
+                                            const std::filesystem::path& patent_folder,
+                                            std::vector<std::string>* damaged = nullptr,
+                                            const store::exporter::DocumentRefetch& refetch = {});
 
-StoreResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
-                                           std::vector<Record> records);
+store::Result<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
+                                             std::vector<store::exporter::Record> records);
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

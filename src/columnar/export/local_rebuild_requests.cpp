@@ -7,7 +7,7 @@
 #include "columnar/columnar_state.h"
 #include "columnar/export/rebuild_commands.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 namespace {
 
 const base::log::Logger& request_log() {
@@ -16,13 +16,15 @@ const base::log::Logger& request_log() {
 }
 
 void run_requested(framework::AppHandle& app, const std::string& segment) {
-  auto store = app.state_ptr<state::StoreState>();
+  auto store = app.state_ptr<store::state::StoreState>();
   auto columnar = app.state_ptr<columnar::ColumnarState>();
   auto requests = app.state_ptr<LocalRebuildRequests>();
   if (!store || !columnar || !requests) return;
   const RebuildTarget target = rebuild_target(*store, segment);
   framework::AppHandle* handle = &app;
-  commands::ChangeEmitter emit = [handle](const commands::StoreChanged& c) { commands::emit_store_changed(*handle, c); };
+  store::commands::ChangeEmitter emit = [handle](const store::commands::StoreChanged& c) {
+    store::commands::emit_store_changed(*handle, c);
+  };
   if (target.kind) {
     auto rebuilt = local_records_rebuild(*store, *columnar, emit, target.db, *target.kind);
     if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
@@ -55,12 +57,12 @@ void LocalRebuildRequests::done(const std::string& segment) {
   queued_.erase(segment);
 }
 
-RebuildTarget rebuild_target(state::StoreState& store, const std::string& segment) {
+RebuildTarget rebuild_target(store::state::StoreState& store, const std::string& segment) {
   for (std::string_view kind : {"paper", "standard"}) {
     const std::string suffix = "_" + std::string(kind);
     if (segment.size() <= suffix.size() || !segment.ends_with(suffix)) continue;
     std::string db = segment.substr(0, segment.size() - suffix.size());
-    auto known = store.with_database(db, [](sqlite::Connection&) -> base::Result<void, StoreError> { return base::Ok(); });
+    auto known = store.with_database(db, [](store::sqlite::Connection&) -> store::Result<void> { return base::Ok(); });
     if (known.ok()) return {std::move(db), std::string(kind)};
   }
   return {segment, std::nullopt};
@@ -86,4 +88,4 @@ void register_local_rebuild_requests(framework::AppHandle& app) {
   });
 }
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

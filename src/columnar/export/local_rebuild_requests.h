@@ -13,7 +13,7 @@
 #include "framework/core/app_handle.h"
 #include "store/state/store_state.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 
 class LocalRebuildRequests {
  public:
@@ -38,10 +38,10 @@ struct RebuildTarget {
   std::optional<std::string> kind;
   bool operator==(const RebuildTarget&) const = default;
 };
-RebuildTarget rebuild_target(state::StoreState& store, const std::string& segment);
+RebuildTarget rebuild_target(store::state::StoreState& store, const std::string& segment);
 
 // Registers the requests and sets the column cache's requester; the column cache and
 // store states must be registered already.
 void register_local_rebuild_requests(framework::AppHandle& app);
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

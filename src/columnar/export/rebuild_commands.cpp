@@ -21,7 +21,7 @@
 #include "store/localdb/export_bookkeeping.h"
 #include "store/registry/databases.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 namespace {
 
 using nlohmann::ordered_json;
@@ -40,10 +40,9 @@ std::shared_ptr<std::mutex> rebuild_lock(columnar::ColumnarState& columnar, cons
 // A purge that ran while the generation was written must not be undone by it: the
 // folder would stay for good, since nothing lists the database any more.
 template <typename T>
-base::Result<T, StoreError> forget_segment_if_purged(base::Result<T, StoreError> result,
-                                                     const columnar::ColumnarState& columnar, const std::string& db,
-                                                     const std::string& segment) {
-  if (!result.ok() && result.error() == registry::unknown_database(db)) {
+store::Result<T> forget_segment_if_purged(store::Result<T> result, const columnar::ColumnarState& columnar,
+                                          const std::string& db, const std::string& segment) {
+  if (!result.ok() && result.error() == store::registry::unknown_database(db)) {
     std::error_code ignored;
     std::filesystem::remove_all(columnar.root() / segment, ignored);
   }
@@ -66,8 +65,8 @@ enum class Download { kStored, kMissing, kUnreadable, kNotNow };
 
 // One document from the server into the patent folder. No answer, a stall, a body past
 // the cap: not now, the patent stays pending for the next run.
-base::Result<Download, StoreError> download_document(const columnar::HttpClient& client, const std::string& base_url,
-                                                     const std::filesystem::path& file, const std::string& number) {
+store::Result<Download> download_document(const columnar::HttpClient& client, const std::string& base_url,
+                                          const std::filesystem::path& file, const std::string& number) {
   auto response = columnar::fetch::perform(
       client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
   if (response.code != CURLE_OK) return Download::kNotNow;
@@ -80,7 +79,7 @@ base::Result<Download, StoreError> download_document(const columnar::HttpClient&
     return Download::kUnreadable;
   }
   auto saved = columnar::write_file_atomically(file, response.body);
-  if (!saved.ok()) return base::Err(StoreError::io(saved.error().text));
+  if (!saved.ok()) return base::Err(store::StoreError::io(saved.error().text));
   return Download::kStored;
 }
 
@@ -91,10 +90,9 @@ void note(Download download, const std::string& number, FetchLists& lists) {
 }
 
 // One pending number; a failure of the save ends the rebuild.
-base::Result<void, StoreError> bring_document(const columnar::HttpClient& client, const std::string& base_url,
-                                              const std::filesystem::path& folder, const std::string& number,
-                                              FetchLists& lists) {
-  if (!check_path_segment(number).ok()) {
+store::Result<void> bring_document(const columnar::HttpClient& client, const std::string& base_url,
+                                   const std::filesystem::path& folder, const std::string& number, FetchLists& lists) {
+  if (!store::check_path_segment(number).ok()) {
     lists.missing.push_back(number);
     return base::Ok();
   }
@@ -114,8 +112,8 @@ base::Result<void, StoreError> bring_document(const columnar::HttpClient& client
 // spot, as a pending one is, so that its row has its cells in this very generation.
 // What the server answers is noted in `lists`; a failure to save it leaves the
 // document damaged.
-DocumentRefetch refetch_on_the_spot(const columnar::HttpClient& client, const std::string& base_url,
-                                    const std::filesystem::path& folder, FetchLists& lists) {
+store::exporter::DocumentRefetch refetch_on_the_spot(const columnar::HttpClient& client, const std::string& base_url,
+                                                     const std::filesystem::path& folder, FetchLists& lists) {
   return [&client, &base_url, &folder, &lists](const std::string& number) {
     if (base_url.empty()) return false;
     log().warn("[local] patent document damaged publication={}; fetched again", number);
@@ -134,8 +132,8 @@ DocumentRefetch refetch_on_the_spot(const columnar::HttpClient& client, const st
 // fetches them instead of keeping them "cached" for good. A damaged file stays until
 // then: other databases may list the same patent, and their rebuilds find it damaged
 // too.
-base::Result<void, StoreError> record_refetches(state::StoreState& store, const std::string& db,
-                                                const FetchLists& refetched, const std::vector<std::string>& damaged) {
+store::Result<void> record_refetches(store::state::StoreState& store, const std::string& db,
+                                     const FetchLists& refetched, const std::vector<std::string>& damaged) {
   auto answered = [](const std::vector<std::string>& list, const std::string& number) {
     return std::find(list.begin(), list.end(), number) != list.end();
   };
@@ -146,8 +144,8 @@ base::Result<void, StoreError> record_refetches(state::StoreState& store, const 
     again.push_back(number);
   }
   if (again.empty() && refetched.missing.empty() && refetched.unreadable.empty()) return base::Ok();
-  return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<void, StoreError> {
-    TRY_VOID(localdb::set_patent_corpus_state(c, {}, refetched.missing, refetched.unreadable));
+  return store.with_database(db, [&](store::sqlite::Connection& c) -> store::Result<void> {
+    TRY_VOID(store::localdb::set_patent_corpus_state(c, {}, refetched.missing, refetched.unreadable));
     TRY_ASSIGN(auto transaction, c.transaction());
     for (const auto& number : again) {
       TRY_VOID(c.execute_cached("UPDATE patents SET corpus = 'pending' WHERE pub = ?1", {number}));
@@ -166,7 +164,7 @@ bool named_generation_intact(const columnar::ColumnarState& columnar, const std:
 }
 
 std::vector<std::string> patent_export_columns() {
-  auto names = export_column_names();
+  auto names = store::exporter::export_column_names();
   return std::vector<std::string>(names.begin(), names.end());
 }
 
@@ -188,19 +186,21 @@ ordered_json ExportRebuildSummary::to_json() const {
                       {"missing", missing}, {"unreadable", unreadable},         {"pending", pending}};
 }
 
-base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::StoreState& store,
-                                                                    columnar::ColumnarState& columnar,
-                                                                    const commands::ChangeEmitter& emit,
-                                                                    const std::string& db,
-                                                                    const std::string& patent_documents_base_url) {
-  TRY_VOID(check_path_segment(db));
+store::Result<ExportRebuildSummary> local_export_rebuild(store::state::StoreState& store,
+                                                         columnar::ColumnarState& columnar,
+                                                         const store::commands::ChangeEmitter& emit,
+                                                         const std::string& db,
+                                                         const std::string& patent_documents_base_url) {
+  TRY_VOID(store::check_path_segment(db));
   auto lock = rebuild_lock(columnar, db, "patent");
   std::lock_guard held(*lock);
-  TRY_ASSIGN(auto pending, store.with_database(db, [](sqlite::Connection& c) { return localdb::query_pending_patents(c); }));
+  TRY_ASSIGN(auto pending, store.with_database(db, [](store::sqlite::Connection& c) {
+    return store::localdb::query_pending_patents(c);
+  }));
   const auto folder = store.patents_blob_dir();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return base::Err(StoreError::io(ec.message()));
+  if (ec) return base::Err(store::StoreError::io(ec.message()));
   const std::string base_url = strip_trailing_slashes(patent_documents_base_url);
   FetchLists lists;
   // Without a base URL (a rebuild a read asked for) nothing is downloaded: the pending
@@ -209,20 +209,20 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
     for (const auto& number : pending) TRY_VOID(bring_document(columnar.client(), base_url, folder, number, lists));
   }
 
-  const std::int64_t started = now_unix_ms();
+  const std::int64_t started = store::now_unix_ms();
   struct Export {
     bool dirty = false;
     std::int64_t version = 0;
     std::vector<std::string> numbers;
   };
-  TRY_ASSIGN(Export current, store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Export, StoreError> {
-               TRY_VOID(localdb::set_patent_corpus_state(c, lists.fetched, lists.missing, lists.unreadable));
-               Export e;
-               TRY_ASSIGN(e.dirty, localdb::query_patent_export_dirty(c));
-               TRY_ASSIGN(e.version, localdb::query_patent_export_version(c));
-               TRY_ASSIGN(e.numbers, localdb::list_patent_pubs(c));
-               return e;
-             }));
+  TRY_ASSIGN(Export current, store.with_database(db, [&](store::sqlite::Connection& c) -> store::Result<Export> {
+    TRY_VOID(store::localdb::set_patent_corpus_state(c, lists.fetched, lists.missing, lists.unreadable));
+    Export e;
+    TRY_ASSIGN(e.dirty, store::localdb::query_patent_export_dirty(c));
+    TRY_ASSIGN(e.version, store::localdb::query_patent_export_version(c));
+    TRY_ASSIGN(e.numbers, store::localdb::list_patent_pubs(c));
+    return e;
+  }));
   ExportRebuildSummary summary;
   summary.missing = static_cast<std::uint32_t>(lists.missing.size());
   summary.unreadable = static_cast<std::uint32_t>(lists.unreadable.size());
@@ -239,46 +239,48 @@ base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::Store
   FetchLists refetched;
   TRY_VOID(write_patent_generation({columnar.root(), db, next, &columnar.guards()}, current.numbers, folder, &damaged,
                                    refetch_on_the_spot(columnar.client(), base_url, folder, refetched)));
-  TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
-                                      return localdb::reset_patent_export_dirty(c, db, next, started);
-                                    }),
+  TRY_VOID(forget_segment_if_purged(store.with_database(db,
+                                                        [&](store::sqlite::Connection& c) {
+                                                          return store::localdb::reset_patent_export_dirty(c, db, next,
+                                                                                                           started);
+                                                        }),
                                     columnar, db, db));
   TRY_VOID(record_refetches(store, db, refetched, damaged));
-  emit(commands::StoreChanged{db, false});
+  emit(store::commands::StoreChanged{db, false});
   summary.rebuilt = true;
   summary.export_version = next;
   summary.fetched = static_cast<std::uint32_t>(lists.fetched.size());
   return summary;
 }
 
-base::Result<bool, StoreError> local_records_rebuild(state::StoreState& store, columnar::ColumnarState& columnar,
-                                                     const commands::ChangeEmitter& emit, const std::string& db,
-                                                     const std::string& kind) {
+store::Result<bool> local_records_rebuild(store::state::StoreState& store, columnar::ColumnarState& columnar,
+                                          const store::commands::ChangeEmitter& emit, const std::string& db,
+                                          const std::string& kind) {
   auto document_kind = pdm::document_kind_from_name(kind);
   if (!document_kind || *document_kind == pdm::DocumentKind::kPatent) {
-    return base::Err(StoreError::io(fmt::format("unknown record kind: {}", kind)));
+    return base::Err(store::StoreError::io(fmt::format("unknown record kind: {}", kind)));
   }
-  TRY_VOID(check_path_segment(db));
+  TRY_VOID(store::check_path_segment(db));
   auto lock = rebuild_lock(columnar, db, kind);
   std::lock_guard held(*lock);
-  const std::int64_t started = now_unix_ms();
+  const std::int64_t started = store::now_unix_ms();
   const std::optional<std::string> kind_name = kind;
   struct Read {
-    localdb::ExportVersions versions;
-    std::vector<Record> records;
+    store::localdb::ExportVersions versions;
+    std::vector<store::exporter::Record> records;
   };
   const std::string segment = db + "_" + kind;
   // The records are read only when the export is dirty or its generation is not whole;
   // the second read takes the versions again with them, so that what is recorded at
   // the end matches the records written.
   auto read_rows = [&](bool with_records) {
-    return store.with_database(db, [&](sqlite::Connection& c) -> base::Result<Read, StoreError> {
+    return store.with_database(db, [&](store::sqlite::Connection& c) -> store::Result<Read> {
       Read r;
-      TRY_ASSIGN(r.versions, localdb::query_export_versions(c, kind_name));
+      TRY_ASSIGN(r.versions, store::localdb::query_export_versions(c, kind_name));
       if (r.versions.dirty_value == 0 && !with_records) return r;
-      TRY_ASSIGN(auto rows, localdb::load_records_for_rebuild(c, kind_name));
+      TRY_ASSIGN(auto rows, store::localdb::load_records_for_rebuild(c, kind_name));
       r.records.reserve(rows.size());
-      for (auto& [id, doc] : rows) r.records.push_back(Record{std::move(id), std::move(doc)});
+      for (auto& [id, doc] : rows) r.records.push_back(store::exporter::Record{std::move(id), std::move(doc)});
       return r;
     });
   };
@@ -292,13 +294,15 @@ base::Result<bool, StoreError> local_records_rebuild(state::StoreState& store, c
   const std::int64_t next = read.versions.version + 1;
   TRY_VOID(write_records_generation({columnar.root(), segment, next, &columnar.guards()}, *document_kind,
                                     std::move(read.records)));
-  TRY_VOID(forget_segment_if_purged(store.with_database(db, [&](sqlite::Connection& c) {
-                                      return localdb::clear_export_dirty_and_purge(c, db, kind_name, next,
-                                                                                   read.versions.dirty_value, started);
-                                    }),
+  TRY_VOID(forget_segment_if_purged(store.with_database(db,
+                                                        [&](store::sqlite::Connection& c) {
+                                                          return store::localdb::clear_export_dirty_and_purge(
+                                                              c, db, kind_name, next, read.versions.dirty_value,
+                                                              started);
+                                                        }),
                                     columnar, db, segment));
-  emit(commands::StoreChanged{db, false});
+  emit(store::commands::StoreChanged{db, false});
   return true;
 }
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

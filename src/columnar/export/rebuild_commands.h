@@ -18,9 +18,10 @@
 #include "ipc/command_table.h"
 #include "ipc/errors/store_error.h"
 #include "store/commands/store_changed.h"
+#include "store/common/store_result.h"
 #include "store/state/store_state.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 
 inline constexpr std::uint64_t kMaxPatentDocumentBytes = 64ull << 20;
 inline constexpr std::string_view kRebuildLogTarget = "vantrelo_desktop_lib::store::commands";
@@ -35,16 +36,16 @@ struct ExportRebuildSummary {
   nlohmann::ordered_json to_json() const;
 };
 
-base::Result<ExportRebuildSummary, StoreError> local_export_rebuild(state::StoreState& store,
-                                                                    columnar::ColumnarState& columnar,
-                                                                    const commands::ChangeEmitter& emit,
-                                                                    const std::string& db,
-                                                                    const std::string& patent_documents_base_url);
+store::Result<ExportRebuildSummary> local_export_rebuild(store::state::StoreState& store,
+                                                         columnar::ColumnarState& columnar,
+                                                         const store::commands::ChangeEmitter& emit,
+                                                         const std::string& db,
+                                                         const std::string& patent_documents_base_url);
 
-base::Result<bool, StoreError> local_records_rebuild(state::StoreState& store, columnar::ColumnarState& columnar,
-                                                     const commands::ChangeEmitter& emit, const std::string& db,
-                                                     const std::string& kind);
+store::Result<bool> local_records_rebuild(store::state::StoreState& store, columnar::ColumnarState& columnar,
+                                          const store::commands::ChangeEmitter& emit, const std::string& db,
+                                          const std::string& kind);
 
 void register_rebuild_commands(ipc::CommandTable& table);
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

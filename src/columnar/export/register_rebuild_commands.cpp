@@ -10,33 +10,34 @@
 #include "framework/core/app_handle.h"
 #include "ipc/errors/ipc_error.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 namespace {
 
 using nlohmann::ordered_json;
-using Work = std::function<base::Result<ordered_json, StoreError>()>;
+using Work = std::function<store::Result<ordered_json>()>;
 
 struct States {
-  std::shared_ptr<state::StoreState> store;
+  std::shared_ptr<store::state::StoreState> store;
   std::shared_ptr<columnar::ColumnarState> columnar;
-  commands::ChangeEmitter emit;
+  store::commands::ChangeEmitter emit;
 };
 
 base::Result<States, ipc::IpcError> states_of(ipc::Call& call) {
-  auto store = call.app().state_ptr<state::StoreState>();
+  auto store = call.app().state_ptr<store::state::StoreState>();
   auto columnar = call.app().state_ptr<columnar::ColumnarState>();
   if (!store || !columnar) return base::Err(ipc::invoke_error_from_string("state not managed"));
   framework::AppHandle* app = &call.app();
-  return States{store, columnar, [app](const commands::StoreChanged& c) { commands::emit_store_changed(*app, c); }};
+  return States{store, columnar,
+                [app](const store::commands::StoreChanged& c) { store::commands::emit_store_changed(*app, c); }};
 }
 
 void run_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolver resolver, Work work) {
   app.runtime().spawn_blocking([work = std::move(work), resolver = std::move(resolver)]() mutable {
-    base::Result<ordered_json, StoreError> result = base::Err(StoreError::io("export build task failed: unknown"));
+    store::Result<ordered_json> result = base::Err(store::StoreError::io("export build task failed: unknown"));
     try {
       result = work();
     } catch (const std::exception& failure) {
-      result = base::Err(StoreError::io(fmt::format("export build task failed: {}", failure.what())));
+      result = base::Err(store::StoreError::io(fmt::format("export build task failed: {}", failure.what())));
     }
     if (resolver.answered()) return;
     if (!result.ok()) return std::move(resolver).reject(ipc::invoke_error_from_store_error(result.error()).dump());
@@ -55,7 +56,7 @@ void export_rebuild_body(ipc::Call& call, framework::InvokeResolver resolver) {
   if (!base_url.ok()) return reject(resolver, base_url.error());
   if (auto requests = call.app().state_ptr<LocalRebuildRequests>()) requests->remember_base_url(*db, *base_url);
   run_on_blocking_pool(call.app(), std::move(resolver),
-                       [s = std::move(*states), db = *db, url = *base_url]() -> base::Result<ordered_json, StoreError> {
+                       [s = std::move(*states), db = *db, url = *base_url]() -> store::Result<ordered_json> {
                          TRY_ASSIGN(auto summary, local_export_rebuild(*s.store, *s.columnar, s.emit, db, url));
                          return summary.to_json();
                        });
@@ -69,7 +70,7 @@ void records_rebuild_body(ipc::Call& call, framework::InvokeResolver resolver) {
   auto kind = call.string_arg("kind");
   if (!kind.ok()) return reject(resolver, kind.error());
   run_on_blocking_pool(call.app(), std::move(resolver),
-                       [s = std::move(*states), db = *db, kind = *kind]() -> base::Result<ordered_json, StoreError> {
+                       [s = std::move(*states), db = *db, kind = *kind]() -> store::Result<ordered_json> {
                          TRY_ASSIGN(bool rebuilt, local_records_rebuild(*s.store, *s.columnar, s.emit, db, kind));
                          return ordered_json(rebuilt);
                        });
@@ -82,4 +83,4 @@ void register_rebuild_commands(ipc::CommandTable& table) {
   table.add_deferred("local_records_rebuild", ipc::ExecMode::Async, records_rebuild_body);
 }
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

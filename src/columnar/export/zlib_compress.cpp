@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-namespace store::exporter {
+namespace columnar::exporter {
 namespace {
 
 constexpr std::size_t kOutputChunkBytes = 65536;
@@ -62,16 +62,16 @@ void StreamingDeflater::append(std::string_view text) {
   }
 }
 
-base::Result<std::vector<std::uint8_t>, StoreError> StreamingDeflater::finish() {
+store::Result<std::vector<std::uint8_t>> StreamingDeflater::finish() {
   if (impl_->failure.empty()) impl_->run(nullptr, 0, Z_FINISH);
-  if (!impl_->failure.empty()) return base::Err(StoreError::io(impl_->failure));
+  if (!impl_->failure.empty()) return base::Err(store::StoreError::io(impl_->failure));
   return std::move(impl_->out);
 }
 
-base::Result<std::vector<std::uint8_t>, StoreError> zlib_compress(std::span<const std::uint8_t> bytes) {
+store::Result<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes) {
   StreamingDeflater deflater;
   deflater.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return deflater.finish();
 }
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

@@ -10,8 +10,9 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
-namespace store::exporter {
+namespace columnar::exporter {
 
 inline constexpr int kEntryCompressionLevel = 6;
 
@@ -25,13 +26,13 @@ class StreamingDeflater {
   // A failure sticks and is reported by finish().
   void append(std::string_view text);
   // The whole stream with its header and Adler-32 trailer; the deflater is done after.
-  base::Result<std::vector<std::uint8_t>, StoreError> finish();
+  store::Result<std::vector<std::uint8_t>> finish();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-base::Result<std::vector<std::uint8_t>, StoreError> zlib_compress(std::span<const std::uint8_t> bytes);
+store::Result<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes);
 
-}  // namespace store::exporter
+}  // namespace columnar::exporter

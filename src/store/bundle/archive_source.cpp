@@ -24,7 +24,7 @@ ArchiveSource::ArchiveSource(std::span<const uint8_t> bytes) : bytes_(bytes), si
 
 int ArchiveSource::fd() const { return file_ ? file_->fd : -1; }
 
-base::Result<ArchiveSource, StoreError> ArchiveSource::open_file(const std::filesystem::path& path) {
+Result<ArchiveSource> ArchiveSource::open_file(const std::filesystem::path& path) {
   // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return base::Err(StoreError::os(errno));
@@ -39,7 +39,7 @@ base::Result<ArchiveSource, StoreError> ArchiveSource::open_file(const std::file
   return source;
 }
 
-base::Result<std::vector<uint8_t>, StoreError> ArchiveSource::head(std::size_t n) const {
+Result<std::vector<uint8_t>> ArchiveSource::head(std::size_t n) const {
   if (!file_) {
     auto taken = bytes_.first(std::min(n, bytes_.size()));
     return std::vector<uint8_t>(taken.begin(), taken.end());

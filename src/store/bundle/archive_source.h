@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 
@@ -22,7 +23,7 @@ class ArchiveSource {
 
   // Only a regular file: a FIFO or a device would block or never end. Io errors: the
   // system's text, or "not a Vantrelo research file" for anything but a file.
-  static base::Result<ArchiveSource, StoreError> open_file(const std::filesystem::path& path);
+  static Result<ArchiveSource> open_file(const std::filesystem::path& path);
 
   bool is_file() const { return file_ != nullptr; }
   // The buffer of a byte source; empty for a file.
@@ -31,7 +32,7 @@ class ArchiveSource {
   int fd() const;
   uint64_t size() const { return size_; }
   // Up to n bytes from the start.
-  base::Result<std::vector<uint8_t>, StoreError> head(std::size_t n) const;
+  Result<std::vector<uint8_t>> head(std::size_t n) const;
 
  private:
   struct File;

@@ -22,13 +22,12 @@
 #include "store/bundle/zip_writer.h"
 #include "store/common/clock.h"
 #include "base/json/sorted_writer.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 namespace {
 
 namespace fs = std::filesystem;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 using Row = sqlite::Row;
 
 constexpr int kManifestIndent = 2;

@@ -18,6 +18,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::bundle {
@@ -31,16 +32,16 @@ inline constexpr std::string_view kPartSuffix = ".part";
 // The archive written to "<destination>.part", renamed to `destination` once it is
 // whole; on failure neither is left. The scratch folder gets a folder of its own,
 // removed at the end.
-base::Result<void, StoreError> write_research_file(sqlite::Connection& connection,
+Result<void> write_research_file(sqlite::Connection& connection,
                                                    const std::filesystem::path& destination,
                                                    const std::filesystem::path& scratch_dir);
 
 // The archive's bytes: written under `scratch_dir` and read back once.
-base::Result<Bytes, StoreError> export_research_file(
+Result<Bytes> export_research_file(
     sqlite::Connection& connection, const std::filesystem::path& scratch_dir = std::filesystem::temp_directory_path());
 
 // Each value as sorted compact JSON followed by one line feed; a writer failure
 // becomes an io error with its message.
-base::Result<Bytes, StoreError> ndjson_bytes(std::span<const Json> lines);
+Result<Bytes> ndjson_bytes(std::span<const Json> lines);
 
 }  // namespace store::bundle

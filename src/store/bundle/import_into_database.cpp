@@ -14,13 +14,12 @@
 #include "base/json/sorted_writer.h"
 #include "base/log/log.h"
 #include "store/bundle/attachment_names.h"
+#include "store/common/store_result.h"
 #include "store/sqlite/pragma.h"
 
 namespace store::bundle {
 namespace {
 
-template <typename T>
-using Result = base::Result<T, StoreError>;
 using sqlite::Param;
 
 constexpr std::string_view kResetDatabases =

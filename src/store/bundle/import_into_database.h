@@ -6,12 +6,13 @@
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
 #include "store/bundle/research_file.h"
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::bundle {
 
 // Leaves the connection without an open transaction whatever happens: on failure
 // nothing of the archive remains.
-base::Result<void, StoreError> import_into_database(sqlite::Connection& connection, const ResearchFile& file);
+Result<void> import_into_database(sqlite::Connection& connection, const ResearchFile& file);
 
 }  // namespace store::bundle

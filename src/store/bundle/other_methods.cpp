@@ -95,7 +95,7 @@ StoreError unsupported_method(const std::string& entry, int32_t method) {
                                     entry, compression_method_name(method)));
 }
 
-base::Result<OtherMethodEntry, StoreError> OtherMethodEntry::open(const ArchiveSource& source, const std::string& name,
+Result<OtherMethodEntry> OtherMethodEntry::open(const ArchiveSource& source, const std::string& name,
                                                                   int occurrence, int32_t method) {
   auto impl = std::make_unique<Impl>();
   impl->name = name;
@@ -128,7 +128,7 @@ base::Result<OtherMethodEntry, StoreError> OtherMethodEntry::open(const ArchiveS
   return base::Err(unsupported_method(name, method));
 }
 
-base::Result<std::size_t, StoreError> OtherMethodEntry::read(std::span<uint8_t> buffer) {
+Result<std::size_t> OtherMethodEntry::read(std::span<uint8_t> buffer) {
   archive* handle = impl_->handle.get();
   la_ssize_t n = archive_read_data(handle, buffer.data(), buffer.size());
   if (n < 0) {

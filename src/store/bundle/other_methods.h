@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
 #include "store/bundle/archive_source.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 
@@ -26,7 +27,7 @@ StoreError unsupported_method(const std::string& entry, int32_t method);
 class OtherMethodEntry {
  public:
   // Fails with unsupported_method when libarchive cannot read the entry either.
-  static base::Result<OtherMethodEntry, StoreError> open(const ArchiveSource& source, const std::string& name,
+  static Result<OtherMethodEntry> open(const ArchiveSource& source, const std::string& name,
                                                          int occurrence, int32_t method);
   OtherMethodEntry(OtherMethodEntry&&) noexcept;
   OtherMethodEntry& operator=(OtherMethodEntry&&) noexcept;
@@ -34,7 +35,7 @@ class OtherMethodEntry {
 
   // The bytes read into `buffer`; 0 at the end of the entry. Damaged data fails with
   // libarchive's text.
-  base::Result<std::size_t, StoreError> read(std::span<uint8_t> buffer);
+  Result<std::size_t> read(std::span<uint8_t> buffer);
 
  private:
   struct Impl;

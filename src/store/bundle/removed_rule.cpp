@@ -61,10 +61,10 @@ bool keep_unless_removed(std::string_view table, const TextSet& removed_records,
   return false;
 }
 
-base::Result<TextSet, StoreError> query_id_set(sqlite::Connection& connection, std::string_view sql) {
+Result<TextSet> query_id_set(sqlite::Connection& connection, std::string_view sql) {
   TRY_ASSIGN(sqlite::Statement statement, connection.prepare(sql));
   TextSet ids;
-  TRY_VOID(statement.for_each({}, [&](const sqlite::Row& row) -> sqlite::Result<void> {
+  TRY_VOID(statement.for_each({}, [&](const sqlite::Row& row) -> store::Result<void> {
     TRY_ASSIGN(std::string id, row.text(0));
     ids.insert(std::move(id));
     return base::Ok();

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::bundle {
@@ -35,6 +36,6 @@ bool keep_unless_removed(std::string_view table, const TextSet& removed_records,
                          const TextSet& removed_attributes, TextSet& removed_ids, const Json& doc);
 
 // The texts of the first column of every row of a parameterless query.
-base::Result<TextSet, StoreError> query_id_set(sqlite::Connection& connection, std::string_view sql);
+Result<TextSet> query_id_set(sqlite::Connection& connection, std::string_view sql);
 
 }  // namespace store::bundle

@@ -8,12 +8,10 @@
 #include "store/bundle/archive_texts.h"
 #include "store/bundle/limits.h"
 #include "store/bundle/table_lines.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 namespace {
-
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 constexpr uint8_t kLocalHeaderSignature[] = {0x50, 0x4B, 0x03, 0x04};
 

@@ -24,6 +24,7 @@
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
 #include "store/bundle/zip_reader.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 
@@ -33,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 struct ResearchFile;
 
 // Answers false to stop.
-using RowVisitor = std::function<base::Result<bool, StoreError>(Json&& row)>;
+using RowVisitor = std::function<Result<bool>(Json&& row)>;
 
 // The entries of a checked archive. Reads through the archive bytes, which must
 // outlive it; not for use from two threads at once.
@@ -42,20 +43,20 @@ class ArchiveContents {
   explicit ArchiveContents(ZipArchive zip);
 
   // The object rows of one table in file order; a table without an entry has none.
-  base::Result<void, StoreError> for_each_row(std::string_view table, const RowVisitor& visit) const;
+  Result<void> for_each_row(std::string_view table, const RowVisitor& visit) const;
   // All rows of one table as an array: for small tables and tests.
-  base::Result<Json, StoreError> table_rows(std::string_view table) const;
+  Result<Json> table_rows(std::string_view table) const;
   bool has_table(std::string_view table) const;
 
   bool has_attachment(std::string_view name) const;
   // The attachment's bytes, none without an entry of that exact name. Every read
   // counts against the unpacked bound, so rows naming one entry many times are bounded
   // too.
-  base::Result<std::optional<Bytes>, StoreError> attachment(std::string_view name) const;
+  Result<std::optional<Bytes>> attachment(std::string_view name) const;
   std::size_t attachment_count() const { return attachments_.size(); }
 
  private:
-  friend base::Result<ResearchFile, StoreError> read_research_file(const ArchiveSource& source,
+  friend Result<ResearchFile> read_research_file(const ArchiveSource& source,
                                                                   const ZipReadLimits& limits);
   ZipArchive zip_;
   std::map<std::string, std::size_t, std::less<>> tables_;       // table name -> entry
@@ -73,7 +74,7 @@ struct ResearchFile {
 // Vantrelo research file", "this research file has no id", "this research file uses
 // schema version {}, but this version of Vantrelo reads {}", "research file is too
 // large to import", or the zip reader's text for damaged data.
-base::Result<ResearchFile, StoreError> read_research_file(const ArchiveSource& source,
+Result<ResearchFile> read_research_file(const ArchiveSource& source,
                                                           const ZipReadLimits& limits = import_limits());
 
 }  // namespace store::bundle

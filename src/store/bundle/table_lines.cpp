@@ -10,7 +10,7 @@ namespace store::bundle {
 LineSplitter::LineSplitter(uint64_t max_line_bytes, LineVisitor visit)
     : max_line_bytes_(max_line_bytes), visit_(std::move(visit)) {}
 
-base::Result<bool, StoreError> LineSplitter::emit(std::string_view line) {
+Result<bool> LineSplitter::emit(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty()) return true;
   // Archives this program writes are valid UTF-8: only a damaged line pays for a copy.
@@ -22,7 +22,7 @@ base::Result<bool, StoreError> LineSplitter::emit(std::string_view line) {
   return visit_(line);
 }
 
-base::Result<bool, StoreError> LineSplitter::feed(std::span<const uint8_t> chunk) {
+Result<bool> LineSplitter::feed(std::span<const uint8_t> chunk) {
   std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -46,7 +46,7 @@ base::Result<bool, StoreError> LineSplitter::feed(std::span<const uint8_t> chunk
   return true;
 }
 
-base::Result<bool, StoreError> LineSplitter::finish() {
+Result<bool> LineSplitter::finish() {
   std::string last = std::move(partial_);
   partial_.clear();
   return emit(last);
@@ -62,7 +62,7 @@ std::optional<Json> parse_table_line(std::string_view line) {
 
 Json parse_table_lines(std::string_view text) {
   Json rows = Json::array();
-  LineSplitter lines(text.size(), [&](std::string_view line) -> base::Result<bool, StoreError> {
+  LineSplitter lines(text.size(), [&](std::string_view line) -> Result<bool> {
     if (auto row = parse_table_line(line)) rows.push_back(std::move(*row));
     return true;
   });

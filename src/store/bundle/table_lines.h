@@ -14,25 +14,26 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 
 using Json = nlohmann::ordered_json;
 
 // Answers false to stop.
-using LineVisitor = std::function<base::Result<bool, StoreError>(std::string_view line)>;
+using LineVisitor = std::function<Result<bool>(std::string_view line)>;
 
 class LineSplitter {
  public:
   // A line longer than max_line_bytes fails with "research file is too large to import".
   LineSplitter(uint64_t max_line_bytes, LineVisitor visit);
   // False once the visitor has asked to stop.
-  base::Result<bool, StoreError> feed(std::span<const uint8_t> chunk);
+  Result<bool> feed(std::span<const uint8_t> chunk);
   // The last line when the text does not end in a line feed.
-  base::Result<bool, StoreError> finish();
+  Result<bool> finish();
 
  private:
-  base::Result<bool, StoreError> emit(std::string_view line);
+  Result<bool> emit(std::string_view line);
   uint64_t max_line_bytes_;
   LineVisitor visit_;
   std::string partial_;

@@ -76,7 +76,7 @@ ZipArchive::~ZipArchive() = default;
 const std::vector<ZipArchive::Entry>& ZipArchive::entries() const { return impl_->entries; }
 const ZipReadLimits& ZipArchive::limits() const { return impl_->limits; }
 
-base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archive_source,
+Result<ZipArchive> ZipArchive::open(const ArchiveSource& archive_source,
                                                       const ZipReadLimits& limits) {
   zip_error_t error;
   zip_error_init(&error);
@@ -124,17 +124,17 @@ base::Result<ZipArchive, StoreError> ZipArchive::open(const ArchiveSource& archi
   return ZipArchive(std::move(impl));
 }
 
-base::Result<void, StoreError> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
+Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
                                                   bool ratio_bounded) const {
   // The next chunk of the entry, 0 at its end: from libzip, or from libarchive for a
   // method libzip cannot decode.
-  std::function<base::Result<std::size_t, StoreError>(std::span<uint8_t>)> next;
+  std::function<Result<std::size_t>(std::span<uint8_t>)> next;
   std::unique_ptr<zip_file_t, FileCloser> file;
   std::optional<OtherMethodEntry> other;
   if (zip_compression_method_supported(entry.method, 0)) {
     file.reset(zip_fopen_index(impl_->archive.get(), entry.index, 0));
     if (!file) return base::Err(not_research_file());
-    next = [&file](std::span<uint8_t> chunk) -> base::Result<std::size_t, StoreError> {
+    next = [&file](std::span<uint8_t> chunk) -> Result<std::size_t> {
       zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
       if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
       return static_cast<std::size_t>(read);
@@ -167,19 +167,19 @@ base::Result<void, StoreError> ZipArchive::stream(const Entry& entry, uint64_t& 
   }
 }
 
-base::Result<Bytes, StoreError> ZipArchive::read_whole(const Entry& entry, uint64_t& budget) const {
+Result<Bytes> ZipArchive::read_whole(const Entry& entry, uint64_t& budget) const {
   Bytes out;
   // Room for no more than the entry's stored bytes: exact for a Stored attachment, and
   // never beyond the archive for a deflated one, whatever size it declares.
   out.reserve(static_cast<std::size_t>(entry.compressed));
-  TRY_VOID(stream(entry, budget, [&](std::span<const uint8_t> chunk) -> base::Result<bool, StoreError> {
+  TRY_VOID(stream(entry, budget, [&](std::span<const uint8_t> chunk) -> Result<bool> {
     out.insert(out.end(), chunk.begin(), chunk.end());
     return true;
   }));
   return out;
 }
 
-base::Result<void, StoreError> read_zip_entries(const ArchiveSource& source, const ZipEntryVisitor& visit,
+Result<void> read_zip_entries(const ArchiveSource& source, const ZipEntryVisitor& visit,
                                                 const ZipReadLimits& limits) {
   TRY_ASSIGN(ZipArchive archive, ZipArchive::open(source, limits));
   uint64_t budget = limits.max_unpacked_bytes;

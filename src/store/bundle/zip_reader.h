@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
 #include "store/bundle/archive_source.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 
@@ -44,12 +45,12 @@ class ZipArchive {
     int occurrence = 0;       // how many entries of the same name come before it
   };
   // Answers false to stop reading the entry early.
-  using ChunkSink = std::function<base::Result<bool, StoreError>(std::span<const uint8_t> chunk)>;
+  using ChunkSink = std::function<Result<bool>(std::span<const uint8_t> chunk)>;
 
   // Fails with "not a Vantrelo research file" when the source does not open as a zip,
   // and with "research file is too large to import" past the entry bound or when the
   // entries declare more than the unpacked bound.
-  static base::Result<ZipArchive, StoreError> open(const ArchiveSource& source,
+  static Result<ZipArchive> open(const ArchiveSource& source,
                                                    const ZipReadLimits& limits = import_limits());
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -67,10 +68,10 @@ class ZipArchive {
   // checked once the whole entry is read; an entry that inflates to another size than
   // it declares is inconsistent), and with "research file is too large to import" as
   // soon as the budget is passed, or the ratio when `ratio_bounded`.
-  base::Result<void, StoreError> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
+  Result<void> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
                                         bool ratio_bounded = true) const;
   // The whole entry, in a buffer grown as it is read.
-  base::Result<Bytes, StoreError> read_whole(const Entry& entry, uint64_t& budget) const;
+  Result<Bytes> read_whole(const Entry& entry, uint64_t& budget) const;
 
  private:
   struct Impl;
@@ -80,8 +81,8 @@ class ZipArchive {
 
 // Called once per entry that is not a folder, in central-directory order, with the
 // whole inflated content.
-using ZipEntryVisitor = std::function<base::Result<void, StoreError>(const std::string& name, Bytes bytes)>;
-base::Result<void, StoreError> read_zip_entries(const ArchiveSource& archive, const ZipEntryVisitor& visit,
+using ZipEntryVisitor = std::function<Result<void>(const std::string& name, Bytes bytes)>;
+Result<void> read_zip_entries(const ArchiveSource& archive, const ZipEntryVisitor& visit,
                                                 const ZipReadLimits& limits = import_limits());
 
 }  // namespace store::bundle

@@ -111,7 +111,7 @@ ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
 ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 ZipWriter::~ZipWriter() = default;
 
-base::Result<ZipWriter, StoreError> ZipWriter::create() {
+Result<ZipWriter> ZipWriter::create() {
   auto impl = std::make_unique<Impl>();
   zip_error_t error;
   zip_error_init(&error);
@@ -126,7 +126,7 @@ base::Result<ZipWriter, StoreError> ZipWriter::create() {
   return ZipWriter(std::move(impl));
 }
 
-base::Result<ZipWriter, StoreError> ZipWriter::create_file(const std::filesystem::path& path) {
+Result<ZipWriter> ZipWriter::create_file(const std::filesystem::path& path) {
   auto impl = std::make_unique<Impl>();
   int code = 0;
   impl->archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -138,17 +138,17 @@ base::Result<ZipWriter, StoreError> ZipWriter::create_file(const std::filesystem
   return ZipWriter(std::move(impl));
 }
 
-base::Result<void, StoreError> ZipWriter::add(const std::string& name, Bytes bytes, Method method, DosTime time) {
+Result<void> ZipWriter::add(const std::string& name, Bytes bytes, Method method, DosTime time) {
   const Bytes& kept = impl_->held.emplace_back(std::move(bytes));
   return add_source(name, zip_source_buffer(impl_->archive, kept.data(), kept.size(), 0), method, time);
 }
 
-base::Result<void, StoreError> ZipWriter::add_file(const std::string& name, const std::filesystem::path& file,
+Result<void> ZipWriter::add_file(const std::string& name, const std::filesystem::path& file,
                                                    Method method, DosTime time) {
   return add_source(name, zip_source_file(impl_->archive, file.c_str(), 0, -1), method, time);
 }
 
-base::Result<void, StoreError> ZipWriter::add_read_later(const std::string& name, uint64_t size, EntryReader read,
+Result<void> ZipWriter::add_read_later(const std::string& name, uint64_t size, EntryReader read,
                                                          Method method, DosTime time) {
   auto* entry = new LaterEntry{std::move(read), size, &impl_->read_failure, {}, 0, {}};
   zip_error_init(&entry->error);
@@ -160,7 +160,7 @@ base::Result<void, StoreError> ZipWriter::add_read_later(const std::string& name
   return add_source(name, source, method, time);
 }
 
-base::Result<void, StoreError> ZipWriter::add_source(const std::string& name, void* opaque, Method method,
+Result<void> ZipWriter::add_source(const std::string& name, void* opaque, Method method,
                                                      DosTime time) {
   zip_t* archive = impl_->archive;
   auto* source = static_cast<zip_source_t*>(opaque);
@@ -179,7 +179,7 @@ base::Result<void, StoreError> ZipWriter::add_source(const std::string& name, vo
   return base::Ok();
 }
 
-base::Result<Bytes, StoreError> ZipWriter::finish() {
+Result<Bytes> ZipWriter::finish() {
   if (zip_close(impl_->archive) != 0) {
     if (impl_->read_failure) return base::Err(*impl_->read_failure);
     StoreError error = StoreError::io(zip_strerror(impl_->archive));

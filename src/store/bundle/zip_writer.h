@@ -18,6 +18,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 namespace store::bundle {
 
@@ -36,34 +37,34 @@ class ZipWriter {
  public:
   enum class Method { Deflate, Store };
   // An entry's bytes, asked for while the archive is written, one entry at a time.
-  using EntryReader = std::function<base::Result<Bytes, StoreError>()>;
+  using EntryReader = std::function<Result<Bytes>()>;
 
   // The archive in memory: finish() answers its bytes.
-  static base::Result<ZipWriter, StoreError> create();
+  static Result<ZipWriter> create();
   // The archive written to `path` by finish() (libzip writes a temporary file beside it
   // and renames it over `path`); finish() answers no bytes.
-  static base::Result<ZipWriter, StoreError> create_file(const std::filesystem::path& path);
+  static Result<ZipWriter> create_file(const std::filesystem::path& path);
   ZipWriter(ZipWriter&&) noexcept;
   ZipWriter& operator=(ZipWriter&&) noexcept;
   ~ZipWriter();
 
   // The writer keeps the bytes until finish(): libzip reads them only then.
-  base::Result<void, StoreError> add(const std::string& name, Bytes bytes, Method method, DosTime time);
+  Result<void> add(const std::string& name, Bytes bytes, Method method, DosTime time);
   // The file's bytes, read by finish(); it must stay until then.
-  base::Result<void, StoreError> add_file(const std::string& name, const std::filesystem::path& file, Method method,
+  Result<void> add_file(const std::string& name, const std::filesystem::path& file, Method method,
                                           DosTime time);
   // `size` bytes that `read` gives when finish() comes to the entry; held only while
   // the entry is written.
-  base::Result<void, StoreError> add_read_later(const std::string& name, uint64_t size, EntryReader read,
+  Result<void> add_read_later(const std::string& name, uint64_t size, EntryReader read,
                                                 Method method, DosTime time);
   // Compresses and writes every entry; the archive's bytes (in memory), or none.
-  base::Result<Bytes, StoreError> finish();
+  Result<Bytes> finish();
 
  private:
   struct Impl;
   struct LaterEntry;
   explicit ZipWriter(std::unique_ptr<Impl> impl);
-  base::Result<void, StoreError> add_source(const std::string& name, void* source, Method method, DosTime time);
+  Result<void> add_source(const std::string& name, void* source, Method method, DosTime time);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "store/common/store_result.h"
 #include "store/state/store_state.h"
 
 namespace store::commands {
 
 using Json = nlohmann::ordered_json;
-using JsonResult = base::Result<Json, StoreError>;
+using JsonResult = Result<Json>;
 
 JsonResult store_kv_get(state::StoreState& state, std::string_view key);           // text or null
 JsonResult store_kv_set(state::StoreState& state, std::string_view key, std::string_view value);

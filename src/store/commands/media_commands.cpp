@@ -30,7 +30,7 @@ bool is_header_value(std::string_view value) {
 }
 
 // Standard alphabet, canonical padding required; the decoded bytes must be UTF-8.
-base::Result<std::string, StoreError> decode_name(std::string_view encoded) {
+Result<std::string> decode_name(std::string_view encoded) {
   const StoreError refused = StoreError::io("name header must be base64-encoded UTF-8");
   auto decoded = base::text::decode_base64_strict(encoded);
   if (!decoded) return base::Err(refused);
@@ -44,7 +44,7 @@ std::optional<std::string> optional_header_text(const HeaderLookup& headers, std
   return std::string(*value);
 }
 
-base::Result<void, StoreError> write_file(const std::filesystem::path& path, const Bytes& bytes) {
+Result<void> write_file(const std::filesystem::path& path, const Bytes& bytes) {
   std::filesystem::path temporary = path.parent_path() / ("tmp-" + path.filename().string());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -63,13 +63,13 @@ base::Result<void, StoreError> write_file(const std::filesystem::path& path, con
 
 }  // namespace
 
-base::Result<std::string, StoreError> header_text(const HeaderLookup& headers, std::string_view name) {
+Result<std::string> header_text(const HeaderLookup& headers, std::string_view name) {
   auto value = optional_header_text(headers, name);
   if (!value) return base::Err(StoreError::io(fmt::format("missing header: {}", name)));
   return std::move(*value);
 }
 
-base::Result<const Bytes*, StoreError> raw_body(const Bytes* body) {
+Result<const Bytes*> raw_body(const Bytes* body) {
   if (!body) return base::Err(StoreError::io("expected raw body"));
   return body;
 }
@@ -100,7 +100,7 @@ JsonResult local_media_put_keyed(state::StoreState& state, const HeaderLookup& h
   return Json(nullptr);
 }
 
-base::Result<Bytes, StoreError> local_media_get_bytes(state::StoreState& state, std::string_view db,
+Result<Bytes> local_media_get_bytes(state::StoreState& state, std::string_view db,
                                                       std::string_view key) {
   TRY_ASSIGN(std::optional<Bytes> bytes, state.with_database(db, [&](sqlite::Connection& research) {
     return localdb::media_bytes(research, key);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/commands/app_commands.h"
+#include "store/common/store_result.h"
 
 namespace store::commands {
 
@@ -19,15 +20,15 @@ using Bytes = std::vector<uint8_t>;
 
 // The header's value when it is present and every byte is a tab or visible ASCII;
 // otherwise io "missing header: {name}".
-base::Result<std::string, StoreError> header_text(const HeaderLookup& headers, std::string_view name);
+Result<std::string> header_text(const HeaderLookup& headers, std::string_view name);
 // The raw body, or io "expected raw body" when the call carried JSON (null here).
-base::Result<const Bytes*, StoreError> raw_body(const Bytes* body);
+Result<const Bytes*> raw_body(const Bytes* body);
 
 // {"key", "size"} of the stored attachment.
 JsonResult local_media_put(state::StoreState& state, const HeaderLookup& headers, const Bytes* body);
 // null; only keys ending in ".layout.json" or ".md.json".
 JsonResult local_media_put_keyed(state::StoreState& state, const HeaderLookup& headers, const Bytes* body);
-base::Result<Bytes, StoreError> local_media_get_bytes(state::StoreState& state, std::string_view db,
+Result<Bytes> local_media_get_bytes(state::StoreState& state, std::string_view db,
                                                       std::string_view key);
 // {"path"} of a copy of the attachment under blobs/media/<db>/, written when missing
 // or of another length.

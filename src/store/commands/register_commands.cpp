@@ -9,6 +9,7 @@
 #include "store/commands/registry_commands.h"
 #include "store/commands/research_file_commands.h"
 #include "store/commands/skill_file_commands.h"
+#include "store/common/store_result.h"
 #include "store/state/startup.h"
 
 namespace store::commands {
@@ -30,7 +31,7 @@ CommandResult answer(JsonResult result) {
 }
 
 // Raw bytes go back as a body of bytes.
-CommandResult answer_bytes(base::Result<Bytes, StoreError> bytes) {
+CommandResult answer_bytes(Result<Bytes> bytes) {
   if (!bytes.ok()) return base::Err(ipc::invoke_error_from_store_error(bytes.error()));
   return ipc::CommandOutput(std::move(bytes).value());
 }

@@ -6,7 +6,7 @@
 
 namespace store::commands {
 
-base::Result<Bytes, StoreError> local_db_export_bundle(state::StoreState& state, std::string_view id) {
+Result<Bytes> local_db_export_bundle(state::StoreState& state, std::string_view id) {
   return state::with_database_export_bundle(state, id);
 }
 
@@ -39,7 +39,7 @@ framework::SaveFileOptions export_save_options(const std::string& file_name) {
 JsonResult local_db_export_bundle_to_file(state::StoreState& state, std::string_view id,
                                           framework::FileDialogs& dialogs, const std::string& file_name) {
   // The database is checked before the dialog asks where to write it.
-  TRY_VOID(state.with_database(id, [](sqlite::Connection&) -> base::Result<void, StoreError> { return base::Ok(); }));
+  TRY_VOID(state.with_database(id, [](sqlite::Connection&) -> Result<void> { return base::Ok(); }));
   auto picked = dialogs.pick_save_file(export_save_options(file_name));
   if (!picked.ok()) return base::Err(StoreError::io(picked.error()));
   if (!*picked) return Json(nullptr);

@@ -9,12 +9,13 @@
 #include "store/bundle/archive_source.h"
 #include "store/commands/app_commands.h"
 #include "store/commands/store_changed.h"
+#include "store/common/store_result.h"
 
 namespace store::commands {
 
 using Bytes = std::vector<uint8_t>;
 
-base::Result<Bytes, StoreError> local_db_export_bundle(state::StoreState& state, std::string_view id);
+Result<Bytes> local_db_export_bundle(state::StoreState& state, std::string_view id);
 // The archive streamed to a file the user picks in the save dialog, proposed under
 // `file_name`: {"path": the file} once it is whole, or null when the user cancels.
 JsonResult local_db_export_bundle_to_file(state::StoreState& state, std::string_view id,

@@ -39,7 +39,7 @@ fs::path unique_temporary(const fs::path& folder) {
   return folder / fmt::format("tmp-{}", hex);
 }
 
-base::Result<void, StoreError> write_all(int fd, const Bytes& bytes) {
+Result<void> write_all(int fd, const Bytes& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -51,7 +51,7 @@ base::Result<void, StoreError> write_all(int fd, const Bytes& bytes) {
 }
 
 // Writes and syncs the whole content into a new file at `path`.
-base::Result<void, StoreError> write_synced(const fs::path& path, const Bytes& bytes, bool exclusive) {
+Result<void> write_synced(const fs::path& path, const Bytes& bytes, bool exclusive) {
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : 0);
   Fd file{::open(path.c_str(), flags, 0644)};
   if (file.fd < 0) return base::Err(StoreError::os(errno));
@@ -68,7 +68,7 @@ void sync_folder(const fs::path& folder) {
   if (dir.fd >= 0) (void)::fsync(dir.fd);
 }
 
-base::Result<Bytes, StoreError> read_regular_file(const fs::path& path) {
+Result<Bytes> read_regular_file(const fs::path& path) {
   // Non-blocking, so that a FIFO placed in the folder cannot hold the command thread.
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return base::Err(StoreError::os(errno));
@@ -94,7 +94,7 @@ bool is_real_folder(const fs::directory_entry& entry) {
 
 }  // namespace
 
-base::Result<fs::path, StoreError> skill_file_path(const fs::path& skills, std::string_view skill,
+Result<fs::path> skill_file_path(const fs::path& skills, std::string_view skill,
                                                    std::string_view path) {
   TRY_VOID(check_path_segment(skill));
   if (!::store::is_safe_skill_path(path)) return base::Err(StoreError::io(fmt::format("invalid skill file path: {}", path)));
@@ -144,7 +144,7 @@ JsonResult skill_file_put(const fs::path& skills, const HeaderLookup& headers, c
   return Json(nullptr);
 }
 
-base::Result<Bytes, StoreError> skill_file_get(const fs::path& skills, std::string_view skill, std::string_view path) {
+Result<Bytes> skill_file_get(const fs::path& skills, std::string_view skill, std::string_view path) {
   TRY_ASSIGN(fs::path target, skill_file_path(skills, skill, path));
   return read_regular_file(target);
 }

@@ -13,12 +13,13 @@
 
 #include "store/commands/app_commands.h"
 #include "store/commands/media_commands.h"
+#include "store/common/store_result.h"
 
 namespace store::commands {
 
 // The skills folder, the skill and each "/" component of the path, joined; io
 // "invalid path segment: {}" or "invalid skill file path: {}".
-base::Result<std::filesystem::path, StoreError> skill_file_path(const std::filesystem::path& skills,
+Result<std::filesystem::path> skill_file_path(const std::filesystem::path& skills,
                                                                std::string_view skill, std::string_view path);
 
 // The file a put writes first: the target with its extension replaced by
@@ -28,7 +29,7 @@ std::filesystem::path skill_part_path(const std::filesystem::path& target);
 // Headers "skill" and "path", the raw body as the content; null. The target changes
 // only by a rename of a fully written and synced temporary file.
 JsonResult skill_file_put(const std::filesystem::path& skills, const HeaderLookup& headers, const Bytes* body);
-base::Result<Bytes, StoreError> skill_file_get(const std::filesystem::path& skills, std::string_view skill,
+Result<Bytes> skill_file_get(const std::filesystem::path& skills, std::string_view skill,
                                                std::string_view path);
 // A missing file or skill folder counts as removed.
 JsonResult skill_file_delete(const std::filesystem::path& skills, std::string_view skill, std::string_view path);

@@ -11,7 +11,7 @@ bool is_segment_char(char c) {
 
 }  // namespace
 
-base::Result<void, StoreError> check_path_segment(std::string_view text) {
+Result<void> check_path_segment(std::string_view text) {
   // "." and ".." would already fail the character test; they are named here because
   // they are the two segments that a path join treats specially.
   bool valid = !text.empty() && text != "." && text != "..";

@@ -9,10 +9,11 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 namespace store {
 
 // Ok, or the io error "invalid path segment: {text}".
-base::Result<void, StoreError> check_path_segment(std::string_view text);
+Result<void> check_path_segment(std::string_view text);
 
 }  // namespace store

@@ -59,7 +59,7 @@ Result<std::vector<std::pair<std::string, Json>>> load_records_for_rebuild(Resea
   TRY_ASSIGN(std::string k, record_table_for_kind(kind));
   TRY_ASSIGN(sqlite::Statement statement, db.prepare(fmt::format("SELECT id, doc FROM {}s ORDER BY seq", k)));
   using Record = std::pair<std::string, Json>;
-  return statement.query_all({}, [](const sqlite::Row& row) -> sqlite::Result<Record> {
+  return statement.query_all({}, [](const sqlite::Row& row) -> store::Result<Record> {
     TRY_ASSIGN(std::string id, row.text(0));
     TRY_ASSIGN(std::optional<std::string> text, row.optional_text(1));
     Json doc;
@@ -77,7 +77,7 @@ Result<ExportVersions> query_export_versions(ResearchDbConnection& db, const std
              db.prepare(fmt::format(
                  "SELECT {0}ExportDirty, COALESCE(doc -> 'metadata' -> 'export_versions' ->> '{0}', 0) FROM databases",
                  k)));
-  return statement.query_row({}, [](const sqlite::Row& row) -> sqlite::Result<ExportVersions> {
+  return statement.query_row({}, [](const sqlite::Row& row) -> store::Result<ExportVersions> {
     TRY_ASSIGN(int64_t dirty, row.int64(0));
     TRY_ASSIGN(int64_t version, row.int64(1));
     return ExportVersions{dirty != 0, version, dirty};

@@ -196,7 +196,7 @@ Result<void> record_trash_operation(ResearchDbConnection& db, const Json& trash,
     TRY_ASSIGN(sqlite::Statement statement, db.prepare_cached(kOpenOperationSql));
     TRY_ASSIGN(auto found, statement.query_optional(
                                {*step, kind, stamp, page},
-                               [](const sqlite::Row& row) -> sqlite::Result<std::pair<std::string, std::string>> {
+                               [](const sqlite::Row& row) -> store::Result<std::pair<std::string, std::string>> {
                                  TRY_ASSIGN(std::string id, row.text(0));
                                  TRY_ASSIGN(std::string doc, row.text(1));
                                  return std::make_pair(std::move(id), std::move(doc));

@@ -189,7 +189,7 @@ Result<void> withdraw_records_from_trash(ResearchDbConnection& db, std::string_v
   using Row = std::pair<std::string, std::string>;
   TRY_ASSIGN(sqlite::Statement statement, db.prepare_cached(kTrashOfKindSql));
   TRY_ASSIGN(std::vector<Row> operations,
-             statement.query_all({kind}, [](const sqlite::Row& row) -> sqlite::Result<Row> {
+             statement.query_all({kind}, [](const sqlite::Row& row) -> store::Result<Row> {
                TRY_ASSIGN(std::string id, row.text(0));
                TRY_ASSIGN(std::string doc, row.text(1));
                return Row(std::move(id), std::move(doc));

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::localdb {
@@ -17,8 +18,5 @@ using ResearchDbConnection = sqlite::Connection;
 // Documents keep their members in insertion order in memory; they are written sorted
 // (json::to_sorted_string).
 using Json = nlohmann::ordered_json;
-
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 }  // namespace store::localdb

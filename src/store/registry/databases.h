@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "store/common/store_result.h"
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
 namespace store::registry {
 
 using sqlite::Connection;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 // "unknown local database: {id}"
 StoreError unknown_database(std::string_view id);

@@ -12,14 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "store/common/store_result.h"
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
 namespace store::registry {
 
 using sqlite::Connection;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 inline constexpr std::string_view kFolderNotFound = "Target folder not found.";
 inline constexpr std::string_view kFolderIntoItself = "Cannot nest a folder inside itself.";

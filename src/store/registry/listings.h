@@ -3,14 +3,13 @@
 
 #include <vector>
 
+#include "store/common/store_result.h"
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
 namespace store::registry {
 
 using sqlite::Connection;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 // Trashed databases included (they carry deletedAt).
 Result<std::vector<DatabaseEntry>> list_databases(Connection& registry);

@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "store/common/store_result.h"
 #include "store/registry/entries.h"
 #include "store/sqlite/connection.h"
 
 namespace store::registry {
 
 using sqlite::Connection;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 inline constexpr std::string_view kTagNotFound = "Tag not found.";
 

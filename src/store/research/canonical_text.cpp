@@ -5,7 +5,7 @@
 
 namespace store::research {
 
-base::Result<std::string, StoreError> canonical_text(const nlohmann::ordered_json& doc) {
+Result<std::string> canonical_text(const nlohmann::ordered_json& doc) {
   auto text = json::to_sorted_string(doc);
   if (!text) return base::Err(StoreError::io(text.error()));
   return std::move(*text);

@@ -8,10 +8,11 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 namespace store::research {
 
 // An io error carries the JSON writer's message (invalid UTF-8 in a text).
-base::Result<std::string, StoreError> canonical_text(const nlohmann::ordered_json& doc);
+Result<std::string> canonical_text(const nlohmann::ordered_json& doc);
 
 }  // namespace store::research

@@ -79,7 +79,7 @@ ordered_json default_page_settings(std::optional<std::string_view> kind) {
   return settings;
 }
 
-base::Result<void, StoreError> init_research_database(Connection& db, std::string_view id,
+Result<void> init_research_database(Connection& db, std::string_view id,
                                                       std::string_view name, std::string_view org,
                                                       const CreationEventWriter& write_event) {
   const int64_t now = now_unix_ms();

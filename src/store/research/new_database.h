@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::localdb {
@@ -18,7 +19,7 @@ using sqlite::Connection;
 // Records the creation event ("create_database") of a new database at `now`. The
 // events document and its table belong to the local database module, which supplies
 // this writer.
-using CreationEventWriter = std::function<base::Result<void, StoreError>(
+using CreationEventWriter = std::function<Result<void>(
     Connection& db, std::string_view database_id, std::string_view org, int64_t now)>;
 
 // Settings of a new table page for objects of `kind` ("paper", "standard", "product",
@@ -26,7 +27,7 @@ using CreationEventWriter = std::function<base::Result<void, StoreError>(
 nlohmann::ordered_json default_page_settings(std::optional<std::string_view> kind);
 
 // Writes the three first rows in one transaction, so a failure leaves none of them.
-base::Result<void, StoreError> init_research_database(Connection& db, std::string_view id,
+Result<void> init_research_database(Connection& db, std::string_view id,
                                                       std::string_view name, std::string_view org,
                                                       const CreationEventWriter& write_event);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::schema {
@@ -33,8 +34,6 @@ CREATE TABLE optimistic (
 };
 
 using sqlite::Connection;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 Result<std::optional<std::string>> kv_get(Connection& db, std::string_view key);
 // Inserts or replaces, stamping updated_at with the current time.

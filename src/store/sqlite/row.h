@@ -13,13 +13,11 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 struct sqlite3_stmt;
 
 namespace store::sqlite {
-
-template <typename T>
-using Result = base::Result<T, StoreError>;
 
 class Row {
  public:

@@ -14,17 +14,17 @@ namespace {
 
 const base::log::Logger kLog = base::log::logger("store::schema");
 
-base::Result<void, StoreError> configure(sqlite::Connection& connection) {
+Result<void> configure(sqlite::Connection& connection) {
   TRY_VOID(connection.set_busy_timeout_ms(kBusyTimeoutMs));
   // The pragma answers with the resulting mode, so it runs as a query.
   TRY_ASSIGN(sqlite::Statement wal, connection.prepare("PRAGMA journal_mode=WAL"));
-  TRY_VOID(wal.query_row({}, [](const sqlite::Row&) -> sqlite::Result<bool> { return true; }));
+  TRY_VOID(wal.query_row({}, [](const sqlite::Row&) -> store::Result<bool> { return true; }));
   TRY_VOID(sqlite::pragma_update_text(connection, "synchronous", "NORMAL"));
   TRY_VOID(sqlite::pragma_update_text(connection, "foreign_keys", "ON"));
   return base::Ok();
 }
 
-base::Result<void, StoreError> apply(sqlite::Connection& connection, std::string_view script,
+Result<void> apply(sqlite::Connection& connection, std::string_view script,
                                      std::size_t version) {
   TRY_ASSIGN(sqlite::Transaction tx, connection.transaction());
   TRY_VOID(connection.execute_batch(script));
@@ -34,12 +34,12 @@ base::Result<void, StoreError> apply(sqlite::Connection& connection, std::string
 
 }  // namespace
 
-base::Result<int64_t, StoreError> user_version(sqlite::Connection& connection) {
+Result<int64_t> user_version(sqlite::Connection& connection) {
   TRY_ASSIGN(sqlite::Statement stmt, connection.prepare("PRAGMA user_version"));
   return stmt.query_row({}, [](const sqlite::Row& row) { return row.int64(0); });
 }
 
-base::Result<void, StoreError> run_migrations(sqlite::Connection& connection, Migrations migrations) {
+Result<void> run_migrations(sqlite::Connection& connection, Migrations migrations) {
   TRY_ASSIGN(int64_t current, user_version(connection));
   auto newest = static_cast<int64_t>(migrations.size());
   if (current > newest) {
@@ -56,7 +56,7 @@ base::Result<void, StoreError> run_migrations(sqlite::Connection& connection, Mi
   return base::Ok();
 }
 
-base::Result<sqlite::Connection, StoreError> open(const std::filesystem::path& path,
+Result<sqlite::Connection> open(const std::filesystem::path& path,
                                                   Migrations migrations) {
   if (path.has_parent_path()) {
     std::error_code ec;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
 namespace store::schema {
@@ -23,13 +24,13 @@ inline constexpr int kBusyTimeoutMs = 5000;
 
 // Creates missing parent folders, opens the file (created when missing), sets the busy
 // timeout, WAL journal, synchronous NORMAL and foreign keys, then migrates it.
-base::Result<sqlite::Connection, StoreError> open(const std::filesystem::path& path,
+Result<sqlite::Connection> open(const std::filesystem::path& path,
                                                   Migrations migrations);
 
 // Applies the pending migrations of the list.
-base::Result<void, StoreError> run_migrations(sqlite::Connection& connection, Migrations migrations);
+Result<void> run_migrations(sqlite::Connection& connection, Migrations migrations);
 
 // The file's user_version.
-base::Result<int64_t, StoreError> user_version(sqlite::Connection& connection);
+Result<int64_t> user_version(sqlite::Connection& connection);
 
 }  // namespace store::schema

@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "ipc/errors/store_error.h"
+#include "store/common/store_result.h"
 
 namespace store::state {
 
@@ -23,7 +24,7 @@ class Guarded {
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 
-  // fn: (T&) -> base::Result<X, StoreError>; runs with the lock held.
+  // fn: (T&) -> Result<X>; runs with the lock held.
   template <typename F>
   auto with(F&& fn) -> std::invoke_result_t<F, T&> {
     std::lock_guard<std::mutex> lock(mutex_);

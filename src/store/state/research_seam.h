@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "store/common/store_result.h"
 #include "store/research/new_database.h"
 #include "store/sqlite/connection.h"
 
 namespace store::state {
 
 struct ResearchDatabaseSeam {
-  std::function<base::Result<sqlite::Connection, StoreError>(const std::filesystem::path&)> open_database;
+  std::function<Result<sqlite::Connection>(const std::filesystem::path&)> open_database;
   localdb::CreationEventWriter write_creation_event;
 };
 

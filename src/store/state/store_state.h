@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "store/common/path_segment.h"
+#include "store/common/store_result.h"
 #include "store/registry/databases.h"
 #include "store/registry/registry_migrations.h"
 #include "store/schema/app_db.h"
@@ -28,8 +29,6 @@
 namespace store::state {
 
 using sqlite::Connection;
-template <typename T>
-using Result = base::Result<T, StoreError>;
 using ConnectionMap = std::unordered_map<std::string, Connection>;
 
 // "the file of local database {id} is missing"

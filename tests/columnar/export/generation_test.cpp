@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace columnar::exporter;
 using namespace store::exporter;
 using store::testing::line_count;
 using store::testing::read_generation;

@@ -50,8 +50,8 @@ class RebuildTest : public ::testing::Test {
     });
     return state.ok() ? *state : "?";
   }
-  base::Result<exporter::ExportRebuildSummary, StoreError> rebuild_patents() {
-    return exporter::local_export_rebuild(*store_, columnar_, emit(), db_, server_.url("/docs///"));
+  base::Result<columnar::exporter::ExportRebuildSummary, StoreError> rebuild_patents() {
+    return columnar::exporter::local_export_rebuild(*store_, columnar_, emit(), db_, server_.url("/docs///"));
   }
   store::commands::ChangeEmitter emit() {
     return [this](const store::commands::StoreChanged& c) {
@@ -199,11 +199,11 @@ TEST_F(RebuildTest, ADamagedGenerationIsRebuiltWhateverTheMarkerSays) {
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
   sql("UPDATE databases SET paperExportDirty = 1");
-  ASSERT_TRUE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+  ASSERT_TRUE(*columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
   fs::remove(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1) / "title.deflate");
-  EXPECT_TRUE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+  EXPECT_TRUE(*columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
   EXPECT_EQ(read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 2))["title"], "\"A paper\"");
-  EXPECT_FALSE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+  EXPECT_FALSE(*columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
 }
 
 // A read that found a local column unusable asks for the rebuild of its segment: it
@@ -212,9 +212,11 @@ TEST_F(RebuildTest, ADamagedGenerationIsRebuiltWhateverTheMarkerSays) {
 TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
-  EXPECT_EQ(exporter::rebuild_target(*store_, db_ + "_paper"), (exporter::RebuildTarget{db_, std::string("paper")}));
-  EXPECT_EQ(exporter::rebuild_target(*store_, db_), (exporter::RebuildTarget{db_, std::nullopt}));
-  EXPECT_EQ(exporter::rebuild_target(*store_, "unknown_paper"), (exporter::RebuildTarget{"unknown_paper", std::nullopt}));
+  EXPECT_EQ(columnar::exporter::rebuild_target(*store_, db_ + "_paper"),
+            (columnar::exporter::RebuildTarget{db_, std::string("paper")}));
+  EXPECT_EQ(columnar::exporter::rebuild_target(*store_, db_), (columnar::exporter::RebuildTarget{db_, std::nullopt}));
+  EXPECT_EQ(columnar::exporter::rebuild_target(*store_, "unknown_paper"),
+            (columnar::exporter::RebuildTarget{"unknown_paper", std::nullopt}));
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -223,7 +225,7 @@ TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
   auto columnar = std::make_shared<columnar::ColumnarState>(columnar_.root());
   app.manage(store_);
   app.manage(columnar);
-  exporter::register_local_rebuild_requests(app);
+  columnar::exporter::register_local_rebuild_requests(app);
   app.listen("store://changed", [&](std::string_view, const nlohmann::ordered_json& payload) {
     std::lock_guard lock(mutex);
     notices.push_back(payload.dump());
@@ -237,21 +239,21 @@ TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
 }
 
 TEST_F(RebuildTest, RecordKinds) {
-  EXPECT_EQ(exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "patent").error(),
+  EXPECT_EQ(columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "patent").error(),
             StoreError::io("unknown record kind: patent"));
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
   sql("UPDATE databases SET paperExportDirty = 1");
-  auto rebuilt = exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper");
+  auto rebuilt = columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper");
   ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().message;
   EXPECT_TRUE(*rebuilt);
   auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1));
   EXPECT_EQ(entries.size(), 23u);
   EXPECT_EQ(entries["title"], "\"A paper\"");
-  EXPECT_FALSE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
+  EXPECT_FALSE(*columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper"));
 
   sql("UPDATE databases SET standardExportDirty = 1");
-  EXPECT_TRUE(*exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "standard"));
+  EXPECT_TRUE(*columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "standard"));
   EXPECT_EQ(read_generation(columnar::generation_dir(columnar_.root(), db_ + "_standard", 1)).size(), 24u);
 }
 
@@ -267,7 +269,7 @@ TEST_F(RebuildTest, TwoRebuildsOfOneDatabaseLeaveOneSoundGeneration) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&, i] {
-      auto r = exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper");
+      auto r = columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper");
       ASSERT_TRUE(r.ok());
       answers[i] = *r;
     });

@@ -40,7 +40,7 @@ inline void must_ok(base::Result<void, StoreError> result) {
 // Column 0 of every row as text ("NULL" for SQL NULL), other columns joined by '|'.
 inline std::vector<std::string> rows(ResearchDbConnection& db, const std::string& sql) {
   auto statement = must(db.prepare(sql));
-  return must(statement.query_all({}, [](const sqlite::Row& row) -> sqlite::Result<std::string> {
+  return must(statement.query_all({}, [](const sqlite::Row& row) -> store::Result<std::string> {
     std::string out;
     for (int i = 0; i < row.column_count(); ++i) {
       if (i) out += '|';

@@ -11,9 +11,9 @@
 
 namespace {
 
+using store::Result;
 using store::StoreError;
 using store::sqlite::Connection;
-using store::sqlite::Result;
 using store::sqlite::Row;
 
 class SqliteLayer : public ::testing::Test {

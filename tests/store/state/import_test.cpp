@@ -6,9 +6,9 @@
 
 namespace {
 
+using store::Result;
 using store::StoreError;
 using store::sqlite::Connection;
-using store::sqlite::Result;
 using store::testing::StateTest;
 namespace state_ns = store::state;
 

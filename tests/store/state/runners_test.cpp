@@ -8,9 +8,9 @@
 
 namespace {
 
+using store::Result;
 using store::StoreError;
 using store::sqlite::Connection;
-using store::sqlite::Result;
 using store::testing::query_value;
 using store::testing::StateTest;
 

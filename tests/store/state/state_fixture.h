@@ -20,7 +20,7 @@ class StateTest : public ::testing::Test {
 
   state::StoreState& state() { return *state_; }
   void check_registry_sound() {
-    auto checked = state_->with_registry([](sqlite::Connection& db) -> sqlite::Result<bool> {
+    auto checked = state_->with_registry([](sqlite::Connection& db) -> store::Result<bool> {
       expect_sound(db);
       return true;
     });

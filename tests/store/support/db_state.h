@@ -23,7 +23,7 @@ inline DbState read_db_state(store::localdb::ResearchDbConnection& db) {
     EXPECT_TRUE(statement.ok()) << sql;
     if (!statement.ok()) return;
     auto& rows = state[name];
-    auto done = statement->for_each({}, [&](const sqlite::Row& row) -> store::localdb::Result<void> {
+    auto done = statement->for_each({}, [&](const sqlite::Row& row) -> store::Result<void> {
       TRY_ASSIGN(std::string id, row.text(0));
       TRY_ASSIGN(std::string text, row.text(1));
       nlohmann::json value = nlohmann::json::parse(text);

@@ -24,7 +24,7 @@ template <typename T>
 T query_value(sqlite::Connection& db, std::string_view sql) {
   auto stmt = db.prepare(sql);
   EXPECT_TRUE(stmt.ok()) << sql;
-  auto v = stmt->query_row({}, [](const sqlite::Row& r) -> sqlite::Result<T> {
+  auto v = stmt->query_row({}, [](const sqlite::Row& r) -> store::Result<T> {
     if constexpr (std::is_same_v<T, std::string>) {
       return r.text(0);
     } else {

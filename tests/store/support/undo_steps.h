@@ -23,7 +23,7 @@
 namespace store::testing {
 
 using Json = store::localdb::Json;
-using Mutate = std::function<store::localdb::Result<Json>(std::string_view name, const Json& args)>;
+using Mutate = std::function<store::Result<Json>(std::string_view name, const Json& args)>;
 
 inline bool is_record_table(std::string_view table) {
   return table == "patents" || table == "papers" || table == "standards";

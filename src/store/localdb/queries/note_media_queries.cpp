@@ -52,7 +52,7 @@ Json summary(std::string key, std::string name, std::string mime, int64_t size, 
 
 // The file item of one key with the data URL of its bytes; none without a row.
 Result<std::optional<Json>> attachment_of(sqlite::Statement& statement, const std::string& key) {
-  return statement.query_optional({key}, [&](const sqlite::Row& row) -> sqlite::Result<Json> {
+  return statement.query_optional({key}, [&](const sqlite::Row& row) -> store::Result<Json> {
     TRY_ASSIGN(std::string name, row.text(0));
     TRY_ASSIGN(std::string mime, row.text(1));
     TRY_ASSIGN(std::vector<uint8_t> bytes, row.blob(2));
@@ -72,7 +72,7 @@ Result<Json> note_snapshot(ResearchDbConnection& db, const Json& params) {
   TRY_ASSIGN(std::string id, required_text(params, "id"));
   TRY_ASSIGN(sqlite::Statement statement,
              db.prepare_cached("SELECT content, version FROM snapshots WHERE key = ?1 ORDER BY version DESC LIMIT 1"));
-  TRY_ASSIGN(auto found, statement.query_optional({id}, [](const sqlite::Row& row) -> sqlite::Result<Json> {
+  TRY_ASSIGN(auto found, statement.query_optional({id}, [](const sqlite::Row& row) -> store::Result<Json> {
     Json out = Json::object();
     TRY_ASSIGN(out["content"], row.text(0));
     TRY_ASSIGN(out["version"], row.int64(1));
@@ -124,7 +124,7 @@ Result<Json> media_list(ResearchDbConnection& db, const Json&) {
 Result<std::optional<Json>> read_meta(ResearchDbConnection& db, const std::string& key) {
   TRY_ASSIGN(sqlite::Statement statement,
              db.prepare("SELECT name, mime, created_at, length(bytes) FROM media WHERE key = ?1"));
-  return statement.query_optional({key}, [&](const sqlite::Row& row) -> sqlite::Result<Json> {
+  return statement.query_optional({key}, [&](const sqlite::Row& row) -> store::Result<Json> {
     TRY_ASSIGN(std::string name, row.text(0));
     TRY_ASSIGN(std::string mime, row.text(1));
     TRY_ASSIGN(int64_t created_at, row.int64(2));
@@ -165,7 +165,7 @@ Result<std::optional<Json>> read_by_hash(ResearchDbConnection& db, const std::st
                                     "WHERE hash = ?1 AND {}\n"
                                     "ORDER BY created_at LIMIT 1",
                                     kNotCompanion)));
-  return statement.query_optional({hash}, [](const sqlite::Row& row) -> sqlite::Result<Json> {
+  return statement.query_optional({hash}, [](const sqlite::Row& row) -> store::Result<Json> {
     TRY_ASSIGN(std::string key, row.text(0));
     TRY_ASSIGN(std::string name, row.text(1));
     TRY_ASSIGN(std::string mime, row.text(2));
@@ -242,7 +242,7 @@ Result<Json> media_gallery(ResearchDbConnection& db, const Json& params) {
 
 Result<std::optional<Json>> read_data_url(ResearchDbConnection& db, const std::string& key) {
   TRY_ASSIGN(sqlite::Statement statement, db.prepare("SELECT mime, bytes FROM media WHERE key = ?1"));
-  return statement.query_optional({key}, [](const sqlite::Row& row) -> sqlite::Result<Json> {
+  return statement.query_optional({key}, [](const sqlite::Row& row) -> store::Result<Json> {
     TRY_ASSIGN(std::string mime, row.text(0));
     TRY_ASSIGN(std::vector<uint8_t> bytes, row.blob(1));
     return Json(data_url(mime, bytes));

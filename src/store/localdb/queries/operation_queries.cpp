@@ -244,7 +244,7 @@ Result<Json> note_heads(ResearchDbConnection& db, const Json& params) {
                           "(SELECT MAX(version + json_array_length(steps)) FROM deltas WHERE key = ?1)"));
     using Heads = std::pair<std::optional<int64_t>, std::optional<int64_t>>;
     TRY_ASSIGN(Heads heads, statement.query_row({key.get_ref<const std::string&>()},
-                                                [](const sqlite::Row& row) -> sqlite::Result<Heads> {
+                                                [](const sqlite::Row& row) -> store::Result<Heads> {
                                                   TRY_ASSIGN(auto snapshot, row.optional_int64(0));
                                                   TRY_ASSIGN(auto delta, row.optional_int64(1));
                                                   return Heads(snapshot, delta);

@@ -62,7 +62,7 @@ Result<Json> manifest(ResearchDbConnection& db, const Json& params) {
              db.prepare(fmt::format(
                  "SELECT id, COALESCE(doc -> 'metadata' -> 'export_versions' ->> '{}', 0) FROM databases", kind)));
   using Head = std::pair<std::string, int64_t>;
-  TRY_ASSIGN(Head head, statement.query_row({}, [](const sqlite::Row& row) -> sqlite::Result<Head> {
+  TRY_ASSIGN(Head head, statement.query_row({}, [](const sqlite::Row& row) -> store::Result<Head> {
     TRY_ASSIGN(std::string id, row.text(0));
     TRY_ASSIGN(int64_t version, row.int64(1));
     return Head(std::move(id), version);
