@@ -9,15 +9,10 @@
 // Figures: manual time is the child's wall time (process start excluded), and the
 // counter peak_rss_MiB the child's ru_maxrss.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -26,6 +21,7 @@
 #include "store/bundle/import_into_database.h"
 #include "store/bundle/research_file.h"
 #include "store/bundle/zip_writer.h"
+#include "store/child_run.h"
 #include "store/commands/mutate_command.h"
 #include "store/commands/registry_commands.h"
 #include "store/localdb/events.h"
@@ -35,6 +31,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using archive_bench::in_child;
+using archive_bench::must;
+using archive_bench::report;
+using archive_bench::work_dir;
 using store::bundle::Bytes;
 using Json = nlohmann::ordered_json;
 
@@ -44,60 +44,6 @@ constexpr int kMutateBatch = 1000;
 constexpr int kAttachments = 100;
 constexpr std::size_t kAttachmentBytes = std::size_t{1} << 20;
 constexpr int kAttachmentArchiveValues = 20'000;
-
-void must(bool ok) {
-  if (!ok) std::abort();
-}
-
-// Removed when the parent exits (the children leave with _exit).
-struct WorkDir {
-  fs::path path;
-  WorkDir() : path(fs::temp_directory_path() / ("vantrelo-archive-memory-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
-const fs::path& work_dir() {
-  static const WorkDir dir;
-  return dir.path;
-}
-
-struct ChildRun {
-  double seconds = 0;
-  double peak_rss_mib = 0;
-};
-
-// Runs work in a forked child; its wall time (as it measured it, handed back through a
-// pipe) and its peak resident size.
-ChildRun in_child(const std::function<void()>& work) {
-  int pipe_fds[2];
-  must(::pipe(pipe_fds) == 0);
-  pid_t pid = ::fork();
-  must(pid >= 0);
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    auto start = std::chrono::steady_clock::now();
-    work();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    must(::write(pipe_fds[1], &seconds, sizeof seconds) == sizeof seconds);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  ChildRun run;
-  must(::read(pipe_fds[0], &run.seconds, sizeof run.seconds) == sizeof run.seconds);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  struct rusage usage {};
-  must(::wait4(pid, &status, 0, &usage) == pid);
-  must(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  run.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-  return run;
-}
 
 void write_file(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -159,11 +105,6 @@ void import_file(const fs::path& archive, const fs::path& database) {
   auto read = store::bundle::read_research_file(bytes);
   must(read.ok());
   must(store::bundle::import_into_database(*db, *read).ok());
-}
-
-void report(benchmark::State& state, const ChildRun& run) {
-  state.SetIterationTime(run.seconds);
-  state.counters["peak_rss_MiB"] = run.peak_rss_mib;
 }
 
 void BM_LargeTableImport(benchmark::State& state) {

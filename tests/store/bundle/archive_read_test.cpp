@@ -193,7 +193,7 @@ TEST(ArchiveRead, AnEntryInflatingFarBeyondItsSizeIsRefused) {
 
 // What the export writes, the import reads: a table may deflate as far as a bomb (its
 // lines are bounded one by one), and a Stored attachment is its own size. (Lines past
-// 64 MiB: scripts/archive-round-trips.)
+// 64 MiB: the note round trip of scripts/archive-caps.)
 TEST(ArchiveRead, RepetitiveTablesStoredAttachmentsAndLongLinesRead) {
   const std::string line = "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{24} << 20, 'a') + "\"}\n";
   auto zip = must(ZipWriter::create());
