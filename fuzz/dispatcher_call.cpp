@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/composition.h"
+#include "composition/composition.h"
 #include <nlohmann/json.hpp>
 
 #include "base/json/json_value_reader.h"
@@ -109,9 +109,9 @@ void run(std::string_view input) {
     auto dirs = paths::resolve_app_dirs();
     if (!dirs.ok()) std::abort();
     Session session;
-    if (!app::register_shared_states(session.app, *dirs).ok()) std::abort();
+    if (!composition::register_shared_states(session.app, *dirs).ok()) std::abort();
     session.app.add_webview(session.webview);
-    session.dispatcher = std::make_unique<ipc::Dispatcher>(session.app, app::build_command_table());
+    session.dispatcher = std::make_unique<ipc::Dispatcher>(session.app, composition::build_command_table());
     Answer created = session.call("local_db_create", {{"name", "Fuzz"}, {"org", "org"}});
     if (!created.ok) std::abort();
     auto id = nlohmann::ordered_json::parse(created.json);

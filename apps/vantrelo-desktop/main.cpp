@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "framework/gtk/asset_table.h"
-#include "shell/app/run.h"
+#include "shell/startup/run.h"
 
 namespace vantrelo_interface {
 const framework::gtk::AssetTable& packed_interface();

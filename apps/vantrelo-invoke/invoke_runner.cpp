@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/log/log.h"
-#include "app/composition.h"
-#include "app/updater_config.h"
+#include "composition/composition.h"
+#include "composition/updater_config_from.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/updater/updater_config.h"
 #include "platform/processes/process_groups.h"
@@ -31,7 +31,8 @@ namespace {
 // Developers point the updater at a test release server and key; the desktop program
 // itself reads no such variables.
 std::shared_ptr<commands::updater::UpdaterConfig> dev_updater_config() {
-  auto config = std::make_shared<commands::updater::UpdaterConfig>(app::updater_config_from(shell::built_in_config()));
+  auto config =
+      std::make_shared<commands::updater::UpdaterConfig>(composition::updater_config_from(shell::built_in_config()));
   if (const char* endpoint = std::getenv("VANTRELO_DESKTOP_UPDATER_ENDPOINT"); endpoint && *endpoint) {
     config->endpoints = {endpoint};
   }
@@ -71,7 +72,7 @@ Runner::~Runner() {
   if (!app_) return;
   // Child programs of running sessions end with the runner (browsers, then agents),
   // any other child with its group; pending work ends before the states it uses go away.
-  ::app::end_sessions(*app_);
+  ::composition::end_sessions(*app_);
   if (auto groups = app_->state_ptr<platform::ProcessGroups>()) groups->end_all();
   app_->shutdown();
 }
@@ -91,10 +92,10 @@ base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<
   runner->app_ = std::make_unique<framework::AppHandle>();
   runner->app_->manage<framework::FileDialogs>(std::make_shared<framework::ScriptedFileDialogs>(std::move(picked)));
   runner->app_->manage(dev_updater_config());
-  TRY_VOID(::app::register_shared_states(*runner->app_, dirs));
+  TRY_VOID(::composition::register_shared_states(*runner->app_, dirs));
   runner->webview_ = std::make_shared<StderrWebview>();
   runner->app_->add_webview(runner->webview_);
-  runner->dispatcher_ = std::make_unique<ipc::Dispatcher>(*runner->app_, ::app::build_command_table());
+  runner->dispatcher_ = std::make_unique<ipc::Dispatcher>(*runner->app_, ::composition::build_command_table());
   return runner;
 }
 

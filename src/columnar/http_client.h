@@ -1,5 +1,5 @@
-// The one HTTP client of the column cache: a libcurl share of name lookups and
-// connections that every transfer joins, and the settings every transfer gets.
+// The one HTTP client of the column cache: a share of name lookups and connections
+// that every transfer joins, and the settings every transfer gets.
 //
 // Transfers speak http and https only, also after a redirect, follow at most
 // kMaxRedirects of them, and give up on a connection that cannot be made or that
@@ -7,9 +7,10 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
+#include <cstdint>
 
-#include <curl/curl.h>
+#include "platform/http/connection_share.h"
+#include "platform/http/http_request.h"
 
 namespace columnar {
 
@@ -23,22 +24,18 @@ struct HttpClientSettings {
 
 class HttpClient {
  public:
-  explicit HttpClient(HttpClientSettings settings = {});
-  ~HttpClient();
+  explicit HttpClient(HttpClientSettings settings = {}) : settings_(settings) {}
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Applies the shared settings to a new transfer; false when curl refuses one.
-  bool configure(CURL* easy) const;
+  // The limits of a transfer whose body may take up to max_body_bytes.
+  platform::http::HttpLimits limits(std::uint64_t max_body_bytes) const;
+  const platform::http::ConnectionShare& share() const { return share_; }
   const HttpClientSettings& settings() const { return settings_; }
 
  private:
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
-  static void unlock(CURL*, curl_lock_data data, void* self);
-
   HttpClientSettings settings_;
-  CURLSH* share_ = nullptr;
-  std::mutex locks_[CURL_LOCK_DATA_LAST];
+  platform::http::ConnectionShare share_;
 };
 
 }  // namespace columnar

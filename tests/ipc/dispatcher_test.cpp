@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/app_handle.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "ipc/dispatcher.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/config/content_security_policy.h"

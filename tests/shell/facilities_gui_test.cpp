@@ -20,13 +20,13 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/core/app_handle.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "framework/core/permissions.h"
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/support/page_reports.h"
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
-#include "shell/app/navigation_policy.h"
+#include "shell/startup/navigation_policy.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/config/app_config.h"
 #include "shell/facilities/all/facilities.h"

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "framework/core/app_handle.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "framework/core/permissions.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"

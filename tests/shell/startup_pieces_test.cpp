@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/app_handle.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "platform/desktop_entry/desktop_entry.h"
 #include "platform/single_instance/single_instance.h"
-#include "shell/app/deep_link.h"
-#include "shell/app/desktop.h"
-#include "shell/app/navigation_policy.h"
+#include "shell/startup/deep_link.h"
+#include "shell/startup/desktop.h"
+#include "shell/startup/navigation_policy.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"

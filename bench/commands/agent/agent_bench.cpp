@@ -138,7 +138,7 @@ agent::AgentSpawn spawn_of(const std::string& id) {
 
 agent::LaunchContext context() {
   auto& f = fixture();
-  return {f.sessions, f.state, f.dir / "media", &f.runtime};
+  return {f.sessions, f.state, f.dir / "media", &f.runtime, {}};
 }
 
 pid_t spawn_piped(const std::string& program, int& in_fd, int& out_fd) {

@@ -69,7 +69,7 @@ store::Result<Download> download_document(const columnar::HttpClient& client, co
                                           const std::filesystem::path& file, const std::string& number) {
   auto response = columnar::fetch::perform(
       client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
-  if (response.code != CURLE_OK) return Download::kNotNow;
+  if (response.failure) return Download::kNotNow;
   if (response.status == 404) return Download::kMissing;
   if (response.status != 200) return Download::kNotNow;
   std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());

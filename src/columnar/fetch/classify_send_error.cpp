@@ -5,16 +5,15 @@
 namespace columnar::fetch {
 namespace {
 
-bool means_offline(CURLcode code) {
-  switch (code) {
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_SEND_ERROR:
-      return true;
-    default:
-      return false;
+using platform::http::HttpFailure;
+
+bool means_offline(std::optional<HttpFailure::Kind> failure) {
+  if (!failure) return false;
+  switch (*failure) {
+    case HttpFailure::Kind::kUnreachable:
+    case HttpFailure::Kind::kTimedOut:
+    case HttpFailure::Kind::kSendFailed: return true;
+    default: return false;
   }
 }
 
@@ -24,9 +23,8 @@ FetchError classify_send_error(const TransferResponse& response, const std::stri
   if (response.body_too_large) {
     return FetchError::http(0, fmt::format("body of {} exceeds the limit", attribute));
   }
-  if (means_offline(response.code)) return FetchError::offline(attribute);
-  std::string text = response.error_text.empty() ? curl_easy_strerror(response.code) : response.error_text;
-  return FetchError::http(0, std::move(text));
+  if (means_offline(response.failure)) return FetchError::offline(attribute);
+  return FetchError::http(0, response.error_text);
 }
 
 }  // namespace columnar::fetch

@@ -14,7 +14,7 @@ namespace columnar::fetch {
 inline constexpr std::uint64_t kMaxColumnBytes = 1ull << 30;
 
 // No connection, a time-out (stalls included) or a failed send: offline for the
-// attribute. Everything else: http 0 with curl's text.
+// attribute. Everything else: http 0 with the client's text.
 FetchError classify_send_error(const TransferResponse& response, const std::string& attribute);
 
 }  // namespace columnar::fetch

@@ -10,7 +10,7 @@ TransferRequest column_request(const std::string& url, const std::optional<std::
 }
 
 FetchResult column_outcome(TransferResponse& response, const std::string& attribute) {
-  if (response.code != CURLE_OK) return base::Err(classify_send_error(response, attribute));
+  if (response.failure) return base::Err(classify_send_error(response, attribute));
   switch (response.status) {
     case 200: return FetchOutcome(Fetched{std::move(response.body), std::move(response.etag)});
     case 304: return FetchOutcome(NotModified{});

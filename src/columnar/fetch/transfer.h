@@ -1,17 +1,19 @@
 // One HTTP GET of the column cache on its shared client, and the loop that drives
-// several of them at once on one thread (a curl multi handle). Bodies are kept only
-// for status 200 and never beyond the caller's cap, whatever length is announced.
+// several of them at once on one thread. Bodies are kept only for status 200 and never
+// beyond the caller's cap, whatever length is announced.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "columnar/http_client.h"
+#include "platform/http/exchange_loop.h"
+#include "platform/http/http_exchange.h"
 
 namespace columnar::fetch {
 
@@ -29,8 +31,9 @@ struct TransferRequest {
 };
 
 struct TransferResponse {
-  CURLcode code = CURLE_OK;
-  std::string error_text;  // curl's detail for a failed transfer
+  // Why the transfer ended without a whole answer; none when it completed.
+  std::optional<platform::http::HttpFailure::Kind> failure;
+  std::string error_text;  // the client's detail for a failed transfer
   long status = 0;
   std::optional<std::string> etag;
   std::vector<std::uint8_t> body;
@@ -40,47 +43,35 @@ struct TransferResponse {
 class Transfer {
  public:
   Transfer(const HttpClient& client, TransferRequest request);
-  ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  // False when curl refused the request's settings; the response then says why.
-  bool ready() const { return ready_; }
-  CURL* easy() const { return easy_; }
-  void finish(CURLcode code);
+  platform::http::HttpExchange& exchange() { return *exchange_; }
+  // Takes the ended exchange's outcome into response().
+  void finish();
   TransferResponse& response() { return response_; }
 
  private:
-  static size_t on_header(char* data, size_t size, size_t count, void* self);
-  static size_t on_body(char* data, size_t size, size_t count, void* self);
-  long current_status() const;
+  platform::http::HeadAnswer take_head(const platform::http::HttpHead& head);
+  bool take_piece(std::string_view piece);
 
   TransferRequest request_;
   TransferResponse response_;
-  CURL* easy_ = nullptr;
-  curl_slist* headers_ = nullptr;
-  char error_buffer_[CURL_ERROR_SIZE] = {};
-  bool ready_ = false;
-  bool reserved_ = false;
+  std::optional<std::uint64_t> announced_;
+  // Last: its handlers write to the members above.
+  std::unique_ptr<platform::http::HttpExchange> exchange_;
 };
 
 class TransferLoop {
  public:
-  TransferLoop();
-  ~TransferLoop();
-  TransferLoop(const TransferLoop&) = delete;
-  TransferLoop& operator=(const TransferLoop&) = delete;
-
-  // A transfer that cannot be added is finished at once with curl's code.
   void add(Transfer& transfer);
-  std::size_t running() const { return running_.size(); }
+  std::size_t running() const { return loop_.running(); }
   // Drives the transfers for up to timeout_ms and returns those that ended.
   std::vector<Transfer*> wait_some(int timeout_ms);
 
  private:
-  CURLM* multi_;
-  std::vector<Transfer*> running_;
-  std::vector<Transfer*> finished_early_;
+  platform::http::ExchangeLoop loop_;
+  std::vector<Transfer*> added_;
 };
 
 // Runs one transfer to its end on the calling thread.

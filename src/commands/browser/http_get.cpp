@@ -1,104 +1,22 @@
 #include "commands/browser/http_get.h"
 
-#include <curl/curl.h>
-#include <strings.h>
-
-#include <memory>
-#include <mutex>
+#include "platform/http/http_exchange.h"
 
 namespace commands::browser {
 namespace {
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using platform::http::HttpFailure;
 
-struct Slist {
-  curl_slist* list = nullptr;
-  ~Slist() { curl_slist_free_all(list); }
-};
+HttpHead head_of(const platform::http::HttpHead& head) { return HttpHead{head.status, head.content_length}; }
 
-struct Transfer {
-  CURL* easy = nullptr;
-  const HttpGetOptions* options = nullptr;
-  const std::function<bool(const HttpHead&)>* on_head = nullptr;
-  const std::function<bool(std::string_view)>* on_piece = nullptr;
-  HttpHead head;
-  bool head_seen = false;
-  bool location_seen = false;  // in the response whose head is arriving
-  std::uint64_t received = 0;
-  std::optional<HttpGetError::Kind> stopped;
-};
-
-HttpHead read_head(CURL* easy) {
-  HttpHead head;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-    head.content_length = static_cast<std::uint64_t>(length);
+HttpGetError::Kind kind_of(HttpFailure::Kind kind) {
+  switch (kind) {
+    case HttpFailure::Kind::kRefusedHead: return HttpGetError::Kind::Status;
+    case HttpFailure::Kind::kBodyTooLarge: return HttpGetError::Kind::TooLarge;
+    case HttpFailure::Kind::kRefusedBody:
+    case HttpFailure::Kind::kHandlerFailed: return HttpGetError::Kind::Sink;
+    default: return HttpGetError::Kind::Client;
   }
-  return head;
-}
-
-// The head of the final response is complete once its blank line arrives and curl is
-// not about to follow a redirect from it.
-bool take_head(Transfer& t) {
-  if (t.head_seen) return true;
-  t.head_seen = true;
-  t.head = read_head(t.easy);
-  // The status decides first: a refused response is reported as such, whatever length
-  // its error page states.
-  if (*t.on_head && !(*t.on_head)(t.head)) {
-    t.stopped = HttpGetError::Kind::Status;
-    return false;
-  }
-  if (t.head.content_length && *t.head.content_length > t.options->max_body_bytes) {
-    t.stopped = HttpGetError::Kind::TooLarge;
-    return false;
-  }
-  return true;
-}
-
-bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
-
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const size_t length = size * count;
-  std::string_view line(data, length);
-  if (line.rfind("HTTP/", 0) == 0) {
-    t.location_seen = false;
-    return length;
-  }
-  if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
-    t.location_seen = true;
-    return length;
-  }
-  if (line == "\r\n" || line == "\n") {
-    long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 100 && status < 200) return length;
-    // curl follows this one itself: its head is not the final response's.
-    if (t.options->max_redirects > 0 && is_redirect(status) && t.location_seen) return length;
-    return take_head(t) ? length : 0;
-  }
-  return length;
-}
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const size_t length = size * count;
-  if (!take_head(t)) return 0;
-  if (t.received + length > t.options->max_body_bytes) {
-    t.stopped = HttpGetError::Kind::TooLarge;
-    return 0;
-  }
-  t.received += length;
-  if (*t.on_piece && !(*t.on_piece)(std::string_view(data, length))) {
-    t.stopped = HttpGetError::Kind::Sink;
-    return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -106,48 +24,30 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 base::Result<HttpHead, HttpGetError> http_get(const HttpGetOptions& options,
                                              const std::function<bool(const HttpHead&)>& on_head,
                                              const std::function<bool(std::string_view)>& on_piece) {
-  init_curl_once();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-  if (!easy) return base::Err(HttpGetError{HttpGetError::Kind::Client, "could not set up the HTTP client", {}});
-  Slist headers;
-  for (const auto& line : options.headers) {
-    curl_slist* next = curl_slist_append(headers.list, line.c_str());
-    if (!next) return base::Err(HttpGetError{HttpGetError::Kind::Client, "could not set up the HTTP client", {}});
-    headers.list = next;
+  platform::http::HttpRequest request;
+  request.url = options.url;
+  request.header_lines = options.headers;
+  request.user_agent = options.user_agent;
+  request.max_redirects = options.max_redirects;
+  request.direct = options.no_proxy;
+  platform::http::HttpLimits limits;
+  limits.total_timeout = options.timeout;
+  limits.max_body_bytes = options.max_body_bytes;
+  platform::http::HttpHandlers handlers;
+  if (on_head) {
+    handlers.on_head = [&on_head](const platform::http::HttpHead& head) {
+      return on_head(head_of(head)) ? platform::http::HeadAnswer::kTakeBody : platform::http::HeadAnswer::kStop;
+    };
   }
-  Transfer t;
-  t.easy = easy.get();
-  t.options = &options;
-  t.on_head = &on_head;
-  t.on_piece = &on_piece;
-  char error_buffer[CURL_ERROR_SIZE] = {0};
-  CURL* e = easy.get();
-  bool ok = curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_URL, options.url.c_str()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, options.max_redirects) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count())) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.list) == CURLE_OK;
-  if (options.no_proxy) ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, "*") == CURLE_OK;
-  if (!options.user_agent.empty()) ok = ok && curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, &t) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
-  if (!ok) return base::Err(HttpGetError{HttpGetError::Kind::Client, "could not set up the HTTP client", {}});
+  if (on_piece) handlers.on_body = on_piece;
 
-  const CURLcode code = curl_easy_perform(e);
-  if (t.stopped) return base::Err(HttpGetError{*t.stopped, {}, t.head});
-  if (code != CURLE_OK) {
-    std::string text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-    return base::Err(HttpGetError{HttpGetError::Kind::Client, std::move(text), t.head});
-  }
-  // A response without a body never reached the body callback.
-  if (!t.head_seen && !take_head(t)) return base::Err(HttpGetError{*t.stopped, {}, t.head});
-  return t.head;
+  auto done = platform::http::http_send(std::move(request), limits, std::move(handlers));
+  if (done.ok()) return head_of(*done);
+  const HttpFailure& failure = done.error();
+  const HttpHead head = failure.head ? head_of(*failure.head) : HttpHead{};
+  const HttpGetError::Kind kind = kind_of(failure.kind);
+  // The client's own failures carry its text; the others are the caller's to word.
+  return base::Err(HttpGetError{kind, kind == HttpGetError::Kind::Client ? failure.detail : std::string(), head});
 }
 
 std::string_view reason_phrase(long status) {

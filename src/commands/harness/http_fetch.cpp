@@ -1,13 +1,12 @@
 #include "commands/harness/http_fetch.h"
 
-#include <curl/curl.h>
-
+#include <chrono>
 #include <cstdlib>
-#include <memory>
 
 #include <fmt/format.h>
 
 #include "base/url/origin.h"
+#include "platform/http/http_exchange.h"
 
 namespace commands::harness {
 
@@ -15,60 +14,9 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 
-struct Transfer {
-  const FetchSink* sink = nullptr;
-  CURL* curl = nullptr;
-  bool started = false;
-  std::uint64_t received = 0;
-  std::optional<FetchFailure> failure;  // set when we stopped the transfer
-};
+using platform::http::HttpFailure;
 
-// Whether the headers of the final response are in: a 3xx curl follows is not.
-bool start_once(Transfer& t) {
-  if (t.started) return !t.failure;
-  t.started = true;
-  long status = 0;
-  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400 && status <= 599) {
-    t.failure = FetchFailure{FetchFailure::Stage::kStatus, fmt::format("HTTP status {}", status)};
-    return false;
-  }
-  curl_off_t length = -1;
-  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  std::optional<std::uint64_t> total;
-  if (length >= 0) total = static_cast<std::uint64_t>(length);
-  if (total && *total > t.sink->max_bytes) {
-    t.failure = FetchFailure{FetchFailure::Stage::kBody, fmt::format("the body exceeds {} bytes", t.sink->max_bytes)};
-    return false;
-  }
-  if (t.sink->on_start) {
-    if (auto refused = t.sink->on_start(total)) {
-      t.failure = FetchFailure{FetchFailure::Stage::kBody, *refused};
-      return false;
-    }
-  }
-  return true;
-}
-
-size_t on_write(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  size_t bytes = size * count;
-  if (!start_once(t)) return 0;
-  t.received += bytes;
-  if (t.received > t.sink->max_bytes) {
-    t.failure = FetchFailure{FetchFailure::Stage::kBody, fmt::format("the body exceeds {} bytes", t.sink->max_bytes)};
-    return 0;
-  }
-  if (auto refused = t.sink->on_piece(std::string_view(data, bytes))) {
-    t.failure = FetchFailure{FetchFailure::Stage::kBody, *refused};
-    return 0;
-  }
-  return bytes;
-}
-
-struct CurlCloser {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
+std::string too_large(std::uint64_t max_bytes) { return fmt::format("the body exceeds {} bytes", max_bytes); }
 
 }  // namespace
 
@@ -107,34 +55,54 @@ base::Result<std::string, std::string> registry_base() {
 }
 
 base::Result<void, FetchFailure> http_get(const std::string& url, const FetchSink& sink) {
-  std::unique_ptr<CURL, CurlCloser> curl(curl_easy_init());
-  if (!curl) return base::Err(FetchFailure{FetchFailure::Stage::kPrepare, "curl_easy_init failed"});
-  Transfer t;
-  t.sink = &sink;
-  t.curl = curl.get();
-  CURL* c = curl.get();
-  bool set = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
-             // Less than a byte a second for the read time-out is a stalled transfer.
-             curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kReadTimeoutSeconds) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write) == CURLE_OK &&
-             curl_easy_setopt(c, CURLOPT_WRITEDATA, &t) == CURLE_OK;
-  if (!set) return base::Err(FetchFailure{FetchFailure::Stage::kPrepare, "the HTTP client refused its settings"});
-  CURLcode rc = curl_easy_perform(c);
-  if (t.failure) return base::Err(std::move(*t.failure));
-  if (rc != CURLE_OK) {
-    auto stage = t.started ? FetchFailure::Stage::kBody : FetchFailure::Stage::kSend;
-    return base::Err(FetchFailure{stage, curl_easy_strerror(rc)});
+  platform::http::HttpRequest request;
+  request.url = url;
+  request.max_redirects = kMaxRedirects;
+  platform::http::HttpLimits limits;
+  limits.connect_timeout = std::chrono::seconds(kConnectTimeoutSeconds);
+  limits.stall_timeout = std::chrono::seconds(kReadTimeoutSeconds);
+  limits.max_body_bytes = sink.max_bytes;
+
+  std::optional<std::uint64_t> total;
+  // on_start comes with the first piece, or at the end for an empty body: after the
+  // stated length has passed the cap.
+  bool started = false;
+  std::optional<std::string> refused;
+  auto start = [&]() -> bool {
+    started = true;
+    if (sink.on_start) refused = sink.on_start(total);
+    return !refused;
+  };
+  platform::http::HttpHandlers handlers;
+  handlers.on_head = [&](const platform::http::HttpHead& head) {
+    total = head.content_length;
+    const bool error_status = head.status >= 400 && head.status <= 599;
+    return error_status ? platform::http::HeadAnswer::kStop : platform::http::HeadAnswer::kTakeBody;
+  };
+  handlers.on_body = [&](std::string_view piece) {
+    if (!started && !start()) return false;
+    refused = sink.on_piece(piece);
+    return !refused;
+  };
+
+  auto done = platform::http::http_send(std::move(request), limits, std::move(handlers));
+  if (done.ok()) {
+    if (!started && !start()) return base::Err(FetchFailure{FetchFailure::Stage::kBody, *refused});
+    return base::Ok();
   }
-  // An empty body calls no write callback: the response is judged here.
-  if (!start_once(t)) return base::Err(std::move(*t.failure));
-  return base::Ok();
+  const HttpFailure& f = done.error();
+  switch (f.kind) {
+    case HttpFailure::Kind::kSetup:
+      return base::Err(FetchFailure{FetchFailure::Stage::kPrepare, "the HTTP client refused its settings"});
+    case HttpFailure::Kind::kRefusedHead:
+      return base::Err(FetchFailure{FetchFailure::Stage::kStatus, fmt::format("HTTP status {}", f.head->status)});
+    case HttpFailure::Kind::kBodyTooLarge:
+      return base::Err(FetchFailure{FetchFailure::Stage::kBody, too_large(sink.max_bytes)});
+    case HttpFailure::Kind::kRefusedBody: return base::Err(FetchFailure{FetchFailure::Stage::kBody, *refused});
+    case HttpFailure::Kind::kHandlerFailed: return base::Err(FetchFailure{FetchFailure::Stage::kBody, f.detail});
+    default:
+      return base::Err(FetchFailure{started ? FetchFailure::Stage::kBody : FetchFailure::Stage::kSend, f.text});
+  }
 }
 
 base::Result<std::string, FetchFailure> http_get_text(const std::string& url, std::uint64_t max_bytes) {

@@ -1,18 +1,14 @@
-// The White_Space table and the trimming and collapsing built on it.
+// Trimming and collapsing on the program's one White_Space test, over UTF-8 bytes.
 #include "patent-document-model/text/white_space.h"
 
-#include <algorithm>
 #include <array>
+
+#include "base/text/white_space.h"
 
 namespace patent_document_model::text {
 namespace {
 
-constexpr std::array<char32_t, 25> kWhiteSpace = {
-    0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680,
-    0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-    0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,
-};
-static_assert(std::is_sorted(kWhiteSpace.begin(), kWhiteSpace.end()));
+using base::text::is_white_space;
 
 // Every white-space character is at most three bytes long in UTF-8, and its
 // lead byte is one of these.
@@ -26,17 +22,13 @@ constexpr size_t kMaxWhiteSpaceBytes = 3;
 // lead bytes above. Runs of other bytes are skipped with this table alone.
 constexpr std::array<bool, 256> kMayStartWhiteSpace = [] {
   std::array<bool, 256> table{};
-  for (char32_t cp : kWhiteSpace) {
-    if (cp < 0x80) table[cp] = true;
-  }
+  for (char32_t cp = 0; cp < 0x80; ++cp) table[cp] = is_white_space(cp);
   table[kTwoByteLead] = true;
   for (unsigned lead = kFirstThreeByteLead; lead <= kLastThreeByteLead; ++lead) table[lead] = true;
   return table;
 }();
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-bool is_white_space(char32_t cp) { return std::binary_search(kWhiteSpace.begin(), kWhiteSpace.end(), cp); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sstream>
 
+#include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
@@ -126,8 +127,7 @@ void LoopbackServer::serve(std::shared_ptr<tcp::socket> connection) {
     std::getline(in, line);
     Request request;
     std::istringstream first(line);
-    std::string method;
-    first >> method >> request.path;
+    first >> request.method >> request.path;
     while (std::getline(in, line) && line != "\r") {
       auto colon = line.find(':');
       if (colon == std::string::npos) continue;
@@ -137,6 +137,13 @@ void LoopbackServer::serve(std::shared_ptr<tcp::socket> connection) {
       while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
       while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
       request.headers[name] = value;
+    }
+    if (auto length = request.headers.find("content-length"); length != request.headers.end()) {
+      const std::size_t size = std::stoul(length->second);
+      if (buffer.size() < size) asio::read(socket, buffer, asio::transfer_exactly(size - buffer.size()), ec);
+      if (ec) return;
+      request.body.resize(size);
+      in.read(request.body.data(), static_cast<std::streamsize>(size));
     }
     Handler handler;
     {

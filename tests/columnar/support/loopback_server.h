@@ -19,8 +19,10 @@
 namespace columnar::testing {
 
 struct Request {
+  std::string method;
   std::string path;
   std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;                            // of a request with Content-Length
 };
 
 class Reply {

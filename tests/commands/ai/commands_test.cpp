@@ -8,7 +8,7 @@
 
 #include "commands/ai/fake_provider.h"
 #include "commands/ai/register_commands.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "ipc/dispatcher.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/core/app_handle.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 
 namespace {
 

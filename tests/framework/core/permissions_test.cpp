@@ -8,7 +8,7 @@
 
 #include "framework/core/app_handle.h"
 #include "framework/core/facility_router.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "framework/core/permissions.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
 #include "patent-document-model/parse_patent_document.h"
 #include "patent-document-model/text/plain_text.h"
 #include "patent-document-model/text/white_space.h"
@@ -66,6 +68,21 @@ TEST(WhiteSpace, TrimAndCollapseLeaveBrokenUtf8Alone) {
   EXPECT_EQ(pdm::text::collapse_whitespace("\xC2\x20x"), "\xC2 x");
   EXPECT_EQ(pdm::text::white_space_length_at("\xE2\x80\xA8", 0), 3u);
   EXPECT_EQ(pdm::text::white_space_length_at("\xE2\x80\xA8", 1), 0u);
+}
+
+TEST(WhiteSpace, EveryScalarValueAsTheProgramsOneTestSaysAtEveryPlace) {
+  // The byte-level shortcuts (lead bytes, the look back from the end) against the code
+  // point test, for every scalar value alone and between other text.
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string one;
+    base::text::append_utf8(one, cp);
+    const bool space = base::text::is_white_space(cp);
+    ASSERT_EQ(pdm::text::white_space_length_at(one, 0), space ? one.size() : 0u) << std::hex << static_cast<std::uint32_t>(cp);
+    if (!space) continue;
+    ASSERT_EQ(pdm::text::trim_white_space("a" + one + one), "a") << std::hex << static_cast<std::uint32_t>(cp);
+    ASSERT_EQ(pdm::text::collapse_whitespace(one + "a" + one + one + "b" + one), "a b") << std::hex << static_cast<std::uint32_t>(cp);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "shell/facilities/http/http_facility.h"
 
-#include <curl/curl.h>
-
+#include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <cctype>
+#include <chrono>
 #include <vector>
 
 #include "framework/core/permissions.h"
+#include "platform/http/http_exchange.h"
+#include "platform/http/resolve_url.h"
 #include "shell/facilities/common/facility_window.h"
 
 namespace shell::facilities {
@@ -17,9 +19,7 @@ constexpr std::uint64_t kFetchScope = 1;
 constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 
 struct Response {
-  long status = 0;
-  std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
+  platform::http::HttpHead head;
   std::string body;
 };
 
@@ -37,49 +37,9 @@ class FetchRequest : public framework::Resource {
   std::optional<std::string> body;
   long connect_timeout_ms = 0;
   int max_redirections = kDefaultMaxRedirections;
-  std::atomic<bool> cancelled{false};
+  platform::http::CancelToken cancel;
   std::atomic<bool> sent{false};
 };
-
-struct Transfer {
-  Response* response;
-  std::size_t max_bytes;
-  const std::atomic<bool>* cancelled;
-  std::size_t header_bytes = 0;
-  bool too_large = false;
-};
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::size_t n = size * count;
-  if (t->response->body.size() + n > t->max_bytes) {
-    t->too_large = true;
-    return 0;
-  }
-  t->response->body.append(data, n);
-  return n;
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::size_t n = size * count;
-  t->header_bytes += n;
-  if (t->header_bytes > kMaxHeaderBytes) return 0;
-  std::string line(data, n);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  if (line.starts_with("HTTP/")) {
-    t->response->headers.clear();  // a new response (after 100 Continue)
-  } else if (auto colon = line.find(':'); colon != std::string::npos) {
-    std::string value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
-    t->response->headers.emplace_back(line.substr(0, colon), value);
-  }
-  return n;
-}
-
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->cancelled->load() ? 1 : 0;
-}
 
 bool in_scope(const std::string& url) {
   const framework::Scope* scope = framework::find_command_scope(kFetchScope);
@@ -87,87 +47,52 @@ bool in_scope(const std::string& url) {
 }
 
 // One exchange, without following redirects.
-base::Result<Response, std::string> perform(const FetchRequest& request, const std::string& url,
+base::Result<Response, std::string> perform(FetchRequest& request, const std::string& url,
                                             const std::string& method, bool with_body,
                                             const HttpSettings& settings) {
-  CURL* curl = curl_easy_init();
-  if (!curl) return base::Err(std::string("the HTTP client could not start"));
+  platform::http::HttpRequest http;
+  http.url = url;
+  http.method = method;
+  for (const auto& [name, value] : request.headers) http.header_lines.push_back(name + ": " + value);
+  if (with_body && request.body) http.body = std::string_view(*request.body);
+  http.decode_content = true;
+  http.ca_file = settings.extra_ca_file;
+  platform::http::HttpLimits limits;
+  limits.connect_timeout = std::chrono::milliseconds(request.connect_timeout_ms);
+  limits.max_body_bytes = settings.max_response_bytes;
+  limits.max_head_bytes = kMaxHeaderBytes;
   Response response;
-  Transfer transfer{&response, settings.max_response_bytes, &request.cancelled};
-  curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-  if (method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  if (with_body && request.body) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+  platform::http::HttpHandlers handlers;
+  handlers.on_body = [&response](std::string_view piece) {
+    response.body.append(piece);
+    return true;
+  };
+  auto done = platform::http::http_send(std::move(http), limits, std::move(handlers),
+                                        platform::http::ExchangeContext{nullptr, &request.cancel});
+  if (request.cancel.cancelled()) return base::Err(std::string("the request was cancelled"));
+  if (!done.ok()) {
+    if (done.error().kind == platform::http::HttpFailure::Kind::kBodyTooLarge) {
+      return base::Err(std::string("the response body is larger than the limit"));
+    }
+    return base::Err(done.error().text);
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  if (request.connect_timeout_ms > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
-  if (settings.extra_ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.extra_ca_file->c_str());
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-  char* effective = nullptr;
-  curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
-  response.url = effective ? effective : url;
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (request.cancelled) return base::Err(std::string("the request was cancelled"));
-  if (transfer.too_large) return base::Err(std::string("the response body is larger than the limit"));
-  if (code != CURLE_OK) return base::Err(std::string(curl_easy_strerror(code)));
+  response.head = std::move(done).value();
   return response;
 }
 
-std::optional<std::string> header(const Response& r, std::string_view name) {
-  for (const auto& [n, v] : r.headers) {
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return v;
-    }
-  }
-  return std::nullopt;
-}
-
-// The redirect target resolved against the current URL.
-std::optional<std::string> resolve_location(const std::string& base, const std::string& location) {
-  CURLU* u = curl_url();
-  std::optional<std::string> out;
-  if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
-    char* text = nullptr;
-    if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) out = text;
-    curl_free(text);
-  }
-  curl_url_cleanup(u);
-  return out;
-}
-
 // Follows redirects itself, so that each target is checked against the scope first.
-base::Result<Response, std::string> send(const FetchRequest& request, const HttpSettings& settings) {
+base::Result<Response, std::string> send(FetchRequest& request, const HttpSettings& settings) {
   std::string url = request.url;
   std::string method = request.method;
   bool with_body = true;
   for (int hop = 0;; ++hop) {
     auto response = perform(request, url, method, with_body, settings);
     if (!response.ok()) return response;
-    const long s = response->status;
-    auto location = header(*response, "Location");
+    const long s = response->head.status;
+    auto location = response->head.header("Location");
     if (s < 300 || s > 399 || !location) return response;
     if (hop >= request.max_redirections) return base::Err(std::string("too many redirects"));
-    auto next = resolve_location(url, *location);
+    auto next = platform::http::resolve_url(url, std::string(*location));
     if (!next || !in_scope(*next)) return base::Err(std::string(framework::kFacilityRefused));
     url = *next;
     // 303, and 301/302 after a POST, turn into a GET without a body, as browsers do.
@@ -240,7 +165,7 @@ base::Result<std::shared_ptr<FetchRequest>, std::string> request_from(const Json
 
 Json headers_json(const Response& r) {
   Json out = Json::array();
-  for (const auto& [n, v] : r.headers) out.push_back(Json::array({n, v}));
+  for (const auto& [n, v] : r.head.headers) out.push_back(Json::array({n, v}));
   return out;
 }
 
@@ -252,9 +177,6 @@ std::optional<std::string> url_of(const Json& args) {
 }  // namespace
 
 void register_http_facility(framework::FacilityRouter& router, HttpSettings settings) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
   router.add_sync(
       "plugin:http|fetch",
       [](FacilityCall& call) -> FacilityResult {
@@ -274,8 +196,8 @@ void register_http_facility(framework::FacilityRouter& router, HttpSettings sett
       auto response = send(*request, settings);
       resources(*app).close(rid);
       if (!response.ok()) return std::move(resolver).reject_text(response.error());
-      Json out{{"status", response->status},
-               {"url", response->url},
+      Json out{{"status", response->head.status},
+               {"url", response->head.effective_url},
                {"headers", headers_json(*response)},
                {"rid", resources(*app).add(std::make_shared<FetchBody>(std::move(response->body)))}};
       std::move(resolver).resolve_json(out);
@@ -292,7 +214,7 @@ void register_http_facility(framework::FacilityRouter& router, HttpSettings sett
   router.add_sync("plugin:http|fetch_cancel", [](FacilityCall& call) -> FacilityResult {
     auto rid = rid_arg(call.args);
     if (!rid.ok()) return base::Err(rid.error());
-    if (auto request = resources(call.app).get<FetchRequest>(*rid)) request->cancelled = true;
+    if (auto request = resources(call.app).get<FetchRequest>(*rid)) request->cancel.cancel();
     return Json(nullptr);
   });
   router.add_sync("plugin:http|fetch_cancel_body", [](FacilityCall& call) -> FacilityResult {

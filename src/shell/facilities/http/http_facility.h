@@ -1,4 +1,4 @@
-// The HTTP facility: the page's own requests over libcurl, http and https only,
+// The HTTP facility: the page's own requests on the program's HTTP client, http and https only,
 // within the HTTP scopes (any HTTPS address, plain HTTP to the local machine);
 // every redirect is checked against the same scope before it is followed, and the
 // response body is capped.

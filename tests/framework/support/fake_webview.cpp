@@ -1,4 +1,4 @@
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 
 namespace framework {
 

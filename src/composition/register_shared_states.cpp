@@ -1,9 +1,9 @@
-#include "app/composition.h"
+#include "composition/composition.h"
 
 #include <chrono>
 #include <string>
 
-#include "app/updater_config.h"
+#include "composition/updater_config_from.h"
 
 #include "columnar/commands/register_commands.h"
 #include "columnar/export/local_rebuild_requests.h"
@@ -21,7 +21,7 @@
 #include "shell/config/app_config.h"
 #include "store/commands/register_commands.h"
 
-namespace app {
+namespace composition {
 namespace {
 
 // The secrets are kept under the application identifier of the registered configuration.
@@ -72,4 +72,4 @@ void end_sessions(framework::AppHandle& app) {
   commands::agent::end_sessions(app);
 }
 
-}  // namespace app
+}  // namespace composition

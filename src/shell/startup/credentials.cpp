@@ -3,7 +3,7 @@
 // for) and the session token's entry named, the first use of the store in the process.
 // Nothing is read or written, so no keyring prompt or D-Bus call happens here.
 #include "platform/secrets/open_credential_store.h"
-#include "shell/app/desktop.h"
+#include "shell/startup/desktop.h"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/app/desktop.h"
+#include "shell/startup/desktop.h"
 
 namespace shell {
 

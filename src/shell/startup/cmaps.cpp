@@ -2,7 +2,7 @@
 #include <system_error>
 
 #include "folioscan/fonts/builtin_bcmaps.h"
-#include "shell/app/desktop.h"
+#include "shell/startup/desktop.h"
 
 namespace shell {
 

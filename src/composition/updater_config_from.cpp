@@ -1,6 +1,6 @@
-#include "app/updater_config.h"
+#include "composition/updater_config_from.h"
 
-namespace app {
+namespace composition {
 
 commands::updater::UpdaterConfig updater_config_from(const shell::AppConfig& config) {
   commands::updater::UpdaterConfig out;
@@ -16,4 +16,4 @@ commands::updater::UpdaterConfig updater_config_from(const shell::AppConfig& con
   return out;
 }
 
-}  // namespace app
+}  // namespace composition

@@ -1,4 +1,4 @@
-#include "shell/app/deep_link.h"
+#include "shell/startup/deep_link.h"
 
 #include <algorithm>
 

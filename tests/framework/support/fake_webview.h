@@ -1,4 +1,4 @@
-// FakeWebview: a web view for tests and headless runs. It records (or forwards) the
+// FakeWebview: a web view for tests. It records (or forwards) the
 // channel messages and events it is given and lets a test wait for them.
 #pragma once
 

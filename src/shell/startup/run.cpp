@@ -1,4 +1,4 @@
-#include "shell/app/run.h"
+#include "shell/startup/run.h"
 
 #include <pthread.h>
 #include <csignal>
@@ -11,9 +11,9 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include "app/composition.h"
-#include "shell/app/deep_link.h"
-#include "shell/app/desktop.h"
+#include "composition/composition.h"
+#include "shell/startup/deep_link.h"
+#include "shell/startup/desktop.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/facilities/all/facilities.h"
@@ -108,7 +108,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets, const f
   register_states(*d.app);
   if (auto link = deep_link_from_args(d.args, d.deep_link_schemes)) d.app->state<CurrentDeepLink>().set(*link);
   d.commands = std::make_unique<framework::gtk::SerialExecutor>();
-  d.dispatcher = std::make_unique<ipc::Dispatcher>(*d.app, ::app::build_command_table());
+  d.dispatcher = std::make_unique<ipc::Dispatcher>(*d.app, ::composition::build_command_table());
   d.facilities = std::make_unique<framework::FacilityRouter>(*d.app);
   facilities::register_facilities(*d.app, *d.facilities, {d.dirs, {}, facilities::desktop_opener()});
 

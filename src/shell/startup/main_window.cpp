@@ -4,9 +4,9 @@
 #include <gtk/gtk.h>
 
 #include "framework/core/permissions.h"
-#include "shell/app/desktop.h"
+#include "shell/startup/desktop.h"
 #include "shell/facilities/opener/opener_facility.h"
-#include "shell/app/navigation_policy.h"
+#include "shell/startup/navigation_policy.h"
 #include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/config/content_security_policy.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/desktop_entry/desktop_entry.h"
-#include "shell/app/desktop.h"
+#include "shell/startup/desktop.h"
 
 namespace shell {
 

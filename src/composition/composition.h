@@ -9,7 +9,7 @@
 #include "ipc/command_table.h"
 #include "platform/dirs/app_dirs.h"
 
-namespace app {
+namespace composition {
 
 std::shared_ptr<const ipc::CommandTable> build_command_table();
 
@@ -21,4 +21,4 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
 // sessions first, then the agent sessions.
 void end_sessions(framework::AppHandle& app);
 
-}  // namespace app
+}  // namespace composition

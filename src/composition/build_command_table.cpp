@@ -1,4 +1,4 @@
-#include "app/composition.h"
+#include "composition/composition.h"
 
 #include "columnar/commands/register_commands.h"
 #include "columnar/export/rebuild_commands.h"
@@ -15,7 +15,7 @@
 #include "shell/commands/shell_commands.h"
 #include "store/commands/register_commands.h"
 
-namespace app {
+namespace composition {
 
 std::shared_ptr<const ipc::CommandTable> build_command_table() {
   auto table = std::make_shared<ipc::CommandTable>();
@@ -37,4 +37,4 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   return table;
 }
 
-}  // namespace app
+}  // namespace composition

@@ -3,8 +3,8 @@
 
 #include <gtk/gtk.h>
 
-#include "app/composition.h"
-#include "app/updater_config.h"
+#include "composition/composition.h"
+#include "composition/updater_config_from.h"
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
 #include "commands/browser/stray_browsers.h"
@@ -13,8 +13,8 @@
 #include "commands/updater/exit_steps.h"
 #include "commands/updater/staged_update.h"
 #include "framework/gtk/main_thread.h"
-#include "shell/app/deep_link.h"
-#include "shell/app/desktop.h"
+#include "shell/startup/deep_link.h"
+#include "shell/startup/desktop.h"
 #include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 
@@ -46,7 +46,7 @@ void create_data_folders(const paths::AppDirs& dirs) {
 int setup(void* data) {
   auto& d = *static_cast<Desktop*>(data);
   // First of all: a staged installer may start here and end the process.
-  d.app->manage(commands::updater::apply_staged_update(::app::updater_config_from(*d.config), d.dirs.local,
+  d.app->manage(commands::updater::apply_staged_update(::composition::updater_config_from(*d.config), d.dirs.local,
                                                        d.args.size() > 1));
   register_deep_links(d);
   prepare_cmap_resources(d.executable);
@@ -56,7 +56,7 @@ int setup(void* data) {
   }
   commands::browser::remove_state_dirs(browser_profiles);
   create_data_folders(d.dirs);
-  auto registered = ::app::register_shared_states(*d.app, d.dirs);
+  auto registered = ::composition::register_shared_states(*d.app, d.dirs);
   if (!registered.ok()) log().warn("shared state registration: {}", registered.error());
   // An update restart leaves like a closed window: the loop ends and the shutdown steps run.
   if (auto steps = d.app->state_ptr<commands::updater::ExitSteps>()) {

@@ -1,4 +1,4 @@
-#include "shell/app/navigation_policy.h"
+#include "shell/startup/navigation_policy.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "commands/updater/updater_config.h"
 #include "shell/config/app_config.h"
 
-namespace app {
+namespace composition {
 
 commands::updater::UpdaterConfig updater_config_from(const shell::AppConfig& config);
 
-}  // namespace app
+}  // namespace composition

@@ -1,9 +1,9 @@
 #include <glib.h>
 
-#include "app/composition.h"
+#include "composition/composition.h"
 #include "commands/files/save_commands.h"
 #include "platform/processes/process_groups.h"
-#include "shell/app/desktop.h"
+#include "shell/startup/desktop.h"
 
 namespace shell {
 
@@ -26,7 +26,7 @@ void shut_down(Desktop& d) {
   d.instance->stop();
   drain_main_loop();
   if (d.main_window) d.main_window->destroy();  // saves the geometry
-  app::end_sessions(*d.app);
+  composition::end_sessions(*d.app);
   if (auto groups = d.app->state_ptr<platform::ProcessGroups>()) groups->end_all();
   d.file_dialogs->cancel_pending();  // a dialog left open must not hold the command thread
   d.commands->stop();
