@@ -183,10 +183,11 @@ class SilentUpstream {
   std::uint16_t port_ = 0;
 };
 
-// Short limits, so that a stalled exchange ends within the test; the connect limit is
-// the shortest, as in the program, so that a stalled connect ends by its own.
-constexpr ProxyTimeouts kShortLimits{std::chrono::milliseconds(150), std::chrono::milliseconds(300),
-                                     std::chrono::milliseconds(300)};
+// One short limit each, so that a stalled exchange ends within the test by the limit
+// under test; the others are long, so that a loaded machine cannot reach them first.
+constexpr ProxyTimeouts kConnectLimit{std::chrono::milliseconds(150), kWait, kWait};
+constexpr ProxyTimeouts kHeadLimit{kWait, std::chrono::milliseconds(300), kWait};
+constexpr ProxyTimeouts kIdleLimit{kWait, kWait, std::chrono::milliseconds(300)};
 
 // A sink that can play a page that has fallen behind: while it has no room, the
 // exchange must wait, and it goes on when the page calls back.
@@ -336,7 +337,7 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
 // its limit with an error, its slot frees, and a normal request is answered.
 TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   constexpr int kStalled = 40;
-  state_.set_timeouts(kShortLimits);
+  state_.set_timeouts(kHeadLimit);
   SilentUpstream silent(kStalled + 8);
   std::vector<std::unique_ptr<RecordingSink>> sinks;
   int started = 0;
@@ -376,7 +377,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
 }
 
 TEST_F(AiUpstreamFaults, AStallAfterTheHeadEndsAtTheIdleLimit) {
-  state_.set_timeouts(kShortLimits);
+  state_.set_timeouts(kIdleLimit);
   BadUpstream upstream(Misbehaviour::Stall);
   RecordingSink sink;
   run_proxy_exchange(request_to(upstream), state_, reader(), sink);
@@ -391,7 +392,7 @@ TEST_F(AiUpstreamFaults, AStallAfterTheHeadEndsAtTheIdleLimit) {
 // A listen queue that is full drops the connection's opening packets: the connect
 // itself stalls.
 TEST_F(AiUpstreamFaults, AConnectionThatNeverStandsEndsAtTheConnectLimit) {
-  state_.set_timeouts(kShortLimits);
+  state_.set_timeouts(kConnectLimit);
   SilentUpstream full(0);
   std::vector<int> fillers;
   for (int i = 0; i < 4; ++i) {
