@@ -1,7 +1,6 @@
 // The program's own command table, as the desktop program and vantrelo-invoke build it:
 // every name once, and commands otherwise tested only as functions called through the
 // dispatcher, with the arguments and answers the interface sees.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,23 +64,6 @@ class AnswerSink : public framework::ReplySink {
   std::condition_variable changed_;
   std::optional<Answer> answer_;
 };
-
-// Black words on white, as the interface renders a scanned strip.
-std::string drawn_words_png(const std::string& words) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1200, 200);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 56);
-  cairo_move_to(cr, 60, 120);
-  cairo_show_text(cr, words.c_str());
-  std::string png = testing_ocr::png_bytes(surface);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return png;
-}
 
 // The program's shared states and command table over data folders of the test's own.
 class ProgramCommands : public ::testing::Test {
@@ -166,7 +148,7 @@ TEST_F(ProgramCommands, OcrProbeNamesTheEngineAndItsLanguages) {
 }
 
 TEST_F(ProgramCommands, OcrImageReadsItsArgumentsAndRecognises) {
-  const std::string image = base::encode_base64(drawn_words_png("wireless charging coil"));
+  const std::string image = base::encode_base64(testing_ocr::text_lines_png({"wireless charging coil"}, 1200, 200));
   const Answer read = call("local_ocr_image", Json{{"imageBase64", image}, {"languages", {"en-US"}},
                                                    {"width", 1200}, {"height", 200}});
   ASSERT_TRUE(read.resolved) << read.text;
