@@ -5,11 +5,14 @@
 // a page that falls behind holds the body back.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,6 +61,11 @@ class BadUpstream {
     thread_.join();
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Waits until the endless body finds its connection full.
+  bool wait_until_stalled(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return stalled_; });
+  }
 
  private:
   bool send_all(int fd, const std::string& bytes) {
@@ -68,6 +76,35 @@ class BadUpstream {
       sent += static_cast<std::size_t>(n);
     }
     return true;
+  }
+
+  // As send_all, without blocking: while the connection takes nothing (the proxy
+  // reads nothing) the upstream counts as stalled.
+  bool send_watching(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !stopping_) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+      if (errno == EINTR) continue;
+      set_stalled(true);
+      pollfd room{fd, POLLOUT, 0};
+      // A bounded wait, so that the upstream's end is noticed.
+      while (!stopping_ && ::poll(&room, 1, 50) == 0) {
+      }
+      set_stalled(false);
+    }
+    return sent == bytes.size();
+  }
+  void set_stalled(bool now) {
+    {
+      std::lock_guard lock(mutex_);
+      stalled_ = now;
+    }
+    changed_.notify_all();
   }
 
   void serve() {
@@ -104,7 +141,7 @@ class BadUpstream {
       case Misbehaviour::Endless: {
         send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
         std::string piece = "400\r\n" + std::string(0x400, 'y') + "\r\n";
-        while (!stopping_ && send_all(fd, piece)) {
+        while (!stopping_ && send_watching(fd, piece)) {
         }
         break;
       }
@@ -113,6 +150,9 @@ class BadUpstream {
   }
 
   Misbehaviour how_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stalled_ = false;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
@@ -143,21 +183,34 @@ class SilentUpstream {
   std::uint16_t port_ = 0;
 };
 
-// Short limits, so that a stalled exchange ends within the test; the connect limit is
-// the shortest, as in the program, so that a stalled connect ends by its own.
-constexpr ProxyTimeouts kShortLimits{std::chrono::milliseconds(150), std::chrono::milliseconds(300),
-                                     std::chrono::milliseconds(300)};
+// One short limit each, so that a stalled exchange ends within the test by the limit
+// under test; the others are long, so that a loaded machine cannot reach them first.
+constexpr ProxyTimeouts kConnectLimit{std::chrono::milliseconds(150), kWait, kWait};
+constexpr ProxyTimeouts kHeadLimit{kWait, std::chrono::milliseconds(300), kWait};
+constexpr ProxyTimeouts kIdleLimit{kWait, kWait, std::chrono::milliseconds(300)};
 
 // A sink that can play a page that has fallen behind: while it has no room, the
 // exchange must wait, and it goes on when the page calls back.
 class GatedSink final : public EventSink {
  public:
-  bool send(const ordered_json& event) override { return inner.send(event); }
+  bool send(const ordered_json& event) override {
+    const bool taken = inner.send(event);
+    {
+      std::lock_guard lock(mutex_);
+      ++sent_;
+    }
+    changed_.notify_all();
+    return taken;
+  }
   bool has_room() override { return room_; }
   void when_room(std::function<void()> resume) override {
-    std::lock_guard lock(mutex_);
-    if (room_) return resume();
+    std::unique_lock lock(mutex_);
+    if (room_) {
+      lock.unlock();
+      return resume();
+    }
     waiting_ = std::move(resume);
+    changed_.notify_all();
   }
   void close_room() { room_ = false; }
   void open_room() {
@@ -169,12 +222,37 @@ class GatedSink final : public EventSink {
     }
     if (resume) resume();
   }
+  // Waits until the exchange has asked to be called back when there is room.
+  bool wait_until_asked(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return static_cast<bool>(waiting_); });
+  }
+  // Waits until more than `count` events have been sent.
+  bool wait_for_more_than(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return sent_ > count; });
+  }
   RecordingSink inner;
 
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::atomic<bool> room_{true};
   std::function<void()> waiting_;
+  std::size_t sent_ = 0;
+};
+
+// Ends an exchange running on its own thread however a test leaves, so that a failed
+// assertion cannot leave the thread joinable.
+struct ExchangeThread {
+  AiState& state;
+  std::string cancel_id;
+  std::thread thread;
+  ~ExchangeThread() {
+    if (!thread.joinable()) return;
+    cancel_ai_request(state, cancel_id);
+    thread.join();
+  }
 };
 
 class AiUpstreamFaults : public ::testing::Test {
@@ -242,7 +320,7 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
     RecordingSink sink;
     std::string id = how == Misbehaviour::Stall ? "stalled" : "endless";
     std::thread proxy([&] { run_proxy_exchange(request_to(upstream, id), state_, reader(), sink); });
-    ASSERT_TRUE(sink.wait_for([](const ordered_json& e) { return e["type"] == "chunk"; }, kWait));
+    EXPECT_TRUE(sink.wait_for([](const ordered_json& e) { return e["type"] == "chunk"; }, kWait));
     auto asked = std::chrono::steady_clock::now();
     cancel_ai_request(state_, id);
     proxy.join();
@@ -259,7 +337,7 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
 // its limit with an error, its slot frees, and a normal request is answered.
 TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   constexpr int kStalled = 40;
-  state_.set_timeouts(kShortLimits);
+  state_.set_timeouts(kHeadLimit);
   SilentUpstream silent(kStalled + 8);
   std::vector<std::unique_ptr<RecordingSink>> sinks;
   int started = 0;
@@ -299,7 +377,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
 }
 
 TEST_F(AiUpstreamFaults, AStallAfterTheHeadEndsAtTheIdleLimit) {
-  state_.set_timeouts(kShortLimits);
+  state_.set_timeouts(kIdleLimit);
   BadUpstream upstream(Misbehaviour::Stall);
   RecordingSink sink;
   run_proxy_exchange(request_to(upstream), state_, reader(), sink);
@@ -314,7 +392,7 @@ TEST_F(AiUpstreamFaults, AStallAfterTheHeadEndsAtTheIdleLimit) {
 // A listen queue that is full drops the connection's opening packets: the connect
 // itself stalls.
 TEST_F(AiUpstreamFaults, AConnectionThatNeverStandsEndsAtTheConnectLimit) {
-  state_.set_timeouts(kShortLimits);
+  state_.set_timeouts(kConnectLimit);
   SilentUpstream full(0);
   std::vector<int> fillers;
   for (int i = 0; i < 4; ++i) {
@@ -340,29 +418,28 @@ TEST_F(AiUpstreamFaults, AConnectionThatNeverStandsEndsAtTheConnectLimit) {
 }
 
 // A page that falls behind holds the body back (nothing is read from the upstream
-// meanwhile); room again lets it go on; a page that takes nothing for the idle limit
-// ends the exchange.
+// meanwhile, so the upstream stalls); room again lets it go on; a page that takes
+// nothing for the idle limit ends the exchange. The idle limit runs while the page has
+// no room, so it is set far beyond the few moments the hold takes.
 TEST_F(AiUpstreamFaults, APageWithoutRoomHoldsTheBodyBack) {
-  state_.set_timeouts(kShortLimits);
+  constexpr ProxyTimeouts kLimits{kWait, kWait, std::chrono::seconds(5)};
+  state_.set_timeouts(kLimits);
   BadUpstream upstream(Misbehaviour::Endless);
   GatedSink sink;
-  std::thread proxy([&] { run_proxy_exchange(request_to(upstream, "gated"), state_, reader(), sink); });
+  ExchangeThread proxy{state_, "gated", {}};
+  proxy.thread = std::thread([&] { run_proxy_exchange(request_to(upstream, "gated"), state_, reader(), sink); });
   ASSERT_TRUE(sink.inner.wait_for([](const ordered_json& e) { return e["type"] == "chunk"; }, kWait));
   sink.close_room();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(sink.wait_until_asked(kWait)) << "the exchange never waited for room";
   const std::size_t held = sink.inner.events().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(upstream.wait_until_stalled(kWait)) << "the upstream was never held back";
   EXPECT_EQ(sink.inner.events().size(), held) << "the body went on without room";
   sink.open_room();
-  auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (sink.inner.events().size() <= held + 10 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GT(sink.inner.events().size(), held + 10) << "room again did not resume the body";
+  ASSERT_TRUE(sink.wait_for_more_than(held + 10, kWait)) << "room again did not resume the body";
   sink.close_room();
-  proxy.join();
+  proxy.thread.join();
   auto events = sink.inner.events();
-  EXPECT_EQ(events.back(), AiStreamEvent::error("request or response body error: the page took nothing for 300 ms"));
+  EXPECT_EQ(events.back(), AiStreamEvent::error("request or response body error: the page took nothing for 5 s"));
   EXPECT_EQ(closing_events(events), 1);
 }
 

@@ -170,6 +170,12 @@ TEST_F(McpLoadTest, AThousandIdlePeersDoNotStarveTheAgent) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
   }
   ASSERT_GE(files.rlim_cur, 2 * kIdlePeers) << "the hard limit of open files is too low for this test";
+  // An idle peer is cut off at the request time limit; that limit is set long, so that
+  // only the server's closing of idle peers can make room for the agent within it.
+  constexpr auto kPeerLimit = std::chrono::seconds(60);
+  McpSettings settings = state_->settings();
+  settings.request_io_time = kPeerLimit;
+  state_->configure(settings);
   auto started = start({"search"}, std::make_shared<RecordingSink>());
   const std::size_t descriptors_before = open_descriptors();
 
@@ -193,7 +199,7 @@ TEST_F(McpLoadTest, AThousandIdlePeersDoNotStarveTheAgent) {
   const auto took = std::chrono::duration<double, std::milli>(Clock::now() - asked);
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.json()["result"]["tools"].size(), 1u);
-  EXPECT_LT(took.count(), 1000.0);
+  EXPECT_LT(took, kPeerLimit) << "answered only once idle peers timed out";
   std::printf("tools/list beside %zu idle peers: %.2f ms\n", kIdlePeers, took.count());
 
   idle.clear();

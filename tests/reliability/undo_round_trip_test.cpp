@@ -111,6 +111,9 @@ class Generator {
   Model model_;
 };
 
+// The share of a sequence's steps that must apply (measured: nearly all do).
+constexpr int kAppliedFloorPercent = 60;
+
 TEST(UndoRoundTrip, EverySequenceUndoesBackToTheFirstContent) {
   const int seeds = env_count("VANTRELO_ROUND_TRIP_SEEDS", 12);
   const int steps = env_count("VANTRELO_ROUND_TRIP_STEPS", 30);
@@ -134,6 +137,9 @@ TEST(UndoRoundTrip, EverySequenceUndoesBackToTheFirstContent) {
     ASSERT_TRUE(store::testing::same_content(first, store::testing::read_db_state(scene.db())));
     EXPECT_EQ(scene.registry_counts(), counts);
     EXPECT_EQ(scene.integrity(), "ok");
+    // Refused calls write nothing and undo nothing: a sequence of mostly refusals
+    // would pass without testing undo. Most picks are valid in the model.
+    EXPECT_GE(generator.applied, steps * kAppliedFloorPercent / 100) << generator.refused << " refused";
     applied += generator.applied;
     refused += generator.refused;
     if ((seed - first_seed + 1) % 100 == 0)

@@ -2,10 +2,15 @@
 // between characters and nothing lost, bytes that are not UTF-8 replaced, and a full
 // channel holding the writer back instead of the events piling up.
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -113,29 +118,126 @@ TEST(OutputLines, BytesThatAreNoUtf8BecomeReplacementCharactersAndTheStreamGoesO
                                                  "\xEF\xBF\xBD\xEF\xBF\xBD cut", "later"}));
 }
 
-// While the channel has no room nothing is read: the writer stops on its full pipe.
-// Room again lets everything through, in order.
+// Writes `bytes` into a pipe without blocking, so that it can tell when the pipe is
+// full: it then says so and waits for room.
+class StallingWriter {
+ public:
+  explicit StallingWriter(std::string bytes) : bytes_(std::move(bytes)) {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    read_end_ = fds[0];
+    write_end_ = fds[1];
+    ::fcntl(write_end_, F_SETFL, ::fcntl(write_end_, F_GETFL) | O_NONBLOCK);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~StallingWriter() { thread_.join(); }
+  int take_read_end() { return std::exchange(read_end_, -1); }
+  std::size_t written() const { return written_; }
+  // Waits until the writer waits for room in a full pipe.
+  bool wait_until_stalled(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return stalled_; });
+  }
+
+ private:
+  void stalled(bool now) {
+    {
+      std::lock_guard lock(mutex_);
+      stalled_ = now;
+    }
+    changed_.notify_all();
+  }
+
+  void run() {
+    // A reader gone early (a failed test) must end this thread, not the process.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    while (written_ < bytes_.size()) {
+      auto n = ::write(write_end_, bytes_.data() + written_, bytes_.size() - written_);
+      if (n > 0) {
+        written_ += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        stalled(true);
+        pollfd room{write_end_, POLLOUT, 0};
+        ::poll(&room, 1, -1);
+        stalled(false);
+      } else if (!(n < 0 && errno == EINTR)) {
+        break;
+      }
+    }
+    ::close(write_end_);
+  }
+
+  std::string bytes_;
+  int read_end_ = -1;
+  int write_end_ = -1;
+  std::atomic<std::size_t> written_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stalled_ = false;
+  std::thread thread_;
+};
+
+// A channel whose room the test takes away and gives back; the reader's request to be
+// called back is what the test waits on.
+class GatedRoom {
+ public:
+  ChannelRoom room() {
+    return {[this] { return open_.load(); }, [this](std::function<void()> resume) {
+              std::unique_lock lock(mutex_);
+              if (open_) {
+                lock.unlock();
+                return resume();
+              }
+              waiting_ = std::move(resume);
+              asked_.notify_all();
+            }};
+  }
+  void close() { open_ = false; }
+  bool wait_for_reader(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return asked_.wait_for(lock, limit, [&] { return static_cast<bool>(waiting_); });
+  }
+  // Room again; false when the reader had not asked for it.
+  bool open() {
+    std::function<void()> resume;
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+      resume = std::exchange(waiting_, nullptr);
+    }
+    if (!resume) return false;
+    resume();
+    return true;
+  }
+
+ private:
+  std::atomic<bool> open_{true};
+  std::mutex mutex_;
+  std::condition_variable asked_;
+  std::function<void()> waiting_;
+};
+
+// While the channel has no room nothing is read: the writer stalls on its full pipe
+// and no further line arrives. Room again lets everything through, in order.
 TEST(OutputLines, AFullChannelPausesTheReaderUntilItHasRoom) {
+  constexpr auto kLimit = std::chrono::seconds(60);
   std::string input;
   for (int i = 0; input.size() < (4u << 20); ++i) input += "line " + std::to_string(i) + "\n";
   const auto expected_lines = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
 
   asio::io_context io;
-  PipeWriter writer(input);
+  StallingWriter writer(input);
   platform::ChildProcess::Pipe pipe(io, writer.take_read_end());
-  std::atomic<bool> room{true};
-  std::mutex mutex;
-  std::function<void()> waiting;
-  ChannelRoom channel{[&] { return room.load(); }, [&](std::function<void()> resume) {
-                        std::lock_guard lock(mutex);
-                        if (room) return resume();
-                        waiting = std::move(resume);
-                      }};
+  GatedRoom gate;
+  const ChannelRoom channel = gate.room();
   std::atomic<std::size_t> received{0};
   std::vector<std::string> lines;
   EventSink sink = [&](const ordered_json& event) {
     lines.push_back(event["line"].get<std::string>());
-    if (++received == 10) room = false;
+    if (++received == 10) gate.close();
     return true;
   };
   bool ended = false;
@@ -143,17 +245,21 @@ TEST(OutputLines, AFullChannelPausesTheReaderUntilItHasRoom) {
     ended = co_await pump_stream_lines(pipe, OutputStream::kStdout, sink, channel);
   }, asio::detached);
   std::thread loop([&] { io.run(); });
+  // Whatever fails below, the reader gets its room back and the loop its end.
+  struct Finish {
+    GatedRoom& gate;
+    std::thread& loop;
+    ~Finish() {
+      gate.open();
+      if (loop.joinable()) loop.join();
+    }
+  } finish{gate, loop};
 
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(gate.wait_for_reader(kLimit)) << "the reader never asked for room";
+  ASSERT_TRUE(writer.wait_until_stalled(kLimit)) << "the writer was not held back";
   EXPECT_EQ(received.load(), 10u);
-  EXPECT_LT(writer.written(), input.size()) << "the writer was not held back";
-  {
-    std::lock_guard lock(mutex);
-    room = true;
-    ASSERT_TRUE(waiting);
-    auto resume = std::exchange(waiting, nullptr);
-    resume();
-  }
+  EXPECT_LT(writer.written(), input.size());
+  ASSERT_TRUE(gate.open());
   loop.join();
   EXPECT_TRUE(ended);
   ASSERT_EQ(lines.size(), expected_lines);

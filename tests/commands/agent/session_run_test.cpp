@@ -241,8 +241,9 @@ TEST_F(SessionRun, AStoppedIdStartedAgainKeepsTheNewSession) {
   Events new_events;
   ASSERT_TRUE(start(spawn("again"), new_events).ok());
   stop_session(old_session);
+  // The old session's entry and folder are dealt with before its exit event: by then
+  // anything it could wrongly take from the new session is gone.
   ASSERT_TRUE(old_events.wait_for(exit_with(std::nullopt)));
-  std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(sessions_->holds("again"));
   EXPECT_TRUE(fs::exists(root_ / "sessions" / "again"));
   sessions_->find("again")->input.push("ping");

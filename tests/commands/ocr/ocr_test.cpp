@@ -15,27 +15,6 @@ namespace {
 
 using namespace ocr;
 
-// Black text lines on white, as the interface renders a scanned strip.
-std::string draw_png(const std::vector<std::string>& lines, int width = 1400, int height = 400) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 56);
-  double y = 100;
-  for (const auto& line : lines) {
-    cairo_move_to(cr, 60, y);
-    cairo_show_text(cr, line.c_str());
-    y += 110;
-  }
-  std::string png = testing_ocr::png_bytes(surface);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return png;
-}
-
 // The 8-byte signature and an IHDR chunk only: a header that promises a huge image.
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {
   auto be32 = [](std::uint32_t v) {
@@ -51,8 +30,9 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height) {
 EnginePool& pool() { return shared_engine_pool(); }
 
 TEST(Ocr, DrawnWordsComeBackInReadingOrderWithTheirBoxes) {
-  auto result = recognize_base64_image(base::encode_base64(draw_png({"Patent claims recited", "wireless charging coil"})),
-                                       {"en-US"}, pool());
+  auto result = recognize_base64_image(
+      base::encode_base64(testing_ocr::text_lines_png({"Patent claims recited", "wireless charging coil"})),
+      {"en-US"}, pool());
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result->engine, "tesseract");
   EXPECT_EQ(result->language, "en-US");
@@ -85,7 +65,7 @@ TEST(Ocr, DrawnWordsComeBackInReadingOrderWithTheirBoxes) {
 }
 
 TEST(Ocr, RefusedPayloads) {
-  const std::string png = draw_png({"x"}, 50, 50);
+  const std::string png = testing_ocr::text_lines_png({"x"}, 50, 50);
   std::string unpadded = base::encode_base64(png.substr(0, 10));
   while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
   struct Case {
@@ -114,7 +94,7 @@ TEST(Ocr, RefusedPayloads) {
 }
 
 TEST(Ocr, LanguageChoiceFallsBackToTheEnvironment) {
-  const std::string image = base::encode_base64(draw_png({"Hello"}, 400, 150));
+  const std::string image = base::encode_base64(testing_ocr::text_lines_png({"Hello"}, 400, 150));
   ::setenv("LANGUAGE", "", 1);
   ::setenv("LC_ALL", "", 1);
   ::setenv("LANG", "en_GB.UTF-8", 1);

@@ -192,8 +192,8 @@ struct ScoreFloors {
 class CorpusScoresTest : public ::testing::TestWithParam<ScoreFloors> {};
 
 TEST_P(CorpusScoresTest, Icdar2013EuScores) {
+  ASSERT_TRUE(folioscan::testing::corpus_has_pdfs("icdar2013-eu"));
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
   const std::string flag = std::string("--tables") + GetParam().detectors;
   std::size_t gt_regions = 0, gt_matched = 0, found_total = 0, found_matched = 0;
   std::size_t adj_gt = 0, adj_found = 0, adj_correct = 0;
@@ -201,9 +201,12 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
     const auto name = e.path().filename().string();
     if (e.path().extension() != ".pdf" || name == "eu-009b.pdf") continue;
     const auto stem = e.path().stem().string();
-    const auto found = found_tables(dump_tables(e.path(), flag));
+    const auto run = dump_tables(e.path(), flag);
+    EXPECT_EQ(run.status, 0) << name;
+    const auto found = found_tables(run);
     std::vector<std::pair<int, Box>> truth;
     const std::string reg = slurp(dir / (stem + "-reg.xml"));
+    EXPECT_FALSE(reg.empty()) << "no region truth for " << name;
     for (const auto& [tag, body] : elements(reg, "region")) {
       const auto boxes = elements(body + "</bounding-box>", "bounding-box");
       if (boxes.empty()) continue;
@@ -220,6 +223,7 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
                                    [&](const auto& g) { return g.first == t.page && iou(t.box, g.second) >= 0.5f; });
     std::multiset<std::string> truth_adj, found_adj;
     const std::string str = slurp(dir / (stem + "-str.xml"));
+    EXPECT_FALSE(str.empty()) << "no structure truth for " << name;
     for (const auto& [tag, body] : elements(str, "region")) {
       std::map<std::pair<int, int>, std::string> grid;
       for (const auto& [ctag, inner] : elements(body, "cell")) {

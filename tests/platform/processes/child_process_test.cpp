@@ -69,8 +69,10 @@ bool process_gone(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// Whether `check` comes true within a limit far beyond what a loaded machine needs.
 bool eventually(const std::function<bool()>& check) {
-  for (int i = 0; i < 200; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (check()) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -195,18 +197,23 @@ TEST(RunCaptured, ReadsBothOutputsAtOnce) {
 }
 
 TEST(RunCaptured, TimeOutKillsTheGroupOrLeavesTheChildToABackgroundReap) {
+  // The child needs a moment to start its own child and write the mark; the limit is
+  // far beyond that, and far below the sleep it cuts short.
+  constexpr auto kSetupAllowance = std::chrono::seconds(3);
   asio::io_context io;
   auto groups = std::make_shared<ProcessGroups>();
-  auto options = shell("sleep 100 & echo $! > \"$MARK\"; wait");
-  auto mark = std::filesystem::temp_directory_path() / ("capture-mark-" + std::to_string(::getpid()));
+  auto options = shell("sleep 1000 & echo $! > \"$MARK\"; wait");
+  const auto dir = std::filesystem::temp_directory_path() / ("capture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto mark = dir / "mark";
   options.env.set("MARK", mark.string());
   CaptureOptions capture;
-  capture.timeout = 300ms;
+  capture.timeout = kSetupAllowance;
   auto start = std::chrono::steady_clock::now();
   auto result = run(io, run_captured(options, groups, capture));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, CaptureError::Kind::kTimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120)) << "waited for the sleep";
   EXPECT_EQ(groups->size(), 0u);
   std::ifstream in(mark);
   pid_t grandchild = 0;
@@ -214,12 +221,24 @@ TEST(RunCaptured, TimeOutKillsTheGroupOrLeavesTheChildToABackgroundReap) {
   ASSERT_GT(grandchild, 0);
   EXPECT_TRUE(eventually([&] { return process_gone(grandchild); }));
 
+  // Left running: the child waits on a pipe only the test opens, so it is surely still
+  // there when the time-out answers.
+  const auto gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  auto waiting = shell("read line < \"$GATE\"");
+  waiting.env.set("GATE", gate.string());
+  capture.timeout = 300ms;
   capture.on_timeout = OnTimeout::kLeaveRunning;
-  auto left = run(io, run_captured(shell("sleep 0.6"), groups, capture));
+  auto left = run(io, run_captured(waiting, groups, capture));
   ASSERT_FALSE(left.ok());
+  EXPECT_EQ(left.error().kind, CaptureError::Kind::kTimedOut);
   EXPECT_EQ(groups->size(), 1u) << "still running, still registered";
+  // Opening the write end waits for the child's read end; closing it ends the child.
+  const int release = ::open(gate.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  ::close(release);
   EXPECT_TRUE(eventually([&] { return groups->size() == 0; }));
-  std::filesystem::remove(mark);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(RunCaptured, AMissingProgramIsASpawnError) {
