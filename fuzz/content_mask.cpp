@@ -4,7 +4,6 @@
 // between their bounds at every operator-like position.
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ends.find(start) == cm::find_inline_image_end(in, start));
 
   std::size_t floor = 0;
-  std::set<std::uint8_t> shown;
+  det::ByteSet shown;
   for (std::size_t p = 0; p < masked.size(); ++p) {
     const char b = masked[p];
     if (b != 'T' && b != 'D' && b != '\'' && b != '"') continue;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "folioscan/detector/byte_set.h"
 #include "folioscan/detector/content_scan_state.h"
 #include "folioscan/detector/resource_lookup.h"
 #include "folioscan/pdf/document.h"
@@ -22,7 +23,7 @@
 namespace folioscan::detector::content_scan {
 
 using detector::ResourceList;
-using ShownBytes = std::set<std::uint8_t>;
+using ShownBytes = ByteSet;
 using FontNames = std::set<std::string>;
 
 // Operators of the scanned stream itself (not of the forms or patterns it

@@ -37,7 +37,7 @@ bool is_hex_separator(unsigned char b) { return b == 0x09 || b == 0x0A || b == 0
 // Decodes the hexadecimal string body [from, to) into `shown`: separators
 // dropped, pairs read in order, a pair that is not two digits skipped, an odd
 // last digit ignored.
-void insert_hex_bytes(std::string_view c, std::size_t from, std::size_t to, std::set<std::uint8_t>& shown) {
+void insert_hex_bytes(std::string_view c, std::size_t from, std::size_t to, ByteSet& shown) {
   int high = -2;  // -2: no pending first byte of a pair; -1: a pending non-digit
   for (std::size_t k = from; k < to; ++k) {
     const auto b = static_cast<unsigned char>(c[k]);
@@ -52,7 +52,7 @@ void insert_hex_bytes(std::string_view c, std::size_t from, std::size_t to, std:
   }
 }
 
-void insert_bytes(std::string_view c, std::size_t from, std::size_t to, std::set<std::uint8_t>& shown) {
+void insert_bytes(std::string_view c, std::size_t from, std::size_t to, ByteSet& shown) {
   for (std::size_t k = from; k < to; ++k) shown.insert(static_cast<std::uint8_t>(c[k]));
 }
 
@@ -79,7 +79,7 @@ bool has_string_operand(std::string_view content, std::size_t p, std::size_t s) 
   return b == ')' || b == '>' || b == ']';
 }
 
-void collect_shown_bytes(std::string_view content, std::size_t p, std::set<std::uint8_t>& shown, std::size_t s) {
+void collect_shown_bytes(std::string_view content, std::size_t p, ByteSet& shown, std::size_t s) {
   auto q_opt = operand_end(content, p, s);
   if (!q_opt) return;
   const std::size_t q = *q_opt;

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+
+#include "folioscan/detector/byte_set.h"
 
 namespace folioscan::detector {
 
@@ -19,7 +20,7 @@ bool has_string_operand(std::string_view content, std::size_t p, std::size_t s);
 // Inserts the bytes a text-showing operator at `p` shows (a literal string, a
 // hexadecimal string, or the strings of an array) into `shown`. Escapes of
 // literal strings are not decoded.
-void collect_shown_bytes(std::string_view content, std::size_t p, std::set<std::uint8_t>& shown, std::size_t s);
+void collect_shown_bytes(std::string_view content, std::size_t p, ByteSet& shown, std::size_t s);
 
 // The decoded font name operand of a "Tf" at `p` (a name, then the size).
 std::optional<std::string> font_name_operand(std::string_view content, std::size_t p, std::size_t s);

@@ -217,7 +217,7 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   out.text_ops = counts.text_ops;
   out.images = counts.inline_images;
   out.path_ops = counts.path_ops;
-  for (std::uint8_t b : shown)
+  for (const char b : shown.bytes())
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) ++out.distinct_alnum_bytes;
   out.big_image = area.big_image_found || area.total >= kBigImageTotalArea;
   out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources, out.path_ops);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "base/text/unicode_space.h"
@@ -91,11 +93,16 @@ constexpr std::uint64_t kLongRunPer10k = 250;
 constexpr std::array<std::string_view, 8> kMarkupTags = {"<sub>", "</sub>", "<sup>", "</sup>",
                                                          "<u>",   "</u>",   "<s>",   "</s>"};
 
-std::size_t markup_tag_at(std::string_view text, std::size_t at) {
-  if (text[at] != '<') return 0;
+std::size_t tag_at(std::string_view text, std::size_t at) {
   for (const std::string_view tag : kMarkupTags)
     if (text.substr(at, tag.size()) == tag) return tag.size();
   return 0;
+}
+
+// Called at every character of a text: the test of the first byte stays
+// inline, the tag comparison runs only at a "<".
+inline std::size_t markup_tag_at(std::string_view text, std::size_t at) {
+  return text[at] == '<' ? tag_at(text, at) : 0;
 }
 
 template <typename F>
@@ -104,6 +111,32 @@ void for_each_char(std::string_view text, F&& f) {
     auto [c, len] = base::text::decode_at(text, i);
     f(c);
     i += len;
+  }
+}
+
+// Whether the text is all ASCII, eight bytes a step. ASCII text holds no C1
+// control, Latin-1 letter, private-use character or U+FFFD, so most of the
+// tests below have nothing to look for in it, and its bytes need no decoding.
+bool is_ascii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+// The character at `at` and its length: in ASCII text the byte itself.
+template <bool kAscii>
+std::pair<char32_t, std::size_t> char_at(std::string_view text, std::size_t at) {
+  if constexpr (kAscii) {
+    return {static_cast<unsigned char>(text[at]), 1};
+  } else {
+    return base::text::decode_at(text, at);
   }
 }
 
@@ -161,44 +194,96 @@ std::array<double, 26> sorted_descending(const std::array<double, 26>& v) {
   return out;
 }
 
-// Private-use glyphs standing in for text: a run of them, or most of a short
-// item's characters.
-bool shows_private_use(std::string_view trimmed) {
-  std::uint64_t n = 0, u = 0, run = 0, longest = 0;
-  for_each_char(trimmed, [&](char32_t c) {
-    if (!is_white_space(c)) ++n;
-    if (is_private_use(c)) {
-      ++u;
-      longest = std::max(longest, ++run);
-    } else {
-      run = 0;
-    }
-  });
-  return u > 0 && (longest > kMaxPrivateUseRun || (2 * u >= n && u != 1 && n > kMaxPrivateUseTextChars));
-}
-
 bool c1_heavy(std::uint64_t chars, std::uint64_t c1) {
   return c1 >= kMinC1Controls && kC1ShareDivisor * c1 >= chars;
 }
 
-// One word of the item thick with C1 controls, where the item as a whole is not.
-bool has_c1_word(std::string_view trimmed) {
-  std::uint64_t chars = 0, c1 = 0;
-  bool found = false;
-  auto end_word = [&] {
-    found = found || (chars >= kMinC1TextChars && c1_heavy(chars, c1));
-    chars = c1 = 0;
+// What the character tests of a text count, gathered in one decoding pass.
+struct CharCensus {
+  std::uint64_t nonwhite = 0;
+  std::uint64_t c1 = 0;
+  std::uint64_t latin1 = 0;  // Latin-1 supplement, the middle dot left out
+  std::uint64_t ascii_letters = 0;
+  std::uint64_t private_use = 0;
+  std::uint64_t longest_private_use_run = 0;
+  bool c1_word = false;  // one word of at least kMinC1TextChars thick with C1 controls
+  ReplacementCharStats replacement;
+};
+
+CharCensus take_census(std::string_view text) {
+  CharCensus s;
+  std::uint64_t private_run = 0, replacement_run = 0, word_chars = 0, word_c1 = 0;
+  const auto end_word = [&] {
+    s.c1_word = s.c1_word || (word_chars >= kMinC1TextChars && c1_heavy(word_chars, word_c1));
+    word_chars = word_c1 = 0;
   };
-  for_each_char(trimmed, [&](char32_t c) {
+  for_each_char(text, [&](char32_t c) {
+    if (is_private_use(c)) {
+      ++s.private_use;
+      s.longest_private_use_run = std::max(s.longest_private_use_run, ++private_run);
+    } else {
+      private_run = 0;
+    }
+    if (c == kReplacementChar) {
+      ++s.replacement.count;
+      s.replacement.longest_run = std::max(s.replacement.longest_run, ++replacement_run);
+    } else {
+      replacement_run = 0;
+    }
     if (is_white_space(c)) {
       end_word();
       return;
     }
-    ++chars;
-    if (is_c1_control(c)) ++c1;
+    ++s.nonwhite;
+    ++word_chars;
+    if (is_c1_control(c)) {
+      ++s.c1;
+      ++word_c1;
+    }
+    if (is_latin1_supplement(c) && c != kMiddleDot) ++s.latin1;
+    if (is_ascii_letter(c)) ++s.ascii_letters;
   });
   end_word();
-  return found;
+  return s;
+}
+
+// Private-use glyphs standing in for text: a run of them, or most of a short
+// item's characters.
+bool shows_private_use(const CharCensus& s) {
+  const std::uint64_t n = s.nonwhite, u = s.private_use;
+  return u > 0 && (s.longest_private_use_run > kMaxPrivateUseRun ||
+                   (2 * u >= n && u != 1 && n > kMaxPrivateUseTextChars));
+}
+
+// Thick with C1 controls, or Latin-1 supplement characters at least 40 % of
+// the text with ASCII letters under a third.
+bool census_looks_garbled(const CharCensus& s) {
+  if (s.nonwhite < kMinC1TextChars) return false;
+  if (c1_heavy(s.nonwhite, s.c1)) return true;
+  if (s.nonwhite < kMinLatin1TextChars) return false;
+  return 3 * s.ascii_letters < s.nonwhite && 5 * s.latin1 >= 2 * s.nonwhite;
+}
+
+// Where a text has no white space at either end and how many non-white
+// bytes it holds; none when a byte is not ASCII.
+struct AsciiItem {
+  std::string_view trimmed;
+  std::uint64_t nonwhite = 0;
+};
+
+std::optional<AsciiItem> read_ascii_item(std::string_view text) {
+  AsciiItem out;
+  std::size_t first = text.size(), last_end = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) return std::nullopt;
+    if (is_white_space(b)) continue;
+    ++out.nonwhite;
+    if (first == text.size()) first = i;
+    last_end = i + 1;
+  }
+  out.trimmed = first == text.size() ? text.substr(0, 0) : text.substr(first, last_end - first);
+  return out;
 }
 
 bool replacement_flags_page(const PageTextStats& s) {
@@ -210,10 +295,49 @@ bool replacement_flags_page(const PageTextStats& s) {
          (s.longest_replacement_run >= kLongReplacementRun && per10k >= kLongRunPer10k);
 }
 
-// The per-item tests, in order; true when the item alone flags its page.
-bool item_flags_page(std::string_view trimmed) {
-  return dollar_glyph_text(trimmed) || shows_private_use(trimmed) || looks_garbled(trimmed) ||
-         has_c1_word(trimmed);
+
+template <bool kAscii>
+bool mostly_symbols_in(std::string_view text) {
+  std::uint64_t alphanumeric = 0, other = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t tag = markup_tag_at(text, i)) {
+      i += tag;
+      continue;
+    }
+    const auto [c, len] = char_at<kAscii>(text, i);
+    if constexpr (kAscii) {
+      // Outside fill characters and "<" (where a tag may start inside the
+      // run), a run counts as its characters one by one: no run to find.
+      if (!is_fill_char(c) && c != '<') {
+        ++i;
+        if (is_white_space(c) || is_markdown_mark(c)) continue;
+        ++(is_alphanumeric(c) ? alphanumeric : other);
+        continue;
+      }
+    }
+    // The run of characters equal to c; a fill character's run may be
+    // spaced out (". . . ." is a typeset leader as much as "....").
+    std::uint64_t run = 1;
+    std::size_t next = i + len;
+    std::size_t end = next;
+    while (next < text.size()) {
+      auto [d, dlen] = char_at<kAscii>(text, next);
+      std::size_t after = next + dlen;
+      if (is_fill_char(c) && is_white_space(d) && after < text.size()) {
+        std::tie(d, dlen) = char_at<kAscii>(text, after);
+        after += dlen;
+      }
+      if (d != c) break;
+      ++run;
+      next = end = after;
+    }
+    i = end;
+    if (run > kMaxKeptFillRun && is_fill_char(c)) continue;
+    if (is_white_space(c) || is_markdown_mark(c) || is_math_notation(c)) continue;
+    (is_alphanumeric(c) ? alphanumeric : other) += run;
+  }
+  const std::uint64_t counted = alphanumeric + other;
+  return counted >= kMinSymbolSoupChars && 2 * alphanumeric < counted;
 }
 
 }  // namespace
@@ -310,64 +434,27 @@ bool dollar_glyph_text(std::string_view text) {
   return 2 * between_letters > dollars || between_letters > kEnoughDollarsBetweenLetters;
 }
 
+
 bool mostly_symbols(std::string_view text) {
-  std::uint64_t alphanumeric = 0, other = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t tag = markup_tag_at(text, i)) {
-      i += tag;
-      continue;
-    }
-    const auto [c, len] = base::text::decode_at(text, i);
-    // The run of characters equal to c; a fill character's run may be
-    // spaced out (". . . ." is a typeset leader as much as "....").
-    std::uint64_t run = 1;
-    std::size_t next = i + len;
-    std::size_t end = next;
-    while (next < text.size()) {
-      auto [d, dlen] = base::text::decode_at(text, next);
-      std::size_t after = next + dlen;
-      if (is_fill_char(c) && is_white_space(d) && after < text.size()) {
-        std::tie(d, dlen) = base::text::decode_at(text, after);
-        after += dlen;
-      }
-      if (d != c) break;
-      ++run;
-      next = end = after;
-    }
-    i = end;
-    if (run > kMaxKeptFillRun && is_fill_char(c)) continue;
-    if (is_white_space(c) || is_markdown_mark(c) || is_math_notation(c)) continue;
-    (is_alphanumeric(c) ? alphanumeric : other) += run;
-  }
-  const std::uint64_t counted = alphanumeric + other;
-  return counted >= kMinSymbolSoupChars && 2 * alphanumeric < counted;
+  return is_ascii(text) ? mostly_symbols_in<true>(text) : mostly_symbols_in<false>(text);
 }
 
 bool looks_garbled(std::string_view text) {
-  if (mostly_symbols(text)) return true;
-  std::uint64_t nonwhite = 0, c1 = 0, latin1 = 0, ascii_letters = 0;
-  for_each_char(text, [&](char32_t c) {
-    if (is_white_space(c)) return;
-    ++nonwhite;
-    if (is_c1_control(c)) ++c1;
-    if (is_latin1_supplement(c) && c != kMiddleDot) ++latin1;
-    if (is_ascii_letter(c)) ++ascii_letters;
-  });
-  if (nonwhite < kMinC1TextChars) return false;
-  if (c1_heavy(nonwhite, c1)) return true;
-  if (nonwhite < kMinLatin1TextChars) return false;
-  // Latin-1 supplement characters at least 40 % of the text, ASCII letters under a third.
-  return 3 * ascii_letters < nonwhite && 5 * latin1 >= 2 * nonwhite;
+  // ASCII text can only be punctuation soup: the census has nothing to find.
+  if (is_ascii(text)) return mostly_symbols_in<true>(text);
+  return mostly_symbols_in<false>(text) || census_looks_garbled(take_census(text));
 }
 
 bool shows_broken_encoding(std::string_view text) {
   // A glyph or two without a mapping (a big operator of a formula, an odd
   // symbol) loses those glyphs, not the page: the share decides, as it does
-  // for a page's items.
-  if (const ReplacementCharStats r = replacement_char_stats(text); r.count > 0) {
-    const std::uint64_t nonwhite = count_nonwhite(text);
-    if (nonwhite <= kMaxShortPageChars && r.longest_run >= kShortPageRun) return true;
-    if (r.count * kPer10kScale / nonwhite >= kManyItemsPer10k) return true;
+  // for a page's items. ASCII text holds no U+FFFD.
+  if (!is_ascii(text)) {
+    if (const ReplacementCharStats r = replacement_char_stats(text); r.count > 0) {
+      const std::uint64_t nonwhite = count_nonwhite(text);
+      if (nonwhite <= kMaxShortPageChars && r.longest_run >= kShortPageRun) return true;
+      if (r.count * kPer10kScale / nonwhite >= kManyItemsPer10k) return true;
+    }
   }
   if (dollar_glyph_text(text)) return true;
   LetterStats stats;
@@ -384,17 +471,28 @@ GarbledPages find_garbled_pages(std::span<const extractor::TextItem> items) {
   for (const auto& item : items) {
     if (item.kind != extractor::TextItemKind::Text) continue;
     PageState& page = pages[item.page];
-    page.stats.nonwhite_chars += count_nonwhite(item.text);
-    page.stats.letters.add_text(item.text);
-    // A flagged page keeps its verdict; its remaining counters are never read.
+    // A flagged page keeps its verdict; its counters are never read.
     if (page.flagged) continue;
+    // White space at either end counts for none of the statistics.
+    if (const auto ascii = read_ascii_item(item.text)) {
+      page.stats.nonwhite_chars += ascii->nonwhite;
+      page.stats.letters.add_text(ascii->trimmed);
+      // Of the item tests only these two can hold for ASCII text.
+      if (!ascii->trimmed.empty() && (dollar_glyph_text(ascii->trimmed) || mostly_symbols_in<true>(ascii->trimmed)))
+        page.flagged = true;
+      continue;
+    }
     const std::string_view trimmed = base::text::trim_white_space(item.text);
+    const CharCensus census = take_census(trimmed);
+    page.stats.nonwhite_chars += census.nonwhite;
+    page.stats.letters.add_text(trimmed);
     if (trimmed.empty()) continue;
-    if (item_flags_page(trimmed)) {
+    if (dollar_glyph_text(trimmed) || shows_private_use(census) || census_looks_garbled(census) || census.c1_word ||
+        mostly_symbols_in<false>(trimmed)) {
       page.flagged = true;
       continue;
     }
-    const ReplacementCharStats r = replacement_char_stats(trimmed);
+    const ReplacementCharStats& r = census.replacement;
     if (r.longest_run >= kItemReplacementRun || r.count >= kItemReplacementCount) {
       page.stats.replacement_chars += r.count;
       page.stats.replacement_items += 1;

@@ -124,6 +124,7 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   std::uint64_t form_bytes = 0;
   // One for the whole document: pages mostly share their fonts' programs.
   fonts::FontProgramCache programs;
+  programs.program_bytes = options.program_bytes;
   PageFontTableCache font_tables;
   // Each page's items are kept apart and joined once at the end: growing one
   // document-wide list page by page moves every item again at each regrowth.

@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "folioscan/extractor/content_stream.h"
 #include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/document.h"
 #include "folioscan/tables/table_record.h"
 
@@ -52,6 +53,8 @@ struct DriverOptions {
   ExtractionOptions extraction;
   std::optional<std::set<std::uint32_t>> requested_pages;  // others are context only
   TableDetectors detectors;
+  // The decoded font programs the character-map scan kept, if it kept them.
+  folioscan::fonts::ProgramBytes* program_bytes = nullptr;
 };
 
 // Fails with the error of a requested page (or of any page when none were

@@ -21,10 +21,10 @@ std::optional<pdf::Object> resolve_array(const pdf::Object& o) {
   return r;
 }
 
-std::optional<std::string> stream_bytes_by_id(const pdf::Object& reference) {
+std::optional<std::string> stream_bytes_by_id(const pdf::Object& reference, folioscan::fonts::ProgramBytes* memo) {
   pdf::Object s = reference.resolved();
   if (!s.is_stream()) return std::nullopt;
-  return tounicode::stream_bytes(s, folioscan::fonts::kMaxFontProgramBytes);
+  return folioscan::fonts::program_stream_bytes(s, folioscan::fonts::kMaxFontProgramBytes, memo);
 }
 
 std::optional<std::string> base_font_text(const pdf::Object& font) {

@@ -21,6 +21,7 @@
 
 #include "folioscan/extractor/text_item.h"
 #include "folioscan/fonts/cmap.h"
+#include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/object.h"
 #include "folioscan/pdf/object_id.h"
 
@@ -68,6 +69,9 @@ struct FontProgramCache {
   // The metrics of Type0 fonts by the font dictionary's id (null: none);
   // pages that share a font read its width arrays once.
   std::unordered_map<pdf::ObjectId, std::shared_ptr<const FontMetrics>, pdf::ObjectIdHash> cid_metrics;
+  // The decoded programs, when the conversion keeps them for the document
+  // (the character-map scan read most of them already).
+  folioscan::fonts::ProgramBytes* program_bytes = nullptr;
 };
 
 inline FontProgramCache new_font_program_cache() { return {}; }
@@ -79,7 +83,8 @@ std::optional<pdf::Object> resolve_array(const pdf::Object& o);
 // The decoded content of the program stream a reference leads to (its raw
 // content when a filter fails); none when it is not a stream or decodes past
 // the font-program cap (a Flate bomb is a failure, not raw bytes).
-std::optional<std::string> stream_bytes_by_id(const pdf::Object& reference);
+std::optional<std::string> stream_bytes_by_id(const pdf::Object& reference,
+                                              folioscan::fonts::ProgramBytes* memo = nullptr);
 // The font's /BaseFont name as text (invalid UTF-8 replaced by U+FFFD); none
 // when missing or not a name.
 std::optional<std::string> base_font_text(const pdf::Object& font);

@@ -94,7 +94,7 @@ std::optional<std::string> character_collection_key(const pdf::Object& font) {
 
 namespace {
 
-void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
+void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps, fonts::ProgramBytes* programs) {
   auto tu = font.get("ToUnicode");
   if (!tu || !tu->is_reference()) return;
   std::uint32_t n = tu->reference_id()->number;
@@ -107,7 +107,7 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
   if (auto p = parse_cmap(*bytes)) {
     fonts_log::debug(log, "CMap obj={:<6} code_byte_length={} char_map={} ranges={}", n, p->code_length,
                      p->code_texts.size(), p->ranges.size());
-    maps.emplace(n, select_char_maps(std::move(*p), font, n, {false, true, FallbackMode::WhenSparse}));
+    maps.emplace(n, select_char_maps(std::move(*p), font, n, {false, true, FallbackMode::WhenSparse, programs}));
     return;
   }
   auto m = type0_fallback_char_map(font);
@@ -119,7 +119,7 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps) {
   }
 }
 
-void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps) {
+void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps, fonts::ProgramBytes* programs) {
   auto en = extractor::fonts::object_as_name(font.get("Encoding"));
   if (!en || (*en != "Identity-H" && *en != "Identity-V")) return;
   auto df = font.get("DescendantFonts");
@@ -147,7 +147,7 @@ void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps) {
   }
   if (n == 0 || maps.count(n)) return;
   std::optional<std::string> bytes;
-  if (program && program->is_stream()) bytes = stream_bytes(*program, fonts::kMaxFontProgramBytes);
+  if (program && program->is_stream()) bytes = fonts::program_stream_bytes(*program, fonts::kMaxFontProgramBytes, programs);
   auto& log = fonts_log::tounicode();
   auto insert = [&](CMap m) { maps.emplace(n, FontCharMaps{share(std::move(m)), nullptr, nullptr}); };
   if (bytes) {
@@ -213,7 +213,7 @@ void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
 
 FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_t n,
                               const CharMapSelectionOptions& o) {
-  FontProgramContext ctx(font);
+  FontProgramContext ctx(font, o.programs);
   auto& log = fonts_log::tounicode();
   std::optional<CMap> s = repair_glyph_keyed_map(parsed, font, n, ctx);
   std::optional<CMap> c = character_collection_map(font);
@@ -265,10 +265,10 @@ std::optional<FontCharMaps> char_map_from_tounicode(std::string_view bytes, cons
   return FontCharMaps{share(std::move(*m)), nullptr, nullptr};
 }
 
-void scan_font_dictionaries(const pdf::FontMap& fonts, DocumentCharMaps& maps) {
-  for (const auto& [name, font] : fonts) scan_tounicode(font, maps);
+void scan_font_dictionaries(const pdf::FontMap& fonts, DocumentCharMaps& maps, fonts::ProgramBytes* programs) {
+  for (const auto& [name, font] : fonts) scan_tounicode(font, maps, programs);
   for (const auto& [name, font] : fonts) {
-    if (!font.has("ToUnicode")) scan_identity_type0(font, maps);
+    if (!font.has("ToUnicode")) scan_identity_type0(font, maps, programs);
   }
   for (const auto& [name, font] : fonts) {
     if (!font.has("ToUnicode")) scan_simple_program(font, maps);
@@ -276,7 +276,7 @@ void scan_font_dictionaries(const pdf::FontMap& fonts, DocumentCharMaps& maps) {
 }
 
 void scan_form_xobject_fonts(const pdf::Object& resources, DocumentCharMaps& maps,
-                             std::set<pdf::ObjectId>& visited) {
+                             std::set<pdf::ObjectId>& visited, fonts::ProgramBytes* programs) {
   // Depth-first in dictionary order, as a recursion would go, but with an
   // explicit stack: each frame is one /XObject dictionary and the next entry to
   // look at. The visited set lets every form in once per page.
@@ -308,23 +308,23 @@ void scan_form_xobject_fonts(const pdf::Object& resources, DocumentCharMaps& map
     if (!st || st->name_bytes() != "Form") continue;
     auto form_res = dict_entry(s.stream_dict(), "Resources");
     if (!form_res) continue;
-    if (auto f = form_res->get("Font")) scan_font_dictionaries(pdf::fonts_of_font_dict(*f), maps);
+    if (auto f = form_res->get("Font")) scan_font_dictionaries(pdf::fonts_of_font_dict(*f), maps, programs);
     stack.push_back(frame_of(*form_res));  // may invalidate `top`
   }
 }
 
-DocumentCharMaps scan_document_char_maps(const pdf::Document& doc) {
+DocumentCharMaps scan_document_char_maps(const pdf::Document& doc, fonts::ProgramBytes* programs) {
   DocumentCharMaps maps;
   auto pages = doc.pages();
   if (!pages.ok()) return maps;
   for (const auto& page : *pages) {
     auto fonts = doc.page_fonts(page);
-    if (fonts.ok()) scan_font_dictionaries(*fonts, maps);
+    if (fonts.ok()) scan_font_dictionaries(*fonts, maps, programs);
     auto res = doc.page_resources(page);
     if (!res.ok()) continue;
     std::set<pdf::ObjectId> visited;
-    if (res->own) scan_form_xobject_fonts(*res->own, maps, visited);
-    for (const auto& d : res->inherited_dicts) scan_form_xobject_fonts(d, maps, visited);
+    if (res->own) scan_form_xobject_fonts(*res->own, maps, visited, programs);
+    for (const auto& d : res->inherited_dicts) scan_form_xobject_fonts(d, maps, visited, programs);
   }
   return maps;
 }

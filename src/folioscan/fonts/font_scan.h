@@ -12,6 +12,7 @@
 
 #include "folioscan/fonts/cmap.h"
 #include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::tounicode {
@@ -25,15 +26,20 @@ struct CharMapSelectionOptions {
   bool promote_fallback = false;
   bool repair_from_program = true;
   FallbackMode fallback_mode = FallbackMode::WhenSparse;
+  // Keeps the decoded programs for the later reads of the same document.
+  fonts::ProgramBytes* programs = nullptr;
 };
 
 // A map smaller than this counts as too sparse to trust alone.
 inline constexpr std::size_t kSparseMapSize = 10;
 
-DocumentCharMaps scan_document_char_maps(const pdf::Document& doc);
-void scan_font_dictionaries(const pdf::FontMap& fonts, DocumentCharMaps& maps);
+// `programs`, when given, keeps the font programs decoded on the way for the
+// extraction of the same document.
+DocumentCharMaps scan_document_char_maps(const pdf::Document& doc, fonts::ProgramBytes* programs = nullptr);
+void scan_font_dictionaries(const pdf::FontMap& fonts, DocumentCharMaps& maps,
+                            fonts::ProgramBytes* programs = nullptr);
 void scan_form_xobject_fonts(const pdf::Object& resources, DocumentCharMaps& maps,
-                             std::set<pdf::ObjectId>& visited);
+                             std::set<pdf::ObjectId>& visited, fonts::ProgramBytes* programs = nullptr);
 std::optional<FontCharMaps> char_map_from_tounicode(std::string_view bytes, const pdf::Object& font,
                                                     std::uint32_t object_number);
 // The character-collection map of a Type0 font: its /Encoding (Identity, a

@@ -91,8 +91,8 @@ double array_number(const pdf::Object& arr, std::size_t i) {
 
 }  // namespace
 
-FontStyle program_style(const pdf::Object& program_reference) {
-  auto bytes = stream_bytes_by_id(program_reference);
+FontStyle program_style(const pdf::Object& program_reference, folioscan::fonts::ProgramBytes* memo) {
+  auto bytes = stream_bytes_by_id(program_reference, memo);
   if (!bytes) return {};
   if (auto face = folioscan::fonts::FontFace::open(*bytes, 0); face && face->is_sfnt()) return sfnt_style(*face);
   auto name = bare_cff_name(*bytes);
@@ -144,7 +144,7 @@ FontStyle font_style_info(const pdf::Object& font, FontProgramCache& cache) {
   if (ref) {
     pdf::ObjectId id = *ref->reference_id();
     auto it = cache.program_styles.find(id);
-    if (it == cache.program_styles.end()) it = cache.program_styles.emplace(id, program_style(*ref)).first;
+    if (it == cache.program_styles.end()) it = cache.program_styles.emplace(id, program_style(*ref, cache.program_bytes)).first;
     prog = it->second;
   }
 

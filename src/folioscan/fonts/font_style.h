@@ -29,7 +29,7 @@ inline constexpr float kType3FactorMax = 4.0f;
 
 // The style an embedded program states itself; the neutral style when the
 // reference is no stream or the bytes parse as nothing known.
-FontStyle program_style(const pdf::Object& program_reference);
+FontStyle program_style(const pdf::Object& program_reference, folioscan::fonts::ProgramBytes* memo = nullptr);
 FontStyle font_style_info(const pdf::Object& font, FontProgramCache& cache);
 // Merges the bold and italic words of a font name into a style.
 FontStyle style_flags_from_name(FontStyle style, std::string_view font_name);

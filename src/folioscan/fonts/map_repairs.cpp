@@ -88,7 +88,7 @@ std::size_t fit_score(const fonts::FontFace& face, const CMap& m) {
 
 const std::optional<std::string>& FontProgramContext::program_bytes() {
   if (!bytes_done_) {
-    bytes_ = font_program_bytes(font_);
+    if (auto s = font_program_for_cmap(font_)) bytes_ = fonts::program_stream_bytes(*s, fonts::kMaxFontProgramBytes, programs_);
     bytes_done_ = true;
   }
   return bytes_;
@@ -97,7 +97,7 @@ const std::optional<std::string>& FontProgramContext::program_bytes() {
 const std::optional<std::string>& FontProgramContext::program_bytes_limited(std::size_t limit) {
   if (!bytes_done_) {
     if (auto s = font_program_for_cmap(font_)) {
-      if (auto b = stream_bytes(*s, limit)) {
+      if (auto b = fonts::program_stream_bytes(*s, limit, programs_)) {
         bytes_ = std::move(b);
         bytes_done_ = true;
       }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "folioscan/fonts/cmap.h"
+#include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/object.h"
 
 namespace folioscan::fonts {
@@ -26,7 +27,10 @@ inline constexpr std::size_t kRenumberProgramLimit = 8388608;
 // each computed at most once, on first need.
 class FontProgramContext {
  public:
-  explicit FontProgramContext(pdf::Object font) : font_(std::move(font)) {}
+  // `programs`, when given, keeps the decoded program for the later reads
+  // of the same document.
+  explicit FontProgramContext(pdf::Object font, fonts::ProgramBytes* programs = nullptr)
+      : font_(std::move(font)), programs_(programs) {}
   const pdf::Object& font() const { return font_; }
   const std::optional<std::string>& program_bytes();
   // The limited read of the renumbering decision; leaves the bytes uncomputed
@@ -36,6 +40,7 @@ class FontProgramContext {
 
  private:
   pdf::Object font_;
+  fonts::ProgramBytes* programs_ = nullptr;
   bool bytes_done_ = false;
   std::optional<std::string> bytes_;
   bool fallback_done_ = false;

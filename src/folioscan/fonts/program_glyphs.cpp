@@ -110,7 +110,7 @@ std::map<std::uint8_t, std::string> program_glyph_codes(
   }
   if (!misses.empty()) {
     std::vector<ProgramEntry> entries;
-    if (auto bytes = stream_bytes_by_id(*ref)) entries = program_entries(*bytes);
+    if (auto bytes = stream_bytes_by_id(*ref, cache.program_bytes)) entries = program_entries(*bytes);
     for (const auto& name : misses) {
       texts[name] = entries.empty() ? std::nullopt : resolve_program_glyph_name(entries, name);
     }
@@ -131,7 +131,7 @@ std::set<std::uint8_t> blank_glyph_codes(const pdf::Object& font, FontProgramCac
   if (auto it = cache.program_blank_codes.find(id); it != cache.program_blank_codes.end()) return it->second;
 
   std::set<std::uint8_t> blank;
-  auto bytes = stream_bytes_by_id(*ref);
+  auto bytes = stream_bytes_by_id(*ref, cache.program_bytes);
   auto face = bytes ? FontFace::open(*bytes, 0) : std::nullopt;
   if (face && face->has_cmap()) {
     int examined = 0;

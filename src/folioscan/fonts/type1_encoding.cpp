@@ -231,7 +231,7 @@ void apply_embedded_encoding(const pdf::Object& font, fonts::FontProgramCache& c
   const pdf::ObjectId id = *ref->reference_id();
   auto it = cache.type1_encodings.find(id);
   if (it == cache.type1_encodings.end()) {
-    auto bytes = fonts::stream_bytes_by_id(*ref);
+    auto bytes = fonts::stream_bytes_by_id(*ref, cache.program_bytes);
     fonts::Type1Encoding enc = bytes ? read_program_encoding(*bytes) : fonts::Type1Encoding{};
     it = cache.type1_encodings.emplace(id, std::move(enc)).first;
   }

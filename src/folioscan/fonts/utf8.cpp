@@ -4,6 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "base/text/utf8.h"
 
 namespace folioscan::text {
@@ -87,9 +90,26 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+  // Every byte that is no continuation byte (10xxxxxx) starts a character.
+  // Eight bytes are tested a step: a continuation byte has its top bit set
+  // and the next one clear, and the verdicts add up in byte lanes, which
+  // are summed while their total still fits in one byte.
+  constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+  constexpr std::uint64_t kLaneOnes = 0x0101010101010101ull;
+  constexpr std::size_t kStepsPerSum = 31;  // 8 lanes of at most 31 each
+  std::size_t continuations = 0, i = 0;
+  while (i + sizeof(std::uint64_t) <= s.size()) {
+    std::uint64_t lanes = 0;
+    for (std::size_t step = 0; step < kStepsPerSum && i + sizeof(std::uint64_t) <= s.size();
+         ++step, i += sizeof(std::uint64_t)) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, sizeof w);
+      lanes += (w & ~(w << 1) & kTopBits) >> 7;
+    }
+    continuations += static_cast<std::size_t>((lanes * kLaneOnes) >> 56);
+  }
+  for (; i < s.size(); ++i) continuations += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  return s.size() - continuations;
 }
 
 std::uint32_t single_char(std::string_view s) {

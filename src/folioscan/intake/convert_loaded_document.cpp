@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "folioscan/detector/text_quality.h"
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/program_bytes.h"
 #include "folioscan/intake/page_class_names.h"
 #include "folioscan/intake/page_table_scan.h"
 #include "folioscan/layout/page_number_passes.h"
@@ -116,8 +118,12 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   } else {
     for (std::uint32_t i = 0; i < page_count; ++i) wanted.push_back(i);
   }
-  const auto maps = tounicode::scan_document_char_maps(doc);
+  // The font programs the scan decodes serve the extraction's reads too, and
+  // are let go once it is done.
+  auto programs = std::make_unique<fonts::ProgramBytes>();
+  const auto maps = tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
+  options.program_bytes = programs.get();
   if (selection) {
     std::set<std::uint32_t> context;
     for (std::uint32_t s : *selection)
@@ -129,6 +135,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto extraction = extractor::extract_page_text(doc, maps, options);
+  options.program_bytes = nullptr;
+  programs.reset();
   if (!extraction.ok()) return base::Err(PdfError{PdfError::Parse{std::move(extraction).error()}});
   auto& ex = *extraction;
 

@@ -35,11 +35,23 @@ bool is_overlong(std::string_view digits, bool negative) {
 // Digits an overlong numeral has at least: 64 bits hold every shorter one.
 constexpr std::size_t kOverlongDigits = 19;
 
+// A run of `length` digits starting at `start` holds the byte `length` - 1
+// on: when that byte is no digit, no run starts before the byte after it.
+// The file is read a few bytes in a run's length, most of it never.
 bool has_digit_run(std::string_view bytes, std::size_t length) {
-  std::size_t run = 0;
-  for (const char c : bytes) {
-    run = is_digit(c) ? run + 1 : 0;
-    if (run >= length) return true;
+  if (length == 0) return true;
+  std::size_t start = 0;
+  while (length <= bytes.size() - start) {
+    std::size_t last = start + length - 1;
+    if (!is_digit(bytes[last])) {
+      start = last + 1;
+      continue;
+    }
+    // Back from the last byte to the first non-digit; a run starts after it.
+    std::size_t k = last;
+    while (k > start && is_digit(bytes[k - 1])) --k;
+    if (k == start) return true;
+    start = k;
   }
   return false;
 }
@@ -64,6 +76,15 @@ std::optional<std::pair<std::size_t, std::size_t>> closed_dictionary(std::string
   return std::nullopt;
 }
 
+// The end of the object window at `offset`: the next in-use offset, at most
+// kMaxObjectWindow on, and the end of the file.
+std::uint64_t window_end(std::string_view bytes, const std::vector<std::uint64_t>& offsets, std::uint64_t offset) {
+  const auto next = std::upper_bound(offsets.begin(), offsets.end(), offset);
+  std::uint64_t end = std::min<std::uint64_t>(bytes.size(), offset + kMaxObjectWindow);
+  if (next != offsets.end()) end = std::min(end, *next);
+  return end;
+}
+
 struct FileScan {
   std::string_view bytes;
   const pdf::Document& doc;
@@ -74,9 +95,7 @@ struct FileScan {
 
   std::optional<std::string_view> window(std::uint64_t offset) {
     if (offset >= bytes.size()) return std::nullopt;
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), offset);
-    std::uint64_t end = std::min<std::uint64_t>(bytes.size(), offset + kMaxObjectWindow);
-    if (next != offsets.end()) end = std::min(end, *next);
+    const std::uint64_t end = window_end(bytes, offsets, offset);
     if (scanned + (end - offset) > kMaxScannedBytes) {
       exhausted = true;
       return std::nullopt;
@@ -305,6 +324,35 @@ std::vector<std::uint32_t> missing_bbox_targets(const pdf::Document& doc) {
   return {out.begin(), out.end()};
 }
 
+namespace {
+
+// Whether the dictionary or the first array after the header of some in-use
+// object holds a run of kOverlongDigits digits: only numerals there are ever
+// saturated, so without one no object needs reading. Stream data is neither,
+// and a digit run in a compressed stream or an image is common; the windows
+// are those of the scan, without its byte budget.
+bool may_saturate(std::string_view bytes, const std::map<std::uint32_t, std::uint64_t>& in_use,
+                  const std::vector<std::uint64_t>& offsets) {
+  for (const auto& [number, offset] : in_use) {
+    if (offset >= bytes.size()) continue;
+    const std::string_view window = bytes.substr(offset, window_end(bytes, offsets, offset) - offset);
+    if (!has_digit_run(window, kOverlongDigits)) continue;
+    const auto header = match_object_header(window, number);
+    if (!header) continue;
+    const std::string_view masked = header->first;
+    const auto holds_run = [&](std::size_t from, std::size_t to) {
+      return has_digit_run(masked.substr(from, to - from), kOverlongDigits);
+    };
+    if (const auto dict = closed_dictionary(masked, header->second); dict && holds_run(dict->first, dict->second))
+      return true;
+    if (const auto array = array_extent(masked, header->second); array && holds_run(array->first, array->second))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<SaturatedCopy> saturate_overlong_bbox_numerals(std::string_view bytes, const pdf::Document& doc) {
   // Without such a run of digits there is nothing to saturate, and no object
   // needs reading to find that out.
@@ -317,12 +365,14 @@ std::optional<SaturatedCopy> saturate_overlong_bbox_numerals(std::string_view by
     in_use.emplace(id.number, static_cast<std::uint64_t>(entry.offset));
     offset_set.insert(static_cast<std::uint64_t>(entry.offset));
   }
+  const std::vector<std::uint64_t> offsets(offset_set.begin(), offset_set.end());
+  if (!may_saturate(bytes, in_use, offsets)) return std::nullopt;
   // Numbers of the in-use objects that loaded under any generation; the
   // other objects are not read.
   std::set<std::uint32_t> loaded;
   for (const auto& [id, entry] : table)
     if (in_use.count(id.number) && doc.object(id).ok()) loaded.insert(id.number);
-  FileScan scan{bytes, doc, {offset_set.begin(), offset_set.end()}, 0, false, std::nullopt};
+  FileScan scan{bytes, doc, offsets, 0, false, std::nullopt};
   std::set<std::uint32_t> remembered;
   for (const auto& [number, offset] : in_use) {
     if (scan.exhausted) break;

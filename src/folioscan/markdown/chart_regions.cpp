@@ -82,6 +82,23 @@ bool box_holds(const TextItem& item, const PageBox& b) {
 PageBox from_rect_region(const tables::detect_rects::ChartRegion& r) { return {r[0], r[1], r[2], r[3]}; }
 PageBox from_grid_box(const tables::detect_lines::Box& b) { return {b[0], b[1], b[2], b[3]}; }
 
+using PageSegments = std::map<std::uint32_t, std::vector<LineSegment>>;
+
+// Each page's own segments, so a long document is not scanned once a page.
+template <typename Wanted>
+PageSegments segments_of_pages(const std::vector<LineSegment>& segments, Wanted wanted) {
+  PageSegments out;
+  for (const auto& s : segments)
+    if (wanted(s.page)) out[s.page].push_back(s);
+  return out;
+}
+
+const std::vector<LineSegment>& segments_on(const PageSegments& by_page, std::uint32_t page) {
+  static const std::vector<LineSegment> kNone;
+  const auto found = by_page.find(page);
+  return found == by_page.end() ? kNone : found->second;
+}
+
 }  // namespace
 
 bool item_attached_to_box(const TextItem& item, const std::vector<PageBox>& boxes) {
@@ -140,26 +157,31 @@ std::vector<PageBox> merge_chart_boxes(const std::vector<PageBox>& rect_boxes, c
   return out;
 }
 
+namespace {
+
+// The chart boxes of one page, merged.
+std::vector<PageBox> page_chart_boxes(std::uint32_t page, const std::vector<TextItem>& items,
+                                      const std::vector<PageRect>& rects, const std::vector<LineSegment>& own,
+                                      tables::detect_rects::RectClusterings* clusterings) {
+  std::vector<PageBox> chart_boxes, line_boxes;
+  for (const auto& r : tables::detect_rects::chart_regions(items, rects, page, clusterings))
+    chart_boxes.push_back(from_rect_region(r));
+  // A plotted series makes a chart wherever it stands; a dense rule grid
+  // only where it crosses a gutter.
+  for (const auto& b : tables::detect_lines::plot_regions(own, page)) chart_boxes.push_back(from_grid_box(b));
+  for (const auto& b : tables::detect_lines::table_regions_from_rule_grids(own, rects, page))
+    line_boxes.push_back(from_grid_box(b));
+  return merge_chart_boxes(chart_boxes, line_boxes, items);
+}
+
+}  // namespace
+
 void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>& page_items,
                            const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
                            ChartRegions& out, tables::detect_rects::RectClusterings* clusterings) {
-  // Each page's own segments, so a long document is not scanned once a page.
-  std::map<std::uint32_t, std::vector<LineSegment>> page_segments;
-  for (const auto& s : segments)
-    if (page_items.count(s.page)) page_segments[s.page].push_back(s);
-  static const std::vector<LineSegment> kNone;
+  const auto page_segments = segments_of_pages(segments, [&](std::uint32_t page) { return page_items.count(page) > 0; });
   for (const auto& [page, items] : page_items) {
-    const auto found = page_segments.find(page);
-    const auto& own = found == page_segments.end() ? kNone : found->second;
-    std::vector<PageBox> chart_boxes, line_boxes;
-    for (const auto& r : tables::detect_rects::chart_regions(items, rects, page, clusterings))
-      chart_boxes.push_back(from_rect_region(r));
-    // A plotted series makes a chart wherever it stands; a dense rule grid
-    // only where it crosses a gutter.
-    for (const auto& b : tables::detect_lines::plot_regions(own, page)) chart_boxes.push_back(from_grid_box(b));
-    for (const auto& b : tables::detect_lines::table_regions_from_rule_grids(own, rects, page))
-      line_boxes.push_back(from_grid_box(b));
-    auto merged = merge_chart_boxes(chart_boxes, line_boxes, items);
+    auto merged = page_chart_boxes(page, items, rects, segments_on(page_segments, page), clusterings);
     if (!merged.empty()) out[page] = std::move(merged);
   }
 }
@@ -180,13 +202,24 @@ std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects
 ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
                                    const std::vector<LineSegment>& segments,
                                    tables::detect_rects::RectClusterings* clusterings) {
-  const auto candidates = chart_candidate_pages(rects, segments);
-  std::map<std::uint32_t, std::vector<TextItem>> by_page;
-  if (!candidates.empty())
-    for (const auto& it : items)
-      if (is_text_kind(it) && candidates.count(it.page)) by_page[it.page].push_back(it);
   ChartRegions out;
-  collect_chart_regions(by_page, rects, segments, out, clusterings);
+  const auto candidates = chart_candidate_pages(rects, segments);
+  if (candidates.empty()) return out;
+  // Each page's items are copied for its own step and released after it:
+  // on a document of charts on every page, copies of all of them at once
+  // would hold the item list twice.
+  std::map<std::uint32_t, std::vector<std::size_t>> indices;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (is_text_kind(items[i]) && candidates.count(items[i].page)) indices[items[i].page].push_back(i);
+  const auto page_segments = segments_of_pages(segments, [&](std::uint32_t page) { return indices.count(page) > 0; });
+  std::vector<TextItem> page_items;
+  for (const auto& [page, at] : indices) {
+    page_items.clear();
+    page_items.reserve(at.size());
+    for (const std::size_t i : at) page_items.push_back(items[i]);
+    auto merged = page_chart_boxes(page, page_items, rects, segments_on(page_segments, page), clusterings);
+    if (!merged.empty()) out[page] = std::move(merged);
+  }
   return out;
 }
 

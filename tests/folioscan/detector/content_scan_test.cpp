@@ -168,7 +168,7 @@ TEST(PageScanSummary, CountsAndTotals) {
   EXPECT_TRUE(s.image_visible);
   EXPECT_FALSE(s.covered);
   EXPECT_EQ(s.bytes_used, p.contents[0].size() + p.contents[1].size());
-  EXPECT_EQ(tables.shown_bytes, (std::set<std::uint8_t>{'H', 'i', 'a', 'x', 'y', 'z'}));
+  EXPECT_EQ(tables.shown_bytes, (ShownBytes{'H', 'i', 'a', 'x', 'y', 'z'}));
   EXPECT_EQ(tables.font_names, (std::set<std::string>{"F1", "F2"}));
 }
 

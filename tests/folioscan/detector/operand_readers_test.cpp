@@ -16,7 +16,6 @@ namespace {
 // The position of the operator: the last occurrence of `op` in the content.
 std::size_t at(const std::string& content, const std::string& op) { return content.rfind(op); }
 
-std::string bytes_of(const std::set<std::uint8_t>& s) { return std::string(s.begin(), s.end()); }
 
 TEST(HasStringOperand, Cases) {
   struct Case {
@@ -97,22 +96,22 @@ TEST(CollectShownBytes, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    std::set<std::uint8_t> shown;
+    ByteSet shown;
     collect_shown_bytes(c.content, at(c.content, "T"), shown, 0);
-    EXPECT_EQ(bytes_of(shown), c.shown);
+    EXPECT_EQ(shown.bytes(), c.shown);
   }
 }
 
 TEST(CollectShownBytes, KeepsToTheBound) {
-  std::set<std::uint8_t> shown;
+  ByteSet shown;
   collect_shown_bytes("(ab) (cd) Tj", 10, shown, 6);  // the second string's "(" is below
   EXPECT_TRUE(shown.empty());
   collect_shown_bytes("(ab) (cd) Tj", 10, shown, 5);
-  EXPECT_EQ(bytes_of(shown), "cd");
+  EXPECT_EQ(shown.bytes(), "cd");
   // The byte below the bound is not read as an escape.
   shown.clear();
   collect_shown_bytes("\\(x) Tj", 5, shown, 1);
-  EXPECT_EQ(bytes_of(shown), "x");
+  EXPECT_EQ(shown.bytes(), "x");
 }
 
 TEST(FontNameOperand, Cases) {

@@ -83,6 +83,21 @@ TEST(TextUtils, WordsSplitAtUnicodeSpaceAndRepairBadBytes) {
   for (const auto& c : cases) EXPECT_EQ(words(c.in), c.want) << c.in;
 }
 
+TEST(TextUtils, CharCountOverEveryLengthAndAlignment) {
+  // Well-formed text of one- to four-byte characters: as many as decoding
+  // gives, at every length across the eight-byte steps and their sums.
+  const std::vector<std::string> pieces = {"a", u8(0xE9), u8(0x20AC), u8(0x1F600), " "};
+  std::string text;
+  for (std::size_t i = 0; i < 700; ++i) {
+    EXPECT_EQ(text::char_count(text), text::decode_utf8(text).size()) << text.size();
+    text += pieces[(i * 7 + i / 5) % pieces.size()];
+  }
+  // Stray continuation bytes start no character.
+  const std::string stray(300, '\x80');
+  EXPECT_EQ(text::char_count(stray), 0u);
+  EXPECT_EQ(text::char_count(stray + "ab" + stray + u8(0xE9)), 3u);
+}
+
 TEST(TextUtils, FontNameWords) {
   auto parts = split_camel_case("TimesNewRomanPSMT");
   EXPECT_EQ(parts, (std::vector<std::string_view>{"Times", "New", "Roman", "PSMT"}));

@@ -103,6 +103,24 @@ TEST(OverlongNumerals, LoadedFormsAndLeadingZeroHeadersAreLeftAlone) {
   EXPECT_FALSE(overlong_numerals::saturate_overlong_bbox_numerals(zero, open(zero)));
 }
 
+TEST(OverlongNumerals, DigitRunsInStreamDataAreNoBoxNumerals) {
+  // Stream data is no dictionary: its digits are never saturated, however many.
+  const std::string drawing = "0 0 m " + kTwentyNines + " 0 l S";
+  auto loaded = page_with_form("/BBox [0 0 10 10]");
+  loaded.set_stream(5, "", drawing);
+  const std::string plain = loaded.build();
+  EXPECT_FALSE(overlong_numerals::saturate_overlong_bbox_numerals(plain, open(plain)));
+  // Beside such data, a box numeral of the fewest digits that overflow still
+  // comes back.
+  auto broken = page_with_form("/BBox [0 0 9223372036854775808 10]");
+  broken.set_stream(5, "", drawing);
+  const std::string bytes = broken.build();
+  const auto copy = overlong_numerals::saturate_overlong_bbox_numerals(bytes, open(bytes));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->count, 1u);
+  EXPECT_TRUE(open(copy->bytes).object({4, 0}).ok());
+}
+
 // A PDF 1.5 file whose object 7 (the form's /BBox array) sits in an object
 // stream, with a cross-reference stream (no compression, W [1 4 2]).
 std::string bbox_in_object_stream() {

@@ -16,11 +16,11 @@
 #include <set>
 #include <string>
 
-#include "app/composition.h"
+#include "composition/composition.h"
 #include "base/text/base64.h"
 #include "commands/ocr/png_bytes.h"
 #include "framework/core/app_handle.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "framework/core/invoke.h"
 #include "ipc/dispatcher.h"
 
@@ -79,13 +79,13 @@ class ProgramCommands : public ::testing::Test {
     ::setenv("VANTRELO_CREDENTIAL_STORE", "memory", 1);
     auto dirs = paths::resolve_app_dirs();
     ASSERT_TRUE(dirs.ok()) << dirs.error();
-    auto registered = app::register_shared_states(app_, *dirs);
+    auto registered = composition::register_shared_states(app_, *dirs);
     ASSERT_TRUE(registered.ok()) << registered.error();
     app_.add_webview(view_);
-    dispatcher_ = std::make_unique<ipc::Dispatcher>(app_, app::build_command_table());
+    dispatcher_ = std::make_unique<ipc::Dispatcher>(app_, composition::build_command_table());
   }
   void TearDown() override {
-    app::end_sessions(app_);
+    composition::end_sessions(app_);
     app_.shutdown();
     std::error_code ignored;
     fs::remove_all(home_, ignored);
@@ -113,7 +113,7 @@ class ProgramCommands : public ::testing::Test {
 TEST(ProgramCommandTable, HoldsEveryCommandOnce) {
   // A second registration of a name ends the program, so building the table is the
   // check of uniqueness; the count shows that no module's commands went missing.
-  const auto names = app::build_command_table()->names();
+  const auto names = composition::build_command_table()->names();
   EXPECT_EQ(names.size(), 90u);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   for (const char* name : {"browser_detect", "local_ocr_image", "local_ocr_probe", "skill_files_delete_all"})
