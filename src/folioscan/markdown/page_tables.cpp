@@ -2,6 +2,7 @@
 #include "folioscan/markdown/page_tables.h"
 
 #include "folioscan/markdown/markdown_log.h"
+#include "folioscan/tables/shared_routines.h"
 
 namespace folioscan::markdown {
 
@@ -12,6 +13,7 @@ bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable tab
                                    table.rows.size(), table.columns.size());
     return false;
   }
+  tables::drop_empty_columns(table);
   PlacedBlock block;
   block.markdown = detectors.render(table);
   if (block.markdown.empty()) {
@@ -68,6 +70,12 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<TextItem>
     }
     if (is_running_header_table(items, table, ctx.edge_keys)) {
       log.debug("page {}: rejected {}x{} running header/footer table hypothesis", ctx.page, r, c);
+      continue;
+    }
+    // Whether or not the page was split into columns: a band may still hold
+    // two text columns that the split did not see.
+    if (is_wrapped_prose_table(table)) {
+      log.debug("page {}: rejected {}x{} wrapped-prose table hypothesis", ctx.page, r, c);
       continue;
     }
     const auto globals = global_indices_of(table.item_indices, &group_index, &ctx.band_index, ctx.page_globals);

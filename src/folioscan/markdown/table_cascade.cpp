@@ -100,6 +100,16 @@ struct BandRun {
       for (auto& t : tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true))
         if (auto local = take(std::move(t), nullptr, "ruling-line")) consume_band(*local);
     }
+    // Rules drawn as thin rectangles (browsers paint each cell's border so)
+    // are rules too, before the borderless pass reads the text alone.
+    if (band_consumed.empty()) {
+      auto thin = thin_rect_segments(band.rects, in.page);
+      if (thin.size() >= kMinBandThinRules) {
+        thin.insert(thin.end(), band.lines.begin(), band.lines.end());
+        for (auto& t : tables::detect_lines::detect_line_tables(items, thin, in.page, true, true))
+          if (auto local = take(std::move(t), nullptr, "thin-rule")) consume_band(*local);
+      }
+    }
     if (band_consumed.empty()) {
       for (const auto& hint : rect.hints) {
         if (hint.rects.empty()) continue;
@@ -147,7 +157,8 @@ struct BandRun {
       std::vector<std::size_t> all(items.size());
       for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
       if (!takes_consumed_item(global_indices_of(all, nullptr, &band.item_indices, in.page_globals), consumed))
-        if (auto t = detectors.column(items, in.page)) take(std::move(*t), nullptr, "column");
+        if (auto t = detectors.column(items, in.page); t && !is_wrapped_prose_table(*t))
+          take(std::move(*t), nullptr, "column");
     }
   }
 };
@@ -217,6 +228,10 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
       }
       if (is_running_header_table(items, t, in.edge_keys)) {
         log.debug("page {}: rejected {}x{} merged-band running header/footer table hypothesis", in.page, r, c);
+        continue;
+      }
+      if (is_wrapped_prose_table(t)) {
+        log.debug("page {}: rejected {}x{} merged-band wrapped-prose table hypothesis", in.page, r, c);
         continue;
       }
       record(std::move(t), local, "merged-band");

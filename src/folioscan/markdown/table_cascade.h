@@ -40,6 +40,8 @@ inline constexpr std::size_t kColumnTableMaxRects = 6, kColumnTableMaxSegments =
 // page draws at least 10 of them.
 inline constexpr float kThinRectMax = 2.0f, kThinRectMinLength = 10.0f;
 inline constexpr std::size_t kMinThinRules = 10;
+// Within a band three thin rectangles are enough: a table needs three rules.
+inline constexpr std::size_t kMinBandThinRules = 3;
 
 void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);

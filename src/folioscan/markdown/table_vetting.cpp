@@ -26,6 +26,8 @@ constexpr std::size_t kProseChars = 28, kProseWords = 5;
 // A section number has at most 4 pieces of 1-3 digits; its title 3 words.
 constexpr std::size_t kMaxSectionPieces = 4, kMaxPieceDigits = 3, kMinTitleWords = 3;
 constexpr float kRunningShare = 0.8f;
+// A lower-case cell counts as a piece of prose from this many letters.
+constexpr std::size_t kMinPieceLetters = 2;
 
 struct TextStats {
   std::size_t visible = 0, letters = 0, chars = 0;
@@ -123,6 +125,22 @@ bool is_prose_cell_table(const tables::DetectedTable& table) {
       prose += words >= kProseCellWords;
     }
   return prose > 0 && 2 * prose > nonempty;
+}
+
+bool is_wrapped_prose_table(const tables::DetectedTable& table) {
+  std::size_t non_empty = 0, figures = 0, lower = 0;
+  for (const auto& row : table.cells)
+    for (const auto& cell : row) {
+      const std::string_view t = trim_white_space(cell);
+      if (t.empty()) continue;
+      ++non_empty;
+      const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
+      const TextStats s = stats_of(t);
+      if (digits > 0 && digits >= s.letters) ++figures;
+      // A mark ("x") is no piece of a sentence.
+      if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
+    }
+  return non_empty >= kMinWrappedProseCells && 4 * figures < non_empty && 2 * lower >= non_empty;
 }
 
 bool is_numbered_marker(std::string_view t) {

@@ -41,6 +41,12 @@ bool is_parallel_prose_table(const tables::DetectedTable& table);
 // frame, a box of notes) make such grids; the text is no table.
 inline constexpr std::size_t kProseCellWords = 30;
 bool is_prose_cell_table(const tables::DetectedTable& table);
+// Lines of prose set in two or three text columns, taken word group by word
+// group: at least kMinWrappedProseCells cells, half or more of them starting
+// in lower case, and under a quarter of them figures. Tables hold labels and
+// figures; prose lines cut at the gutters hold pieces of sentences.
+inline constexpr std::size_t kMinWrappedProseCells = 8;
+bool is_wrapped_prose_table(const tables::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.
 bool is_numbered_section_heading(std::string_view text);

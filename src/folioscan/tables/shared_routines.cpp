@@ -70,6 +70,41 @@ bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector
   return spanned >= kMinSpannedEdges;
 }
 
+void drop_empty_columns(DetectedTable& table) {
+  std::size_t width = 0;
+  for (const auto& row : table.cells) width = std::max(width, row.size());
+  if (width < 2) return;
+  std::vector<bool> used(width, false);
+  for (const auto& row : table.cells)
+    for (std::size_t c = 0; c < row.size(); ++c)
+      if (!base::text::trim_white_space(row[c]).empty()) used[c] = true;
+  const auto kept = static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
+  if (kept == width || kept == 0) return;
+  for (auto& row : table.cells) {
+    std::vector<std::string> out;
+    for (std::size_t c = 0; c < row.size(); ++c)
+      if (used[c]) out.push_back(std::move(row[c]));
+    row = std::move(out);
+  }
+  auto& cols = table.columns;
+  if (cols.size() == width + 1) {
+    // Edges: each kept column reaches from the right edge of the kept one
+    // before it (or its own left edge, for the first) to its own right edge.
+    std::vector<float> edges;
+    for (std::size_t c = 0; c < width; ++c) {
+      if (!used[c]) continue;
+      if (edges.empty()) edges.push_back(cols[c]);
+      edges.push_back(cols[c + 1]);
+    }
+    cols = std::move(edges);
+  } else if (cols.size() == width) {
+    std::vector<float> positions;
+    for (std::size_t c = 0; c < width; ++c)
+      if (used[c]) positions.push_back(cols[c]);
+    cols = std::move(positions);
+  }
+}
+
 RomanNumeral is_roman_numeral(std::string_view text) {
   const std::string_view t = base::text::trim_white_space(text);
   if (t.empty() || t.size() > kMaxNumeralBytes) return {};

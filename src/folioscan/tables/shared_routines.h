@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "folioscan/extractor/text_item.h"
+#include "folioscan/tables/table_record.h"
 
 namespace folioscan::tables {
 
@@ -28,6 +29,12 @@ bool is_quarter_turned(float rotation);
 // the edges; the edge at `skip_index` does not count when `skip` is set.
 bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector<float>& edges, bool skip,
                               std::size_t skip_index);
+
+// Removes every column in which no row holds text, with its position: a
+// turned label's start or a long stray rule makes such columns. Column edges
+// (one more than the cells) close over a dropped column; positions (one per
+// cell) lose it. A table with no text at all is left as it is.
+void drop_empty_columns(DetectedTable& table);
 
 struct RomanNumeral {
   bool is_numeral = false;

@@ -23,7 +23,7 @@ import generate_document
 import harness
 
 # The level reached, rounded down: a regression in table structure fails.
-MEAN_CELLS_FLOOR = 0.49
+MEAN_CELLS_FLOOR = 0.99
 CYCLE_SEEDS = len(generate_document.KIND_CYCLE) * len(generate_document.PRODUCERS)
 
 

@@ -81,6 +81,55 @@ TEST(TableVettingTest, GridsOfParagraphsAreNoTables) {
   EXPECT_FALSE(is_prose_cell_table(grid({})));
 }
 
+TEST(TableVettingTest, WrappedProseLinesAreNoTable) {
+  // Justified lines of two or three text columns taken word group by word
+  // group: lower-case pieces of sentences and hardly a figure; real tables
+  // hold labels and figures, whatever their width.
+  const struct {
+    const char* what;
+    tables::CellGrid cells;
+    bool rejected;
+  } cases[] = {
+      {"two prose columns",
+       {{"refine", "reported", "into water", "result"},
+        {"produced", "suffix", "broad", "Danube"},
+        {"slowly", "fluid,", "information", "management"},
+        {"common", "at 1998.", "single", "appear"}},
+       true},
+      {"three prose columns, pieces of lines",
+       {{"the, fluid.", "most mechanical", "over"},
+        {"provide metal other record.", "management", ""},
+        {"interval", "appear", "only"},
+        {"recent", "chapter", "into"}},
+       true},
+      {"labels and figures",
+       {{"Region", "Ratio", "Count", "Share"},
+        {"north", "12.5", "204", "0.3"},
+        {"south", "11.0", "198", "0.4"},
+        {"east", "9.75", "311", "0.2"}},
+       false},
+      {"capitalised labels without figures",
+       {{"Country", "Capital", "Language"},
+        {"France", "Paris", "French"},
+        {"Spain", "Madrid", "Spanish"},
+        {"Norway", "Oslo", "Norwegian"}},
+       false},
+      {"few cells", {{"one", "two"}, {"three", "four"}}, false},
+      {"marks of a checklist",
+       {{"Roles and tasks", "Teachers", "Trainers"},
+        {"Curriculum development", "x", ""},
+        {"Supporting students", "x", "x"},
+        {"Evaluation of education", "x", ""},
+        {"Student assessment", "x", "x"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    tables::DetectedTable t;
+    t.cells = c.cells;
+    EXPECT_EQ(is_wrapped_prose_table(t), c.rejected) << c.what;
+  }
+}
+
 TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
   tables::DetectedTable contents;
   contents.cells = {{"Introduction", "1"}, {"Scope of\tthe work", "4"}};

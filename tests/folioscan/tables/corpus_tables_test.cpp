@@ -261,8 +261,8 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest,
-                         ::testing::Values(ScoreFloors{"=rects", 0.26, 0.35}, ScoreFloors{"=lines", 0.05, 0.28},
-                                           ScoreFloors{"", 0.31, 0.48}));
+                         ::testing::Values(ScoreFloors{"=rects", 0.26, 0.35}, ScoreFloors{"=lines", 0.09, 0.34},
+                                           ScoreFloors{"", 0.32, 0.53}));
 
 }  // namespace
 }  // namespace folioscan::tables

@@ -12,6 +12,7 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/content_cell.h"
+#include "folioscan/tables/detected_table.h"
 #include "folioscan/tables/row_lookup.h"
 #include "folioscan/tables/shared_routines.h"
 #include "folioscan/tables/table_orderings.h"
@@ -191,6 +192,40 @@ TEST(RowLookupTest, AgreesWithALinearScan) {
     }
   }
   EXPECT_EQ(first_row_within({kNaN, 10}, kNaN, 5, false), std::nullopt);
+}
+
+TEST(DropEmptyColumnsTest, ColumnsWithoutTextGo) {
+  struct Case {
+    const char* name;
+    std::vector<float> columns;
+    CellGrid cells;
+    std::vector<float> want_columns;
+    CellGrid want_cells;
+  };
+  const Case cases[] = {
+      {"empty middle column, edges close over it",
+       {0, 10, 20, 30},
+       {{"a", "", "b"}, {"c", " ", "d"}},
+       {0, 10, 30},
+       {{"a", "b"}, {"c", "d"}}},
+      {"empty first and last columns",
+       {0, 10, 20, 30, 40},
+       {{"", "a", "b", ""}, {"", "c", "", ""}},
+       {10, 20, 30},
+       {{"a", "b"}, {"c", ""}}},
+      {"positions, one a column", {5, 15, 25}, {{"a", "", "b"}}, {5, 25}, {{"a", "b"}}},
+      {"ragged rows", {0, 10, 20, 30}, {{"a"}, {"b", "", "c"}}, {0, 10, 30}, {{"a"}, {"b", "c"}}},
+      {"every column used", {0, 10, 20}, {{"a", "b"}}, {0, 10, 20}, {{"a", "b"}}},
+      {"no text at all", {0, 10, 20}, {{"", ""}}, {0, 10, 20}, {{"", ""}}},
+  };
+  for (const auto& c : cases) {
+    DetectedTable t;
+    t.columns = c.columns;
+    t.cells = c.cells;
+    drop_empty_columns(t);
+    EXPECT_EQ(t.columns, c.want_columns) << c.name;
+    EXPECT_EQ(t.cells, c.want_cells) << c.name;
+  }
 }
 
 }  // namespace

@@ -21,8 +21,20 @@ constexpr std::size_t kRepeatLookahead = 3;
 struct RowShape {
   std::size_t filled = 0, labels = 0, numerics = 0;
   float fill = 0;
-  bool repeated = false;
+  bool repeated = false, caption = false;
+  // Every filled cell a few words that end no sentence: header words.
+  bool header_words = true;
 };
+
+constexpr std::size_t kMaxHeaderWords = 4;
+
+// "Table 3", "Figure 2:": the word and a figure.
+bool is_caption_start(std::string_view t) {
+  for (std::string_view word : {"Table ", "Figure "})
+    if (t.size() > word.size() && t.substr(0, word.size()) == word && t[word.size()] >= '0' && t[word.size()] <= '9')
+      return true;
+  return false;
+}
 
 RowShape shape_of(const std::vector<std::string>& row, std::size_t width) {
   RowShape s;
@@ -30,7 +42,8 @@ RowShape shape_of(const std::vector<std::string>& row, std::size_t width) {
   for (const auto& c : row) {
     const auto t = base::text::trim_white_space(c);
     if (t.empty()) continue;
-    ++s.filled;
+    if (s.filled++ == 0) s.caption = is_caption_start(t);
+    if (t.back() == '.' || base::text::split_white_space(t).size() > kMaxHeaderWords) s.header_words = false;
     if (is_label_text(t)) ++s.labels;
     if (is_numeric_cell_text(t)) ++s.numerics;
     if (!seen.insert(t).second) s.repeated = true;
@@ -59,8 +72,13 @@ std::size_t leading_caption_rows(const CellGrid& grid) {
   auto final_check = [&](std::size_t e) {
     const auto& s = shapes[e];
     if (s.fill >= kTableFill) return true;
-    if (s.fill < kCaptionFill || e + 1 == shapes.size()) return false;
+    if (e + 1 == shapes.size()) return false;
     const auto& next = shapes[e + 1];
+    // An upper header level: a few cells, each over a group of the full
+    // header row below it.
+    if (s.fill < kCaptionFill)
+      return s.filled >= 2 && s.header_words && !s.caption && s.labels == 0 && next.fill >= kTableFill &&
+             next.labels == 0;
     if (next.fill >= kTableFill) return next.labels == 0;
     return next.labels == 0 && next.numerics > 1;
   };

@@ -19,8 +19,12 @@ namespace {
 namespace dr = detect_rects;
 
 constexpr std::size_t kMaxColumnEdges = 21;
-constexpr std::size_t kMaxRowEdges = 80;
+// A tall page of a ledger or a register rules thousands of rows; past this
+// many the rules are a drawing's hatching, not a table.
+constexpr std::size_t kMaxRowEdges = 20'000;
 constexpr float kColumnEndSnap = 5.0f;
+// A side of a closed frame may stop this share of the table short.
+constexpr float kClosedSlack = 0.1f;
 
 
 std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>& horizontal) {
@@ -126,73 +130,113 @@ std::size_t count_longer(const std::vector<RuleLine>& rules, float share, float 
   }));
 }
 
-std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
-                                      Hypotheses h) {
-  auto reject = [&] { return select_line_tables({}, std::move(h.alternatives), page); };
+// Whether the grid is closed by rules on all four sides: its first and last
+// column edges drawn full height, its top and bottom row edges full width.
+bool frame_is_closed(const std::vector<RuleLine>& horizontal, const std::vector<RuleLine>& vertical,
+                     const std::vector<float>& col_edges, const std::vector<float>& row_edges) {
+  const float left = col_edges.front(), right = col_edges.back();
+  const float bottom = row_edges.front(), top = row_edges.back();
+  auto side = [](const std::vector<RuleLine>& rules, float at, float from, float to) {
+    return std::any_of(rules.begin(), rules.end(), [&](const RuleLine& r) {
+      return std::fabs(r.position - at) <= kEdgeSnap && r.start <= from + kClosedSlack * (to - from) &&
+             r.end >= to - kClosedSlack * (to - from);
+    });
+  };
+  return side(vertical, left, bottom, top) && side(vertical, right, bottom, top) &&
+         side(horizontal, bottom, left, right) && side(horizontal, top, left, right);
+}
+
+// Whether a placed item runs across an interior column edge, well past it
+// on both sides.
+bool text_crosses_columns(const std::vector<TextItem>& items, const std::vector<std::size_t>& placed,
+                          const std::vector<float>& col_edges) {
+  for (std::size_t i : placed) {
+    const float left = items[i].x, right = items[i].x + std::fmax(items[i].width, 0.0f);
+    for (std::size_t c = 1; c + 1 < col_edges.size(); ++c)
+      if (left < col_edges[c] - kAlong && right > col_edges[c] + kAlong) return true;
+  }
+  return false;
+}
+
+// One grid's rules to a table, or nothing.
+std::optional<DetectedTable> ruled_grid_table(const std::vector<TextItem>& items, std::uint32_t page,
+                                              const PageRules& page_rules, const GridRules& rules,
+                                              const Hypotheses& h) {
   const auto& horizontal = rules.horizontal;
   const auto& vertical = rules.vertical;
-  if (horizontal.size() < 3) return reject();
+  if (horizontal.size() < 3) return std::nullopt;
   const bool from_vertical = vertical.size() >= 2;
   std::vector<float> col_edges;
   if (from_vertical) {
     col_edges = dr::merge_close_edges(rule_positions(vertical), kEdgeSnap);
   } else {
     col_edges = columns_from_horizontal_segments(horizontal);
-    if (col_edges.empty()) return reject();
+    if (col_edges.empty()) return std::nullopt;
   }
   log().debug("detect_lines p{}: {} horiz, {} vert lines (of {} total on page){}", page, horizontal.size(),
-              vertical.size(), rules.segment_total, from_vertical ? "" : " — columns from horizontal segments");
+              vertical.size(), page_rules.segment_total, from_vertical ? "" : " — columns from horizontal segments");
   auto row_edges = dr::merge_close_edges(rule_positions(horizontal), kEdgeSnap);
   log().debug("detect_lines p{}: {} row edges, {} col edges after snap", page, row_edges.size(), col_edges.size());
-  if (row_edges.size() < 3 || col_edges.size() < 3) return reject();
+  if (row_edges.size() < 3 || col_edges.size() < 3) return std::nullopt;
   if (col_edges.size() > kMaxColumnEdges || row_edges.size() > kMaxRowEdges) {
     log().debug("detect_lines p{}: rejected — too many edges ({}x{})", page, row_edges.size(), col_edges.size());
-    return reject();
+    return std::nullopt;
   }
   const float x_min = col_edges.front(), x_max = col_edges.back(), width = x_max - x_min;
   const float y_min = row_edges.front(), y_max = row_edges.back(), height = std::fabs(y_max - y_min);
-  if (width < 50.0f || height < 20.0f) return reject();
+  if (width < 50.0f || height < 20.0f) return std::nullopt;
   if (width > 500.0f && height > 700.0f && horizontal.size() <= 4 && vertical.size() < 5) {
     log().debug("detect_lines p{}: rejected — page-spanning frame ({:.0f}×{:.0f}, {} h + {} v)", page, width, height,
                 horizontal.size(), vertical.size());
-    return reject();
+    return std::nullopt;
   }
-  const std::size_t spanning_h = count_longer(horizontal, 0.5f, width);
-  const std::size_t partial_h = count_longer(horizontal, 0.15f, width);
-  if (spanning_h < 3 && partial_h < 6) {
+  // A rule drawn as one piece per cell (browsers draw each cell's border)
+  // spans the table once its pieces are joined.
+  const auto joined_h = merge_collinear_rules(horizontal);
+  const std::size_t spanning_h = count_longer(joined_h, 0.5f, width);
+  const std::size_t partial_h = count_longer(joined_h, 0.15f, width);
+  // Without column rules the rows must run across the grid: rules of two
+  // text columns side by side end at the gutter.
+  if (spanning_h < 3 && (partial_h < 6 || !from_vertical)) {
     log().debug("detect_lines p{}: rejected — {} spanning + {} partial H lines", page, spanning_h, partial_h);
-    return reject();
+    return std::nullopt;
   }
   std::size_t spanning_v = 0;
+  const auto joined_v = merge_collinear_rules(vertical);
   if (from_vertical) {
     // Tables typeset by TeX draw a column rule as one piece per row; joined,
     // the pieces are the rule the reader sees.
-    const auto joined = merge_collinear_rules(vertical);
-    spanning_v = count_longer(joined, 0.3f, height);
-    const std::size_t partial_v = count_longer(joined, 0.1f, height);
+    spanning_v = count_longer(joined_v, 0.3f, height);
+    const std::size_t partial_v = count_longer(joined_v, 0.1f, height);
     if (spanning_v < 2 && partial_v < 4) {
       log().debug("detect_lines p{}: rejected — {} spanning + {} partial V lines", page, spanning_v, partial_v);
-      return reject();
+      return std::nullopt;
     }
   }
+  const bool closed = from_vertical && frame_is_closed(joined_h, joined_v, col_edges, row_edges);
   std::stable_sort(row_edges.begin(), row_edges.end(), [](float a, float b) { return total_less(b, a); });
   log().debug("detect_lines p{}: {} row_edges, {} col_edges, table=({:.0f},{:.0f})-({:.0f},{:.0f}), spanning_h={}, "
               "spanning_v={}",
               page, row_edges.size(), col_edges.size(), x_min, y_min, x_max, y_max, spanning_h, spanning_v);
   col_edges = dr::split_two_text_columns(items, std::move(col_edges), row_edges, page, kMaxColumnEdges);
-  auto grid = dr::assign_items_to_grid(items, col_edges, row_edges, page);
+  auto grid = dr::assign_items_to_text_rows(items, col_edges, row_edges, page);
   const std::size_t non_empty_rows = count_nonempty_rows(grid.cells);
-  if (non_empty_rows < 2) return reject();
+  if (non_empty_rows < 2) return std::nullopt;
   const std::size_t first_cols = grid.cells.empty() ? 0 : grid.cells.front().size();
   const std::size_t total = grid.cells.size() * first_cols;
   const std::size_t filled = count_nonempty_cells(grid.cells);
-  if (total > 0 && static_cast<double>(filled) / static_cast<double>(total) < 0.15) return reject();
+  if (total > 0 && static_cast<double>(filled) / static_cast<double>(total) < 0.15) return std::nullopt;
   const std::size_t cols_with_content = count_columns_with_content(grid.cells, first_cols);
-  if (cols_with_content < 2) return reject();
+  if (cols_with_content < 2) return std::nullopt;
   const std::size_t on_page =
       static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
   const std::size_t captured = grid.item_indices.size();
-  if (on_page > 0 && static_cast<double>(captured) / static_cast<double>(on_page) < 0.2) return reject();
+  // A grid closed on all sides whose text keeps within its columns is a
+  // table however much text the page holds around it; any other must hold a
+  // fair share of the page.
+  const bool fits = closed && !text_crosses_columns(items, grid.item_indices, col_edges);
+  if (!fits && on_page > 0 && static_cast<double>(captured) / static_cast<double>(on_page) < 0.2)
+    return std::nullopt;
   if (row_edges.size() >= 5) {
     float sum = 0;
     std::vector<float> gaps;
@@ -205,23 +249,29 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
     // Real tables are ruled evenly too (TeX spaces \hline rows exactly);
     // writing paper and empty forms have no column rules or no text.
     const bool ruled_table = from_vertical && 2 * filled >= total;
-    if (even && !ruled_table) return reject();
+    if (even && !ruled_table) return std::nullopt;
   }
   log().debug("detect_lines p{}: ACCEPTED {}x{} grid, {} items captured of {} on page, non_empty_rows={}, "
               "cols_with_content={}",
               page, row_edges.size() - 1, col_edges.size() - 1, captured, on_page, non_empty_rows, cols_with_content);
-  std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);
-  auto table = new_detected_table(std::move(col_edges), std::move(rows), std::move(grid.cells),
+  auto table = new_detected_table(std::move(col_edges), std::move(grid.row_tops), std::move(grid.cells),
                                   std::move(grid.item_indices));
   std::size_t shared = 0;
   for (const auto& g : h.independent_grids) {
     if (shares_item(table, g) && ++shared >= 2) {
       log().debug("detect_lines p{}: rejected page-wide grid spanning multiple independent segment grids", page);
-      return reject();
+      return std::nullopt;
     }
   }
+  return table;
+}
+
+std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+                                      Hypotheses h) {
   std::vector<DetectedTable> legacy;
-  legacy.push_back(std::move(table));
+  if (rules.horizontal.size() >= 3)
+    for (const auto& grid : grid_rule_sets(rules))
+      if (auto t = ruled_grid_table(items, page, rules, grid, h)) legacy.push_back(std::move(*t));
   return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
 }
 

@@ -96,6 +96,9 @@ std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>
 std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
                                                       const std::vector<RuleLine>& stack, std::uint32_t page,
                                                       const DetectedTable& table);
+// A stub column of labels (leaders kept in it) beside columns of figures,
+// the rows of `rows` above the stack's second rule its header levels.
+std::optional<DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows);
 std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextItem>& items,
                                                         const std::vector<RuleLine>& horizontal,
                                                         const std::vector<RuleLine>& vertical,

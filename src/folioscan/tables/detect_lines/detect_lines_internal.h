@@ -21,6 +21,8 @@ inline constexpr float kEdgeSnap = 3.0f;
 
 std::string_view trimmed(std::string_view s);
 bool is_text_item(const TextItem& it);  // not an image, not blank
+// "Table 3 ...", "Table 3: ...", "Table 3. ...", in any case.
+bool is_table_caption(std::string_view text);
 float reach(const TextItem& it);        // x + max(width, 0)
 
 // Each value skips NaN; an empty list gives the infinities of an empty box.
@@ -40,6 +42,17 @@ std::size_t count_nonempty_cells(const CellGrid& g);
 std::size_t count_columns_with_content(const CellGrid& g, std::size_t columns);
 
 void sort_tables_by_top_row(std::vector<DetectedTable>& tables);
+
+// The rules of one ruled grid.
+struct GridRules {
+  std::vector<RuleLine> horizontal, vertical;
+};
+// The grids of a page's rules: with vertical rules, one grid a run of
+// overlapping vertical rules, with the horizontal rules that meet them or
+// continue their row spacing just outside; without, the stacks of horizontal
+// rules apart by their spacing (each with the page's vertical rules). Grids
+// of fewer than three horizontal rules are left out.
+std::vector<GridRules> grid_rule_sets(const PageRules& rules);
 
 // Keys that order floats in the IEEE 754 total order when compared as ints.
 inline std::int32_t total_key(float f) {

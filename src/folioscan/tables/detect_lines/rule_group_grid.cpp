@@ -53,6 +53,18 @@ std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& i
   const std::vector<RuleLine> header_band{{b.top + kHeaderReach, b.left, b.right}, {b.top + kAcross, b.left, b.right}};
   const auto header_rows = group_items_into_rows(items, header_band, page);
   if (header_rows.empty()) return std::nullopt;
+  // The line just above the top rule may be the table's caption, which the
+  // rule keeps apart from the rows.
+  {
+    for (const auto& row : header_rows) {
+      std::string line;
+      for (const auto& entry : row.entries) {
+        if (!line.empty()) line += ' ';
+        line += trimmed(entry.second->text);
+      }
+      if (is_table_caption(line)) return std::nullopt;
+    }
+  }
   std::vector<std::string> header(ncols);
   std::vector<const TextItem*> previous(ncols, nullptr);
   std::vector<std::size_t> header_items;

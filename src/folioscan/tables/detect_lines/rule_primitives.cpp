@@ -26,14 +26,21 @@ constexpr float kSameLine = 2.0f;
 constexpr float kJoinGap = 6.0f;
 constexpr float kExtentMatch = 8.0f;
 constexpr float kRowJoin = 2.5f;
+// Rounding between a rule's and a baseline's coordinates.
+constexpr float kRuleTopSlack = 0.25f;
 constexpr float kBreakMinHeight = 36.0f;
 constexpr float kBandValueSnap = 2.5f;
+// Double rules (\hline\hline, a frame's two strokes) lie closer than this.
+constexpr float kDoubleRuleGap = 4.0f;
 
 void sort_rules_by_position_desc(std::vector<RuleLine>& r) {
   std::stable_sort(r.begin(), r.end(), [](const RuleLine& a, const RuleLine& b) { return total_less(b.position, a.position); });
 }
 
 // "table N" with N an unsigned 32-bit decimal number.
+
+}  // namespace
+
 bool is_table_caption(std::string_view text) {
   std::string t(trimmed(text));
   for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -51,13 +58,13 @@ bool is_table_caption(std::string_view text) {
   }
   std::string_view word = rest.substr(0, end);
   if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+  // "Table 1:" and "Table 1." are the usual forms of a caption's number.
+  if (!word.empty() && (word.back() == ':' || word.back() == '.')) word.remove_suffix(1);
   if (word.empty()) return false;
   std::uint32_t v = 0;
   auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
   return ec == std::errc() && ptr == word.data() + word.size();
 }
-
-}  // namespace
 
 spdlog::logger& log() {
   static const auto logger = extraction_log::make("folioscan::tables::detect_lines");
@@ -234,6 +241,19 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
   // Item order, as the caption test reads them.
   auto band_items = [&](float lo, float hi) { return index.open(lo, hi); };
   const std::size_t n = group.size();
+  // Whether the band between rule k - 1 and rule k holds text.
+  std::vector<bool> has_text(n + 1, false);
+  for (std::size_t k = 1; k < n; ++k) {
+    const RuleLine& a = group[k - 1];
+    const RuleLine& b = group[k];
+    ItemBand band{page, std::fmin(a.position, b.position), std::fmax(a.position, b.position),
+                  std::fmin(a.start, b.start) - kAlong, std::fmax(a.end, b.end) + kAlong};
+    for (std::size_t i : band_items(band.low_y, band.high_y))
+      if (item_within_band(band, items[i])) {
+        has_text[k] = true;
+        break;
+      }
+  }
   stacks.push_back({group[0]});
   for (std::size_t k = 1; k < n; ++k) {
     const RuleLine& a = group[k - 1];
@@ -247,6 +267,10 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
         cut = true;
         break;
       }
+    // An empty band between two bands of text, wider than a double rule:
+    // one table's bottom rule over the next one's top rule.
+    if (!cut && k > 1 && k < n - 1 && height > kDoubleRuleGap && !has_text[k] && has_text[k - 1] && has_text[k + 1])
+      cut = true;
     if (!cut && k > 1 && k < n - 1 && height >= kBreakMinHeight) {
       ItemBand band{page, lo, hi, std::fmin(a.start, b.start) - kAlong, std::fmax(a.end, b.end) + kAlong};
       std::vector<float> ys;
@@ -293,7 +317,10 @@ std::vector<TextRow> group_items_into_rows(const ItemsByY& index, const std::vec
   const RuleBox b = rule_box(rules);
   const auto& items = index.items();
   std::vector<ItemEntry> picked;
-  for (std::size_t i : index.closed(b.bottom - kAcross, b.top + kAcross)) {
+  // A line whose baseline lies above the top rule is outside the stack: the
+  // rule stands between it and the rows (a caption set just over a booktabs
+  // top rule). Below the bottom rule the slack stays, for text set on it.
+  for (std::size_t i : index.closed(b.bottom - kAcross, b.top + kRuleTopSlack)) {
     const auto& it = items[i];
     if (is_text_item(it) && reach(it) >= b.left - kAlong && it.x <= b.right + kAlong) picked.emplace_back(i, &it);
   }

@@ -207,7 +207,12 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextIt
       std::vector<float> anchors;
       for (const auto& [idx, item] : rows[0].entries)
         if (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong) anchors.push_back(item->x);
-      auto table = anchors.size() == 1 ? single_anchor_table(stack, rows) : multi_anchor_table(stack, rows, anchors, page);
+      // Labels beside columns of figures: the figures' right edges give the
+      // columns, where the header's words (over column groups, or centred
+      // over right-aligned figures) would misplace them.
+      auto table = stub_rule_table(stack, rows);
+      if (!table)
+        table = anchors.size() == 1 ? single_anchor_table(stack, rows) : multi_anchor_table(stack, rows, anchors, page);
       if (!table) continue;
       log().debug("detect_lines p{}: accepted text-anchor rule table {}x{} from {} rules", page, table->cells.size(),
                   table->cells.empty() ? 0 : table->cells.front().size(), stack.size());

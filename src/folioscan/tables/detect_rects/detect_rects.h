@@ -125,6 +125,17 @@ struct GridCells {
 GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
                                const std::vector<float>& row_edges, std::uint32_t page);
 
+// The same placing, but a rule row through which several text lines run
+// across the columns (a body ruled only above and below) gives one row a
+// line; `row_tops` holds each row's top: its rule, or its first baseline.
+struct GridRows {
+  CellGrid cells;
+  std::vector<std::size_t> item_indices;
+  std::vector<float> row_tops;
+};
+GridRows assign_items_to_text_rows(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                                   const std::vector<float>& row_edges, std::uint32_t page);
+
 // The column edges with a cut inside every column whose cells hold two text
 // columns side by side (a rule left out between them); the edges as given
 // when that would make more than `max_edges`.

@@ -18,6 +18,11 @@ constexpr float kEdgeTolerance = 6.0f;
 constexpr float kSpanSlack = 6.0f;
 constexpr std::size_t kMaxColumns = 25;
 constexpr std::size_t kMaxJoinColumns = 10;
+// Items whose baselines differ by no more than this stand on one line.
+constexpr float kBaselineJoin = 2.5f;
+// A rule row splits at its lines when this many start rows: two are as
+// often a label and its figures wrapped in every column.
+constexpr std::size_t kMinSplitLines = 3;
 constexpr float kMinFillRatio = 0.30f;
 constexpr float kMinContent = 0.25f, kMinContentRetry = 0.40f;
 constexpr std::size_t kMaxRetryCellBytes = 200;
@@ -35,6 +40,16 @@ std::string clean_brackets(const std::string& s) {
     out += s[i];
   }
   return out;
+}
+
+// More digits than letters: a figure, a date, a code of numbers.
+bool is_figure_text(std::string_view t) {
+  std::size_t digits = 0, letters = 0;
+  for (unsigned char c : t) {
+    digits += c >= '0' && c <= '9';
+    letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+  }
+  return digits > 0 && digits >= letters;
 }
 
 std::string cell_string(std::vector<ItemEntry>& entries) {
@@ -112,8 +127,17 @@ PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::v
     std::optional<std::size_t> col, row;
     for (std::size_t c = 0; c < cols && !col; ++c)
       if (cx >= column_edges[c] - kCellSlack && cx <= column_edges[c + 1] + kCellSlack) col = c;
-    for (std::size_t r = 0; r < rows && !row; ++r)
-      if (ky >= row_edges[r + 1] - kCellSlack && ky <= row_edges[r] + kCellSlack) row = r;
+    // Row edges run top down: the first row whose lower edge (less the
+    // slack) lies at or below the item is the only one that can hold it, so
+    // a table of thousands of rows costs a halving search per item.
+    {
+      const auto lower = std::partition_point(row_edges.begin() + 1, row_edges.end(),
+                                              [&](float e) { return !(ky >= e - kCellSlack); });
+      if (lower != row_edges.end()) {
+        const std::size_t r = static_cast<std::size_t>(lower - row_edges.begin()) - 1;
+        if (ky <= row_edges[r] + kCellSlack) row = r;
+      }
+    }
     // A label turned along several rows belongs to none of them; an item
     // turned upside down is read like any other.
     if (tables::rotated_item_spans_edges(it, centres, row.has_value(), row.value_or(0))) continue;
@@ -135,6 +159,65 @@ GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::ve
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t c = 0; c < cols; ++c)
       if (!placed.cells[r][c].empty()) out.cells[r][c] = cell_string(placed.cells[r][c]);
+  return out;
+}
+
+GridRows assign_items_to_text_rows(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+                                   const std::vector<float>& row_edges, std::uint32_t page) {
+  PlacedItems placed = place_items_in_grid(items, column_edges, row_edges, page);
+  GridRows out;
+  if (placed.cells.empty()) return out;
+  out.item_indices = std::move(placed.item_indices);
+  const std::size_t cols = placed.cells.front().size();
+  for (std::size_t r = 0; r < placed.cells.size(); ++r) {
+    // The row's baselines, top first, each with the columns it reaches.
+    struct Line {
+      float key;
+      std::vector<std::pair<std::size_t, ItemEntry>> entries;
+      bool starts_row = false;
+    };
+    std::vector<std::pair<std::size_t, ItemEntry>> all;
+    for (std::size_t c = 0; c < cols; ++c)
+      for (const auto& e : placed.cells[r][c]) all.emplace_back(c, e);
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+      return common::total_less(line_key(*b.second.second), line_key(*a.second.second));
+    });
+    std::vector<Line> lines;
+    for (const auto& e : all) {
+      const float key = line_key(*e.second.second);
+      if (lines.empty() || !(std::fabs(lines.back().key - key) <= kBaselineJoin)) lines.push_back({key, {}, false});
+      lines.back().entries.push_back(e);
+    }
+    std::size_t multi = 0;
+    for (auto& l : lines) {
+      std::vector<bool> seen(cols, false);
+      bool figures = true;
+      for (const auto& [c, e] : l.entries) {
+        seen[c] = true;
+        if (c > 0) figures = figures && is_figure_text(e.second->text);
+      }
+      // A line that starts a row holds a label in the first column and
+      // figures beside it; lines of prose in two columns start none.
+      l.starts_row = seen[0] && figures && std::count(seen.begin(), seen.end(), true) >= 2;
+      multi += l.starts_row;
+    }
+    // One text row a rule row, unless many of its lines hold a label in the
+    // first column and figures beside it (a body ruled only at its ends): then
+    // each such line starts a row, and any other line joins the row above.
+    std::vector<std::pair<float, std::vector<std::vector<ItemEntry>>>> rows;
+    for (const auto& l : lines) {
+      if (rows.empty() || (multi >= kMinSplitLines && l.starts_row && !rows.back().second.empty()))
+        rows.emplace_back(rows.empty() ? row_edges[r] : l.key, std::vector<std::vector<ItemEntry>>(cols));
+      for (const auto& [c, e] : l.entries) rows.back().second[c].push_back(e);
+    }
+    if (rows.empty()) rows.emplace_back(row_edges[r], std::vector<std::vector<ItemEntry>>(cols));
+    for (auto& [top, cells] : rows) {
+      out.row_tops.push_back(top);
+      auto& texts = out.cells.emplace_back(cols);
+      for (std::size_t c = 0; c < cols; ++c)
+        if (!cells[c].empty()) texts[c] = cell_string(cells[c]);
+    }
+  }
   return out;
 }
 

@@ -209,6 +209,18 @@ TEST(HeuristicLeadingRowsTest, CaptionRowsAboveTheBody) {
       {"all rows captions", {{"a", "", "", ""}, {"b", "", "", ""}}, 0},
       {"repeated heading over figures", {{"", "Sales", "Sales", ""}, {"x", "1", "2", "3"}}, 1},
       {"repeated texts over prose", {{"", "Sales", "Sales", ""}, {"x", "", "", ""}}, 0},
+      // A header level whose cells span groups of columns stays with the
+      // table even when it fills few of them; a caption cut in two does not.
+      {"spanning header over a full header row",
+       {{"", "Ratio percent", "", "", "Count millions", "", ""},
+        {"Series", "2026/27", "2027/28", "2028/29", "2010/11", "2011/12", "2012/13"},
+        {"Site", "82.4", "246.1", "709.2", "856.7", "803.2", "53.3"}},
+       0},
+      {"caption in two cells over a full header row",
+       {{"Table 2: Deaths", "by region", "", "", "", "", ""},
+        {"Series", "2026/27", "2027/28", "2028/29", "2010/11", "2011/12", "2012/13"},
+        {"Site", "82.4", "246.1", "709.2", "856.7", "803.2", "53.3"}},
+       1},
   };
   for (const auto& c : cases) EXPECT_EQ(leading_caption_rows(c.grid), c.dropped) << c.name;
   EXPECT_TRUE(is_label_text("Unit:"));

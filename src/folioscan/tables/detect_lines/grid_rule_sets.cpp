@@ -1,0 +1,139 @@
+// The rules of each ruled grid on a page. A horizontal rule is a row edge of
+// a grid only where it meets the grid's vertical rules, or, for a grid
+// without them, where it lies within the stack's own spacing: a running
+// head's rule, a footnote rule or a frame far above or below a table is no
+// edge of it, and would otherwise make a row of the prose in between.
+#include <algorithm>
+#include <cmath>
+
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+// A rule just outside a grid's vertical rules joins it when it lies within
+// this many median row heights of the grid's outermost edge (a header row
+// ruled above the column rules).
+constexpr float kOutsideReach = 1.5f;
+// Rules passed over while looking for the next edge outside a grid: past
+// this many the search stops, so a page of unrelated rules stays linear.
+constexpr std::size_t kMaxOutsideSkips = 64;
+// Without vertical rules, a gap between consecutive edges of more than this
+// many median gaps (and more than kMinStackBreak) separates two stacks.
+constexpr float kStackBreakFactor = 4.0f;
+constexpr float kMinStackBreak = 36.0f;
+
+bool overlaps(const RuleLine& h, float left, float right) {
+  return h.end >= left - kAlong && h.start <= right + kAlong;
+}
+
+float median_gap(std::vector<float> edges) {
+  std::vector<float> gaps;
+  std::sort(edges.begin(), edges.end(), total_less);
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) gaps.push_back(edges[i + 1] - edges[i]);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end(), total_less);
+  return gaps[gaps.size() / 2];
+}
+
+// Horizontal rules by position, ascending, NaN positions left out.
+std::vector<std::size_t> by_position(const std::vector<RuleLine>& rules) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (!std::isnan(rules[i].position)) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rules[a].position < rules[b].position; });
+  return order;
+}
+
+// Adds the rules outside [lo, hi] that continue the grid's row spacing, one
+// direction at a time.
+void take_outside_rules(const std::vector<RuleLine>& horizontal, const std::vector<std::size_t>& order, float lo,
+                        float hi, float left, float right, std::vector<RuleLine>& grid) {
+  std::vector<float> edges;
+  for (const auto& h : grid) edges.push_back(h.position);
+  edges = detect_rects::merge_close_edges(std::move(edges), kEdgeSnap);
+  if (edges.size() < 2) return;
+  const float reach = kOutsideReach * median_gap(edges);
+  auto walk = [&](auto first, auto last, float edge, int direction) {
+    std::size_t skipped = 0;
+    for (auto it = first; it != last && skipped < kMaxOutsideSkips; ++it) {
+      const RuleLine& h = horizontal[*it];
+      if (!overlaps(h, left, right)) {
+        ++skipped;
+        continue;
+      }
+      const float distance = (h.position - edge) * static_cast<float>(direction);
+      if (distance > reach) break;
+      grid.push_back(h);
+      if (distance > kEdgeSnap) edge = h.position;
+    }
+  };
+  const auto above = std::upper_bound(order.begin(), order.end(), hi,
+                                      [&](float v, std::size_t i) { return v < horizontal[i].position; });
+  walk(above, order.end(), edges.back(), 1);
+  const auto below = std::lower_bound(order.begin(), order.end(), lo,
+                                      [&](std::size_t i, float v) { return horizontal[i].position < v; });
+  walk(std::make_reverse_iterator(below), order.rend(), edges.front(), -1);
+}
+
+}  // namespace
+
+std::vector<GridRules> grid_rule_sets(const PageRules& rules) {
+  std::vector<GridRules> out;
+  const auto order = by_position(rules.horizontal);
+  if (rules.vertical.size() >= 2) {
+    // Vertical rules whose extents overlap are one grid's columns.
+    std::vector<RuleLine> vertical = rules.vertical;
+    std::erase_if(vertical, [](const RuleLine& v) { return std::isnan(v.start) || std::isnan(v.end); });
+    std::stable_sort(vertical.begin(), vertical.end(), [](const RuleLine& a, const RuleLine& b) { return a.start < b.start; });
+    std::vector<std::pair<float, float>> spans;
+    for (const auto& v : vertical) {
+      if (out.empty() || v.start - kAcross > spans.back().second) {
+        out.push_back({});
+        spans.emplace_back(v.start - kAcross, v.end + kAcross);
+      }
+      spans.back().second = std::fmax(spans.back().second, v.end + kAcross);
+      out.back().vertical.push_back(v);
+    }
+    for (std::size_t g = 0; g < out.size(); ++g) {
+      auto& grid = out[g];
+      const auto [lo, hi] = spans[g];
+      float left = INFINITY, right = -INFINITY;
+      for (const auto& v : grid.vertical) {
+        left = std::fmin(left, v.position);
+        right = std::fmax(right, v.position);
+      }
+      auto first = std::lower_bound(order.begin(), order.end(), lo,
+                                    [&](std::size_t i, float v) { return rules.horizontal[i].position < v; });
+      for (auto it = first; it != order.end() && rules.horizontal[*it].position <= hi; ++it)
+        if (overlaps(rules.horizontal[*it], left, right)) grid.horizontal.push_back(rules.horizontal[*it]);
+      take_outside_rules(rules.horizontal, order, lo, hi, left, right, grid.horizontal);
+    }
+    std::erase_if(out, [](const GridRules& g) { return g.horizontal.size() < 3 || g.vertical.size() < 2; });
+    return out;
+  }
+  // No column rules: stacks of horizontal rules apart by their spacing.
+  std::vector<float> positions;
+  for (std::size_t i : order) positions.push_back(rules.horizontal[i].position);
+  const float gap = median_gap(detect_rects::merge_close_edges(positions, kEdgeSnap));
+  GridRules current;
+  float last = NAN;
+  for (std::size_t i : order) {
+    const RuleLine& h = rules.horizontal[i];
+    const float d = h.position - last;
+    if (!current.horizontal.empty() && d > kStackBreakFactor * gap && d > kMinStackBreak) {
+      out.push_back(std::move(current));
+      current = {};
+    }
+    current.horizontal.push_back(h);
+    last = h.position;
+  }
+  if (!current.horizontal.empty()) out.push_back(std::move(current));
+  for (auto& g : out) g.vertical = rules.vertical;
+  std::erase_if(out, [](const GridRules& g) { return g.horizontal.size() < 3; });
+  return out;
+}
+
+}  // namespace folioscan::tables::detect_lines

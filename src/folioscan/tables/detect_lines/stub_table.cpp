@@ -1,0 +1,210 @@
+// Statistical tables between horizontal rules: a stub column of row labels,
+// often run out with dot leaders, and columns of figures under one or two
+// header levels. The figures' right edges give the columns; each baseline of
+// the stub is a row; a header cell over a group of columns stands in the
+// column under its centre; leaders stay in the stub cell.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "folioscan/fonts/text_utils.h"
+#include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+constexpr std::size_t kMinBodyRows = 3;
+// Two header levels, one of them wrapped: more lines above the header rule
+// are text outside the table.
+constexpr std::size_t kMaxHeaderRows = 3;
+constexpr std::size_t kMinFigureColumns = 2;
+// Right edges of figures in one column lie within this of each other.
+constexpr float kRightAlign = 4.0f;
+// Words of one header phrase lie closer than this share of their size.
+constexpr float kWordGap = 0.5f;
+// Most of the body's non-stub cells are figures.
+constexpr float kMinFigureShare = 0.6f;
+
+bool is_figure(std::string_view t) {
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c != '.' && c != ',' && c != '-' && c != '%' && c != '/' && c != '(' && c != ')' && c != '+') return false;
+  }
+  return digit;
+}
+
+bool is_leader(std::string_view t) {
+  bool dot = false;
+  for (char c : t) {
+    if (c == '.') dot = true;
+    else if (c != ' ') return false;
+  }
+  return dot;
+}
+
+// A piece of a text item: the whole item, or one figure of a run of figures
+// that the extraction kept together, placed by its share of the characters.
+struct Piece {
+  std::size_t index = 0;
+  const TextItem* item = nullptr;
+  std::string text;
+  float x = 0, right = 0;
+};
+
+void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
+  const TextItem& it = *entry.second;
+  const std::string_view text = trimmed(it.text);
+  const auto words = text_utils::words(text);
+  const float width = std::fmax(it.width, 0.0f);
+  const bool figures = words.size() >= 2 && std::all_of(words.begin(), words.end(), [](std::string_view w) { return is_figure(w); });
+  if (!figures || text.empty()) {
+    out.push_back({entry.first, &it, std::string(text), it.x, it.x + width});
+    return;
+  }
+  const float per_byte = width / static_cast<float>(it.text.size());
+  std::size_t from = 0;
+  for (const auto& w : words) {
+    const std::size_t at = it.text.find(w, from);
+    if (at == std::string::npos) break;
+    from = at + w.size();
+    const float x = it.x + per_byte * static_cast<float>(at);
+    out.push_back({entry.first, &it, std::string(w), x, x + per_byte * static_cast<float>(w.size())});
+  }
+}
+
+struct FigureColumn {
+  float left = 0, right = 0;
+  std::size_t rows = 0;
+};
+
+// Trailing leader dots and spaces off a stub label.
+std::string without_leaders(std::string s) {
+  std::size_t end = s.size();
+  while (end > 0 && (s[end - 1] == '.' || s[end - 1] == ' ')) --end;
+  if (end == 0) return s;
+  // Keep a label's own full stop ("Inc."): only a run of two dots or more is a leader.
+  if (s.size() - end < 2) return s;
+  s.resize(end);
+  return s;
+}
+
+}  // namespace
+
+std::optional<DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
+  if (stack.size() < 3 || rows.empty()) return std::nullopt;
+  // The rule under the header: the second of the stack, top first.
+  const float header_rule = stack[1].position;
+  std::vector<std::vector<Piece>> pieces(rows.size());
+  std::size_t header_rows = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].key > header_rule) header_rows = r + 1;
+    for (const auto& e : rows[r].entries) add_pieces(e, pieces[r]);
+  }
+  if (header_rows == 0 || header_rows > kMaxHeaderRows || rows.size() - header_rows < kMinBodyRows) return std::nullopt;
+  // Every body row starts with its label at the stub's left edge.
+  float stub_x = INFINITY;
+  for (std::size_t r = header_rows; r < rows.size(); ++r) stub_x = std::fmin(stub_x, pieces[r].front().x);
+  std::vector<float> rights;
+  for (std::size_t r = header_rows; r < rows.size(); ++r) {
+    const auto& row = pieces[r];
+    if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
+    std::size_t row_figures = 0;
+    for (std::size_t k = 1; k < row.size(); ++k)
+      if (is_figure(row[k].text)) {
+        rights.push_back(row[k].right);
+        ++row_figures;
+      }
+    // Every label has its figures; a line of prose has none.
+    if (row_figures == 0) return std::nullopt;
+  }
+  // Figure columns: right edges that line up in at least half the body rows.
+  std::sort(rights.begin(), rights.end(), total_less);
+  std::vector<FigureColumn> columns;
+  const std::size_t body = rows.size() - header_rows;
+  for (std::size_t i = 0; i < rights.size();) {
+    std::size_t j = i + 1;
+    while (j < rights.size() && rights[j] - rights[j - 1] <= kRightAlign) ++j;
+    if (2 * (j - i) >= body) columns.push_back({INFINITY, rights[j - 1], 0});
+    i = j;
+  }
+  if (columns.size() < kMinFigureColumns) return std::nullopt;
+  auto column_of_right = [&](float right) {
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < columns.size(); ++c)
+      if (std::fabs(columns[c].right - right) < std::fabs(columns[best].right - right)) best = c;
+    return best;
+  };
+  for (std::size_t r = header_rows; r < rows.size(); ++r)
+    for (std::size_t k = 1; k < pieces[r].size(); ++k)
+      if (is_figure(pieces[r][k].text)) {
+        auto& col = columns[column_of_right(pieces[r][k].right)];
+        col.left = std::fmin(col.left, pieces[r][k].x);
+      }
+  const RuleBox box = rule_box(stack);
+  std::vector<float> edges{std::fmin(box.left, stub_x)};
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    edges.push_back(c == 0 ? columns[0].left - kEdgeSnap : 0.5f * (columns[c - 1].right + columns[c].left));
+  edges.push_back(std::fmax(box.right, columns.back().right));
+  for (std::size_t i = 1; i < edges.size(); ++i)
+    if (!(edges[i] > edges[i - 1])) return std::nullopt;
+  const std::size_t k = edges.size() - 1;
+  auto column_of_centre = [&](float centre) {
+    std::size_t c = 0;
+    while (c + 1 < k && centre > edges[c + 1]) ++c;
+    return c;
+  };
+  CellGrid cells(rows.size(), std::vector<std::string>(k));
+  std::vector<std::size_t> indices;
+  std::size_t figures = 0, filled = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool in_body = r >= header_rows;
+    // A header's words run together into phrases; a phrase set flush right
+    // over a column of figures is that column's, any other stands in the
+    // column under its centre.
+    std::vector<std::size_t> phrase(pieces[r].size(), 0);
+    for (std::size_t p = 1; p < pieces[r].size(); ++p) {
+      const Piece& a = pieces[r][p - 1];
+      const Piece& b = pieces[r][p];
+      const bool joined = !in_body && b.x - a.right <= kWordGap * std::fmax(a.item->font_size, 1.0f);
+      phrase[p] = joined ? phrase[p - 1] : p;
+    }
+    std::vector<std::size_t> column(pieces[r].size(), 0);
+    for (std::size_t p = pieces[r].size(); p-- > 0;) {
+      const Piece& piece = pieces[r][p];
+      if (in_body) {
+        if (p > 0 && is_figure(piece.text)) column[p] = column_of_right(piece.right) + 1;
+        else if (p > 0 && !is_leader(piece.text)) column[p] = column_of_centre(0.5f * (piece.x + piece.right));
+        continue;
+      }
+      if (p + 1 < pieces[r].size() && phrase[p + 1] == phrase[p]) {
+        column[p] = column[p + 1];
+        continue;
+      }
+      const float left = pieces[r][phrase[p]].x, right = piece.right;
+      const std::size_t near = column_of_right(right);
+      column[p] = std::fabs(columns[near].right - right) <= kRightAlign ? near + 1 : column_of_centre(0.5f * (left + right));
+    }
+    for (std::size_t p = 0; p < pieces[r].size(); ++p) {
+      const Piece& piece = pieces[r][p];
+      auto& cell = cells[r][column[p]];
+      if (!cell.empty()) cell += ' ';
+      cell += cell_text::item_text_with_script_markup(*piece.item, piece.text);
+      indices.push_back(piece.index);
+    }
+    if (!in_body) continue;
+    cells[r][0] = without_leaders(std::move(cells[r][0]));
+    for (std::size_t c = 1; c < k; ++c) {
+      if (cells[r][c].empty()) continue;
+      ++filled;
+      figures += is_figure(cells[r][c]);
+    }
+  }
+  if (filled == 0 || static_cast<float>(figures) < kMinFigureShare * static_cast<float>(filled)) return std::nullopt;
+  if (count_columns_with_content(cells, k) != k) return std::nullopt;
+  sort_unique(indices);
+  return new_detected_table(std::move(edges), row_keys(rows), std::move(cells), std::move(indices));
+}
+
+}  // namespace folioscan::tables::detect_lines
