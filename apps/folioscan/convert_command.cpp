@@ -3,7 +3,8 @@
 // recognition gives none), blank-line separated, each after a
 // `<!-- page N -->` line with --page-markers. With -o
 // the text goes to a temporary file beside OUT that replaces OUT only once it
-// is complete, so a failed run leaves no half-written file; an OUT that is the
+// is complete, so a failed run leaves no half-written file (an OUT that is a
+// symbolic link keeps it and replaces the file it names); an OUT that is the
 // input itself is refused (exit 2). While standard
 // error is a terminal it shows a count of the pages done. --tagged reads the
 // structure tree: its tables and the types of its marked content join the
@@ -97,9 +98,30 @@ int create_temporary(const fs::path& dir, const fs::path& out, std::string& path
   return -1;
 }
 
+// Links followed before a symbolic link is taken for a loop, as the system
+// itself gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+// The file an OUT that is a symbolic link names, through any chain of links
+// (a dangling link names its missing target): the output replaces that file
+// and the link stays a link. OUT itself when it is no link; none for a loop.
+std::optional<fs::path> link_target(fs::path out) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(out, ec)) || ec) return out;
+    const fs::path next = fs::read_symlink(out, ec);
+    if (ec) return out;
+    out = next.is_absolute() ? next : out.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
 // Writes `text` under a temporary name in OUT's folder, then renames it over
 // OUT; on any failure the temporary file is removed and OUT is untouched.
-std::optional<std::string> write_atomically(const fs::path& out, const std::string& text) {
+std::optional<std::string> write_atomically(const fs::path& named, const std::string& text) {
+  const auto target = link_target(named);
+  if (!target) return named.string() + ": " + std::strerror(ELOOP);
+  const fs::path& out = *target;
   const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
   std::string tmpl;
   const int fd = create_temporary(dir, out, tmpl);

@@ -262,6 +262,43 @@ TEST_F(ConvertCommandTest, AFailedRunLeavesNoFileBehind) {
   }
 }
 
+// An OUT that is a symbolic link (or a chain of them, or one whose target is
+// still missing) stays a link: the file it names gets the output, written
+// beside that file. A loop of links is refused and nothing is written.
+TEST_F(ConvertCommandTest, AnOutputLinkStaysALink) {
+  const auto pdf = write("doc.pdf", one_page_pdf(prose_lines(0)));
+  fs::create_directories(dir_ / "real");
+  const auto target = write("real/out.md", "earlier output\n");
+  fs::create_symlink("real/out.md", dir_ / "link.md");
+  fs::create_symlink(dir_ / "link.md", dir_ / "chain.md");
+  fs::create_symlink("real/new.md", dir_ / "dangling.md");
+  const struct {
+    fs::path out;
+    fs::path written;
+  } cases[] = {
+      {dir_ / "link.md", target},
+      {dir_ / "chain.md", target},
+      {dir_ / "dangling.md", dir_ / "real" / "new.md"},
+  };
+  for (const auto& c : cases) {
+    int code = 0;
+    testing::run_folioscan("convert '" + pdf.string() + "' -o '" + c.out.string() + "' 2>&1", code);
+    EXPECT_EQ(code, 0) << c.out;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.out))) << c.out;
+    EXPECT_NE(file_bytes(c.written).find("The patent describes a method"), std::string::npos) << c.out;
+  }
+  EXPECT_EQ(folder_names(dir_ / "real"), (std::vector<std::string>{"new.md", "out.md"}));
+
+  fs::create_symlink("loop-b.md", dir_ / "loop-a.md");
+  fs::create_symlink("loop-a.md", dir_ / "loop-b.md");
+  int code = 0;
+  const auto err =
+      testing::run_folioscan("convert '" + pdf.string() + "' -o '" + (dir_ / "loop-a.md").string() + "' 2>&1", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("loop-a.md"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "loop-a.md")));
+}
+
 TEST_F(ConvertCommandTest, HelpAndUnknownCommands) {
   int code = 0;
   for (const char* args : {"--help", "help", "convert --help", "-h"}) {
