@@ -254,9 +254,10 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
   }
 }
 
-// The exchange slots are few: stalled upstreams used to keep them all, and every later
-// request was refused until the program restarted. Each stalled exchange now ends at
-// its limit with an error, its slot frees, and a normal request is answered.
+// Stalled upstreams used to keep every exchange slot, and every later request was
+// refused until the program restarted. Each stalled exchange ends at its limit with an
+// error (those past the provider's slots wait in its queue meanwhile), its slot frees,
+// and a normal request is answered.
 TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   constexpr int kStalled = 40;
   state_.set_timeouts(kShortLimits);
@@ -272,13 +273,10 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
     request.method = "GET";
     request.upstream = silent.base();
     RecordingSink* target = sink.get();
-    if (state_.exchanges().start([this, request, target] { run_proxy_exchange(request, state_, reader(), *target); })) {
-      sinks.push_back(std::move(sink));
-      ++started;
-    } else {
-      EXPECT_EQ(state_.exchanges().running(), kMaxRunningExchanges);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(state_.exchanges().submit(
+        {"openai", [this, request, target] { run_proxy_exchange(request, state_, reader(), *target); }, {}}));
+    sinks.push_back(std::move(sink));
+    ++started;
   }
   ASSERT_EQ(started, kStalled);
   for (auto& sink : sinks) {
@@ -290,7 +288,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   BadUpstream normal(Misbehaviour::Normal);
   RecordingSink answered;
   ProxyRequest request = request_to(normal);
-  ASSERT_TRUE(state_.exchanges().start([&] { run_proxy_exchange(request, state_, reader(), answered); }));
+  ASSERT_TRUE(state_.exchanges().submit({"openai", [&] { run_proxy_exchange(request, state_, reader(), answered); }, {}}));
   ASSERT_TRUE(answered.wait_for([](const ordered_json& e) { return e["type"] == "done"; }, kWait));
   auto events = answered.events();
   EXPECT_EQ(events.front()["status"], 200);
