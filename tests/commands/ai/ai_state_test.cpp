@@ -67,7 +67,7 @@ ExchangeThreads::Job job(std::string key, std::function<void()> run, std::functi
 // One key's bound holds its jobs back in order while other keys run; nothing is refused
 // before shutdown, and what shutdown finds queued is abandoned, never run.
 TEST(ExchangeThreads, BoundedPerKeyQueuedInOrderAndJoined) {
-  ExchangeThreads threads(2);
+  ExchangeThreads threads(1);
   Gate gate;
   std::mutex mutex;
   std::vector<int> order;
@@ -76,22 +76,20 @@ TEST(ExchangeThreads, BoundedPerKeyQueuedInOrderAndJoined) {
     order.push_back(n);
   };
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(threads.submit(job("a", [&, i] { gate.wait(); note(i); }))) << i;
-  EXPECT_EQ(threads.running("a"), 2u);
-  EXPECT_EQ(threads.queued("a"), 3u);
+  EXPECT_EQ(threads.running("a"), 1u);
+  EXPECT_EQ(threads.queued("a"), 4u);
   std::atomic<bool> other{false};
   ASSERT_TRUE(threads.submit(job("b", [&] { other = true; })));
   for (int i = 0; i < 1000 && !other; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(other) << "another key waited behind a full one";
   gate.release();
   threads.join_all();
-  EXPECT_EQ(order.size(), 5u);
-  // The two that held the slots first, then the queue in the order it was filled.
-  EXPECT_EQ(std::vector<int>(order.begin() + 2, order.end()), (std::vector<int>{2, 3, 4}));
+  // The one that held the slot first, then the queue in the order it was filled.
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(threads.running(), 0u);
 
   Gate held;
   std::atomic<int> abandoned{0};
-  ASSERT_TRUE(threads.submit(job("a", [&] { held.wait(); })));
   ASSERT_TRUE(threads.submit(job("a", [&] { held.wait(); })));
   auto waiting = threads.submit(job("a", [&] { ADD_FAILURE() << "a withdrawn job ran"; }, [&] { ++abandoned; }));
   ASSERT_TRUE(threads.submit(job("a", [&] { ADD_FAILURE() << "a job queued at shutdown ran"; }, [&] { ++abandoned; })));

@@ -102,9 +102,14 @@ class ProviderSlots : public ::testing::Test {
   void cancel(std::uint32_t channel) { send("cancel_ai_request", Json{{"id", "c" + std::to_string(channel)}}, {}); }
 
   bool wait_last(std::uint32_t channel, const std::string& message, std::chrono::milliseconds limit = 10s) {
-    return view_->wait_for([&](const auto&) {
-      auto messages = view_->channel_messages(channel);
-      return !messages.empty() && messages.back() == message;
+    // The deliveries are handed in under the view's lock: they are read as given.
+    return view_->wait_for([&](const std::vector<framework::FakeWebview::Delivery>& deliveries) {
+      for (auto it = deliveries.rbegin(); it != deliveries.rend(); ++it) {
+        if (it->kind == framework::FakeWebview::Delivery::Kind::Channel && it->channel == channel) {
+          return it->json == message;
+        }
+      }
+      return false;
     }, limit);
   }
 
