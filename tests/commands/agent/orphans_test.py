@@ -69,12 +69,14 @@ def crash_then_start(tmp):
     s.proc.wait()
     check(gone(agent), f"the agent {agent} outlived its killed parent")
     check(alive(grandchild), "the grandchild is expected to survive the crash itself")
-    # The next start ends what the crashed run left running.
+    records = os.path.join(tmp, "data", "Vantrelo", "processes")
+    crashed = os.listdir(records)
+    check(len(crashed) == 1, f"the crashed run's record: {crashed}")
+    # The next start ends what the crashed run left running, and its record with it.
     subprocess.run([INVOKE, "detect_ai_cli", json.dumps({"kind": "claude"})], env=env, capture_output=True,
                    timeout=60)
     check(gone(grandchild), f"the grandchild {grandchild} survived the next start")
-    records = os.path.join(tmp, "data", "Vantrelo", "processes")
-    check(os.listdir(records) == [], f"records left behind: {os.listdir(records)}")
+    check(not set(crashed) & set(os.listdir(records)), f"the crashed run's record stayed: {os.listdir(records)}")
 
 
 def terminating_signal(tmp):
