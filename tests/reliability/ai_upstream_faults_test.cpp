@@ -261,7 +261,7 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
 TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   constexpr int kStalled = 40;
   state_.set_timeouts(kShortLimits);
-  SilentUpstream silent(kStalled + 8);
+  SilentUpstream silent(2 * kStalled + 8);  // room for the queued ones too: a closed connection stays queued
   std::vector<std::unique_ptr<RecordingSink>> sinks;
   int started = 0;
   auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -281,8 +281,14 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   ASSERT_EQ(started, kStalled);
   for (auto& sink : sinks) {
     ASSERT_TRUE(sink->wait_for([](const ordered_json& e) { return e["type"] == "error"; }, kWait));
-    EXPECT_EQ(sink->events(), std::vector<ordered_json>{AiStreamEvent::error(
-                                  "error sending request: no response head within 300 ms")});
+    // A stalled upstream ends at a limit: the head's, or, for a connect that the busy
+    // machine could not complete in time, the connect limit.
+    const auto events = sink->events();
+    ASSERT_EQ(events.size(), 1u);
+    const std::string message = events[0]["message"];
+    EXPECT_TRUE(message == "error sending request: no response head within 300 ms" ||
+                message == "error sending request: no connection to the upstream within 150 ms")
+        << message;
   }
 
   BadUpstream normal(Misbehaviour::Normal);

@@ -1,6 +1,7 @@
 // The tool server's bounded connection table.
 #include "commands/mcp/connection_table.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace commands::mcp {
@@ -46,16 +47,21 @@ std::optional<std::uint64_t> ConnectionTable::admit(Closer close, Probe probe, c
 }
 
 ConnectionTable::Entries::iterator ConnectionTable::victim(bool without_token_only, std::uint64_t except) {
-  auto oldest_quiet = entries_.end();
+  // Oldest first, and the peers asked only until one may go: a burst of newcomers must
+  // not cost a look at every connection each.
+  std::vector<Entries::iterator> candidates;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     const Entry& e = it->second;
     if (it->first == except || e.busy || (without_token_only && e.token)) continue;
-    const Peer peer = e.probe ? e.probe() : Peer::kQuiet;
-    if (peer == Peer::kGone) return it;
-    if (peer == Peer::kSending) continue;
-    if (oldest_quiet == entries_.end() || e.idle_since < oldest_quiet->second.idle_since) oldest_quiet = it;
+    candidates.push_back(it);
   }
-  return oldest_quiet;
+  std::sort(candidates.begin(), candidates.end(),
+            [](const auto& a, const auto& b) { return a->second.idle_since < b->second.idle_since; });
+  for (auto it : candidates) {
+    const Peer peer = it->second.probe ? it->second.probe() : Peer::kQuiet;
+    if (peer != Peer::kSending) return it;
+  }
+  return entries_.end();
 }
 
 void ConnectionTable::set_busy(std::uint64_t id, bool busy) {

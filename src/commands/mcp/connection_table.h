@@ -11,10 +11,9 @@
 // agent may have many calls waiting on the user, and new ones must still be accepted.
 // A connection whose request has begun to arrive never gives way: the peer is asked
 // (Probe) and one that is sending is left alone, so a flood of new connections cannot
-// close an agent's connection before its request is read. Of the others, one whose peer
-// has gone goes first, then the oldest idle one without a token, then the oldest idle
-// one with a token. When none can give way, the newcomer is refused (the server answers
-// it 503).
+// close an agent's connection before its request is read. Of the others the oldest idle
+// one without a token goes first, then the oldest idle one with a token. When none can
+// give way, the newcomer is refused (the server answers it 503).
 #pragma once
 
 #include <chrono>

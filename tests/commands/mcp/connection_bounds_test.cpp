@@ -78,22 +78,23 @@ TEST(ConnectionTable, WaitingConnectionsDoNotCount) {
   EXPECT_EQ(t.table.counted(), 3u);
 }
 
-// A peer that is sending its request is never closed for a newcomer; one that has gone
-// goes before any idle one; with nothing to give way the newcomer is refused.
-TEST(ConnectionTable, SendingPeersStayGonePeersGoFirst) {
+// A peer that is sending its request is never closed for a newcomer, however old; the
+// oldest of the others goes (one whose peer has gone among them); with nothing to give
+// way the newcomer is refused.
+TEST(ConnectionTable, SendingPeersStayTheOldestOtherGoes) {
   const ConnectionLimits limits{3, 3};
   Table t;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.admit(limits));
   t.peers[0] = Peer::kSending;
-  t.peers[2] = Peer::kGone;
+  t.peers[1] = Peer::kGone;
   ASSERT_TRUE(t.admit(limits));  // 3
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2})) << "the gone peer, not the oldest";
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1})) << "the oldest that is not sending";
   ASSERT_TRUE(t.admit(limits));  // 4
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2, 1})) << "the oldest quiet one; the sending one stays";
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
   t.peers[3] = Peer::kSending;
   t.peers[4] = Peer::kSending;
   EXPECT_FALSE(t.admit(limits)) << "every one is sending: the newcomer must be refused";
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2, 1}));
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(t.table.size(), 3u);
 }
 
