@@ -18,12 +18,21 @@ void StderrWebview::deliver_channel_message(std::uint32_t id, std::string json) 
   std::lock_guard lock(mutex_);
   std::fprintf(stderr, "channel %u %s\n", id, json.c_str());
   std::fflush(stderr);
+  delivered();
 }
 
 void StderrWebview::deliver_event(std::string_view event, std::string json) {
   std::lock_guard lock(mutex_);
   std::fprintf(stderr, "event %.*s %s\n", static_cast<int>(event.size()), event.data(), json.c_str());
   std::fflush(stderr);
+  delivered();
+}
+
+void StderrWebview::delivered() { last_delivery_ = std::chrono::steady_clock::now(); }
+
+std::chrono::steady_clock::time_point StderrWebview::last_delivery() const {
+  std::lock_guard lock(mutex_);
+  return last_delivery_;
 }
 
 namespace {
@@ -97,6 +106,10 @@ base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<
   runner->app_->add_webview(runner->webview_);
   runner->dispatcher_ = std::make_unique<ipc::Dispatcher>(*runner->app_, ::composition::build_command_table());
   return runner;
+}
+
+std::shared_ptr<platform::ProcessGroups> Runner::child_groups() const {
+  return app_->state_ptr<platform::ProcessGroups>();
 }
 
 void Runner::call(framework::InvokeMessage message, std::function<void(Answer)> done) {

@@ -2,6 +2,7 @@
 // command table, and a web view that writes channel messages and events to stderr.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "framework/core/invoke.h"
 #include "framework/core/webview.h"
 #include "ipc/dispatcher.h"
+#include "platform/processes/process_groups.h"
 
 namespace invoke_app {
 
@@ -25,8 +27,13 @@ class StderrWebview : public framework::Webview {
   void deliver_channel_message(std::uint32_t id, std::string json) override;
   void deliver_event(std::string_view event, std::string json) override;
 
+  // When the last message or event went out (the start, before any).
+  std::chrono::steady_clock::time_point last_delivery() const;
+
  private:
-  std::mutex mutex_;
+  void delivered();
+  mutable std::mutex mutex_;
+  std::chrono::steady_clock::time_point last_delivery_ = std::chrono::steady_clock::now();
 };
 
 struct Answer {
@@ -47,7 +54,10 @@ class Runner {
   // Starts one call; `done` is called exactly once, from any thread.
   void call(framework::InvokeMessage message, std::function<void(Answer)> done);
 
-  std::shared_ptr<framework::Webview> webview() const { return webview_; }
+  std::shared_ptr<StderrWebview> webview() const { return webview_; }
+  // The process groups of the children the commands started, ended on a terminating
+  // signal as at exit.
+  std::shared_ptr<platform::ProcessGroups> child_groups() const;
 
  private:
   Runner();

@@ -1,13 +1,25 @@
 // vantrelo-invoke: runs commands through the real dispatcher without a window.
 //
 //   vantrelo-invoke [--pick-file PATH] COMMAND [ARGS_JSON] [--body -] [--header K=V ...]
-//   vantrelo-invoke [--pick-file PATH] --session   (one "COMMAND ARGS_JSON" call per input line)
+//   vantrelo-invoke [--pick-file PATH] --session [--idle-limit SECONDS]
+//                   (one "COMMAND ARGS_JSON" call per input line)
+//
+// At the end of its input a session waits for the calls still running; when none of
+// them answers and nothing is written for the idle limit (600 s unless given), it ends
+// them (their children with them) and exits 3, so that a run that hangs cannot keep it
+// forever. A terminating signal (SIGTERM, SIGINT, SIGHUP) ends every child's process
+// group before the program goes, as its exit does.
 //
 // A file dialog that a command opens picks PATH (or $VANTRELO_INVOKE_SAVE_AS); without
 // either it is cancelled.
 //
 // Results go to stdout as compact JSON (raw results as bytes); channel messages and
 // events go to stderr. A rejected call prints its error JSON and exits 1.
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -17,23 +29,53 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/json/command_body.h"
 #include "invoke_runner.h"
+#include "platform/processes/process_groups.h"
 
 namespace {
 
 constexpr int kExitRejected = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitAbandoned = 3;
+// How long a session waits at the end of its input while its calls stay silent.
+constexpr std::chrono::seconds kDefaultIdleLimit{600};
+constexpr std::chrono::milliseconds kPendingPoll{200};
 
 int usage() {
   std::fprintf(stderr,
                "usage: vantrelo-invoke [--pick-file PATH] COMMAND [ARGS_JSON] [--body -] [--header K=V ...]\n"
-               "       vantrelo-invoke [--pick-file PATH] --session\n");
+               "       vantrelo-invoke [--pick-file PATH] --session [--idle-limit SECONDS]\n");
   return kExitUsage;
+}
+
+const int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+sigset_t terminating_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kTerminatingSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Takes the terminating signals on a thread of its own (every other thread blocks
+// them): the children's groups are ended, then the signal ends the program as it
+// would have.
+void watch_terminating_signals(std::shared_ptr<platform::ProcessGroups> groups) {
+  std::thread([groups = std::move(groups)] {
+    const sigset_t set = terminating_signals();
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0) return;
+    if (groups) groups->end_all();
+    std::signal(sig, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(sig);
+  }).detach();
 }
 
 // The same bounded reading as the window's transport: a body nested past the limit would
@@ -103,11 +145,18 @@ int run_one(invoke_app::Runner& runner, int argc, char** argv) {
   return answer.ok ? 0 : kExitRejected;
 }
 
-int run_session(invoke_app::Runner& runner) {
-  std::mutex m;
-  std::condition_variable cv;
-  int pending = 0;
+// The calls of a session still running. Shared with their answers, which may come after
+// the session has given up on them.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;
   int failures = 0;
+  std::chrono::steady_clock::time_point last_answer = std::chrono::steady_clock::now();
+};
+
+int run_session(invoke_app::Runner& runner, std::chrono::seconds idle_limit) {
+  auto pending = std::make_shared<Pending>();
   std::string line;
   int n = 0;
   while (std::getline(std::cin, line)) {
@@ -119,30 +168,39 @@ int run_session(invoke_app::Runner& runner) {
     if (space != std::string::npos && line.find_first_not_of(" \t\r", space) != std::string::npos) {
       nlohmann::ordered_json args;
       if (!parse_args_json(line.substr(space + 1), args)) {
-        std::lock_guard lock(m);
+        std::lock_guard lock(pending->mutex);
         std::fprintf(stdout, "error %d %s\n", index, nlohmann::ordered_json("ARGS_JSON is not JSON").dump().c_str());
         std::fflush(stdout);
-        ++failures;
+        ++pending->failures;
         continue;
       }
       message.body = std::move(args);
     }
     {
-      std::lock_guard lock(m);
-      ++pending;
+      std::lock_guard lock(pending->mutex);
+      ++pending->count;
     }
-    runner.call(std::move(message), [&, index](invoke_app::Answer a) {
-      std::lock_guard lock(m);
+    runner.call(std::move(message), [pending, index](invoke_app::Answer a) {
+      std::lock_guard lock(pending->mutex);
       std::fprintf(stdout, "%s %d %s\n", a.ok ? "result" : "error", index, answer_json(a).c_str());
       std::fflush(stdout);
-      if (!a.ok) ++failures;
-      --pending;
-      cv.notify_all();
+      if (!a.ok) ++pending->failures;
+      --pending->count;
+      pending->last_answer = std::chrono::steady_clock::now();
+      pending->changed.notify_all();
     });
   }
-  std::unique_lock lock(m);
-  cv.wait(lock, [&] { return pending == 0; });
-  return 0;
+  // The end of the input: the calls still running may take as long as they keep
+  // answering or writing; silence for the idle limit ends them.
+  std::unique_lock lock(pending->mutex);
+  for (;;) {
+    if (pending->changed.wait_for(lock, kPendingPoll, [&] { return pending->count == 0; })) return 0;
+    const auto last = std::max(pending->last_answer, runner.webview()->last_delivery());
+    if (std::chrono::steady_clock::now() - last >= idle_limit) break;
+  }
+  std::fprintf(stderr, "vantrelo-invoke: ending %d calls silent for %lld s at the end of the input\n", pending->count,
+               static_cast<long long>(idle_limit.count()));
+  return kExitAbandoned;
 }
 
 }  // namespace
@@ -150,6 +208,9 @@ int run_session(invoke_app::Runner& runner) {
 int main(int argc, char** argv) {
   // A child that closes its standard input must not end us when we write to it.
   std::signal(SIGPIPE, SIG_IGN);
+  // Blocked before any thread starts, so that only the watcher takes them.
+  const sigset_t terminating = terminating_signals();
+  pthread_sigmask(SIG_BLOCK, &terminating, nullptr);
   std::optional<framework::PickedFile> picked;
   if (argc >= 3 && std::string(argv[1]) == "--pick-file") {
     picked = framework::PickedFile{framework::PickedFile::Kind::Path, argv[2]};
@@ -165,9 +226,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrelo-invoke: %s\n", runner.error().c_str());
     return kExitUsage;
   }
+  watch_terminating_signals((*runner)->child_groups());
   if (std::string(argv[1]) == "--session") {
-    if (argc != 2) return usage();
-    return run_session(**runner);
+    std::chrono::seconds idle_limit = kDefaultIdleLimit;
+    if (argc == 4 && std::string(argv[2]) == "--idle-limit") {
+      char* end = nullptr;
+      const long seconds = std::strtol(argv[3], &end, 10);
+      if (*argv[3] == '\0' || *end != '\0' || seconds < 0) return usage();
+      idle_limit = std::chrono::seconds(seconds);
+    } else if (argc != 2) {
+      return usage();
+    }
+    return run_session(**runner, idle_limit);
   }
   return run_one(**runner, argc, argv);
 }

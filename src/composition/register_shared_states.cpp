@@ -41,7 +41,12 @@ base::Result<void, std::string> register_shared_states(framework::AppHandle& app
   // The configuration, the main window's flags and the child process groups come
   // first: every later state and command may use them.
   shell::register_states(app);
-  if (!app.state_ptr<platform::ProcessGroups>()) app.manage(std::make_shared<platform::ProcessGroups>());
+  if (!app.state_ptr<platform::ProcessGroups>()) {
+    // What a crashed earlier run left running goes before this run starts anything.
+    const auto record = dirs.local / "processes";
+    platform::end_strays(record);
+    app.manage(platform::ProcessGroups::recorded_in(record));
+  }
   // One line per module state, in start-up order: the AI state, the save streams and
   // the tool-server state; then from the data folders the updater, column-cache,
   // store, browser, harness and agent-session states,

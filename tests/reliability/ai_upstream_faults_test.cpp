@@ -332,13 +332,14 @@ TEST_F(AiUpstreamFaults, ACancelEndsAStallAndAnEndlessBody) {
   }
 }
 
-// The exchange slots are few: stalled upstreams used to keep them all, and every later
-// request was refused until the program restarted. Each stalled exchange now ends at
-// its limit with an error, its slot frees, and a normal request is answered.
+// Stalled upstreams used to keep every exchange slot, and every later request was
+// refused until the program restarted. Each stalled exchange ends at its limit with an
+// error (those past the provider's slots wait in its queue meanwhile), its slot frees,
+// and a normal request is answered.
 TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   constexpr int kStalled = 40;
   state_.set_timeouts(kHeadLimit);
-  SilentUpstream silent(kStalled + 8);
+  SilentUpstream silent(2 * kStalled + 8);  // room for the queued ones too: a closed connection stays queued
   std::vector<std::unique_ptr<RecordingSink>> sinks;
   int started = 0;
   auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -350,25 +351,28 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
     request.method = "GET";
     request.upstream = silent.base();
     RecordingSink* target = sink.get();
-    if (state_.exchanges().start([this, request, target] { run_proxy_exchange(request, state_, reader(), *target); })) {
-      sinks.push_back(std::move(sink));
-      ++started;
-    } else {
-      EXPECT_EQ(state_.exchanges().running(), kMaxRunningExchanges);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(state_.exchanges().submit(
+        {"openai", [this, request, target] { run_proxy_exchange(request, state_, reader(), *target); }, {}}));
+    sinks.push_back(std::move(sink));
+    ++started;
   }
   ASSERT_EQ(started, kStalled);
   for (auto& sink : sinks) {
     ASSERT_TRUE(sink->wait_for([](const ordered_json& e) { return e["type"] == "error"; }, kWait));
-    EXPECT_EQ(sink->events(), std::vector<ordered_json>{AiStreamEvent::error(
-                                  "error sending request: no response head within 300 ms")});
+    // A stalled upstream ends at a limit: the head's, or, for a connect that the busy
+    // machine could not complete in time, the connect limit.
+    const auto events = sink->events();
+    ASSERT_EQ(events.size(), 1u);
+    const std::string message = events[0]["message"];
+    EXPECT_TRUE(message == "error sending request: no response head within 300 ms" ||
+                message == "error sending request: no connection to the upstream within 150 ms")
+        << message;
   }
 
   BadUpstream normal(Misbehaviour::Normal);
   RecordingSink answered;
   ProxyRequest request = request_to(normal);
-  ASSERT_TRUE(state_.exchanges().start([&] { run_proxy_exchange(request, state_, reader(), answered); }));
+  ASSERT_TRUE(state_.exchanges().submit({"openai", [&] { run_proxy_exchange(request, state_, reader(), answered); }, {}}));
   ASSERT_TRUE(answered.wait_for([](const ordered_json& e) { return e["type"] == "done"; }, kWait));
   auto events = answered.events();
   EXPECT_EQ(events.front()["status"], 200);

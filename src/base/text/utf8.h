@@ -70,8 +70,38 @@ inline bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-// The text with U+FFFD in place of every byte that does not begin a well-formed
-// sequence.
+// The length of the longest start of a well-formed sequence at p (at least 1), for a
+// lead byte (>= 0x80) that begins no whole one: a character cut off, or a lead whose
+// continuation goes wrong after a few bytes, is one maximal subpart.
+inline int utf8_maximal_subpart(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  int len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  int taken = 1;
+  for (int i = 1; i < len && p + i < end; ++i) {
+    const unsigned char b = p[i];
+    if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+    ++taken;
+  }
+  return taken;
+}
+
+// The text with one U+FFFD in place of each maximal subpart of an ill-formed sequence
+// (the Unicode standard's recommended practice, as browsers and most decoders do it): a
+// character cut off at the end of the text is one replacement character, not one per byte.
 inline std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -91,7 +121,7 @@ inline std::string lossy_utf8(std::string_view bytes) {
       continue;
     }
     out += "\xEF\xBF\xBD";
-    ++p;
+    p += utf8_maximal_subpart(p, end);
   }
   return out;
 }

@@ -3,6 +3,8 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "commands/agent/agent_log.h"
+
 namespace commands::agent {
 
 bool InputQueue::push(std::string line) {
@@ -53,36 +55,56 @@ std::uint64_t AgentSessions::next_generation() {
 
 bool AgentSessions::reserve(const std::string& id) {
   std::lock_guard lock(mutex_);
-  return sessions_.emplace(id, nullptr).second;
+  return sessions_.emplace(id, Entry{}).second;
 }
 
 void AgentSessions::release(const std::string& id) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
-  if (it != sessions_.end() && !it->second) sessions_.erase(it);
+  if (it != sessions_.end() && !it->second.session) sessions_.erase(it);
 }
 
-void AgentSessions::activate(const std::string& id, std::shared_ptr<AgentSession> session) {
+bool AgentSessions::activate(const std::string& id, std::shared_ptr<AgentSession> session) {
   std::lock_guard lock(mutex_);
-  sessions_[id] = std::move(session);
+  auto it = sessions_.find(id);
+  if (it != sessions_.end() && !it->second.session && it->second.stopped) {
+    sessions_.erase(it);
+    return false;
+  }
+  sessions_[id] = Entry{std::move(session), false};
+  return true;
+}
+
+bool AgentSessions::stop_start(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(id);
+  if (it == sessions_.end() || it->second.session) return false;
+  it->second.stopped = true;
+  return true;
+}
+
+bool AgentSessions::start_stopped(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(id);
+  return it != sessions_.end() && !it->second.session && it->second.stopped;
 }
 
 bool AgentSessions::insert(const std::string& id, std::shared_ptr<AgentSession> session) {
   std::lock_guard lock(mutex_);
-  return sessions_.emplace(id, std::move(session)).second;
+  return sessions_.emplace(id, Entry{std::move(session), false}).second;
 }
 
 std::shared_ptr<AgentSession> AgentSessions::find(const std::string& id) const {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
-  return it == sessions_.end() ? nullptr : it->second;
+  return it == sessions_.end() ? nullptr : it->second.session;
 }
 
 std::shared_ptr<AgentSession> AgentSessions::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
-  if (it == sessions_.end() || !it->second) return nullptr;
-  auto session = std::move(it->second);
+  if (it == sessions_.end() || !it->second.session) return nullptr;
+  auto session = std::move(it->second.session);
   sessions_.erase(it);
   return session;
 }
@@ -90,7 +112,7 @@ std::shared_ptr<AgentSession> AgentSessions::remove(const std::string& id) {
 void AgentSessions::remove_generation(const std::string& id, std::uint64_t generation) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
-  if (it != sessions_.end() && it->second && it->second->generation == generation) sessions_.erase(it);
+  if (it != sessions_.end() && it->second.session && it->second.session->generation == generation) sessions_.erase(it);
 }
 
 bool AgentSessions::holds(const std::string& id) const {
@@ -102,10 +124,11 @@ std::vector<std::shared_ptr<AgentSession>> AgentSessions::take_all() {
   std::vector<std::shared_ptr<AgentSession>> taken;
   std::lock_guard lock(mutex_);
   for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (it->second) {
-      taken.push_back(std::move(it->second));
+    if (it->second.session) {
+      taken.push_back(std::move(it->second.session));
       it = sessions_.erase(it);
     } else {
+      it->second.stopped = true;
       ++it;
     }
   }
@@ -145,6 +168,16 @@ void stop_session(const std::shared_ptr<AgentSession>& session) {
   session->stop.try_send(boost::system::error_code{});
   session->child->kill_group();
   session->input.close();
+}
+
+void stop_agent(AgentSessions& sessions, const std::string& id) {
+  if (auto session = sessions.remove(id)) {
+    stop_session(session);
+  } else if (sessions.stop_start(id)) {
+    agent_log().info("[agent] stop during start session={}", id);
+  } else {
+    agent_log().warn("[agent] stop for unknown session session_id={}", id);
+  }
 }
 
 void kill_all_sessions(AgentSessions& sessions) {

@@ -2,7 +2,8 @@
 //
 // A start reserves its id before it writes anything, so two overlapping starts with
 // one id cannot both run a child; the reservation becomes the running session once the
-// child is up, or goes when the start fails. Every session carries a generation: its
+// child is up, or goes when the start fails. A stop that finds only the reservation
+// marks it: the start then ends its child as soon as it exists and fails. Every session carries a generation: its
 // watcher removes only its own entry, never a later session that took over the id.
 //
 // Sessions are ended through their ChildProcess handle, which signals the group only
@@ -83,8 +84,13 @@ class AgentSessions {
   bool reserve(const std::string& id);
   // Drops the reservation of a start that failed (a running session stays).
   void release(const std::string& id);
-  // Puts the session in place of the id's reservation, or inserts it.
-  void activate(const std::string& id, std::shared_ptr<AgentSession> session);
+  // Puts the session in place of the id's reservation, or inserts it; false, with the
+  // reservation gone, when a stop came during the start.
+  bool activate(const std::string& id, std::shared_ptr<AgentSession> session);
+  // Marks the reservation of a start under way as stopped; false when there is none.
+  bool stop_start(const std::string& id);
+  // Whether a stop came during the start that holds the id's reservation.
+  bool start_stopped(const std::string& id) const;
   // False when the id is taken.
   bool insert(const std::string& id, std::shared_ptr<AgentSession> session);
 
@@ -95,7 +101,8 @@ class AgentSessions {
   void remove_generation(const std::string& id, std::uint64_t generation);
   // True while the id is reserved or running.
   bool holds(const std::string& id) const;
-  // Every running session, leaving the table without them.
+  // Every running session, leaving the table without them; starts under way are
+  // marked stopped.
   std::vector<std::shared_ptr<AgentSession>> take_all();
   // Reserved and running ids.
   std::size_t count() const;
@@ -109,8 +116,11 @@ class AgentSessions {
  private:
   std::filesystem::path sessions_dir_;
   mutable std::mutex mutex_;
-  // A null session is a reservation.
-  std::map<std::string, std::shared_ptr<AgentSession>> sessions_;
+  struct Entry {
+    std::shared_ptr<AgentSession> session;  // null: a start holds the reservation
+    bool stopped = false;                   // a stop came during that start
+  };
+  std::map<std::string, Entry> sessions_;
   std::uint64_t generation_ = 0;
 
   mutable std::mutex cleanup_mutex_;
@@ -123,6 +133,10 @@ std::shared_ptr<AgentSessions> new_session_table(std::filesystem::path sessions_
 // Ends one session taken out of the table: its watcher is told, its process group
 // killed through the handle, its input closed.
 void stop_session(const std::shared_ptr<AgentSession>& session);
+
+// The body of stop_agent: stops the running session of `id`, or marks the start under
+// way so that its child ends as soon as it exists.
+void stop_agent(AgentSessions& sessions, const std::string& id);
 
 // Stops every session; called when the program exits, after the browser sessions.
 void kill_all_sessions(AgentSessions& sessions);

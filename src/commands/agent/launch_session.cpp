@@ -75,6 +75,22 @@ base::Result<Prepared, std::string> prepare(const LaunchContext& context, const 
   return prepared;
 }
 
+std::string stopped_text(const AgentSpawn& spawn) {
+  return fmt::format("session {} was stopped during its start", spawn.session_id);
+}
+
+// A session without workspace leaves no folder behind when it ends, stopped or not.
+void remove_session_folder(const LaunchContext& context, const AgentSpawn& spawn) {
+  std::error_code ignored;
+  fs::remove_all(context.sessions->sessions_dir() / spawn.session_id, ignored);
+}
+
+// Under the start's own reservation, which its guard then lets go.
+base::Result<SpawnResult, std::string> stopped_during_start(const LaunchContext& context, const AgentSpawn& spawn) {
+  if (!spawn.workspace) remove_session_folder(context, spawn);
+  return base::Err(stopped_text(spawn));
+}
+
 }  // namespace
 
 ordered_json spawn_result_json(const SpawnResult& result) {
@@ -104,6 +120,7 @@ asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchCon
   if (!prepared) co_return base::Err(std::string("could not prepare the session"));
   if (!prepared->ok()) co_return base::Err(prepared->error());
   auto ready = std::move(prepared->value());
+  if (sessions->start_stopped(spawn.session_id)) co_return stopped_during_start(context, spawn);
 
   agent_log().info("[agent] spawning harness binary={} session={} resume={} args={}", spawn.binary, spawn.session_id,
                    spawn.resume.value_or("none"), ready.options.args.size());
@@ -120,7 +137,17 @@ asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchCon
     co_return base::Err(std::string("harness stdin was unavailable"));
   }
   auto session = std::make_shared<AgentSession>(strand, child, sessions->next_generation());
-  sessions->activate(spawn.session_id, session);
+  if (!sessions->activate(spawn.session_id, session)) {
+    // The stop came while the child started: it ends before anyone sees it run.
+    reservation.kept = true;
+    child->kill_group();
+    (void)co_await child->wait();
+    if (!spawn.workspace && sessions->reserve(spawn.session_id)) {
+      remove_session_folder(context, spawn);
+      sessions->release(spawn.session_id);
+    }
+    co_return base::Err(stopped_text(spawn));
+  }
   reservation.kept = true;
   run_session(strand, session, WatchTarget{spawn.session_id, sessions, spawn.workspace, context.room}, std::move(events));
 

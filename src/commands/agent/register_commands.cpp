@@ -69,12 +69,7 @@ ipc::CommandResult send_agent_line_body(ipc::Call& call) {
 
 ipc::CommandResult stop_agent_body(ipc::Call& call) {
   TRY_ASSIGN(auto id, call.string_arg("sessionId"));
-  auto session = call.state<AgentSessions>().remove(id);
-  if (session) {
-    stop_session(session);
-  } else {
-    agent_log().warn("[agent] stop for unknown session session_id={}", id);
-  }
+  stop_agent(call.state<AgentSessions>(), id);
   return ipc::CommandOutput(ordered_json(nullptr));
 }
 

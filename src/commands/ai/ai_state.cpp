@@ -1,6 +1,8 @@
 // The cancel map of the AI commands.
 #include "commands/ai/ai_state.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace commands::ai {
@@ -16,6 +18,11 @@ bool CancelSignal::try_take() {
   const bool fired = permit_;
   permit_ = false;
   return fired;
+}
+
+bool CancelSignal::fired() {
+  std::lock_guard lock(mutex_);
+  return permit_;
 }
 
 std::size_t CancelSignal::add_waker(Waker waker) {
@@ -42,10 +49,45 @@ void AiState::cancel_all() {
   for (const auto& signal : signals) signal->fire();
 }
 
+std::string AiState::internal_cancel_id() {
+  // A character no page sends in a header, so it never meets an id of the interface's.
+  return "\x01internal-" + std::to_string(next_internal_id_.fetch_add(1));
+}
+
 void AiState::shutdown() {
   exchanges_.refuse_new();
   cancel_all();
   exchanges_.join_all();
+}
+
+bool AiState::submit_exchange(ExchangeThreads::Job job, const std::shared_ptr<CancelSignal>& cancel) {
+  // The job leaves its waker behind once it runs: a later cancel is the exchange's own.
+  struct Watch {
+    std::mutex mutex;
+    std::optional<std::size_t> waker;
+  };
+  auto watch = std::make_shared<Watch>();
+  auto run = std::move(job.run);
+  job.run = [run = std::move(run), cancel, watch] {
+    std::optional<std::size_t> waker;
+    {
+      std::lock_guard lock(watch->mutex);
+      waker = std::exchange(watch->waker, std::nullopt);
+    }
+    if (waker) cancel->remove_waker(*waker);
+    run();
+  };
+  auto ticket = exchanges_.submit(std::move(job));
+  if (!ticket) return false;
+  ExchangeThreads* threads = &exchanges_;
+  const std::size_t waker = cancel->add_waker([threads, id = *ticket] { (void)threads->withdraw(id); });
+  {
+    std::lock_guard lock(watch->mutex);
+    watch->waker = waker;
+  }
+  // A cancel that came before the waker was in place finds the job still queued here.
+  if (cancel->fired()) (void)exchanges_.withdraw(*ticket);
+  return true;
 }
 
 ProxyTimeouts AiState::timeouts() const {

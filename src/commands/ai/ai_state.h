@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -27,6 +29,8 @@ class CancelSignal {
   void fire();
   // Takes the stored permit, if any.
   bool try_take();
+  // Whether a permit is stored, leaving it in place.
+  bool fired();
 
   // A watcher's wake-up, called by fire() under the signal's lock, so it must be quick and
   // must not touch the signal. Once remove_waker returns it is never called again.
@@ -55,10 +59,17 @@ class AiState {
   void remove(std::string_view id);
   // Fires every registered signal.
   void cancel_all();
+  // A cancel id for work the interface gave none, so that shutdown can end it too.
+  std::string internal_cancel_id();
 
   // The threads of the proxied exchanges. An exchange registers its signal before it
-  // starts, so that shutdown's cancel_all reaches it.
+  // is submitted, so that a cancel reaches it in the queue too and shutdown's
+  // cancel_all reaches it anywhere.
   ExchangeThreads& exchanges() { return exchanges_; }
+  // Submits the exchange under its provider's slots; while it waits in the queue, a
+  // cancel of `cancel` takes it out at once and runs its abandon. False once shutdown
+  // has begun (nothing runs).
+  bool submit_exchange(ExchangeThreads::Job job, const std::shared_ptr<CancelSignal>& cancel);
   // Refuses new exchanges, cancels the running ones and joins them. Idempotent.
   void shutdown();
 
@@ -75,6 +86,7 @@ class AiState {
   };
   Shard& shard_of(std::string_view id);
   std::array<Shard, kShards> shards_;
+  std::atomic<std::uint64_t> next_internal_id_{0};
   mutable std::mutex timeouts_mutex_;
   ProxyTimeouts timeouts_;
   // Last, so it goes first: its threads use the shards until they end.

@@ -46,14 +46,16 @@ void spawn_ai_cli_body(ipc::Call& call, framework::InvokeResolver resolver) {
   run.args = std::move(args);
   run.stdin_text = std::move(stdin_text);
   run.env = std::move(env);
-  if (cancel_id) run.cancel = register_cancel(*ai, *cancel_id);
+  // A run without an id of its own gets one, so that shutdown ends it too.
+  const std::string cancel_key = cancel_id ? *cancel_id : ai->internal_cancel_id();
+  run.cancel = register_cancel(*ai, cancel_key);
   run.room = channel_room(channel);
   harness::answer_with(harness->io(), std::move(resolver),
-                       [harness, ai, run = std::move(run), cancel_id, channel]() mutable
+                       [harness, ai, run = std::move(run), cancel_key, channel]() mutable
                        -> asio::awaitable<harness::CommandOutcome> {
                          EventSink events = [channel](const ordered_json& e) { return channel.send(e); };
                          co_await run_ai_cli(harness, std::move(run), std::move(events));
-                         if (cancel_id) unregister_cancel(*ai, *cancel_id);
+                         unregister_cancel(*ai, cancel_key);
                          co_return ordered_json(nullptr);
                        });
 }

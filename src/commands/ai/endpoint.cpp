@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "base/text/ascii.h"
 #include "base/url/origin.h"
@@ -66,6 +70,73 @@ Authority split_authority(std::string_view authority) {
   return parts;
 }
 
+// One part of a numeric IPv4 host as URLs write it: decimal, octal after a leading "0",
+// hexadecimal after "0x"; none when it is no such number.
+std::optional<std::uint64_t> ipv4_number(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  int radix = 10;
+  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+    radix = 16;
+    part.remove_prefix(2);
+    if (part.empty()) return 0;  // "0x" alone is zero
+  } else if (part.size() >= 2 && part[0] == '0') {
+    radix = 8;
+    part.remove_prefix(1);
+  }
+  // Longer than any part of an address can be: refused before it could overflow.
+  constexpr std::size_t kMaxDigits = 32;
+  if (part.size() > kMaxDigits) return std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value, radix);
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
+  return value;
+}
+
+// The parts of a host split at ".", a single empty last part left out.
+std::vector<std::string_view> host_parts(std::string_view host) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const auto dot = host.find('.', start);
+    parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  return parts;
+}
+
+// A host whose last part is a number is an IPv4 address to a URL parser (and to the
+// connection made from it): "2130706433", "0177.0.0.1", "0x7f.1" and "127.0.0.1." all
+// name 127.0.0.1. Its dotted form, "" for a host that is a name, or none when it ends in
+// a number but is no valid address.
+std::optional<std::string> numeric_ipv4_host(std::string_view host) {
+  const auto parts = host_parts(host);
+  const std::string_view last = parts.back();
+  const bool digits = !last.empty() && std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); });
+  if (!digits && !ipv4_number(last)) return std::string();
+  constexpr std::size_t kMaxParts = 4;
+  if (parts.size() > kMaxParts) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (auto part : parts) {
+    auto number = ipv4_number(part);
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
+  }
+  constexpr std::uint64_t kByte = 256;
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    if (numbers[i] >= kByte) return std::nullopt;
+  }
+  // The last part fills the bytes the others leave.
+  std::uint64_t room = 1;
+  for (std::size_t i = numbers.size(); i <= kMaxParts; ++i) room *= kByte;
+  if (numbers.back() >= room) return std::nullopt;
+  std::uint64_t address = numbers.back();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
 }  // namespace
 
 base::Result<std::string, std::string> check_endpoint(std::string_view text) {
@@ -87,7 +158,15 @@ base::Result<std::string, std::string> check_endpoint(std::string_view text) {
   if (parts.bracketed && !parts.closed) return base::Err(std::string("invalid IPv6 address"));
   if (!parts.port_digits) return base::Err(std::string("invalid port number"));
   if (parts.host.empty()) return base::Err(std::string("empty host"));
-  const std::string origin = scheme + "://" + std::string(parts.host);
+  std::string numeric;
+  if (!parts.bracketed) {
+    // Decided here, as the connection will read it, so that where the key may go and
+    // where the request goes are one address.
+    auto address = numeric_ipv4_host(ascii_lower(parts.host));
+    if (!address) return base::Err(std::string("invalid IPv4 address"));
+    numeric = std::move(*address);
+  }
+  const std::string origin = scheme + "://" + (numeric.empty() ? std::string(parts.host) : numeric);
   auto parsed = urls::parse_absolute_uri(origin);
   if (!parsed) {
     return base::Err(std::string(parts.bracketed ? "invalid IPv6 address" : "invalid domain character"));

@@ -11,8 +11,11 @@ namespace commands::ai {
 
 // The base "{scheme}://{host}" or "{scheme}://{host}:{port}" (port only when not the
 // scheme's default) of an absolute http or https URL; path, query, fragment and user
-// information are dropped. Fails with the URL parser's text ("relative URL without a base",
-// "invalid port number", "empty host", "invalid IPv6 address", "invalid domain character"),
+// information are dropped. A host that ends in a number is an IPv4 address in any of the
+// forms URLs allow (2130706433, 0177.0.0.1, 0x7f.1) and comes out dotted (127.0.0.1), so
+// that the loopback interface is known as such whichever way it is written. Fails with
+// the URL parser's text ("relative URL without a base", "invalid port number", "empty
+// host", "invalid IPv4 address", "invalid IPv6 address", "invalid domain character"),
 // "unsupported endpoint scheme: {}" or "endpoint has no host".
 base::Result<std::string, std::string> check_endpoint(std::string_view text);
 

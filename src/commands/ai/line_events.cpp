@@ -8,7 +8,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "base/text/utf8.h"
-#include "platform/processes/line_reader.h"
 
 namespace commands::ai {
 
@@ -42,6 +41,14 @@ ordered_json CliEvent::error(std::string_view message) {
   return event;
 }
 
+ordered_json CliEvent::dropped(std::string_view stream, std::size_t bytes) {
+  ordered_json event;
+  event["type"] = "dropped";
+  event["stream"] = stream;
+  event["bytes"] = bytes;
+  return event;
+}
+
 ChannelRoom channel_room(const framework::Channel& channel) {
   return ChannelRoom{[channel] { return channel.has_room(); },
                      [channel](std::function<void()> resume) { channel.when_room(std::move(resume)); }};
@@ -63,18 +70,25 @@ boost::asio::awaitable<void> wait_for_room(const ChannelRoom& room) {
 }  // namespace
 
 boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pipe, OutputStream which,
-                                               const EventSink& events, const ChannelRoom& room) {
+                                               const EventSink& events, const ChannelRoom& room,
+                                               std::size_t max_line_bytes) {
   if (!pipe.is_open()) co_return true;
-  platform::LineReader reader(pipe);
+  platform::LineReader reader(pipe, max_line_bytes);
   bool ended = true;
   for (;;) {
     if (room.has_room && room.when_room && !room.has_room()) co_await wait_for_room(room);
     auto line = co_await reader.next();
-    if (line.kind != platform::LineRead::Kind::kLine) break;
-    // A stray byte that is not UTF-8 must not end the reader: the child would die of a
-    // broken pipe at its next write. It becomes U+FFFD and the output goes on.
-    const std::string text = base::text::lossy_utf8(line.text);
-    auto event = which == OutputStream::kStdout ? CliEvent::line(text) : CliEvent::stderr_line(text);
+    const std::string_view type = which == OutputStream::kStdout ? "line" : "stderr";
+    ordered_json event;
+    if (line.kind == platform::LineRead::Kind::kDropped) {
+      event = CliEvent::dropped(type, line.dropped);
+    } else if (line.kind == platform::LineRead::Kind::kLine) {
+      // A stray byte that is not UTF-8 must not end the reader: the child would die of a
+      // broken pipe at its next write. It becomes U+FFFD and the output goes on.
+      event = typed_line(type, base::text::lossy_utf8(line.text));
+    } else {
+      break;
+    }
     if (!events(event)) {
       ended = false;
       break;

@@ -1,6 +1,7 @@
 // The provider proxy's exchange.
 #include "commands/ai/proxy_exchange.h"
 
+#include "commands/ai/ai_log.h"
 #include "commands/ai/endpoint.h"
 #include "commands/ai/header_filter.h"
 #include "commands/ai/providers.h"
@@ -34,6 +35,9 @@ base::Result<PreparedRequest, std::string> prepare_request(const ProxyRequest& r
   if (key_may_travel_to(base)) {
     if (!is_header_value(*key)) return base::Err(std::string("builder error: the stored key is not a header value"));
     prepared.header_lines.push_back(std::string(provider->auth_header) + ": " + provider->auth_value(*key));
+  } else {
+    ai_log().warn("[ai] the {} key is not sent to {}: plain http to another machine would show it on the way; "
+                  "use https, or the loopback interface for a local server", request.provider, base);
   }
   prepared.body = request.body;
   prepared.direct = is_loopback_base(base);

@@ -4,15 +4,15 @@
 // the blocking pool. A proxied exchange runs on a thread of its own (ExchangeThreads) for
 // as long as the provider streams: model answers can take minutes, and a few of them must
 // not take the blocking pool away from the credential store and the file work queued there.
+// Each provider has its own slots; an exchange beyond them waits in that provider's queue.
 #include "commands/ai/register_commands.h"
 
-#include <atomic>
-#include <cstdint>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "commands/ai/ai_state.h"
+#include "commands/ai/providers.h"
 #include "commands/ai/proxy_exchange.h"
 #include "commands/ai/proxy_request.h"
 #include "commands/ai/secret_commands.h"
@@ -80,12 +80,6 @@ void secret_set_body(ipc::Call& call, framework::InvokeResolver resolver) {
   });
 }
 
-// A cancel id for an exchange the interface gave none, so that shutdown can end it too.
-std::string internal_cancel_id() {
-  static std::atomic<std::uint64_t> next{0};
-  return "internal-exchange-" + std::to_string(next.fetch_add(1));
-}
-
 void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) {
   auto request = read_proxy_request([&call](std::string_view name) { return call.header(name); }, call.raw_body());
   if (!request.ok()) return reject(resolver, ipc::invoke_error_from_string(request.error()));
@@ -96,23 +90,37 @@ void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) 
   SecretReader read_key = [secrets](std::string_view name) {
     return read_secret(*secrets, name).map_error(display_command_error);
   };
-  if (!request->cancel) request->cancel = internal_cancel_id();
-  // Registered before the thread starts: a shutdown from here on cancels it.
-  (void)register_cancel(*state, *request->cancel);
+  if (!request->cancel) request->cancel = state->internal_cancel_id();
+  // Registered before the job is submitted: a cancel or a shutdown from here on ends it,
+  // waiting in its provider's queue or running.
+  auto cancel = register_cancel(*state, *request->cancel);
   const std::string cancel_id = *request->cancel;
+  // A provider name the exchange will refuse at once shares one key, so made-up names
+  // cannot each claim slots of their own.
+  const std::string key = find_provider(request->provider) ? request->provider : std::string();
   auto answer = std::make_shared<framework::InvokeResolver>(std::move(resolver));
-  const bool started = state->exchanges().start(
-      [request = std::move(*request), sink, state, read_key = std::move(read_key), answer]() mutable {
-        try {
-          run_proxy_exchange(request, *state, read_key, *sink);
-          std::move(*answer).resolve_json(nullptr);
-        } catch (...) {
-          // The call's transport is gone: nothing is waiting for the answer.
-        }
-      });
-  if (!started) {
+  ExchangeThreads::Job job;
+  job.key = key;
+  job.run = [request = std::move(*request), sink, state, read_key = std::move(read_key), answer]() mutable {
+    try {
+      run_proxy_exchange(request, *state, read_key, *sink);
+      std::move(*answer).resolve_json(nullptr);
+    } catch (...) {
+      // The call's transport is gone: nothing is waiting for the answer.
+    }
+  };
+  job.abandon = [sink, state, cancel_id, answer] {
+    try {
+      unregister_cancel(*state, cancel_id);
+      sink->send(AiStreamEvent::error("request aborted"));
+      std::move(*answer).resolve_json(nullptr);
+    } catch (...) {
+      // As above.
+    }
+  };
+  if (!state->submit_exchange(std::move(job), cancel)) {
     unregister_cancel(*state, cancel_id);
-    std::move(*answer).reject_text(fmt::format("too many AI requests are running (at most {})", kMaxRunningExchanges));
+    std::move(*answer).reject_text("the AI proxy is shutting down");
   }
 }
 

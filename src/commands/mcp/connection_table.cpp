@@ -1,41 +1,44 @@
 // The tool server's bounded connection table.
 #include "commands/mcp/connection_table.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace commands::mcp {
 
-std::optional<std::uint64_t> ConnectionTable::admit(Closer close, const ConnectionLimits& limits) {
+std::optional<std::uint64_t> ConnectionTable::admit(Closer close, Probe probe, const ConnectionLimits& limits) {
   std::vector<Closer> closing;
   std::optional<std::uint64_t> admitted;
   {
     std::lock_guard lock(mutex_);
     const std::uint64_t id = next_id_++;
-    entries_.emplace(id, Entry{std::move(close), std::chrono::steady_clock::now()});
-    ++without_token_;
+    entries_.emplace(id, Entry{std::move(close), std::move(probe), std::chrono::steady_clock::now()});
+    ++counted_;
+    ++counted_without_token_;
     admitted = id;
-    auto close_entry = [&](std::unordered_map<std::uint64_t, Entry>::iterator victim) {
-      if (!victim->second.token) --without_token_;
-      closing.push_back(std::move(victim->second.close));
-      entries_.erase(victim);
+    auto give_way = [&](Entries::iterator it) {
+      --counted_;
+      if (!it->second.token) --counted_without_token_;
+      closing.push_back(std::move(it->second.close));
+      entries_.erase(it);
     };
     // The newcomer has shown no token yet: one without a token gives way, or it goes.
     bool room = true;
-    if (without_token_ > limits.max_without_token) {
-      auto victim = oldest_idle(true, id);
-      room = victim != entries_.end();
-      if (room) close_entry(victim);
+    if (counted_without_token_ > limits.max_without_token) {
+      auto it = victim(true, id);
+      room = it != entries_.end();
+      if (room) give_way(it);
     }
-    while (room && entries_.size() > limits.max_total) {
-      auto victim = oldest_idle(true, id);
-      if (victim == entries_.end()) victim = oldest_idle(false, id);
-      room = victim != entries_.end();
-      if (room) close_entry(victim);
+    while (room && counted_ > limits.max_total) {
+      auto it = victim(true, id);
+      if (it == entries_.end()) it = victim(false, id);
+      room = it != entries_.end();
+      if (room) give_way(it);
     }
     if (!room) {
-      // Nothing idle to give way: the newcomer goes.
       entries_.erase(id);
-      --without_token_;
+      --counted_;
+      --counted_without_token_;
       admitted.reset();
     }
   }
@@ -43,23 +46,37 @@ std::optional<std::uint64_t> ConnectionTable::admit(Closer close, const Connecti
   return admitted;
 }
 
-std::unordered_map<std::uint64_t, ConnectionTable::Entry>::iterator ConnectionTable::oldest_idle(
-    bool without_token_only, std::uint64_t except) {
-  auto best = entries_.end();
+ConnectionTable::Entries::iterator ConnectionTable::victim(bool without_token_only, std::uint64_t except) {
+  // Oldest first, and the peers asked only until one may go: a burst of newcomers must
+  // not cost a look at every connection each.
+  std::vector<Entries::iterator> candidates;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     const Entry& e = it->second;
     if (it->first == except || e.busy || (without_token_only && e.token)) continue;
-    if (best == entries_.end() || e.idle_since < best->second.idle_since) best = it;
+    candidates.push_back(it);
   }
-  return best;
+  std::sort(candidates.begin(), candidates.end(),
+            [](const auto& a, const auto& b) { return a->second.idle_since < b->second.idle_since; });
+  for (auto it : candidates) {
+    const Peer peer = it->second.probe ? it->second.probe() : Peer::kQuiet;
+    if (peer != Peer::kSending) return it;
+  }
+  return entries_.end();
 }
 
 void ConnectionTable::set_busy(std::uint64_t id, bool busy) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
-  if (it == entries_.end()) return;
+  if (it == entries_.end() || it->second.busy == busy) return;
   it->second.busy = busy;
-  if (!busy) it->second.idle_since = std::chrono::steady_clock::now();
+  if (busy) {
+    --counted_;
+    if (!it->second.token) --counted_without_token_;
+  } else {
+    ++counted_;
+    if (!it->second.token) ++counted_without_token_;
+    it->second.idle_since = std::chrono::steady_clock::now();
+  }
 }
 
 void ConnectionTable::token_shown(std::uint64_t id) {
@@ -67,20 +84,28 @@ void ConnectionTable::token_shown(std::uint64_t id) {
   auto it = entries_.find(id);
   if (it == entries_.end() || it->second.token) return;
   it->second.token = true;
-  --without_token_;
+  if (!it->second.busy) --counted_without_token_;
 }
 
 void ConnectionTable::remove(std::uint64_t id) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
   if (it == entries_.end()) return;
-  if (!it->second.token) --without_token_;
+  if (!it->second.busy) {
+    --counted_;
+    if (!it->second.token) --counted_without_token_;
+  }
   entries_.erase(it);
 }
 
 std::size_t ConnectionTable::size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();
+}
+
+std::size_t ConnectionTable::counted() const {
+  std::lock_guard lock(mutex_);
+  return counted_;
 }
 
 }  // namespace commands::mcp

@@ -2,11 +2,21 @@
 // routing, waiting for forwarded tool calls, and writing answers.
 //
 // Each connection is one coroutine on its own strand. Connections are bounded in
-// number (ConnectionTable) and in the time their requests and answers take to cross. A forwarded tool call keeps
-// its connection's coroutine waiting on three things at once: the reply slot, the
-// call's timer and the socket (to notice a client that went away).
+// number (ConnectionTable; a newcomer that finds no room is answered 503 with
+// Retry-After, never reset) and in the time their requests take to cross; an answer
+// is cut off only when the client takes none of it for a long while. A request is
+// judged on its head: one without a valid token (or from a web page, or for another
+// path) is answered and its connection closed before its body is read, so that
+// connections without a token cost little and cannot crowd out the agents'. A forwarded
+// tool call keeps its connection's coroutine waiting on three things at once: the reply
+// slot, the call's timer and the socket (to notice a client that went away).
 #include "commands/mcp/local_server.h"
 
+#include <sys/socket.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <tuple>
@@ -48,6 +58,16 @@ constexpr std::string_view kPath = "/mcp";
 // Pause after an accept failure such as running out of descriptors, so the loop does
 // not spin while the condition lasts.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+// After a refusal the peer's unread request is read away, so that closing the
+// connection does not reset it before the peer has read the answer; a little of it,
+// briefly.
+constexpr std::size_t kDrainBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kDrainTime{1000};
+// Refusals with 503 in flight at once; past this a newcomer is closed unanswered, since
+// answering would then cost more descriptors than the bound saves.
+constexpr int kMaxRefusing = 64;
+// What a client that finds no room is told to wait before it tries again.
+constexpr std::string_view kRetryAfterSeconds = "1";
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -56,13 +76,15 @@ Response make_response(const HttpAnswer& answer, unsigned version, bool keep_ali
   Response res{static_cast<http::status>(answer.status), version};
   if (answer.json) res.set(http::field::content_type, "application/json");
   if (answer.allow_post) res.set(http::field::allow, "POST");
+  if (answer.status == 503) res.set(http::field::retry_after, kRetryAfterSeconds);
   res.body() = answer.body;
   res.keep_alive(keep_alive);
   res.prepare_payload();
   return res;
 }
 
-HeaderList header_list(const Request& req) {
+template <typename Fields>
+HeaderList header_list(const Fields& req) {
   HeaderList headers;
   for (const auto& field : req) headers.add(std::string(field.name_string()), std::string(field.value()));
   return headers;
@@ -70,7 +92,8 @@ HeaderList header_list(const Request& req) {
 
 // Refusals that come before any route: requests a web page could have been tricked
 // into sending.
-std::optional<HttpAnswer> refuse_foreign(const Request& req) {
+template <typename Head>
+std::optional<HttpAnswer> refuse_foreign(const Head& req) {
   auto host = req.find(http::field::host);
   if (host == req.end() || !is_loopback_host(host->value())) return HttpAnswer{403, {}, false, false};
   auto origin = req.find(http::field::origin);
@@ -138,14 +161,28 @@ awaitable<std::optional<HttpAnswer>> wait_for_reply(ForwardedCall& call, tcp::so
   co_return std::nullopt;
 }
 
-// The answer to one request; none when the connection must close without one.
+// The answer a request gets from its head alone (a web page's, another path or method,
+// no valid token), or the session token it showed.
+struct HeadVerdict {
+  std::optional<HttpAnswer> refused;
+  std::optional<std::string> token;
+};
+
+template <typename Head>
+HeadVerdict judge_head(const Head& req, const McpState& state) {
+  if (auto refused = refuse_foreign(req)) return {refused, {}};
+  if (req.target() != kPath) return {HttpAnswer{404, {}, false, false}, {}};
+  if (req.method() == http::verb::get || req.method() == http::verb::delete_) return {method_not_allowed(), {}};
+  if (req.method() != http::verb::post) return {HttpAnswer{405, {}, false, false}, {}};
+  auto token = bearer_session_token(state, header_list(req));
+  if (!token) return {unauthorized(), {}};
+  return {std::nullopt, std::move(token)};
+}
+
+// The answer to one request that passed judge_head; none when the connection must
+// close without one.
 awaitable<std::optional<HttpAnswer>> answer_request(const Request& req, tcp::socket& socket,
                                                     const std::shared_ptr<McpState>& state) {
-  if (auto refused = refuse_foreign(req)) co_return refused;
-  if (req.target() != kPath) co_return HttpAnswer{404, {}, false, false};
-  if (req.method() == http::verb::get || req.method() == http::verb::delete_) co_return method_not_allowed();
-  if (req.method() != http::verb::post) co_return HttpAnswer{405, {}, false, false};
-
   auto outcome = handle_post(state, header_list(req), req.body(), co_await asio::this_coro::executor);
   if (auto* answer = std::get_if<HttpAnswer>(&outcome)) co_return std::move(*answer);
   co_return co_await wait_for_reply(std::get<ForwardedCall>(outcome), socket);
@@ -157,7 +194,66 @@ struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
   bool closed_by_table = false;  // on the connection's strand
+  // A request has begun to arrive (its bytes may already be in our buffer): the table
+  // must not pick this connection to give way. Read by the table's probe.
+  std::atomic<bool> receiving{false};
 };
+
+// The table's look at a connection, without reading from it.
+ConnectionTable::Probe probe_of(const std::shared_ptr<Connection>& connection) {
+  const int fd = connection->stream.socket().native_handle();
+  return [weak = std::weak_ptr<Connection>(connection), fd] {
+    auto c = weak.lock();
+    if (!c) return Peer::kGone;
+    if (c->receiving) return Peer::kSending;
+    char byte = 0;
+    // While the entry is in the table the connection holds its socket open.
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return Peer::kSending;
+    if (n == 0) return Peer::kGone;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Peer::kQuiet : Peer::kGone;
+  };
+}
+
+// Reads away what the peer still sends after a refusal, a little and briefly, until it
+// closes.
+awaitable<void> drain(beast::tcp_stream& stream) {
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  std::array<char, 4096> sink;
+  std::size_t taken = 0;
+  stream.expires_after(kDrainTime);
+  while (taken < kDrainBytes) {
+    auto [error, n] = co_await stream.async_read_some(asio::buffer(sink), kTuple);
+    if (error) break;
+    taken += n;
+  }
+}
+
+// Writes an answer; the time allowed runs anew whenever the client takes some of it,
+// so a client that is slow to read gets the whole answer, and one that reads nothing
+// for `stall` is cut off.
+awaitable<boost::system::error_code> write_answer(beast::tcp_stream& stream, Response& res,
+                                                  std::chrono::milliseconds stall) {
+  http::response_serializer<http::string_body> serializer(res);
+  while (!serializer.is_done()) {
+    stream.expires_after(stall);
+    auto [error, written] = co_await http::async_write_some(stream, serializer, kTuple);
+    if (error) co_return error;
+  }
+  co_return boost::system::error_code{};
+}
+
+// A newcomer that found no room: told so, then closed.
+awaitable<void> refuse_for_now(std::shared_ptr<Connection> connection, std::shared_ptr<std::atomic<int>> refusing,
+                               std::chrono::milliseconds io_time) {
+  auto res = make_response(HttpAnswer{503, {}, false, false}, 11, false);
+  auto& stream = connection->stream;
+  stream.expires_after(io_time);
+  auto [error, written] = co_await http::async_write(stream, res, kTuple);
+  if (!error) co_await drain(stream);
+  --*refusing;
+}
 
 ConnectionTable::Closer closer_of(const std::shared_ptr<Connection>& connection) {
   return [weak = std::weak_ptr<Connection>(connection), executor = connection->stream.get_executor()] {
@@ -174,14 +270,26 @@ ConnectionTable::Closer closer_of(const std::shared_ptr<Connection>& connection)
 
 awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::uint64_t id,
                                  std::shared_ptr<ConnectionTable> table, std::shared_ptr<McpState> state) {
-  const auto io_time = state->settings().request_io_time;
+  const auto settings = state->settings();
+  const auto io_time = settings.request_io_time;
   // One small answer per request: sending it at once beats waiting to coalesce.
   auto& stream = connection->stream;
+  auto executor = co_await asio::this_coro::executor;
   boost::system::error_code ignored_option;
   stream.socket().set_option(tcp::no_delay(true), ignored_option);
   beast::flat_buffer buffer;
   bool token_shown = false;
   for (;;) {
+    if (buffer.size() == 0) {
+      // The next request's first bytes are waited for without being taken, so that
+      // the table sees them until this connection is marked receiving. An idle
+      // connection is closed after the request time.
+      using namespace asio::experimental::awaitable_operators;
+      asio::steady_timer idle(executor, io_time);
+      auto woken = co_await (stream.socket().async_wait(tcp::socket::wait_read, kTuple) || idle.async_wait(kTuple));
+      if (connection->closed_by_table || woken.index() == 1) break;
+    }
+    connection->receiving = true;
     http::request_parser<http::string_body> parser;
     parser.body_limit(kMaxBodyBytes);
     // Head and body share one deadline: a peer cannot keep a connection by sending slowly.
@@ -194,6 +302,20 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
         (void)co_await http::async_write(stream, res, kTuple);
       }
       break;
+    }
+    auto verdict = judge_head(parser.get(), *state);
+    if (verdict.refused) {
+      // Answered from the head alone; the body is never read, the connection ends.
+      auto res = make_response(*verdict.refused, parser.get().version(), false);
+      auto [write_error, written] = co_await http::async_write(stream, res, kTuple);
+      if (!write_error) co_await drain(stream);
+      break;
+    }
+    // An authenticated request under way: it no longer counts against accepting.
+    table->set_busy(id, true);
+    if (!token_shown) {
+      token_shown = true;
+      table->token_shown(id);
     }
     if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
@@ -211,20 +333,15 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
     }
     // A forwarded tool call may wait for minutes: only the reading is timed.
     stream.expires_never();
-    table->set_busy(id, true);
     Request req = parser.release();
-    if (!token_shown && bearer_session_token(*state, header_list(req))) {
-      token_shown = true;
-      table->token_shown(id);
-    }
     auto answer = co_await answer_request(req, stream.socket(), state);
     if (!answer) break;
     bool keep_alive = req.keep_alive();
     auto res = make_response(*answer, req.version(), keep_alive);
-    stream.expires_after(io_time);
-    auto [write_error, written] = co_await http::async_write(stream, res, kTuple);
-    table->set_busy(id, false);
+    auto write_error = co_await write_answer(stream, res, settings.answer_stall_time);
     if (write_error || !keep_alive) break;
+    table->set_busy(id, false);
+    connection->receiving = buffer.size() > 0;  // a pipelined request is under way already
   }
   table->remove(id);
   boost::system::error_code ignored;
@@ -253,6 +370,7 @@ auto log_task_failure(std::string_view prefix) {
 
 awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
   auto table = std::make_shared<ConnectionTable>();
+  auto refusing = std::make_shared<std::atomic<int>>(0);
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), kTuple);
     if (error == asio::error::operation_aborted) co_return;
@@ -267,11 +385,18 @@ awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpSt
     }
     auto executor = socket.get_executor();
     auto connection = std::make_shared<Connection>(std::move(socket));
-    auto id = table->admit(closer_of(connection), state->settings().connections);
+    const auto settings = state->settings();
+    auto id = table->admit(closer_of(connection), probe_of(connection), settings.connections);
     if (!id) {
-      // Every connection is busy answering: this one is closed unread.
-      boost::system::error_code ignored;
-      connection->stream.socket().close(ignored);
+      // Nothing could give way: the client is told to come back, not reset.
+      if (refusing->fetch_add(1) < kMaxRefusing) {
+        asio::co_spawn(executor, refuse_for_now(std::move(connection), refusing, settings.request_io_time),
+                       log_task_failure("[mcp] connection task failed: "));
+      } else {
+        --*refusing;
+        boost::system::error_code ignored;
+        connection->stream.socket().close(ignored);
+      }
       continue;
     }
     asio::co_spawn(executor, serve_connection(std::move(connection), *id, table, state),

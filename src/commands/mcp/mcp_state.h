@@ -45,6 +45,9 @@ struct McpSettings {
   // The longest a request's head and body, and then its answer, may take to cross the
   // connection; a peer that sends or reads slowly (or not at all) is cut off.
   std::chrono::milliseconds request_io_time{std::chrono::seconds(10)};
+  // How long an answer may wait for the client to take any of it: a client busy with
+  // other work reads its tool answer late and must still get it whole.
+  std::chrono::milliseconds answer_stall_time{std::chrono::minutes(5)};
   ConnectionLimits connections;
 };
 

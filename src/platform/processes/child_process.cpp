@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "platform/processes/start_child.h"
 #include "platform/processes/unique_fd.h"
 
 namespace platform {
@@ -37,49 +37,37 @@ ExitStatus status_of(const siginfo_t& info) {
   return status;
 }
 
-// The two ends of a pipe, both close-on-exec so that no other child inherits them.
+// The two ends of a pipe, both close-on-exec so that no other child inherits them, and
+// both above the standard streams, so that setting up a child's 0, 1 and 2 never
+// overwrites one of them.
 struct PipeEnds {
   UniqueFd read;
   UniqueFd write;
 };
 
+base::Result<UniqueFd, std::string> above_standard_streams(UniqueFd fd) {
+  if (fd.get() > STDERR_FILENO) return fd;
+  UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!moved.valid()) return base::Err(errno_text(errno));
+  return moved;
+}
+
 base::Result<PipeEnds, std::string> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return base::Err(errno_text(errno));
-  return PipeEnds{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  UniqueFd read(fds[0]);
+  UniqueFd write(fds[1]);
+  TRY_ASSIGN(read, above_standard_streams(std::move(read)));
+  TRY_ASSIGN(write, above_standard_streams(std::move(write)));
+  return PipeEnds{std::move(read), std::move(write)};
 }
 
-// posix_spawn's attribute and file-action objects, destroyed on every path.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Connects one standard stream: /dev/null, or the child's end of a new pipe.
-base::Result<void, std::string> plan_stream(SpawnSetup& setup, Stdio mode, int target, bool child_reads,
+// One standard stream of the child: /dev/null, or the child's end of a new pipe.
+base::Result<void, std::string> plan_stream(ChildPlan& plan, Stdio mode, int target, bool child_reads,
                                             std::optional<PipeEnds>& pipe) {
-  if (mode == Stdio::kNull) {
-    int flags = child_reads ? O_RDONLY : O_WRONLY;
-    if (int rc = posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", flags, 0); rc != 0) {
-      return base::Err(errno_text(rc));
-    }
-    return base::Ok();
-  }
+  if (mode == Stdio::kNull) return base::Ok();
   TRY_ASSIGN(auto ends, make_pipe());
-  int child_end = child_reads ? ends.read.get() : ends.write.get();
-  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_end, target); rc != 0) {
-    return base::Err(errno_text(rc));
-  }
+  plan.fds[target] = child_reads ? ends.read.get() : ends.write.get();
   pipe = std::move(ends);
   return base::Ok();
 }
@@ -93,45 +81,22 @@ ChildProcess::ChildProcess(const asio::any_io_executor& executor, pid_t pid, int
 base::Result<std::unique_ptr<ChildProcess>, std::string> ChildProcess::spawn(const asio::any_io_executor& executor,
                                                                               const SpawnOptions& options,
                                                                               std::shared_ptr<ProcessGroups> groups) {
-  SpawnSetup setup;
+  ChildPlan plan;
   std::optional<PipeEnds> in, out, err;
-  TRY_VOID(plan_stream(setup, options.in, STDIN_FILENO, true, in));
-  TRY_VOID(plan_stream(setup, options.out, STDOUT_FILENO, false, out));
-  TRY_VOID(plan_stream(setup, options.err, STDERR_FILENO, false, err));
-  if (options.cwd) {
-    if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, options.cwd->c_str()); rc != 0) {
-      return base::Err(errno_text(rc));
-    }
-  }
-  // Whatever else is open here (log files, sockets, other children's pipes) stays ours.
-  if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3); rc != 0) return base::Err(errno_text(rc));
+  TRY_VOID(plan_stream(plan, options.in, STDIN_FILENO, true, in));
+  TRY_VOID(plan_stream(plan, options.out, STDOUT_FILENO, false, out));
+  TRY_VOID(plan_stream(plan, options.err, STDERR_FILENO, false, err));
+  if (options.cwd) plan.cwd = options.cwd->string();
+  const std::string program = options.program.string();
+  plan.candidates = program_candidates(program);
+  plan.argv.push_back(program);
+  plan.argv.insert(plan.argv.end(), options.args.begin(), options.args.end());
+  Environment env = options.env;
+  // Descendants inherit it: a start after a crash finds them by it.
+  if (auto marker = groups ? groups->marker() : std::nullopt) env.set(marker->first, marker->second);
+  plan.envp = env.to_strings();
 
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigfillset(&defaults);
-  posix_spawnattr_setsigmask(&setup.attr, &empty);
-  // Our SIGPIPE is ignored; the child gets every disposition back at its default.
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::string program = options.program.string();
-  std::vector<std::string> env_strings = options.env.to_strings();
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  std::vector<std::string> args = options.args;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = 0;
-  bool search_path = program.find('/') == std::string::npos;
-  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data())
-                       : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-  if (rc != 0) return base::Err(errno_text(rc));
-
+  TRY_ASSIGN(const pid_t pid, start_child(plan));
   int pidfd = pidfd_open(pid);
   if (pidfd < 0) {
     int error = errno;

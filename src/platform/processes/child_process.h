@@ -1,9 +1,10 @@
 // ChildProcess: a program started in a process group of its own, with its exit and
 // its pipes as asynchronous descriptors.
 //
-// The child is started by posix_spawn with an explicit environment, an empty signal
-// mask, SIGPIPE back to its default, only descriptors 0-2 open and, when asked, a
-// working folder of its own. Its pidfd is opened at once, so the exit is observed and
+// The child is started by start_child with an explicit environment, an empty signal
+// mask, every signal at its default, only descriptors 0-2 open, SIGKILL as its
+// parent-death signal and, when asked, a working folder of its own. Its pidfd is
+// opened at once, so the exit is observed and
 // the child reaped through the handle alone: nothing here signals a process id that
 // may have been reused, and nothing waits for "any child".
 //

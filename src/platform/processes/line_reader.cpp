@@ -13,20 +13,6 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr std::size_t kMaxUtf8ContinuationBytes = 3;
-
-// Where a piece of at most `limit` bytes may end: not inside a UTF-8 sequence, so that
-// each piece stays text on its own. Only continuation bytes are stepped over (at most
-// the three one sequence can hold), so bytes that are no UTF-8 at all cut at the limit.
-std::size_t piece_end(const std::string& pending, std::size_t limit) {
-  std::size_t end = limit;
-  for (std::size_t back = 0; back < kMaxUtf8ContinuationBytes && end > 1; ++back) {
-    if ((static_cast<unsigned char>(pending[end]) & 0xC0) != 0x80) return end;
-    --end;
-  }
-  return (static_cast<unsigned char>(pending[end]) & 0xC0) == 0x80 ? limit : end;
-}
-
 std::string take_line(std::string& pending, std::size_t length, std::size_t consumed) {
   std::string line = pending.substr(0, length);
   pending.erase(0, consumed);
@@ -39,25 +25,48 @@ std::string take_line(std::string& pending, std::size_t length, std::size_t cons
 asio::awaitable<LineRead> LineReader::next() {
   std::vector<char> buffer(kLineReadBufferBytes);
   for (;;) {
-    auto newline = pending_.find('\n', scanned_);
-    if (newline != std::string::npos && newline <= kMaxLineBytes) {
+    const auto newline = pending_.find('\n', scanned_);
+    if (dropping_) {
+      // Only the end of the overlong line is looked for; nothing of it is kept.
+      if (newline != std::string::npos || ended_) {
+        const std::size_t rest = newline == std::string::npos ? pending_.size() : newline;
+        const std::size_t length = dropped_ + rest;
+        pending_.erase(0, newline == std::string::npos ? pending_.size() : newline + 1);
+        scanned_ = 0;
+        dropping_ = false;
+        dropped_ = 0;
+        co_return LineRead{LineRead::Kind::kDropped, {}, length};
+      }
+      dropped_ += pending_.size();
+      pending_.clear();
       scanned_ = 0;
+    } else if (newline != std::string::npos) {
+      scanned_ = 0;
+      // The "\r" before the "\n" is no part of the line's length.
+      const std::size_t length = newline > 0 && pending_[newline - 1] == '\r' ? newline - 1 : newline;
+      if (length > max_line_bytes_) {
+        pending_.erase(0, newline + 1);
+        co_return LineRead{LineRead::Kind::kDropped, {}, length};
+      }
       co_return LineRead{LineRead::Kind::kLine, take_line(pending_, newline, newline + 1)};
-    }
-    scanned_ = newline == std::string::npos ? pending_.size() : 0;
-    // A cut needs the bytes just past the limit, to see whether a sequence runs on; a
-    // line end beyond the limit, or the stream's end, means they are all here.
-    const bool all_here = newline != std::string::npos || ended_;
-    if (pending_.size() > kMaxLineBytes + kMaxUtf8ContinuationBytes || (all_here && pending_.size() > kMaxLineBytes)) {
+    } else if (pending_.size() > max_line_bytes_ + 1) {
+      // Past the bound (and a possible "\r"): the line is lost whatever follows.
+      dropping_ = true;
+      dropped_ = pending_.size();
+      pending_.clear();
       scanned_ = 0;
-      const std::size_t end = piece_end(pending_, kMaxLineBytes);
-      std::string piece = pending_.substr(0, end);
-      pending_.erase(0, end);
-      co_return LineRead{LineRead::Kind::kLine, std::move(piece)};
+      continue;
+    } else {
+      scanned_ = pending_.size();
     }
     if (ended_) {
       if (pending_.empty()) co_return LineRead{};
       scanned_ = 0;
+      if (pending_.size() > max_line_bytes_) {
+        const std::size_t length = pending_.size();
+        pending_.clear();
+        co_return LineRead{LineRead::Kind::kDropped, {}, length};
+      }
       co_return LineRead{LineRead::Kind::kLine, take_line(pending_, pending_.size(), pending_.size())};
     }
     if (!stream_.is_open()) {

@@ -17,16 +17,25 @@ bool group_alive(pid_t pgid) { return ::killpg(pgid, 0) == 0 || errno == EPERM; 
 
 ProcessGroups::~ProcessGroups() { end_all(); }
 
+std::shared_ptr<ProcessGroups> ProcessGroups::recorded_in(const std::filesystem::path& folder) {
+  auto groups = std::make_shared<ProcessGroups>();
+  auto record = GroupRecord::create(folder);
+  if (record.ok()) groups->record_ = std::move(*record);
+  return groups;
+}
+
 void ProcessGroups::add(pid_t pgid) {
   // Group 0 or 1 would signal our own group or every process: never register them.
   if (pgid <= 1) return;
+  const auto start = process_start_time(pgid).value_or(0);
   std::lock_guard lock(mutex_);
-  groups_.insert(pgid);
+  groups_[pgid] = start;
+  write_record();
 }
 
 void ProcessGroups::remove(pid_t pgid) {
   std::lock_guard lock(mutex_);
-  groups_.erase(pgid);
+  if (groups_.erase(pgid) > 0) write_record();
 }
 
 std::size_t ProcessGroups::size() const {
@@ -34,12 +43,23 @@ std::size_t ProcessGroups::size() const {
   return groups_.size();
 }
 
+std::optional<std::pair<std::string, std::string>> ProcessGroups::marker() const {
+  std::lock_guard lock(mutex_);
+  if (!record_) return std::nullopt;
+  return std::pair<std::string, std::string>(std::string(kRunMarker), record_->run_id());
+}
+
+void ProcessGroups::write_record() {
+  if (record_) record_->write(groups_);
+}
+
 void ProcessGroups::end_all(std::chrono::milliseconds grace) {
   std::vector<pid_t> groups;
   {
     std::lock_guard lock(mutex_);
-    groups.assign(groups_.begin(), groups_.end());
+    for (const auto& [leader, start] : groups_) groups.push_back(leader);
     groups_.clear();
+    write_record();
   }
   if (groups.empty()) return;
   for (pid_t g : groups) ::killpg(g, SIGTERM);

@@ -1,6 +1,6 @@
-// One output stream turned into line events, through a pipe: long lines cut only
-// between characters and nothing lost, bytes that are not UTF-8 replaced, and a full
-// channel holding the writer back instead of the events piling up.
+// One output stream turned into line events, through a pipe: long lines whole, bytes
+// that are not UTF-8 replaced, and a full channel holding the writer back instead of the
+// events piling up.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -82,15 +82,9 @@ Pumped pump(std::string bytes, const ChannelRoom& room = {}) {
   return out;
 }
 
-std::string joined(const std::vector<std::string>& pieces) {
-  std::string all;
-  for (const auto& p : pieces) all += p;
-  return all;
-}
-
-// A 3 MiB line of 2-, 3- and 4-byte characters, shifted by up to three ASCII bytes so
-// that every cut position falls at every place inside a character.
-TEST(OutputLines, LongLinesAreCutBetweenCharactersAndArriveWhole) {
+// A 3 MiB line of 2-, 3- and 4-byte characters, shifted by up to three ASCII bytes:
+// it arrives as one event, every character intact, and the next line after it.
+TEST(OutputLines, LongLinesArriveWhole) {
   constexpr std::size_t kLineBytes = 3u << 20;
   for (std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
     for (std::size_t shift = 0; shift < 4; ++shift) {
@@ -99,14 +93,9 @@ TEST(OutputLines, LongLinesAreCutBetweenCharactersAndArriveWhole) {
       const Pumped out = pump(line + "\nafter\n");
       SCOPED_TRACE(testing::Message() << character.size() << "-byte characters, shift " << shift);
       ASSERT_TRUE(out.ended);
-      ASSERT_GE(out.lines.size(), 4u);
-      EXPECT_EQ(out.lines.back(), "after");
-      const std::vector<std::string> pieces(out.lines.begin(), out.lines.end() - 1);
-      for (const auto& piece : pieces) {
-        EXPECT_LE(piece.size(), platform::kMaxLineBytes);
-        EXPECT_EQ(piece.find("\xEF\xBF\xBD"), std::string::npos) << "a character was split";
-      }
-      EXPECT_TRUE(joined(pieces) == line) << "the pieces do not make up the line";
+      ASSERT_EQ(out.lines.size(), 2u);
+      EXPECT_TRUE(out.lines[0] == line) << "the line did not arrive whole";
+      EXPECT_EQ(out.lines[1], "after");
     }
   }
 }
@@ -115,7 +104,7 @@ TEST(OutputLines, BytesThatAreNoUtf8BecomeReplacementCharactersAndTheStreamGoesO
   const Pumped out = pump("ok\nbad \xFF byte\n\xC3\n\xE2\x82 cut\nlater\n");
   ASSERT_TRUE(out.ended);
   EXPECT_EQ(out.lines, (std::vector<std::string>{"ok", "bad \xEF\xBF\xBD byte", "\xEF\xBF\xBD",
-                                                 "\xEF\xBF\xBD\xEF\xBF\xBD cut", "later"}));
+                                                 "\xEF\xBF\xBD cut", "later"}));
 }
 
 // Writes `bytes` into a pipe without blocking, so that it can tell when the pipe is

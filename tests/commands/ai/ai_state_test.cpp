@@ -4,6 +4,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "commands/ai/ai_state.h"
 
@@ -58,23 +60,47 @@ struct Gate {
   }
 };
 
-TEST(ExchangeThreads, BoundedAndJoined) {
-  ExchangeThreads threads;
+ExchangeThreads::Job job(std::string key, std::function<void()> run, std::function<void()> abandon = {}) {
+  return ExchangeThreads::Job{std::move(key), std::move(run), std::move(abandon)};
+}
+
+// One key's bound holds its jobs back in order while other keys run; nothing is refused
+// before shutdown, and what shutdown finds queued is abandoned, never run.
+TEST(ExchangeThreads, BoundedPerKeyQueuedInOrderAndJoined) {
+  ExchangeThreads threads(1);
   Gate gate;
-  std::atomic<int> ran{0};
-  for (std::size_t i = 0; i < kMaxRunningExchanges; ++i)
-    ASSERT_TRUE(threads.start([&] { gate.wait(); ++ran; })) << i;
-  EXPECT_FALSE(threads.start([&] { ++ran; })) << "one past the bound";
-  EXPECT_EQ(threads.running(), kMaxRunningExchanges);
+  std::mutex mutex;
+  std::vector<int> order;
+  auto note = [&](int n) {
+    std::lock_guard lock(mutex);
+    order.push_back(n);
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(threads.submit(job("a", [&, i] { gate.wait(); note(i); }))) << i;
+  EXPECT_EQ(threads.running("a"), 1u);
+  EXPECT_EQ(threads.queued("a"), 4u);
+  std::atomic<bool> other{false};
+  ASSERT_TRUE(threads.submit(job("b", [&] { other = true; })));
+  for (int i = 0; i < 1000 && !other; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(other) << "another key waited behind a full one";
   gate.release();
   threads.join_all();
-  EXPECT_EQ(ran, static_cast<int>(kMaxRunningExchanges));
+  // The one that held the slot first, then the queue in the order it was filled.
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(threads.running(), 0u);
-  EXPECT_TRUE(threads.start([&] { ++ran; })) << "room again once they ended";
+
+  Gate held;
+  std::atomic<int> abandoned{0};
+  ASSERT_TRUE(threads.submit(job("a", [&] { held.wait(); })));
+  auto waiting = threads.submit(job("a", [&] { ADD_FAILURE() << "a withdrawn job ran"; }, [&] { ++abandoned; }));
+  ASSERT_TRUE(threads.submit(job("a", [&] { ADD_FAILURE() << "a job queued at shutdown ran"; }, [&] { ++abandoned; })));
+  ASSERT_TRUE(waiting);
+  EXPECT_TRUE(threads.withdraw(*waiting));
+  EXPECT_FALSE(threads.withdraw(*waiting));
   threads.refuse_new();
-  EXPECT_FALSE(threads.start([&] { ++ran; }));
+  EXPECT_FALSE(threads.submit(job("a", [] {})));
+  held.release();
   threads.join_all();
-  EXPECT_EQ(ran, static_cast<int>(kMaxRunningExchanges) + 1);
+  EXPECT_EQ(abandoned, 2);
 }
 
 TEST(AiState, ShutdownCancelsRunningExchangesThenJoinsThem) {
@@ -85,14 +111,14 @@ TEST(AiState, ShutdownCancelsRunningExchangesThenJoinsThem) {
     auto signal = register_cancel(state, "long");
     Gate woken;
     const auto waker = signal->add_waker([&] { woken.release(); });
-    ASSERT_TRUE(state.exchanges().start([&] {
+    ASSERT_TRUE(state.submit_exchange(job("p", [&] {
       woken.wait();
       cancelled = signal->try_take();
       signal->remove_waker(waker);
-    }));
+    }), signal));
     state.shutdown();
     EXPECT_TRUE(cancelled);
-    EXPECT_FALSE(state.exchanges().start([] {}));
+    EXPECT_FALSE(state.submit_exchange(job("p", [] {}), signal));
   }  // the destructor finds nothing left to join
   EXPECT_TRUE(cancelled);
 }

@@ -22,7 +22,6 @@ TEST(CheckEndpoint, Bases) {
       // Names that begin like an address stay the names they are.
       {"http://127.0.0.1.example.com:8080/", "http://127.0.0.1.example.com:8080"},
       {"http://127.0.0.1evil.example:8080/v1", "http://127.0.0.1evil.example:8080"},
-      {"http://127.0.0.1.:8080", "http://127.0.0.1.:8080"},
   };
   for (const auto& [text, base] : cases) {
     auto result = check_endpoint(text);
@@ -73,11 +72,9 @@ TEST(CheckEndpoint, LoopbackAndTheKey) {
       {"https://127.0.0.1:8443", true, true},
       {"http://127.0.0.1.example.com:8080/", false, false},
       {"http://127.0.0.1evil.example:8080/", false, false},
-      {"http://127.0.0.1.:8080", false, false},
       {"http://localhost.example:8080", false, false},
       {"http://evil-localhost:8080", false, false},
       {"http://128.0.0.1:8080", false, false},
-      {"http://127.000.000.001:8080", false, false},
       {"http://[::2]:8080", false, false},
       {"http://api.example.com", false, false},
       {"https://127.0.0.1.example.com", false, true},
@@ -88,6 +85,40 @@ TEST(CheckEndpoint, LoopbackAndTheKey) {
     ASSERT_TRUE(base.ok()) << c.upstream << ": " << base.error();
     EXPECT_EQ(is_loopback_base(*base), c.loopback) << c.upstream << " -> " << *base;
     EXPECT_EQ(key_may_travel_to(*base), c.key_travels) << c.upstream << " -> " << *base;
+  }
+}
+
+// A host that ends in a number is an address in every form URLs allow, written out
+// dotted: the loopback interface in any of them gets the key (and the connection goes to
+// the same address); a host that ends in a number but is no address is refused.
+TEST(CheckEndpoint, NumericHostsAreAddresses) {
+  const std::pair<const char*, const char*> bases[] = {
+      {"http://2130706433:8080/v1", "http://127.0.0.1:8080"},
+      {"http://0177.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"http://0x7f.1:8080", "http://127.0.0.1:8080"},
+      {"http://0X7F.0.0.1", "http://127.0.0.1"},
+      {"http://127.1", "http://127.0.0.1"},
+      {"http://127.0.0.1.:8080", "http://127.0.0.1:8080"},
+      {"http://127.000.000.001:8080", "http://127.0.0.1:8080"},
+      {"http://0x7f000001", "http://127.0.0.1"},
+      {"https://3232235777", "https://192.168.1.1"},
+      {"http://0x", "http://0.0.0.0"},
+  };
+  for (const auto& [text, base] : bases) {
+    auto result = check_endpoint(text);
+    ASSERT_TRUE(result.ok()) << text << ": " << result.error();
+    EXPECT_EQ(*result, base) << text;
+  }
+  for (auto text : {"http://2130706433", "http://0177.0.0.1:11434", "http://0x7f.1"}) {
+    EXPECT_TRUE(key_may_travel_to(*check_endpoint(text))) << text;
+    EXPECT_TRUE(is_loopback_base(*check_endpoint(text))) << text;
+  }
+  EXPECT_FALSE(key_may_travel_to(*check_endpoint("http://3232235777")));
+  for (auto text : {"http://127.0.0.256", "http://4294967296", "http://1.2.3.4.5", "http://256.0.0.1",
+                    "http://09.0.0.1", "http://a.1", "http://0x100000000"}) {
+    auto result = check_endpoint(text);
+    ASSERT_FALSE(result.ok()) << text << " gave " << *result;
+    EXPECT_EQ(result.error(), "invalid IPv4 address") << text;
   }
 }
 

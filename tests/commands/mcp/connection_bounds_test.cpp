@@ -1,6 +1,6 @@
 // The tool server's bounds against local peers: the table that closes the oldest idle
-// connection first (those without a token before any other), and the time a request
-// may take to arrive.
+// connection first (those without a token before any other, never one that is sending
+// or waiting), and the time a request may take to arrive.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -23,11 +23,13 @@ struct Table {
   ConnectionTable table;
   std::vector<std::uint64_t> closed;
   std::vector<std::optional<std::uint64_t>> ids;
+  std::vector<Peer> peers;  // what each one's probe answers
   // Admits one more; the ids are the order of admission.
   std::optional<std::uint64_t> admit(const ConnectionLimits& limits) {
     const std::size_t index = ids.size();
     ids.push_back(std::nullopt);
-    auto id = table.admit([this, index] { closed.push_back(index); }, limits);
+    peers.push_back(Peer::kQuiet);
+    auto id = table.admit([this, index] { closed.push_back(index); }, [this, index] { return peers[index]; }, limits);
     ids[index] = id;
     return id;
   }
@@ -46,24 +48,53 @@ TEST(ConnectionTable, ClosesTheOldestIdleWithoutATokenFirst) {
   // A third without a token: the oldest of those goes, the token holders stay.
   ASSERT_TRUE(t.admit(limits));  // 4
   EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2}));
-  // Over the total with only token holders idle: the oldest idle of any kind goes, a busy one never.
+  // Over the total with only token holders idle: the oldest idle of any kind goes.
   t.table.token_shown(*t.ids[3]);
-  t.table.set_busy(*t.ids[3], true);
-  t.table.set_busy(*t.ids[4], true);
-  t.table.set_busy(*t.ids[0], true);
+  t.table.token_shown(*t.ids[4]);
   ASSERT_TRUE(t.admit(limits));  // 5
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2, 1}));
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2, 0}));
   EXPECT_EQ(t.table.size(), 4u);
-  // Every connection without a token busy: a newcomer without one is refused.
-  t.table.set_busy(*t.ids[5], true);
-  EXPECT_FALSE(t.admit(limits));  // 6
-  EXPECT_EQ(t.table.size(), 4u);
-  // An answered connection is idle again and may give way.
-  t.table.set_busy(*t.ids[4], false);
-  ASSERT_TRUE(t.admit(limits));  // 7
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2, 1, 4}));
-  t.table.remove(*t.ids[7]);
+  t.table.remove(*t.ids[5]);
   t.table.remove(*t.ids[2]);  // already closed: ignored
+  EXPECT_EQ(t.table.size(), 3u);
+}
+
+// Connections waiting for their answers do not count: an agent with every bound's worth
+// of calls waiting still gets new connections accepted, and none of them is closed.
+TEST(ConnectionTable, WaitingConnectionsDoNotCount) {
+  const ConnectionLimits limits{4, 2};
+  Table t;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(t.admit(limits)) << i;
+    t.table.token_shown(*t.ids[i]);
+    t.table.set_busy(*t.ids[i], true);
+  }
+  EXPECT_EQ(t.table.counted(), 0u);
+  for (int i = 10; i < 14; ++i) ASSERT_TRUE(t.admit(limits)) << i;
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{10, 11})) << "only idle ones without a token give way";
+  EXPECT_EQ(t.table.size(), 12u);
+  // One answered is idle again and counts.
+  t.table.set_busy(*t.ids[0], false);
+  EXPECT_EQ(t.table.counted(), 3u);
+}
+
+// A peer that is sending its request is never closed for a newcomer, however old; the
+// oldest of the others goes (one whose peer has gone among them); with nothing to give
+// way the newcomer is refused.
+TEST(ConnectionTable, SendingPeersStayTheOldestOtherGoes) {
+  const ConnectionLimits limits{3, 3};
+  Table t;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.admit(limits));
+  t.peers[0] = Peer::kSending;
+  t.peers[1] = Peer::kGone;
+  ASSERT_TRUE(t.admit(limits));  // 3
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1})) << "the oldest that is not sending";
+  ASSERT_TRUE(t.admit(limits));  // 4
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
+  t.peers[3] = Peer::kSending;
+  t.peers[4] = Peer::kSending;
+  EXPECT_FALSE(t.admit(limits)) << "every one is sending: the newcomer must be refused";
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(t.table.size(), 3u);
 }
 

@@ -250,12 +250,13 @@ TEST(RunCaptured, AMissingProgramIsASpawnError) {
   EXPECT_EQ(result.error().kind, CaptureError::Kind::kSpawn);
 }
 
-TEST(LineReader, SplitsLinesDropsCarriageReturnsAndCutsLongLines) {
+TEST(LineReader, SplitsLinesDropsCarriageReturnsAndDropsLinesPastTheBound) {
+  constexpr std::size_t kBound = 1u << 20;  // the program's bound is 64 MiB; the rule is the same
   asio::io_context io;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::string big(kMaxLineBytes + 10, 'x');
-  std::string input = "one\r\ntwo\n\n\rthree\r\n" + big + "\nlast";
+  std::string big(kBound + 10, 'x');
+  std::string input = "one\r\ntwo\n\n\rthree\r\n" + big + "\n" + std::string(kBound, 'y') + "\nlast";
   std::thread writer([&] {
     std::size_t done = 0;
     while (done < input.size()) {
@@ -266,10 +267,14 @@ TEST(LineReader, SplitsLinesDropsCarriageReturnsAndCutsLongLines) {
     ::close(fds[1]);
   });
   asio::posix::stream_descriptor stream(io, fds[0]);
-  LineReader reader(stream);
+  LineReader reader(stream, kBound);
   std::vector<std::string> lines;
   for (;;) {
     auto line = run(io, reader.next());
+    if (line.kind == LineRead::Kind::kDropped) {
+      lines.push_back("dropped " + std::to_string(line.dropped));
+      continue;
+    }
     if (line.kind != LineRead::Kind::kLine) {
       EXPECT_EQ(line.kind, LineRead::Kind::kEnd);
       break;
@@ -277,11 +282,11 @@ TEST(LineReader, SplitsLinesDropsCarriageReturnsAndCutsLongLines) {
     lines.push_back(line.text);
   }
   writer.join();
-  // Sizes stand in for the long pieces, which are too big to show on a failure.
+  // Sizes stand in for the long lines, which are too big to show on a failure.
   std::vector<std::string> shown;
   for (const auto& line : lines) shown.push_back(line.size() > 100 ? std::to_string(line.size()) + " bytes" : line);
-  std::vector<std::string> expected = {"one", "two", "", "\rthree", std::to_string(kMaxLineBytes) + " bytes",
-                                       std::string(10, 'x'), "last"};
+  std::vector<std::string> expected = {"one", "two", "", "\rthree", "dropped " + std::to_string(kBound + 10),
+                                       std::to_string(kBound) + " bytes", "last"};
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(run(io, reader.next()).kind, LineRead::Kind::kEnd);
 }
