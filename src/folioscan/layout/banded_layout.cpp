@@ -20,6 +20,7 @@
 #include "folioscan/layout/layout_log.h"
 #include "folioscan/layout/multi_column.h"
 #include "folioscan/layout/page_numbers.h"
+#include "folioscan/layout/side_margins.h"
 #include "folioscan/layout/single_column.h"
 #include "folioscan/layout/y_bands.h"
 
@@ -59,7 +60,7 @@ void append(std::vector<TextLine>& out, std::vector<TextLine> lines) {
   for (auto& l : lines) out.push_back(std::move(l));
 }
 
-void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, const PageRatios& ratios,
+void lay_out_body(std::uint32_t page, std::vector<TextItem> page_items, const PageRatios& ratios,
                   const PageSet& no_xy_cut_pages, const PageBoxes& charts, const PageBoxes& images,
                   std::vector<TextLine>& out) {
   auto& log = layout_log::layout();
@@ -115,6 +116,20 @@ void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, const Pa
     append(out, group_multi_column(std::move(page_items), cols, ratio, page, false, rtl_page));
 }
 
+// The body first, then what is left of its side margins, as lines of their
+// own.
+void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, std::vector<TextItem> margin,
+                  const PageRatios& ratios, const PageSet& no_xy_cut_pages, const PageBoxes& charts,
+                  const PageBoxes& images, std::vector<TextLine>& out) {
+  const bool rtl_page = is_rtl_dominant(page_items);
+  lay_out_body(page, std::move(page_items), ratios, no_xy_cut_pages, charts, images, out);
+  if (margin.empty()) return;
+  layout_log::layout().debug("page {}: {} side-margin items laid out apart", page, margin.size());
+  const auto r = ratios.find(page);
+  append(out, group_single_column(std::move(margin), r == ratios.end() ? kDefaultPageWordGapRatio : r->second,
+                                  rtl_page));
+}
+
 }  // namespace
 
 bool is_rtl_dominant(const std::vector<TextItem>& items) {
@@ -166,8 +181,11 @@ std::vector<TextLine> group_banded_layout(std::vector<TextItem> items, const Pag
   for (auto& it : items) pages[it.page].push_back(std::move(it));
   items.clear();
   items.shrink_to_fit();
-  for (auto& [page, page_items] : pages)
-    lay_out_page(page, std::move(page_items), word_gap_ratios, no_xy_cut_pages, chart_regions, image_regions, out);
+  for (auto& [page, page_items] : pages) {
+    std::vector<TextItem> margin = take_side_margin_items(page_items);
+    lay_out_page(page, std::move(page_items), std::move(margin), word_gap_ratios, no_xy_cut_pages, chart_regions,
+                 image_regions, out);
+  }
   return out;
 }
 

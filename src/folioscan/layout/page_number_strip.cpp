@@ -5,6 +5,7 @@
 #include "folioscan/extractor/layout_routines.h"
 #include "folioscan/layout/margin_words.h"
 #include "folioscan/layout/page_number_passes.h"
+#include "folioscan/layout/side_margins.h"
 
 namespace folioscan::extractor::layout {
 
@@ -31,6 +32,7 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint
   std::vector<bool> flags(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
   page_numbers::flag_running_rows(items, page_count, flags);
+  flag_margin_furniture(items, flags);
   return flags;
 }
 

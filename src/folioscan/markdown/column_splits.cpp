@@ -11,12 +11,16 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/white_gutter.h"
 
 namespace folioscan::markdown {
 namespace {
 
-// Fewer items never split side by side.
+// Fewer items never split side by side at a gap between left edges; a white
+// gutter with prose on both sides splits from this many (a short column is
+// still a column).
 constexpr std::size_t kMinSplitItems = 40;
+constexpr std::size_t kMinWhiteSplitItems = 20;
 // A candidate gutter needs this gap between sorted left edges, this many
 // edges on either side, and must lie in the middle of the edge range.
 constexpr float kMinEdgeGap = 30.0f;
@@ -112,14 +116,44 @@ std::size_t count_row_sharing_items(const ItemRefs& tested, const ItemRefs& othe
   return n;
 }
 
+namespace {
+
+// Labels on the left and figures on the right, sharing rows: a table.
+bool labels_beside_figures(const std::vector<TextItem>& items, float g) {
+  ItemRefs left, right;
+  for (const auto& it : items) (centre(it) < g ? left : right).push_back(&it);
+  if (left.empty() || right.empty()) return false;
+  const float nl = static_cast<float>(count_numeric_items(left)) / static_cast<float>(left.size());
+  const float nr = static_cast<float>(count_numeric_items(right)) / static_cast<float>(right.size());
+  if (!(nl < kLabelShare && nr >= kFigureShare)) return false;
+  const float rs =
+      static_cast<float>(count_row_sharing_items(right, left, kRowTolerance)) / static_cast<float>(right.size());
+  return rs >= kRowShare;
+}
+
+}  // namespace
+
 std::vector<ColumnRange> detect_side_by_side_split(const std::vector<TextItem>& items) {
   const std::size_t n = items.size();
-  if (n < kMinSplitItems) return {};
+  if (n < kMinWhiteSplitItems) return {};
   std::vector<float> xs;
   xs.reserve(n);
   for (const auto& it : items) xs.push_back(it.x);
   common::sort_f32_asc(xs);
   const float first = xs.front(), last = xs.back();
+  const std::size_t limit = n / 20 >= 3 ? n / 20 : 2;
+  // The white between the columns places the split where left edges cannot:
+  // every word or font change of justified prose starts an item.
+  if (const auto white = find_white_gutter(items, limit)) {
+    if (labels_beside_figures(items, *white)) return {};
+    // The right column reaches its items' right edges: a ruled table's right
+    // border lies beyond its last cell's left edge.
+    float right = last;
+    for (const auto& it : items)
+      if (std::isfinite(it.x + it.width)) right = std::fmax(right, it.x + it.width);
+    return {{first, *white}, {*white, right}};
+  }
+  if (n < kMinSplitItems) return {};
   const float lo = first + kMiddleLow * (last - first), hi = first + kMiddleHigh * (last - first);
   std::vector<float> candidates;
   for (std::size_t j = 1; j < n; ++j) {
@@ -142,7 +176,6 @@ std::vector<ColumnRange> detect_side_by_side_split(const std::vector<TextItem>& 
     }
   }
   if (!best) return {};
-  const std::size_t limit = n / 20 >= 3 ? n / 20 : 2;
   if (best_straddle > limit) return {};
   common::sort_f32_asc(balanced);
   std::size_t gutters = 0;
@@ -155,17 +188,7 @@ std::vector<ColumnRange> detect_side_by_side_split(const std::vector<TextItem>& 
   }
   if (gutters >= 2) return {};
   const float g = *best;
-  ItemRefs left, right;
-  for (const auto& it : items) (centre(it) < g ? left : right).push_back(&it);
-  if (!left.empty() && !right.empty()) {
-    const float nl = static_cast<float>(count_numeric_items(left)) / static_cast<float>(left.size());
-    const float nr = static_cast<float>(count_numeric_items(right)) / static_cast<float>(right.size());
-    if (nl < kLabelShare && nr >= kFigureShare) {
-      const float rs = static_cast<float>(count_row_sharing_items(right, left, kRowTolerance)) /
-                       static_cast<float>(right.size());
-      if (rs >= kRowShare) return {};
-    }
-  }
+  if (labels_beside_figures(items, g)) return {};
   return {{first, g}, {g, last}};
 }
 

@@ -46,6 +46,26 @@ void open_wanted(std::string& out, Runs& open, const Runs& want) {
   if (want.italic && !open.italic) out += "*", open.italic = true;
 }
 
+// The item's text with each "*" that could open or close emphasis escaped:
+// the page's own asterisks ("*right*", "(000)*") are text, not markup. A "*"
+// with white space (or the line's start) on both sides stays as it is: it
+// marks nothing, and a bullet "* " keeps its meaning.
+std::string escaped_stars(std::string_view text, bool after_space) {
+  if (text.find('*') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '*') {
+      const bool space_before = k == 0 ? after_space : text[k - 1] == ' ';
+      const bool space_after = k + 1 == text.size() || text[k + 1] == ' ';
+      if (!(space_before && space_after)) out += '\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::string plain_line(const extractor::layout::TextLine& line) {
   std::string out;
   for (std::size_t i = 0; i < line.items.size(); ++i) {
@@ -103,7 +123,7 @@ std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool
     open_wanted(out, open, want);
     if (i > 0 && is_fraction_pair(line.items[i - 1], it)) out += '/';
     if (wrap_open) out += wrap_open;
-    push_script_wrapped_text(out, it, text);
+    push_script_wrapped_text(out, it, escaped_stars(text, out.empty() || out.back() == ' '));
     if (wrap_close) out += wrap_close;
   }
   close_unwanted(out, open, Runs{});

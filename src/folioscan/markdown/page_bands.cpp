@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <set>
 
+#include "base/text/unicode_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
+#include "folioscan/markdown/column_splits.h"
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/markdown/page_orderings.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
@@ -46,6 +49,19 @@ constexpr std::size_t kMinPanelBoxes = 30;
 constexpr float kPanelMinWidth = 30.0f, kPanelMaxWidth = 400.0f, kPanelMinHeight = 10.0f, kPanelMaxHeight = 400.0f;
 constexpr std::size_t kMinPanels = 4;
 constexpr std::size_t kMinVotes = 3;
+// Rules across a gutter: horizontal within 1, reaching 20 beyond it on both
+// sides (a rectangle counts when at most 2 tall). Consecutive rules with no
+// prose of the columns between them bound one block set across both columns
+// (a table or figure); its rows lie within 3 of its rules.
+constexpr float kRuleFlatness = 1.0f;
+constexpr float kRuleMaxThickness = 2.0f;
+constexpr float kRuleReach = 20.0f;
+// Pieces of one rule (a table's cell borders drawn one cell at a time) lie
+// at one height and touch within 2.
+constexpr float kRulePieceGap = 2.0f;
+constexpr float kBlockSlack = 3.0f;
+constexpr std::size_t kMinBlockRules = 2;
+constexpr std::size_t kMinProseWordsBetween = 4;
 // Text centre and ranges of a page without items.
 constexpr float kEmptyPageCentre = 400.0f;
 constexpr float kEmptyPageRight = 800.0f;
@@ -134,6 +150,72 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
   return 10 * covered >= kVetoCoverageTenths * right.size();
 }
 
+// A row of prose between two rules of a block would make them two blocks: a
+// head rule above the columns and a table below them.
+bool prose_between(const std::vector<TextItem>& items, float low, float high) {
+  for (const auto& it : items) {
+    if (!(it.y > low + kBlockSlack && it.y < high - kBlockSlack)) continue;
+    if (base::text::split_white_space(it.text).size() >= kMinProseWordsBetween && is_prose_item(it)) return true;
+  }
+  return false;
+}
+
+// The vertical spans (low, high) of the blocks set across the gutter at g.
+std::vector<std::pair<float, float>> blocks_across_gutter(float g, const std::vector<TextItem>& items,
+                                                          const std::vector<PageRect>& rects,
+                                                          const std::vector<LineSegment>& segments,
+                                                          std::uint32_t page) {
+  struct Piece {
+    float y, x0, x1;
+  };
+  std::vector<Piece> pieces;
+  for (const auto& s : segments)
+    if (s.page == page && std::fabs(s.y1 - s.y2) <= kRuleFlatness)
+      pieces.push_back({s.y1, std::fmin(s.x1, s.x2), std::fmax(s.x1, s.x2)});
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const RectBox b = normalised_box(r);
+    if (b.height <= kRuleMaxThickness) pieces.push_back({b.y + b.height * 0.5f, b.x, b.x + b.width});
+  }
+  std::erase_if(pieces,
+                [](const Piece& p) { return !std::isfinite(p.y) || !std::isfinite(p.x0) || !std::isfinite(p.x1); });
+  // By height, then from the left: touching pieces of one height join.
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    if (std::fabs(a.y - b.y) > kRuleFlatness) return a.y < b.y;
+    return a.x0 < b.x0;
+  });
+  std::vector<float> ys;
+  for (std::size_t i = 0; i < pieces.size();) {
+    float x0 = pieces[i].x0, x1 = pieces[i].x1;
+    std::size_t j = i + 1;
+    for (; j < pieces.size() && std::fabs(pieces[j].y - pieces[i].y) <= kRuleFlatness; ++j) {
+      if (pieces[j].x0 > x1 + kRulePieceGap) {
+        if (x0 < g - kRuleReach && x1 > g + kRuleReach) break;
+        x0 = pieces[j].x0;
+      }
+      x1 = std::fmax(x1, pieces[j].x1);
+    }
+    if (x0 < g - kRuleReach && x1 > g + kRuleReach) ys.push_back(pieces[i].y);
+    while (j < pieces.size() && std::fabs(pieces[j].y - pieces[i].y) <= kRuleFlatness) ++j;
+    i = j;
+  }
+  common::sort_f32_asc(ys);
+  std::vector<std::pair<float, float>> blocks;
+  std::size_t rules = 0;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    if (!blocks.empty() && !prose_between(items, blocks.back().second, ys[i])) {
+      blocks.back().second = ys[i];
+      ++rules;
+      continue;
+    }
+    if (!blocks.empty() && rules < kMinBlockRules) blocks.pop_back();
+    blocks.emplace_back(ys[i], ys[i]);
+    rules = 1;
+  }
+  if (!blocks.empty() && rules < kMinBlockRules) blocks.pop_back();
+  return blocks;
+}
+
 }  // namespace
 
 PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& page_items,
@@ -178,6 +260,46 @@ std::vector<PageRegion> regions_for_x_ranges(const std::vector<ColumnRange>& ran
     r.item_indices = std::move(window.indices);
     r.rects = collect_rects_in_column(rects, page, lo, hi, hi - lo);
     r.lines = collect_segments_overlapping(segments, page, lo, hi);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<PageRegion> regions_around_blocks(const std::vector<ColumnRange>& ranges,
+                                              const std::vector<std::pair<float, float>>& blocks,
+                                              const std::vector<TextItem>& page_items,
+                                              const std::vector<PageRect>& rects,
+                                              const std::vector<LineSegment>& segments, std::uint32_t page) {
+  auto block_of = [&](float y) -> std::optional<std::size_t> {
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+      if (y >= blocks[b].first - kBlockSlack && y <= blocks[b].second + kBlockSlack) return b;
+    return std::nullopt;
+  };
+  std::vector<TextItem> columns;
+  std::vector<std::size_t> column_at;
+  std::vector<PageRegion> block_regions(blocks.size());
+  for (std::size_t i = 0; i < page_items.size(); ++i) {
+    if (const auto b = block_of(page_items[i].y)) {
+      block_regions[*b].items.push_back(page_items[i]);
+      block_regions[*b].item_indices.push_back(i);
+    } else {
+      columns.push_back(page_items[i]);
+      column_at.push_back(i);
+    }
+  }
+  std::vector<PageRegion> out = regions_for_x_ranges(ranges, columns, rects, segments, page);
+  for (auto& r : out)
+    for (auto& i : r.item_indices) i = column_at[i];
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    PageRegion& r = block_regions[b];
+    if (r.items.empty()) continue;
+    const float low = blocks[b].first - kBlockSlack, high = blocks[b].second + kBlockSlack;
+    for (const auto& rc : rects) {
+      const RectBox box = normalised_box(rc);
+      if (rc.page == page && box.y + box.height >= low && box.y <= high) r.rects.push_back(rc);
+    }
+    for (const auto& s : segments)
+      if (s.page == page && std::fmax(s.y1, s.y2) >= low && std::fmin(s.y1, s.y2) <= high) r.lines.push_back(s);
     out.push_back(std::move(r));
   }
   return out;
@@ -277,7 +399,12 @@ PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>&
     }
   }
   if (!ranges.empty()) {
-    out.bands = regions_for_x_ranges(ranges, page_items, rects, segments, page);
+    const auto blocks = blocks_across_gutter(ranges.front().second, page_items, rects, segments, page);
+    if (blocks.empty()) {
+      out.bands = regions_for_x_ranges(ranges, page_items, rects, segments, page);
+    } else {
+      out.bands = regions_around_blocks(ranges, blocks, page_items, rects, segments, page);
+    }
   } else {
     out.bands.push_back(whole_page_region(page, page_items, rects, segments));
   }

@@ -35,6 +35,14 @@ std::vector<PageRegion> regions_for_x_ranges(const std::vector<ColumnRange>& ran
                                              const std::vector<TextItem>& page_items,
                                              const std::vector<PageRect>& rects,
                                              const std::vector<LineSegment>& segments, std::uint32_t page);
+// The same around blocks set across the gutter, each a span (low, high) of
+// heights: the ranges' regions hold the items outside every block, and each
+// block with items becomes one more region, whole across the page.
+std::vector<PageRegion> regions_around_blocks(const std::vector<ColumnRange>& ranges,
+                                              const std::vector<std::pair<float, float>>& blocks,
+                                              const std::vector<TextItem>& page_items,
+                                              const std::vector<PageRect>& rects,
+                                              const std::vector<LineSegment>& segments, std::uint32_t page);
 // Segments of the page with lo < max(x1, x2) and hi > min(x1, x2), in order.
 std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegment>& segments, std::uint32_t page,
                                                       float lo, float hi);

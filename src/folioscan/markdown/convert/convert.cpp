@@ -9,6 +9,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
@@ -117,9 +118,9 @@ class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
-         const extractor::layout::PageSet& split_pages)
+         const extractor::layout::PageSet& split_pages, const std::vector<bool>& gap_starts)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
-        split_pages_(split_pages) {}
+        split_pages_(split_pages), gap_starts_(gap_starts) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -188,6 +189,8 @@ class Writer {
   const BlockLists& lists_;
   const std::vector<std::uint32_t> pages_;
   const extractor::layout::PageSet& split_pages_;
+  // Lines whose gap above stands out from their block's line spacing.
+  const std::vector<bool>& gap_starts_;
 
   std::string out_;
   std::uint32_t page_ = 0;
@@ -265,7 +268,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const bool bold = line_all_bold(l);
   const bool run = sets_.bold_run.count(i) != 0;
   if (bold || run || !(paragraph_open_ && bold_run_flag_)) {
-    if (far || column_jump || ends_before(x)) close_paragraph();
+    if (far || column_jump || ends_before(x) || gap_starts_[i]) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -474,7 +477,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   BlockLists lists;
   for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
-  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages);
+  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, doc.thr);
+  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

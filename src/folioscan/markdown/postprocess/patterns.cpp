@@ -15,7 +15,8 @@ const Patterns& patterns() {
       Regex(RUN_START "(\\p{L}{2,})- (\\p{L}{2,})"),
       Regex(RUN_START "(\\p{L}{2,})-(\\p{L}{2,})"),
       Regex(RUN_START "\\p{L}{3,}"),
-      Regex("https?://[^\\s<>\\)\\]]+[^\\s<>\\)\\]\\.\\,;]"),
+      // An address never ends on "*": that is emphasis markup around it.
+      Regex("https?://[^\\s<>\\)\\]]+[^\\s<>\\)\\]\\.\\,;\\*]"),
   };
   return p;
 }

@@ -69,6 +69,14 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
       {"italic comma inside an italic run", {{"a", 5, false, true}, {",", 0, false, true}, {"b", 5, false, true}},
        "a, b", "*a, b*"},
       {"bold bullet before a bold word", {{"#", 5, true}, {"Executed", 5, true}}, "# Executed", "# **Executed**"},
+      // The page's own asterisks are text; one between spaces marks nothing.
+      {"asterisks around a word", {{"the *right* way"}}, "the *right* way", "the \\*right\\* way"},
+      {"asterisk runs", {{"**not bold**"}}, "**not bold**", "\\*\\*not bold\\*\\*"},
+      {"a marker after a figure", {{"(000)*"}, {"and", 5}}, "(000)* and", "(000)\\* and"},
+      {"sizes", {{"8m*5m*8m"}}, "8m*5m*8m", "8m\\*5m\\*8m"},
+      {"an asterisk item of its own", {{"a"}, {"*"}, {"b"}}, "a * b", "a * b"},
+      {"a bullet", {{"* item"}}, "* item", "* item"},
+      {"an italic starred word", {{"*note*", 5, false, true}}, "*note*", "*\\*note\\**"},
   };
   for (const auto& c : cases) {
     const TextLine l = runs(c.runs);

@@ -161,6 +161,11 @@ TEST(Postprocess, Links) {
                    {"[open\nhttp://x.org/p stays]\nhttp://y.org/q", "[open\nhttp://x.org/p stays]\n[http://y.org/q](http://y.org/q)\n"},
                    {"a http://a.io, b http://b.io;", "a [http://a.io](http://a.io), b [http://b.io](http://b.io);\n"},
                    {"ftp://not.a.link", "ftp://not.a.link\n"},
+                   // Emphasis around an address is no part of it.
+                   {"*https://www.regulations.gov.*",
+                    "*[https://www.regulations.gov](https://www.regulations.gov).*\n"},
+                   {"**http://x.org/a**", "**[http://x.org/a](http://x.org/a)**\n"},
+                   {"see *http://x.org/a* now", "see *[http://x.org/a](http://x.org/a)* now\n"},
                },
                options());
 }

@@ -1,0 +1,178 @@
+// Side margins: a white strip between the outermost items and the text
+// block, few short items beyond it, prose rows along the block's edge.
+#include "folioscan/layout/side_margins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/text/unicode_space.h"
+#include "folioscan/common/stable_sort.h"
+#include "folioscan/common/total_order.h"
+#include "folioscan/layout/item_measures.h"
+
+namespace folioscan::extractor::layout {
+namespace {
+
+// Pages with fewer items have no text block to speak of.
+constexpr std::size_t kMinMarginPageItems = 20;
+// The white strip between a margin and the text block is at least this wide
+// (wider than any gutter of a table's columns or a list's hanging marker).
+constexpr float kMinMarginGap = 24.0f;
+// A margin holds few items, each short, in a band narrow beside the block.
+constexpr float kMaxMarginItemShare = 0.1f;
+constexpr std::size_t kMaxMarginWords = 12;
+constexpr float kMaxMarginBandShare = 0.25f;
+// The text block's edge along the margin is set by prose rows: rows of this
+// many words that start (or end) within this many points of the edge.
+constexpr std::size_t kMinMarginProseRowWords = 4;
+constexpr std::size_t kMinMarginEdgeRows = 8;
+constexpr float kMarginEdgeReach = 24.0f;
+constexpr float kMarginRowTolerance = 2.0f;
+// A lone number of up to this many digits in a margin is the page's number.
+constexpr std::size_t kMaxMarginNumberDigits = 4;
+
+// Turned a quarter, within this many degrees.
+constexpr float kTurnSlack = 5.0f;
+
+bool is_turned(const TextItem& it) {
+  const float r = std::fmod(std::fabs(it.rotation), 180.0f);
+  return std::fabs(r - 90.0f) <= kTurnSlack;
+}
+
+bool is_margin_number(std::string_view t) {
+  return !t.empty() && t.size() <= kMaxMarginNumberDigits &&
+         std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::size_t item_words(const TextItem& it) { return base::text::split_white_space(it.text).size(); }
+
+bool margin_usable(const TextItem& it) {
+  return std::isfinite(it.x) && std::isfinite(it.width) && std::isfinite(it.y) && it.width >= 0 &&
+         !base::text::trim_white_space(it.text).empty();
+}
+
+// Rows of prose of the body whose start (left margin) or end (right margin)
+// lies near the block's edge.
+std::size_t margin_edge_prose_rows(std::vector<const TextItem*> body, bool left_margin, float edge) {
+  common::stable_sort(body, [](const TextItem* a, const TextItem* b) { return common::total_less(b->y, a->y); });
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < body.size();) {
+    std::size_t j = i, n = 0;
+    float reach = left_margin ? INFINITY : -INFINITY;
+    for (; j < body.size() && std::fabs(body[j]->y - body[i]->y) <= kMarginRowTolerance; ++j) {
+      n += item_words(*body[j]);
+      reach = left_margin ? std::fmin(reach, body[j]->x) : std::fmax(reach, item_right(*body[j]));
+    }
+    if (n >= kMinMarginProseRowWords && std::fabs(reach - edge) <= kMarginEdgeReach) ++rows;
+    i = j;
+  }
+  return rows;
+}
+
+// The margin items on one side: `order` holds the usable items sorted from
+// that side inwards. The cut is the widest white strip that leaves few short
+// items outside it.
+std::vector<const TextItem*> margin_side(const std::vector<const TextItem*>& order, bool left_margin,
+                                         float block_width) {
+  const std::size_t max_items = static_cast<std::size_t>(kMaxMarginItemShare * static_cast<float>(order.size()));
+  auto inner = [&](const TextItem* it) { return left_margin ? it->x : item_right(*it); };
+  auto outer = [&](const TextItem* it) { return left_margin ? item_right(*it) : it->x; };
+  std::optional<std::size_t> cut;
+  float best_gap = 0;
+  float reach = outer(order.front());
+  for (std::size_t k = 1; k <= max_items && k < order.size(); ++k) {
+    if (item_words(*order[k - 1]) > kMaxMarginWords) break;
+    const float gap = left_margin ? inner(order[k]) - reach : reach - inner(order[k]);
+    if (gap >= kMinMarginGap && gap > best_gap) best_gap = gap, cut = k;
+    reach = left_margin ? std::fmax(reach, outer(order[k])) : std::fmin(reach, outer(order[k]));
+  }
+  if (!cut) return {};
+  float band_lo = INFINITY, band_hi = -INFINITY;
+  for (std::size_t k = 0; k < *cut; ++k) {
+    band_lo = std::fmin(band_lo, order[k]->x);
+    band_hi = std::fmax(band_hi, item_right(*order[k]));
+  }
+  if (band_hi - band_lo > kMaxMarginBandShare * block_width) return {};
+  std::vector<const TextItem*> body(order.begin() + static_cast<std::ptrdiff_t>(*cut), order.end());
+  if (margin_edge_prose_rows(body, left_margin, inner(order[*cut])) < kMinMarginEdgeRows) return {};
+  return {order.begin(), order.begin() + static_cast<std::ptrdiff_t>(*cut)};
+}
+
+}  // namespace
+
+std::vector<std::size_t> side_margin_indices(const std::vector<TextItem>& page_items) {
+  std::vector<const TextItem*> order;
+  for (const auto& it : page_items)
+    if (margin_usable(it)) order.push_back(&it);
+  if (order.size() < kMinMarginPageItems) return {};
+  float lo = INFINITY, hi = -INFINITY;
+  for (const auto* it : order) lo = std::fmin(lo, it->x), hi = std::fmax(hi, item_right(*it));
+  const float width = hi - lo;
+  common::stable_sort(order, [](const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); });
+  std::vector<const TextItem*> margin = margin_side(order, true, width);
+  common::stable_sort(order, [](const TextItem* a, const TextItem* b) {
+    return common::total_less(item_right(*b), item_right(*a));
+  });
+  for (const auto* it : margin_side(order, false, width)) margin.push_back(it);
+  std::vector<std::size_t> out;
+  for (const auto* it : margin) out.push_back(static_cast<std::size_t>(it - page_items.data()));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<TextItem> take_side_margin_items(std::vector<TextItem>& page_items) {
+  const auto taken_at = side_margin_indices(page_items);
+  if (taken_at.empty()) return {};
+  std::vector<TextItem> kept, taken;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < page_items.size(); ++i) {
+    const bool take = next < taken_at.size() && taken_at[next] == i;
+    if (take) ++next;
+    (take ? taken : kept).push_back(std::move(page_items[i]));
+  }
+  page_items = std::move(kept);
+  return taken;
+}
+
+void flag_margin_furniture(const std::vector<TextItem>& items, std::vector<bool>& flags) {
+  if (flags.size() != items.size()) return;
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) by_page[items[i].page].push_back(i);
+  // (document index, trimmed text) of every margin item.
+  std::vector<std::pair<std::size_t, std::string>> margin;
+  std::map<std::string, std::set<std::uint32_t>> pages_of;
+  for (const auto& [page, at] : by_page) {
+    std::vector<TextItem> page_items;
+    page_items.reserve(at.size());
+    for (std::size_t i : at) page_items.push_back(items[i]);
+    for (std::size_t k : side_margin_indices(page_items)) {
+      std::string t(base::text::trim_white_space(page_items[k].text));
+      pages_of[t].insert(page);
+      margin.emplace_back(at[k], std::move(t));
+    }
+  }
+  for (const auto& [i, t] : margin)
+    if (is_margin_number(t) || pages_of[t].size() >= 2) flags[i] = true;
+  // Text turned a quarter beside the text block (an archive's identifier
+  // printed up the margin) is no part of the page's reading.
+  for (const auto& [page, at] : by_page) {
+    float lo = INFINITY, hi = -INFINITY;
+    std::size_t upright = 0;
+    for (std::size_t i : at) {
+      if (is_turned(items[i]) || !margin_usable(items[i])) continue;
+      lo = std::fmin(lo, items[i].x), hi = std::fmax(hi, item_right(items[i]));
+      ++upright;
+    }
+    if (upright < kMinMarginPageItems) continue;
+    for (std::size_t i : at)
+      if (is_turned(items[i]) && (item_right(items[i]) <= lo || items[i].x >= hi)) flags[i] = true;
+  }
+}
+
+}  // namespace folioscan::extractor::layout

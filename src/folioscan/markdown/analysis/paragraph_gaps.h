@@ -1,0 +1,20 @@
+// Paragraph starts from the line spacing of each block of lines. Where most
+// paragraphs are short (letters, minutes, one-line paragraphs) the gaps
+// between paragraphs are the majority, and the document-wide threshold lies
+// above them. Inside a block of lines of one size the gap between the lines
+// of a paragraph is its smallest common gap; a clearly larger one starts a
+// paragraph.
+#pragma once
+
+#include <vector>
+
+#include "folioscan/layout/text_line.h"
+
+namespace folioscan::markdown::analysis {
+
+// One flag a line: its gap above clearly exceeds its block's line spacing.
+// `threshold` is the document's paragraph threshold: larger gaps, page
+// changes and changes of size bound the blocks.
+std::vector<bool> gap_paragraph_starts(const std::vector<extractor::layout::TextLine>& lines, float threshold);
+
+}  // namespace folioscan::markdown::analysis

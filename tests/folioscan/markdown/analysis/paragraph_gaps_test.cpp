@@ -1,0 +1,107 @@
+// Paragraph starts from the line spacing of each block of lines.
+#include "folioscan/markdown/analysis/paragraph_gaps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "folioscan/markdown/analysis/font_size_stats.h"
+#include "folioscan/markdown/markdown_lines.h"
+
+namespace folioscan::markdown::analysis {
+namespace {
+
+using extractor::layout::TextLine;
+using testing::text_line;
+
+// One line a letter of `shape`: its first line on top, each later letter the
+// gap above it: "s" a line-spacing gap (13.5), "w" one and a half times
+// that (19.5), "P" a paragraph gap (27), "n" a new page, "f" a footnote line
+// (8 points, 9.5 below), "x" a gap of 3 (a raised first item).
+std::vector<TextLine> lines_of(const std::string& shape, float size = 11) {
+  std::vector<TextLine> out;
+  float y = 700;
+  std::uint32_t page = 1;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    float line_size = size;
+    switch (shape[i]) {
+      case 's': y -= 13.5f; break;
+      case 'w': y -= 19.5f; break;
+      case 'P': y -= 27; break;
+      case 'n': ++page, y = 700; break;
+      case 'f': y -= 9.5f, line_size = 8; break;
+      case 'x': y -= 3; break;
+      default: break;
+    }
+    out.push_back(text_line("line " + std::to_string(i), y, page, line_size));
+  }
+  return out;
+}
+
+// Where paragraphs start as conversion reads them, "|" for a start and "."
+// elsewhere: a flagged line, or a gap beyond the document's threshold on one
+// page (which bounds the blocks).
+std::string starts_of(const std::vector<TextLine>& lines) {
+  const float threshold = paragraph_threshold(lines, 11);
+  const auto flags = gap_paragraph_starts(lines, threshold);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool far = i > 0 && lines[i].page == lines[i - 1].page && lines[i - 1].y - lines[i].y > threshold;
+    EXPECT_FALSE(far && flags[i]) << i;
+    out += flags[i] || far ? '|' : '.';
+  }
+  return out;
+}
+
+TEST(ParagraphGaps, GapsAboveTheLineSpacingStartParagraphs) {
+  const struct {
+    const char* shape;
+    const char* starts;
+  } cases[] = {
+      // Minutes: paragraphs of one to three lines, their gaps the majority.
+      {"-sPsPPsPsPPs", "..|.||.|.||."},
+      // A letter of one-line paragraphs at one gap: nothing stands out.
+      {"-PPPPPP", "......."},
+      // Ordinary paragraphs: line spacing almost everywhere.
+      {"-sssssPssssss", "......|......"},
+      // A page change begins a new block; its first line has no gap.
+      {"-sPsPnsPsP", "..|.|..|.|"},
+      // Footnotes at another size are a block of their own.
+      {"-sPsPfff", "..|.|..."},
+      // One and a half spacing with a few tighter gaps: the common gap is
+      // the spacing, and the tighter ones split nothing.
+      {"-wwwwswwwwsww", "............."},
+      // A stray small gap is no line spacing.
+      {"-sxsssss", "........"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(starts_of(lines_of(c.shape)), c.starts) << c.shape;
+}
+
+TEST(ParagraphGaps, OneAndAHalfSpacedTextBesideTighterBlocks) {
+  // Body lines 19.5 apart; a source note of three lines 13 apart after a
+  // gap beyond the threshold: each block keeps its own spacing.
+  std::vector<TextLine> lines;
+  float y = 700;
+  for (int i = 0; i < 8; ++i, y -= 19.5f) lines.push_back(text_line("body", y, 1, 10.9f));
+  y -= 30;
+  for (int i = 0; i < 3; ++i, y -= 13) lines.push_back(text_line("note", y, 1, 10.9f));
+  y -= 30;
+  for (int i = 0; i < 8; ++i, y -= 19.5f) lines.push_back(text_line("body", y, 1, 10.9f));
+  const auto flags = gap_paragraph_starts(lines, paragraph_threshold(lines, 10.9f));
+  for (std::size_t i = 0; i < flags.size(); ++i) EXPECT_FALSE(flags[i]) << i;
+}
+
+TEST(ParagraphGaps, NoLinesOrDegenerateHeights) {
+  EXPECT_TRUE(gap_paragraph_starts({}, 20).empty());
+  auto lines = lines_of("-sssss");
+  lines[3].y = std::nanf("");
+  lines[4].items.clear();
+  const auto flags = gap_paragraph_starts(lines, 20);
+  EXPECT_EQ(flags.size(), lines.size());
+  for (bool f : flags) EXPECT_FALSE(f);
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::analysis
