@@ -12,7 +12,7 @@
 #include "commands/ai/fake_provider.h"
 #include "commands/ai/held_upstream.h"
 #include "commands/ai/register_commands.h"
-#include "framework/core/fake_webview.h"
+#include "framework/support/fake_webview.h"
 #include "ipc/dispatcher.h"
 
 namespace {
