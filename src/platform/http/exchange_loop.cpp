@@ -23,7 +23,10 @@ ExchangeLoop::ExchangeLoop() : impl_(std::make_unique<Impl>()) {
 
 ExchangeLoop::~ExchangeLoop() {
   if (!impl_->multi) return;
-  for (HttpExchange* exchange : running_) curl_multi_remove_handle(impl_->multi, exchange->impl_->easy);
+  for (HttpExchange* exchange : running_) {
+    exchange->impl_->leave();
+    curl_multi_remove_handle(impl_->multi, exchange->impl_->easy);
+  }
   curl_multi_cleanup(impl_->multi);
 }
 
@@ -31,6 +34,7 @@ void ExchangeLoop::add(HttpExchange& exchange) {
   HttpExchange::Impl& x = *exchange.impl_;
   if (x.ready() && !(x.context.cancel && x.context.cancel->cancelled()) && impl_->multi &&
       curl_multi_add_handle(impl_->multi, x.easy) == CURLM_OK) {
+    x.begin(impl_->multi);
     running_.push_back(&exchange);
     return;
   }
@@ -44,10 +48,27 @@ void ExchangeLoop::add(HttpExchange& exchange) {
   finished_early_.push_back(&exchange);
 }
 
+void ExchangeLoop::end(std::size_t index, int code, std::vector<HttpExchange*>& done) {
+  HttpExchange* exchange = running_[index];
+  exchange->impl_->leave();
+  curl_multi_remove_handle(impl_->multi, exchange->impl_->easy);
+  running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(index));
+  exchange->impl_->finish(static_cast<CURLcode>(code));
+  done.push_back(exchange);
+}
+
 std::vector<HttpExchange*> ExchangeLoop::wait_some(std::chrono::milliseconds wait) {
   std::vector<HttpExchange*> done = std::move(finished_early_);
   finished_early_.clear();
   if (!done.empty() || running_.empty()) return done;
+  const auto now = HttpExchange::Impl::Clock::now();
+  for (std::size_t i = running_.size(); i-- > 0;) {
+    HttpExchange::Impl& x = *running_[i]->impl_;
+    CURLcode code = x.continue_if_resumed();
+    if (code == CURLE_OK && x.overdue(now)) code = CURLE_OPERATION_TIMEDOUT;
+    if (code != CURLE_OK) end(i, code, done);
+  }
+  if (!done.empty()) return done;
   int still_running = 0;
   curl_multi_perform(impl_->multi, &still_running);
   int left = 0;
@@ -56,15 +77,13 @@ std::vector<HttpExchange*> ExchangeLoop::wait_some(std::chrono::milliseconds wai
     auto it = std::find_if(running_.begin(), running_.end(),
                            [&](HttpExchange* e) { return e->impl_->easy == message->easy_handle; });
     if (it == running_.end()) continue;
-    HttpExchange* exchange = *it;
-    const CURLcode code = message->data.result;
-    curl_multi_remove_handle(impl_->multi, exchange->impl_->easy);
-    running_.erase(it);
-    exchange->impl_->finish(code);
-    done.push_back(exchange);
+    end(static_cast<std::size_t>(it - running_.begin()), message->data.result, done);
   }
   if (done.empty() && !running_.empty()) {
-    curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(std::min(wait, kMaxWait).count()), nullptr);
+    const auto polled = HttpExchange::Impl::Clock::now();
+    auto longest = std::min(wait, kMaxWait);
+    for (HttpExchange* exchange : running_) longest = exchange->impl_->wait_before_due(polled, longest);
+    curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(longest.count()), nullptr);
   }
   return done;
 }

@@ -28,6 +28,9 @@ class ExchangeLoop {
   struct Impl;
 
  private:
+  // Takes running_[index] off the loop with libcurl's code (a CURLcode) and hands it back.
+  void end(std::size_t index, int code, std::vector<HttpExchange*>& done);
+
   std::unique_ptr<Impl> impl_;
   std::vector<HttpExchange*> running_;
   std::vector<HttpExchange*> finished_early_;

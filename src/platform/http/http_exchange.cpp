@@ -1,5 +1,6 @@
 #include "platform/http/http_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -9,9 +10,9 @@
 namespace platform::http {
 namespace {
 
-// The longest wait on the network between looks at the cancel token; a cancel wakes
-// the wait sooner, and libcurl shortens it for its own time limits.
-constexpr int kPollIntervalMs = 1000;
+// The longest wait on the network between looks at the cancel token; a cancel or a
+// resume wakes the wait sooner, and the head and idle limits and libcurl's own shorten it.
+constexpr std::chrono::milliseconds kPollInterval{1000};
 constexpr const char* kAllowedProtocols = "http,https";
 
 HttpFailure::Kind kind_of(CURLcode code) {
@@ -143,6 +144,7 @@ void HttpExchange::Impl::stop(HttpFailure::Kind kind, std::string detail) {
 }
 
 bool HttpExchange::Impl::take_head() {
+  last_progress = Clock::now();  // the idle limit counts from the head
   HttpHead h;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &h.status);
   curl_off_t length = -1;
@@ -246,7 +248,12 @@ size_t HttpExchange::Impl::read_body(std::string_view piece) {
   const size_t n = piece.size();
   if (x.stopped) return 0;
   if (!x.head && !x.take_head()) return 0;
-  if (x.answer == HeadAnswer::kDropBody) return n;
+  if (x.answer == HeadAnswer::kDropBody) {
+    x.last_progress = Clock::now();
+    return n;
+  }
+  if (x.handlers.has_room && !x.receiver_has_room()) return x.stopped ? 0 : CURL_WRITEFUNC_PAUSE;
+  x.last_progress = Clock::now();
   x.body_bytes += n;
   if (x.limits.max_body_bytes && x.body_bytes > *x.limits.max_body_bytes) {
     x.stop(HttpFailure::Kind::kBodyTooLarge);
@@ -262,6 +269,65 @@ size_t HttpExchange::Impl::read_body(std::string_view piece) {
     x.stop(HttpFailure::Kind::kHandlerFailed, "the body handler failed");
   }
   return 0;
+}
+
+bool HttpExchange::Impl::receiver_has_room() {
+  resume->arm();
+  bool room = false;
+  try {
+    room = handlers.has_room([wake = resume] { wake->fire(); });
+  } catch (const std::exception& e) {
+    stop(HttpFailure::Kind::kHandlerFailed, e.what());
+    return false;
+  } catch (...) {
+    stop(HttpFailure::Kind::kHandlerFailed, "the room handler failed");
+    return false;
+  }
+  // libcurl keeps the piece and offers it again once the transfer is resumed.
+  if (!room) held = true;
+  return room;
+}
+
+void HttpExchange::Impl::begin(CURLM* multi) {
+  started = last_progress = Clock::now();
+  resume->attach(multi);
+}
+
+CURLcode HttpExchange::Impl::continue_if_resumed() {
+  if (!held || !resume->ready()) return CURLE_OK;
+  held = false;
+  last_progress = Clock::now();
+  // libcurl may hand the kept piece over from inside this call, and the receiver may
+  // hold the body again there.
+  return curl_easy_pause(easy, CURLPAUSE_CONT);
+}
+
+std::optional<HttpExchange::Impl::Clock::time_point> HttpExchange::Impl::due() const {
+  if (!head) {
+    if (limits.head_timeout.count() > 0) return started + limits.head_timeout;
+    return std::nullopt;
+  }
+  if (limits.idle_timeout.count() > 0) return last_progress + limits.idle_timeout;
+  return std::nullopt;
+}
+
+bool HttpExchange::Impl::overdue(Clock::time_point now) {
+  const auto limit = due();
+  if (!limit || now < *limit) return false;
+  if (head) {
+    stop(HttpFailure::Kind::kIdleTimedOut, held ? "the receiver took nothing within the idle time-out"
+                                                : "nothing of the body arrived within the idle time-out");
+  } else {
+    stop(HttpFailure::Kind::kHeadTimedOut, "no response head within the head time-out");
+  }
+  return true;
+}
+
+std::chrono::milliseconds HttpExchange::Impl::wait_before_due(Clock::time_point now,
+                                                              std::chrono::milliseconds longest) const {
+  const auto limit = due();
+  if (!limit) return longest;
+  return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*limit - now), std::chrono::milliseconds(0), longest);
 }
 
 int HttpExchange::Impl::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -291,6 +357,7 @@ void HttpExchange::Impl::finish(CURLcode code) {
   curl_off_t connect_time = 0;
   curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
   failure.connected = connect_time > 0;
+  failure.body_held = held;
   result.emplace(base::Err(std::move(failure)));
 }
 
@@ -326,6 +393,7 @@ const HttpResult& HttpExchange::run() {
   }
   std::size_t waker = 0;
   if (cancel) waker = cancel->add_waker([multi] { curl_multi_wakeup(multi); });
+  x.begin(multi);
   CURLcode code = CURLE_OK;
   for (;;) {
     if (cancel && cancel->cancelled()) {
@@ -333,6 +401,8 @@ const HttpResult& HttpExchange::run() {
       code = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
+    code = x.continue_if_resumed();
+    if (code != CURLE_OK) break;
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) {
       code = CURLE_OUT_OF_MEMORY;
@@ -345,13 +415,20 @@ const HttpResult& HttpExchange::run() {
       }
       break;
     }
-    if (curl_multi_poll(multi, nullptr, 0, kPollIntervalMs, nullptr) != CURLM_OK) {
+    const auto now = Impl::Clock::now();
+    if (x.overdue(now)) {
+      code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    const auto wait = x.wait_before_due(now, kPollInterval);
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
       code = CURLE_OUT_OF_MEMORY;
       break;
     }
   }
-  // The waker goes before the handle it wakes.
+  // The wakers go before the handle they wake.
   if (cancel) cancel->remove_waker(waker);
+  x.leave();
   curl_multi_remove_handle(multi, x.easy);
   curl_multi_cleanup(multi);
   x.finish(code);

@@ -5,7 +5,9 @@
 // before it sends anything.
 //
 // run() blocks the calling thread (callers use the blocking pool or a thread of their
-// own); ExchangeLoop drives several on one thread. A CancelToken ends it at once.
+// own); ExchangeLoop drives several on one thread. A CancelToken ends it at once. A
+// receiver without room holds the body back: nothing more is read from the network
+// until it resumes the exchange.
 #pragma once
 
 #include <functional>
@@ -26,6 +28,10 @@ enum class HeadAnswer {
   kStop,      // end the exchange: kRefusedHead
 };
 
+// Lets a held body go on; callable once, from any thread, also after the exchange has
+// ended (it does nothing then).
+using ResumeBody = std::function<void()>;
+
 struct HttpHandlers {
   // Once, with the final response's head (not that of an interim 1xx, nor of a redirect
   // that is followed). Empty: every body is taken.
@@ -33,6 +39,11 @@ struct HttpHandlers {
   // Each piece of a taken body, in order; false ends the exchange (kRefusedBody).
   // Empty: the pieces are counted against the cap and let go.
   std::function<bool(std::string_view)> on_body;
+  // Asked before each piece of a taken body whether the receiver takes it now. False
+  // holds the body: libcurl keeps the piece and it is offered again once `resume` has
+  // been called (at once, from inside this call, when room came meanwhile). Empty: the
+  // body is never held.
+  std::function<bool(const ResumeBody& resume)> has_room;
 };
 
 struct ExchangeContext {

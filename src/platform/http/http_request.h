@@ -39,6 +39,12 @@ struct HttpLimits {
   std::chrono::milliseconds total_timeout{0};
   // Less than a byte a second for this long is a stalled transfer; 0: no such limit.
   std::chrono::seconds stall_timeout{0};
+  // From the start until the final response's head has arrived, apart from the
+  // connection's limit: a server may think long before it answers; 0: none.
+  std::chrono::milliseconds head_timeout{0};
+  // After the head, between two pieces of the body, a body held back for the receiver
+  // included (the wait counts from the last piece or the resume); 0: none.
+  std::chrono::milliseconds idle_timeout{0};
   // Body bytes the handlers are given, tested against the stated length before the first
   // piece and against every piece; none: the handler bounds what it keeps.
   std::optional<std::uint64_t> max_body_bytes;

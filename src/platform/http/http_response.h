@@ -29,6 +29,8 @@ struct HttpFailure {
     kBadRequest,        // an unusable URL, scheme or argument
     kUnreachable,       // no name lookup or no connection
     kTimedOut,          // a time limit passed (connection, whole exchange, stall)
+    kHeadTimedOut,      // head_timeout passed before the final head
+    kIdleTimedOut,      // idle_timeout passed between two pieces of the body
     kSendFailed,        // the request could not be sent
     kTooManyRedirects,  // more redirects than allowed
     kTransfer,          // any other failure of the network or the protocol
@@ -44,6 +46,7 @@ struct HttpFailure {
   std::string detail;  // libcurl's detailed message, or text when it gave none
   std::optional<HttpHead> head;  // the final head, when it had arrived
   bool connected = false;        // whether a connection was made at all
+  bool body_held = false;        // the body was held back for the receiver at the end
 };
 
 }  // namespace platform::http
