@@ -32,6 +32,7 @@
 #include <fmt/format.h>
 
 #include "commands/agent/launch_session.h"
+#include "commands/agent/stop_sessions.h"
 #include "commands/ai/cli_run.h"
 #include "commands/harness/install_layout.h"
 #include "commands/harness/startup.h"
@@ -57,7 +58,7 @@ struct Fixture {
     binary = harness::kind_folder(root, harness::HarnessKind::Claude) / "claude";
     fs::create_directories(binary.parent_path());
     state = harness::load_accounts(root, runtime.io(), groups);
-    sessions = agent::new_session_table(root / "sessions");
+    sessions = agent_runs::new_session_table(root / "sessions");
   }
   ~Fixture() { fs::remove_all(dir); }
 
@@ -77,7 +78,7 @@ struct Fixture {
   std::shared_ptr<platform::ProcessGroups> groups = std::make_shared<platform::ProcessGroups>();
   framework::Runtime runtime;
   std::shared_ptr<harness::HarnessState> state;
-  std::shared_ptr<agent::AgentSessions> sessions;
+  std::shared_ptr<agent_runs::AgentSessions> sessions;
 };
 
 Fixture& fixture() {
@@ -109,7 +110,7 @@ struct Counter {
   std::condition_variable changed;
   long lines = 0;
   bool exited = false;
-  ai::EventSink sink() {
+  agent_runs::EventSink sink() {
     return [this](const nlohmann::ordered_json& e) {
       std::lock_guard lock(mutex);
       if (e["type"] == "line") ++lines;

@@ -9,7 +9,7 @@
 #include "commands/agent/agent_log.h"
 #include "commands/agent/session_files.h"
 #include "commands/agent/path_text.h"
-#include "commands/ai/codex_config.h"
+#include "commands/agent_runs/codex_config.h"
 
 namespace commands::agent {
 
@@ -124,9 +124,9 @@ void append_codex_additions(std::vector<std::string>& args, const fs::path& sess
                             const std::optional<fs::path>& account_folder) {
   args.push_back("-c");
   args.push_back(codex_project_override(session_folder));
-  auto home = ai::codex_home(account_folder);
+  auto home = agent_runs::codex_home(account_folder);
   if (!home) return;
-  auto config = ai::read_codex_config(*home);
+  auto config = agent_runs::read_codex_config(*home);
   if (!config) return;
   auto names = user_mcp_servers_to_disable(*config, configured_mcp_server_names(args));
   for (const auto& name : names) {

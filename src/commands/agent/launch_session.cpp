@@ -29,7 +29,7 @@ struct Prepared {
 
 // Lets the id go unless the start got as far as running its session.
 struct Reservation {
-  std::shared_ptr<AgentSessions> table;
+  std::shared_ptr<agent_runs::AgentSessions> table;
   std::string id;
   bool kept = false;
   ~Reservation() {
@@ -136,7 +136,7 @@ asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchCon
     child->kill_group();
     co_return base::Err(std::string("harness stdin was unavailable"));
   }
-  auto session = std::make_shared<AgentSession>(strand, child, sessions->next_generation());
+  auto session = std::make_shared<agent_runs::AgentSession>(strand, child, sessions->next_generation());
   if (!sessions->activate(spawn.session_id, session)) {
     // The stop came while the child started: it ends before anyone sees it run.
     reservation.kept = true;

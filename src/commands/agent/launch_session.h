@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "commands/agent/agent_sessions.h"
+#include "commands/agent_runs/agent_sessions.h"
 #include "commands/agent/agent_spawn.h"
 #include "commands/agent/session_runtime.h"
 #include "commands/harness/harness_state.h"
@@ -30,11 +30,11 @@ struct SpawnResult {
 nlohmann::ordered_json spawn_result_json(const SpawnResult& result);
 
 struct LaunchContext {
-  std::shared_ptr<AgentSessions> sessions;
+  std::shared_ptr<agent_runs::AgentSessions> sessions;
   std::shared_ptr<harness::HarnessState> harness;
   std::filesystem::path media_folder;  // the store's media folder
   framework::Runtime* runtime = nullptr;
-  ai::ChannelRoom room;  // the session's output waits while its channel is full
+  agent_runs::ChannelRoom room;  // the session's output waits while its channel is full
 };
 
 boost::asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchContext context, AgentSpawn spawn,

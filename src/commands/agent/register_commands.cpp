@@ -6,8 +6,9 @@
 #include "commands/agent/attachments.h"
 #include "commands/agent/boot_cleanup.h"
 #include "commands/agent/launch_session.h"
+#include "commands/agent/stop_sessions.h"
 #include "commands/agent/text_filters.h"
-#include "commands/ai/codex_config.h"
+#include "commands/agent_runs/codex_config.h"
 #include "commands/harness/command_task.h"
 #include "framework/core/channel.h"
 #include "ipc/errors/ipc_error.h"
@@ -43,11 +44,11 @@ void start_agent_body(ipc::Call& call, framework::InvokeResolver resolver) {
   if (!channel.ok()) return reject(channel.error());
 
   LaunchContext context;
-  context.sessions = call.app().state_ptr<AgentSessions>();
+  context.sessions = call.app().state_ptr<agent_runs::AgentSessions>();
   context.harness = call.app().state_ptr<harness::HarnessState>();
   context.media_folder = call.state<store::state::StoreState>().media_blob_dir();
   context.runtime = &call.app().runtime();
-  context.room = ai::channel_room(*channel);
+  context.room = agent_runs::channel_room(*channel);
   harness::answer_with(context.harness->io(), std::move(resolver),
                        [context, spawn = std::move(*spawn), channel = std::move(*channel)]() mutable
                        -> asio::awaitable<harness::CommandOutcome> {
@@ -61,7 +62,7 @@ void start_agent_body(ipc::Call& call, framework::InvokeResolver resolver) {
 ipc::CommandResult send_agent_line_body(ipc::Call& call) {
   TRY_ASSIGN(auto id, call.string_arg("sessionId"));
   TRY_ASSIGN(auto line, call.string_arg("line"));
-  auto session = call.state<AgentSessions>().find(id);
+  auto session = call.state<agent_runs::AgentSessions>().find(id);
   if (!session) return text_error(fmt::format("session {} is not running", id));
   if (!session->input.push(std::move(line))) return text_error(fmt::format("session {} has stopped", id));
   return ipc::CommandOutput(ordered_json(nullptr));
@@ -69,7 +70,7 @@ ipc::CommandResult send_agent_line_body(ipc::Call& call) {
 
 ipc::CommandResult stop_agent_body(ipc::Call& call) {
   TRY_ASSIGN(auto id, call.string_arg("sessionId"));
-  stop_agent(call.state<AgentSessions>(), id);
+  stop_agent(call.state<agent_runs::AgentSessions>(), id);
   return ipc::CommandOutput(ordered_json(nullptr));
 }
 
@@ -81,7 +82,8 @@ ipc::CommandResult write_attachment_body(ipc::Call& call) {
   const auto* body = call.raw_body();
   if (!body) return text_error("attachment bytes must arrive as a raw body");
   std::string_view bytes(reinterpret_cast<const char*>(body->data()), body->size());
-  auto written = write_agent_attachment(call.state<AgentSessions>().sessions_dir(), *workspace, bytes, proposed);
+  auto written =
+      write_agent_attachment(call.state<agent_runs::AgentSessions>().sessions_dir(), *workspace, bytes, proposed);
   if (!written.ok()) return text_error(written.error());
   return ipc::CommandOutput(ordered_json(*written));
 }
@@ -96,7 +98,7 @@ void register_commands(ipc::CommandTable& table) {
 }
 
 void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
-  auto sessions = new_session_table(dirs.local / "harness" / "sessions");
+  auto sessions = agent_runs::new_session_table(dirs.local / "harness" / "sessions");
   app.manage(sessions);
   auto harness = app.state_ptr<harness::HarnessState>();
   // A second program beside the one holding the harness folder cleans nothing up.
@@ -104,7 +106,7 @@ void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
   sessions->begin_cleanup();
   app.runtime().spawn_blocking([sessions] {
     try {
-      gc_sessions_at_boot(sessions->sessions_dir(), ai::profile_dir());
+      gc_sessions_at_boot(sessions->sessions_dir(), agent_runs::profile_dir());
     } catch (...) {
       // The clean-up never fails a start.
     }
@@ -113,7 +115,7 @@ void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
 }
 
 void end_sessions(framework::AppHandle& app) {
-  if (auto sessions = app.state_ptr<AgentSessions>()) kill_all_sessions(*sessions);
+  if (auto sessions = app.state_ptr<agent_runs::AgentSessions>()) kill_all_sessions(*sessions);
 }
 
 }  // namespace commands::agent

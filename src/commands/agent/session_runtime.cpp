@@ -33,13 +33,13 @@ void close_pipe(platform::ChildProcess::Pipe& pipe) {
 }
 
 // Both readers side by side; `done` gets one notice when both have ended.
-asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventSink events, ai::ChannelRoom room,
-                                   std::shared_ptr<OutputsDone> done) {
+asio::awaitable<void> read_outputs(std::shared_ptr<agent_runs::AgentSession> session, EventSink events,
+                                   agent_runs::ChannelRoom room, std::shared_ptr<OutputsDone> done) {
   using namespace asio::experimental::awaitable_operators;
   auto& child = *session->child;
   try {
-    co_await (pump_lines(child.stdout_pipe(), ai::OutputStream::kStdout, events, room) &&
-              pump_lines(child.stderr_pipe(), ai::OutputStream::kStderr, events, room));
+    co_await (pump_lines(child.stdout_pipe(), agent_runs::OutputStream::kStdout, events, room) &&
+              pump_lines(child.stderr_pipe(), agent_runs::OutputStream::kStderr, events, room));
   } catch (...) {
     // A failed reader counts as ended.
   }
@@ -49,12 +49,12 @@ asio::awaitable<void> read_outputs(std::shared_ptr<AgentSession> session, EventS
 
 }  // namespace
 
-asio::awaitable<bool> pump_lines(platform::ChildProcess::Pipe& pipe, ai::OutputStream which,
-                                 const EventSink& events, const ai::ChannelRoom& room) {
-  co_return co_await ai::pump_stream_lines(pipe, which, events, room);
+asio::awaitable<bool> pump_lines(platform::ChildProcess::Pipe& pipe, agent_runs::OutputStream which,
+                                 const EventSink& events, const agent_runs::ChannelRoom& room) {
+  co_return co_await agent_runs::pump_stream_lines(pipe, which, events, room);
 }
 
-asio::awaitable<void> forward_stdin(std::shared_ptr<AgentSession> session, EventSink events) {
+asio::awaitable<void> forward_stdin(std::shared_ptr<agent_runs::AgentSession> session, EventSink events) {
   auto& pipe = session->child->stdin_pipe();
   for (;;) {
     auto line = co_await session->input.pop();
@@ -71,7 +71,8 @@ asio::awaitable<void> forward_stdin(std::shared_ptr<AgentSession> session, Event
   close_pipe(pipe);
 }
 
-asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, WatchTarget target, EventSink events) {
+asio::awaitable<void> watch_session(std::shared_ptr<agent_runs::AgentSession> session, WatchTarget target,
+                                    EventSink events) {
   using namespace asio::experimental::awaitable_operators;
   auto executor = co_await asio::this_coro::executor;
   auto& child = *session->child;
@@ -104,7 +105,7 @@ asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, Watch
     (void)co_await child.wait();
   } else {
     auto status = co_await child.wait();
-    if (status.ok()) code = ai::reported_exit_code(*status, session->stopped);
+    if (status.ok()) code = agent_runs::reported_exit_code(*status, session->stopped);
   }
   // Readers still running (a descendant holds the pipes, or a stop) end here.
   close_pipe(child.stdout_pipe());
@@ -123,8 +124,8 @@ asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, Watch
   agent_log().info("[agent] harness session ended session={}", target.session_id);
 }
 
-void run_session(const asio::any_io_executor& strand, std::shared_ptr<AgentSession> session, WatchTarget target,
-                 EventSink events) {
+void run_session(const asio::any_io_executor& strand, std::shared_ptr<agent_runs::AgentSession> session,
+                 WatchTarget target, EventSink events) {
   asio::co_spawn(strand, forward_stdin(session, events), asio::detached);
   asio::co_spawn(strand, watch_session(std::move(session), std::move(target), std::move(events)), asio::detached);
 }

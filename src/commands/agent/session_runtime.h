@@ -15,12 +15,12 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "commands/agent/agent_sessions.h"
-#include "commands/ai/line_events.h"
+#include "commands/agent_runs/agent_sessions.h"
+#include "commands/agent_runs/line_events.h"
 
 namespace commands::agent {
 
-using ai::EventSink;
+using agent_runs::EventSink;
 
 // How long output may go on after the child itself has exited.
 inline constexpr std::chrono::milliseconds kExitDrainGrace{500};
@@ -28,25 +28,25 @@ inline constexpr std::chrono::milliseconds kExitDrainGrace{500};
 inline constexpr std::string_view kDeliveryFailure = "could not deliver message to harness";
 
 // AgentEvent: the session events, the same shapes as a one-shot run's.
-using AgentEvent = ai::CliEvent;
+using AgentEvent = agent_runs::CliEvent;
 
-boost::asio::awaitable<bool> pump_lines(platform::ChildProcess::Pipe& pipe, ai::OutputStream which,
-                                        const EventSink& events, const ai::ChannelRoom& room = {});
+boost::asio::awaitable<bool> pump_lines(platform::ChildProcess::Pipe& pipe, agent_runs::OutputStream which,
+                                        const EventSink& events, const agent_runs::ChannelRoom& room = {});
 
-boost::asio::awaitable<void> forward_stdin(std::shared_ptr<AgentSession> session, EventSink events);
+boost::asio::awaitable<void> forward_stdin(std::shared_ptr<agent_runs::AgentSession> session, EventSink events);
 
 struct WatchTarget {
   std::string session_id;
-  std::shared_ptr<AgentSessions> table;
+  std::shared_ptr<agent_runs::AgentSessions> table;
   std::optional<std::string> workspace;
-  ai::ChannelRoom room;
+  agent_runs::ChannelRoom room;
 };
 
-boost::asio::awaitable<void> watch_session(std::shared_ptr<AgentSession> session, WatchTarget target,
+boost::asio::awaitable<void> watch_session(std::shared_ptr<agent_runs::AgentSession> session, WatchTarget target,
                                            EventSink events);
 
 // Starts both coroutines on the session's strand.
-void run_session(const boost::asio::any_io_executor& strand, std::shared_ptr<AgentSession> session,
+void run_session(const boost::asio::any_io_executor& strand, std::shared_ptr<agent_runs::AgentSession> session,
                  WatchTarget target, EventSink events);
 
 }  // namespace commands::agent

@@ -4,6 +4,7 @@
 #include "commands/ai/cli_commands.h"
 
 #include "commands/ai/cli_run.h"
+#include "commands/ai/reject_call.h"
 #include "commands/harness/command_task.h"
 #include "framework/core/channel.h"
 #include "ipc/errors/ipc_error.h"
@@ -15,7 +16,6 @@ namespace {
 namespace asio = boost::asio;
 using nlohmann::ordered_json;
 
-void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) { std::move(resolver).reject(error.dump()); }
 void reject_text(framework::InvokeResolver& resolver, const std::string& text) {
   std::move(resolver).reject(ipc::invoke_error_from_string(text).dump());
 }
@@ -49,11 +49,11 @@ void spawn_ai_cli_body(ipc::Call& call, framework::InvokeResolver resolver) {
   // A run without an id of its own gets one, so that shutdown ends it too.
   const std::string cancel_key = cancel_id ? *cancel_id : ai->internal_cancel_id();
   run.cancel = register_cancel(*ai, cancel_key);
-  run.room = channel_room(channel);
+  run.room = agent_runs::channel_room(channel);
   harness::answer_with(harness->io(), std::move(resolver),
                        [harness, ai, run = std::move(run), cancel_key, channel]() mutable
                        -> asio::awaitable<harness::CommandOutcome> {
-                         EventSink events = [channel](const ordered_json& e) { return channel.send(e); };
+                         agent_runs::EventSink events = [channel](const ordered_json& e) { return channel.send(e); };
                          co_await run_ai_cli(harness, std::move(run), std::move(events));
                          unregister_cancel(*ai, cancel_key);
                          co_return ordered_json(nullptr);

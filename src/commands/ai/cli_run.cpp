@@ -10,13 +10,14 @@
 #include <fmt/format.h>
 
 #include "base/text/utf8.h"
-#include "commands/ai/codex_config.h"
+#include "commands/agent_runs/codex_config.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/install_layout.h"
 
 namespace commands::ai {
 
 namespace asio = boost::asio;
+using agent_runs::OutputStream;
 using harness::HarnessKind;
 using nlohmann::ordered_json;
 
@@ -79,24 +80,25 @@ base::Result<HarnessKind, std::string> parse_cli_kind(std::string_view text) {
 std::vector<std::string> cli_arguments(HarnessKind kind, std::vector<std::string> args,
                                        const std::optional<std::filesystem::path>& account_folder) {
   if (kind != HarnessKind::Codex) return args;
-  auto home = codex_home(account_folder);
+  auto home = agent_runs::codex_home(account_folder);
   if (!home) return args;
-  auto config = read_codex_config(*home);
+  auto config = agent_runs::read_codex_config(*home);
   if (!config) return args;
-  for (auto& extra : cli_config_overrides(*config)) args.push_back(std::move(extra));
+  for (auto& extra : agent_runs::cli_config_overrides(*config)) args.push_back(std::move(extra));
   return args;
 }
 
-asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const EventSink& events, OutputStream which,
-                                      const ChannelRoom& room) {
-  co_return co_await pump_stream_lines(pipe, which, events, room);
+asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const agent_runs::EventSink& events,
+                                      OutputStream which, const agent_runs::ChannelRoom& room) {
+  co_return co_await agent_runs::pump_stream_lines(pipe, which, events, room);
 }
 
-asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness, CliRun run, EventSink events) {
+asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness, CliRun run,
+                                 agent_runs::EventSink events) {
   using namespace asio::experimental::awaitable_operators;
   auto program = harness::managed_binary(harness->root(), run.kind);
   if (!program) {
-    (void)events(CliEvent::error(fmt::format("{} not found", harness::kind_name(run.kind))));
+    (void)events(agent_runs::CliEvent::error(fmt::format("{} not found", harness::kind_name(run.kind))));
     co_return;
   }
   auto args = cli_arguments(run.kind, std::move(run.args), run.account_folder);
@@ -111,7 +113,7 @@ asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness,
   auto executor = co_await asio::this_coro::executor;
   auto spawned = platform::ChildProcess::spawn(executor, options, harness->groups());
   if (!spawned.ok()) {
-    (void)events(CliEvent::error(spawned.error()));
+    (void)events(agent_runs::CliEvent::error(spawned.error()));
     co_return;
   }
   std::shared_ptr<platform::ChildProcess> child = std::move(*spawned);
@@ -146,12 +148,12 @@ asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness,
   if (stopped) child->kill_group();
   auto status = co_await child->wait();
   if (which.index() == 0 && outcome.write_failure) {
-    (void)events(CliEvent::error(*outcome.write_failure));
+    (void)events(agent_runs::CliEvent::error(*outcome.write_failure));
     co_return;
   }
   std::optional<int> code;
-  if (status.ok()) code = reported_exit_code(*status, stopped);
-  (void)events(CliEvent::exit(code));
+  if (status.ok()) code = agent_runs::reported_exit_code(*status, stopped);
+  (void)events(agent_runs::CliEvent::exit(code));
 }
 
 ordered_json detect_ai_cli(const std::filesystem::path& harness_root, HarnessKind kind) {

@@ -19,7 +19,7 @@
 
 #include "base/result.h"
 #include "commands/ai/ai_state.h"
-#include "commands/ai/line_events.h"
+#include "commands/agent_runs/line_events.h"
 #include "commands/harness/harness_kind.h"
 #include "commands/harness/harness_state.h"
 
@@ -35,21 +35,21 @@ struct CliRun {
   std::optional<std::string> stdin_text;
   std::optional<std::map<std::string, std::string>> env;
   std::shared_ptr<CancelSignal> cancel;  // none without a cancel id
-  ChannelRoom room;                      // the output waits while the channel is full
+  agent_runs::ChannelRoom room;                      // the output waits while the channel is full
 };
 
 // The part of spawn_ai_cli after its arguments were accepted: every outcome is sent
 // on the channel (lines, then one exit; or one error).
 boost::asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness, CliRun run,
-                                        EventSink events);
+                                        agent_runs::EventSink events);
 
 // The arguments of a run: the caller's, then for codex the overrides of its config.
 std::vector<std::string> cli_arguments(harness::HarnessKind kind, std::vector<std::string> args,
                                        const std::optional<std::filesystem::path>& account_folder);
 
 // The reader of one output stream of a run.
-boost::asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const EventSink& events,
-                                             OutputStream which, const ChannelRoom& room = {});
+boost::asio::awaitable<bool> pump_cli_output(platform::ChildProcess::Pipe& pipe, const agent_runs::EventSink& events,
+                                             agent_runs::OutputStream which, const agent_runs::ChannelRoom& room = {});
 
 // {"installed", "path", "loggedIn": null}; nothing is run.
 nlohmann::ordered_json detect_ai_cli(const std::filesystem::path& harness_root, harness::HarnessKind kind);

@@ -15,6 +15,7 @@
 #include "commands/ai/providers.h"
 #include "commands/ai/proxy_exchange.h"
 #include "commands/ai/proxy_request.h"
+#include "commands/ai/reject_call.h"
 #include "commands/ai/secret_commands.h"
 #include "framework/core/channel.h"
 #include "platform/secrets/open_credential_store.h"
@@ -50,10 +51,6 @@ void answer_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolve
       if (!resolver.answered()) std::move(resolver).reject_text(failure.what());
     }
   });
-}
-
-void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) {
-  std::move(resolver).reject(error.dump());
 }
 
 using KeyCommand = base::Result<ordered_json, CommandError> (*)(const SecretsState&, std::string_view);

@@ -85,7 +85,7 @@ bool is_account_folder_of(const fs::path& root, HarnessKind kind, const std::str
 }
 
 boost::asio::awaitable<base::Result<void, std::string>> remove_harness_account(
-    std::shared_ptr<HarnessState> state, std::shared_ptr<agent::AgentSessions> agents, HarnessKind kind,
+    std::shared_ptr<HarnessState> state, std::shared_ptr<agent_runs::AgentSessions> agents, HarnessKind kind,
     std::string id) {
   if (agents && agents->count() > 0) co_return base::Err(std::string(kRunStillGoing));
   cancel_harness_login(*state, kind, id);

@@ -10,7 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "commands/agent/agent_sessions.h"
+#include "commands/agent_runs/agent_sessions.h"
 #include "commands/harness/harness_state.h"
 
 namespace commands::harness {
@@ -24,7 +24,7 @@ std::vector<Account> list_harness_accounts(HarnessState& state, HarnessKind kind
 base::Result<void, std::string> set_harness_account_enabled(HarnessState& state, HarnessKind kind,
                                                             const std::string& id, bool enabled);
 boost::asio::awaitable<base::Result<void, std::string>> remove_harness_account(
-    std::shared_ptr<HarnessState> state, std::shared_ptr<agent::AgentSessions> agents, HarnessKind kind,
+    std::shared_ptr<HarnessState> state, std::shared_ptr<agent_runs::AgentSessions> agents, HarnessKind kind,
     std::string id);
 
 // Whether `dir` names, lexically, an account folder of the kind: the kind's accounts

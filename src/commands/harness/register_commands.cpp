@@ -6,7 +6,7 @@
 #include <sodium.h>
 #include <sys/file.h>
 
-#include "commands/agent/agent_sessions.h"
+#include "commands/agent_runs/agent_sessions.h"
 #include "commands/harness/account_commands.h"
 #include "commands/harness/command_task.h"
 #include "commands/harness/detect_harness.h"
@@ -74,7 +74,7 @@ void install_body(ipc::Call& call, framework::InvokeResolver resolver) {
 void remove_body(ipc::Call& call, framework::InvokeResolver resolver) {
   READ_ARG(kind, kind_arg(call));
   auto state = call.app().state_ptr<HarnessState>();
-  auto agents = call.app().state_ptr<agent::AgentSessions>();
+  auto agents = call.app().state_ptr<agent_runs::AgentSessions>();
   auto& runtime = call.app().runtime();
   answer_with(state->io(), std::move(resolver), [=, &runtime]() -> asio::awaitable<CommandOutcome> {
     co_return unit(co_await remove_harness(state, agents, runtime, kind));
@@ -105,7 +105,7 @@ void remove_account_body(ipc::Call& call, framework::InvokeResolver resolver) {
   READ_ARG(kind, kind_arg(call));
   READ_ARG(account, call.string_arg("account"));
   auto state = call.app().state_ptr<HarnessState>();
-  auto agents = call.app().state_ptr<agent::AgentSessions>();
+  auto agents = call.app().state_ptr<agent_runs::AgentSessions>();
   answer_with(state->io(), std::move(resolver), [=]() -> asio::awaitable<CommandOutcome> {
     co_return unit(co_await remove_harness_account(state, agents, kind, account));
   });

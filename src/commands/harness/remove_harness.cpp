@@ -11,7 +11,7 @@
 namespace commands::harness {
 
 boost::asio::awaitable<base::Result<void, std::string>> remove_harness(std::shared_ptr<HarnessState> state,
-                                                                     std::shared_ptr<agent::AgentSessions> agents,
+                                                                     std::shared_ptr<agent_runs::AgentSessions> agents,
                                                                      framework::Runtime& runtime, HarnessKind kind) {
   if (agents && agents->count() > 0) co_return base::Err(std::string("A run is still going. Stop it before deleting."));
   auto guard = co_await state->kind_lock(kind)->lock();

@@ -6,7 +6,6 @@
 #include "commands/agent/attachments.h"
 #include "commands/agent/command_lines.h"
 #include "commands/agent/session_files.h"
-#include "commands/ai/codex_config.h"
 
 namespace commands::agent {
 namespace {
@@ -168,28 +167,6 @@ TEST(CodexAdditions, SwitchesOffOnlyPlainUnconfiguredServers) {
   std::vector<std::string> broken;
   append_codex_additions(broken, "/s/w1", dir.path());
   EXPECT_EQ(broken.size(), 2u);
-}
-
-TEST(CliConfigOverrides, CopiesTheCredentialStoreSettings) {
-  struct Case {
-    std::string toml;
-    std::vector<std::string> overrides;
-  };
-  const Case cases[] = {
-      {"cli_auth_credentials_store = \"file\"\n[features]\nsecret_auth_storage = false\n",
-       {"-c", "cli_auth_credentials_store=\"file\"", "-c", "features.secret_auth_storage=false"}},
-      {"cli_auth_credentials_store = \"\"\n", {"-c", "cli_auth_credentials_store=\"\""}},
-      {"cli_auth_credentials_store = \"a b\"\n", {}},
-      {"cli_auth_credentials_store = \"a.b\"\n", {}},
-      {"cli_auth_credentials_store = 3\n[features]\nsecret_auth_storage = 1\n", {}},
-  };
-  for (const auto& c : cases) {
-    TestDir dir;
-    write_file(dir.path() / "config.toml", c.toml);
-    auto config = ai::read_codex_config(dir.path());
-    ASSERT_TRUE(config.has_value()) << c.toml;
-    EXPECT_EQ(ai::cli_config_overrides(*config), c.overrides) << c.toml;
-  }
 }
 
 }  // namespace

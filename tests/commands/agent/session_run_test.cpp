@@ -1,4 +1,4 @@
-// Sessions and one-shot runs with a real child: the fake program in fixtures/.
+// Sessions with a real child: the fake program in fixtures/.
 #include "session_fixture.h"
 
 namespace commands::agent {
@@ -17,7 +17,7 @@ TEST_F(SessionRun, LinesFlowBothWaysAndAStopEndsTheGroup) {
   ASSERT_TRUE(session->input.push("hello"));
   ASSERT_TRUE(session->input.push("err oops"));
   EXPECT_TRUE(events.wait_for(line("hello")));
-  EXPECT_TRUE(events.wait_for(ai::CliEvent::stderr_line("oops")));
+  EXPECT_TRUE(events.wait_for(agent_runs::CliEvent::stderr_line("oops")));
   EXPECT_EQ(read_file(root_ / "sessions" / "s1" / "argv"), std::string("\0two words\0", 11));
 
   auto taken = sessions_->remove("s1");
@@ -61,10 +61,10 @@ TEST_F(SessionRun, ExitCodeAndBadStderrAndClosedInput) {
   s4->input.push("bad-stdout");
   s4->input.push("still");
   s4->input.push("err late");
-  EXPECT_TRUE(bad.wait_for(ai::CliEvent::stderr_line("bad \xEF\xBF\xBD")));
+  EXPECT_TRUE(bad.wait_for(agent_runs::CliEvent::stderr_line("bad \xEF\xBF\xBD")));
   EXPECT_TRUE(bad.wait_for(line("bad \xEF\xBF\xBD out")));
   EXPECT_TRUE(bad.wait_for(line("still")));
-  EXPECT_TRUE(bad.wait_for(ai::CliEvent::stderr_line("late")));
+  EXPECT_TRUE(bad.wait_for(agent_runs::CliEvent::stderr_line("late")));
   EXPECT_EQ(bad.count("exit"), 0u);
   stop_session(sessions_->remove("s4"));
   EXPECT_TRUE(bad.wait_for(exit_with(std::nullopt)));
@@ -81,7 +81,7 @@ TEST_F(SessionRun, ExitCodeAndBadStderrAndClosedInput) {
   }
   EXPECT_TRUE(refused);
   EXPECT_EQ(closed.count("error"), 1u);
-  EXPECT_TRUE(closed.wait_for(ai::CliEvent::error(kDeliveryFailure)));
+  EXPECT_TRUE(closed.wait_for(agent_runs::CliEvent::error(kDeliveryFailure)));
   EXPECT_EQ(closed.count("exit"), 0u);  // it runs on until stopped
   stop_session(sessions_->remove("s5"));
   EXPECT_TRUE(closed.wait_for(exit_with(std::nullopt)));
@@ -145,44 +145,6 @@ TEST_F(SessionRun, RefusesAnythingButTheInstalledProgram) {
   ASSERT_FALSE(invalid.ok());
   EXPECT_EQ(invalid.error(), "invalid workspace key: a_b");
   EXPECT_FALSE(sessions_->holds("s8"));
-}
-
-TEST_F(SessionRun, OneShotRunFeedsInputWhileReadingOutput) {
-  // cat answers as it reads: 1 MiB in, 1 MiB out, more than both pipes hold.
-  fs::remove(binary_);
-  fs::create_symlink("/bin/cat", binary_);
-  std::string input;
-  for (int i = 0; input.size() < 1024 * 1024; ++i) input += std::to_string(i) + " some text of a line\n";
-  Events events;
-  ai::CliRun cli;
-  cli.stdin_text = input;
-  run(runtime_, ai::run_ai_cli(state_, cli, events.sink()));
-  EXPECT_EQ(events.all().back(), exit_with(0));
-  EXPECT_EQ(events.count("line"), static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')));
-}
-
-TEST_F(SessionRun, OneShotRunCancelAndMissingProgram) {
-  fs::remove(binary_);
-  fs::create_symlink("/bin/sleep", binary_);
-  ai::AiState ai_state;
-  Events events;
-  ai::CliRun cli;
-  cli.args = {"30"};
-  cli.cancel = ai::register_cancel(ai_state, "c1");
-  auto done = begin(runtime_, ai::run_ai_cli(state_, cli, events.sink()));
-  std::this_thread::sleep_for(100ms);
-  ai::cancel_ai_request(ai_state, "c1");
-  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(events.all(), std::vector<ordered_json>{exit_with(std::nullopt)});
-  EXPECT_EQ(groups_->size(), 0u);
-
-  Events missing;
-  ai::CliRun codex;
-  codex.kind = harness::HarnessKind::Codex;
-  run(runtime_, ai::run_ai_cli(state_, codex, missing.sink()));
-  EXPECT_EQ(missing.all(), std::vector<ordered_json>{ai::CliEvent::error("codex not found")});
-  ASSERT_FALSE(ai::parse_cli_kind("Codex").ok());
-  EXPECT_EQ(ai::parse_cli_kind("Codex").error(), "unknown cli kind: Codex");
 }
 
 }  // namespace

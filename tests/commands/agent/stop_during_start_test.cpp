@@ -1,5 +1,5 @@
 // A stop that arrives while start_agent runs: the start answers that it was stopped and
-// no child runs on; also when the stop lands between the child's start and its entry.
+// no child runs on.
 #include "session_fixture.h"
 
 namespace commands::agent {
@@ -31,25 +31,6 @@ TEST_F(StopDuringStart, TheStartAnswersStoppedAndNothingRuns) {
   EXPECT_TRUE(events.wait_for(line("ping")));
   stop_agent(*sessions_, "early");
   EXPECT_TRUE(events.wait_for(exit_with(std::nullopt)));
-}
-
-TEST(SessionTable, AStopBetweenTheChildAndItsEntryRefusesTheEntry) {
-  AgentSessions table("/nonexistent");
-  ASSERT_TRUE(table.reserve("a"));
-  EXPECT_FALSE(table.start_stopped("a"));
-  EXPECT_TRUE(table.stop_start("a"));
-  EXPECT_TRUE(table.start_stopped("a"));
-  EXPECT_FALSE(table.activate("a", nullptr)) << "the stopped start became a session";
-  EXPECT_FALSE(table.holds("a"));
-  // Without a stop the reservation becomes the session; a stop for an unknown id or a
-  // running one marks nothing.
-  ASSERT_TRUE(table.reserve("b"));
-  EXPECT_FALSE(table.stop_start("c"));
-  // Exit takes the running sessions and marks the starts under way.
-  ASSERT_TRUE(table.reserve("d"));
-  EXPECT_TRUE(table.take_all().empty());
-  EXPECT_TRUE(table.start_stopped("b"));
-  EXPECT_TRUE(table.start_stopped("d"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(Removals, RefusedWhileAnyAgentRunGoesOn) {
   auto state = load_accounts(root, runtime.io(), nullptr);
   auto account = add_harness_account(*state, HarnessKind::Claude, std::nullopt);
   ASSERT_TRUE(account.ok());
-  auto agents = agent::new_session_table(root / "sessions");
+  auto agents = agent_runs::new_session_table(root / "sessions");
   ASSERT_TRUE(agents->reserve("a-claude-run"));
 
   auto removed = run(runtime, remove_harness(state, agents, runtime, HarnessKind::Codex));

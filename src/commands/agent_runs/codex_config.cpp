@@ -1,4 +1,4 @@
-#include "commands/ai/codex_config.h"
+#include "commands/agent_runs/codex_config.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "base/text/utf8.h"
 
-namespace commands::ai {
+namespace commands::agent_runs {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::vector<std::string> cli_config_overrides(const toml::table& config) {
   return args;
 }
 
-}  // namespace commands::ai
+}  // namespace commands::agent_runs

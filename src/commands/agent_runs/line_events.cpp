@@ -1,4 +1,4 @@
-#include "commands/ai/line_events.h"
+#include "commands/agent_runs/line_events.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 
 #include "base/text/utf8.h"
 
-namespace commands::ai {
+namespace commands::agent_runs {
 
 using nlohmann::ordered_json;
 
@@ -106,4 +106,4 @@ std::optional<int> reported_exit_code(const platform::ExitStatus& status, bool s
   return std::nullopt;
 }
 
-}  // namespace commands::ai
+}  // namespace commands::agent_runs

@@ -16,7 +16,7 @@
 #include "platform/processes/child_process.h"
 #include "platform/processes/line_reader.h"
 
-namespace commands::ai {
+namespace commands::agent_runs {
 
 // Sends one event; false when the channel refuses it (the page has gone).
 using EventSink = std::function<bool(const nlohmann::ordered_json& event)>;
@@ -61,4 +61,4 @@ boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pip
 // none when we stopped it ourselves.
 std::optional<int> reported_exit_code(const platform::ExitStatus& status, bool stopped_by_us);
 
-}  // namespace commands::ai
+}  // namespace commands::agent_runs

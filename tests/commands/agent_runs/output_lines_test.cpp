@@ -22,10 +22,10 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include "commands/ai/line_events.h"
+#include "commands/agent_runs/line_events.h"
 #include "platform/processes/line_reader.h"
 
-namespace commands::ai {
+namespace commands::agent_runs {
 namespace {
 
 namespace asio = boost::asio;
@@ -257,4 +257,4 @@ TEST(OutputLines, AFullChannelPausesTheReaderUntilItHasRoom) {
 }
 
 }  // namespace
-}  // namespace commands::ai
+}  // namespace commands::agent_runs

@@ -11,7 +11,7 @@
 
 #include <toml++/toml.h>
 
-namespace commands::ai {
+namespace commands::agent_runs {
 
 // config.toml files larger than this are not read.
 inline constexpr std::uintmax_t kMaxCodexConfigBytes = 4 * 1024 * 1024;
@@ -29,4 +29,4 @@ std::optional<toml::table> read_codex_config(const std::filesystem::path& home);
 // run stores and finds its credentials where the user's own codex does.
 std::vector<std::string> cli_config_overrides(const toml::table& config);
 
-}  // namespace commands::ai
+}  // namespace commands::agent_runs

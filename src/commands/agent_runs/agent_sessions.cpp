@@ -1,11 +1,9 @@
-#include "commands/agent/agent_sessions.h"
+#include "commands/agent_runs/agent_sessions.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "commands/agent/agent_log.h"
-
-namespace commands::agent {
+namespace commands::agent_runs {
 
 bool InputQueue::push(std::string line) {
   {
@@ -162,26 +160,4 @@ std::shared_ptr<AgentSessions> new_session_table(std::filesystem::path sessions_
   return std::make_shared<AgentSessions>(std::move(sessions_dir));
 }
 
-void stop_session(const std::shared_ptr<AgentSession>& session) {
-  if (!session) return;
-  session->stopped = true;
-  session->stop.try_send(boost::system::error_code{});
-  session->child->kill_group();
-  session->input.close();
-}
-
-void stop_agent(AgentSessions& sessions, const std::string& id) {
-  if (auto session = sessions.remove(id)) {
-    stop_session(session);
-  } else if (sessions.stop_start(id)) {
-    agent_log().info("[agent] stop during start session={}", id);
-  } else {
-    agent_log().warn("[agent] stop for unknown session session_id={}", id);
-  }
-}
-
-void kill_all_sessions(AgentSessions& sessions) {
-  for (const auto& session : sessions.take_all()) stop_session(session);
-}
-
-}  // namespace commands::agent
+}  // namespace commands::agent_runs

@@ -8,7 +8,8 @@
 //
 // Sessions are ended through their ChildProcess handle, which signals the group only
 // while the child is unreaped, so a reused process id is never hit. The harness
-// commands only count the table (nothing may be removed while a run goes on).
+// commands only count the table (nothing may be removed while a run goes on); the agent
+// commands start and stop what is in it.
 #pragma once
 
 #include <atomic>
@@ -30,7 +31,7 @@
 
 #include "platform/processes/child_process.h"
 
-namespace commands::agent {
+namespace commands::agent_runs {
 
 // The lines the interface sends to a session's standard input. Unbounded, so queuing
 // never blocks the command; the forwarder drains it.
@@ -130,15 +131,4 @@ class AgentSessions {
 
 std::shared_ptr<AgentSessions> new_session_table(std::filesystem::path sessions_dir);
 
-// Ends one session taken out of the table: its watcher is told, its process group
-// killed through the handle, its input closed.
-void stop_session(const std::shared_ptr<AgentSession>& session);
-
-// The body of stop_agent: stops the running session of `id`, or marks the start under
-// way so that its child ends as soon as it exists.
-void stop_agent(AgentSessions& sessions, const std::string& id);
-
-// Stops every session; called when the program exits, after the browser sessions.
-void kill_all_sessions(AgentSessions& sessions);
-
-}  // namespace commands::agent
+}  // namespace commands::agent_runs
