@@ -58,7 +58,7 @@ bool is_quarter_turned(float rotation) {
   return (r > 45.0f && r < 135.0f) || (r > 225.0f && r < 315.0f);
 }
 
-bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector<float>& edges, bool skip,
+bool rotated_item_spans_edges(const common::TextItem& item, const std::vector<float>& edges, bool skip,
                               std::size_t skip_index) {
   if (!is_quarter_turned(item.rotation)) return false;
   const float lo = item.y + kEdgeInset, hi = item.y + item.height - kEdgeInset;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::tables {
 
@@ -26,7 +26,7 @@ bool is_quarter_turned(float rotation);
 // A turned item (rotation strictly within 45..135 or 225..315 degrees) whose
 // vertical extent, 2 units in from each end, strictly holds at least two of
 // the edges; the edge at `skip_index` does not count when `skip` is set.
-bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector<float>& edges, bool skip,
+bool rotated_item_spans_edges(const common::TextItem& item, const std::vector<float>& edges, bool skip,
                               std::size_t skip_index);
 
 struct RomanNumeral {

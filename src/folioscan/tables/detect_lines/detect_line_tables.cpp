@@ -57,11 +57,11 @@ std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>&
 }
 
 struct Hypotheses {
-  std::vector<DetectedTable> alternatives;
-  std::vector<DetectedTable> independent_grids;
+  std::vector<common::DetectedTable> alternatives;
+  std::vector<common::DetectedTable> independent_grids;
 };
 
-void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+void run_segment_grids(const std::vector<common::TextItem>& items, std::uint32_t page, const PageRules& rules,
                        Hypotheses& h) {
   if (auto t = text_column_rule_grid(items, page, rules.horizontal, rules.vertical)) h.alternatives.push_back(*t);
   const auto merged = merge_collinear_rules(rules.horizontal);
@@ -82,24 +82,24 @@ void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, c
 }
 
 // Removes the tables that share an item with any claimed table.
-void drop_sharing(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& claimed) {
+void drop_sharing(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& claimed) {
   std::unordered_set<std::size_t> taken;
   for (const auto& c : claimed) taken.insert(c.item_indices.begin(), c.item_indices.end());
-  std::erase_if(tables, [&](const DetectedTable& t) {
+  std::erase_if(tables, [&](const common::DetectedTable& t) {
     return std::any_of(t.item_indices.begin(), t.item_indices.end(), [&](std::size_t i) { return taken.count(i) > 0; });
   });
 }
 
-std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>& items,
-                                                    const std::vector<PageLine>& segments, std::uint32_t page,
+std::vector<common::DetectedTable> combine_with_text_anchor(const std::vector<common::TextItem>& items,
+                                                    const std::vector<common::PageLine>& segments, std::uint32_t page,
                                                     std::vector<RuleTableCandidate> candidates,
-                                                    std::vector<DetectedTable> alternatives) {
+                                                    std::vector<common::DetectedTable> alternatives) {
   // Segments overlapping no candidate box (grown by kAlong and kAcross).
   std::vector<Box> grown;
   for (const auto& c : candidates)
     grown.push_back({c.x_min - kAlong, c.y_min - kAcross, c.x_max + kAlong, c.y_max + kAcross});
   const BoxIndex candidate_index(grown);
-  std::vector<PageLine> rest_segments;
+  std::vector<common::PageLine> rest_segments;
   for (const auto& s : segments) {
     if (s.page != page) continue;
     bool inside = false;
@@ -107,7 +107,7 @@ std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>&
                                 [&](std::size_t) { return !(inside = true); });
     if (!inside) rest_segments.push_back(s);
   }
-  std::vector<DetectedTable> rule_tables;
+  std::vector<common::DetectedTable> rule_tables;
   for (auto& c : candidates) rule_tables.push_back(std::move(c.table));
   auto plain = detect_line_tables(items, rest_segments, page, false, false);
   auto segmented = detect_line_tables(items, rest_segments, page, false, true);
@@ -126,7 +126,7 @@ std::size_t count_longer(const std::vector<RuleLine>& rules, float share, float 
   }));
 }
 
-std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+std::vector<common::DetectedTable> ruled_grid(const std::vector<common::TextItem>& items, std::uint32_t page, const PageRules& rules,
                                       Hypotheses h) {
   auto reject = [&] { return select_line_tables({}, std::move(h.alternatives), page); };
   const auto& horizontal = rules.horizontal;
@@ -190,7 +190,7 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
   const std::size_t cols_with_content = count_columns_with_content(grid.cells, first_cols);
   if (cols_with_content < 2) return reject();
   const std::size_t on_page =
-      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
+      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const common::TextItem& it) { return it.page == page; }));
   const std::size_t captured = grid.item_indices.size();
   if (on_page > 0 && static_cast<double>(captured) / static_cast<double>(on_page) < 0.2) return reject();
   if (row_edges.size() >= 5) {
@@ -220,14 +220,14 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
       return reject();
     }
   }
-  std::vector<DetectedTable> legacy;
+  std::vector<common::DetectedTable> legacy;
   legacy.push_back(std::move(table));
   return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
 }
 
 }  // namespace
 
-void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference) {
+void drop_tables_sharing_items_twice(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& reference) {
   // Each item's first two reference tables; a table counts the distinct
   // reference tables its items name.
   std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> owners;
@@ -237,7 +237,7 @@ void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const s
       auto [it, fresh] = owners.try_emplace(i, r, kNone);
       if (!fresh && it->second.first != r && it->second.second == kNone) it->second.second = r;
     }
-  std::erase_if(tables, [&](const DetectedTable& t) {
+  std::erase_if(tables, [&](const common::DetectedTable& t) {
     std::optional<std::size_t> first;
     for (std::size_t i : t.item_indices) {
       const auto it = owners.find(i);
@@ -252,7 +252,7 @@ void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const s
   });
 }
 
-std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
+std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& segments,
                                               std::uint32_t page, bool text_anchor, bool segment_grids) {
   const PageRules rules = classify_segments(segments, page);
   if (rules.segment_total == 0 || rules.horizontal.size() <= 1) return {};

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detected_table.h"
 
 namespace folioscan::tables::detect_lines {
 
-using extractor::PageLine;
-using extractor::PageRect;
-using extractor::TextItem;
+using common::PageLine;
+using common::PageRect;
+using common::TextItem;
 
 // A horizontal rule: position is its y, start/end its x extent; a vertical
 // rule: position is its x, start/end its y extent.
@@ -37,7 +37,7 @@ struct TextRow {
   std::vector<ItemEntry> entries;
 };
 struct RuleTableCandidate {
-  DetectedTable table;
+  common::DetectedTable table;
   float x_min = 0, x_max = 0, y_min = 0, y_max = 0;
 };
 using Box = std::array<float, 4>;  // x0, y0, x1, y1
@@ -71,31 +71,31 @@ std::vector<float> column_starts(const std::vector<ItemEntry>& entries);
 std::optional<std::size_t> nearest_column_start(const TextItem& item, const std::vector<float>& starts);
 
 // Selection.
-std::uint64_t score_table(const DetectedTable& t);
-bool shares_item(const DetectedTable& a, const DetectedTable& b);
-std::vector<DetectedTable> select_non_overlapping(std::vector<DetectedTable> tables);
-std::vector<DetectedTable> merge_disjoint_tables(std::vector<DetectedTable> primary,
-                                                 std::vector<DetectedTable> secondary);
+std::uint64_t score_table(const common::DetectedTable& t);
+bool shares_item(const common::DetectedTable& a, const common::DetectedTable& b);
+std::vector<common::DetectedTable> select_non_overlapping(std::vector<common::DetectedTable> tables);
+std::vector<common::DetectedTable> merge_disjoint_tables(std::vector<common::DetectedTable> primary,
+                                                 std::vector<common::DetectedTable> secondary);
 // Removes the tables that share items with two or more reference tables: a
 // hypothesis straddling two text-anchor tables describes neither, while one
 // overlapping a single one is left for the selection to rank against it.
-void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference);
-std::vector<DetectedTable> select_line_tables(std::vector<DetectedTable> legacy,
-                                              std::vector<DetectedTable> alternatives, std::uint32_t page);
+void drop_tables_sharing_items_twice(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& reference);
+std::vector<common::DetectedTable> select_line_tables(std::vector<common::DetectedTable> legacy,
+                                              std::vector<common::DetectedTable> alternatives, std::uint32_t page);
 
 // Hypotheses.
-std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<TextItem>& items,
                                                   const std::vector<RuleLine>& horizontal,
                                                   const std::vector<RuleLine>& vertical, std::uint32_t page,
                                                   RuleGroup group);
-std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<common::DetectedTable> text_column_rule_grid(const std::vector<TextItem>& items, std::uint32_t page,
                                                    const std::vector<RuleLine>& horizontal,
                                                    const std::vector<RuleLine>& vertical);
-std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
+std::vector<common::DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
                                                      const std::vector<RuleLine>& horizontal);
-std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
                                                       const std::vector<RuleLine>& stack, std::uint32_t page,
-                                                      const DetectedTable& table);
+                                                      const common::DetectedTable& table);
 std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextItem>& items,
                                                         const std::vector<RuleLine>& horizontal,
                                                         const std::vector<RuleLine>& vertical,
@@ -103,7 +103,7 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextIt
 
 // `segments` may hold other pages' segments; only those of `page` count.
 // Item indices of the tables refer to `items` as given.
-std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
+std::vector<common::DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
                                               std::uint32_t page, bool text_anchor, bool segment_grids);
 
 // Boxes of grids of many narrow columns, sorted by x0 then y0.

@@ -20,8 +20,8 @@ inline constexpr float kAcross = 2.0f;
 inline constexpr float kEdgeSnap = 3.0f;
 
 std::string_view trimmed(std::string_view s);
-bool is_text_item(const TextItem& it);  // not an image, not blank
-float reach(const TextItem& it);        // x + max(width, 0)
+bool is_text_item(const common::TextItem& it);  // not an image, not blank
+float reach(const common::TextItem& it);        // x + max(width, 0)
 
 // Each value skips NaN; an empty list gives the infinities of an empty box.
 struct RuleBox {
@@ -39,7 +39,7 @@ std::size_t count_nonempty_rows(const CellGrid& g);
 std::size_t count_nonempty_cells(const CellGrid& g);
 std::size_t count_columns_with_content(const CellGrid& g, std::size_t columns);
 
-void sort_tables_by_top_row(std::vector<DetectedTable>& tables);
+void sort_tables_by_top_row(std::vector<common::DetectedTable>& tables);
 
 // Keys that order floats in the IEEE 754 total order when compared as ints.
 inline std::int32_t total_key(float f) {

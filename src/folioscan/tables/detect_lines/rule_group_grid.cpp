@@ -28,7 +28,7 @@ bool foreign_rule_in_box(const std::vector<RuleLine>& horizontal, const RuleGrou
 
 }  // namespace
 
-std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<common::TextItem>& items,
                                                   const std::vector<RuleLine>& horizontal,
                                                   const std::vector<RuleLine>& vertical, std::uint32_t page,
                                                   RuleGroup group) {
@@ -54,7 +54,7 @@ std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& i
   const auto header_rows = group_items_into_rows(items, header_band, page);
   if (header_rows.empty()) return std::nullopt;
   std::vector<std::string> header(ncols);
-  std::vector<const TextItem*> previous(ncols, nullptr);
+  std::vector<const common::TextItem*> previous(ncols, nullptr);
   std::vector<std::size_t> header_items;
   for (const auto& row : header_rows) {
     for (const auto& [index, item] : row.entries) {
