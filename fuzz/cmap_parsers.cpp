@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  (void)folioscan::tounicode::parse_cmap(bytes);
-  (void)folioscan::tounicode::parse_embedded_cid_cmap(bytes);
-  (void)folioscan::tounicode::parse_bcmap_to_unicode(bytes);
+  (void)folioscan::fonts::tounicode::parse_cmap(bytes);
+  (void)folioscan::fonts::tounicode::parse_embedded_cid_cmap(bytes);
+  (void)folioscan::fonts::tounicode::parse_bcmap_to_unicode(bytes);
   return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace fs = folioscan;
   auto doc = fs::pdf::Document::open_bytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!doc.ok()) return 0;
-  auto maps = fs::tounicode::scan_document_char_maps(*doc);
+  auto maps = fs::fonts::tounicode::scan_document_char_maps(*doc);
   fs::extractor::DriverOptions options;
   options.extraction.collect_glyph_records = true;
   auto extracted = fs::extractor::extract_page_text(*doc, maps, options);

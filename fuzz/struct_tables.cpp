@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ds::StructTree tree = ds::read_struct_tree(*doc, ds::StructTreeRequest{true, true});
   fs::extractor::DriverOptions options;
   options.extraction.named_marked_content = true;
-  auto extracted = fs::extractor::extract_page_text(*doc, fs::tounicode::scan_document_char_maps(*doc), options);
+  auto extracted = fs::extractor::extract_page_text(*doc, fs::fonts::tounicode::scan_document_char_maps(*doc), options);
   if (!extracted.ok()) return 0;
   for (const auto& [page, tables] : ds::struct_tables_by_page(tree.tables))
     (void)ds::detect_struct_tables(extracted->items, tables, page);

@@ -50,7 +50,7 @@ std::string text_of(std::uint8_t code, std::uint8_t len) {
   return s;
 }
 
-void check(const fs::tables::DetectedTable& t, std::size_t items) {
+void check(const fs::common::DetectedTable& t, std::size_t items) {
   std::unordered_set<std::size_t> seen;
   for (std::size_t i : t.item_indices)
     if (i >= items || !seen.insert(i).second) std::abort();
@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader r{data, size};
   std::vector<fs::tables::detect_rects::RectBox> rects(r.byte() % kRectCountCodes + 1);
   for (auto& b : rects) b = {r.f32(), r.f32(), 10, 10};
-  std::vector<fs::extractor::TextItem> items;
+  std::vector<fs::common::TextItem> items;
   while (r.n > 0 && items.size() < kMaxItems) {
-    fs::extractor::TextItem it;
+    fs::common::TextItem it;
     const std::uint8_t code = r.byte(), len = r.byte();
     it.text = text_of(code, len);
     it.x = r.f32(), it.y = r.f32(), it.width = r.f32();

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  namespace type1 = folioscan::extractor::type1;
+  namespace type1 = folioscan::fonts::type1;
   type1::Cursor cursor = bytes;
   // Every token consumes input, so the walk ends within the input's length.
   std::size_t tokens = 0;

@@ -26,7 +26,7 @@ std::optional<DocumentInput> load_document(const char* command, const char* file
                  static_cast<unsigned>(*pages_wanted->rbegin()), pages->size());
     return std::nullopt;
   }
-  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   extractor::DriverOptions options;
   options.requested_pages = pages_wanted;
   options.extraction = extraction;

@@ -43,19 +43,19 @@ struct TableOutput {
   bool rects = false, lines = false;
 };
 
-void append_page_tables(std::string& out, std::uint32_t page, const std::vector<const extractor::TextItem*>& items,
-                        const std::vector<const extractor::PageRect*>& rects,
-                        const std::vector<const extractor::PageLine*>& lines, TableOutput which) {
-  std::vector<extractor::TextItem> page_items;
+void append_page_tables(std::string& out, std::uint32_t page, const std::vector<const common::TextItem*>& items,
+                        const std::vector<const common::PageRect*>& rects,
+                        const std::vector<const common::PageLine*>& lines, TableOutput which) {
+  std::vector<common::TextItem> page_items;
   page_items.reserve(items.size());
   for (const auto* it : items) page_items.push_back(*it);
-  std::vector<extractor::PageRect> page_rects;
+  std::vector<common::PageRect> page_rects;
   page_rects.reserve(rects.size());
   for (const auto* r : rects) page_rects.push_back(*r);
-  std::vector<tables::DetectedTable> claimed;
+  std::vector<common::DetectedTable> claimed;
   if (which.rects) claimed = append_table_lines(out, page, page_items, page_rects);
   if (which.lines) {
-    std::vector<extractor::PageLine> page_lines;
+    std::vector<common::PageLine> page_lines;
     page_lines.reserve(lines.size());
     for (const auto* l : lines) page_lines.push_back(*l);
     append_line_table_lines(out, page, page_items, page_lines, page_rects, claimed);
@@ -118,14 +118,14 @@ int run_dump_items(int argc, char** argv) {
   }
   // Items, rectangles and lines by page, each in the driver's order; form
   // fields (which the driver lists after the last page) come last.
-  std::map<std::uint32_t, std::vector<const extractor::TextItem*>> items;
-  std::vector<const extractor::TextItem*> fields;
+  std::map<std::uint32_t, std::vector<const common::TextItem*>> items;
+  std::vector<const common::TextItem*> fields;
   for (const auto& item : r.items) {
     if (pages_wanted && !pages_wanted->count(item.page)) continue;
-    (item.kind == extractor::TextItemKind::FormField ? fields : items[item.page]).push_back(&item);
+    (item.kind == common::TextItemKind::FormField ? fields : items[item.page]).push_back(&item);
   }
-  std::map<std::uint32_t, std::vector<const extractor::PageRect*>> rects;
-  std::map<std::uint32_t, std::vector<const extractor::PageLine*>> lines;
+  std::map<std::uint32_t, std::vector<const common::PageRect*>> rects;
+  std::map<std::uint32_t, std::vector<const common::PageLine*>> lines;
   for (const auto& rc : r.rects) rects[rc.page].push_back(&rc);
   for (const auto& l : r.lines) lines[l.page].push_back(&l);
   std::string out;

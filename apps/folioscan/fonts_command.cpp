@@ -36,14 +36,14 @@ struct FontRecord {
   std::string base_font;
   std::string subtype;
   std::string char_map;
-  extractor::fonts::FontStyle style;
+  fonts::FontStyle style;
   std::map<std::string, std::string> codes;  // hex code -> decoded text
 };
 
 // What decodes this font's codes first, in the decoder's order.
-std::string describe_char_map(const std::string& name, const extractor::fonts::FontTables& t,
-                              const tounicode::DocumentCharMaps& maps) {
-  auto slots = [](const tounicode::FontCharMaps& m) {
+std::string describe_char_map(const std::string& name, const fonts::FontTables& t,
+                              const fonts::tounicode::DocumentCharMaps& maps) {
+  auto slots = [](const fonts::tounicode::FontCharMaps& m) {
     std::string s = "primary(" + std::to_string(m.primary ? m.primary->size() : 0) + ")";
     if (m.secondary) s += "+secondary(" + std::to_string(m.secondary->size()) + ")";
     if (m.tertiary) s += "+tertiary(" + std::to_string(m.tertiary->size()) + ")";
@@ -61,8 +61,8 @@ std::string describe_char_map(const std::string& name, const extractor::fonts::F
   if (auto it = t.code_tables.find(name); it != t.code_tables.end()) {
     const auto& ct = it->second;
     std::string s = "code table";
-    if (ct.base_encoding) s += std::string(" base=") + extractor::fonts::base_encoding_name(*ct.base_encoding);
-    if (ct.name_encoding) s += std::string(" encoding=") + extractor::fonts::base_encoding_name(*ct.name_encoding);
+    if (ct.base_encoding) s += std::string(" base=") + fonts::base_encoding_name(*ct.base_encoding);
+    if (ct.name_encoding) s += std::string(" encoding=") + fonts::base_encoding_name(*ct.name_encoding);
     if (!ct.named_codes.empty()) s += " differences=" + std::to_string(ct.named_codes.size());
     return s;
   }
@@ -82,8 +82,8 @@ int run_fonts(int argc, char** argv) {
     std::fprintf(stderr, "folioscan fonts: %s: %s\n", argv[1], doc.error().message.c_str());
     return 1;
   }
-  auto maps = tounicode::scan_document_char_maps(*doc);
-  auto cache = extractor::fonts::new_font_program_cache();
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
+  auto cache = fonts::new_font_program_cache();
   auto pages = doc->pages();
   if (!pages.ok()) {
     std::fprintf(stderr, "folioscan fonts: %s: %s\n", argv[1], pages.error().message.c_str());
@@ -93,7 +93,7 @@ int run_fonts(int argc, char** argv) {
   // Fonts in order of first appearance, one record per font dictionary.
   std::vector<FontRecord> records;
   std::map<std::string, std::size_t> record_of;  // font identity -> index
-  std::unordered_map<std::string, extractor::fonts::FontTables> tables_of;  // resource-set identity
+  std::unordered_map<std::string, fonts::FontTables> tables_of;  // resource-set identity
 
   auto set_key = [](const pdf::Object& res, std::uint32_t page) {
     if (auto id = res.object_id()) return "obj " + std::to_string(id->number) + " " + std::to_string(id->generation);
@@ -103,21 +103,21 @@ int run_fonts(int argc, char** argv) {
     if (auto id = font.object_id()) return "obj " + std::to_string(id->number) + " " + std::to_string(id->generation);
     return set + " /" + name;
   };
-  auto note_fonts = [&](const pdf::FontMap& fonts, const std::string& set) -> extractor::fonts::FontTables& {
+  auto note_fonts = [&](const pdf::FontMap& fonts, const std::string& set) -> fonts::FontTables& {
     auto [it, fresh] = tables_of.try_emplace(set);
     if (fresh) {
-      it->second = extractor::fonts::build_font_tables(fonts, maps, cache);
+      it->second = fonts::build_font_tables(fonts, maps, cache);
       for (const auto& [name_bytes, font] : fonts) {
-        std::string name = text::lossy_utf8(name_bytes);
+        std::string name = fonts::text::lossy_utf8(name_bytes);
         std::string key = font_key(font, set, name);
         if (record_of.count(key)) continue;
         FontRecord r;
         r.resource = name;
-        if (auto bf = font.get("BaseFont")) r.base_font = text::lossy_utf8(bf->name_bytes().value_or(""));
-        if (auto st = font.get("Subtype")) r.subtype = text::lossy_utf8(st->name_bytes().value_or(""));
+        if (auto bf = font.get("BaseFont")) r.base_font = fonts::text::lossy_utf8(bf->name_bytes().value_or(""));
+        if (auto st = font.get("Subtype")) r.subtype = fonts::text::lossy_utf8(st->name_bytes().value_or(""));
         r.char_map = describe_char_map(name, it->second, maps);
-        r.style = extractor::fonts::font_style_info(font, cache);
-        if (!r.base_font.empty()) r.style = extractor::fonts::style_flags_from_name(r.style, r.base_font);
+        r.style = fonts::font_style_info(font, cache);
+        if (!r.base_font.empty()) r.style = fonts::style_flags_from_name(r.style, r.base_font);
         record_of[key] = records.size();
         records.push_back(std::move(r));
       }
@@ -126,7 +126,7 @@ int run_fonts(int argc, char** argv) {
   };
 
   for (const auto& page : *pages) {
-    extractor::fonts::FontDecodeState state;
+    fonts::FontDecodeState state;
     if (auto fonts = doc->page_fonts(page); fonts.ok()) note_fonts(*fonts, "page " + std::to_string(page.number));
     scan_page_shown_strings(*doc, page, [&](const pdf::Object& res, const std::string& font, std::string_view bytes) {
       pdf::FontMap fonts;
@@ -139,7 +139,7 @@ int run_fonts(int argc, char** argv) {
       auto& tables = note_fonts(fonts, set);
       auto fit = fonts.find(font);
       if (fit == fonts.end()) return;
-      std::string name = text::lossy_utf8(font);
+      std::string name = fonts::text::lossy_utf8(font);
       auto rec = record_of.find(font_key(fit->second, set, name));
       if (rec == record_of.end()) return;
       auto tb = tables.two_byte.find(name);
@@ -149,7 +149,7 @@ int run_fonts(int argc, char** argv) {
         auto& codes = records[rec->second].codes;
         std::string hc = hex_code(code);
         if (codes.count(hc)) continue;
-        auto d = extractor::fonts::decode_shown_text(code, name, maps, tables, state);
+        auto d = fonts::decode_shown_text(code, name, maps, tables, state);
         codes[hc] = d ? d->text : std::string();
       }
     });
@@ -165,9 +165,9 @@ int run_fonts(int argc, char** argv) {
     if (r.style.weight) style["weight"] = *r.style.weight;
     style["bold"] = r.style.bold;
     style["italic"] = r.style.italic;
-    style["fixed_pitch"] = r.style.fixed_pitch == extractor::kPitchUndetermined
+    style["fixed_pitch"] = r.style.fixed_pitch == common::kPitchUndetermined
                                ? Json()
-                               : Json(r.style.fixed_pitch == extractor::kFixedPitch);
+                               : Json(r.style.fixed_pitch == common::kFixedPitch);
     j["style"] = std::move(style);
     Json codes = Json::object();
     for (const auto& [c, t] : r.codes) codes[c] = t;

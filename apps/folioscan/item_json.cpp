@@ -31,7 +31,7 @@ void append_string(std::string& out, std::string_view s) {
   const std::size_t start = out.size();
   if (base::json::append_json_string(s, out).ok()) return;
   out.resize(start);
-  (void)base::json::append_json_string(text::lossy_utf8(s), out);
+  (void)base::json::append_json_string(fonts::text::lossy_utf8(s), out);
 }
 
 namespace {
@@ -42,7 +42,7 @@ void key(std::string& out, const char* k) {
   out += "\":";
 }
 
-void append_rgb(std::string& out, const std::optional<extractor::Rgb>& c) {
+void append_rgb(std::string& out, const std::optional<common::Rgb>& c) {
   if (!c) {
     out += "null";
     return;
@@ -56,12 +56,12 @@ void append_rgb(std::string& out, const std::optional<extractor::Rgb>& c) {
   out += ']';
 }
 
-const char* kind_name(extractor::TextItemKind k) {
+const char* kind_name(common::TextItemKind k) {
   switch (k) {
-    case extractor::TextItemKind::Text: return "Text";
-    case extractor::TextItemKind::Image: return "Image";
-    case extractor::TextItemKind::Link: return "Link";
-    case extractor::TextItemKind::FormField: return "FormField";
+    case common::TextItemKind::Text: return "Text";
+    case common::TextItemKind::Image: return "Image";
+    case common::TextItemKind::Link: return "Link";
+    case common::TextItemKind::FormField: return "FormField";
   }
   return "Text";
 }
@@ -70,7 +70,7 @@ const char* boolean(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-void append_item_line(std::string& out, const extractor::TextItem& t) {
+void append_item_line(std::string& out, const common::TextItem& t) {
   out += "{\"mcid\":";
   if (t.mcid) append_int(out, *t.mcid);
   else out += "null";
@@ -84,7 +84,7 @@ void append_item_line(std::string& out, const extractor::TextItem& t) {
   out += '"';
   out += kind_name(t.kind);
   out += '"';
-  if (t.kind == extractor::TextItemKind::Link) {
+  if (t.kind == common::TextItemKind::Link) {
     key(out, "uri");
     append_string(out, t.uri);
   }
@@ -120,7 +120,7 @@ void append_item_line(std::string& out, const extractor::TextItem& t) {
   out += "}\n";
 }
 
-void append_rects_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageRect*>& rects) {
+void append_rects_line(std::string& out, std::uint32_t page, const std::vector<const common::PageRect*>& rects) {
   out += "{\"page\":";
   append_int(out, page);
   out += ",\"rects\":[";
@@ -135,7 +135,7 @@ void append_rects_line(std::string& out, std::uint32_t page, const std::vector<c
   out += "]}\n";
 }
 
-void append_lines_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageLine*>& lines) {
+void append_lines_line(std::string& out, std::uint32_t page, const std::vector<const common::PageLine*>& lines) {
   out += "{\"page\":";
   append_int(out, page);
   out += ",\"lines\":[";

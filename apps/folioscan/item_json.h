@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::cli {
 
@@ -18,9 +18,9 @@ namespace folioscan::cli {
 void append_float(std::string& out, float v);
 void append_string(std::string& out, std::string_view s);
 
-void append_item_line(std::string& out, const extractor::TextItem& item);
-void append_rects_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageRect*>& rects);
-void append_lines_line(std::string& out, std::uint32_t page, const std::vector<const extractor::PageLine*>& lines);
+void append_item_line(std::string& out, const common::TextItem& item);
+void append_rects_line(std::string& out, std::uint32_t page, const std::vector<const common::PageRect*>& rects);
+void append_lines_line(std::string& out, std::uint32_t page, const std::vector<const common::PageLine*>& lines);
 // {"glyph_records":NAME,"counts":[codes,fallback_resolved,unmapped]}
 void append_glyph_totals_line(std::string& out, std::string_view name, const std::array<std::uint32_t, 3>& counts);
 

@@ -41,24 +41,24 @@ bool flag(const Json& j, const char* key) {
   return it != j.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::optional<extractor::Rgb> colour(const Json& j, const char* key) {
+std::optional<common::Rgb> colour(const Json& j, const char* key) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_array() || it->size() != 3) return std::nullopt;
-  extractor::Rgb c{};
+  common::Rgb c{};
   for (std::size_t i = 0; i < 3; ++i) c[i] = (*it)[i].get<std::uint8_t>();
   return c;
 }
 
-extractor::TextItemKind kind_of(const std::string& k) {
-  if (k == "Text") return extractor::TextItemKind::Text;
-  if (k == "Image") return extractor::TextItemKind::Image;
-  if (k == "Link") return extractor::TextItemKind::Link;
-  if (k == "FormField") return extractor::TextItemKind::FormField;
+common::TextItemKind kind_of(const std::string& k) {
+  if (k == "Text") return common::TextItemKind::Text;
+  if (k == "Image") return common::TextItemKind::Image;
+  if (k == "Link") return common::TextItemKind::Link;
+  if (k == "FormField") return common::TextItemKind::FormField;
   throw std::invalid_argument("unknown kind '" + k + "'");
 }
 
-extractor::TextItem item_of(const Json& j) {
-  extractor::TextItem t;
+common::TextItem item_of(const Json& j) {
+  common::TextItem t;
   t.mcid = optional_int<std::int64_t>(j, "mcid");
   t.text = text(j, "text");
   t.font = text(j, "font");
@@ -79,8 +79,8 @@ extractor::TextItem item_of(const Json& j) {
   t.symbols_remapped = flag(j, "symbols_remapped");
   t.bold = flag(j, "bold"), t.italic = flag(j, "italic");
   t.underline = flag(j, "underline"), t.strikethrough = flag(j, "strikethrough");
-  t.monospace = optional_int<std::uint8_t>(j, "monospace").value_or(extractor::kPitchUndetermined);
-  t.bold_evidence = optional_int<std::uint8_t>(j, "bold_evidence").value_or(extractor::kNoBoldEvidence);
+  t.monospace = optional_int<std::uint8_t>(j, "monospace").value_or(common::kPitchUndetermined);
+  t.bold_evidence = optional_int<std::uint8_t>(j, "bold_evidence").value_or(common::kNoBoldEvidence);
   return t;
 }
 

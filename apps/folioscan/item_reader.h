@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::cli {
 
 struct DumpedPages {
-  std::vector<extractor::TextItem> items;
-  std::vector<extractor::PageRect> rects;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageRect> rects;
 };
 
 // Fails with "line N: why" at the first line that is no JSON object or whose

@@ -8,7 +8,7 @@
 
 #include "item_json.h"
 #include "folioscan/common/stable_sort.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/banded_layout.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/page_numbers.h"
@@ -16,18 +16,18 @@
 namespace folioscan::cli {
 namespace {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 std::string line_text(const TextLine& line) {
   std::string s;
   for (std::size_t i = 0; i < line.items.size(); ++i) {
-    if (i > 0 && !text_utils::joins_without_space(line.items[i - 1], line.items[i], line.word_gap_ratio)) s += ' ';
+    if (i > 0 && !extractor::joins_without_space(line.items[i - 1], line.items[i], line.word_gap_ratio)) s += ' ';
     s += line.items[i].text;
   }
   return s;
 }
 
-void append_columns_line(std::string& out, std::uint32_t page, const std::vector<extractor::layout::ColumnSpan>& cols) {
+void append_columns_line(std::string& out, std::uint32_t page, const std::vector<layout::ColumnSpan>& cols) {
   out += "{\"page\":" + std::to_string(page) + ",\"columns\":[";
   for (std::size_t i = 0; i < cols.size(); ++i) {
     out += i ? ",[" : "[";
@@ -55,8 +55,8 @@ void append_text_line(std::string& out, const TextLine& line) {
 
 void write_layout_lines(extractor::DocumentExtraction extraction, const LinesOptions& options, std::string& out,
                         const std::function<void(std::string&)>& page_done) {
-  using namespace extractor::layout;
-  std::vector<extractor::TextItem> items = std::move(extraction.items);
+  using namespace layout;
+  std::vector<common::TextItem> items = std::move(extraction.items);
   std::set<std::uint32_t> pages_with_numbers;
   // Page numbers are judged over every extracted page: context pages help
   // confirm running headers.
@@ -66,24 +66,24 @@ void write_layout_lines(extractor::DocumentExtraction extraction, const LinesOpt
     pages_with_numbers = std::move(stripped.pages_with_numbers);
   }
   if (options.pages_wanted) {
-    std::erase_if(items, [&](const extractor::TextItem& it) { return !options.pages_wanted->count(it.page); });
+    std::erase_if(items, [&](const common::TextItem& it) { return !options.pages_wanted->count(it.page); });
     std::erase_if(pages_with_numbers, [&](std::uint32_t p) { return !options.pages_wanted->count(p); });
   }
   // The layout takes each page on its own, so the pages are laid out and
   // written one at a time: only the stripped items and one page's lines are
   // held at once.
-  auto by_page = [](const extractor::TextItem& a, const extractor::TextItem& b) { return a.page < b.page; };
+  auto by_page = [](const common::TextItem& a, const common::TextItem& b) { return a.page < b.page; };
   if (!std::is_sorted(items.begin(), items.end(), by_page)) common::stable_sort(items, by_page);
   for (std::size_t a = 0; a < items.size();) {
     const std::uint32_t page = items[a].page;
     std::size_t b = a;
     while (b < items.size() && items[b].page == page) ++b;
-    std::vector<extractor::TextItem> its(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(a)),
+    std::vector<common::TextItem> its(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(a)),
                                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(b)));
     a = b;
     PageBoxes images;
     for (const auto& it : its)
-      if (it.kind == extractor::TextItemKind::Image)
+      if (it.kind == common::TextItemKind::Image)
         images[page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
     append_columns_line(out, page, detect_columns(its, page, false));
     for (const auto& line : group_banded_layout(std::move(its), extraction.word_gap_ratios, {}, {}, images, false))

@@ -10,18 +10,18 @@
 namespace folioscan::cli {
 
 extractor::LineTableDetector line_table_detector() {
-  return [](const std::vector<extractor::TextItem>& items, const std::vector<extractor::PageLine>& lines,
+  return [](const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& lines,
             std::uint32_t page) { return tables::detect_lines::detect_line_tables(items, lines, page, true, true); };
 }
 
-void append_line_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
-                             const std::vector<extractor::PageLine>& lines,
-                             const std::vector<extractor::PageRect>& rects,
-                             const std::vector<tables::DetectedTable>& claimed) {
+void append_line_table_lines(std::string& out, std::uint32_t page, const std::vector<common::TextItem>& items,
+                             const std::vector<common::PageLine>& lines,
+                             const std::vector<common::PageRect>& rects,
+                             const std::vector<common::DetectedTable>& claimed) {
   namespace dl = tables::detect_lines;
   for (const auto& t : dl::detect_line_tables(items, lines, page, true, true)) {
     const bool taken = std::any_of(claimed.begin(), claimed.end(),
-                                   [&](const tables::DetectedTable& c) { return dl::shares_item(t, c); });
+                                   [&](const common::DetectedTable& c) { return dl::shares_item(t, c); });
     if (!taken) append_table_line(out, page, "lines", t);
   }
   using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;

@@ -15,9 +15,9 @@ extractor::LineTableDetector line_table_detector();
 // `lines` are the page's own segments; table item indices point into `items`.
 // Tables sharing an item with one of `claimed` (the rectangle detector's) are
 // left out.
-void append_line_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
-                             const std::vector<extractor::PageLine>& lines,
-                             const std::vector<extractor::PageRect>& rects,
-                             const std::vector<tables::DetectedTable>& claimed);
+void append_line_table_lines(std::string& out, std::uint32_t page, const std::vector<common::TextItem>& items,
+                             const std::vector<common::PageLine>& lines,
+                             const std::vector<common::PageRect>& rects,
+                             const std::vector<common::DetectedTable>& claimed);
 
 }  // namespace folioscan::cli

@@ -20,7 +20,7 @@ void append(std::string& out, const Json& j) {
 
 }  // namespace
 
-void append_table_line(std::string& out, std::uint32_t page, const char* detector, const tables::DetectedTable& t) {
+void append_table_line(std::string& out, std::uint32_t page, const char* detector, const common::DetectedTable& t) {
   Json j;
   j["page"] = page;
   j["detector"] = detector;
@@ -34,14 +34,14 @@ void append_table_line(std::string& out, std::uint32_t page, const char* detecto
 
 extractor::TableDetectors table_detectors() {
   extractor::TableDetectors d;
-  d.rects = [](const std::vector<extractor::TextItem>& items, const std::vector<extractor::PageRect>& rects,
+  d.rects = [](const std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
                std::uint32_t page) { return tables::detect_rects::detect_rect_tables(items, rects, page).tables; };
   d.lines = line_table_detector();
   return d;
 }
 
-std::vector<tables::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
-                                                        const std::vector<extractor::PageRect>& rects) {
+std::vector<common::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<common::TextItem>& items,
+                                                        const std::vector<common::PageRect>& rects) {
   namespace dr = tables::detect_rects;
   const auto result = dr::detect_rect_tables(items, rects, page);
   for (const auto& t : result.tables) append_table_line(out, page, "rects", t);

@@ -14,11 +14,11 @@ namespace folioscan::cli {
 extractor::TableDetectors table_detectors();
 
 // One JSON line for a table, tagged with the detector that found it.
-void append_table_line(std::string& out, std::uint32_t page, const char* detector, const tables::DetectedTable& t);
+void append_table_line(std::string& out, std::uint32_t page, const char* detector, const common::DetectedTable& t);
 
 // `items` are the page's item lines in order; table item indices point into
 // them. Returns the tables written.
-std::vector<tables::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<extractor::TextItem>& items,
-                                                        const std::vector<extractor::PageRect>& rects);
+std::vector<common::DetectedTable> append_table_lines(std::string& out, std::uint32_t page, const std::vector<common::TextItem>& items,
+                                                        const std::vector<common::PageRect>& rects);
 
 }  // namespace folioscan::cli

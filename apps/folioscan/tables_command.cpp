@@ -34,15 +34,15 @@
 namespace folioscan::cli {
 namespace {
 
-using extractor::TextItem;
-using tables::DetectedTable;
+using common::TextItem;
+using common::DetectedTable;
 
 // What every detector may read of one page.
 struct PageInput {
   std::uint32_t page = 0;
   std::vector<TextItem> items;  // the page's text items, in extraction order
-  std::vector<extractor::PageRect> rects;
-  std::vector<extractor::PageLine> lines;
+  std::vector<common::PageRect> rects;
+  std::vector<common::PageLine> lines;
   // The structure tree's tables with content on this page (--tagged only).
   const std::vector<tables::detect_struct::StructTable>* struct_tables = nullptr;
   // Run once: the rectangle tables and the hint regions both come from it.
@@ -112,7 +112,7 @@ void append_page(std::string& out, const PageInput& input) {
 }
 
 bool is_text(const TextItem& it) {
-  return it.kind == extractor::TextItemKind::Text || it.kind == extractor::TextItemKind::FormField;
+  return it.kind == common::TextItemKind::Text || it.kind == common::TextItemKind::FormField;
 }
 
 constexpr const char* kUsage = "usage: folioscan tables FILE [--pages LIST] [--tagged]\n";

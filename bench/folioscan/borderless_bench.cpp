@@ -12,7 +12,7 @@
 namespace {
 
 namespace dh = folioscan::tables::detect_heuristic;
-using folioscan::extractor::TextItem;
+using folioscan::common::TextItem;
 
 constexpr int kTallRows = 10000;
 constexpr int kLongLineItems = 50000;

@@ -65,7 +65,7 @@ void BM_MarkdownStageShare(benchmark::State& state) {
       state.SkipWithError("cannot open the generated document");
       return;
     }
-    auto maps = folioscan::tounicode::scan_document_char_maps(*doc);
+    auto maps = folioscan::fonts::tounicode::scan_document_char_maps(*doc);
     auto ex = folioscan::extractor::extract_page_text(*doc, maps, {});
     if (!ex.ok()) {
       state.SkipWithError("extraction failed");
@@ -74,10 +74,10 @@ void BM_MarkdownStageShare(benchmark::State& state) {
     const auto t1 = Clock::now();
     const auto charts = folioscan::markdown::chart_regions_by_page(ex->items, ex->rects, ex->lines);
     const float base = folioscan::markdown::analysis::font_size_stats(ex->items).body_size;
-    std::map<std::uint32_t, std::vector<folioscan::extractor::TextItem>> pages;
+    std::map<std::uint32_t, std::vector<folioscan::common::TextItem>> pages;
     for (const auto& it : ex->items) pages[it.page].push_back(it);
-    std::map<std::uint32_t, std::vector<folioscan::extractor::PageRect>> rects;
-    std::map<std::uint32_t, std::vector<folioscan::extractor::PageLine>> lines;
+    std::map<std::uint32_t, std::vector<folioscan::common::PageRect>> rects;
+    std::map<std::uint32_t, std::vector<folioscan::common::PageLine>> lines;
     for (const auto& r : ex->rects) rects[r.page].push_back(r);
     for (const auto& l : ex->lines) lines[l.page].push_back(l);
     std::size_t bytes = 0;

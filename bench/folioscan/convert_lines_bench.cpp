@@ -12,8 +12,8 @@
 
 namespace {
 
-using folioscan::extractor::TextItem;
-using folioscan::extractor::layout::TextLine;
+using folioscan::common::TextItem;
+using folioscan::layout::TextLine;
 
 TextLine make_line(std::uint32_t page, float y, std::string text, float size = 10, bool bold = false) {
   TextItem it;

@@ -180,7 +180,7 @@ void BM_RepairXref50MB(benchmark::State& state) {
   const std::string bytes = nineteen_byte_file(state.range(0) == 1);
   std::size_t repaired = 0;
   for (auto _ : state) {
-    auto r = folioscan::xref_repair::repair_xref(bytes);
+    auto r = folioscan::intake::xref_repair::repair_xref(bytes);
     repaired = r ? r->size() : 0;
     benchmark::DoNotOptimize(repaired);
   }

@@ -55,7 +55,7 @@ void BM_FolioscanFontScan(benchmark::State& state) {
     for (const auto& f : corpus()) {
       auto doc = folioscan::pdf::Document::open_file(f.path);
       if (!doc.ok()) continue;
-      auto maps = folioscan::tounicode::scan_document_char_maps(*doc);
+      auto maps = folioscan::fonts::tounicode::scan_document_char_maps(*doc);
       fonts += maps.size();
       benchmark::DoNotOptimize(maps);
     }
@@ -71,13 +71,13 @@ BENCHMARK(BM_FolioscanFontScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 // What the interpreter adds per page after the scan: the font tables, widths
 // and styles of every page's resources, with one program cache per document.
 void BM_FolioscanPageFontTables(benchmark::State& state) {
-  namespace xf = folioscan::extractor::fonts;
+  namespace xf = folioscan::fonts;
   std::size_t tables = 0;
   for (auto _ : state) {
     for (const auto& f : corpus()) {
       auto doc = folioscan::pdf::Document::open_file(f.path);
       if (!doc.ok()) continue;
-      auto maps = folioscan::tounicode::scan_document_char_maps(*doc);
+      auto maps = folioscan::fonts::tounicode::scan_document_char_maps(*doc);
       auto cache = xf::new_font_program_cache();
       auto pages = doc->pages();
       if (!pages.ok()) continue;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
 #include "folioscan/tables/grid/grid.h"
 
 namespace {
 
-using folioscan::extractor::TextItem;
+using folioscan::common::TextItem;
 using folioscan::tables::IndexedItem;
 
 TextItem item(std::string text, float x, float y) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using folioscan::extractor::TextItem;
+using folioscan::common::TextItem;
 namespace dh = folioscan::tables::detect_heuristic;
 
 constexpr int kTallRows = 10000;

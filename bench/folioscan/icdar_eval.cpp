@@ -34,16 +34,16 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/column_table.h"
-#include "folioscan/tables/hint_table.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/hint_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using folioscan::extractor::TextItem;
-using folioscan::tables::DetectedTable;
+using folioscan::common::TextItem;
+using folioscan::common::DetectedTable;
 
 constexpr float kMatchIou = 0.5f;
 
@@ -61,8 +61,8 @@ float iou(const Box& a, const Box& b) {
 struct PageInput {
   std::uint32_t page = 0;
   std::vector<TextItem> items;
-  std::vector<folioscan::extractor::PageRect> rects;
-  std::vector<folioscan::extractor::PageLine> lines;
+  std::vector<folioscan::common::PageRect> rects;
+  std::vector<folioscan::common::PageLine> lines;
   folioscan::tables::detect_rects::RectTableResult rect_result;  // its tables and its hint regions
 };
 using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
@@ -297,12 +297,12 @@ std::vector<PageInput> extract_pages(const fs::path& pdf) {
   const std::string bytes = slurp(pdf);
   auto doc = folioscan::pdf::Document::open_bytes(bytes);
   if (!doc.ok()) return {};
-  const auto maps = folioscan::tounicode::scan_document_char_maps(*doc);
+  const auto maps = folioscan::fonts::tounicode::scan_document_char_maps(*doc);
   auto r = folioscan::extractor::extract_page_text(*doc, maps, {});
   if (!r.ok()) return {};
   std::map<std::uint32_t, PageInput> by_page;
   for (auto& it : r->items)
-    if (it.kind != folioscan::extractor::TextItemKind::FormField) by_page[it.page].items.push_back(std::move(it));
+    if (it.kind != folioscan::common::TextItemKind::FormField) by_page[it.page].items.push_back(std::move(it));
   for (const auto& rc : r->rects) by_page[rc.page].rects.push_back(rc);
   for (const auto& l : r->lines) by_page[l.page].lines.push_back(l);
   std::vector<PageInput> out;

@@ -50,12 +50,12 @@ void BM_PeakMemoryLines(benchmark::State& state) {
 BENCHMARK(BM_PeakMemoryLines)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // 200,000 one-character items at random places over 14,400 x 792 points.
-std::vector<folioscan::extractor::TextItem> hostile_page() {
+std::vector<folioscan::common::TextItem> hostile_page() {
   constexpr std::size_t kItems = 200000;
   constexpr float kWidth = 14400, kHeight = 792;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight);
-  std::vector<folioscan::extractor::TextItem> items(kItems);
+  std::vector<folioscan::common::TextItem> items(kItems);
   for (auto& it : items) {
     it.text = "a";
     it.x = x(rng);
@@ -71,8 +71,8 @@ std::vector<folioscan::extractor::TextItem> hostile_page() {
 void BM_HostilePage(benchmark::State& state) {
   const auto page = hostile_page();
   for (auto _ : state) {
-    auto stripped = folioscan::extractor::layout::group_page_items(page, 1);
-    auto lines = folioscan::extractor::layout::group_banded_layout(std::move(stripped.items), {}, {}, {}, {}, false);
+    auto stripped = folioscan::layout::group_page_items(page, 1);
+    auto lines = folioscan::layout::group_banded_layout(std::move(stripped.items), {}, {}, {}, {}, false);
     benchmark::DoNotOptimize(lines.data());
   }
 }
@@ -82,7 +82,7 @@ BENCHMARK(BM_HostilePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // after the last: every one meets the wide-gap test of line building.
 void BM_HostileLine(benchmark::State& state) {
   constexpr std::size_t kItems = 50000;
-  std::vector<folioscan::extractor::TextItem> line(kItems);
+  std::vector<folioscan::common::TextItem> line(kItems);
   for (std::size_t i = 0; i < kItems; ++i) {
     auto& it = line[i];
     it.text = "alpha beta gamma";
@@ -94,7 +94,7 @@ void BM_HostileLine(benchmark::State& state) {
     it.page = 1;
   }
   for (auto _ : state) {
-    auto lines = folioscan::extractor::layout::group_banded_layout(line, {}, {}, {}, {}, false);
+    auto lines = folioscan::layout::group_banded_layout(line, {}, {}, {}, {}, false);
     benchmark::DoNotOptimize(lines.data());
   }
 }

@@ -30,8 +30,8 @@ void BM_DumpItemsLineTables(benchmark::State& state) {
 BENCHMARK(BM_DumpItemsLineTables)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 struct RandomPage {
-  std::vector<folioscan::extractor::TextItem> items;
-  std::vector<folioscan::extractor::PageLine> lines;
+  std::vector<folioscan::common::TextItem> items;
+  std::vector<folioscan::common::PageLine> lines;
 };
 
 RandomPage random_page() {
@@ -45,7 +45,7 @@ RandomPage random_page() {
     p.lines.push_back({x, y, x + l * std::cos(a), y + l * std::sin(a), 1});
   }
   for (int i = 0; i < kRandomWords; ++i) {
-    folioscan::extractor::TextItem it;
+    folioscan::common::TextItem it;
     it.text = "w" + std::to_string(i);
     it.x = pos(rng);
     it.y = pos(rng);

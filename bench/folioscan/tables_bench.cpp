@@ -31,8 +31,8 @@ void BM_DumpItemsTables(benchmark::State& state) {
 }
 BENCHMARK(BM_DumpItemsTables)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-std::vector<folioscan::extractor::PageRect> touching_rects() {
-  std::vector<folioscan::extractor::PageRect> rects;
+std::vector<folioscan::common::PageRect> touching_rects() {
+  std::vector<folioscan::common::PageRect> rects;
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) rects.push_back({kCell * c, kCell * r, kCell, kCell, 1});
   return rects;

@@ -63,7 +63,7 @@ base::Result<std::vector<PdfPageMarkdown>, std::string> pages_markdown_task(
 base::Result<std::string, std::string> spans_markdown_task(const std::vector<MarkdownSpanIn>& spans,
                                                            double page_height) {
   try {
-    std::vector<folioscan::extractor::TextItem> items;
+    std::vector<folioscan::common::TextItem> items;
     items.reserve(spans.size());
     for (const auto& span : spans) items.push_back(span_to_text_item(span, page_height));
     // No sizes, nothing to render: an empty page.

@@ -59,8 +59,8 @@ base::Result<std::vector<MarkdownSpanIn>, std::string> read_spans(const nlohmann
   return out;
 }
 
-folioscan::extractor::TextItem span_to_text_item(const MarkdownSpanIn& span, double page_height) {
-  folioscan::extractor::TextItem item;
+folioscan::common::TextItem span_to_text_item(const MarkdownSpanIn& span, double page_height) {
+  folioscan::common::TextItem item;
   item.text = span.text;
   item.x = static_cast<float>(span.x);
   item.y = static_cast<float>(span.baseline ? page_height - *span.baseline : page_height - (span.y + span.height));
@@ -70,8 +70,8 @@ folioscan::extractor::TextItem span_to_text_item(const MarkdownSpanIn& span, dou
   item.page = 1;
   // A plain run: measured, pitch undetermined, no bold evidence.
   item.measured_width = true;
-  item.monospace = folioscan::extractor::kPitchUndetermined;
-  item.bold_evidence = folioscan::extractor::kNoBoldEvidence;
+  item.monospace = folioscan::common::kPitchUndetermined;
+  item.bold_evidence = folioscan::common::kNoBoldEvidence;
   return item;
 }
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace pdf_markdown {
 
@@ -29,6 +29,6 @@ base::Result<std::vector<MarkdownSpanIn>, std::string> read_spans(const nlohmann
 // Into the converter's bottom-up page space: y is the baseline's distance
 // from the page bottom, the span's bottom edge standing in for a missing
 // baseline.
-folioscan::extractor::TextItem span_to_text_item(const MarkdownSpanIn& span, double page_height);
+folioscan::common::TextItem span_to_text_item(const MarkdownSpanIn& span, double page_height);
 
 }  // namespace pdf_markdown

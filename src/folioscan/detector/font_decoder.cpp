@@ -43,18 +43,18 @@ std::optional<std::string> to_unicode_bytes(const pdf::Object& font, bool& refus
 }  // namespace
 
 std::optional<FontDecoder> build_font_decoder(const pdf::Document&, const pdf::Object& font_dict) {
-  const auto subtype = tounicode::font_subtype(font_dict);
+  const auto subtype = fonts::tounicode::font_subtype(font_dict);
   bool refused = false;
   auto bytes = to_unicode_bytes(font_dict, refused);
   if (refused) return std::nullopt;
   if (bytes) {
-    if (auto map = tounicode::parse_cmap(*bytes)) {
+    if (auto map = fonts::tounicode::parse_cmap(*bytes)) {
       // The parser fills the sequential gaps of every map; only simple fonts
       // with a Subtype keep them.
       if (!subtype || *subtype == "Type0") map->gap_fill.clear();
       FontDecoder d;
       d.kind = FontDecoder::Kind::ToUnicode;
-      d.map = std::make_shared<const tounicode::CMap>(std::move(*map));
+      d.map = std::make_shared<const fonts::tounicode::CMap>(std::move(*map));
       d.is_type0 = subtype == "Type0";
       return d;
     }
@@ -73,7 +73,7 @@ std::optional<FontDecoder> FontDecoderCache::inline_font(const pdf::Object& font
   const auto map_stream = font.reference_entry("ToUnicode");
   // Without a referenced map there is nothing costly to build.
   if (!map_stream) return build_font_decoder(doc_, font);
-  auto key = std::make_pair(*map_stream, tounicode::font_subtype(font));
+  auto key = std::make_pair(*map_stream, fonts::tounicode::font_subtype(font));
   auto it = by_map_stream_.find(key);
   if (it == by_map_stream_.end()) it = by_map_stream_.emplace(std::move(key), build_font_decoder(doc_, font)).first;
   return it->second;
@@ -86,15 +86,15 @@ bool cid_font_is_decodable(const pdf::Object& font_dict, const pdf::Document& do
   if (!list.is_array() || list.size() == 0) return false;
   const pdf::Object descendant = list.at(0).resolved();
   if (!descendant.is_dictionary()) return false;
-  if (tounicode::w_array_cids_look_like_unicode(descendant)) return true;
+  if (fonts::tounicode::w_array_cids_look_like_unicode(descendant)) return true;
   auto descriptor = as_dictionary(doc, descendant.get("FontDescriptor"));
   if (!descriptor) return false;
-  auto program = extractor::fonts::font_file3_reference(descriptor->reference_entry("FontFile2"), *descriptor);
+  auto program = fonts::font_file3_reference(descriptor->reference_entry("FontFile2"), *descriptor);
   if (!program) return false;
   if (font_program_has_unicode_cmap(doc, *program)) return true;
   // Only a map written as Identity counts here (the font code reads a missing
   // one as Identity too).
-  if (!descendant.has("CIDToGIDMap") || !tounicode::cid_to_gid_map_is_identity(descendant)) return false;
+  if (!descendant.has("CIDToGIDMap") || !fonts::tounicode::cid_to_gid_map_is_identity(descendant)) return false;
   auto stream = doc.object(*program);
   if (!stream.ok() || !stream->is_stream()) return false;
   auto bytes = stream->stream_data(fonts::kMaxFontProgramBytes);
@@ -102,7 +102,7 @@ bool cid_font_is_decodable(const pdf::Object& font_dict, const pdf::Document& do
   // The font code also names the glyphs of a stripped program by the standard
   // Macintosh order when their advances follow it.
   return font_program_yields_glyph_unicode_table(*bytes) ||
-         extractor::fonts::embedded_font_has_glyph_name_map(std::move(bytes).value());
+         fonts::embedded_font_has_glyph_name_map(std::move(bytes).value());
 }
 
 }  // namespace folioscan::detector

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxToUnicodeBytes = 8388608;
 struct FontDecoder {
   enum class Kind : std::uint8_t { ToUnicode, RawBytes };
   Kind kind = Kind::RawBytes;
-  tounicode::CMapPtr map;  // ToUnicode only
+  fonts::tounicode::CMapPtr map;  // ToUnicode only
   bool is_type0 = false;   // ToUnicode only: the font's Subtype is Type0
 };
 

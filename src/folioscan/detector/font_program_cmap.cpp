@@ -42,7 +42,7 @@ bool font_program_has_unicode_cmap(const pdf::Document& doc, pdf::ObjectId progr
 }
 
 bool font_program_yields_glyph_unicode_table(std::string_view program) {
-  return tounicode::truetype_gid_cmap(program).has_value();
+  return fonts::tounicode::truetype_gid_cmap(program).has_value();
 }
 
 }  // namespace folioscan::detector

@@ -3,7 +3,7 @@
 
 #include "folioscan/detector/scan_coverage.h"
 
-namespace folioscan::extractor {
+namespace folioscan::detector {
 
 PageContentSummary page_content_summary(const pdf::Document& doc, pdf::ObjectId page,
                                         detector::content_scan::ShownBytes& shown_bytes,
@@ -26,4 +26,4 @@ PageContentSummary page_content_summary(const pdf::Document& doc, pdf::ObjectId 
   return out;
 }
 
-}  // namespace folioscan::extractor
+}  // namespace folioscan::detector

@@ -12,7 +12,7 @@
 #include "folioscan/detector/content_scan.h"
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::extractor {
+namespace folioscan::detector {
 
 struct PageContentSummary {
   std::uint64_t bytes_used = 0;
@@ -32,4 +32,4 @@ PageContentSummary page_content_summary(const pdf::Document& doc, pdf::ObjectId 
                                         detector::content_scan::ShownBytes& shown_bytes,
                                         detector::content_scan::FontNames& font_names);
 
-}  // namespace folioscan::extractor
+}  // namespace folioscan::detector

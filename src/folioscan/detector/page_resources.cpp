@@ -8,8 +8,8 @@
 
 #include "folioscan/detector/font_decoder.h"
 #include "folioscan/detector/object_lookup.h"
-#include "folioscan/detector/resource_lookup.h"
 #include "folioscan/detector/page_content_summary.h"
+#include "folioscan/detector/resource_lookup.h"
 #include "folioscan/detector/text_sample.h"
 
 namespace folioscan::detector {
@@ -178,7 +178,7 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
 
   ShownBytes shown;
   FontNames font_names;
-  const auto summary = extractor::page_content_summary(doc, page, shown, font_names);
+  const auto summary = detector::page_content_summary(doc, page, shown, font_names);
   OperatorCounts counts = summary.counts;
   out.invisible_text_layer = summary.invisible_text_layer;
 

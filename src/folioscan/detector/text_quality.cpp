@@ -14,7 +14,7 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/fonts/utf8.h"  // Unicode letter and number properties
 
-namespace folioscan::text_quality {
+namespace folioscan::detector::text_quality {
 namespace {
 
 using base::text::is_white_space;
@@ -167,7 +167,7 @@ bool is_math_notation(char32_t c) {
 // ASCII letters and digits, Alphabetic from U+00AA and Numeric from U+00B2 up.
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return is_ascii_letter(c) || (c >= '0' && c <= '9');
-  return folioscan::text::is_letter(c) || (c >= 0xB2 && folioscan::text::is_numeric(c));
+  return folioscan::fonts::text::is_letter(c) || (c >= 0xB2 && folioscan::fonts::text::is_numeric(c));
 }
 
 std::uint64_t count_nonwhite(std::string_view text) {
@@ -370,7 +370,7 @@ void LetterStats::add_text(std::string_view text) {
     } else {
       const auto [c, len] = base::text::decode_at(text, i);
       i += len;
-      if (c >= 0xAA && folioscan::text::is_letter(c)) {
+      if (c >= 0xAA && folioscan::fonts::text::is_letter(c)) {
         if (is_accented_latin(c)) {
           ++accented_latin;
         } else {
@@ -462,14 +462,14 @@ bool shows_broken_encoding(std::string_view text) {
   return stats.is_garbled();
 }
 
-GarbledPages find_garbled_pages(std::span<const extractor::TextItem> items) {
+GarbledPages find_garbled_pages(std::span<const common::TextItem> items) {
   struct PageState {
     PageTextStats stats;
     bool flagged = false;
   };
   std::map<std::uint32_t, PageState> pages;
   for (const auto& item : items) {
-    if (item.kind != extractor::TextItemKind::Text) continue;
+    if (item.kind != common::TextItemKind::Text) continue;
     PageState& page = pages[item.page];
     // A flagged page keeps its verdict; its counters are never read.
     if (page.flagged) continue;
@@ -511,4 +511,4 @@ GarbledPages find_garbled_pages(std::span<const extractor::TextItem> items) {
   return out;
 }
 
-}  // namespace folioscan::text_quality
+}  // namespace folioscan::detector::text_quality

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
-namespace folioscan::text_quality {
+namespace folioscan::detector::text_quality {
 
 // The class word a page gets when its text looks garbled.
 inline constexpr std::string_view kSuspectedGarbledText = "suspected_garbled_text";
@@ -74,7 +74,7 @@ struct ReplacementCharStats {
 };
 
 // Over the document's items in extraction order; only text runs are read.
-GarbledPages find_garbled_pages(std::span<const extractor::TextItem> items);
+GarbledPages find_garbled_pages(std::span<const common::TextItem> items);
 
 // Verdicts over one text (the converter gives them a page's Markdown).
 bool looks_garbled(std::string_view text);
@@ -89,4 +89,4 @@ ReplacementCharStats replacement_char_stats(std::string_view text);
 // to "$".
 bool dollar_glyph_text(std::string_view text);
 
-}  // namespace folioscan::text_quality
+}  // namespace folioscan::detector::text_quality

@@ -138,13 +138,13 @@ class Sample {
       for (unsigned char b : bytes) add_char(b);
       return;
     }
-    const std::string text = tounicode::decode_with_cmap(*decoder->map, bytes);
+    const std::string text = fonts::tounicode::decode_with_cmap(*decoder->map, bytes);
     if (decoder->is_type0 && !bytes.empty()) type0_text_ = true;
-    for (char32_t c : text::decode_utf8(text)) add_char(c);
+    for (char32_t c : fonts::text::decode_utf8(text)) add_char(c);
   }
 
   void add_char(char32_t c) {
-    if (!text::is_alnum(c)) return;
+    if (!fonts::text::is_alnum(c)) return;
     distinct_.insert(c);
     ++count_;
   }

@@ -34,8 +34,8 @@ std::optional<std::array<float, 4>> rect_of(const pdf::Object& dict) {
   return v;
 }
 
-TextItem plain_item(TextItemKind kind, std::string text, std::uint32_t page) {
-  TextItem it;
+common::TextItem plain_item(common::TextItemKind kind, std::string text, std::uint32_t page) {
+  common::TextItem it;
   it.kind = kind;
   it.text = std::move(text);
   it.page = page;
@@ -48,7 +48,7 @@ struct Walk {
   std::map<pdf::ObjectId, std::uint32_t> annots;
   std::set<pdf::ObjectId> visited;
   std::size_t steps = 0;
-  std::vector<TextItem> out;
+  std::vector<common::TextItem> out;
 
   bool spent() const { return visited.size() > kMaxFormFields || steps > kMaxFormFields; }
 
@@ -61,7 +61,7 @@ struct Walk {
     std::string partial;
     // Names and values are PDF text strings (UTF-16 with a byte-order mark,
     // or single bytes): read as such, not as raw bytes.
-    if (auto t = d->get("T"); t && t->is_string()) partial = text_utils::decode_pdf_text_string(*t->string_bytes());
+    if (auto t = d->get("T"); t && t->is_string()) partial = fonts::text_utils::decode_pdf_text_string(*t->string_bytes());
     const std::string full = parent.empty() ? partial : partial.empty() ? parent : parent + "." + partial;
     std::optional<std::string> type = inherited_type;
     if (auto ft = d->get("FT"); ft && ft->is_name()) type = ft->name_bytes();
@@ -83,16 +83,16 @@ struct Walk {
       if (!v->is_name()) return;
       std::string n = *v->name_bytes();
       if (n == "Off") return;
-      value = n == "1" ? "Yes" : text::lossy_utf8(n);
+      value = n == "1" ? "Yes" : fonts::text::lossy_utf8(n);
     } else if (*type == "Tx" || *type == "Ch") {
       if (v->is_string()) {
-        value = text_utils::decode_pdf_text_string(*v->string_bytes());
+        value = fonts::text_utils::decode_pdf_text_string(*v->string_bytes());
         if (value.empty()) return;
       } else if (v->is_array()) {
         for (const auto& el : v->items()) {
           if (!el.is_string()) continue;
           if (!value.empty()) value += ", ";
-          value += text_utils::decode_pdf_text_string(*el.string_bytes());
+          value += fonts::text_utils::decode_pdf_text_string(*el.string_bytes());
         }
         if (value.empty()) return;
       } else {
@@ -106,7 +106,7 @@ struct Walk {
     auto pid = p ? p->reference_id() : std::nullopt;
     if (pid && pages.count(*pid)) page = pages.at(*pid);
     else if (auto a = annots.find(*id); a != annots.end()) page = a->second;
-    TextItem it = plain_item(TextItemKind::FormField, full.empty() ? value : full + ": " + value, page);
+    common::TextItem it = plain_item(common::TextItemKind::FormField, full.empty() ? value : full + ": " + value, page);
     if (auto r = rect_of(*d)) {
       it.x = std::min((*r)[0], (*r)[2]);
       it.y = std::min((*r)[1], (*r)[3]);
@@ -128,8 +128,8 @@ bool is_allowed_link_uri(std::string_view uri) {
   return (scheme == "http" || scheme == "https") && uri.substr(colon + 1).starts_with("//") && uri.size() > colon + 3;
 }
 
-std::vector<TextItem> collect_link_items(const pdf::Object& page_dict, std::uint32_t page_number) {
-  std::vector<TextItem> out;
+std::vector<common::TextItem> collect_link_items(const pdf::Object& page_dict, std::uint32_t page_number) {
+  std::vector<common::TextItem> out;
   auto annots = page_dict.get("Annots");
   if (!annots) return out;
   auto arr = as_array(*annots);
@@ -149,9 +149,9 @@ std::vector<TextItem> collect_link_items(const pdf::Object& page_dict, std::uint
     if (auto s = act->get("S"); !s || s->name_bytes() != std::optional<std::string>("URI")) continue;
     auto uri = act->get("URI");
     if (!uri || !uri->is_string()) continue;
-    std::string text = text::lossy_utf8(*uri->string_bytes());
+    std::string text = fonts::text::lossy_utf8(*uri->string_bytes());
     if (!is_allowed_link_uri(text)) continue;
-    TextItem it = plain_item(TextItemKind::Link, text, page_number);
+    common::TextItem it = plain_item(common::TextItemKind::Link, text, page_number);
     it.uri = std::move(text);
     it.x = (*r)[0], it.y = (*r)[1], it.width = (*r)[2] - (*r)[0], it.height = (*r)[3] - (*r)[1];
     out.push_back(std::move(it));
@@ -159,7 +159,7 @@ std::vector<TextItem> collect_link_items(const pdf::Object& page_dict, std::uint
   return out;
 }
 
-std::vector<TextItem> collect_form_field_items(const pdf::Document& doc, const std::vector<pdf::Page>& pages) {
+std::vector<common::TextItem> collect_form_field_items(const pdf::Document& doc, const std::vector<pdf::Page>& pages) {
   pdf::Object trailer = doc.trailer();
   auto root = trailer.get("Root");
   if (!root || !root->is_reference()) return {};

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/pdf/document.h"
 
 namespace folioscan::extractor {
@@ -24,7 +24,7 @@ using PageMap = std::map<pdf::ObjectId, std::uint32_t>;
 // mailto addresses (the scheme compared without regard to case).
 bool is_allowed_link_uri(std::string_view uri);
 
-std::vector<TextItem> collect_link_items(const pdf::Object& page_dict, std::uint32_t page_number);
-std::vector<TextItem> collect_form_field_items(const pdf::Document& doc, const std::vector<pdf::Page>& pages);
+std::vector<common::TextItem> collect_link_items(const pdf::Object& page_dict, std::uint32_t page_number);
+std::vector<common::TextItem> collect_form_field_items(const pdf::Document& doc, const std::vector<pdf::Page>& pages);
 
 }  // namespace folioscan::extractor

@@ -59,10 +59,10 @@ std::size_t position_of(const std::vector<std::size_t>& list, std::size_t item) 
 
 }  // namespace
 
-std::vector<LineElement> line_elements(const std::vector<const TextItem*>& items, bool keep_texts, bool rtl) {
+std::vector<LineElement> line_elements(const std::vector<const common::TextItem*>& items, bool keep_texts, bool rtl) {
   std::vector<LineElement> out;
   out.reserve(items.size());
-  for (const TextItem* it : items) out.push_back({it, keep_texts ? it->text : reorder_text(it->text, rtl)});
+  for (const common::TextItem* it : items) out.push_back({it, keep_texts ? it->text : reorder_text(it->text, rtl)});
   return out;
 }
 
@@ -84,7 +84,7 @@ std::vector<std::pair<std::size_t, std::string>> reorder_line_items(const std::v
   std::optional<float> right;
   std::optional<char32_t> last;
   for (std::size_t i = 0; i < n; ++i) {
-    const TextItem& it = *elements[i].item;
+    const common::TextItem& it = *elements[i].item;
     const auto text = chars::to_u32(elements[i].text);
     counts[i] = text.size();
     if (i > 0 && right) {
@@ -155,7 +155,7 @@ std::vector<std::pair<std::size_t, std::string>> reorder_line_items(const std::v
     const std::optional<std::size_t> after = next < n ? std::optional<std::size_t>(next) : std::nullopt;
     if (prev) {
       // Marks over the previous item follow it.
-      const TextItem& p = *elements[*prev].item;
+      const common::TextItem& p = *elements[*prev].item;
       const float lo = std::min(p.x, p.x + p.width), hi = std::max(p.x, p.x + p.width);
       std::size_t marks = 0;
       while (marks < group.size() && only_combining(elements[group[marks]].item->text) &&

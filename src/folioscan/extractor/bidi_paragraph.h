@@ -13,8 +13,8 @@
 
 #include <unicode/uchar.h>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/bidi_routines.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor::bidi {
 
@@ -46,14 +46,14 @@ namespace folioscan::extractor::bidi {
 // One item of a line for the line ordering: the item and the text it feeds
 // into the line's stream (its own text, or that text in display order).
 struct LineElement {
-  const TextItem* item = nullptr;
+  const common::TextItem* item = nullptr;
   std::string text;
 };
 
 // The elements of a line's items (sorted by x): each item's text put into
 // display order for the line's direction, or taken as it stands when
 // `keep_texts` says the text was painted in visual order already.
-std::vector<LineElement> line_elements(const std::vector<const TextItem*>& items, bool keep_texts, bool rtl_line);
+std::vector<LineElement> line_elements(const std::vector<const common::TextItem*>& items, bool keep_texts, bool rtl_line);
 
 // The items of one line, given in increasing x, in reading order for the
 // line's direction: a record (index, text) per item with a text, in reading

@@ -17,7 +17,7 @@
 namespace folioscan::extractor::bidi {
 namespace {
 
-using text_utils::kGlyphBoundary;
+using fonts::text_utils::kGlyphBoundary;
 
 // Longer texts are left as they are: a pass per level over a text this long is no
 // line of text anyone reads.

@@ -14,8 +14,8 @@ UChar32 u(char32_t c) { return static_cast<UChar32>(c); }
 bool is_presentation_form(char32_t c) { return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE); }
 }  // namespace
 
-bool is_rtl(char32_t c) { return text_utils::is_rtl_char(c); }
-bool is_cjk(char32_t c) { return text_utils::is_cjk_char(c); }
+bool is_rtl(char32_t c) { return fonts::text_utils::is_rtl_char(c); }
+bool is_cjk(char32_t c) { return fonts::text_utils::is_cjk_char(c); }
 
 std::u32string to_u32(std::string_view s) {
   // Most texts are ASCII: one allocation and no decoding.
@@ -24,12 +24,12 @@ std::u32string to_u32(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) out[i] = static_cast<unsigned char>(s[i]);
     return out;
   }
-  auto v = text::decode_utf8(s);
+  auto v = fonts::text::decode_utf8(s);
   return std::u32string(v.begin(), v.end());
 }
 std::string to_utf8(std::u32string_view s) {
   std::string out;
-  for (char32_t c : s) text::append_utf8(out, c);
+  for (char32_t c : s) fonts::text::append_utf8(out, c);
   return out;
 }
 
@@ -43,7 +43,7 @@ std::size_t seq_len(unsigned char lead) {
 }
 char32_t first_char(std::string_view s) {
   if (static_cast<unsigned char>(s[0]) < 0x80) return static_cast<unsigned char>(s[0]);
-  auto v = text::decode_utf8(s.substr(0, std::min<std::size_t>(4, seq_len(static_cast<unsigned char>(s[0])))));
+  auto v = fonts::text::decode_utf8(s.substr(0, std::min<std::size_t>(4, seq_len(static_cast<unsigned char>(s[0])))));
   return v.empty() ? 0xFFFD : v[0];
 }
 }  // namespace
@@ -62,7 +62,7 @@ std::string_view trim(std::string_view s) {
       continue;
     }
     while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    auto v = text::decode_utf8(s.substr(start));
+    auto v = fonts::text::decode_utf8(s.substr(start));
     if (v.empty() || !base::text::is_white_space(v.back())) break;
     s.remove_suffix(s.size() - start);
   }
@@ -74,20 +74,20 @@ bool ends_with_white_space(std::string_view s) {
   if (static_cast<unsigned char>(s.back()) < 0x80) return base::text::is_white_space(static_cast<unsigned char>(s.back()));
   std::size_t start = s.size() - 1;
   while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  auto v = text::decode_utf8(s.substr(start));
+  auto v = fonts::text::decode_utf8(s.substr(start));
   return !v.empty() && base::text::is_white_space(v.back());
 }
 bool starts_with_white_space(std::string_view s) { return !s.empty() && base::text::is_white_space(first_char(s)); }
-std::size_t char_count(std::string_view s) { return text::char_count(s); }
+std::size_t char_count(std::string_view s) { return fonts::text::char_count(s); }
 
 std::optional<char32_t> char_before(std::string_view s, std::size_t& end) {
   if (end == 0 || end > s.size()) return std::nullopt;
   if (static_cast<unsigned char>(s[end - 1]) < 0x80) return static_cast<unsigned char>(s[--end]);
   std::size_t start = end - 1;
   while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  auto v = text::decode_utf8(s.substr(start, end - start));
+  auto v = fonts::text::decode_utf8(s.substr(start, end - start));
   end = start;
-  return v.empty() ? std::optional<char32_t>(text::kReplacement) : std::optional<char32_t>(v.back());
+  return v.empty() ? std::optional<char32_t>(fonts::text::kReplacement) : std::optional<char32_t>(v.back());
 }
 
 std::optional<char32_t> last_non_space(std::string_view s, std::size_t limit) {
@@ -113,7 +113,7 @@ std::string normalize_presentation_forms(std::string_view s) {
   // Every presentation form is encoded with a lead byte 0xEF.
   if (s.find('\xEF') == std::string_view::npos) return std::string(s);
   bool any = false;
-  auto cps = text::decode_utf8(s);
+  auto cps = fonts::text::decode_utf8(s);
   for (char32_t c : cps) any = any || is_presentation_form(c);
   if (!any) return std::string(s);
   UErrorCode err = U_ZERO_ERROR;
@@ -121,7 +121,7 @@ std::string normalize_presentation_forms(std::string_view s) {
   std::string out;
   for (char32_t c : cps) {
     if (!is_presentation_form(c) || U_FAILURE(err) || !nfkd) {
-      text::append_utf8(out, c);
+      fonts::text::append_utf8(out, c);
       continue;
     }
     icu::UnicodeString d;
@@ -130,7 +130,7 @@ std::string normalize_presentation_forms(std::string_view s) {
       d.toUTF8String(piece);
       out += piece;
     } else {
-      text::append_utf8(out, c);
+      fonts::text::append_utf8(out, c);
     }
   }
   return out;

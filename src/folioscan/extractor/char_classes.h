@@ -17,13 +17,13 @@ namespace folioscan::extractor::chars {
 // The white-space test is base's, the letter, digit and case tests the font code's
 // (folioscan/fonts/utf8.h).
 using base::text::is_white_space;
-using text::is_alnum;
-using text::is_combining;
-using text::is_digit;
-using text::is_letter;
-using text::is_lowercase;
-using text::is_plain_letter;
-using text::is_uppercase;
+using fonts::text::is_alnum;
+using fonts::text::is_combining;
+using fonts::text::is_digit;
+using fonts::text::is_letter;
+using fonts::text::is_lowercase;
+using fonts::text::is_plain_letter;
+using fonts::text::is_uppercase;
 bool is_rtl(char32_t c);
 bool is_cjk(char32_t c);
 

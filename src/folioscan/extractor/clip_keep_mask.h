@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/clip_tracker.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor::clip_boundaries {
 
@@ -15,7 +15,7 @@ using ClipKeepMask = std::vector<bool>;
 
 // Appends one flag per item of [start, end) (true = keep), the clip at the same
 // position as its item; a position without a clip entry has none.
-void clip_keep_mask(const std::vector<TextItem>& items, const std::vector<std::optional<ClipRect>>& clips,
+void clip_keep_mask(const std::vector<common::TextItem>& items, const std::vector<std::optional<ClipRect>>& clips,
                     std::size_t start, std::size_t end, ClipKeepMask& mask);
 
 }  // namespace folioscan::extractor::clip_boundaries

@@ -9,8 +9,8 @@ namespace {
 
 constexpr float kClipSlack = 0.01f;
 
-bool inside_own_clip(const TextItem& it, const ClipRect& c) {
-  return is_upright(it.rotation) && it.measured_width && it.width > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
+bool inside_own_clip(const common::TextItem& it, const ClipRect& c) {
+  return common::is_upright(it.rotation) && it.measured_width && it.width > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
          std::isfinite(it.width) && it.x >= c.x0 - kClipSlack && it.x + it.width <= c.x1 + kClipSlack &&
          it.y >= c.y0 - kClipSlack && it.y <= c.y1 + kClipSlack;
 }
@@ -92,8 +92,8 @@ std::optional<ClipRect> ClipTracker::text_clip() const {
   return std::nullopt;
 }
 
-bool item_outside_clip(const TextItem& it, const std::optional<ClipRect>& clip) {
-  if (!clip || it.kind != TextItemKind::Text || !is_upright(it.rotation) || !it.measured_width) return false;
+bool item_outside_clip(const common::TextItem& it, const std::optional<ClipRect>& clip) {
+  if (!clip || it.kind != common::TextItemKind::Text || !common::is_upright(it.rotation) || !it.measured_width) return false;
   if (!(it.width > 0) || !(it.height > 0)) return false;
   if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) || !std::isfinite(it.height))
     return false;
@@ -102,7 +102,7 @@ bool item_outside_clip(const TextItem& it, const std::optional<ClipRect>& clip) 
          clip->y1 <= it.y - m;
 }
 
-bool items_in_separate_clips(const TextItem& a, const std::optional<ClipRect>& ca, const TextItem& b,
+bool items_in_separate_clips(const common::TextItem& a, const std::optional<ClipRect>& ca, const common::TextItem& b,
                              const std::optional<ClipRect>& cb) {
   if (!ca || !cb) return false;
   const bool apart = cb->x0 > ca->x1 + kClipSlack || ca->x0 > cb->x1 + kClipSlack;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/content_object.h"
 #include "folioscan/extractor/matrix.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor {
 
@@ -44,8 +44,8 @@ class ClipTracker {
   std::size_t unsaved_ = 0;
 };
 
-bool item_outside_clip(const TextItem& item, const std::optional<ClipRect>& clip);
-bool items_in_separate_clips(const TextItem& a, const std::optional<ClipRect>& ca, const TextItem& b,
+bool item_outside_clip(const common::TextItem& item, const std::optional<ClipRect>& clip);
+bool items_in_separate_clips(const common::TextItem& a, const std::optional<ClipRect>& ca, const common::TextItem& b,
                              const std::optional<ClipRect>& cb);
 
 }  // namespace folioscan::extractor

@@ -251,9 +251,9 @@ void Interpreter::image_placeholder(const std::string& name) {
   const Matrix& m = gs_.ctm;
   const float xs[4] = {m.e, m.e + m.a, m.e + m.c, m.e + m.a + m.c};
   const float ys[4] = {m.f, m.f + m.b, m.f + m.d, m.f + m.b + m.d};
-  TextItem item;
+  common::TextItem item;
   item.text = "[Image: " + name + "]";
-  item.kind = TextItemKind::Image;
+  item.kind = common::TextItemKind::Image;
   item.x = *std::min_element(xs, xs + 4);
   item.y = *std::min_element(ys, ys + 4);
   item.width = *std::max_element(xs, xs + 4) - item.x;
@@ -261,7 +261,7 @@ void Interpreter::image_placeholder(const std::string& name) {
   item.page = page_;
   item.measured_width = true;
   if (!form_) item.mcid = innermost_mcid();
-  push_text_item(out_.items, std::move(item));
+  common::push_text_item(out_.items, std::move(item));
 }
 
 void Interpreter::do_xobject(const std::vector<ContentObject>& o) {
@@ -305,7 +305,7 @@ void Interpreter::run_form(const FormContent& form) {
     for (float a : r.run_angles) count_angle(a);
   out_.has_invisible_text = out_.has_invisible_text || r.has_invisible_text;
   for (auto& item : r.items) {
-    push_text_item(out_.items, std::move(item));
+    common::push_text_item(out_.items, std::move(item));
     out_.clips.push_back(std::nullopt);
   }
   if (options_.collect_glyph_records) {

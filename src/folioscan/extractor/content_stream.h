@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/clip_tracker.h"
 #include "folioscan/extractor/content_decode.h"
 #include "folioscan/extractor/font_styles.h"
 #include "folioscan/extractor/matrix.h"
 #include "folioscan/extractor/shown_text_decoder.h"
-#include "folioscan/extractor/text_item.h"
 #include "folioscan/extractor/text_paint.h"
 #include "folioscan/extractor/xobjects.h"
 
@@ -74,18 +74,18 @@ struct GlyphRecord {
 };
 
 struct ContentExtraction {
-  std::vector<TextItem> items;
-  std::vector<PageRect> rects;
-  std::vector<PageLine> lines;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageRect> rects;
+  std::vector<common::PageLine> lines;
   bool gid_encoded_fonts = false;
   bool has_invisible_text = false;
-  PageRotation rotation = PageRotation::Upright;
+  common::PageRotation rotation = common::PageRotation::Upright;
   std::vector<GlyphRecord> glyph_records;  // only with `collect_glyph_records`
 };
 
 // What the operation loop gathers for the end-of-page passes.
 struct RawContent {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   std::vector<std::optional<ClipRect>> clips;  // one per item
   // With `collect_glyph_records`: one list per item, and the tallies no item
   // took by the end of the page.
@@ -94,10 +94,10 @@ struct RawContent {
   std::vector<std::size_t> rtl_forward, rtl_forward_painted, rtl_backward, actual_text;
   std::vector<float> run_angles;  // forms: the baseline angle of every run
   std::uint32_t upright = 0, turned_ccw = 0, turned_cw = 0;
-  std::vector<PageRect> rects;       // for table detection
-  std::vector<PageRect> decoration;  // painted and filled rectangles, for underlines
-  std::vector<PageLine> lines;
-  std::vector<PageSegment> segments;
+  std::vector<common::PageRect> rects;       // for table detection
+  std::vector<common::PageRect> decoration;  // painted and filled rectangles, for underlines
+  std::vector<common::PageLine> lines;
+  std::vector<common::PageSegment> segments;
   bool has_invisible_text = false;
 };
 

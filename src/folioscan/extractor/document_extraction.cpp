@@ -9,9 +9,9 @@
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/extraction_log.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/extractor/page_extraction.h"
-#include "folioscan/fonts/item_text_utils.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -23,7 +23,7 @@ constexpr float kMinBoxSide = 72.0f;
 constexpr float kContinueX = 10.0f, kContinueY = 2.0f;
 // A page's word-gap ratio is kept only above the default the later stages
 // assume anyway.
-constexpr float kWordGapRatioFloor = text_utils::kDefaultWordGapFactor;
+constexpr float kWordGapRatioFloor = extractor::kDefaultWordGapFactor;
 constexpr std::size_t kLongCellChars = 100;
 constexpr float kLongCellShare = 0.3f;
 
@@ -32,7 +32,7 @@ bool outside(float x, float y, float width, float x0, float y0, float x1, float 
   return !(cx >= x0 - kBoxMargin && cx <= x1 + kBoxMargin && y >= y0 - kBoxMargin && y <= y1 + kBoxMargin);
 }
 
-bool outside(const TextItem& it, float x0, float y0, float x1, float y1) {
+bool outside(const common::TextItem& it, float x0, float y0, float x1, float y1) {
   return outside(it.x, it.y, it.width, x0, y0, x1, y1);
 }
 
@@ -53,7 +53,7 @@ bool overlaps(float a, float b, float lo, float hi) {
 constexpr float kRowLimit = 1e9f;
 long long y_row(float y) { return std::llround(std::clamp(y, -kRowLimit, kRowLimit)); }
 
-bool table_passes(const tables::DetectedTable& t) {
+bool table_passes(const common::DetectedTable& t) {
   std::size_t filled = 0, long_cells = 0;
   for (const auto& row : t.cells)
     for (const auto& c : row) {
@@ -67,7 +67,7 @@ bool table_passes(const tables::DetectedTable& t) {
 
 }  // namespace
 
-bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, float x1, float y1) {
+bool clip_items_to_page_box(std::vector<common::TextItem>& items, float x0, float y0, float x1, float y1) {
   std::vector<std::size_t> out_idx;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (outside(items[i], x0, y0, x1, y1)) out_idx.push_back(i);
@@ -88,7 +88,7 @@ bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, fl
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!is_out[i] && std::isfinite(items[i].y)) inside_by_y[y_row(items[i].y)].push_back(i);
   for (std::size_t o : out_idx) {
-    const TextItem& oi = items[o];
+    const common::TextItem& oi = items[o];
     if (!std::isfinite(oi.y)) continue;
     const long long row = y_row(oi.y);
     for (long long k = row - 3; k <= row + 3; ++k) {
@@ -99,7 +99,7 @@ bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, fl
           return false;
     }
   }
-  std::vector<TextItem> kept;
+  std::vector<common::TextItem> kept;
   kept.reserve(items.size() - out_idx.size());
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!is_out[i]) kept.push_back(std::move(items[i]));
@@ -116,7 +116,7 @@ void add_glyph_record_totals(GlyphRecordTotals& totals, const std::vector<GlyphR
 }
 
 base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
-                                                                const tounicode::DocumentCharMaps& maps,
+                                                                const fonts::tounicode::DocumentCharMaps& maps,
                                                                 const DriverOptions& options) {
   DocumentExtraction out;
   auto pages = doc.pages();
@@ -128,18 +128,18 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   PageFontTableCache font_tables;
   // Each page's items are kept apart and joined once at the end: growing one
   // document-wide list page by page moves every item again at each regrowth.
-  std::vector<std::vector<TextItem>> page_items;
+  std::vector<std::vector<common::TextItem>> page_items;
   page_items.reserve(pages->size());
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
     auto r = extract_page(doc, page, maps, options.extraction, form_bytes, programs, font_tables);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n)) return base::Err(r.error());
-      extraction_log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error());
+      extractor::log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error());
       continue;
     }
     ContentExtraction& page_out = *r;
-    if (page_out.rotation != PageRotation::Upright) out.page_rotations[n] = page_out.rotation;
+    if (page_out.rotation != common::PageRotation::Upright) out.page_rotations[n] = page_out.rotation;
     bool clipped = false;
     float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
     if (auto box = page_box(page.dict)) {
@@ -149,12 +149,12 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
       const std::size_t before = page_out.items.size();
       clipped = clip_items_to_page_box(page_out.items, bx0, by0, bx1, by1);
       if (clipped) {
-        extraction_log::extractor().debug("page {}: clipped {} items outside page box ({:.0f},{:.0f})-({:.0f},{:.0f})",
+        extractor::log::extractor().debug("page {}: clipped {} items outside page box ({:.0f},{:.0f})-({:.0f},{:.0f})",
                                           n, before - page_out.items.size(), bx0, by0, bx1, by1);
-        std::erase_if(page_out.rects, [&](const PageRect& rc) {
+        std::erase_if(page_out.rects, [&](const common::PageRect& rc) {
           return !(overlaps(rc.x, rc.x + rc.width, bx0, bx1) && overlaps(rc.y, rc.y + rc.height, by0, by1));
         });
-        std::erase_if(page_out.lines, [&](const PageLine& l) {
+        std::erase_if(page_out.lines, [&](const common::PageLine& l) {
           return !(overlaps(l.x1, l.x2, bx0, bx1) && overlaps(l.y1, l.y2, by0, by1));
         });
         std::erase_if(page_out.glyph_records, [&](const GlyphRecord& g) {
@@ -164,13 +164,13 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
     }
     if (page_out.gid_encoded_fonts) out.gid_encoded_pages.insert(n);
     add_glyph_record_totals(out.glyph_record_totals, page_out.glyph_records);
-    if (const float ratio = text_utils::page_word_gap_factor(page_out.items); ratio > kWordGapRatioFloor)
+    if (const float ratio = extractor::page_word_gap_factor(page_out.items); ratio > kWordGapRatioFloor)
       out.word_gap_ratios[n] = ratio;
     const bool marked = std::any_of(page_out.items.begin(), page_out.items.end(),
-                                    [](const TextItem& t) { return t.underline || t.strikethrough; });
+                                    [](const common::TextItem& t) { return t.underline || t.strikethrough; });
     if (marked) {
       std::set<std::size_t> rules;
-      auto take = [&](const std::vector<tables::DetectedTable>& found) {
+      auto take = [&](const std::vector<common::DetectedTable>& found) {
         for (const auto& t : found)
           if (table_passes(t)) rules.insert(t.item_indices.begin(), t.item_indices.end());
       };
@@ -179,10 +179,10 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
       for (std::size_t i : rules)
         if (i < page_out.items.size()) page_out.items[i].underline = page_out.items[i].strikethrough = false;
     }
-    extraction_log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
+    extractor::log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
                                       page_out.rects.size(), page_out.lines.size(),
                                       page_out.gid_encoded_fonts ? " [gid-encoded fonts]" : "");
-    std::vector<TextItem>& kept = page_items.emplace_back(std::move(page_out.items));
+    std::vector<common::TextItem>& kept = page_items.emplace_back(std::move(page_out.items));
     out.rects.insert(out.rects.end(), page_out.rects.begin(), page_out.rects.end());
     out.lines.insert(out.lines.end(), page_out.lines.begin(), page_out.lines.end());
     for (auto& link : collect_link_items(page.dict, n)) {
@@ -202,7 +202,7 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   out.items.reserve(total);
   for (auto& items : page_items) {
     std::move(items.begin(), items.end(), std::back_inserter(out.items));
-    std::vector<TextItem>().swap(items);
+    std::vector<common::TextItem>().swap(items);
   }
   std::move(fields.begin(), fields.end(), std::back_inserter(out.items));
   return out;

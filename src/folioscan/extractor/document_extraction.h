@@ -14,36 +14,36 @@
 #include <vector>
 
 #include "base/result.h"
+#include "folioscan/common/table_record.h"
 #include "folioscan/extractor/content_stream.h"
 #include "folioscan/fonts/font_char_maps.h"
 #include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/document.h"
-#include "folioscan/tables/table_record.h"
 
 namespace folioscan::extractor {
 
 using GlyphRecordTotals = std::map<std::string, std::array<std::uint32_t, 3>>;
 
 struct DocumentExtraction {
-  std::vector<TextItem> items;
-  std::vector<PageRect> rects;
-  std::vector<PageLine> lines;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageRect> rects;
+  std::vector<common::PageLine> lines;
   std::map<std::uint32_t, float> word_gap_ratios;
   std::set<std::uint32_t> gid_encoded_pages;
-  std::map<std::uint32_t, PageRotation> page_rotations;
+  std::map<std::uint32_t, common::PageRotation> page_rotations;
   GlyphRecordTotals glyph_record_totals;  // only with `collect_glyph_records`
 };
 
 using RectTableDetector =
-    std::function<std::vector<tables::DetectedTable>(const std::vector<TextItem>&, const std::vector<PageRect>&, std::uint32_t)>;
+    std::function<std::vector<common::DetectedTable>(const std::vector<common::TextItem>&, const std::vector<common::PageRect>&, std::uint32_t)>;
 using LineTableDetector =
-    std::function<std::vector<tables::DetectedTable>(const std::vector<TextItem>&, const std::vector<PageLine>&, std::uint32_t)>;
+    std::function<std::vector<common::DetectedTable>(const std::vector<common::TextItem>&, const std::vector<common::PageLine>&, std::uint32_t)>;
 
 // The table detectors the driver asks whether underlined items are table
 // rules; until the table stage exists they find nothing.
 struct TableDetectors {
-  RectTableDetector rects = [](const auto&, const auto&, std::uint32_t) { return std::vector<tables::DetectedTable>{}; };
-  LineTableDetector lines = [](const auto&, const auto&, std::uint32_t) { return std::vector<tables::DetectedTable>{}; };
+  RectTableDetector rects = [](const auto&, const auto&, std::uint32_t) { return std::vector<common::DetectedTable>{}; };
+  LineTableDetector lines = [](const auto&, const auto&, std::uint32_t) { return std::vector<common::DetectedTable>{}; };
 };
 
 // Called after each page with its number and whether it was extracted.
@@ -60,13 +60,13 @@ struct DriverOptions {
 // Fails with the error of a requested page (or of any page when none were
 // requested) whose content cannot be lexed.
 base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
-                                                                const tounicode::DocumentCharMaps& maps,
+                                                                const fonts::tounicode::DocumentCharMaps& maps,
                                                                 const DriverOptions& options);
 
 // Removes a page's items lying outside its box when the evidence is strong
 // (at least ten of them, mostly words, none continuing an inside line);
 // true when it removed any.
-bool clip_items_to_page_box(std::vector<TextItem>& items, float x0, float y0, float x1, float y1);
+bool clip_items_to_page_box(std::vector<common::TextItem>& items, float x0, float y0, float x1, float y1);
 
 // Adds each record's counters to its name's totals; sums stop at the largest
 // u32 instead of wrapping.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace folioscan::extraction_log {
+namespace folioscan::extractor::log {
 
 std::shared_ptr<spdlog::logger> make(const char* name) {
   auto l = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_sink_mt>());
@@ -33,4 +33,4 @@ spdlog::logger& clip_boundaries() {
   return *l;
 }
 
-}  // namespace folioscan::extraction_log
+}  // namespace folioscan::extractor::log

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace folioscan::extraction_log {
+namespace folioscan::extractor::log {
 
 // A logger of the converter under `name`, made as these are (other stages
 // use it for their own targets).
@@ -19,4 +19,4 @@ spdlog::logger& content_stream();
 spdlog::logger& xobjects();
 spdlog::logger& clip_boundaries();
 
-}  // namespace folioscan::extraction_log
+}  // namespace folioscan::extractor::log

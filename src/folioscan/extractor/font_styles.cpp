@@ -37,7 +37,7 @@ FontStyleTable font_styles(const pdf::FontMap& fonts, const fonts::MetricsTable&
   FontStyleTable out;
   const auto type3_factors = fonts::type3_size_factors(fonts);
   for (const auto& [resource, font] : fonts) {
-    const std::string key = text::lossy_utf8(resource);
+    const std::string key = fonts::text::lossy_utf8(resource);
     const std::string base = fonts::base_font_text(font).value_or(key);
     const fonts::FontStyle facts = fonts::style_flags_from_name(fonts::font_style_info(font, programs), base);
     FontStyle s;
@@ -46,7 +46,7 @@ FontStyleTable font_styles(const pdf::FontMap& fonts, const fonts::MetricsTable&
     s.bold = facts.bold;
     s.monospace = facts.fixed_pitch;
     s.bold_evidence = facts.bold_source;
-    if (s.monospace == kPitchUndetermined) {
+    if (s.monospace == common::kPitchUndetermined) {
       if (auto m = metrics.find(key); m != metrics.end()) s.monospace = glyph_code_spread_class(m->second);
     }
     s.outline = is_outline_font(font);

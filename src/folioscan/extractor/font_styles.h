@@ -24,8 +24,8 @@ struct FontStyle {
   std::optional<std::uint16_t> weight;
   bool italic = false;
   bool bold = false;
-  std::uint8_t monospace = kPitchUndetermined;
-  std::uint8_t bold_evidence = kNoBoldEvidence;
+  std::uint8_t monospace = common::kPitchUndetermined;
+  std::uint8_t bold_evidence = common::kNoBoldEvidence;
   bool outline = false;  // TrueType, MMType1, Type0 or Type1
   std::optional<float> type3_scale;
 };

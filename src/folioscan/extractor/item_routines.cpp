@@ -6,12 +6,12 @@
 namespace folioscan::extractor {
 
 std::vector<ItemLine> item_lines_from_groups(const std::vector<std::vector<std::size_t>>& groups,
-                                             const std::vector<TextItem>& items) {
+                                             const std::vector<common::TextItem>& items) {
   std::vector<ItemLine> out;
   out.reserve(groups.size());
   for (const auto& group : groups) {
     ItemLine line;
-    const TextItem& first = items.at(group.at(0));
+    const common::TextItem& first = items.at(group.at(0));
     line.page = first.page;
     line.y = first.y;
     line.items.reserve(group.size());
@@ -22,7 +22,7 @@ std::vector<ItemLine> item_lines_from_groups(const std::vector<std::vector<std::
 }
 
 std::vector<std::string> line_texts(std::vector<std::pair<std::size_t, std::string>> runs,
-                                    const std::vector<const TextItem*>& items, bool use_run_texts) {
+                                    const std::vector<const common::TextItem*>& items, bool use_run_texts) {
   std::vector<std::string> out;
   out.reserve(runs.size());
   for (auto& [pos, text] : runs) out.push_back(use_run_texts ? std::move(text) : items[pos]->text);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::extractor {
 
@@ -18,18 +18,18 @@ namespace folioscan::extractor {
 struct ItemLine {
   std::uint32_t page = 0;
   float y = 0;
-  std::vector<const TextItem*> items;
+  std::vector<const common::TextItem*> items;
 };
 
 // One line per group; groups are non-empty and hold positions into `items`
 // (the grouping guarantees both).
 std::vector<ItemLine> item_lines_from_groups(const std::vector<std::vector<std::size_t>>& groups,
-                                             const std::vector<TextItem>& items);
+                                             const std::vector<common::TextItem>& items);
 
 // The texts of a line's runs, in run order: the run's own text when
 // `use_run_texts` is set, else the text of the run's item in `items`.
 std::vector<std::string> line_texts(std::vector<std::pair<std::size_t, std::string>> runs,
-                                    const std::vector<const TextItem*>& items, bool use_run_texts);
+                                    const std::vector<const common::TextItem*>& items, bool use_run_texts);
 
 // Appends each index plus `base` (the receiving list's item count before a
 // nested output joins it).
@@ -37,7 +37,7 @@ void rebase_indices(std::vector<std::size_t> indices, std::size_t base, std::vec
 
 // The y of each item the test admits, in item order.
 template <typename Admits>
-std::vector<float> item_ys(const std::vector<TextItem>& items, Admits admits) {
+std::vector<float> item_ys(const std::vector<common::TextItem>& items, Admits admits) {
   std::vector<float> out;
   for (const auto& it : items)
     if (admits(it)) out.push_back(it.y);

@@ -29,14 +29,14 @@ struct Group {
   std::vector<std::size_t> positions;
 };
 
-float row_height(const TextItem& p) {
-  if (p.kind == TextItemKind::Image) return kDefaultRowHeight;
+float row_height(const common::TextItem& p) {
+  if (p.kind == common::TextItemKind::Image) return kDefaultRowHeight;
   float h = p.rotation == 0 ? p.height : p.font_size;
   if (!(h > 0)) h = p.font_size > 0 ? p.font_size : kDefaultRowHeight;
   return h;
 }
 
-bool matches(const Group& g, const TextItem& p, float h) {
+bool matches(const Group& g, const common::TextItem& p, float h) {
   if (g.page != p.page || !(std::fabs(p.y - g.y) < kLineReach)) return false;
   for (const auto& r : g.rows)
     if (std::fabs(p.y - r.y) < std::min({h, r.height, 0.6f * std::max(h, r.height), kLineReach})) return true;
@@ -45,14 +45,14 @@ bool matches(const Group& g, const TextItem& p, float h) {
 
 }  // namespace
 
-std::vector<std::vector<std::size_t>> group_items_into_lines(const std::vector<TextItem>& items) {
+std::vector<std::vector<std::size_t>> group_items_into_lines(const std::vector<common::TextItem>& items) {
   std::vector<Group> groups;
   std::map<std::pair<std::uint32_t, long long>, std::vector<std::size_t>> buckets;
   auto bucket_of = [](float y) {
     return static_cast<long long>(std::clamp(std::floor(static_cast<double>(y) / kLineReach), -kMaxBucketKey, kMaxBucketKey));
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& p = items[i];
+    const common::TextItem& p = items[i];
     const float h = row_height(p);
     std::size_t best = groups.size();
     if (std::isfinite(p.y)) {

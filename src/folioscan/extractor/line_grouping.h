@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::extractor {
 
@@ -17,6 +17,6 @@ inline constexpr std::size_t kMaxLinesScanned = 256;
 
 // Lines as item positions (ascending), lines in the order their first items
 // come; every item is in exactly one line.
-std::vector<std::vector<std::size_t>> group_items_into_lines(const std::vector<TextItem>& items);
+std::vector<std::vector<std::size_t>> group_items_into_lines(const std::vector<common::TextItem>& items);
 
 }  // namespace folioscan::extractor

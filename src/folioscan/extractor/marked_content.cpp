@@ -29,10 +29,10 @@ void Interpreter::begin_marked(const std::vector<ContentObject>& o, bool with_pr
   if (with_properties && o.size() >= 2 && o[1].is_dictionary()) {
     const ContentObject& props = o[1];
     if (const ContentObject* at = props.get("ActualText"); at && at->is_string()) {
-      std::string t = text_utils::decode_pdf_text_string(at->bytes);
-      if (text::contains_char(t, text::kReplacement)) {
-        if (extraction_log::content_stream().should_log(spdlog::level::debug))
-          extraction_log::content_stream().debug("ActualText contains U+FFFD; decoding the glyphs instead");
+      std::string t = fonts::text_utils::decode_pdf_text_string(at->bytes);
+      if (fonts::text::contains_char(t, fonts::text::kReplacement)) {
+        if (extractor::log::content_stream().should_log(spdlog::level::debug))
+          extractor::log::content_stream().debug("ActualText contains U+FFFD; decoding the glyphs instead");
       } else {
         e.actual_text = std::move(t);
       }
@@ -126,7 +126,7 @@ void Interpreter::end_marked() {
     if (!chars::is_blank(*e.actual_text)) {
       count_rotation(m);
       out_.actual_text.push_back(out_.items.size());
-      const std::string text = text_utils::strip_control_chars(*e.actual_text);
+      const std::string text = fonts::text_utils::strip_control_chars(*e.actual_text);
       const std::optional<std::int64_t> mcid = e.mcid ? e.mcid : innermost_mcid();
       // The item takes the font current at the span's end; the glyphs' paint.
       push_run(text, false, box, run, paint, mcid);

@@ -7,15 +7,15 @@
 
 namespace folioscan::extractor {
 
-bool page_rect_before(const PageRect& a, const PageRect& b) {
+bool page_rect_before(const common::PageRect& a, const common::PageRect& b) {
   using common::half_point_cell;
-  auto key = [](const PageRect& r) {
+  auto key = [](const common::PageRect& r) {
     return std::tuple(r.page, half_point_cell(r.x), half_point_cell(r.y), half_point_cell(r.width),
                       half_point_cell(r.height));
   };
   return key(a) < key(b);
 }
 
-void sort_page_rects(std::vector<PageRect>& rects) { common::stable_sort(rects, page_rect_before); }
+void sort_page_rects(std::vector<common::PageRect>& rects) { common::stable_sort(rects, page_rect_before); }
 
 }  // namespace folioscan::extractor

@@ -53,7 +53,7 @@ std::optional<PageBox> page_box(const pdf::Object& page_dict) {
   return std::nullopt;
 }
 
-void turn_box_quarter(PageRotation rotation, float& x, float& y, float& width, float& height) {
+void turn_box_quarter(common::PageRotation rotation, float& x, float& y, float& width, float& height) {
   auto span = [](float a, float d, float& lo, float& ext) {
     float b = a + d;
     if (std::isnan(b)) b = a;
@@ -64,23 +64,23 @@ void turn_box_quarter(PageRotation rotation, float& x, float& y, float& width, f
   span(x, width, xa, w);
   span(y, height, ya, h);
   switch (rotation) {
-    case PageRotation::Upright:
+    case common::PageRotation::Upright:
       x = xa, y = ya, width = w, height = h;
       break;
-    case PageRotation::Ccw:
+    case common::PageRotation::Ccw:
       x = ya, y = -(xa + w), width = h, height = w;
       break;
-    case PageRotation::Cw:
+    case common::PageRotation::Cw:
       x = -(ya + h), y = xa, width = h, height = w;
       break;
   }
 }
 
-void turn_items_by_page_rotation(std::vector<TextItem>& items,
-                                 const std::map<std::uint32_t, PageRotation>& rotations) {
+void turn_items_by_page_rotation(std::vector<common::TextItem>& items,
+                                 const std::map<std::uint32_t, common::PageRotation>& rotations) {
   for (auto& it : items) {
     auto r = rotations.find(it.page);
-    turn_box_quarter(r == rotations.end() ? PageRotation::Upright : r->second, it.x, it.y, it.width, it.height);
+    turn_box_quarter(r == rotations.end() ? common::PageRotation::Upright : r->second, it.x, it.y, it.width, it.height);
   }
 }
 

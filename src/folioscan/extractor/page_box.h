@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/pdf/object.h"
 
 namespace folioscan::extractor {
@@ -26,8 +26,8 @@ std::optional<PageBox> inherited_box(const pdf::Object& page_dict, std::string_v
 std::optional<PageBox> page_box(const pdf::Object& page_dict);
 
 // Normalises the box to positive extents, then turns it with the page.
-void turn_box_quarter(PageRotation rotation, float& x, float& y, float& width, float& height);
-void turn_items_by_page_rotation(std::vector<TextItem>& items,
-                                 const std::map<std::uint32_t, PageRotation>& rotations);
+void turn_box_quarter(common::PageRotation rotation, float& x, float& y, float& width, float& height);
+void turn_items_by_page_rotation(std::vector<common::TextItem>& items,
+                                 const std::map<std::uint32_t, common::PageRotation>& rotations);
 
 }  // namespace folioscan::extractor

@@ -49,26 +49,26 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
 }
 
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs,
                                                           PageFontTableCache& font_tables) {
   auto content = page_content(page);
   if (!content.ok()) {
-    extraction_log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
+    extractor::log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
                                           page.number, kMaxContentBytes, content.error().message);
     return ContentExtraction{};
   }
   auto decoded = content_decode::decode_operations(*content, kMaxContentOperations);
   if (decoded.status == ContentDecodeStatus::TooManyOperations) {
-    extraction_log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} operations",
+    extractor::log::content_stream().warn("page {}: skipping extraction — content stream exceeds {} operations",
                                           page.number, kMaxContentOperations);
     return ContentExtraction{};
   }
   if (decoded.status == ContentDecodeStatus::Failed) return base::Err(decoded.message);
   if (decoded.values_dropped)
-    extraction_log::content_stream().warn(
+    extractor::log::content_stream().warn(
         "page {}: content stream holds more operand values than are kept ({} per operator, {} per stream); the rest "
         "were dropped and text may be missing",
         page.number, kMaxPendingValues, kMaxStreamValues);
@@ -99,7 +99,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   RawContent raw = interpret_content(decoded.operations, resources, page.number, options);
   decoded.operations.clear();
   if (budget.truncated)
-    extraction_log::content_stream().warn(
+    extractor::log::content_stream().warn(
         "page {}: Form XObject expansion truncated (invocation or operation budget reached); nested form text may be "
         "incomplete",
         page.number);
@@ -109,7 +109,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
 }
 
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs) {
@@ -118,7 +118,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
 }
 
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options) {
   std::uint64_t form_bytes = 0;
   fonts::FontProgramCache programs;

@@ -30,21 +30,21 @@ PropertyListIds property_list_ids(const pdf::Object& resources);
 // document's pages; `programs` is the document's font program cache, so a
 // program shared by many pages is read once.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs);
 // The same with the document's cache of font tables, shared by its pages and
 // their forms.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs,
                                                           PageFontTableCache& font_tables);
 // The same for a page on its own.
 base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options);
 
 }  // namespace folioscan::extractor

@@ -17,23 +17,23 @@
 namespace folioscan::extractor {
 namespace {
 
-void turn_point(PageRotation r, float& x, float& y) {
+void turn_point(common::PageRotation r, float& x, float& y) {
   const float ox = x, oy = y;
-  if (r == PageRotation::Ccw) x = oy, y = -ox;
-  else if (r == PageRotation::Cw) x = -oy, y = ox;
+  if (r == common::PageRotation::Ccw) x = oy, y = -ox;
+  else if (r == common::PageRotation::Cw) x = -oy, y = ox;
 }
 
-void turn_rects(PageRotation r, std::vector<PageRect>& rects) {
+void turn_rects(common::PageRotation r, std::vector<common::PageRect>& rects) {
   for (auto& rc : rects) turn_box_quarter(r, rc.x, rc.y, rc.width, rc.height);
 }
 
-const char* rotation_name(PageRotation r) {
-  return r == PageRotation::Ccw ? "Ccw" : r == PageRotation::Cw ? "Cw" : "Upright";
+const char* rotation_name(common::PageRotation r) {
+  return r == common::PageRotation::Ccw ? "Ccw" : r == common::PageRotation::Cw ? "Cw" : "Upright";
 }
 
 }  // namespace
 
-std::vector<GlyphRecord> place_glyph_records(const std::vector<TextItem>& items,
+std::vector<GlyphRecord> place_glyph_records(const std::vector<common::TextItem>& items,
                                              const std::vector<std::vector<GlyphSideRecord>>& side_records,
                                              const std::vector<GlyphSideRecord>& pending) {
   std::vector<GlyphRecord> out;
@@ -55,13 +55,13 @@ std::vector<GlyphRecord> place_glyph_records(const std::vector<TextItem>& items,
   return out;
 }
 
-bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size_t>& fwd, std::size_t backward,
+bool resolve_rtl_order(std::vector<common::TextItem>& items, const std::vector<std::size_t>& fwd, std::size_t backward,
                        std::size_t painted, const std::vector<std::size_t>& actual) {
   std::size_t a = backward, b = painted;
   for (std::size_t k = 1; k < fwd.size(); ++k) {
     if (fwd[k - 1] >= items.size() || fwd[k] >= items.size()) continue;
-    const TextItem& p = items[fwd[k - 1]];
-    const TextItem& q = items[fwd[k]];
+    const common::TextItem& p = items[fwd[k - 1]];
+    const common::TextItem& q = items[fwd[k]];
     if (!(std::fabs(q.y - p.y) <= 0.5f * std::max(std::max(p.height, q.height), 1.0f))) continue;
     if (q.x > p.x + 0.1f) ++b;
     else if (q.x < p.x - 0.1f) ++a;
@@ -89,10 +89,10 @@ bool resolve_rtl_order(std::vector<TextItem>& items, const std::vector<std::size
   return false;
 }
 
-PageRotation decide_rotation(std::uint32_t upright, std::uint32_t ccw, std::uint32_t cw) {
+common::PageRotation decide_rotation(std::uint32_t upright, std::uint32_t ccw, std::uint32_t cw) {
   const std::uint64_t turned = std::uint64_t{ccw} + cw, total = turned + upright;
-  if (total < 2 || 3 * turned < 2 * total || ccw == cw) return PageRotation::Upright;
-  return ccw > cw ? PageRotation::Ccw : PageRotation::Cw;
+  if (total < 2 || 3 * turned < 2 * total || ccw == cw) return common::PageRotation::Upright;
+  return ccw > cw ? common::PageRotation::Ccw : common::PageRotation::Cw;
 }
 
 ContentExtraction finish_page(RawContent raw, std::uint32_t page, const ExtractionOptions& options) {
@@ -117,7 +117,7 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
     if (i < mask.size()) mask[i] = 1;
   if (options.collect_glyph_records) raw.side_records.resize(items.size());
   if (removed > 0) {
-    std::vector<TextItem> ki;
+    std::vector<common::TextItem> ki;
     std::vector<std::optional<ClipRect>> kc;
     std::vector<std::uint8_t> km;
     std::vector<std::vector<GlyphSideRecord>> ks;
@@ -132,19 +132,19 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
     raw.clips = std::move(kc);
     mask = std::move(km);
     raw.side_records = std::move(ks);
-    extraction_log::content_stream().debug("page {}: {} text run(s) painted outside their clip left out", page, removed);
+    extractor::log::content_stream().debug("page {}: {} text run(s) painted outside their clip left out", page, removed);
   }
   // Sideways pages.
-  const PageRotation rotation = decide_rotation(raw.upright, raw.turned_ccw, raw.turned_cw);
-  if (rotation != PageRotation::Upright) {
+  const common::PageRotation rotation = decide_rotation(raw.upright, raw.turned_ccw, raw.turned_cw);
+  if (rotation != common::PageRotation::Upright) {
     const std::uint32_t turned = raw.turned_ccw + raw.turned_cw;
-    extraction_log::content_stream().debug(
+    extractor::log::content_stream().debug(
         "detected rotated page text: {}/{} text ops are rotated ({}) — turning coordinates", turned,
         turned + raw.upright, rotation_name(rotation));
-    const float angle = rotation == PageRotation::Ccw ? -90.0f : 90.0f;
+    const float angle = rotation == common::PageRotation::Ccw ? -90.0f : 90.0f;
     for (auto& it : items) {
       turn_box_quarter(rotation, it.x, it.y, it.width, it.height);
-      if (it.kind == TextItemKind::Text) {
+      if (it.kind == common::TextItemKind::Text) {
         float r = std::fmod(it.rotation + angle, 360.0f);
         if (r < 0) r += 360.0f;
         if (r >= 360.0f) r = 0;

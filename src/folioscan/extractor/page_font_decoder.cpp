@@ -5,12 +5,12 @@
 
 namespace folioscan::extractor {
 
-PageFontDecoder::PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+PageFontDecoder::PageFontDecoder(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                                  fonts::FontProgramCache& programs)
     : PageFontDecoder(build_page_font_tables(fonts, maps, programs), maps) {}
 
 PageFontDecoder::PageFontDecoder(std::shared_ptr<const PageFontTables> tables,
-                                 const tounicode::DocumentCharMaps& maps)
+                                 const fonts::tounicode::DocumentCharMaps& maps)
     : maps_(maps), tables_(std::move(tables)) {}
 
 std::optional<DecodedShow> PageFontDecoder::decode(std::string_view font, std::string_view bytes) {

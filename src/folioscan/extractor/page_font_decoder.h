@@ -17,10 +17,10 @@ class PageFontDecoder : public ShownTextDecoder {
  public:
   // `maps` must outlive the decoder; `programs` is the document's program
   // cache, only used while the decoder is built.
-  PageFontDecoder(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+  PageFontDecoder(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                   fonts::FontProgramCache& programs);
   // Over tables already built (they may be shared with other pages).
-  PageFontDecoder(std::shared_ptr<const PageFontTables> tables, const tounicode::DocumentCharMaps& maps);
+  PageFontDecoder(std::shared_ptr<const PageFontTables> tables, const fonts::tounicode::DocumentCharMaps& maps);
 
   std::optional<DecodedShow> decode(std::string_view font, std::string_view bytes) override;
   const fonts::FontMetrics* metrics(std::string_view font) const override;
@@ -32,7 +32,7 @@ class PageFontDecoder : public ShownTextDecoder {
   bool gid_encoded_fonts() const { return tables_->tables.undecodable_glyph_codes; }
 
  private:
-  const tounicode::DocumentCharMaps& maps_;
+  const fonts::tounicode::DocumentCharMaps& maps_;
   std::shared_ptr<const PageFontTables> tables_;
   fonts::FontDecodeState state_;
 };

@@ -6,7 +6,7 @@
 namespace folioscan::extractor {
 
 std::shared_ptr<const PageFontTables> build_page_font_tables(const pdf::FontMap& fonts,
-                                                             const tounicode::DocumentCharMaps& maps,
+                                                             const fonts::tounicode::DocumentCharMaps& maps,
                                                              fonts::FontProgramCache& programs) {
   auto t = std::make_shared<PageFontTables>();
   t->tables = fonts::build_font_tables(fonts, maps, programs);
@@ -15,7 +15,7 @@ std::shared_ptr<const PageFontTables> build_page_font_tables(const pdf::FontMap&
 }
 
 std::shared_ptr<const PageFontTables> PageFontTableCache::tables(const pdf::FontMap& fonts,
-                                                                 const tounicode::DocumentCharMaps& maps,
+                                                                 const fonts::tounicode::DocumentCharMaps& maps,
                                                                  fonts::FontProgramCache& programs) {
   Key key;
   key.reserve(fonts.size());

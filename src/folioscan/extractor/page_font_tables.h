@@ -33,14 +33,14 @@ struct PageFontTables {
 };
 
 std::shared_ptr<const PageFontTables> build_page_font_tables(const pdf::FontMap& fonts,
-                                                             const tounicode::DocumentCharMaps& maps,
+                                                             const fonts::tounicode::DocumentCharMaps& maps,
                                                              fonts::FontProgramCache& programs);
 
 class PageFontTableCache {
  public:
   // The tables of `fonts`, built through `programs` when not yet cached; `maps`
   // must be the same for every call on one cache.
-  std::shared_ptr<const PageFontTables> tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+  std::shared_ptr<const PageFontTables> tables(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                                                fonts::FontProgramCache& programs);
 
  private:

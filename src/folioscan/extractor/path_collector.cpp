@@ -42,7 +42,7 @@ void PathCollector::end_path() {
   sx_ = cx_, sy_ = cy_;
 }
 
-bool PathCollector::rect_of(const SegList& path, const Matrix& m, PageRect& out) const {
+bool PathCollector::rect_of(const SegList& path, const Matrix& m, common::PageRect& out) const {
   float xs[8], ys[8];
   for (std::size_t i = 0; i < 4; ++i) {
     xs[2 * i] = path[i].x1, xs[2 * i + 1] = path[i].x2;
@@ -56,13 +56,13 @@ bool PathCollector::rect_of(const SegList& path, const Matrix& m, PageRect& out)
   }
   const float w = maxx - minx, h = maxy - miny;
   if (!(w > kMinRectSide && h > kMinRectSide)) return false;
-  out = PageRect{m.a * minx + m.c * miny + m.e, m.b * minx + m.d * miny + m.f, w * m.a, h * m.d, page_};
+  out = common::PageRect{m.a * minx + m.c * miny + m.e, m.b * minx + m.d * miny + m.f, w * m.a, h * m.d, page_};
   return true;
 }
 
 void PathCollector::stroke(const Matrix& m, float line_width) {
   for (const auto& s : segments_) {
-    PageLine l{m.a * s.x1 + m.c * s.y1 + m.e, m.b * s.x1 + m.d * s.y1 + m.f, m.a * s.x2 + m.c * s.y2 + m.e,
+    common::PageLine l{m.a * s.x1 + m.c * s.y1 + m.e, m.b * s.x1 + m.d * s.y1 + m.f, m.a * s.x2 + m.c * s.y2 + m.e,
                m.b * s.x2 + m.d * s.y2 + m.f, page_};
     const float len = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
     float width = std::fabs(line_width);
@@ -71,7 +71,7 @@ void PathCollector::stroke(const Matrix& m, float line_width) {
       width *= std::hypot(m.a * nx + m.c * ny, m.b * nx + m.d * ny);
     }
     lines_.push_back(l);
-    segments_out_.push_back(PageSegment{l.x1, l.y1, l.x2, l.y2, width, page_});
+    segments_out_.push_back(common::PageSegment{l.x1, l.y1, l.x2, l.y2, width, page_});
   }
   painted_re_.insert(painted_re_.end(), pending_re_.begin(), pending_re_.end());
   pending_re_.clear();
@@ -101,7 +101,7 @@ void PathCollector::apply(std::string_view op, const std::vector<ContentObject>&
   } else if (op == "re") {
     if (o.size() < 4) return;
     const float x = num(o, 0), y = num(o, 1), w = num(o, 2), h = num(o, 3);
-    PageRect r{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f, w * m.a, h * m.d, page_};
+    common::PageRect r{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f, w * m.a, h * m.d, page_};
     // A rectangle with an infinite or NaN corner would touch every box.
     if (content_stream::any_non_finite({r.x, r.x + r.width}, {r.y, r.y + r.height})) return;
     if (re_rects_.size() < kMaxPathSegments) {
@@ -125,7 +125,7 @@ void PathCollector::apply(std::string_view op, const std::vector<ContentObject>&
         path.push_back(Seg{last.x2, last.y2, first.x1, first.y1});
       }
       if (path.size() != 4) continue;
-      PageRect r;
+      common::PageRect r;
       if (rect_of(path, m, r)) filled_rects_.push_back(r);
     }
     painted_re_.insert(painted_re_.end(), pending_re_.begin(), pending_re_.end());
@@ -140,7 +140,7 @@ void PathCollector::apply(std::string_view op, const std::vector<ContentObject>&
       copy.push_back(Seg{copy.back().x2, copy.back().y2, sx_, sy_});
     }
     if (copy.size() != 4) return;
-    PageRect r;
+    common::PageRect r;
     if (rect_of(copy, m, r) && clip_rects_.size() < kMaxPathSegments) clip_rects_.push_back(r);
   } else if (op == "n") {
     pending_re_.clear();
@@ -148,9 +148,9 @@ void PathCollector::apply(std::string_view op, const std::vector<ContentObject>&
   }
 }
 
-std::vector<PageRect> dedup_rects_within_half_point(std::vector<PageRect> rects) {
+std::vector<common::PageRect> dedup_rects_within_half_point(std::vector<common::PageRect> rects) {
   sort_page_rects(rects);
-  std::vector<PageRect> out;
+  std::vector<common::PageRect> out;
   for (const auto& r : rects) {
     if (!out.empty()) {
       const auto& k = out.back();
@@ -163,17 +163,17 @@ std::vector<PageRect> dedup_rects_within_half_point(std::vector<PageRect> rects)
   return out;
 }
 
-std::vector<PageRect> PathCollector::chosen_rects() const {
+std::vector<common::PageRect> PathCollector::chosen_rects() const {
   if (!re_rects_.empty()) return re_rects_;
-  std::vector<PageRect> clips = clip_rects_.size() >= 2 ? dedup_rects_within_half_point(clip_rects_) : clip_rects_;
+  std::vector<common::PageRect> clips = clip_rects_.size() >= 2 ? dedup_rects_within_half_point(clip_rects_) : clip_rects_;
   const std::size_t f = filled_rects_.size(), c = clips.size();
   if (f > 0 && (f >= 3 * c || c < 4)) return filled_rects_;
   if (c > 0) return clips;
   return {};
 }
 
-std::vector<PageRect> PathCollector::decoration_rects() const {
-  std::vector<PageRect> out = painted_re_;
+std::vector<common::PageRect> PathCollector::decoration_rects() const {
+  std::vector<common::PageRect> out = painted_re_;
   out.insert(out.end(), filled_rects_.begin(), filled_rects_.end());
   return out;
 }

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/content_object.h"
 #include "folioscan/extractor/matrix.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor {
 
@@ -26,11 +26,11 @@ class PathCollector {
 
   // End of page: "re" rectangles when there are any, else filled-path or
   // clip-path rectangles by their counts.
-  std::vector<PageRect> chosen_rects() const;
+  std::vector<common::PageRect> chosen_rects() const;
   // Painted "re" rectangles then filled-path rectangles.
-  std::vector<PageRect> decoration_rects() const;
-  std::vector<PageLine>& lines() { return lines_; }
-  std::vector<PageSegment>& segments() { return segments_out_; }
+  std::vector<common::PageRect> decoration_rects() const;
+  std::vector<common::PageLine>& lines() { return lines_; }
+  std::vector<common::PageSegment>& segments() { return segments_out_; }
 
  private:
   struct Seg {
@@ -41,7 +41,7 @@ class PathCollector {
   void add_segment(Seg s);
   void stroke(const Matrix& ctm, float line_width);
   void end_path();
-  bool rect_of(const SegList& path, const Matrix& ctm, PageRect& out) const;
+  bool rect_of(const SegList& path, const Matrix& ctm, common::PageRect& out) const;
 
   std::uint32_t page_;
   float cx_ = 0, cy_ = 0, sx_ = 0, sy_ = 0;
@@ -51,14 +51,14 @@ class PathCollector {
   std::vector<SegList> subpaths_;
   std::size_t path_size_ = 0;
 
-  std::vector<PageRect> re_rects_, pending_re_, painted_re_, filled_rects_, clip_rects_;
-  std::vector<PageLine> lines_;
-  std::vector<PageSegment> segments_out_;
+  std::vector<common::PageRect> re_rects_, pending_re_, painted_re_, filled_rects_, clip_rects_;
+  std::vector<common::PageLine> lines_;
+  std::vector<common::PageSegment> segments_out_;
 };
 
 // Sorted by page and half-point cells, near-duplicates (all four within 0.5 of
 // the last kept one on the same page) removed.
-std::vector<PageRect> dedup_rects_within_half_point(std::vector<PageRect> rects);
+std::vector<common::PageRect> dedup_rects_within_half_point(std::vector<common::PageRect> rects);
 
 }  // namespace folioscan::extractor
 

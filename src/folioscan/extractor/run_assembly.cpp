@@ -11,14 +11,14 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_letters.h"
 #include "folioscan/extractor/item_routines.h"
 #include "folioscan/extractor/line_grouping.h"
+#include "folioscan/fonts/item_letters.h"
 
 namespace folioscan::extractor {
 namespace {
 
-std::optional<char32_t> accent_mark(const TextItem& it) {
+std::optional<char32_t> accent_mark(const common::TextItem& it) {
   // The spacing accents are the grave accent (one byte) and two-byte letters.
   const bool candidate = it.text == "`" || (it.text.size() == 2 && !chars::is_ascii(it.text));
   if (!candidate) return std::nullopt;
@@ -33,14 +33,14 @@ std::optional<char32_t> accent_mark(const TextItem& it) {
   return std::nullopt;
 }
 
-bool plain_upright_ltr(const TextItem& it) {
-  if (it.kind != TextItemKind::Text || !(it.rotation == 0) || !it.measured_width || !(it.width > 0)) return false;
+bool plain_upright_ltr(const common::TextItem& it) {
+  if (it.kind != common::TextItemKind::Text || !(it.rotation == 0) || !it.measured_width || !(it.width > 0)) return false;
   for (char32_t c : chars::to_u32(it.text))
     if (chars::is_rtl(c)) return false;
   return true;
 }
 
-void compose_accents(std::vector<TextItem>& items, std::vector<std::optional<ClipRect>>& clips,
+void compose_accents(std::vector<common::TextItem>& items, std::vector<std::optional<ClipRect>>& clips,
                      const std::vector<std::uint8_t>& mask) {
   const std::size_t n = items.size();
   auto masked = [&](std::size_t i) { return i < mask.size() && mask[i] != 0; };
@@ -50,7 +50,7 @@ void compose_accents(std::vector<TextItem>& items, std::vector<std::optional<Cli
     if (masked(m)) continue;
     auto mark = accent_mark(items[m]);
     if (!mark) continue;
-    const TextItem& q = items[m];
+    const common::TextItem& q = items[m];
     struct Choice {
       std::size_t c;
       std::size_t byte_start, byte_len;
@@ -62,7 +62,7 @@ void compose_accents(std::vector<TextItem>& items, std::vector<std::optional<Cli
       const bool before = dir == 0;
       if (before ? m == 0 : m + 1 >= n) continue;
       const std::size_t c = before ? m - 1 : m + 1;
-      const TextItem& it = items[c];
+      const common::TextItem& it = items[c];
       if (masked(c) || accent_mark(it) || it.page != q.page || !plain_upright_ltr(it) || !plain_upright_ltr(q)) continue;
       if (!(it.font_size > 0) || !(std::fabs(q.y - it.y) <= 0.3f * it.font_size)) continue;
       auto cps = chars::to_u32(it.text);
@@ -116,7 +116,7 @@ void compose_accents(std::vector<TextItem>& items, std::vector<std::optional<Cli
     any = true;
   }
   if (!any) return;
-  std::vector<TextItem> kept;
+  std::vector<common::TextItem> kept;
   std::vector<std::optional<ClipRect>> kept_clips;
   for (std::size_t i = 0; i < n; ++i) {
     if (composed[i]) continue;
@@ -127,7 +127,7 @@ void compose_accents(std::vector<TextItem>& items, std::vector<std::optional<Cli
   clips = std::move(kept_clips);
 }
 
-bool line_is_right_to_left(const std::vector<const TextItem*>& line, bool page_dominant) {
+bool line_is_right_to_left(const std::vector<const common::TextItem*>& line, bool page_dominant) {
   std::size_t rtl = 0, other = 0;
   bool any_rtl = false;
   for (auto* it : line)
@@ -139,10 +139,10 @@ bool line_is_right_to_left(const std::vector<const TextItem*>& line, bool page_d
     }
   if (rtl > 0 && other < rtl) return true;
   if (!page_dominant || !any_rtl) return false;
-  const TextItem* leftmost = nullptr;
-  const TextItem* rightmost = nullptr;
+  const common::TextItem* leftmost = nullptr;
+  const common::TextItem* rightmost = nullptr;
   for (auto* it : line) {
-    if (!text_utils::has_plain_letter(*it)) continue;
+    if (!fonts::text_utils::has_plain_letter(*it)) continue;
     if (!leftmost || it->x < leftmost->x) leftmost = it;
     if (!rightmost || !(it->x + it->width < rightmost->x + rightmost->width)) rightmost = it;
   }
@@ -163,13 +163,13 @@ bool line_is_right_to_left(const std::vector<const TextItem*>& line, bool page_d
   return chars::is_rtl(first) || chars::is_rtl(last);
 }
 
-void sort_anchored(std::vector<const TextItem*>& v) {
+void sort_anchored(std::vector<const common::TextItem*>& v) {
   if (v.empty()) return;
-  std::vector<std::pair<float, const TextItem*>> keyed;
+  std::vector<std::pair<float, const common::TextItem*>> keyed;
   std::size_t anchor = 0;
   keyed.emplace_back(v[0]->x, v[0]);
   for (std::size_t i = 1; i < v.size(); ++i) {
-    const TextItem* a = v[anchor];
+    const common::TextItem* a = v[anchor];
     const float lo = std::min(a->x, a->x + a->width), hi = std::max(a->x, a->x + a->width);
     if (is_mark_item(*v[i]) && lo <= v[i]->x && v[i]->x < hi) {
       keyed.emplace_back(keyed[anchor].first, v[i]);
@@ -191,7 +191,7 @@ bool is_number_token(std::string_view t) {
   return digit;
 }
 
-bool number_part(const TextItem& it) {
+bool number_part(const common::TextItem& it) {
   if (is_number_token(it.text)) return true;
   auto t = chars::to_u32(chars::trim(it.text));
   if (t.empty()) return false;
@@ -200,12 +200,12 @@ bool number_part(const TextItem& it) {
   return true;
 }
 
-bool gap_pair_counts(const TextItem& a, const TextItem& b) {
+bool gap_pair_counts(const common::TextItem& a, const common::TextItem& b) {
   if (is_mark_item(a) || is_mark_item(b)) return false;
   return !(number_part(a) && number_part(b) && (is_number_token(a.text) || is_number_token(b.text)));
 }
 
-void gap_statistics(LinePlan& plan, const std::vector<const TextItem*>& s) {
+void gap_statistics(LinePlan& plan, const std::vector<const common::TextItem*>& s) {
   const std::size_t cnt = s.size();
   std::size_t singles = 0;
   for (auto* it : s) singles += chars::char_count(chars::trim(it->text)) == 1;
@@ -236,7 +236,7 @@ void gap_statistics(LinePlan& plan, const std::vector<const TextItem*>& s) {
   }
 }
 
-float width_for_order(const TextItem& it) { return it.measured_width ? capped_item_width(it) : it.width; }
+float width_for_order(const common::TextItem& it) { return it.measured_width ? capped_item_width(it) : it.width; }
 
 bool has_break_near_start(std::string_view text) {
   auto t = chars::to_u32(text);
@@ -247,15 +247,15 @@ bool has_break_near_start(std::string_view text) {
   return false;
 }
 
-bool back_step(const std::vector<const TextItem*>& p) {
-  const TextItem* ref = nullptr;
+bool back_step(const std::vector<const common::TextItem*>& p) {
+  const common::TextItem* ref = nullptr;
   for (auto* it : p)
     if (!chars::is_blank(it->text)) {
       ref = it;
       break;
     }
   if (!ref) return false;
-  if (std::none_of(p.begin(), p.end(), [](const TextItem* it) { return it->mcid.has_value(); })) return false;
+  if (std::none_of(p.begin(), p.end(), [](const common::TextItem* it) { return it->mcid.has_value(); })) return false;
   std::size_t filled = 0, inked = 0, math = 0;
   float m = ref->font_size;
   for (auto* it : p) {
@@ -269,8 +269,8 @@ bool back_step(const std::vector<const TextItem*>& p) {
     if (!std::isnan(it->font_size)) m = std::max(m, it->font_size);
   }
   if (filled < 2 || (inked > 0 && 4 * math > inked)) return false;
-  std::vector<const TextItem*> sorted = p;
-  common::stable_sort(sorted, [](const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); });
+  std::vector<const common::TextItem*> sorted = p;
+  common::stable_sort(sorted, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); });
   float r = sorted[0]->x + width_for_order(*sorted[0]);
   for (std::size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i]->x - r > 2.5f * m) return false;
@@ -278,13 +278,13 @@ bool back_step(const std::vector<const TextItem*>& p) {
   }
   if (r - sorted[0]->x > 36 * m) return false;
   for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-    const TextItem& a = *p[i];
-    const TextItem& b = *p[i + 1];
+    const common::TextItem& a = *p[i];
+    const common::TextItem& b = *p[i + 1];
     const float P = std::max(a.font_size, b.font_size), Q = 0.25f * P;
     if (!(a.x - Q > b.x && b.x + width_for_order(b) > a.x + Q)) continue;
     bool near = false;
     for (std::size_t k = 0; k < 4 && k <= i; ++k) {
-      const TextItem& c = *p[i - k];
+      const common::TextItem& c = *p[i - k];
       auto t = chars::to_u32(chars::trim(c.text));
       if (t.empty() || t.size() > 4 || !std::all_of(t.begin(), t.end(), chars::is_letter)) continue;
       if (c.x >= b.x - 0.5f * P && c.x <= b.x + 4 * P) {
@@ -317,7 +317,7 @@ bool back_step(const std::vector<const TextItem*>& p) {
 
 }  // namespace
 
-float capped_item_width(const TextItem& it) {
+float capped_item_width(const common::TextItem& it) {
   if (!it.measured_width || !(it.width > 0) || !(it.font_size > 0)) return it.width;
   bool space = false;
   std::size_t cnt = 0;
@@ -338,9 +338,9 @@ float capped_item_width(const TextItem& it) {
   return it.width;
 }
 
-bool is_mark_item(const TextItem& it) {
+bool is_mark_item(const common::TextItem& it) {
   auto t = chars::to_u32(chars::trim(it.text));
-  if (t.empty() || t.size() > 2 || it.kind != TextItemKind::Text) return false;
+  if (t.empty() || t.size() > 2 || it.kind != common::TextItemKind::Text) return false;
   if (it.measured_width && std::fabs(it.width) <= 0.01f * std::fabs(it.font_size)) return true;
   return std::all_of(t.begin(), t.end(), chars::is_combining);
 }
@@ -352,7 +352,7 @@ bool is_bullet_glyph_text(std::string_view text) {
   return t.size() == 1 && (t[0] == 0x2022 || t[0] == 0x25CB || t[0] == 0x25CF || t[0] == 0x25E6);
 }
 
-std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vector<std::optional<ClipRect>> clips,
+std::vector<common::TextItem> assemble_text_runs(std::vector<common::TextItem> items, std::vector<std::optional<ClipRect>> clips,
                                          bool use_bidi_text, const std::vector<std::uint8_t>& mask) {
   if (items.empty()) return items;
   compose_accents(items, clips, mask);
@@ -361,7 +361,7 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
   std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> letters;  // page -> (rtl, other)
   std::vector<bool> has_rtl(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& it = items[i];
+    const common::TextItem& it = items[i];
     auto& e = letters[it.page];
     if (chars::is_ascii(it.text)) {
       for (char c : it.text) e.second += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -398,7 +398,7 @@ std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vecto
       }
       gap_statistics(plan, s);
       auto runs = bidi::reorder_line_items(bidi::line_elements(s, use_bidi_text, base_rtl), base_rtl);
-      std::vector<const TextItem*> ordered;
+      std::vector<const common::TextItem*> ordered;
       for (const auto& run : runs) {
         ordered.push_back(s[run.first]);
         plan.visual_order.push_back(run.first);

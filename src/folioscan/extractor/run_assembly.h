@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/clip_tracker.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::extractor {
 
@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxLineLookback = 64;
 inline constexpr std::size_t kMaxChainItems = 256;
 
 struct LinePlan {
-  std::vector<const TextItem*> items;
+  std::vector<const common::TextItem*> items;
   std::vector<std::string> texts;
   std::vector<std::size_t> visual_order;
   std::vector<float> gaps;
@@ -32,16 +32,16 @@ struct LinePlan {
   bool right_to_left = false;
 };
 
-std::vector<TextItem> assemble_text_runs(std::vector<TextItem> items, std::vector<std::optional<ClipRect>> clips,
+std::vector<common::TextItem> assemble_text_runs(std::vector<common::TextItem> items, std::vector<std::optional<ClipRect>> clips,
                                          bool use_bidi_text, const std::vector<std::uint8_t>& actual_text_mask);
 
-float capped_item_width(const TextItem& item);
-bool is_mark_item(const TextItem& item);
+float capped_item_width(const common::TextItem& item);
+bool is_mark_item(const common::TextItem& item);
 bool is_bullet_glyph_text(std::string_view text);
 
 // The merging stage: the plans in their final order to runs.
-std::vector<TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
+std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
                                       const std::vector<std::optional<ClipRect>>& clips,
-                                      const std::vector<TextItem>& items);
+                                      const std::vector<common::TextItem>& items);
 
 }  // namespace folioscan::extractor

@@ -43,7 +43,7 @@ struct Chain {
 
 Chain chain_analysis(const LinePlan& L, std::size_t j) {
   Chain off;
-  const TextItem& start = *L.items[j];
+  const common::TextItem& start = *L.items[j];
   if (L.keep_content_order || L.right_to_left || chars::char_count(chars::trim(start.text)) != 1 ||
       !(start.font_size > 0))
     return off;
@@ -52,7 +52,7 @@ Chain chain_analysis(const LinePlan& L, std::size_t j) {
   std::vector<float> ratios;
   std::size_t last = j;
   for (std::size_t p = j + 1; p < L.items.size() && p - j <= kMaxChainItems; ++p) {
-    const TextItem& c = *L.items[p];
+    const common::TextItem& c = *L.items[p];
     if (!(std::fabs(c.font_size - fs0) <= 0.2f * fs0) || c.bold != start.bold || c.italic != start.italic ||
         c.underline != start.underline || c.strikethrough != start.strikethrough)
       break;
@@ -105,7 +105,7 @@ Chain chain_analysis(const LinePlan& L, std::size_t j) {
   return ch;
 }
 
-bool small_caps_continuation(const TextItem& start, const TextItem& next, float gap, const std::string& buffer) {
+bool small_caps_continuation(const common::TextItem& start, const common::TextItem& next, float gap, const std::string& buffer) {
   const float s = start.font_size;
   if (!(s > 0) || !(next.font_size < s) || next.font_size / s < 0.55f || !(std::fabs(next.font_size - s) > 0.2f * s))
     return false;
@@ -136,7 +136,7 @@ bool small_caps_continuation(const TextItem& start, const TextItem& next, float 
   return false;
 }
 
-float junction_factor(const std::string& buffer, const TextItem& next) {
+float junction_factor(const std::string& buffer, const common::TextItem& next) {
   auto z = last_non_space(buffer);
   auto a = first_non_space(next.text);
   if (a && std::u32string_view(U"),.;]}").find(*a) != std::u32string_view::npos) return 0.25f;
@@ -150,7 +150,7 @@ void append_space(std::string& buffer) {
   if (!chars::ends_with_white_space(buffer)) buffer += ' ';
 }
 
-bool separator_space(const std::string& buffer, const TextItem& next, float gap, float threshold, bool u,
+bool separator_space(const std::string& buffer, const common::TextItem& next, float gap, float threshold, bool u,
                      bool bullet_start) {
   const bool ws = chars::ends_with_white_space(buffer) || chars::starts_with_white_space(next.text);
   std::size_t end = buffer.size();
@@ -180,7 +180,7 @@ bool separator_space(const std::string& buffer, const TextItem& next, float gap,
   return plain();
 }
 
-std::optional<ClipRect> clip_of(const TextItem* it, const std::vector<TextItem>& items,
+std::optional<ClipRect> clip_of(const common::TextItem* it, const std::vector<common::TextItem>& items,
                                 const std::vector<std::optional<ClipRect>>& clips) {
   const std::size_t i = static_cast<std::size_t>(it - items.data());
   return i < clips.size() ? clips[i] : std::nullopt;
@@ -188,16 +188,16 @@ std::optional<ClipRect> clip_of(const TextItem* it, const std::vector<TextItem>&
 
 }  // namespace
 
-std::vector<TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
+std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
                                       const std::vector<std::optional<ClipRect>>& clips,
-                                      const std::vector<TextItem>& items) {
-  std::vector<TextItem> out;
+                                      const std::vector<common::TextItem>& items) {
+  std::vector<common::TextItem> out;
   out.reserve(items.size());
   for (const LinePlan& L : plans) {
     std::size_t j = 0;
     const std::size_t n = L.items.size();
     while (j < n) {
-      const TextItem& start = *L.items[j];
+      const common::TextItem& start = *L.items[j];
       std::string buffer = L.texts[j];
       float left = start.x, right_raw = start.x + start.width;
       float R = start.x + capped_item_width(start);
@@ -205,8 +205,8 @@ std::vector<TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
       const Chain chain = chain_analysis(L, j);
       std::size_t k = j + 1;
       for (; k < n; ++k) {
-        const TextItem& prev = *L.items[k - 1];
-        const TextItem& next = *L.items[k];
+        const common::TextItem& prev = *L.items[k - 1];
+        const common::TextItem& next = *L.items[k];
         float gap;
         if (L.right_to_left) {
           const std::size_t o1 = L.visual_order[k - 1], o2 = L.visual_order[k];
@@ -227,7 +227,7 @@ std::vector<TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
         if (next.italic != start.italic || next.underline != start.underline ||
             next.strikethrough != start.strikethrough)
           break;
-        if (!is_upright(start.rotation) || !is_upright(next.rotation)) break;
+        if (!common::is_upright(start.rotation) || !common::is_upright(next.rotation)) break;
         if (next.measured_width != start.measured_width) break;
         const float f = L.keep_content_order && is_bullet_glyph_text(buffer) ? 1.2f : 0.5f;
         if (gap > f * fs) break;
@@ -253,7 +253,7 @@ std::vector<TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
         const float right = next.x + capped_item_width(next);
         R = L.keep_content_order || is_mark_item(next) ? std::max(R, right) : right;
       }
-      TextItem run = start;
+      common::TextItem run = start;
       run.text = chars::remove_fffe(chars::normalize_presentation_forms(buffer));
       if (start.measured_width && !L.right_to_left) {
         run.x = start.x;

@@ -27,14 +27,14 @@ constexpr std::size_t kMaxBaseCandidates = 4096;
 
 constexpr char32_t kSuper[] = {0x2070, 0xB9, 0xB2, 0xB3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
 
-float eff_width(const TextItem& it) {
+float eff_width(const common::TextItem& it) {
   if (it.width > 0) return it.width;
   return static_cast<float>(chars::char_count(it.text)) * it.font_size * 0.5f;
 }
-float right_of(const TextItem& it) { return it.x + eff_width(it); }
+float right_of(const common::TextItem& it) { return it.x + eff_width(it); }
 
-bool eligible(const TextItem& it) {
-  return (it.kind == TextItemKind::Text || it.kind == TextItemKind::Link) && it.font_size > 0 &&
+bool eligible(const common::TextItem& it) {
+  return (it.kind == common::TextItemKind::Text || it.kind == common::TextItemKind::Link) && it.font_size > 0 &&
          !chars::is_blank(it.text);
 }
 
@@ -75,9 +75,9 @@ bool is_script_candidate(std::string_view text) {
   return letters <= 4;
 }
 
-std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
+std::vector<common::TextItem> detect_scripts(std::vector<common::TextItem> input) {
   if (input.size() < 2) return input;
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   items.reserve(input.size());
   for (auto& line : group_items_into_lines(input)) {
     common::stable_sort(line, [&](std::size_t a, std::size_t b) { return common::total_less(input[a].x, input[b].x); });
@@ -104,10 +104,10 @@ std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
     });
     std::vector<std::vector<std::size_t>> runs;
     for (std::size_t c : cands) {
-      const TextItem& ci = items[c];
+      const common::TextItem& ci = items[c];
       bool placed = false;
       for (std::size_t r = runs.size(), tried = 0; r-- > 0 && tried < kMaxRunsTried; ++tried) {
-        const TextItem& L = items[runs[r].back()];
+        const common::TextItem& L = items[runs[r].back()];
         const float h = std::max(L.font_size, ci.font_size);
         const float gap = ci.x - right_of(L);
         if (std::fabs(L.y - ci.y) <= 0.75f && gap >= -h && std::fabs(L.font_size - ci.font_size) <= 0.2f * h &&
@@ -130,8 +130,8 @@ std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
         if (std::any_of(t.begin(), t.end(), alnum)) a = std::max(a, items[i].font_size);
       }
       const float ref = a > 0 && m - a <= 0.2f * m ? a : m;
-      const TextItem& F = items[run.front()];
-      const TextItem& R = items[run.back()];
+      const common::TextItem& F = items[run.front()];
+      const common::TextItem& R = items[run.back()];
       auto lo = std::lower_bound(ylist.begin(), ylist.end(), F.y - window, [&](std::size_t i, float v) {
         return common::total_less(items[i].y, v);
       });
@@ -143,7 +143,7 @@ std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
            ++it, ++visited) {
         const std::size_t b = *it;
         if (std::find(run.begin(), run.end(), b) != run.end()) continue;
-        const TextItem& B = items[b];
+        const common::TextItem& B = items[b];
         const float s = B.font_size;
         const float ratio = ref / s;
         if (!(ratio >= 0.4f && ratio <= 0.75f)) continue;
@@ -185,13 +185,13 @@ std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
   std::vector<bool> removed(items.size());
   for (std::size_t k = 0; k < attachments.size(); ++k) {
     const Attachment& at = attachments[k];
-    TextItem& B = items[at.base];
-    TextItem& F = items[at.run.front()];
-    const TextItem& R = items[at.run.back()];
+    common::TextItem& B = items[at.base];
+    common::TextItem& F = items[at.run.front()];
+    const common::TextItem& R = items[at.run.back()];
     std::size_t nchars = 0;
     bool digits = true, style = true, remapped = false;
     for (std::size_t p : at.run) {
-      const TextItem& it = items[p];
+      const common::TextItem& it = items[p];
       for (char32_t c : chars::to_u32(it.text)) {
         ++nchars;
         digits = digits && c >= '0' && c <= '9';
@@ -238,7 +238,7 @@ std::vector<TextItem> detect_scripts(std::vector<TextItem> input) {
       for (std::size_t i = 1; i < at.run.size(); ++i) removed[at.run[i]] = true;
     }
   }
-  std::vector<TextItem> out;
+  std::vector<common::TextItem> out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!removed[i]) out.push_back(std::move(items[i]));

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::extractor::scripts {
 
 bool is_script_candidate(std::string_view text);
-std::vector<TextItem> detect_scripts(std::vector<TextItem> items);
+std::vector<common::TextItem> detect_scripts(std::vector<common::TextItem> items);
 
 }  // namespace folioscan::extractor::scripts

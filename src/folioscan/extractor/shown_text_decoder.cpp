@@ -17,7 +17,7 @@ void SingleByteDecoder::add_font(std::string resource, std::uint16_t width, std:
 std::optional<DecodedShow> SingleByteDecoder::decode(std::string_view, std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   DecodedShow d;
-  for (unsigned char c : bytes) text::append_utf8(d.text, c);
+  for (unsigned char c : bytes) fonts::text::append_utf8(d.text, c);
   return d;
 }
 

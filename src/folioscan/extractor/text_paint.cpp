@@ -80,7 +80,7 @@ ColorSpace indexed_space(const pdf::Object& arr, const pdf::Object& space_dict) 
   } else {
     return invalid();
   }
-  auto palette = std::make_shared<std::vector<Rgb>>();
+  auto palette = std::make_shared<std::vector<common::Rgb>>();
   for (std::size_t off = 0; off + n <= bytes.size() && palette->size() < static_cast<std::size_t>(*hival + 1);
        off += n) {
     float c[4] = {0, 0, 0, 0};
@@ -96,11 +96,11 @@ ColorSpace indexed_space(const pdf::Object& arr, const pdf::Object& space_dict) 
   return s;
 }
 
-std::optional<Rgb> initial_rgb(const ColorSpace& s) {
+std::optional<common::Rgb> initial_rgb(const ColorSpace& s) {
   switch (s.kind) {
     case SpaceKind::DeviceGray:
     case SpaceKind::DeviceRGB:
-    case SpaceKind::DeviceCMYK: return Rgb{0, 0, 0};
+    case SpaceKind::DeviceCMYK: return common::Rgb{0, 0, 0};
     case SpaceKind::ICCBased: {
       float zeros[4] = {0, 0, 0, 0};
       return components_to_rgb(zeros, s.icc_components);
@@ -127,7 +127,7 @@ Numbers numbers_of(const std::vector<ContentObject>& ops) {
   return n;
 }
 
-void set_color(ColorValue& value, std::optional<Rgb>& rgb, const ColorSpace& space, const Numbers& n,
+void set_color(ColorValue& value, std::optional<common::Rgb>& rgb, const ColorSpace& space, const Numbers& n,
                bool keep_value) {
   const bool valid = keep_value && n.all_numbers && n.v.size() == space.components() &&
                      std::all_of(n.v.begin(), n.v.end(), [](float x) { return std::isfinite(x) && x >= 0 && x <= 1; });
@@ -170,21 +170,21 @@ bool ColorSpace::same_kind(const ColorSpace& o) const {
   return true;
 }
 
-std::optional<Rgb> components_to_rgb(const float* c, std::size_t n) {
+std::optional<common::Rgb> components_to_rgb(const float* c, std::size_t n) {
   if (n == 1) {
     const auto v = channel(c[0]);
-    return Rgb{v, v, v};
+    return common::Rgb{v, v, v};
   }
-  if (n == 3) return Rgb{channel(c[0]), channel(c[1]), channel(c[2])};
+  if (n == 3) return common::Rgb{channel(c[0]), channel(c[1]), channel(c[2])};
   if (n == 4) {
     const float k = std::clamp(c[3], 0.0f, 1.0f);
     auto ch = [k](float x) { return channel(1.0f - std::min(1.0f, std::clamp(x, 0.0f, 1.0f) + k)); };
-    return Rgb{ch(c[0]), ch(c[1]), ch(c[2])};
+    return common::Rgb{ch(c[0]), ch(c[1]), ch(c[2])};
   }
   return std::nullopt;
 }
 
-std::optional<Rgb> color_to_rgb(const ColorSpace& space, const float* c, std::size_t n) {
+std::optional<common::Rgb> color_to_rgb(const ColorSpace& space, const float* c, std::size_t n) {
   if (n != space.components()) return std::nullopt;
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isfinite(c[i])) return std::nullopt;
@@ -261,7 +261,7 @@ void apply_paint_operator(TextPaintState& s, std::string_view op, const std::vec
   const bool stroke = op[0] >= 'A' && op[0] <= 'Z' && op != "Tr";
   ColorSpace& space = stroke ? s.stroke_space : s.fill_space;
   ColorValue& value = stroke ? s.stroke_value : s.fill_value;
-  std::optional<Rgb>& rgb = stroke ? s.stroke_rgb : s.fill_rgb;
+  std::optional<common::Rgb>& rgb = stroke ? s.stroke_rgb : s.fill_rgb;
   if (op == "g" || op == "G" || op == "rg" || op == "RG" || op == "k" || op == "K") {
     space.kind = (op == "g" || op == "G") ? SpaceKind::DeviceGray
                  : (op == "rg" || op == "RG") ? SpaceKind::DeviceRGB
@@ -322,8 +322,8 @@ bool is_stroke_emboldened(const TextPaintState& s, std::string_view text, float 
   for (int i = 0; i < 4; ++i)
     if (!(s.fill_value.c[i] == s.stroke_value.c[i])) return false;
   bool alnum = false;
-  for (char32_t c : text::decode_utf8(text))
-    if (text::is_alnum(c))
+  for (char32_t c : fonts::text::decode_utf8(text))
+    if (fonts::text::is_alnum(c))
       alnum = true;
   if (!alnum) return false;
   if (!(std::isfinite(s.line_width) && s.line_width > 0 && std::isfinite(font_size) && font_size > 0)) return false;

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/extractor/content_object.h"
 #include "folioscan/extractor/matrix.h"
-#include "folioscan/extractor/text_item.h"
 #include "folioscan/pdf/object.h"
 
 namespace folioscan::extractor::text_paint {
@@ -33,7 +33,7 @@ struct ColorSpace {
   std::uint32_t icc_number = 0;
   std::uint16_t icc_generation = 0;
   std::uint32_t icc_components = 0;
-  std::shared_ptr<const std::vector<Rgb>> palette;  // Indexed only
+  std::shared_ptr<const std::vector<common::Rgb>> palette;  // Indexed only
 
   std::size_t components() const;
   bool same_kind(const ColorSpace& o) const;
@@ -50,8 +50,8 @@ struct TextPaintState {
   ColorSpace stroke_space;
   ColorValue fill_value;
   ColorValue stroke_value;
-  std::optional<Rgb> fill_rgb = Rgb{0, 0, 0};
-  std::optional<Rgb> stroke_rgb = Rgb{0, 0, 0};
+  std::optional<common::Rgb> fill_rgb = common::Rgb{0, 0, 0};
+  std::optional<common::Rgb> stroke_rgb = common::Rgb{0, 0, 0};
   std::int32_t render_mode_raw = 0;
   float line_width = 1.0f;
   bool solid_dash = true;
@@ -68,8 +68,8 @@ struct PaintResources {
 // a name already present keeps its first definition.
 void load_paint_resources(PaintResources& tables, const pdf::Object& resources);
 
-std::optional<Rgb> components_to_rgb(const float* c, std::size_t n);
-std::optional<Rgb> color_to_rgb(const ColorSpace& space, const float* c, std::size_t n);
+std::optional<common::Rgb> components_to_rgb(const float* c, std::size_t n);
+std::optional<common::Rgb> color_to_rgb(const ColorSpace& space, const float* c, std::size_t n);
 ColorSpace device_color_space(std::string_view name);
 ColorSpace color_space_from_object(const pdf::Object& o);
 

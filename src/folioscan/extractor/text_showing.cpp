@@ -31,13 +31,13 @@ bool ends_alnum_ltr(const std::string& text) {
 // Item text of a shown string: a tab is a word space (justifying layout
 // programs show one between words); item text never carries one.
 std::string shown_text(std::string_view decoded) {
-  std::string text = text_utils::strip_control_chars(decoded);
+  std::string text = fonts::text_utils::strip_control_chars(decoded);
   std::replace(text.begin(), text.end(), '\t', ' ');
   return text;
 }
 
 float estimate_from_chars(std::string_view text, float size) {
-  return static_cast<float>(text::char_count(text)) * size * kEstimatedGlyphWidth;
+  return static_cast<float>(fonts::text::char_count(text)) * size * kEstimatedGlyphWidth;
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void Interpreter::take_pending_run(const Matrix& tm) {
 }
 
 void Interpreter::rtl_bookkeeping(const Matrix& m, std::string_view text, bool backward_overlap, bool& overlap_used) {
-  if (!(std::fabs(m.b) < std::fabs(m.a)) || chars::is_ascii(text) || !text_utils::contains_rtl_letter(text)) return;
+  if (!(std::fabs(m.b) < std::fabs(m.a)) || chars::is_ascii(text) || !fonts::text_utils::contains_rtl_letter(text)) return;
   const std::size_t index = out_.items.size();
   if (m.a * gs_.horizontal_scaling > 0) {
     if (backward_overlap) {
@@ -129,7 +129,7 @@ void Interpreter::rtl_bookkeeping(const Matrix& m, std::string_view text, bool b
     out_.rtl_forward.push_back(index);
     const std::int32_t r = gs_.render_mode;
     const bool painted = !(gs_.white_fill && (r == 0 || r == 4 || r == 7)) && r != 3 && r != 7;
-    if (painted && text_utils::has_two_rtl_letters(text)) out_.rtl_forward_painted.push_back(index);
+    if (painted && fonts::text_utils::has_two_rtl_letters(text)) out_.rtl_forward_painted.push_back(index);
   } else {
     out_.rtl_backward.push_back(index);
   }
@@ -138,17 +138,17 @@ void Interpreter::rtl_bookkeeping(const Matrix& m, std::string_view text, bool b
 void Interpreter::blank_run(const RunBox& box) {
   BlankTracker& t = tracker_;
   const std::size_t n = out_.items.size();
-  if (t.active && n == t.item_index + 1 && is_upright(box.rotation) && std::fabs(box.y - t.y) <= 0.2f * t.size &&
+  if (t.active && n == t.item_index + 1 && common::is_upright(box.rotation) && std::fabs(box.y - t.y) <= 0.2f * t.size &&
       std::fabs(box.x - t.end_x) <= 0.1f * t.size) {
     t.end_x = std::max(t.end_x, box.x + box.width);
     return;
   }
   t.active = false;
   if (n == 0) return;
-  const TextItem& last = out_.items.back();
+  const common::TextItem& last = out_.items.back();
   const float s = std::fabs(last.font_size);
-  if (last.page == page_ && last.kind == TextItemKind::Text && is_upright(last.rotation) && ends_alnum_ltr(last.text) &&
-      s != 0 && is_upright(box.rotation) && box.width > 0 && box.width < 0.2f * s && std::fabs(box.y - last.y) <= 0.2f * s) {
+  if (last.page == page_ && last.kind == common::TextItemKind::Text && common::is_upright(last.rotation) && ends_alnum_ltr(last.text) &&
+      s != 0 && common::is_upright(box.rotation) && box.width > 0 && box.width < 0.2f * s && std::fabs(box.y - last.y) <= 0.2f * s) {
     const float start = box.x - (last.x + last.width);
     if (start >= -0.1f * s && start <= 0.5f * s) t = BlankTracker{true, n - 1, box.x + box.width, box.y, s};
   }
@@ -156,7 +156,7 @@ void Interpreter::blank_run(const RunBox& box) {
 
 void Interpreter::try_join(const RunBox& box, std::string_view text, float size) {
   BlankTracker& t = tracker_;
-  if (!t.active || out_.items.size() != t.item_index + 1 || !is_upright(box.rotation) || !starts_alnum_ltr(text)) return;
+  if (!t.active || out_.items.size() != t.item_index + 1 || !common::is_upright(box.rotation) || !starts_alnum_ltr(text)) return;
   const float ratio = std::fabs(size) / t.size;
   if (ratio < 0.85f || ratio > 1.1764705f) return;
   if (std::fabs(box.y - t.y) > 0.2f * t.size) return;
@@ -168,11 +168,11 @@ void Interpreter::try_join(const RunBox& box, std::string_view text, float size)
 
 void Interpreter::push_run(std::string text, bool remapped, const RunBox& box, float size,
                            const text_paint::TextPaintState& paint, std::optional<std::int64_t> mcid) {
-  TextItem item;
+  common::TextItem item;
   item.mcid = form_ ? std::nullopt : mcid;
   item.text = std::move(text);
   item.font_resource = gs_.font_name;
-  item.font = text_utils::starts_with_c0_or_c2(gs_.font_name) ? gs_.font_name : res_.fonts.display_name(gs_.font_name);
+  item.font = fonts::text_utils::starts_with_c0_or_c2(gs_.font_name) ? gs_.font_name : res_.fonts.display_name(gs_.font_name);
   item.fill_color = paint.fill_rgb;
   item.stroke_color = paint.stroke_rgb;
   item.x = box.x;
@@ -200,9 +200,9 @@ void Interpreter::push_run(std::string text, bool remapped, const RunBox& box, f
   if (!item.bold && style && style->outline &&
       text_paint::is_stroke_emboldened(paint, item.text, size, item.font, gs_.ctm)) {
     item.bold = true;
-    if (item.bold_evidence == kNoBoldEvidence) item.bold_evidence = kBoldFromStroke;
+    if (item.bold_evidence == common::kNoBoldEvidence) item.bold_evidence = kBoldFromStroke;
   }
-  push_text_item(out_.items, std::move(item));
+  common::push_text_item(out_.items, std::move(item));
   tracker_.active = false;
 }
 

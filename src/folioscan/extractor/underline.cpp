@@ -21,14 +21,14 @@ struct Key {
   float key, sign;
 };
 
-Key line_key(const TextItem& it) {
-  const float r = reduce_degrees(it.rotation);
+Key line_key(const common::TextItem& it) {
+  const float r = common::reduce_degrees(it.rotation);
   if (r >= 135 && r <= 225) return {it.y + it.height, -1};
   return {it.y, 1};
 }
 
-bool candidate(const TextItem& it) {
-  return it.kind == TextItemKind::Text && !chars::is_blank(it.text) && it.width > 0 && it.measured_width &&
+bool candidate(const common::TextItem& it) {
+  return it.kind == common::TextItemKind::Text && !chars::is_blank(it.text) && it.width > 0 && it.measured_width &&
          (it.rotation <= 5 || it.rotation >= 355 || std::fabs(it.rotation - 180) <= 5);
 }
 
@@ -43,28 +43,28 @@ bool bullet(const std::string& t) {
 float fmin_(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
 float fmax_(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
 
-bool covers(const Line& l, const TextItem& it) {
+bool covers(const Line& l, const common::TextItem& it) {
   return fmin_(l.x_max, it.x + it.width) - fmax_(l.x_min, it.x) >= 0.6f * it.width;
 }
 
-bool underline_hit(const Line& l, const TextItem& it) {
+bool underline_hit(const Line& l, const common::TextItem& it) {
   const Key k = line_key(it);
   const float d = std::max(0.72f * it.font_size, 3.0f);
   const float lo = k.sign > 0 ? k.key - d : k.key - 1, hi = k.sign > 0 ? k.key + 1 : k.key + d;
   return l.y >= lo && l.y <= hi && covers(l, it);
 }
 
-bool strike_hit(const Line& l, const TextItem& it) {
+bool strike_hit(const Line& l, const common::TextItem& it) {
   const Key k = line_key(it);
   const float a = k.key + 0.12f * it.font_size * k.sign, b = k.key + 0.55f * it.font_size * k.sign;
   return l.y >= std::min(a, b) && l.y <= std::max(a, b) && covers(l, it);
 }
 
-bool x_less(const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); }
+bool x_less(const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); }
 
 class Pass {
  public:
-  Pass(std::vector<TextItem>& items, std::vector<PageRect> rects, std::vector<PageSegment> segs)
+  Pass(std::vector<common::TextItem>& items, std::vector<common::PageRect> rects, std::vector<common::PageSegment> segs)
       : items_(items), rects_(std::move(rects)), segs_(std::move(segs)) {
     float max_fs = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -122,7 +122,7 @@ class Pass {
   }
 
   bool text_fits(const Line& l) const {
-    std::vector<const TextItem*> hits;
+    std::vector<const common::TextItem*> hits;
     for (std::size_t i : near(l.y))
       if (underline_hit(l, items_[i])) hits.push_back(&items_[i]);
     if (hits.empty()) return false;
@@ -172,7 +172,7 @@ class Pass {
   }
 
   bool crowded(const Line& l) const {
-    std::vector<const TextItem*> hits;
+    std::vector<const common::TextItem*> hits;
     for (std::size_t i : near(l.y))
       if (underline_hit(l, items_[i])) hits.push_back(&items_[i]);
     if (hits.size() < 3) return false;
@@ -189,8 +189,8 @@ class Pass {
     const float len = l.x_max - l.x_min;
     if (!(len <= 60)) return false;
     for (std::size_t i : near(l.y)) {
-      const TextItem& it = items_[i];
-      const float r = reduce_degrees(it.rotation);
+      const common::TextItem& it = items_[i];
+      const float r = common::reduce_degrees(it.rotation);
       if (!(r <= 45 || r >= 315)) continue;
       const float above = l.y - (it.y + it.height);
       if (above > 0 && above <= 0.3f * it.font_size && it.width <= 1.5f * len &&
@@ -221,15 +221,15 @@ class Pass {
   }
 
   bool marker_joins(const std::vector<std::size_t>& row, const Line& l, std::size_t i) const {
-    const TextItem& it = items_[i];
+    const common::TextItem& it = items_[i];
     // The row is sorted by x: the neighbour is the last member at or left of it.
     auto after = std::upper_bound(row.begin(), row.end(), it.x, [&](float x, std::size_t r) {
       return common::total_less(x, items_[r].x);
     });
     if (after == row.begin() || !(items_[*(after - 1)].x <= it.x)) return false;
-    const TextItem* nb = &items_[*(after - 1)];
-    auto up = [](const TextItem& t) {
-      const float r = reduce_degrees(t.rotation);
+    const common::TextItem* nb = &items_[*(after - 1)];
+    auto up = [](const common::TextItem& t) {
+      const float r = common::reduce_degrees(t.rotation);
       return r <= 45 || r >= 315;
     };
     if (!up(it) || !up(*nb) || !candidate(it) || bullet(it.text)) return false;
@@ -255,7 +255,7 @@ class Pass {
     std::vector<std::vector<std::size_t>> rows;
     for (std::size_t i : cands) {
       if (!rows.empty()) {
-        const TextItem& first = items_[rows.back().front()];
+        const common::TextItem& first = items_[rows.back().front()];
         const Key a = line_key(first), b = line_key(items_[i]);
         if (a.sign == b.sign &&
             std::fabs(a.key - b.key) <= std::max(0.15f * std::max(first.font_size, items_[i].font_size), 5.0f)) {
@@ -288,19 +288,19 @@ class Pass {
     }
   }
 
-  std::vector<TextItem>& items_;
-  std::vector<PageRect> rects_;
-  std::vector<PageSegment> segs_;
+  std::vector<common::TextItem>& items_;
+  std::vector<common::PageRect> rects_;
+  std::vector<common::PageSegment> segs_;
   std::vector<std::size_t> by_key_;
   float window_ = 0;
 };
 
 }  // namespace
 
-void mark_underline_and_strikethrough(std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                      const std::vector<PageSegment>& segments, std::uint32_t page) {
-  std::vector<PageRect> page_rects;
-  std::vector<PageSegment> page_segs;
+void mark_underline_and_strikethrough(std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
+                                      const std::vector<common::PageSegment>& segments, std::uint32_t page) {
+  std::vector<common::PageRect> page_rects;
+  std::vector<common::PageSegment> page_segs;
   for (const auto& r : rects)
     if (r.page == page) page_rects.push_back(r);
   for (const auto& s : segments)

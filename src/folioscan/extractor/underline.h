@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::extractor::underline {
 
@@ -16,7 +16,7 @@ namespace folioscan::extractor::underline {
 inline constexpr std::size_t kMaxDecorationLines = 1024;
 inline constexpr std::size_t kMaxDecorationShapes = 65536;
 
-void mark_underline_and_strikethrough(std::vector<TextItem>& items, const std::vector<PageRect>& rects,
-                                      const std::vector<PageSegment>& segments, std::uint32_t page);
+void mark_underline_and_strikethrough(std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
+                                      const std::vector<common::PageSegment>& segments, std::uint32_t page);
 
 }  // namespace folioscan::extractor::underline

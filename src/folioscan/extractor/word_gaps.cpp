@@ -115,7 +115,7 @@ std::optional<RespacedRun> respace_shown_run(std::string_view bytes, std::size_t
   t.f += shift * th * tm.b;
   const Matrix m = multiply_matrices(t, ctm);
   RespacedRun run;
-  run.text = text_utils::strip_control_chars(r->first);
+  run.text = fonts::text_utils::strip_control_chars(r->first);
   run.item_index = items_count - 1;
   run.origin_x = m.e, run.origin_y = m.f;
   run.baseline_dx = m.a * th, run.baseline_dy = m.b * th;

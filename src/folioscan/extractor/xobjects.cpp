@@ -44,11 +44,11 @@ XObjectTable xobject_table(const pdf::Object& resources) {
   return out;
 }
 
-FormLibrary::FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps,
+FormLibrary::FormLibrary(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps,
                          std::uint64_t& document_bytes, FormByteLimits limits)
     : doc_(doc), maps_(maps), document_bytes_(document_bytes), programs_(own_programs_), limits_(limits) {}
 
-FormLibrary::FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps,
+FormLibrary::FormLibrary(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps,
                          std::uint64_t& document_bytes, fonts::FontProgramCache& programs, FormByteLimits limits)
     : doc_(doc), maps_(maps), document_bytes_(document_bytes), programs_(programs), limits_(limits) {}
 
@@ -65,11 +65,11 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   if (!data.ok()) {
     if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) {
       if (limit == limits_.per_form) {
-        extraction_log::xobjects().warn("form xobject ({}, {}): skipping — content stream exceeds {} decompressed bytes",
+        extractor::log::xobjects().warn("form xobject ({}, {}): skipping — content stream exceeds {} decompressed bytes",
                                         id.number, id.generation, limits_.per_form);
       } else {
         refused_ = true;
-        extraction_log::xobjects().warn(
+        extractor::log::xobjects().warn(
             "form xobject ({}, {}): skipping — the page's or document's form byte budget is spent", id.number,
             id.generation);
       }
@@ -81,7 +81,7 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   auto decoded = content_decode::decode_operations(*data, kMaxFormOperations);
   if (decoded.status != ContentDecodeStatus::Decoded) return nullptr;
   if (decoded.values_dropped)
-    extraction_log::xobjects().warn(
+    extractor::log::xobjects().warn(
         "form xobject ({}, {}): more operand values than are kept; the rest were dropped and text may be missing",
         id.number, id.generation);
   auto content = std::make_unique<FormContent>();

@@ -70,11 +70,11 @@ class FormLibrary {
  public:
   // `maps` and `document_bytes` outlive the library; `document_bytes` counts the
   // document's decompressed form bytes across pages.
-  FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
+  FormLibrary(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
               FormByteLimits limits = {});
   // The same, reading font programs through the document's program cache
   // (which outlives the library) instead of one of its own.
-  FormLibrary(const pdf::Document& doc, const tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
+  FormLibrary(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps, std::uint64_t& document_bytes,
               fonts::FontProgramCache& programs, FormByteLimits limits = {});
 
   // Forms then take their font tables from the document's cache (which
@@ -87,7 +87,7 @@ class FormLibrary {
 
  private:
   const pdf::Document& doc_;
-  const tounicode::DocumentCharMaps& maps_;
+  const fonts::tounicode::DocumentCharMaps& maps_;
   std::uint64_t& document_bytes_;
   fonts::FontProgramCache own_programs_;
   fonts::FontProgramCache& programs_;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 inline constexpr std::uint32_t kNoChar = 0xFFFFFFFF;
 
@@ -20,4 +20,4 @@ extern const std::uint32_t kMacExpertEncoding[256];
 extern const CodeCharPair kSymbolEncodingPairs[189];
 extern const CodeCharPair kZapfDingbatsEncodingPairs[202];
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -12,7 +12,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/pdf/object.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 constexpr std::size_t kMaxDataBytes = 16;  // d + 1 is at most 16 by the format
@@ -249,14 +249,14 @@ struct UnicodeSink : Sink {
   void bf_range(std::uint32_t lo, std::uint32_t hi, const Bytes& dest, std::size_t size) override {
     auto t = decode_bcmap_destination(std::vector<std::uint8_t>(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(size)));
     if (!t) return;
-    auto chars = text::decode_utf8(*t);
+    auto chars = fonts::text::decode_utf8(*t);
     if (chars.size() == 1) {
       map.ranges.push_back({static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(hi), chars[0]});
       return;
     }
     for (std::size_t k = 0; k < chars.size(); ++k) {
       std::uint32_t c = std::min<std::uint32_t>(lo + static_cast<std::uint32_t>(k), 0xFFFF);
-      map.code_texts[static_cast<std::uint16_t>(c)] = text::utf8_of(chars[k]);
+      map.code_texts[static_cast<std::uint16_t>(c)] = fonts::text::utf8_of(chars[k]);
       if (c == (hi & 0xFFFF)) break;
     }
   }
@@ -293,12 +293,12 @@ bool enter(UsecmapChain& chain, std::string_view name) {
 std::optional<std::string> decode_bcmap_destination(const std::vector<std::uint8_t>& b) {
   std::string out;
   if (b.size() % 2 == 1) {
-    for (auto byte : b) text::append_utf8(out, byte);
+    for (auto byte : b) fonts::text::append_utf8(out, byte);
   } else {
     for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
       char32_t u = (char32_t{b[i]} << 8) | b[i + 1];
       if (u >= 0xD800 && u <= 0xDFFF) continue;
-      text::append_utf8(out, u);
+      fonts::text::append_utf8(out, u);
     }
   }
   if (out.empty()) return std::nullopt;
@@ -323,7 +323,7 @@ base::Result<CMap, std::string> parse_bcmap_to_unicode(std::string_view bytes, U
     if (base) {
       map = merge_cmap_layer(std::move(*base), map);
     } else {
-      fonts_log::tounicode().warn("bcmap usecmap={} could not be loaded", *usecmap);
+      fonts::log::tounicode().warn("bcmap usecmap={} could not be loaded", *usecmap);
     }
   }
   fill_sequential_code_gaps(map);
@@ -357,7 +357,7 @@ std::optional<CMap> load_adobe_ucs2_cmap(std::string_view ordering) {
   if (!parsed.ok() || (parsed->code_texts.empty() && parsed->ranges.empty())) return std::nullopt;
   CMap map = std::move(parsed).value();
   map.code_length = 2;
-  fonts_log::debug(fonts_log::tounicode(), "Built-in CMap {}: char_map={} ranges={}", file,
+  fonts::log::debug(fonts::log::tounicode(), "Built-in CMap {}: char_map={} ranges={}", file,
                    map.code_texts.size(), map.ranges.size());
   return map;
 }
@@ -396,7 +396,7 @@ CMap korea1_cmap() {
   map.code_texts.reserve(kKorea1PairCount);
   for (const auto& p : KOREA1_CID_TO_UNICODE) {
     if (p.code_point >= 0xD800 && p.code_point <= 0xDFFF) continue;
-    map.code_texts[p.cid] = text::utf8_of(p.code_point);
+    map.code_texts[p.cid] = fonts::text::utf8_of(p.code_point);
   }
   map.code_length = 2;
   fill_sequential_code_gaps(map);
@@ -410,15 +410,15 @@ std::optional<CMap> predefined_cmap_from_cid_system_info(const pdf::Object& cid_
   if (!d.is_dictionary()) return std::nullopt;
   auto ordering = d.get("Ordering");
   if (!ordering || !ordering->is_string()) return std::nullopt;
-  std::string ord = text::lossy_utf8(*ordering->string_bytes());
+  std::string ord = fonts::text::lossy_utf8(*ordering->string_bytes());
   if (ord == "GB1" || ord == "CNS1" || ord == "Japan1") return load_adobe_ucs2_cmap(ord);
   if (ord == "Korea1") {
     CMap map = korea1_cmap();
-    fonts_log::debug(fonts_log::tounicode(), "Adobe-Korea1 predefined CMap: {} entries",
+    fonts::log::debug(fonts::log::tounicode(), "Adobe-Korea1 predefined CMap: {} entries",
                      map.code_texts.size());
     return map;
   }
   return std::nullopt;
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

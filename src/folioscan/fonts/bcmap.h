@@ -20,7 +20,7 @@ namespace folioscan::pdf {
 class Object;
 }
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 // usecmap steps followed at most (built-in chains are at most two long).
 inline constexpr std::size_t kMaxUsecmapDepth = 8;
@@ -54,4 +54,4 @@ CMap korea1_cmap();
 // length UTF-16BE units with surrogates dropped; empty gives none.
 std::optional<std::string> decode_bcmap_destination(const std::vector<std::uint8_t>& bytes);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -9,7 +9,7 @@
 #include "base/text/utf8.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 const BuiltinFile* builtin_bcmaps_get_entry(std::string_view name) {
   for (const auto& f : kBuiltinBcmapFiles) {
@@ -52,4 +52,4 @@ std::optional<BcmapBytes> load_bcmap_bytes(std::string_view file_name) {
   return std::nullopt;
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 struct BuiltinFile {
   const char* name;
@@ -46,4 +46,4 @@ inline constexpr std::size_t kMaxBcmapFileBytes = std::size_t{16} << 20;
 // that is not a plain file name is never joined to the directory.
 std::optional<BcmapBytes> load_bcmap_bytes(std::string_view file_name);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

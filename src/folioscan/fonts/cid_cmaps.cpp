@@ -13,7 +13,7 @@
 #include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 // An embedded CID CMap stops after this many insertions, and the W-array walk
@@ -48,7 +48,7 @@ std::size_t trimmed_len(std::u32string_view v) {
 }  // namespace
 
 std::optional<CidCMap> parse_embedded_cid_cmap(std::string_view bytes) {
-  auto v = text::decode_utf8(bytes);
+  auto v = fonts::text::decode_utf8(bytes);
   U32 t(v.begin(), v.end());
   auto find = [&](const char32_t* kw, std::size_t from) { return t.find(kw, from); };
   std::optional<int> codespace;
@@ -285,7 +285,7 @@ ReverseCmap reverse_cmap_of_face(const fonts::FontFace& face) {
               (t.platform == 3 && t.encoding == 10 && (t.format == 12 || t.format == 13));
     if (!ok) continue;
     face.for_each_code(t, [&](std::uint32_t code, std::uint32_t glyph) {
-      if (!text::is_scalar(code)) return;
+      if (!fonts::text::is_scalar(code)) return;
       rev.emplace(glyph, code);
     });
   }
@@ -297,13 +297,13 @@ std::optional<std::string> glyph_text_from_program(const fonts::FontFace& face, 
   auto it = rev.find(glyph);
   bool pua = false;
   if (it != rev.end()) {
-    if (it->second < 0xE000 || it->second > 0xF8FF) return text::utf8_of(it->second);
+    if (it->second < 0xE000 || it->second > 0xF8FF) return fonts::text::utf8_of(it->second);
     pua = true;
   }
   if (auto name = face.glyph_name(glyph)) {
-    if (auto t = glyph_names::glyph_name_to_text(*name)) return t;
+    if (auto t = fonts::glyph_names::glyph_name_to_text(*name)) return t;
   }
-  if (pua) return text::utf8_of(it->second);
+  if (pua) return fonts::text::utf8_of(it->second);
   return std::nullopt;
 }
 
@@ -325,7 +325,7 @@ std::optional<CMap> truetype_gid_cmap(std::string_view program) {
   if (!face) return std::nullopt;
   auto texts = glyph_text_map(*face);
   if (!texts) return std::nullopt;
-  fonts_log::debug(fonts_log::tounicode(), "TrueType cmap: {} GID→Unicode entries", texts->size());
+  fonts::log::debug(fonts::log::tounicode(), "TrueType cmap: {} GID→Unicode entries", texts->size());
   CMap map;
   for (auto& [g, t] : *texts) {
     if (g <= 0xFFFF) map.code_texts[static_cast<std::uint16_t>(g)] = std::move(t);
@@ -336,8 +336,8 @@ std::optional<CMap> truetype_gid_cmap(std::string_view program) {
 }
 
 std::string fold_symbol_pua_text(std::string t) {
-  auto c = text::single_char(t);
-  if (c != 0xFFFFFFFF && c >= 0xF000 && c <= 0xF0FF) return text::utf8_of(c - 0xF000);
+  auto c = fonts::text::single_char(t);
+  if (c != 0xFFFFFFFF && c >= 0xF000 && c <= 0xF0FF) return fonts::text::utf8_of(c - 0xF000);
   return t;
 }
 
@@ -365,11 +365,11 @@ std::optional<CMap> cff_builtin_encoding_cmap(std::string_view program) {
   }
   // The texts a Type 1 program's encoding gives the same names.
   CMap map;
-  for (auto& [c, t] : extractor::fonts::program_encoding_texts(entries, {}, std::nullopt)) {
+  for (auto& [c, t] : fonts::program_encoding_texts(entries, {}, std::nullopt)) {
     map.code_texts[c] = std::move(t);
   }
   if (map.code_texts.empty()) return std::nullopt;
-  fonts_log::debug(fonts_log::tounicode(), "CFF built-in encoding: {} code→Unicode entries", map.code_texts.size());
+  fonts::log::debug(fonts::log::tounicode(), "CFF built-in encoding: {} code→Unicode entries", map.code_texts.size());
   map.code_length = 1;
   fill_sequential_code_gaps(map);
   return map;
@@ -405,11 +405,11 @@ std::optional<CMap> truetype_simple_font_cmap(std::string_view program) {
     }
   }
   if (map.code_texts.empty()) return std::nullopt;
-  fonts_log::debug(fonts_log::tounicode(), "TrueType simple cmap: {} code→Unicode entries",
+  fonts::log::debug(fonts::log::tounicode(), "TrueType simple cmap: {} code→Unicode entries",
                    map.code_texts.size());
   map.code_length = 1;
   fill_sequential_code_gaps(map);
   return map;
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -18,7 +18,7 @@ namespace folioscan::fonts {
 class FontFace;
 }
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 // ToUnicode, CID CMap and CIDToGIDMap streams decoding past this count as
 // undecodable (real ones stay far below; a CIDToGIDMap needs 128 KiB).
@@ -57,4 +57,4 @@ bool encoding_entry_given(const pdf::Object& font);
 std::optional<CMap> cff_builtin_encoding_cmap(std::string_view program);
 std::string fold_symbol_pua_text(std::string text);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

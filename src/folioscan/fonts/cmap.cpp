@@ -9,7 +9,7 @@
 #include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 // Gaps of at most this many missing codes are filled.
@@ -20,7 +20,7 @@ constexpr std::uint32_t kMaxRenumberCodes = 65536;
 std::optional<char32_t> range_char(const CodeRange& r, std::uint16_t code) {
   if (r.start > code || code > r.end) return std::nullopt;
   std::uint64_t c = std::uint64_t{r.first_char} + (code - r.start);
-  if (c > 0x10FFFF || !text::is_scalar(static_cast<std::uint32_t>(c))) return std::nullopt;
+  if (c > 0x10FFFF || !fonts::text::is_scalar(static_cast<std::uint32_t>(c))) return std::nullopt;
   return static_cast<char32_t>(c);
 }
 
@@ -31,12 +31,12 @@ bool control_char(char32_t c) {
 }  // namespace
 
 bool CodeLookup::usable() const {
-  return kind == LookupKind::Mapped && !text.empty() && !text::contains_char(text, text::kReplacement);
+  return kind == LookupKind::Mapped && !text.empty() && !fonts::text::contains_char(text, fonts::text::kReplacement);
 }
 
 bool is_control_only_text(std::string_view t) {
   if (t.empty()) return false;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     if (!control_char(c)) return false;
   }
   return true;
@@ -54,10 +54,10 @@ CodeLookup CMap::lookup(std::uint16_t code) const {
                                [](const CodeRange& r, std::uint16_t c) { return r.start < c; });
     std::size_t p = static_cast<std::size_t>(lo - ranges.begin());
     if (p < ranges.size()) {
-      if (auto c = range_char(ranges[p], code)) candidate = text::utf8_of(*c);
+      if (auto c = range_char(ranges[p], code)) candidate = fonts::text::utf8_of(*c);
     }
     if (!candidate && p > 0) {
-      if (auto c = range_char(ranges[p - 1], code)) candidate = text::utf8_of(*c);
+      if (auto c = range_char(ranges[p - 1], code)) candidate = fonts::text::utf8_of(*c);
     }
   }
   if (!candidate) return {LookupKind::Unmapped, {}};
@@ -116,8 +116,8 @@ std::optional<GapCharClass> gap_char_class(char32_t c) {
   else if (c >= 0x0531 && c <= 0x0587) block = 8;
   else if ((c >= 0x10A0 && c <= 0x10FF) || (c >= 0x1C90 && c <= 0x1CBF)) block = 9;
   else return std::nullopt;
-  if (text::is_uppercase(c)) return GapCharClass{1, block};
-  if (text::is_lowercase(c)) return GapCharClass{2, block};
+  if (fonts::text::is_uppercase(c)) return GapCharClass{1, block};
+  if (fonts::text::is_lowercase(c)) return GapCharClass{2, block};
   return std::nullopt;
 }
 
@@ -130,8 +130,8 @@ bool same_class(const GapCharClass& a, const GapCharClass& b) {
 std::optional<char32_t> single_char_of(const CMap& m, std::uint16_t code) {
   auto l = m.lookup(code);
   if (!l.mapped()) return std::nullopt;
-  auto c = text::single_char(l.text);
-  if (c == 0xFFFFFFFF || c == text::kReplacement) return std::nullopt;
+  auto c = fonts::text::single_char(l.text);
+  if (c == 0xFFFFFFFF || c == fonts::text::kReplacement) return std::nullopt;
   return static_cast<char32_t>(c);
 }
 
@@ -149,7 +149,7 @@ struct GapFiller {
     for (std::uint32_t c = runs[i].first; c <= runs[i].second; ++c) {
       auto l = map.lookup(static_cast<std::uint16_t>(c));
       if (!l.mapped() || l.text.empty()) return false;
-      auto chars = text::decode_utf8(l.text);
+      auto chars = fonts::text::decode_utf8(l.text);
       if (prev_last && !(chars.front() > *prev_last)) return false;
       prev_last = chars.back();
     }
@@ -159,7 +159,7 @@ struct GapFiller {
   std::optional<std::pair<char32_t, char32_t>> bounds(std::size_t i) {
     auto a = map.lookup(runs[i].first), b = map.lookup(runs[i].second);
     if (!a.mapped() || a.text.empty() || !b.mapped() || b.text.empty()) return std::nullopt;
-    return std::make_pair(text::decode_utf8(a.text).front(), text::decode_utf8(b.text).back());
+    return std::make_pair(fonts::text::decode_utf8(a.text).front(), fonts::text::decode_utf8(b.text).back());
   }
   bool ordered(std::size_t i, std::size_t j) {
     if (!increasing(i)) return false;
@@ -189,7 +189,7 @@ void fill_sequential_code_gaps(CMap& map) {
     bool between = true;
     for (char32_t c = *h + 1; c < *gch && between; ++c) {
       auto cc = gap_char_class(c);
-      between = text::is_scalar(c) && cc && same_class(*hc, *cc);
+      between = fonts::text::is_scalar(c) && cc && same_class(*hc, *cc);
     }
     if (!between) continue;
     if (!g.increasing(i) || !g.increasing(i + 1)) continue;
@@ -206,7 +206,7 @@ void fill_sequential_code_gaps(CMap& map) {
     }
     for (int j = 1; j < d; ++j) {
       char32_t c = *h + static_cast<char32_t>(j);
-      if (text::is_scalar(c)) table[static_cast<std::uint16_t>(f + j)] = c;
+      if (fonts::text::is_scalar(c)) table[static_cast<std::uint16_t>(f + j)] = c;
     }
   }
   map.gap_fill = std::move(table);
@@ -228,7 +228,7 @@ CMap CMap::renumbered_by_rank() const {
     for (std::uint32_t c = r.start; c <= r.end; ++c) {
       if (walked++ >= kMaxRenumberCodes) goto done;
       if (auto ch = range_char(r, static_cast<std::uint16_t>(c))) {
-        temp[static_cast<std::uint16_t>(c)] = text::utf8_of(*ch);
+        temp[static_cast<std::uint16_t>(c)] = fonts::text::utf8_of(*ch);
       }
     }
   }
@@ -276,18 +276,18 @@ std::string decode_with_cmap(const CMap& map, std::string_view bytes, CMapDecode
   std::string out;
   auto append = [&](std::string_view t) {
     if (mark_rtl) {
-      extractor::fonts::push_glyph_text_marking_rtl(out, t);
+      fonts::push_glyph_text_marking_rtl(out, t);
     } else {
       out.append(t);
     }
   };
-  const std::string fffd = text::utf8_of(text::kReplacement);
+  const std::string fffd = fonts::text::utf8_of(fonts::text::kReplacement);
   // The shared part of both code lengths: a usable text or a control-only
   // code; false when the code needs the caller's fallback.
   auto mapped_or_control = [&](std::uint16_t code) {
     ++n.codes;
     auto l = map.lookup(code);
-    if (l.mapped() && !text::contains_char(l.text, text::kReplacement)) {
+    if (l.mapped() && !fonts::text::contains_char(l.text, fonts::text::kReplacement)) {
       append(l.text);
       ++n.mapped;
       return true;
@@ -304,7 +304,7 @@ std::string decode_with_cmap(const CMap& map, std::string_view bytes, CMapDecode
       if (mapped_or_control(b)) continue;
       ++n.failed;
       if (b >= 0x20) {
-        text::append_utf8(out, b);
+        fonts::text::append_utf8(out, b);
         ++n.mapped;
       }
     }
@@ -319,11 +319,11 @@ std::string decode_with_cmap(const CMap& map, std::string_view bytes, CMapDecode
         if (reject) {
           ++n.failed;
         } else {
-          text::append_utf8(out, code);
+          fonts::text::append_utf8(out, code);
           ++n.mapped;
         }
       } else if (auto g = map.gap_fill_char(code)) {
-        text::append_utf8(out, *g);
+        fonts::text::append_utf8(out, *g);
         ++n.mapped, ++n.fallback_resolved;
       } else {
         out += fffd;
@@ -339,4 +339,4 @@ std::string decode_with_cmap(const CMap& map, std::string_view bytes, CMapDecode
   return out;
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 struct CodeRange {
   std::uint16_t start = 0;
@@ -86,4 +86,4 @@ struct GapCharClass {
 };
 std::optional<GapCharClass> gap_char_class(char32_t c);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -11,15 +11,15 @@
 #include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 // Distinct single-letter override texts that, once this many, prove the
 // overrides right on their own.
 constexpr std::size_t kLetterHitsNeeded = 3;
 
-std::optional<tounicode::FontCharMaps> document_maps_of(const pdf::Object& font,
-                                                        const tounicode::DocumentCharMaps& maps) {
+std::optional<fonts::tounicode::FontCharMaps> document_maps_of(const pdf::Object& font,
+                                                        const fonts::tounicode::DocumentCharMaps& maps) {
   auto tu = object_as_reference(font.get("ToUnicode"));
   if (!tu) return std::nullopt;
   auto it = maps.find(tu->number);
@@ -27,15 +27,15 @@ std::optional<tounicode::FontCharMaps> document_maps_of(const pdf::Object& font,
   return it->second;
 }
 
-std::optional<std::string> clean_text(const tounicode::CMap& m, std::uint8_t c) {
+std::optional<std::string> clean_text(const fonts::tounicode::CMap& m, std::uint8_t c) {
   auto l = m.lookup(c);
   if (!l.usable()) return std::nullopt;
   return l.text;
 }
 
 bool is_letter_text(const std::string& t) {
-  auto c = text::single_char(t);
-  return c != 0xFFFFFFFF && c >= 0xAA && text::is_letter(static_cast<char32_t>(c));
+  auto c = fonts::text::single_char(t);
+  return c != 0xFFFFFFFF && c >= 0xAA && fonts::text::is_letter(static_cast<char32_t>(c));
 }
 
 std::size_t count_letter_texts_in_set(const std::map<std::uint8_t, std::string>& overrides,
@@ -84,10 +84,10 @@ std::optional<std::map<std::uint8_t, std::string>> keep_codes_named_in_cff(
 }
 
 std::map<std::uint8_t, std::string> override_analysis(const pdf::Object& font, const EncodingDifferences& d,
-                                                      const tounicode::DocumentCharMaps& maps) {
+                                                      const fonts::tounicode::DocumentCharMaps& maps) {
   auto fm = document_maps_of(font, maps);
   if (!fm || fm->secondary || !fm->primary) return {};
-  const tounicode::CMap& m = *fm->primary;
+  const fonts::tounicode::CMap& m = *fm->primary;
   auto codes = clean_codes(m);
   auto texts = clean_texts(codes, m);
   std::map<std::uint8_t, std::string> overrides;
@@ -107,9 +107,9 @@ std::map<std::uint8_t, std::string> override_analysis(const pdf::Object& font, c
       } else if (x == 0xA0) {
         ov = true;
       } else if (x >= 0xAA) {
-        ov = text::is_letter(x);
+        ov = fonts::text::is_letter(x);
       }
-      if (ov) overrides[c] = text::utf8_of(x);
+      if (ov) overrides[c] = fonts::text::utf8_of(x);
     } else if (auto tx = d.code_to_text.find(c); tx != d.code_to_text.end()) {
       if (tx->second != *t) overrides[c] = tx->second;
     } else if (d.unmapped_glyphs.count(c)) {
@@ -133,11 +133,11 @@ std::map<std::uint8_t, std::string> override_analysis(const pdf::Object& font, c
 
 }  // namespace
 
-bool decode_bytes_checked(const tounicode::CMap& map, std::uint8_t code) { return map.lookup(code).usable(); }
+bool decode_bytes_checked(const fonts::tounicode::CMap& map, std::uint8_t code) { return map.lookup(code).usable(); }
 
-std::vector<std::uint8_t> clean_codes(const tounicode::CMap& map) { return clean_codes_in_range(0, 255, map); }
+std::vector<std::uint8_t> clean_codes(const fonts::tounicode::CMap& map) { return clean_codes_in_range(0, 255, map); }
 
-std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const tounicode::CMap& map) {
+std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const fonts::tounicode::CMap& map) {
   std::set<std::string> out;
   for (auto c : codes) {
     if (auto t = clean_text(map, c)) out.insert(std::move(*t));
@@ -154,7 +154,7 @@ std::optional<std::uint16_t> dict_u16_entry(const pdf::Object& dict, std::string
 }
 
 std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           FontProgramCache& cache, bool& undecodable) {
   SimpleFontCodeTable t;
   auto sub = object_as_name(font.get("Subtype"));
@@ -193,11 +193,11 @@ std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& fon
   return t;
 }
 
-SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                                        FontProgramCache& cache) {
   SimpleFontCodeMap out;
   for (const auto& [name, font] : fonts) {
-    std::string key = text::lossy_utf8(name);
+    std::string key = fonts::text::lossy_utf8(name);
     if (auto t = simple_font_code_table(font, maps, cache, out.undecodable_glyph_codes)) {
       out.tables[key] = std::move(*t);
     }
@@ -205,4 +205,4 @@ SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const tounicod
   return out;
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -18,7 +18,7 @@
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 struct SimpleFontCodeTable {
   std::map<std::uint8_t, char32_t> code_chars;
@@ -35,19 +35,19 @@ struct SimpleFontCodeMap {
   bool undecodable_glyph_codes = false;
 };
 
-SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                                        FontProgramCache& cache);
 // One font's table; sets `undecodable` when its glyph-index names stay
 // undecoded. None when the font has nothing to tell.
 std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font,
-                                                          const tounicode::DocumentCharMaps& maps,
+                                                          const fonts::tounicode::DocumentCharMaps& maps,
                                                           FontProgramCache& cache, bool& undecodable);
 
 // A one-byte code whose lookup gives a non-empty text without U+FFFD.
-bool decode_bytes_checked(const tounicode::CMap& map, std::uint8_t code);
-std::vector<std::uint8_t> clean_codes(const tounicode::CMap& map);
-std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const tounicode::CMap& map);
+bool decode_bytes_checked(const fonts::tounicode::CMap& map, std::uint8_t code);
+std::vector<std::uint8_t> clean_codes(const fonts::tounicode::CMap& map);
+std::set<std::string> clean_texts(const std::vector<std::uint8_t>& codes, const fonts::tounicode::CMap& map);
 // An integer entry (one reference followed) in 0..65535.
 std::optional<std::uint16_t> dict_u16_entry(const pdf::Object& dict, std::string_view key);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

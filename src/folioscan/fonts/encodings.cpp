@@ -12,7 +12,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/pdf/object.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 template <std::size_t N>
@@ -85,14 +85,14 @@ std::string fix_c1_controls_cp1252(std::string t, bool use_cp1252) {
   }
   if (!any) return t;
   std::string out;
-  for (char32_t c : text::decode_utf8(t)) {
-    text::append_utf8(out, (c >= 0x80 && c <= 0x9F) ? byte_to_char_cp1252(static_cast<std::uint8_t>(c), true) : c);
+  for (char32_t c : fonts::text::decode_utf8(t)) {
+    fonts::text::append_utf8(out, (c >= 0x80 && c <= 0x9F) ? byte_to_char_cp1252(static_cast<std::uint8_t>(c), true) : c);
   }
   return out;
 }
 
 bool is_trivial_code_text(std::uint8_t code, std::string_view t) {
-  auto c = text::single_char(t);
+  auto c = fonts::text::single_char(t);
   if (c == 0xFFFFFFFF) return false;
   if (c == code) return true;
   if (static_cast<std::uint32_t>(u_charMirror(code)) == c && u_isMirrored(code)) return true;
@@ -136,7 +136,7 @@ std::optional<EncodingDifferences> parse_encoding_dictionary(
   r.base_encoding = base;
   std::uint8_t c = 0;
   std::uint32_t ligatures = 0;
-  auto& log = fonts_log::extractor_fonts();
+  auto& log = fonts::log::extractor_fonts();
   for (const auto& el : diffs) {
     if (auto i = el.as_integer()) {
       c = static_cast<std::uint8_t>(*i & 0xFF);
@@ -144,17 +144,17 @@ std::optional<EncodingDifferences> parse_encoding_dictionary(
     }
     auto name_bytes = el.name_bytes();
     if (!name_bytes) continue;
-    std::string name = text::lossy_utf8(*name_bytes);
+    std::string name = fonts::text::lossy_utf8(*name_bytes);
     r.named_codes.insert(c);
-    auto txt = glyph_names::glyph_name_to_text(name);
+    auto txt = fonts::glyph_names::glyph_name_to_text(name);
     if (!txt) {
-      if (auto a = aptos_glyph_fallback(name, base_font)) txt = text::utf8_of(*a);
+      if (auto a = aptos_glyph_fallback(name, base_font)) txt = fonts::text::utf8_of(*a);
     }
     if (txt) {
-      auto sc = text::single_char(*txt);
-      bool lig = (sc != 0xFFFFFFFF && sc >= 0xFB00 && sc <= 0xFB04) || text::char_count(*txt) >= 2;
+      auto sc = fonts::text::single_char(*txt);
+      bool lig = (sc != 0xFFFFFFFF && sc >= 0xFB00 && sc <= 0xFB04) || fonts::text::char_count(*txt) >= 2;
       if (lig) {
-        fonts_log::debug(log, "  Differences: code=0x{} glyph={} (ligature)", hex2(c), name);
+        fonts::log::debug(log, "  Differences: code=0x{} glyph={} (ligature)", hex2(c), name);
         ++ligatures;
       }
     }
@@ -173,8 +173,8 @@ std::optional<EncodingDifferences> parse_encoding_dictionary(
       } else {
         r.unmapped_glyphs[c] = name;
       }
-      fonts_log::debug(log, "  Differences: code=0x{} glyph={} (unmapped)", hex2(c), name);
-    } else if (auto sc = text::single_char(*txt); sc != 0xFFFFFFFF) {
+      fonts::log::debug(log, "  Differences: code=0x{} glyph={} (unmapped)", hex2(c), name);
+    } else if (auto sc = fonts::text::single_char(*txt); sc != 0xFFFFFFFF) {
       r.code_to_char[c] = static_cast<char32_t>(sc);
       r.code_to_glyph[c] = name;
     } else {
@@ -184,11 +184,11 @@ std::optional<EncodingDifferences> parse_encoding_dictionary(
     c = static_cast<std::uint8_t>(c + 1);
   }
   if (ligatures) {
-    fonts_log::debug(log, "  Differences: {} total entries, {} ligatures",
+    fonts::log::debug(log, "  Differences: {} total entries, {} ligatures",
                      r.code_to_char.size() + r.code_to_text.size(), ligatures);
   }
   if (!r.gid_codes.empty()) {
-    fonts_log::debug(log, "  Differences: {} gid-encoded glyphs (decodable only via ToUnicode)",
+    fonts::log::debug(log, "  Differences: {} gid-encoded glyphs (decodable only via ToUnicode)",
                      r.gid_codes.size());
   }
   return r;
@@ -217,7 +217,7 @@ std::optional<char32_t> aptos_glyph_fallback(std::string_view glyph,
   if (!base_font) return std::nullopt;
   std::string_view fam = *base_font;
   if (auto plus = fam.find('+'); plus != std::string_view::npos) fam = fam.substr(plus + 1);
-  if (fam.size() != 5 || text::to_lower(fam) != "aptos") return std::nullopt;
+  if (fam.size() != 5 || fonts::text::to_lower(fam) != "aptos") return std::nullopt;
   if (glyph == "g431") return char32_t{0xFB00};
   return std::nullopt;
 }
@@ -227,7 +227,7 @@ std::optional<BaseEncodingId> builtin_symbolic_encoding(const pdf::Object& font)
   if (!bf) return std::nullopt;
   auto name = bf->name_bytes();
   if (!name) return std::nullopt;
-  const auto* t = standard14_metrics(text::lossy_utf8(*name));
+  const auto* t = standard14_metrics(fonts::text::lossy_utf8(*name));
   if (!t) return std::nullopt;
   std::optional<BaseEncodingId> cand;
   std::string_view tn = t->name;
@@ -247,7 +247,7 @@ const Standard14Metrics* standard14_metrics(std::string_view base_font) {
     bool caps = std::all_of(n.begin(), n.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
     if (caps) n = n.substr(7);
   }
-  std::string l = text::to_lower(n);
+  std::string l = fonts::text::to_lower(n);
   auto has = [&](const char* w) { return l.find(w) != std::string::npos; };
   auto table = [](std::string_view name) -> const Standard14Metrics* {
     for (const auto& t : kStandard14Tables) {
@@ -285,11 +285,11 @@ std::optional<std::uint16_t> standard14_char_width(std::string_view base_font, c
 std::uint16_t standard14_text_width(std::string_view base_font, std::string_view t,
                                     std::uint16_t start) {
   std::uint32_t sum = start;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     sum += standard14_char_width(base_font, c).value_or(500);
     if (sum > 0xFFFF) return 0xFFFF;
   }
   return static_cast<std::uint16_t>(sum);
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

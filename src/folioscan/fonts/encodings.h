@@ -18,7 +18,7 @@ namespace folioscan::pdf {
 class Object;
 }
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 enum class BaseEncodingId : std::uint8_t {
   Standard = 0,
@@ -64,4 +64,4 @@ std::optional<std::uint16_t> standard14_char_width(std::string_view base_font, c
 std::uint16_t standard14_text_width(std::string_view base_font, std::string_view text,
                                     std::uint16_t start);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

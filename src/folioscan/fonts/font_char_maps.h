@@ -6,7 +6,7 @@
 
 #include "folioscan/fonts/cmap.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 struct FontCharMaps {
   CMapPtr primary;
@@ -18,4 +18,4 @@ struct FontCharMaps {
 // (or descendant font) for fonts without one.
 using DocumentCharMaps = std::unordered_map<std::uint32_t, FontCharMaps>;
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

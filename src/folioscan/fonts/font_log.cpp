@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace folioscan::fonts_log {
+namespace folioscan::fonts::log {
 namespace {
 
 std::shared_ptr<spdlog::logger> make(const char* name) {
@@ -31,4 +31,4 @@ spdlog::logger& extractor_fonts() {
   return *l;
 }
 
-}  // namespace folioscan::fonts_log
+}  // namespace folioscan::fonts::log

@@ -1,5 +1,6 @@
-// Log targets of the font code: `folioscan::tounicode` and
-// `folioscan::extractor::fonts`, on stderr. Debug lines are formatted only when
+// Log targets of the font code: "folioscan::tounicode" and
+// "folioscan::extractor::fonts" (names kept from before the font code had a
+// namespace of its own), on stderr. Debug lines are formatted only when
 // debug logging is on (FOLIOSCAN_LOG=debug); nothing logged changes a result.
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-namespace folioscan::fonts_log {
+namespace folioscan::fonts::log {
 
 spdlog::logger& tounicode();
 spdlog::logger& extractor_fonts();
@@ -18,4 +19,4 @@ void debug(spdlog::logger& l, spdlog::format_string_t<Args...> fmt, Args&&... ar
   if (l.should_log(spdlog::level::debug)) l.debug(fmt, std::forward<Args>(args)...);
 }
 
-}  // namespace folioscan::fonts_log
+}  // namespace folioscan::fonts::log

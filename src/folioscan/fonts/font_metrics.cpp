@@ -14,7 +14,7 @@
 #include "folioscan/fonts/type1_encoding.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 std::optional<std::uint16_t> width_value(const pdf::Object& o) {
@@ -27,18 +27,18 @@ std::optional<std::uint16_t> width_value(const pdf::Object& o) {
 }
 
 // The font's own ToUnicode map, when it has one that parses.
-std::optional<tounicode::CMap> own_tounicode_map(const pdf::Object& font) {
+std::optional<fonts::tounicode::CMap> own_tounicode_map(const pdf::Object& font) {
   auto tu = font.get("ToUnicode");
   if (!tu) return std::nullopt;
   pdf::Object stream = tu->resolved();
   if (!stream.is_stream()) return std::nullopt;
-  auto bytes = tounicode::stream_bytes(stream, tounicode::kMaxCMapStreamBytes);
+  auto bytes = fonts::tounicode::stream_bytes(stream, fonts::tounicode::kMaxCMapStreamBytes);
   if (!bytes) return std::nullopt;
-  return tounicode::parse_cmap(*bytes);
+  return fonts::tounicode::parse_cmap(*bytes);
 }
 
 // The lowest code whose ToUnicode text is one space.
-std::optional<std::uint16_t> space_code(const tounicode::CMap& map) {
+std::optional<std::uint16_t> space_code(const fonts::tounicode::CMap& map) {
   std::optional<std::uint16_t> best;
   auto consider = [&](std::uint32_t code) {
     if (code > 0xFFFF || (best && code >= *best)) return;
@@ -81,14 +81,14 @@ std::optional<std::uint16_t> int_entry(const pdf::Object& d, std::string_view ke
 
 std::string name_text(const pdf::Object& font, std::string_view key) {
   auto n = object_as_name(font.get(key));
-  return n ? text::lossy_utf8(*n) : std::string();
+  return n ? fonts::text::lossy_utf8(*n) : std::string();
 }
 
 void log_font_line(const std::string& key, const pdf::Object& font) {
   std::string enc = "none";
   if (auto e = font.get("Encoding")) {
     if (auto n = e->name_bytes()) {
-      enc = text::lossy_utf8(*n);
+      enc = fonts::text::lossy_utf8(*n);
     } else if (e->is_dictionary()) {
       enc = "dict";
     } else if (e->is_reference()) {
@@ -97,7 +97,7 @@ void log_font_line(const std::string& key, const pdf::Object& font) {
       enc = pdf::object_kind_name(e->kind());
     }
   }
-  fonts_log::debug(fonts_log::extractor_fonts(), "font {} sub={} base={} toUni={} enc={} cid={}", key,
+  fonts::log::debug(fonts::log::extractor_fonts(), "font {} sub={} base={} toUni={} enc={} cid={}", key,
                    name_text(font, "Subtype"), base_font_text(font).value_or(""), font.has("ToUnicode"), enc,
                    font.has("DescendantFonts"));
 }
@@ -239,7 +239,7 @@ std::optional<FontMetrics> standard14_fallback_metrics(const pdf::Object& font, 
   }
   auto sp = m.widths.find(32);
   m.space_width = sp != m.widths.end() ? sp->second : 250;
-  fonts_log::debug(fonts_log::extractor_fonts(), "  base14 fallback widths for {} ({} codes mapped)", base,
+  fonts::log::debug(fonts::log::extractor_fonts(), "  base14 fallback widths for {} ({} codes mapped)", base,
                    m.widths.size());
   return m;
 }
@@ -262,10 +262,10 @@ std::shared_ptr<const FontMetrics> cached_cid_font_metrics(const pdf::Object& fo
 
 MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cache) {
   MetricsTable table;
-  auto& log = fonts_log::extractor_fonts();
+  auto& log = fonts::log::extractor_fonts();
   for (const auto& [name_bytes, font] : fonts) {
     auto sub = object_as_name(font.get("Subtype"));
-    if (log.should_log(spdlog::level::debug)) log_font_line(text::lossy_utf8(name_bytes), font);
+    if (log.should_log(spdlog::level::debug)) log_font_line(fonts::text::lossy_utf8(name_bytes), font);
     if (!sub) continue;
     std::optional<FontMetrics> m;
     if (*sub == "Type0") {
@@ -276,7 +276,7 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cach
       m = simple_font_metrics(font);
       if (!m) m = standard14_fallback_metrics(font, cache);
     }
-    if (m) table[text::lossy_utf8(name_bytes)] = std::move(*m);
+    if (m) table[fonts::text::lossy_utf8(name_bytes)] = std::move(*m);
   }
   return table;
 }
@@ -320,4 +320,4 @@ float string_advance_width(std::string_view bytes, const FontMetrics& m, float f
          (char_spacing * static_cast<float>(n) + font_size * (sum * m.width_scale));
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

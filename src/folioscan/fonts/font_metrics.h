@@ -14,7 +14,7 @@
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 struct FontMetrics {
   std::map<std::uint16_t, std::uint16_t> widths;
@@ -45,4 +45,4 @@ bool is_zero_width_run(std::string_view bytes, const FontMetrics* metrics);
 float string_advance_width(std::string_view bytes, const FontMetrics& m, float font_size,
                            float char_spacing, float word_spacing);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

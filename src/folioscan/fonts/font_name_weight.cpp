@@ -13,7 +13,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 namespace {
 
 using Entry = std::pair<std::string_view, std::uint16_t>;
@@ -72,16 +72,16 @@ std::optional<std::uint16_t> lookup(const std::array<Entry, N>& table, std::stri
 
 bool has_mixed_case(std::string_view s) {
   bool lower = false, upper = false;
-  for (char32_t c : text::decode_utf8(s)) {
-    lower = lower || text::is_lowercase(c);
-    upper = upper || text::is_uppercase(c);
+  for (char32_t c : fonts::text::decode_utf8(s)) {
+    lower = lower || fonts::text::is_lowercase(c);
+    upper = upper || fonts::text::is_uppercase(c);
   }
   return lower && upper;
 }
 
 bool is_capitals_and_digits(std::string_view s) {
-  for (char32_t c : text::decode_utf8(s)) {
-    if (!(c >= '0' && c <= '9') && !text::is_uppercase(c)) return false;
+  for (char32_t c : fonts::text::decode_utf8(s)) {
+    if (!(c >= '0' && c <= '9') && !fonts::text::is_uppercase(c)) return false;
   }
   return true;
 }
@@ -219,7 +219,7 @@ std::optional<std::uint16_t> font_weight_from_name(std::string_view name) {
 
 bool is_bold_font_name(std::string_view name) {
   if (auto w = font_weight_from_name(name); w && *w >= 600) return true;
-  const std::string l = text::to_lower(name);
+  const std::string l = fonts::text::to_lower(name);
   auto has = [&](std::string_view w) { return l.find(w) != std::string::npos; };
   for (std::string_view w : {"bold", "-bd", "_bd", "black", "heavy"}) {
     if (has(w)) return true;
@@ -229,4 +229,4 @@ bool is_bold_font_name(std::string_view name) {
   return false;
 }
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils

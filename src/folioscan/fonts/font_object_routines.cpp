@@ -4,7 +4,7 @@
 #include "folioscan/fonts/mac_glyph_order.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 std::optional<std::string> object_as_name(const std::optional<pdf::Object>& object) {
   if (!object) return std::nullopt;
@@ -18,7 +18,7 @@ std::optional<pdf::ObjectId> object_as_reference(const std::optional<pdf::Object
 
 std::optional<std::string> optional_lossy_string(const std::optional<std::string_view>& bytes) {
   if (!bytes) return std::nullopt;
-  return text::lossy_utf8(*bytes);
+  return fonts::text::lossy_utf8(*bytes);
 }
 
 std::optional<pdf::ObjectId> font_file3_reference(const std::optional<pdf::ObjectId>& found,
@@ -30,7 +30,7 @@ std::optional<pdf::ObjectId> font_file3_reference(const std::optional<pdf::Objec
 bool embedded_font_has_glyph_name_map(std::optional<std::string> program) {
   if (!program) return false;
   const std::string bytes = std::move(*program);
-  return mac_glyph_order::font_follows_mac_glyph_order(bytes);
+  return fonts::mac_glyph_order::font_follows_mac_glyph_order(bytes);
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -10,7 +10,7 @@
 #include "folioscan/pdf/object.h"
 #include "folioscan/pdf/object_id.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // The name's bytes (without '/'); none for an absent object or another kind.
 std::optional<std::string> object_as_name(const std::optional<pdf::Object>& object);
@@ -26,4 +26,4 @@ std::optional<pdf::ObjectId> font_file3_reference(const std::optional<pdf::Objec
 // map through the standard Macintosh glyph order; false without bytes.
 bool embedded_font_has_glyph_name_map(std::optional<std::string> program);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

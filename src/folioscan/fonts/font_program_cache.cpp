@@ -7,7 +7,7 @@
 #include "folioscan/fonts/font_object_routines.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 std::optional<pdf::Object> resolve_dict(const pdf::Object& o) {
   pdf::Object r = o.resolved();
@@ -30,7 +30,7 @@ std::optional<std::string> stream_bytes_by_id(const pdf::Object& reference, foli
 std::optional<std::string> base_font_text(const pdf::Object& font) {
   auto n = object_as_name(font.get("BaseFont"));
   if (!n) return std::nullopt;
-  return text::lossy_utf8(*n);
+  return fonts::text::lossy_utf8(*n);
 }
 
 std::optional<pdf::Object> font_descriptor(const pdf::Object& font) {
@@ -44,7 +44,7 @@ void merge_program_codes(const std::map<std::uint8_t, std::string>& program_code
                          std::map<std::uint8_t, std::string>& code_texts) {
   for (const auto& [code, t] : program_codes) {
     if (t.empty()) continue;
-    std::uint32_t c = text::single_char(t);
+    std::uint32_t c = fonts::text::single_char(t);
     if (c != 0xFFFFFFFF) {
       code_texts.erase(code);
       code_chars[code] = static_cast<char32_t>(c);
@@ -55,4 +55,4 @@ void merge_program_codes(const std::map<std::uint8_t, std::string>& program_code
   }
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

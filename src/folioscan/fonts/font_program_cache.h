@@ -19,13 +19,13 @@
 #include <variant>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/fonts/cmap.h"
 #include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/object.h"
 #include "folioscan/pdf/object_id.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // Pitch and bold evidence share the text item's codes (kFixedPitch, ...);
 // these are the two sources of bold evidence.
@@ -37,8 +37,8 @@ struct FontStyle {
   std::optional<std::uint16_t> weight;
   bool italic = false;
   bool bold = false;
-  std::uint8_t fixed_pitch = kPitchUndetermined;
-  std::uint8_t bold_source = kNoBoldEvidence;
+  std::uint8_t fixed_pitch = common::kPitchUndetermined;
+  std::uint8_t bold_source = common::kNoBoldEvidence;
   friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
@@ -65,7 +65,7 @@ struct FontProgramCache {
   std::unordered_map<pdf::ObjectId, Type1Encoding, pdf::ObjectIdHash> type1_encodings;
   // Character-collection maps of Type0 fonts by what they are made from (null:
   // none); fonts of many pages mostly share a handful.
-  std::unordered_map<std::string, tounicode::CMapPtr> collection_maps;
+  std::unordered_map<std::string, fonts::tounicode::CMapPtr> collection_maps;
   // The metrics of Type0 fonts by the font dictionary's id (null: none);
   // pages that share a font read its width arrays once.
   std::unordered_map<pdf::ObjectId, std::shared_ptr<const FontMetrics>, pdf::ObjectIdHash> cid_metrics;
@@ -98,4 +98,4 @@ void merge_program_codes(const std::map<std::uint8_t, std::string>& program_code
                          std::map<std::uint8_t, char32_t>& code_chars,
                          std::map<std::uint8_t, std::string>& code_texts);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -13,7 +13,7 @@
 #include "folioscan/fonts/tounicode_parser.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 CMapPtr share(CMap m) { return std::make_shared<const CMap>(std::move(m)); }
@@ -48,7 +48,7 @@ std::optional<CMap> character_collection_map(const pdf::Object& font) {
     if (*n == "Identity-H" || *n == "Identity-V") {
       identity = true;
     } else {
-      cid = load_predefined_cid_cmap(text::lossy_utf8(*n));
+      cid = load_predefined_cid_cmap(fonts::text::lossy_utf8(*n));
     }
   } else {
     pdf::Object s = enc->resolved();
@@ -60,7 +60,7 @@ std::optional<CMap> character_collection_map(const pdf::Object& font) {
   if (!identity && !cid) return std::nullopt;
   auto ord = descendant_ordering(font);
   if (!ord) return std::nullopt;
-  auto u = load_adobe_ucs2_cmap(text::lossy_utf8(*ord));
+  auto u = load_adobe_ucs2_cmap(fonts::text::lossy_utf8(*ord));
   if (!u) return std::nullopt;
   if (identity) return u;
   CMap c;
@@ -103,9 +103,9 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps, fonts::Prog
   if (!s.is_stream()) return;
   auto bytes = stream_bytes(s, kMaxCMapStreamBytes);
   if (!bytes) return;
-  auto& log = fonts_log::tounicode();
+  auto& log = fonts::log::tounicode();
   if (auto p = parse_cmap(*bytes)) {
-    fonts_log::debug(log, "CMap obj={:<6} code_byte_length={} char_map={} ranges={}", n, p->code_length,
+    fonts::log::debug(log, "CMap obj={:<6} code_byte_length={} char_map={} ranges={}", n, p->code_length,
                      p->code_texts.size(), p->ranges.size());
     maps.emplace(n, select_char_maps(std::move(*p), font, n, {false, true, FallbackMode::WhenSparse, programs}));
     return;
@@ -113,14 +113,14 @@ void scan_tounicode(const pdf::Object& font, DocumentCharMaps& maps, fonts::Prog
   auto m = type0_fallback_char_map(font);
   if (!m) m = simple_font_fallback_char_map(font);
   if (m) {
-    fonts_log::debug(log, "ToUnicode CMap obj={} parse failed; using fallback (entries={})", n,
+    fonts::log::debug(log, "ToUnicode CMap obj={} parse failed; using fallback (entries={})", n,
                      m->code_texts.size());
     maps.emplace(n, FontCharMaps{share(std::move(*m)), nullptr, nullptr});
   }
 }
 
 void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps, fonts::ProgramBytes* programs) {
-  auto en = extractor::fonts::object_as_name(font.get("Encoding"));
+  auto en = fonts::object_as_name(font.get("Encoding"));
   if (!en || (*en != "Identity-H" && *en != "Identity-V")) return;
   auto df = font.get("DescendantFonts");
   if (!df) return;
@@ -148,21 +148,21 @@ void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps, fonts:
   if (n == 0 || maps.count(n)) return;
   std::optional<std::string> bytes;
   if (program && program->is_stream()) bytes = fonts::program_stream_bytes(*program, fonts::kMaxFontProgramBytes, programs);
-  auto& log = fonts_log::tounicode();
+  auto& log = fonts::log::tounicode();
   auto insert = [&](CMap m) { maps.emplace(n, FontCharMaps{share(std::move(m)), nullptr, nullptr}); };
   if (bytes) {
     if (auto m = truetype_gid_cmap(*bytes)) {
-      fonts_log::debug(log, "TrueType CMap obj={:<6} (embedded font) char_map={}", n, m->code_texts.size());
+      fonts::log::debug(log, "TrueType CMap obj={:<6} (embedded font) char_map={}", n, m->code_texts.size());
       return insert(std::move(*m));
     }
   }
   if (auto m = predefined_cmap_from_cid_system_info(d)) {
-    fonts_log::debug(log, "Predefined CMap obj={:<6} (CIDSystemInfo) char_map={}", n, m->code_texts.size());
+    fonts::log::debug(log, "Predefined CMap obj={:<6} (CIDSystemInfo) char_map={}", n, m->code_texts.size());
     return insert(std::move(*m));
   }
   if (bytes && cid_to_gid_map_is_identity(d)) {
-    if (auto m = mac_glyph_order::char_map_from_mac_glyph_order(*bytes)) {
-      fonts_log::debug(log, "Standard Macintosh glyph order obj={:<6} (embedded font without cmap) char_map={}",
+    if (auto m = fonts::mac_glyph_order::char_map_from_mac_glyph_order(*bytes)) {
+      fonts::log::debug(log, "Standard Macintosh glyph order obj={:<6} (embedded font without cmap) char_map={}",
                        n, m->code_texts.size());
       return insert(std::move(*m));
     }
@@ -171,10 +171,10 @@ void scan_identity_type0(const pdf::Object& font, DocumentCharMaps& maps, fonts:
     CMap m;
     m.passthrough = true;
     m.code_length = 2;
-    fonts_log::debug(log, "Identity-H font obj={}: W array CIDs look like Unicode — using passthrough", n);
+    fonts::log::debug(log, "Identity-H font obj={}: W array CIDs look like Unicode — using passthrough", n);
     return insert(std::move(m));
   }
-  fonts_log::debug(log, "Identity-H font obj={}: no decoding possible (stripped cmap, GID-based CIDs)", n);
+  fonts::log::debug(log, "Identity-H font obj={}: no decoding possible (stripped cmap, GID-based CIDs)", n);
 }
 
 void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
@@ -199,11 +199,11 @@ void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
   auto data = s.stream_data(fonts::kMaxFontProgramBytes);
   if (!data.ok()) return;
   if (auto m = cff_builtin_encoding_cmap(*data)) {
-    fonts_log::debug(fonts_log::tounicode(), "Simple font built-in encoding obj={:<6} (embedded CFF) char_map={}", n,
+    fonts::log::debug(fonts::log::tounicode(), "Simple font built-in encoding obj={:<6} (embedded CFF) char_map={}", n,
                      m->code_texts.size());
     maps.emplace(n, FontCharMaps{share(std::move(*m)), nullptr, nullptr});
   } else if (auto m = truetype_simple_font_cmap(*data)) {
-    fonts_log::debug(fonts_log::tounicode(), "Simple font cmap obj={:<6} (embedded font) char_map={}", n,
+    fonts::log::debug(fonts::log::tounicode(), "Simple font cmap obj={:<6} (embedded font) char_map={}", n,
                      m->code_texts.size());
     maps.emplace(n, FontCharMaps{share(std::move(*m)), nullptr, nullptr});
   }
@@ -214,7 +214,7 @@ void scan_simple_program(const pdf::Object& font, DocumentCharMaps& maps) {
 FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_t n,
                               const CharMapSelectionOptions& o) {
   FontProgramContext ctx(font, o.programs);
-  auto& log = fonts_log::tounicode();
+  auto& log = fonts::log::tounicode();
   std::optional<CMap> s = repair_glyph_keyed_map(parsed, font, n, ctx);
   std::optional<CMap> c = character_collection_map(font);
   std::size_t size_p = parsed.size();
@@ -236,7 +236,7 @@ FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_
   if (s) repair_control_only_codes(*s, font, t ? &*t : nullptr, ctx, consulted, o.repair_from_program);
   FontCharMaps out;
   if (size_p < kSparseMapSize && t) {
-    fonts_log::debug(log, "ToUnicode CMap obj={} too sparse ({} entries); using fallback", n, size_p);
+    fonts::log::debug(log, "ToUnicode CMap obj={} too sparse ({} entries); using fallback", n, size_p);
     out.primary = share(std::move(*t));
     out.secondary = share(std::move(parsed));
     return out;
@@ -245,7 +245,7 @@ FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_
   if (s) out.secondary = share(std::move(*s));
   if (t) out.tertiary = share(std::move(*t));
   if (o.promote_fallback && out.secondary && out.tertiary && out.tertiary->size() > size_p) {
-    fonts_log::debug(log, "ToUnicode CMap obj={}: TrueType fallback ({} entries) > primary ({}); promoting over sequential remap",
+    fonts::log::debug(log, "ToUnicode CMap obj={}: TrueType fallback ({} entries) > primary ({}); promoting over sequential remap",
                      n, out.tertiary->size(), size_p);
     std::swap(out.secondary, out.tertiary);
   }
@@ -260,7 +260,7 @@ std::optional<FontCharMaps> char_map_from_tounicode(std::string_view bytes, cons
   auto m = type0_fallback_char_map(font);
   if (!m) m = simple_font_fallback_char_map(font);
   if (!m) return std::nullopt;
-  fonts_log::debug(fonts_log::tounicode(), "ToUnicode CMap obj={} parse failed; using fallback (entries={})", n,
+  fonts::log::debug(fonts::log::tounicode(), "ToUnicode CMap obj={} parse failed; using fallback (entries={})", n,
                    m->code_texts.size());
   return FontCharMaps{share(std::move(*m)), nullptr, nullptr};
 }
@@ -329,4 +329,4 @@ DocumentCharMaps scan_document_char_maps(const pdf::Document& doc, fonts::Progra
   return maps;
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

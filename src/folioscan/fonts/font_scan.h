@@ -15,7 +15,7 @@
 #include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 // Form XObjects walked per page at most.
 inline constexpr std::size_t kMaxFormsPerPage = 4096;
@@ -53,4 +53,4 @@ std::optional<std::string> character_collection_key(const pdf::Object& font);
 FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_t object_number,
                               const CharMapSelectionOptions& options);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -11,7 +11,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 // Table sizes below which a field is not read.
@@ -51,8 +51,8 @@ FontStyle sfnt_style(const folioscan::fonts::FontFace& face) {
   if (os2 && os2->size() >= kOs2MinWithWeight) {
     if (std::uint16_t w = be16(*os2, 4); w != 0) s.weight = clamp_weight(w);
   }
-  s.fixed_pitch = post && post->size() >= kPostMinWithFixedPitch && be32(*post, 12) != 0 ? kFixedPitch : kPitchUndetermined;
-  s.bold_source = s.bold ? kBoldFromFlags : kNoBoldEvidence;
+  s.fixed_pitch = post && post->size() >= kPostMinWithFixedPitch && be32(*post, 12) != 0 ? common::kFixedPitch : common::kPitchUndetermined;
+  s.bold_source = s.bold ? kBoldFromFlags : common::kNoBoldEvidence;
   return s;
 }
 
@@ -97,12 +97,12 @@ FontStyle program_style(const pdf::Object& program_reference, folioscan::fonts::
   if (auto face = folioscan::fonts::FontFace::open(*bytes, 0); face && face->is_sfnt()) return sfnt_style(*face);
   auto name = bare_cff_name(*bytes);
   if (!name) return {};
-  std::string n = text::lossy_utf8(*name);
+  std::string n = fonts::text::lossy_utf8(*name);
   FontStyle s;
-  s.bold = text_utils::is_bold_font_name(n);
-  s.italic = text_utils::is_italic_font_name(n);
-  s.weight = text_utils::font_weight_from_name(n);
-  s.bold_source = s.bold ? kBoldFromName : kNoBoldEvidence;
+  s.bold = fonts::text_utils::is_bold_font_name(n);
+  s.italic = fonts::text_utils::is_italic_font_name(n);
+  s.weight = fonts::text_utils::font_weight_from_name(n);
+  s.bold_source = s.bold ? kBoldFromName : common::kNoBoldEvidence;
   return s;
 }
 
@@ -111,7 +111,7 @@ FontStyle font_style_info(const pdf::Object& font, FontProgramCache& cache) {
   const bool weighted = sub && (*sub == "TrueType" || *sub == "MMType1" || *sub == "Type0" || *sub == "Type1");
   std::optional<std::uint16_t> initial_weight;
   if (weighted) {
-    if (auto n = base_font_text(font)) initial_weight = text_utils::font_weight_from_name(*n);
+    if (auto n = base_font_text(font)) initial_weight = fonts::text_utils::font_weight_from_name(*n);
   }
   auto desc = font_descriptor(font);
   if (!desc) {
@@ -151,11 +151,11 @@ FontStyle font_style_info(const pdf::Object& font, FontProgramCache& cache) {
   out.italic = desc_italic || (prog && prog->italic);
   out.bold = force_bold || (prog && prog->bold);
   if (flags & kFlagFixedPitch) {
-    out.fixed_pitch = kFixedPitch;
+    out.fixed_pitch = common::kFixedPitch;
   } else {
-    out.fixed_pitch = prog ? prog->fixed_pitch : kPitchUndetermined;
+    out.fixed_pitch = prog ? prog->fixed_pitch : common::kPitchUndetermined;
   }
-  out.bold_source = std::min(force_bold ? kBoldFromFlags : kNoBoldEvidence, prog ? prog->bold_source : kNoBoldEvidence);
+  out.bold_source = std::min(force_bold ? kBoldFromFlags : common::kNoBoldEvidence, prog ? prog->bold_source : common::kNoBoldEvidence);
   if (weighted) {
     if (prog && prog->weight) {
       out.weight = prog->weight;
@@ -169,18 +169,18 @@ FontStyle font_style_info(const pdf::Object& font, FontProgramCache& cache) {
 }
 
 FontStyle style_flags_from_name(FontStyle style, std::string_view font_name) {
-  if (text_utils::is_bold_font_name(font_name)) {
+  if (fonts::text_utils::is_bold_font_name(font_name)) {
     style.bold = true;
     style.bold_source = kBoldFromName;
   }
-  if (text_utils::is_italic_font_name(font_name)) style.italic = true;
+  if (fonts::text_utils::is_italic_font_name(font_name)) style.italic = true;
   return style;
 }
 
 std::unordered_map<std::string, bool> collect_type0_flags(const pdf::FontMap& fonts) {
   std::unordered_map<std::string, bool> out;
   for (const auto& [name, font] : fonts) {
-    if (auto sub = subtype_of(font)) out[text::lossy_utf8(name)] = *sub == "Type0";
+    if (auto sub = subtype_of(font)) out[fonts::text::lossy_utf8(name)] = *sub == "Type0";
   }
   return out;
 }
@@ -200,7 +200,7 @@ std::unordered_map<std::string, float> type3_size_factors(const pdf::FontMap& fo
     double f = std::fabs(y1 - y0) * std::sqrt(b * b + d * d);
     auto factor = static_cast<float>(f);
     if (std::isfinite(factor) && factor > 0 && (factor < kType3FactorMin || factor > kType3FactorMax)) {
-      out[text::lossy_utf8(name)] = factor;
+      out[fonts::text::lossy_utf8(name)] = factor;
     }
   }
   return out;
@@ -215,9 +215,9 @@ std::set<std::string> flipped_type3_fonts(const pdf::FontMap& fonts) {
     if (!fm) continue;
     auto m = resolve_array(*fm);
     if (!m || m->size() < 4) continue;
-    if (auto d = m->at(3).resolved().as_number(); d && *d < 0) out.insert(text::lossy_utf8(name));
+    if (auto d = m->at(3).resolved().as_number(); d && *d < 0) out.insert(fonts::text::lossy_utf8(name));
   }
   return out;
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

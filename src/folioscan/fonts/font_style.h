@@ -13,7 +13,7 @@
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // Font descriptor flag bits.
 inline constexpr std::int64_t kFlagFixedPitch = 1;
@@ -38,4 +38,4 @@ std::unordered_map<std::string, bool> collect_type0_flags(const pdf::FontMap& fo
 std::unordered_map<std::string, float> type3_size_factors(const pdf::FontMap& fonts);
 std::set<std::string> flipped_type3_fonts(const pdf::FontMap& fonts);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

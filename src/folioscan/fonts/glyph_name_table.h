@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace folioscan::glyph_names {
+namespace folioscan::fonts::glyph_names {
 
 struct GlyphNameEntry {
   const char* name;
@@ -24,4 +24,4 @@ struct TexGlyphNameEntry {
 inline constexpr std::size_t kTexGlyphNameTableSize = 253;
 extern const TexGlyphNameEntry kTexGlyphNameTable[kTexGlyphNameTableSize];
 
-}  // namespace folioscan::glyph_names
+}  // namespace folioscan::fonts::glyph_names

@@ -8,7 +8,7 @@
 #include "folioscan/fonts/glyph_name_table.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::glyph_names {
+namespace folioscan::fonts::glyph_names {
 namespace {
 
 using Map = std::unordered_map<std::string_view, char32_t>;
@@ -65,7 +65,7 @@ bool all_hex(std::string_view s) {
 // where every rule gives none.
 std::optional<std::string> part_text(std::string_view n) {
   if (n.empty()) return std::nullopt;
-  if (auto c = lookup(n)) return text::utf8_of(*c);
+  if (auto c = lookup(n)) return fonts::text::utf8_of(*c);
   if (n.substr(0, 3) == "uni") {
     std::string_view digits = n.substr(3);
     if (digits.empty() || digits.size() % 4 != 0 || !all_hex(digits)) return tex_name_text(n);
@@ -74,7 +74,7 @@ std::optional<std::string> part_text(std::string_view n) {
       std::uint32_t v = hex_of(digits.substr(i, 4));
       if (v >= 0xD800 && v <= 0xDFFF) return std::nullopt;
       if (v >= 0xF000 && v <= 0xF0FF) v -= 0xF000;
-      text::append_utf8(out, v);
+      fonts::text::append_utf8(out, v);
     }
     return out;
   }
@@ -82,8 +82,8 @@ std::optional<std::string> part_text(std::string_view n) {
     std::string_view digits = n.substr(1);
     if (digits.size() < 4 || digits.size() > 6 || !all_hex(digits)) return tex_name_text(n);
     std::uint32_t v = hex_of(digits);
-    if (!text::is_scalar(v)) return std::nullopt;
-    return text::utf8_of(v);
+    if (!fonts::text::is_scalar(v)) return std::nullopt;
+    return fonts::text::utf8_of(v);
   }
   static const char* const kTwoLetter[] = {"ft", "st", "ct", "tt", "ti", "tz", "fj", "fb", "fh", "fk"};
   for (const char* t : kTwoLetter) {
@@ -125,7 +125,7 @@ std::optional<char32_t> glyph_name_to_unicode(std::string_view name) {
     if (f.empty() || !all_hex(f)) return std::nullopt;
     std::uint32_t v = hex_of(f);
     if (v >= 0xF000 && v <= 0xF0FF) v -= 0xF000;
-    if (!text::is_scalar(v)) return std::nullopt;
+    if (!fonts::text::is_scalar(v)) return std::nullopt;
     return static_cast<char32_t>(v);
   }
   if (name.size() >= 5 && name[0] == 'u') {
@@ -137,10 +137,10 @@ std::optional<char32_t> glyph_name_to_unicode(std::string_view name) {
       v = v * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
       if (v > 0xFFFFFFFFull) return std::nullopt;
     }
-    if (!text::is_scalar(static_cast<std::uint32_t>(v))) return std::nullopt;
+    if (!fonts::text::is_scalar(static_cast<std::uint32_t>(v))) return std::nullopt;
     return static_cast<char32_t>(v);
   }
   return std::nullopt;
 }
 
-}  // namespace folioscan::glyph_names
+}  // namespace folioscan::fonts::glyph_names

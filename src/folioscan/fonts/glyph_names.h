@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace folioscan::glyph_names {
+namespace folioscan::fonts::glyph_names {
 
 // 4,528 generated names plus four added at initialisation.
 inline constexpr std::size_t kGlyphNameMapSize = 4532;
@@ -23,4 +23,4 @@ std::optional<char32_t> glyph_name_to_unicode(std::string_view name);
 
 std::size_t glyph_name_map_size();
 
-}  // namespace folioscan::glyph_names
+}  // namespace folioscan::fonts::glyph_names

@@ -4,14 +4,14 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 
-bool has_plain_letter(const extractor::TextItem& item) {
-  for (char32_t c : text::decode_utf8(item.text))
-    if (text::is_plain_letter(c)) return true;
+bool has_plain_letter(const common::TextItem& item) {
+  for (char32_t c : fonts::text::decode_utf8(item.text))
+    if (fonts::text::is_plain_letter(c)) return true;
   return false;
 }
 
-bool is_rtl_letter(char32_t c) { return is_rtl_char(c) && text::is_plain_letter(c); }
+bool is_rtl_letter(char32_t c) { return is_rtl_char(c) && fonts::text::is_plain_letter(c); }
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils

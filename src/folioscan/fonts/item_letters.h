@@ -2,13 +2,13 @@
 // run assembly and the text utilities share.
 #pragma once
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 
 // Some character of the item's text is a letter that is no combining mark.
-bool has_plain_letter(const extractor::TextItem& item);
+bool has_plain_letter(const common::TextItem& item);
 // A letter, no combining mark, of a right-to-left script.
 bool is_rtl_letter(char32_t c);
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils

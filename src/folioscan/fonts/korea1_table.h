@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 struct CidUnicodePair {
   std::uint16_t cid;
@@ -15,4 +15,4 @@ struct CidUnicodePair {
 inline constexpr std::size_t kKorea1PairCount = 17188;
 extern const CidUnicodePair KOREA1_CID_TO_UNICODE[kKorea1PairCount];
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -9,7 +9,7 @@
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::mac_glyph_order {
+namespace folioscan::fonts::mac_glyph_order {
 namespace {
 
 std::vector<std::uint16_t> advance_list(const fonts::FontFace& f, std::uint32_t first,
@@ -33,7 +33,7 @@ std::optional<std::uint32_t> mean_advance_of_glyph_range(const fonts::FontFace& 
   return sum / static_cast<std::uint32_t>(l.size());
 }
 
-std::optional<tounicode::CMap> char_map_from_mac_glyph_order(std::string_view program) {
+std::optional<fonts::tounicode::CMap> char_map_from_mac_glyph_order(std::string_view program) {
   auto face = fonts::FontFace::open(program, 0);
   if (!face || !face->is_sfnt() || !face->has_table("hmtx") || face->has_table("cmap")) {
     return std::nullopt;
@@ -67,20 +67,20 @@ std::optional<tounicode::CMap> char_map_from_mac_glyph_order(std::string_view pr
   } else if (!letters_passed) {
     return std::nullopt;
   }
-  tounicode::CMap map;
+  fonts::tounicode::CMap map;
   std::uint32_t n = std::min<std::uint32_t>(f.glyph_count(), kStandardMacGlyphCount);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (!f.has_outline(k)) {
       auto a = f.advance(k);
       if (!a || *a == 0) continue;
     }
-    auto cp = glyph_names::glyph_name_to_unicode(kStandardMacGlyphNames[k]);
+    auto cp = fonts::glyph_names::glyph_name_to_unicode(kStandardMacGlyphNames[k]);
     if (!cp) continue;
-    map.code_texts[static_cast<std::uint16_t>(k)] = text::utf8_of(*cp);
+    map.code_texts[static_cast<std::uint16_t>(k)] = fonts::text::utf8_of(*cp);
   }
   if (map.code_texts.empty()) return std::nullopt;
   map.code_length = 2;
-  tounicode::fill_sequential_code_gaps(map);
+  fonts::tounicode::fill_sequential_code_gaps(map);
   return map;
 }
 
@@ -88,4 +88,4 @@ bool font_follows_mac_glyph_order(std::string_view program) {
   return char_map_from_mac_glyph_order(program).has_value();
 }
 
-}  // namespace folioscan::mac_glyph_order
+}  // namespace folioscan::fonts::mac_glyph_order

@@ -13,7 +13,7 @@
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 // Samples of the CIDToGIDMap comparison and of the program-fit score.
@@ -35,7 +35,7 @@ std::optional<std::uint16_t> max_code(const CMap& m) {
 
 // Ligature characters whose own text equals t, or t's single character.
 std::vector<char32_t> candidate_chars(const std::string& t) {
-  auto c = text::single_char(t);
+  auto c = fonts::text::single_char(t);
   if (c != 0xFFFFFFFF) return {static_cast<char32_t>(c)};
   static const char* const kLig[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
   std::vector<char32_t> out;
@@ -74,7 +74,7 @@ std::size_t fit_score(const fonts::FontFace& face, const CMap& m) {
       }
       if (!confirmed) {
         if (auto name = face.glyph_name(c)) {
-          auto gt = glyph_names::glyph_name_to_text(*name);
+          auto gt = fonts::glyph_names::glyph_name_to_text(*name);
           confirmed = gt && *gt == l.text;
         }
       }
@@ -162,7 +162,7 @@ std::optional<CMap> repair_with_cid_to_gid_map(const CMap& p, const std::vector<
       } else {
         for (const auto& r : p.ranges) {
           if (r.start <= g[i] && g[i] <= r.end) {
-            out.code_texts[static_cast<std::uint16_t>(i)] = text::utf8_of(r.first_char + (g[i] - r.start));
+            out.code_texts[static_cast<std::uint16_t>(i)] = fonts::text::utf8_of(r.first_char + (g[i] - r.start));
             break;
           }
         }
@@ -185,8 +185,8 @@ Decision program_reads_codes_as_written(const std::optional<std::string>& progra
 
 std::optional<CMap> repair_glyph_keyed_map(const CMap& p, const pdf::Object& font, std::uint32_t n,
                                            FontProgramContext& ctx) {
-  auto& log = fonts_log::tounicode();
-  auto enc_name = extractor::fonts::object_as_name(font.get("Encoding"));
+  auto& log = fonts::log::tounicode();
+  auto enc_name = fonts::object_as_name(font.get("Encoding"));
   if (!enc_name || (*enc_name != "Identity-H" && *enc_name != "Identity-V")) return std::nullopt;
   auto m = min_code(p);
   if (!m || *m <= 2) return std::nullopt;
@@ -195,7 +195,7 @@ std::optional<CMap> repair_glyph_keyed_map(const CMap& p, const pdf::Object& fon
   if (auto st = d->get("Subtype")) {
     auto sn = st->resolved().name_bytes();
     if (sn && *sn != "CIDFontType2") {
-      fonts_log::debug(log, "Subset remap skipped for obj={}: descendant is not CIDFontType2", n);
+      fonts::log::debug(log, "Subset remap skipped for obj={}: descendant is not CIDFontType2", n);
       return std::nullopt;
     }
   }
@@ -210,11 +210,11 @@ std::optional<CMap> repair_glyph_keyed_map(const CMap& p, const pdf::Object& fon
       gid_hits += p.lookup(g).usable();
     }
     if (gid_hits < cid_hits) {
-      fonts_log::debug(log, "CIDToGIDMap repair skipped for obj={}: the CMap is keyed by CID", n);
+      fonts::log::debug(log, "CIDToGIDMap repair skipped for obj={}: the CMap is keyed by CID", n);
       return std::nullopt;
     }
     if (auto r = repair_with_cid_to_gid_map(p, *table)) {
-      fonts_log::debug(log, "CIDToGIDMap repair applied for obj={}: {} entries", n, r->code_texts.size());
+      fonts::log::debug(log, "CIDToGIDMap repair applied for obj={}: {} entries", n, r->code_texts.size());
       return r;
     }
   }
@@ -228,18 +228,18 @@ std::optional<CMap> repair_glyph_keyed_map(const CMap& p, const pdf::Object& fon
   if (w0 >= 3) return std::nullopt;
   auto mx = max_code(p);
   if (cid_width_from_w(*d, *mx).kind != CidWidthKind::NotCovered) {
-    fonts_log::debug(log, "Subset remap skipped for obj={}: W array covers CMap max CID {}", n, *mx);
+    fonts::log::debug(log, "Subset remap skipped for obj={}: W array covers CMap max CID {}", n, *mx);
     return std::nullopt;
   }
   CMap s = p.renumbered_by_rank();
   if (!table) {
     const auto& bytes = ctx.program_bytes_limited(kRenumberProgramLimit);
     if (program_reads_codes_as_written(bytes, p, s) == Decision::Yes) {
-      fonts_log::debug(log, "Subset remap skipped for obj={}: the embedded program reads the CMap's codes as written", n);
+      fonts::log::debug(log, "Subset remap skipped for obj={}: the embedded program reads the CMap's codes as written", n);
       return std::nullopt;
     }
   }
-  fonts_log::debug(log, "Subset GID mismatch detected for obj={}: W starts at CID {}, CMap min CID {}. Remapping to sequential.",
+  fonts::log::debug(log, "Subset GID mismatch detected for obj={}: W starts at CID {}, CMap min CID {}. Remapping to sequential.",
                    n, w0, *m);
   return s;
 }
@@ -325,7 +325,7 @@ void repair_control_only_codes(CMap& x, const pdf::Object& font, const CMap* ter
   std::vector<std::uint16_t> excluded;
   auto sub = font_subtype(font);
   if (!sub || *sub != "Type0") {
-    if (auto d = extractor::fonts::font_encoding_differences(font)) {
+    if (auto d = fonts::font_encoding_differences(font)) {
       for (auto c : l1) {
         if (c < 256 && d->named_codes.count(static_cast<std::uint8_t>(c))) excluded.push_back(c);
       }
@@ -358,7 +358,7 @@ void repair_control_only_codes(CMap& x, const pdf::Object& font, const CMap* ter
 std::optional<CMap> font_fallback_char_map(const pdf::Object& font, const std::optional<std::string>& b) {
   auto sub = font_subtype(font);
   if (!sub) return std::nullopt;
-  auto& log = fonts_log::tounicode();
+  auto& log = fonts::log::tounicode();
   if (*sub == "Type0") {
     auto d = identity_descendant_font(font);
     if (!d) return std::nullopt;
@@ -366,17 +366,17 @@ std::optional<CMap> font_fallback_char_map(const pdf::Object& font, const std::o
       if (auto m = truetype_gid_cmap(*b)) {
         if (auto table = read_cid_to_gid_map(*d)) {
           if (auto r = repair_with_cid_to_gid_map(*m, *table)) {
-            fonts_log::debug(log, "Fallback TrueType CMap repaired with CIDToGIDMap: {} entries",
+            fonts::log::debug(log, "Fallback TrueType CMap repaired with CIDToGIDMap: {} entries",
                              r->code_texts.size());
             return r;
           }
         }
-        fonts_log::debug(log, "Fallback TrueType CMap (Type0+ToUnicode) char_map={}", m->code_texts.size());
+        fonts::log::debug(log, "Fallback TrueType CMap (Type0+ToUnicode) char_map={}", m->code_texts.size());
         return m;
       }
     }
     if (auto m = predefined_cmap_from_cid_system_info(*d)) {
-      fonts_log::debug(log, "Fallback CIDSystemInfo CMap (Type0+ToUnicode) char_map={}", m->code_texts.size());
+      fonts::log::debug(log, "Fallback CIDSystemInfo CMap (Type0+ToUnicode) char_map={}", m->code_texts.size());
       return m;
     }
     return std::nullopt;
@@ -384,12 +384,12 @@ std::optional<CMap> font_fallback_char_map(const pdf::Object& font, const std::o
   if (!b) return std::nullopt;
   if (!encoding_entry_given(font)) {
     if (auto m = cff_builtin_encoding_cmap(*b)) {
-      fonts_log::debug(log, "Fallback CFF built-in encoding (ToUnicode present) char_map={}", m->code_texts.size());
+      fonts::log::debug(log, "Fallback CFF built-in encoding (ToUnicode present) char_map={}", m->code_texts.size());
       return m;
     }
   }
   if (auto m = truetype_simple_font_cmap(*b)) {
-    fonts_log::debug(log, "Fallback simple font cmap (ToUnicode present) char_map={}", m->code_texts.size());
+    fonts::log::debug(log, "Fallback simple font cmap (ToUnicode present) char_map={}", m->code_texts.size());
     return m;
   }
   return std::nullopt;
@@ -409,4 +409,4 @@ std::optional<CMap> simple_font_fallback_char_map(const pdf::Object& font) {
   return font_fallback_char_map(font, bytes);
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -18,7 +18,7 @@ namespace folioscan::fonts {
 class FontFace;
 }
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 // Bytes read for the renumbering decision at most.
 inline constexpr std::size_t kRenumberProgramLimit = 8388608;
@@ -79,4 +79,4 @@ std::optional<CMap> font_fallback_char_map(const pdf::Object& font,
 std::optional<CMap> type0_fallback_char_map(const pdf::Object& font);
 std::optional<CMap> simple_font_fallback_char_map(const pdf::Object& font);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

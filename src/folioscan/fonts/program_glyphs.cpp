@@ -10,7 +10,7 @@
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 using folioscan::fonts::FontFace;
@@ -41,7 +41,7 @@ std::vector<ProgramEntry> program_entries(std::string_view bytes) {
   for (std::uint32_t i = 0; i < count; ++i) {
     auto face = FontFace::open(bytes, static_cast<int>(i));
     if (!face || !face->is_sfnt()) continue;
-    auto rev = tounicode::reverse_cmap_of_face(*face);
+    auto rev = fonts::tounicode::reverse_cmap_of_face(*face);
     out.push_back(ProgramEntry{std::move(*face), std::move(rev)});
   }
   if (out.empty()) {
@@ -65,10 +65,10 @@ std::optional<std::uint32_t> entry_glyph_by_cid(const ProgramEntry& e, std::uint
 }
 
 std::optional<std::string> entry_glyph_text(const ProgramEntry& e, std::uint32_t glyph) {
-  if (e.face.is_sfnt()) return tounicode::glyph_text_from_program(e.face, e.reverse_cmap, glyph);
+  if (e.face.is_sfnt()) return fonts::tounicode::glyph_text_from_program(e.face, e.reverse_cmap, glyph);
   auto name = e.face.glyph_name(glyph);
   if (!name) return std::nullopt;
-  return glyph_names::glyph_name_to_text(*name);
+  return fonts::glyph_names::glyph_name_to_text(*name);
 }
 
 std::optional<std::string> resolve_program_glyph_name(const std::vector<ProgramEntry>& entries,
@@ -159,11 +159,11 @@ std::set<std::uint8_t> blank_glyph_codes(const pdf::Object& font, FontProgramCac
     if (!blank.empty() && !any_outline && examined >= kMinExaminedGlyphs) blank.clear();
   }
   if (!blank.empty()) {
-    fonts_log::debug(fonts_log::extractor_fonts(), "blank glyph codes for {}: [{}]", base_font_text(font).value_or(""),
+    fonts::log::debug(fonts::log::extractor_fonts(), "blank glyph codes for {}: [{}]", base_font_text(font).value_or(""),
                      fmt::join(blank, ", "));
   }
   cache.program_blank_codes.emplace(id, blank);
   return blank;
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -18,13 +18,13 @@
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_program_cache.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // One readable font of a program stream: an sfnt face with its reverse cmap,
 // or a bare CFF font (empty reverse cmap).
 struct ProgramEntry {
   folioscan::fonts::FontFace face;
-  tounicode::ReverseCmap reverse_cmap;
+  fonts::tounicode::ReverseCmap reverse_cmap;
 };
 
 // The faces of a program in face order (every face of a collection that
@@ -44,4 +44,4 @@ std::map<std::uint8_t, std::string> program_glyph_codes(
     FontProgramCache& cache);
 std::set<std::uint8_t> blank_glyph_codes(const pdf::Object& font, FontProgramCache& cache);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

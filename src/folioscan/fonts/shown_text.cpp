@@ -15,16 +15,16 @@
 #include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
-using tounicode::CMap;
-using tounicode::LookupKind;
+using fonts::tounicode::CMap;
+using fonts::tounicode::LookupKind;
 
 // Bytes seen for one font program before its map choice is fixed.
 constexpr std::uint64_t kChoiceDecisionBytes = 239;
 
-const std::string kFffd = text::utf8_of(text::kReplacement);
+const std::string kFffd = fonts::text::utf8_of(fonts::text::kReplacement);
 
 std::uint32_t sat_add(std::uint32_t a, std::uint64_t b) {
   std::uint64_t s = a + b;
@@ -47,7 +47,7 @@ bool is_invisible(char32_t c) {
 
 bool is_blank_glyph_with_visible_text(const SimpleFontCodeTable* t, std::uint8_t b, std::string_view txt) {
   if (!t || !t->blank_codes.count(b) || txt.empty()) return false;
-  for (char32_t c : text::decode_utf8(txt)) {
+  for (char32_t c : fonts::text::decode_utf8(txt)) {
     if (!is_invisible(c)) return true;
   }
   return false;
@@ -68,25 +68,25 @@ struct Context {
 struct CharMapDecode {
   std::string text;
   const CMap* map = nullptr;
-  tounicode::CMapDecodeCounts counts;
+  fonts::tounicode::CMapDecodeCounts counts;
   DecodeStats stats() const { return {counts.codes, counts.fallback_resolved, counts.failed}; }
 };
 
 CharMapDecode decode_bytes(const CMap& m, std::string_view bytes) {
   CharMapDecode d;
   d.map = &m;
-  d.text = tounicode::decode_with_cmap(m, bytes, &d.counts);
+  d.text = fonts::tounicode::decode_with_cmap(m, bytes, &d.counts);
   return d;
 }
 
 std::string finish(const CharMapDecode& d, std::string_view bytes) {
-  if (d.counts.mapped != text::char_count(d.text) && text_utils::contains_rtl_char(d.text)) {
-    return tounicode::decode_with_cmap(*d.map, bytes, nullptr, /*mark_rtl=*/true);
+  if (d.counts.mapped != fonts::text::char_count(d.text) && fonts::text_utils::contains_rtl_char(d.text)) {
+    return fonts::tounicode::decode_with_cmap(*d.map, bytes, nullptr, /*mark_rtl=*/true);
   }
   return d.text;
 }
 
-std::optional<std::string> one_byte_path(const tounicode::FontCharMaps& maps, const Context& c) {
+std::optional<std::string> one_byte_path(const fonts::tounicode::FontCharMaps& maps, const Context& c) {
   std::string out;
   const auto* t = c.table;
   std::uint32_t unmapped = 0;
@@ -98,7 +98,7 @@ std::optional<std::string> one_byte_path(const tounicode::FontCharMaps& maps, co
       const std::string* ct = t ? find_in(t->code_texts, b) : nullptr;
       if (ov && is_trivial_code_text(b, l.text)) {
         if (!ov->empty()) code_text = *ov;
-      } else if (ct && text::single_char(l.text) == b) {
+      } else if (ct && fonts::text::single_char(l.text) == b) {
         code_text = *ct;
       } else {
         code_text = l.text;
@@ -109,14 +109,14 @@ std::optional<std::string> one_byte_path(const tounicode::FontCharMaps& maps, co
       std::string rv;
       if (t) {
         if (auto* ch = find_in(t->code_chars, b)) {
-          r = Value, rv = text::utf8_of(*ch);
+          r = Value, rv = fonts::text::utf8_of(*ch);
         } else if (auto* tx = find_in(t->code_texts, b)) {
           r = Value, rv = *tx;
         } else if (t->named_codes.count(b)) {
           r = Named;
         }
       }
-      std::optional<tounicode::CodeLookup> tl;
+      std::optional<fonts::tounicode::CodeLookup> tl;
       if (maps.tertiary) tl = maps.tertiary->lookup(b);
       if (control && r != None) {
         code_text = r == Named ? kFffd : rv;
@@ -128,13 +128,13 @@ std::optional<std::string> one_byte_path(const tounicode::FontCharMaps& maps, co
       } else if (b < 0x20) {
         if (control) code_text = kFffd;
       } else if (!t) {
-        code_text = control ? kFffd : text::utf8_of(byte_to_char_cp1252(b, c.plain_text));
+        code_text = control ? kFffd : fonts::text::utf8_of(byte_to_char_cp1252(b, c.plain_text));
       } else if (t->base_encoding && base_encoding_char(*t->base_encoding, b)) {
-        code_text = text::utf8_of(*base_encoding_char(*t->base_encoding, b));
+        code_text = fonts::text::utf8_of(*base_encoding_char(*t->base_encoding, b));
       } else if (!control) {
-        code_text = text::utf8_of(byte_to_char_cp1252(b, c.plain_text));
+        code_text = fonts::text::utf8_of(byte_to_char_cp1252(b, c.plain_text));
       } else if (t->name_encoding && base_encoding_char(*t->name_encoding, b)) {
-        code_text = text::utf8_of(*base_encoding_char(*t->name_encoding, b));
+        code_text = fonts::text::utf8_of(*base_encoding_char(*t->name_encoding, b));
       } else {
         code_text = kFffd;
       }
@@ -161,7 +161,7 @@ std::int32_t choice_value(const std::string& t, std::size_t nbytes) {
   return decoded_text_score(t) - (nbytes < 6 ? 10 * counts.short_words : 0);
 }
 
-std::optional<std::string> two_byte_path(const tounicode::FontCharMaps& maps, const Context& c) {
+std::optional<std::string> two_byte_path(const fonts::tounicode::FontCharMaps& maps, const Context& c) {
   std::optional<DecodeStats> odd_stats;
   if (c.bytes.size() % 2 == 1) {
     const CMap* alt = (maps.secondary && c.state.choice_state(c.key) == 1) ? maps.secondary.get() : nullptr;
@@ -204,7 +204,7 @@ std::optional<std::string> two_byte_path(const tounicode::FontCharMaps& maps, co
     if (d0.text.empty()) return absent(d0);
     if (!maps.tertiary) return finished(d0);
     CharMapDecode d2 = decode_bytes(*maps.tertiary, c.bytes);
-    bool take2 = (!d2.text.empty() && text::char_count(d0.text) * 2 < half) ||
+    bool take2 = (!d2.text.empty() && fonts::text::char_count(d0.text) * 2 < half) ||
                  decoded_text_score(d2.text) > decoded_text_score(d0.text) + 3;
     return finished(take2 ? d2 : d0);
   }
@@ -235,7 +235,7 @@ std::optional<std::string> two_byte_path(const tounicode::FontCharMaps& maps, co
     chosen = choice_value(d1.text, c.bytes.size()) > choice_value(d0.text, c.bytes.size()) + 3 ? &d1 : &d0;
   }
   if (d2) {
-    bool take2 = (!d2->text.empty() && (chosen->text.empty() || text::char_count(chosen->text) * 2 < half)) ||
+    bool take2 = (!d2->text.empty() && (chosen->text.empty() || fonts::text::char_count(chosen->text) * 2 < half)) ||
                  decoded_text_score(d2->text) > decoded_text_score(chosen->text) + 3;
     if (take2) chosen = &*d2;
   }
@@ -243,7 +243,7 @@ std::optional<std::string> two_byte_path(const tounicode::FontCharMaps& maps, co
   return finished(*chosen);
 }
 
-std::optional<std::string> decode_with_char_maps(const tounicode::FontCharMaps& maps, const Context& c) {
+std::optional<std::string> decode_with_char_maps(const fonts::tounicode::FontCharMaps& maps, const Context& c) {
   if (!maps.primary) return std::nullopt;
   if (maps.primary->code_length == 1 || c.not_type0) return one_byte_path(maps, c);
   return two_byte_path(maps, c);
@@ -251,7 +251,7 @@ std::optional<std::string> decode_with_char_maps(const tounicode::FontCharMaps& 
 
 std::string remap_tex_math_symbols(std::string_view t) {
   std::string out;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     switch (c) {
       case 0xBC: c = '='; break;
       case 0xBD: c = '-'; break;
@@ -260,7 +260,7 @@ std::string remap_tex_math_symbols(std::string_view t) {
       case 0xFE: c = '+'; break;
       default: break;
     }
-    text::append_utf8(out, c);
+    fonts::text::append_utf8(out, c);
   }
   return out;
 }
@@ -307,7 +307,7 @@ DecodedTextCounts decoded_text_counts(std::string_view t) {
     }
     word.clear();
   };
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
       word.push_back(static_cast<char>(c | 0x20));
       ++r.letters;
@@ -342,7 +342,7 @@ std::int32_t decoded_text_score(std::string_view t) {
 bool is_plain_text_font(bool two_byte, const std::optional<std::string>& base_font) {
   if (two_byte) return false;
   if (!base_font) return true;
-  std::string l = text::to_lower(after_plus(*base_font));
+  std::string l = fonts::text::to_lower(after_plus(*base_font));
   static const char* const kTex[] = {"cmr", "cmb", "cmmi", "cmsy", "cmex", "cmtt", "cmss", "cmti",
                                      "ecrm", "ecbx", "ecti", "tcrm", "tctt", "msam", "msbm", "ttdc"};
   for (const char* p : kTex) {
@@ -356,7 +356,7 @@ bool is_plain_text_font(bool two_byte, const std::optional<std::string>& base_fo
 
 std::string remap_symbol_private_use(std::string_view t, bool* changed) {
   std::string out;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     char32_t n = c;
     if (c == 0xF0A1 || c == 0xF0A7 || c == 0xF0B7) {
       n = 0x2022;
@@ -366,7 +366,7 @@ std::string remap_symbol_private_use(std::string_view t, bool* changed) {
       n = c - 0xF000;
     }
     if (n != c && changed) *changed = true;
-    text::append_utf8(out, n);
+    fonts::text::append_utf8(out, n);
   }
   return out;
 }
@@ -374,21 +374,21 @@ std::string remap_symbol_private_use(std::string_view t, bool* changed) {
 std::optional<std::string> symbol_font_private_use_text(std::string_view bytes,
                                                         const std::optional<std::string>& base_font) {
   if (!base_font) return std::nullopt;
-  std::string l = text::to_lower(*base_font);
+  std::string l = fonts::text::to_lower(*base_font);
   if (l.find("symbol") == std::string::npos && l.find("wingdings") == std::string::npos &&
       l.find("zapfdingbats") == std::string::npos) {
     return std::nullopt;
   }
   std::string out;
   for (unsigned char b : bytes) {
-    if (b >= 0x20) text::append_utf8(out, 0xF000 + b);
+    if (b >= 0x20) fonts::text::append_utf8(out, 0xF000 + b);
   }
   if (out.empty()) return std::nullopt;
   return out;
 }
 
 std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string_view resource_name,
-                                             const tounicode::DocumentCharMaps& maps, const FontTables& tables,
+                                             const fonts::tounicode::DocumentCharMaps& maps, const FontTables& tables,
                                              FontDecodeState& state) {
   std::string key(resource_name);
   bool two_byte = false;
@@ -424,7 +424,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       if (!result) tried = true;
     }
   }
-  auto& log = fonts_log::extractor_fonts();
+  auto& log = fonts::log::extractor_fonts();
   if (!result && two_byte &&
       std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
     std::string r;
@@ -442,14 +442,14 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       for (unsigned char b : bytes) {
         std::optional<std::string> t;
         if (auto* ch = find_in(table->code_chars, b)) {
-          t = text::utf8_of(*ch);
+          t = fonts::text::utf8_of(*ch);
         } else if (auto* tx = find_in(table->code_texts, b)) {
           t = *tx;
         } else if (table->named_codes.count(b) || b < 0x20) {
         } else if (table->base_encoding && base_encoding_char(*table->base_encoding, b)) {
-          t = text::utf8_of(*base_encoding_char(*table->base_encoding, b));
+          t = fonts::text::utf8_of(*base_encoding_char(*table->base_encoding, b));
         } else {
-          t = text::utf8_of(byte_to_char_cp1252(b, plain));
+          t = fonts::text::utf8_of(byte_to_char_cp1252(b, plain));
         }
         if (!t) continue;
         if (is_blank_glyph_with_visible_text(table, b, *t)) {
@@ -474,14 +474,14 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
         static_cast<unsigned char>(bytes[1]) == 0xFF) {
       std::string_view rest = bytes.substr(2);
-      std::string t = text::utf16be_to_utf8(rest.substr(0, rest.size() & ~std::size_t{1}));
+      std::string t = fonts::text::utf16be_to_utf8(rest.substr(0, rest.size() & ~std::size_t{1}));
       if (has_fffd(t)) {
-        fonts_log::debug(log, "utf16 loss produced replacement for font={} bytes_len={}", resource_name,
+        fonts::log::debug(log, "utf16 loss produced replacement for font={} bytes_len={}", resource_name,
                          bytes.size());
       }
       result = t;
     } else if (bytes.size() >= 4 && bytes.size() % 2 == 0 && zeros * 4 > bytes.size()) {
-      std::string t = text::utf16be_to_utf8(bytes);
+      std::string t = fonts::text::utf16be_to_utf8(bytes);
       if (decoded_text_score(t) > 0) result = t;
     }
     if (!result && std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) &&
@@ -496,10 +496,10 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       std::string t;
       bool decoded = true;
       if (enc->collection) {
-        t = tounicode::decode_with_cmap(*enc->collection, bytes);
+        t = fonts::tounicode::decode_with_cmap(*enc->collection, bytes);
         decoded = !t.empty() || bytes.empty();
       } else {
-        for (unsigned char b : bytes) text::append_utf8(t, enc->simple[b]);
+        for (unsigned char b : bytes) fonts::text::append_utf8(t, enc->simple[b]);
       }
       t = fix_c1_controls_cp1252(std::move(t), plain);
       to_7_2 = !decoded;
@@ -507,11 +507,11 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       } else if (!has_fffd(t)) {
         result = t;
       } else {
-        fonts_log::debug(log, "decode_text produced replacement for font={} bytes_len={}", resource_name,
+        fonts::log::debug(log, "decode_text produced replacement for font={} bytes_len={}", resource_name,
                          bytes.size());
         if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= 0x20 && b <= 0x7E; })) {
           std::string l;
-          for (unsigned char b : bytes) text::append_utf8(l, b);
+          for (unsigned char b : bytes) fonts::text::append_utf8(l, b);
           result = l;
         } else if (auto s = symbol_font_private_use_text(bytes, base_font)) {
           result = s;
@@ -527,7 +527,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
         result = s;
       } else {
         std::string t;
-        for (unsigned char b : bytes) text::append_utf8(t, byte_to_char_cp1252(b, plain));
+        for (unsigned char b : bytes) fonts::text::append_utf8(t, byte_to_char_cp1252(b, plain));
         result = t;
       }
     }
@@ -541,14 +541,14 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
   }
   if (base_font) {
     std::string fam = after_plus(*base_font);
-    if (fam.size() == 17 && text::to_lower(fam) == "texcmmathssymbols") out.text = remap_tex_math_symbols(out.text);
+    if (fam.size() == 17 && fonts::text::to_lower(fam) == "texcmmathssymbols") out.text = remap_tex_math_symbols(out.text);
   }
   out.text = fix_c1_controls_cp1252(std::move(out.text), plain);
   return out;
 }
 
 std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font) {
-  auto sub = tounicode::font_subtype(font);
+  auto sub = fonts::tounicode::font_subtype(font);
   auto num_of = [](const pdf::Object& fd) -> std::optional<std::uint32_t> {
     auto id = font_file3_reference(fd.reference_entry("FontFile2"), fd);
     if (!id) return std::nullopt;
@@ -580,26 +580,26 @@ std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font) {
 }
 
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font, FontProgramCache& cache) {
-  auto sub = tounicode::font_subtype(font);
+  auto sub = fonts::tounicode::font_subtype(font);
   if (!sub || *sub != "Type0") return reader_encoding(font);
-  auto key = tounicode::character_collection_key(font);
+  auto key = fonts::tounicode::character_collection_key(font);
   if (!key) return reader_encoding(font);
   auto [it, fresh] = cache.collection_maps.try_emplace(std::move(*key));
   if (fresh) {
-    if (auto m = tounicode::character_collection_map(font))
-      it->second = std::make_shared<const tounicode::CMap>(std::move(*m));
+    if (auto m = fonts::tounicode::character_collection_map(font))
+      it->second = std::make_shared<const fonts::tounicode::CMap>(std::move(*m));
   }
   if (!it->second) return std::nullopt;
   return ReaderEncoding{{}, it->second};
 }
 
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
-  auto sub = tounicode::font_subtype(font);
+  auto sub = fonts::tounicode::font_subtype(font);
   if (!sub) return std::nullopt;
   if (*sub == "Type0") {
-    auto m = tounicode::character_collection_map(font);
+    auto m = fonts::tounicode::character_collection_map(font);
     if (!m) return std::nullopt;
-    return ReaderEncoding{{}, std::make_shared<const tounicode::CMap>(std::move(*m))};
+    return ReaderEncoding{{}, std::make_shared<const fonts::tounicode::CMap>(std::move(*m))};
   }
   std::optional<BaseEncodingId> base;
   std::optional<EncodingDifferences> diffs;
@@ -613,7 +613,7 @@ std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
   if (!base) base = BaseEncodingId::Standard;
   ReaderEncoding r;
   auto& enc = r.simple;
-  enc.assign(256, text::kReplacement);
+  enc.assign(256, fonts::text::kReplacement);
   for (int c = 0; c < 256; ++c) {
     if (auto ch = base_encoding_char(*base, static_cast<std::uint8_t>(c))) enc[static_cast<std::size_t>(c)] = *ch;
   }
@@ -623,12 +623,12 @@ std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font) {
   return r;
 }
 
-FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps) {
+FontTables build_font_tables(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps) {
   FontProgramCache cache;
   return build_font_tables(fonts, maps, cache);
 }
 
-FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+FontTables build_font_tables(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                              FontProgramCache& cache) {
   FontTables t;
   auto codes = simple_font_code_map(fonts, maps, cache);
@@ -636,8 +636,8 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
   t.undecodable_glyph_codes = codes.undecodable_glyph_codes;
   t.is_type0 = collect_type0_flags(fonts);
   for (const auto& [name_bytes, font] : fonts) {
-    std::string name = text::lossy_utf8(name_bytes);
-    auto sub = tounicode::font_subtype(font);
+    std::string name = fonts::text::lossy_utf8(name_bytes);
+    auto sub = fonts::tounicode::font_subtype(font);
     // Two-byte codes as the metrics say: a Type0 font with a usable descendant.
     t.two_byte[name] = sub && *sub == "Type0" && cached_cid_font_metrics(font, cache) != nullptr;
     if (auto n = base_font_text(font)) t.base_fonts[name] = std::move(*n);
@@ -649,8 +649,8 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
     } else {
       pdf::Object s = tu->resolved();
       if (s.is_stream()) {
-        if (auto bytes = tounicode::stream_bytes(s, tounicode::kMaxCMapStreamBytes)) {
-          if (auto m = tounicode::char_map_from_tounicode(*bytes, font, 0)) t.page_char_maps[name] = *m;
+        if (auto bytes = fonts::tounicode::stream_bytes(s, fonts::tounicode::kMaxCMapStreamBytes)) {
+          if (auto m = fonts::tounicode::char_map_from_tounicode(*bytes, font, 0)) t.page_char_maps[name] = *m;
         }
       }
     }
@@ -659,4 +659,4 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::Documen
   return t;
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

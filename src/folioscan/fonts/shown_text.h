@@ -19,14 +19,14 @@
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // A font's own encoding, standing in for the reader's decoding with it: for a
 // simple font 256 characters (U+FFFD where a code has none); for a Type0 font
 // with a predefined or embedded CMap, its character-collection map.
 struct ReaderEncoding {
   std::vector<char32_t> simple;
-  tounicode::CMapPtr collection;
+  fonts::tounicode::CMapPtr collection;
 };
 
 // The tables of one resource set, keyed by resource name (as text).
@@ -36,16 +36,16 @@ struct FontTables {
   std::unordered_map<std::string, std::string> base_fonts;
   std::unordered_map<std::string, SimpleFontCodeTable> code_tables;
   std::unordered_map<std::string, std::uint32_t> object_numbers;
-  std::unordered_map<std::string, tounicode::FontCharMaps> page_char_maps;
+  std::unordered_map<std::string, fonts::tounicode::FontCharMaps> page_char_maps;
   std::unordered_map<std::string, ReaderEncoding> reader_encodings;
   bool undecodable_glyph_codes = false;
 };
 
 // `cache` is the document's: programs shared by several pages are read once.
-FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps,
+FontTables build_font_tables(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                              FontProgramCache& cache);
 // The same with a cache of its own, for callers that read one resource set.
-FontTables build_font_tables(const pdf::FontMap& fonts, const tounicode::DocumentCharMaps& maps);
+FontTables build_font_tables(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps);
 std::optional<std::uint32_t> embedded_program_id(const pdf::Object& font);
 std::optional<ReaderEncoding> reader_encoding(const pdf::Object& font);
 // The same, taking a Type0 font's character-collection map from `cache`.
@@ -91,7 +91,7 @@ struct DecodedText {
 // Decodes the string operand `bytes` shown with font `resource_name`; none for
 // a non-string operand is the caller's (pass only string bytes here).
 std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string_view resource_name,
-                                             const tounicode::DocumentCharMaps& maps,
+                                             const fonts::tounicode::DocumentCharMaps& maps,
                                              const FontTables& tables, FontDecodeState& state);
 
 struct DecodedTextCounts {
@@ -107,4 +107,4 @@ std::string remap_symbol_private_use(std::string_view text, bool* changed);
 std::optional<std::string> symbol_font_private_use_text(std::string_view bytes,
                                                         const std::optional<std::string>& base_font);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

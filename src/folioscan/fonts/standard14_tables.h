@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 struct CharWidth {
   std::uint32_t ch;
@@ -22,4 +22,4 @@ struct Standard14Metrics {
 // Times-BoldItalic, Symbol, ZapfDingbats.
 extern const Standard14Metrics kStandard14Tables[9];
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -3,30 +3,30 @@
 
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 
 bool contains_rtl_char(std::string_view text) {
-  for (char32_t c : text::decode_utf8(text)) {
+  for (char32_t c : fonts::text::decode_utf8(text)) {
     if (is_rtl_char(c)) return true;
   }
   return false;
 }
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 void push_glyph_text_marking_rtl(std::string& out, std::string_view glyph_text) {
-  if (text::char_count(glyph_text) <= 1 || !text_utils::contains_rtl_char(glyph_text)) {
+  if (fonts::text::char_count(glyph_text) <= 1 || !fonts::text_utils::contains_rtl_char(glyph_text)) {
     out.append(glyph_text);
     return;
   }
   bool first = true;
-  for (char32_t c : text::decode_utf8(glyph_text)) {
-    if (!first) text::append_utf8(out, text_utils::kGlyphBoundary);
-    text::append_utf8(out, c);
+  for (char32_t c : fonts::text::decode_utf8(glyph_text)) {
+    if (!first) fonts::text::append_utf8(out, fonts::text_utils::kGlyphBoundary);
+    fonts::text::append_utf8(out, c);
     first = false;
   }
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 
 // Placed between the characters of one glyph's multi-character text when that
 // text holds a right-to-left character; removed before text leaves extraction.
@@ -26,12 +26,12 @@ constexpr bool is_rtl_char(char32_t c) {
 
 bool contains_rtl_char(std::string_view text);
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // Appends a glyph's text; a multi-character text holding a right-to-left
 // character gets the glyph boundary marker between its characters.
 void push_glyph_text_marking_rtl(std::string& out, std::string_view glyph_text);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

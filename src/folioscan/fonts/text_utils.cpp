@@ -8,7 +8,7 @@
 #include "folioscan/fonts/item_letters.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 namespace {
 
 bool ascii_digits(std::string_view s) {
@@ -28,7 +28,7 @@ std::string_view trim_ws_start(std::string_view s) {
       continue;
     }
     std::size_t len = c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
-    auto c = text::decode_utf8(s.substr(b, len));
+    auto c = fonts::text::decode_utf8(s.substr(b, len));
     if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     b += len;
   }
@@ -46,7 +46,7 @@ std::string_view trim_ws_end(std::string_view s) {
     }
     std::size_t s0 = e - 1;
     while (s0 > 0 && (static_cast<unsigned char>(s[s0]) & 0xC0) == 0x80) --s0;
-    auto c = text::decode_utf8(s.substr(s0, e - s0));
+    auto c = fonts::text::decode_utf8(s.substr(s0, e - s0));
     if (c.size() != 1 || !base::text::is_white_space(c[0])) break;
     e = s0;
   }
@@ -80,7 +80,7 @@ std::vector<std::string> words(std::string_view s) {
     }
     const int len = base::text::utf8_sequence_length(p, end);
     if (len <= 0) {
-      text::append_utf8(cur, text::kReplacement);
+      fonts::text::append_utf8(cur, fonts::text::kReplacement);
       ++p;
       continue;
     }
@@ -97,8 +97,8 @@ std::vector<std::string> words(std::string_view s) {
 }
 
 bool contains_letter(std::string_view s) {
-  for (char32_t c : text::decode_utf8(s)) {
-    if (text::is_letter(c)) return true;
+  for (char32_t c : fonts::text::decode_utf8(s)) {
+    if (fonts::text::is_letter(c)) return true;
   }
   return false;
 }
@@ -112,7 +112,7 @@ std::string ascii_lower(std::string_view s) {
 }
 
 bool contains_rtl_letter(std::string_view t) {
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     if (is_rtl_letter(c)) return true;
   }
   return false;
@@ -120,7 +120,7 @@ bool contains_rtl_letter(std::string_view t) {
 
 bool has_two_rtl_letters(std::string_view t) {
   int n = 0;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     if (is_rtl_letter(c) && ++n >= 2) return true;
   }
   return false;
@@ -128,8 +128,8 @@ bool has_two_rtl_letters(std::string_view t) {
 
 bool is_mostly_rtl(std::string_view t) {
   int r = 0, o = 0;
-  for (char32_t c : text::decode_utf8(t)) {
-    if (!text::is_plain_letter(c)) continue;
+  for (char32_t c : fonts::text::decode_utf8(t)) {
+    if (!fonts::text::is_plain_letter(c)) continue;
     if (is_rtl_char(c)) {
       ++r;
     } else if (!is_cjk_char(c)) {
@@ -147,7 +147,7 @@ std::string strip_control_chars(std::string_view t) {
       }))
     return std::string(t);
   std::string out;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) continue;
     switch (c) {
       case 0xAD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: continue;
@@ -159,7 +159,7 @@ std::string strip_control_chars(std::string_view t) {
       case 0xFB05: case 0xFB06: out += "st"; continue;
       default: break;
     }
-    text::append_utf8(out, (c >= 0x2000 && c <= 0x200A) ? U' ' : c);
+    fonts::text::append_utf8(out, (c >= 0x2000 && c <= 0x200A) ? U' ' : c);
   }
   return out;
 }
@@ -167,10 +167,10 @@ std::string strip_control_chars(std::string_view t) {
 std::string decode_pdf_text_string(std::string_view b) {
   if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFE && static_cast<unsigned char>(b[1]) == 0xFF) {
     std::string_view rest = b.substr(2);
-    return text::utf16be_to_utf8(rest.substr(0, rest.size() & ~std::size_t{1}));
+    return fonts::text::utf16be_to_utf8(rest.substr(0, rest.size() & ~std::size_t{1}));
   }
   std::string out;
-  for (unsigned char c : b) text::append_utf8(out, c);
+  for (unsigned char c : b) fonts::text::append_utf8(out, c);
   return out;
 }
 
@@ -246,9 +246,9 @@ std::vector<std::string_view> split_camel_case(std::string_view t) {
     auto c0 = static_cast<unsigned char>(t[i]);
     std::size_t len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
     len = std::min(len, t.size() - i);
-    auto cs = text::decode_utf8(t.substr(i, len));
+    auto cs = fonts::text::decode_utf8(t.substr(i, len));
     char32_t c = cs.empty() ? 0 : cs[0];
-    if (have_prev && text::is_uppercase(c) && text::is_lowercase(prev) && i > start) {
+    if (have_prev && fonts::text::is_uppercase(c) && fonts::text::is_lowercase(prev) && i > start) {
       out.push_back(t.substr(start, i - start));
       start = i;
     }
@@ -261,11 +261,11 @@ std::vector<std::string_view> split_camel_case(std::string_view t) {
 }
 
 bool is_italic_font_name(std::string_view name) {
-  std::string l = text::to_lower(name);
+  std::string l = fonts::text::to_lower(name);
   for (const char* w : {"italic", "oblique", "-it", "_it", "slant", "inclined", "kursiv"}) {
     if (l.find(w) != std::string::npos) return true;
   }
   return false;
 }
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils

@@ -11,7 +11,7 @@
 
 #include "folioscan/fonts/text_classes.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 
 // The text without leading and trailing white space (Unicode White_Space).
 std::string_view trim_ws(std::string_view s);
@@ -41,4 +41,4 @@ bool is_italic_font_name(std::string_view name);
 std::optional<std::uint16_t> font_weight_from_name(std::string_view name);
 bool is_bold_font_name(std::string_view name);
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils

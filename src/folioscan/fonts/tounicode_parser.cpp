@@ -9,14 +9,14 @@
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 using Text = std::u32string;
 using View = std::u32string_view;
 
 Text to_u32(std::string_view bytes) {
-  auto v = text::decode_utf8(bytes);
+  auto v = fonts::text::decode_utf8(bytes);
   return Text(v.begin(), v.end());
 }
 
@@ -108,7 +108,7 @@ std::optional<std::string> decode_bfchar_destination(View text) {
   }
   if (bytes.size() == 1) {
     std::uint8_t b = bytes[0];
-    if (b == 0x09 || b == 0x0A || (b >= 0x20 && b <= 0x7E) || b >= 0xA0) return text::utf8_of(b);
+    if (b == 0x09 || b == 0x0A || (b >= 0x20 && b <= 0x7E) || b >= 0xA0) return fonts::text::utf8_of(b);
     return std::nullopt;
   }
   if (bytes.size() % 2) return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<std::string> decode_bfchar_destination(View text) {
     });
     if (soft && dashes) return std::string("-");
   }
-  return text::encode_utf8(chars);
+  return fonts::text::encode_utf8(chars);
 }
 
 std::optional<CMap> parse_cmap(std::string_view bytes) {
@@ -192,7 +192,7 @@ std::optional<CMap> parse_cmap(std::string_view bytes) {
         for (std::size_t w = 1; w < words.size() && !usecmap; ++w) {
           View prev = trim(words[w - 1]);
           if (words[w] == U"usecmap" && !prev.empty() && prev.front() == '/') {
-            usecmap = text::encode_utf8(std::vector<char32_t>(prev.begin() + 1, prev.end()));
+            usecmap = fonts::text::encode_utf8(std::vector<char32_t>(prev.begin() + 1, prev.end()));
           }
         }
       }
@@ -251,7 +251,7 @@ std::optional<CMap> parse_cmap(std::string_view bytes) {
       if (s.peek() == '<') {
         auto txt = decode_bfchar_destination(s.hex_string());
         if (txt && lo && hi) {
-          auto chars = text::decode_utf8(*txt);
+          auto chars = fonts::text::decode_utf8(*txt);
           if (chars.size() == 1) map.ranges.push_back({*lo, *hi, chars[0]});
         }
       } else if (s.peek() == '[') {
@@ -313,11 +313,11 @@ std::optional<CMap> parse_cmap(std::string_view bytes) {
     if (auto base = load_ucs2_bcmap(*usecmap)) {
       map = merge_cmap_layer(std::move(*base), map);
     } else {
-      fonts_log::tounicode().warn("usecmap={} could not be loaded", *usecmap);
+      fonts::log::tounicode().warn("usecmap={} could not be loaded", *usecmap);
     }
   }
   fill_sequential_code_gaps(map);
   return map;
 }
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

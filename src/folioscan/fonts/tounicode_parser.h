@@ -11,7 +11,7 @@
 
 #include "folioscan/fonts/cmap.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 
 // Absent when no bfchar pair and no bfrange entry gave a mapping.
 std::optional<CMap> parse_cmap(std::string_view bytes);
@@ -22,4 +22,4 @@ std::optional<std::uint16_t> parse_hex_u16(std::u32string_view text);
 // A destination hex string's text (UTF-16BE, or one Latin-1 byte).
 std::optional<std::string> decode_bfchar_destination(std::u32string_view text);
 
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

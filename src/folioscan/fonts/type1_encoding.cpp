@@ -8,7 +8,7 @@
 #include "folioscan/fonts/glyph_names.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::type1 {
+namespace folioscan::fonts::type1 {
 namespace {
 
 constexpr std::size_t kPfbHeaderBytes = 6;
@@ -66,7 +66,7 @@ fonts::Type1Encoding read_encoding_array(Cursor& c) {
       if (!name || name->kind != TokenKind::LiteralName) return fonts::Type1EncodingNotFound{};
       if (!is_word(next_token(c), "put")) return fonts::Type1EncodingNotFound{};
       auto& slot = slots[static_cast<std::size_t>(*i)];
-      slot = name->text == ".notdef" ? std::string() : text::lossy_utf8(name->text);
+      slot = name->text == ".notdef" ? std::string() : fonts::text::lossy_utf8(name->text);
     } else if (parse_integer(t->text)) {
       if (!word_integer(c) || !word_integer(c)) return fonts::Type1EncodingNotFound{};
       auto open = next_token(c);
@@ -251,9 +251,9 @@ void apply_embedded_encoding(const pdf::Object& font, fonts::FontProgramCache& c
   }
 }
 
-}  // namespace folioscan::extractor::type1
+}  // namespace folioscan::fonts::type1
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 std::map<std::uint8_t, std::string> program_encoding_texts(
     const std::vector<std::pair<std::uint8_t, std::string>>& entries, const std::set<std::uint8_t>& skip,
@@ -261,20 +261,20 @@ std::map<std::uint8_t, std::string> program_encoding_texts(
   std::map<std::uint8_t, std::string> out;
   for (const auto& [code, name] : entries) {
     if (skip.count(code)) continue;
-    std::optional<std::string> t = glyph_names::glyph_name_to_text(name);
+    std::optional<std::string> t = fonts::glyph_names::glyph_name_to_text(name);
     if (!t) {
-      if (auto c = aptos_glyph_fallback(name, base_font)) t = text::utf8_of(*c);
+      if (auto c = aptos_glyph_fallback(name, base_font)) t = fonts::text::utf8_of(*c);
     }
     if (!t || t->empty()) continue;
     // A mark alone stays: the program draws it (TeX's \not is negationslash,
     // U+0338, before its relation), and dropped, its code would fall back to
     // the byte's letter ("6=" for the not-equal sign).
     bool private_use = false;
-    for (char32_t ch : text::decode_utf8(*t)) private_use = private_use || (ch >= 0xE000 && ch <= 0xF8FF) || ch > 0xEFFFF;
+    for (char32_t ch : fonts::text::decode_utf8(*t)) private_use = private_use || (ch >= 0xE000 && ch <= 0xF8FF) || ch > 0xEFFFF;
     if (private_use) continue;
     out[code] = std::move(*t);
   }
   return out;
 }
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -15,7 +15,7 @@
 #include "folioscan/fonts/encodings.h"
 #include "folioscan/fonts/font_program_cache.h"
 
-namespace folioscan::extractor::type1 {
+namespace folioscan::fonts::type1 {
 
 enum class TokenKind : std::uint8_t { LiteralName = 0, Word = 1, Open = 2, Close = 3, String = 4 };
 
@@ -40,9 +40,9 @@ void apply_embedded_encoding(const pdf::Object& font, fonts::FontProgramCache& c
                              std::map<std::uint8_t, std::string>& code_to_text,
                              std::set<std::uint8_t>& named_codes);
 
-}  // namespace folioscan::extractor::type1
+}  // namespace folioscan::fonts::type1
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 
 // Texts of (code, glyph name) pairs from a program's encoding, skipping codes
 // in `skip`; private-use texts are dropped, a combining mark alone is kept.
@@ -50,4 +50,4 @@ std::map<std::uint8_t, std::string> program_encoding_texts(
     const std::vector<std::pair<std::uint8_t, std::string>>& entries, const std::set<std::uint8_t>& skip,
     const std::optional<std::string>& base_font);
 
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

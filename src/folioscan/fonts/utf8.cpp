@@ -9,7 +9,7 @@
 
 #include "base/text/utf8.h"
 
-namespace folioscan::text {
+namespace folioscan::fonts::text {
 
 void append_utf8(std::string& out, char32_t cp) {
   base::text::append_utf8(out, is_scalar(cp) ? cp : kReplacement);
@@ -199,4 +199,4 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
-}  // namespace folioscan::text
+}  // namespace folioscan::fonts::text

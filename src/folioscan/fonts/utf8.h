@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace folioscan::text {
+namespace folioscan::fonts::text {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -43,4 +43,4 @@ bool is_numeric(char32_t c);  // general category N
 bool is_combining(char32_t c);
 std::string to_lower(std::string_view s);  // full lowercase mapping
 
-}  // namespace folioscan::text
+}  // namespace folioscan::fonts::text

@@ -31,9 +31,9 @@ namespace {
 
 extractor::TableDetectors underline_table_detectors() {
   extractor::TableDetectors d;
-  d.rects = [](const std::vector<extractor::TextItem>& items, const std::vector<extractor::PageRect>& rects,
+  d.rects = [](const std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
                std::uint32_t page) { return tables::detect_rects::detect_rect_tables(items, rects, page).tables; };
-  d.lines = [](const std::vector<extractor::TextItem>& items, const std::vector<extractor::PageLine>& lines,
+  d.lines = [](const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& lines,
                std::uint32_t page) { return tables::detect_lines::detect_line_tables(items, lines, page, true, true); };
   return d;
 }
@@ -44,10 +44,10 @@ constexpr std::uint32_t kNoPageIndex = 0xFFFFFFFFu;
 
 // Each selected page's items with their layout marks, rectangles and segments.
 struct PageInput {
-  std::vector<extractor::TextItem> items;
+  std::vector<common::TextItem> items;
   std::vector<std::uint8_t> marks;
-  std::vector<extractor::PageRect> rects;
-  std::vector<extractor::PageLine> lines;
+  std::vector<common::PageRect> rects;
+  std::vector<common::PageLine> lines;
 };
 
 // The document's items, rectangles and segments are moved out: nothing reads
@@ -77,13 +77,13 @@ std::map<std::uint32_t, PageInput> selected_page_inputs(extractor::DocumentExtra
   }
   // The storage goes too: the moved-from items still held the whole list's
   // memory through the rendering of every page.
-  std::vector<extractor::TextItem>().swap(ex.items);
+  std::vector<common::TextItem>().swap(ex.items);
   for (auto& r : ex.rects)
     if (needed.count(r.page)) inputs[r.page].rects.push_back(std::move(r));
   for (auto& l : ex.lines)
     if (needed.count(l.page)) inputs[l.page].lines.push_back(std::move(l));
-  std::vector<extractor::PageRect>().swap(ex.rects);
-  std::vector<extractor::PageLine>().swap(ex.lines);
+  std::vector<common::PageRect>().swap(ex.rects);
+  std::vector<common::PageLine>().swap(ex.lines);
   return inputs;
 }
 
@@ -93,8 +93,8 @@ std::map<std::uint32_t, PageInput> selected_page_inputs(extractor::DocumentExtra
 // costs no memory.
 constexpr std::size_t kNumberingCopyRoom = 2;
 
-std::vector<extractor::TextItem> numbering_copy(const std::vector<extractor::TextItem>& items) {
-  std::vector<extractor::TextItem> copy;
+std::vector<common::TextItem> numbering_copy(const std::vector<common::TextItem>& items) {
+  std::vector<common::TextItem> copy;
   copy.reserve(kNumberingCopyRoom * items.size());
   copy.insert(copy.end(), items.begin(), items.end());
   return copy;
@@ -121,7 +121,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   // The font programs the scan decodes serve the extraction's reads too, and
   // are let go once it is done.
   auto programs = std::make_unique<fonts::ProgramBytes>();
-  const auto maps = tounicode::scan_document_char_maps(doc, programs.get());
+  const auto maps = fonts::tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
   options.program_bytes = programs.get();
   if (selection) {
@@ -140,7 +140,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   if (!extraction.ok()) return base::Err(PdfError{PdfError::Parse{std::move(extraction).error()}});
   auto& ex = *extraction;
 
-  auto garbled_list = text_quality::find_garbled_pages(ex.items).pages;
+  auto garbled_list = detector::text_quality::find_garbled_pages(ex.items).pages;
   const std::set<std::uint32_t> garbled(garbled_list.begin(), garbled_list.end());
   // The chart step's rectangle clusters serve the page driver's steps too.
   tables::detect_rects::RectClusterings clusterings;
@@ -159,20 +159,20 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body}, pages);
   // The page-number pass works on a copy of the items, made only now so that
   // it never coexists with the copies the steps above make for a moment.
-  auto layout = extractor::layout::group_page_items(numbering_copy(ex.items), page_count);
+  auto layout = layout::group_page_items(numbering_copy(ex.items), page_count);
   result.multi_column_pages = multi_column_pages(layout.items, figures, pages, result.table_pages);
   result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
 
   const float layout_body = markdown::analysis::font_size_stats(layout.items).body_size;
   auto md_options = markdown::converter_markdown_options(layout_body);
-  md_options.largest_page_number = extractor::layout::page_numbers::number_limit(page_count);
+  md_options.largest_page_number = layout::page_numbers::number_limit(page_count);
   // Each page is rendered apart; one set of tiers keeps a heading size at one
   // level on every page (page 1's title would otherwise push its sections a
   // level below those of the later pages).
   if (page_count > 1)
     md_options.document_heading_tiers = markdown::analysis::document_heading_tiers(layout.items, layout_body);
   // Only the marks of that pass are read from here on.
-  std::vector<extractor::TextItem>().swap(layout.items);
+  std::vector<common::TextItem>().swap(layout.items);
   std::set<std::uint32_t> needed;
   for (std::uint32_t s : wanted)
     if (s < page_count) needed.insert(s + 1);
@@ -237,20 +237,20 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       markdown = own ? markdown::render_pages(std::move(own->items), md_options, page.rects, page.lines, context)
                      : markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
       garbled_text = !markdown.empty() &&
-                     (text_quality::looks_garbled(markdown) || text_quality::shows_broken_encoding(markdown));
+                     (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
       // Text that does not look garbled is not mostly symbols either.
       symbols_ruled_out = !garbled_text;
     }
 
-    if (resource_classes.invisible_text_layer) lib::add_page_class_name(classes, p, kInvisibleTextLayer);
-    if (garbled_text) lib::add_page_class_name(classes, p, text_quality::kSuspectedGarbledText);
-    if (resource_classes.scanned) lib::add_page_class_name(classes, p, kScanned);
-    if (resource_classes.vector_text) lib::add_page_class_name(classes, p, kVectorText);
+    if (resource_classes.invisible_text_layer) intake::add_page_class_name(classes, p, kInvisibleTextLayer);
+    if (garbled_text) intake::add_page_class_name(classes, p, detector::text_quality::kSuspectedGarbledText);
+    if (resource_classes.scanned) intake::add_page_class_name(classes, p, kScanned);
+    if (resource_classes.vector_text) intake::add_page_class_name(classes, p, kVectorText);
     auto words = classes.find(p);
     const bool has_class = words != classes.end() && !words->second.empty();
 
     record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
-                       (!symbols_ruled_out && text_quality::mostly_symbols(markdown));
+                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown));
     if (record.needs_ocr) {
       result.ocr_pages.push_back(p);
       if (has_class) record.page_class = words->second.front();

@@ -7,11 +7,11 @@
 
 #include "folioscan/extractor/extraction_log.h"
 
-namespace folioscan::form_bbox_repair {
+namespace folioscan::intake::form_bbox_repair {
 namespace {
 
 spdlog::logger& log() {
-  static auto l = extraction_log::make("folioscan::form_bbox_repair");
+  static auto l = extractor::log::make("folioscan::form_bbox_repair");
   return *l;
 }
 
@@ -52,4 +52,4 @@ std::size_t widen_zero_area_form_bboxes(pdf::Document& doc) {
   return selected.size();
 }
 
-}  // namespace folioscan::form_bbox_repair
+}  // namespace folioscan::intake::form_bbox_repair

@@ -7,7 +7,7 @@
 
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::form_bbox_repair {
+namespace folioscan::intake::form_bbox_repair {
 
 inline constexpr std::int64_t kWideBoxReach = 1'000'000;
 
@@ -18,4 +18,4 @@ bool form_bbox_check(const pdf::Object& object);
 // The number of forms selected; their /BBox becomes a direct array.
 std::size_t widen_zero_area_form_bboxes(pdf::Document& doc);
 
-}  // namespace folioscan::form_bbox_repair
+}  // namespace folioscan::intake::form_bbox_repair

@@ -17,7 +17,7 @@ namespace folioscan::intake {
 namespace {
 
 spdlog::logger& log() {
-  static auto l = extraction_log::make("folioscan");
+  static auto l = extractor::log::make("folioscan");
   return *l;
 }
 
@@ -99,7 +99,7 @@ std::optional<std::string> append_xref_pointer(std::string_view bytes) {
 
 std::pair<pdf::Document, std::size_t> apply_overlong_numeral_repairs(pdf::Document doc, std::string_view bytes) {
   std::size_t count = 0;
-  if (auto copy = overlong_numerals::saturate_overlong_bbox_numerals(bytes, doc)) {
+  if (auto copy = intake::overlong_numerals::saturate_overlong_bbox_numerals(bytes, doc)) {
     auto reloaded = load_document(copy->bytes);
     if (reloaded.ok() && reloaded.value().object_count() > doc.object_count()) {
       log().debug("loaded PDF after saturating {} /BBox numeral(s) no parser holds", copy->count);
@@ -107,7 +107,7 @@ std::pair<pdf::Document, std::size_t> apply_overlong_numeral_repairs(pdf::Docume
       count = copy->count;
     }
   }
-  const std::size_t recovered = overlong_numerals::recover_bbox_from_object_streams(doc);
+  const std::size_t recovered = intake::overlong_numerals::recover_bbox_from_object_streams(doc);
   if (recovered > 0)
     log().debug("recovered /BBox array(s) from object streams after saturating {} numeral(s) no parser holds",
                 recovered);
@@ -132,7 +132,7 @@ base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_
           "{}-byte decompression bound, and will resolve as not-found",
           objects, slots, pdf::kObjectStreamBound);
   }
-  const std::size_t widened = form_bbox_repair::widen_zero_area_form_bboxes(doc);
+  const std::size_t widened = intake::form_bbox_repair::widen_zero_area_form_bboxes(doc);
   return LoadedDocument{std::move(doc), static_cast<std::uint32_t>(std::min<std::size_t>(page_count, UINT32_MAX)),
                         widened, numeral_count};
 }
@@ -144,8 +144,8 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
     log().debug("dropping {} leading bytes before the %PDF- header", *header);
     bytes.remove_prefix(*header);
   }
-  const auto patched = structure_tree::fix_bare_struct_names(bytes);
-  bytes = structure_tree::bytes_of(patched);
+  const auto patched = intake::structure_tree::fix_bare_struct_names(bytes);
+  bytes = intake::structure_tree::bytes_of(patched);
 
   // A load that gives no pages (a damaged page tree, a cross-reference table
   // that misses the page objects) is no answer yet: the repaired copies and
@@ -168,7 +168,7 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
   std::vector<std::string> candidates;
   push_repair_candidate(candidates, complete_end_marker(bytes), bytes);
   push_repair_candidate(candidates, append_xref_pointer(bytes), bytes);
-  push_repair_candidate(candidates, xref_repair::repair_xref(bytes), bytes);
+  push_repair_candidate(candidates, intake::xref_repair::repair_xref(bytes), bytes);
   for (const auto& candidate : candidates) {
     auto loaded = load_document(candidate);
     if (loaded.ok()) {

@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
-#include "folioscan/fonts/overlong_numerals.h"
 #include "folioscan/intake/byte_scan.h"
+#include "folioscan/intake/overlong_numeral_objects.h"
 
-namespace folioscan::overlong_numerals {
+namespace folioscan::intake::overlong_numerals {
 namespace {
 
 using intake::is_pdf_whitespace;
@@ -502,4 +502,4 @@ std::size_t recover_bbox_from_object_streams(pdf::Document& doc) {
   return count;
 }
 
-}  // namespace folioscan::overlong_numerals
+}  // namespace folioscan::intake::overlong_numerals

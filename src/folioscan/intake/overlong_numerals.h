@@ -15,7 +15,7 @@
 
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::overlong_numerals {
+namespace folioscan::intake::overlong_numerals {
 
 inline constexpr std::int64_t kSaturationValue = 1'000'000;
 // Object windows read from the file, in all.
@@ -54,4 +54,4 @@ std::vector<OverlongNumeral> find_overlong_numerals(std::string_view bytes);
 void saturate_numeral(std::string& buffer, std::size_t position, std::size_t width, bool negative);
 std::vector<std::uint32_t> missing_bbox_targets(const pdf::Document& doc);
 
-}  // namespace folioscan::overlong_numerals
+}  // namespace folioscan::intake::overlong_numerals

@@ -17,10 +17,10 @@ inline constexpr std::string_view kVectorText = "vector_text";
 // Page number (from 1) -> its class words, in the order added.
 using PageClassMap = std::map<std::uint32_t, std::vector<std::string>>;
 
-namespace lib {
+namespace intake {
 
 // Appends the word to the page's list unless the list holds it already.
 void add_page_class_name(PageClassMap& classes, std::uint32_t page, std::string_view word);
 
-}  // namespace lib
+}  // namespace intake
 }  // namespace folioscan

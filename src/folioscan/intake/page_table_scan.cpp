@@ -18,12 +18,12 @@
 namespace folioscan::intake {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 // The band that stands for the whole page.
 constexpr markdown::ColumnRange kWholePage{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
 
-bool has_real_table(const std::vector<tables::DetectedTable>& found) {
+bool has_real_table(const std::vector<common::DetectedTable>& found) {
   return std::any_of(found.begin(), found.end(), [](const auto& t) { return !t.is_contents_table; });
 }
 
@@ -50,8 +50,8 @@ std::vector<T> of_page(const std::vector<T>& records, const std::map<std::uint32
 
 bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown::ColumnRange& band,
                     const std::vector<TextItem>& page_items, const std::vector<markdown::PageBox>& boxes,
-                    const std::vector<extractor::PageRect>& page_rects,
-                    const std::vector<extractor::PageLine>& page_segments, float width) {
+                    const std::vector<common::PageRect>& page_rects,
+                    const std::vector<common::PageLine>& page_segments, float width) {
   const bool whole = band == kWholePage;
   std::vector<TextItem> items =
       whole ? markdown::items_outside_regions(page_items, boxes)
@@ -86,7 +86,7 @@ std::vector<std::uint32_t> table_pages(const PageScanInputs& in, const std::vect
   std::vector<std::uint32_t> out;
   for (std::uint32_t p : pages) {
     const auto page_items = of_page(in.items, items, p);
-    const float width = types::items_horizontal_extent(page_items);
+    const float width = markdown::items_horizontal_extent(page_items);
     auto bands = markdown::detect_side_by_side_split(page_items);
     if (bands.empty()) bands.push_back(kWholePage);
     static const std::vector<markdown::PageBox> kNoBoxes;
@@ -115,7 +115,7 @@ std::vector<std::uint32_t> multi_column_pages(const std::vector<TextItem>& layou
     auto b = figure_regions.find(p);
     auto page_items = of_page(layout_items, items, p);
     if (b != figure_regions.end()) page_items = markdown::items_outside_regions(page_items, b->second);
-    if (extractor::layout::detect_columns(page_items, p, with_tables.count(p) > 0).size() >= 2) out.push_back(p);
+    if (layout::detect_columns(page_items, p, with_tables.count(p) > 0).size() >= 2) out.push_back(p);
   }
   return out;
 }

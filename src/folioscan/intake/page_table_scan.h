@@ -6,21 +6,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/markdown/markdown_types.h"
 
 namespace folioscan::intake {
 
 struct PageScanInputs {
-  const std::vector<extractor::TextItem>& items;  // extraction order
-  const std::vector<extractor::PageRect>& rects;
-  const std::vector<extractor::PageLine>& segments;
+  const std::vector<common::TextItem>& items;  // extraction order
+  const std::vector<common::PageRect>& rects;
+  const std::vector<common::PageLine>& segments;
   const markdown::ChartRegions& figure_regions;
   float body_font_size = 12.0f;
 };
 
 // Page numbers that occur in the items, ascending, each once.
-std::vector<std::uint32_t> distinct_item_pages(const std::vector<extractor::TextItem>& items);
+std::vector<std::uint32_t> distinct_item_pages(const std::vector<common::TextItem>& items);
 
 // Per page and column band (the whole page when it has no column gutter),
 // the first of the rectangle, ruling-line and text-alignment detectors that
@@ -29,7 +29,7 @@ std::vector<std::uint32_t> table_pages(const PageScanInputs& in, const std::vect
 
 // Pages whose layout-ordered items (those attached to a figure left out)
 // form two columns or more. Ascending.
-std::vector<std::uint32_t> multi_column_pages(const std::vector<extractor::TextItem>& layout_items,
+std::vector<std::uint32_t> multi_column_pages(const std::vector<common::TextItem>& layout_items,
                                               const markdown::ChartRegions& figure_regions,
                                               const std::vector<std::uint32_t>& pages,
                                               const std::vector<std::uint32_t>& table_pages);

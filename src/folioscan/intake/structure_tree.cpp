@@ -12,7 +12,7 @@
 #include "folioscan/intake/byte_scan.h"
 #include "folioscan/tables/detect_struct/struct_type.h"
 
-namespace folioscan::structure_tree {
+namespace folioscan::intake::structure_tree {
 namespace {
 
 bool is_name_terminator(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
@@ -30,7 +30,7 @@ std::optional<std::string_view> standard_type_at(std::string_view bytes, std::si
 }
 
 spdlog::logger& log() {
-  static auto l = extraction_log::make("folioscan::structure_tree");
+  static auto l = extractor::log::make("folioscan::structure_tree");
   return *l;
 }
 
@@ -81,4 +81,4 @@ std::string_view bytes_of(const PatchedBytes& patched) {
   return std::get<std::string>(patched);
 }
 
-}  // namespace folioscan::structure_tree
+}  // namespace folioscan::intake::structure_tree

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace folioscan::structure_tree {
+namespace folioscan::intake::structure_tree {
 
 // The bytes unchanged (borrowed) or a patched copy of the same length.
 using PatchedBytes = std::variant<std::string_view, std::string>;
@@ -17,4 +17,4 @@ PatchedBytes fix_bare_struct_names(std::string_view bytes);
 // The view of either form.
 std::string_view bytes_of(const PatchedBytes& patched);
 
-}  // namespace folioscan::structure_tree
+}  // namespace folioscan::intake::structure_tree

@@ -11,7 +11,7 @@
 
 #include "folioscan/intake/byte_scan.h"
 
-namespace folioscan::xref_repair {
+namespace folioscan::intake::xref_repair {
 namespace {
 
 using intake::is_pdf_whitespace;
@@ -431,4 +431,4 @@ std::optional<std::string> repair_xref(std::string_view bytes) {
   }
 }
 
-}  // namespace folioscan::xref_repair
+}  // namespace folioscan::intake::xref_repair

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace folioscan::xref_repair {
+namespace folioscan::intake::xref_repair {
 
 // Sections followed along /Prev.
 inline constexpr std::size_t kMaxSections = 64;
@@ -40,4 +40,4 @@ std::pair<bool, std::size_t> skip_value(std::string_view bytes, std::size_t pos,
 // Position of the value of `key` (with its slash) among the dictionary's own keys.
 std::optional<std::size_t> find_dict_key(std::string_view dict, std::string_view key);
 
-}  // namespace folioscan::xref_repair
+}  // namespace folioscan::intake::xref_repair

@@ -12,28 +12,28 @@
 #include <fmt/format.h>
 
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
-#include "folioscan/fonts/text_utils_line_order.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/image_flow.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/layout_routines.h"
+#include "folioscan/layout/line_order.h"
 #include "folioscan/layout/multi_column.h"
 #include "folioscan/layout/page_numbers.h"
 #include "folioscan/layout/side_margins.h"
 #include "folioscan/layout/single_column.h"
 #include "folioscan/layout/y_bands.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // Pages with fewer body items are never cut into bands.
 constexpr std::size_t kMinBandedItems = 40;
 
-using RtlCounts = text_utils::LetterCounts;
+using RtlCounts = layout::LetterCounts;
 
-void count_rtl(const std::vector<TextItem>& items, RtlCounts& n) {
-  for (const auto& it : items) text_utils::add_letter_counts(it.text, n);
+void count_rtl(const std::vector<common::TextItem>& items, RtlCounts& n) {
+  for (const auto& it : items) layout::add_letter_counts(it.text, n);
 }
 
 // A box as the log shows it: coordinates truncated toward zero, saturating,
@@ -60,10 +60,10 @@ void append(std::vector<TextLine>& out, std::vector<TextLine> lines) {
   for (auto& l : lines) out.push_back(std::move(l));
 }
 
-void lay_out_body(std::uint32_t page, std::vector<TextItem> page_items, const PageRatios& ratios,
+void lay_out_body(std::uint32_t page, std::vector<common::TextItem> page_items, const PageRatios& ratios,
                   const PageSet& no_xy_cut_pages, const PageBoxes& charts, const PageBoxes& images,
                   std::vector<TextLine>& out) {
-  auto& log = layout_log::layout();
+  auto& log = layout::log::layout();
   ItemRefs body;
   for (const auto& it : page_items)
     if (!margin_page_number(it)) body.push_back(&it);
@@ -118,13 +118,13 @@ void lay_out_body(std::uint32_t page, std::vector<TextItem> page_items, const Pa
 
 // The body first, then what is left of its side margins, as lines of their
 // own.
-void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, std::vector<TextItem> margin,
+void lay_out_page(std::uint32_t page, std::vector<common::TextItem> page_items, std::vector<common::TextItem> margin,
                   const PageRatios& ratios, const PageSet& no_xy_cut_pages, const PageBoxes& charts,
                   const PageBoxes& images, std::vector<TextLine>& out) {
   const bool rtl_page = is_rtl_dominant(page_items);
   lay_out_body(page, std::move(page_items), ratios, no_xy_cut_pages, charts, images, out);
   if (margin.empty()) return;
-  layout_log::layout().debug("page {}: {} side-margin items laid out apart", page, margin.size());
+  layout::log::layout().debug("page {}: {} side-margin items laid out apart", page, margin.size());
   const auto r = ratios.find(page);
   append(out, group_single_column(std::move(margin), r == ratios.end() ? kDefaultPageWordGapRatio : r->second,
                                   rtl_page));
@@ -132,32 +132,32 @@ void lay_out_page(std::uint32_t page, std::vector<TextItem> page_items, std::vec
 
 }  // namespace
 
-bool is_rtl_dominant(const std::vector<TextItem>& items) {
+bool is_rtl_dominant(const std::vector<common::TextItem>& items) {
   RtlCounts n;
   count_rtl(items, n);
   return n.rtl > 0 && n.rtl > n.other;
 }
 
-bool is_rtl_dominant(const std::vector<TextItem>& first, const std::vector<TextItem>& second) {
+bool is_rtl_dominant(const std::vector<common::TextItem>& first, const std::vector<common::TextItem>& second) {
   RtlCounts n;
   count_rtl(first, n);
   count_rtl(second, n);
   return n.rtl > 0 && n.rtl > n.other;
 }
 
-std::vector<RegionNode> split_image_anchored_regions(std::vector<TextItem> page_items, float split, float bottom,
+std::vector<RegionNode> split_image_anchored_regions(std::vector<common::TextItem> page_items, float split, float bottom,
                                                      float top) {
-  std::vector<TextItem> above, below, left, right;
+  std::vector<common::TextItem> above, below, left, right;
   for (auto& it : page_items) {
-    const float b = line_key(it);
+    const float b = extractor::line_key(it);
     if (b > top) above.push_back(std::move(it));
     else if (b < bottom) below.push_back(std::move(it));
-    else if (it.x + 0.5f * text_utils::effective_item_width(it) < split) left.push_back(std::move(it));
+    else if (it.x + 0.5f * extractor::effective_item_width(it) < split) left.push_back(std::move(it));
     else right.push_back(std::move(it));
   }
   const bool rtl = is_rtl_dominant(left, right);
   std::vector<RegionNode> nodes;
-  auto add = [&](std::vector<TextItem>& v, RegionKind k) {
+  auto add = [&](std::vector<common::TextItem>& v, RegionKind k) {
     if (!v.empty()) nodes.push_back({std::move(v), k});
   };
   add(above, RegionKind::FullWidth);
@@ -167,7 +167,7 @@ std::vector<RegionNode> split_image_anchored_regions(std::vector<TextItem> page_
   return nodes;
 }
 
-std::vector<TextLine> group_banded_layout(std::vector<TextItem> items, const PageRatios& word_gap_ratios,
+std::vector<TextLine> group_banded_layout(std::vector<common::TextItem> items, const PageRatios& word_gap_ratios,
                                           const PageSet& no_xy_cut_pages, const PageBoxes& chart_regions,
                                           const PageBoxes& image_regions, bool strip_page_numbers) {
   std::vector<TextLine> out;
@@ -177,26 +177,26 @@ std::vector<TextLine> group_banded_layout(std::vector<TextItem> items, const Pag
     for (const auto& it : items) last_page = std::max(last_page, it.page);
     items = group_page_items(std::move(items), last_page).items;
   }
-  std::map<std::uint32_t, std::vector<TextItem>> pages;
+  std::map<std::uint32_t, std::vector<common::TextItem>> pages;
   for (auto& it : items) pages[it.page].push_back(std::move(it));
   items.clear();
   items.shrink_to_fit();
   for (auto& [page, page_items] : pages) {
-    std::vector<TextItem> margin = take_side_margin_items(page_items);
+    std::vector<common::TextItem> margin = take_side_margin_items(page_items);
     lay_out_page(page, std::move(page_items), std::move(margin), word_gap_ratios, no_xy_cut_pages, chart_regions,
                  image_regions, out);
   }
   return out;
 }
 
-std::vector<TextLine> run_banded_layout(std::vector<TextItem> items, const PageRatios& word_gap_ratios,
+std::vector<TextLine> run_banded_layout(std::vector<common::TextItem> items, const PageRatios& word_gap_ratios,
                                         const PageSet& no_xy_cut_pages, const PageBoxes& chart_regions) {
   return group_banded_layout(std::move(items), word_gap_ratios, no_xy_cut_pages, chart_regions, {}, false);
 }
 
-std::vector<TextLine> run_banded_layout_stripped(std::vector<TextItem> items, const PageRatios& word_gap_ratios,
+std::vector<TextLine> run_banded_layout_stripped(std::vector<common::TextItem> items, const PageRatios& word_gap_ratios,
                                                  const PageSet& no_xy_cut_pages) {
   return group_banded_layout(std::move(items), word_gap_ratios, no_xy_cut_pages, {}, {}, true);
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

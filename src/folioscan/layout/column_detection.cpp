@@ -16,13 +16,13 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/common/value_lists.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
 #include "folioscan/layout/steady_gutter.h"
 #include "folioscan/layout/valley_sides.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // Items further than this from the rest of the page are detached from it.
@@ -56,8 +56,8 @@ struct Bounds {
 // unless that would leave out too many of them.
 Bounds trim_detached(const ItemRefs& items, Bounds b, std::uint32_t page) {
   std::vector<common::FloatPair> e;
-  for (const TextItem* it : items) {
-    const float w = text_utils::effective_item_width(*it);
+  for (const common::TextItem* it : items) {
+    const float w = extractor::effective_item_width(*it);
     if (std::isfinite(it->x) && std::isfinite(it->x + w)) e.push_back({it->x, w});
   }
   common::order_pairs_by_first(e);
@@ -82,7 +82,7 @@ Bounds trim_detached(const ItemRefs& items, Bounds b, std::uint32_t page) {
   for (std::size_t i = from; i < to; ++i)
     if (e[i].second <= (last_x - first_x) + kMaxPageSpan) new_right = std::fmax(new_right, e[i].first + e[i].second);
   if (first_x != b.left || new_right != b.right)
-    layout_log::layout().debug("page {}: bounds {}..{} exceed one page; dropped {}/{} detached item(s), using {}..{}",
+    layout::log::layout().debug("page {}: bounds {}..{} exceed one page; dropped {}/{} detached item(s), using {}..{}",
                                page, b.left, b.right, dropped, e.size(), first_x, new_right);
   return {first_x, new_right};
 }
@@ -90,8 +90,8 @@ Bounds trim_detached(const ItemRefs& items, Bounds b, std::uint32_t page) {
 std::vector<std::uint32_t> coverage_histogram(const ItemRefs& items, float left, float span, float bin_width,
                                               std::size_t bins) {
   std::vector<std::int64_t> diff(bins + 1, 0);
-  for (const TextItem* it : items) {
-    const float w = text_utils::effective_item_width(*it);
+  for (const common::TextItem* it : items) {
+    const float w = extractor::effective_item_width(*it);
     if (w > kWideItemShare * span) continue;
     const std::size_t lo = saturating_index(std::floor((it->x - left) / bin_width), bins);
     const std::size_t hi = saturating_index(std::ceil((it->x + w - left) / bin_width), bins);
@@ -143,7 +143,7 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
   }
   const bool sorted = std::is_sorted(lo.begin(), lo.end()) && std::is_sorted(hi.begin(), hi.end());
   std::vector<std::int64_t> diff(n + 1, 0);
-  for (const TextItem* it : items) {
+  for (const common::TextItem* it : items) {
     const float x = it->x, r = item_right(*it);
     if (!(r > x)) continue;
     if (!sorted) {
@@ -170,7 +170,7 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
 
 }  // namespace
 
-std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut) {
+std::vector<ColumnSpan> detect_columns(const std::vector<common::TextItem>& items, std::uint32_t page, bool no_xy_cut) {
   ItemRefs refs;
   refs.reserve(items.size());
   for (const auto& it : items) refs.push_back(&it);
@@ -179,14 +179,14 @@ std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::
 
 std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut) {
   ItemRefs refs;
-  for (const TextItem* it : items)
-    if (it->page == page && it->kind != TextItemKind::Image) refs.push_back(it);
+  for (const common::TextItem* it : items)
+    if (it->page == page && it->kind != common::TextItemKind::Image) refs.push_back(it);
   if (refs.empty()) return {};
-  layout_log::layout().debug("page {}: detect_columns: {} items", page, refs.size());
+  layout::log::layout().debug("page {}: detect_columns: {} items", page, refs.size());
   Bounds b{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   bool any = false;
-  for (const TextItem* it : refs) {
-    const float r = it->x + text_utils::effective_item_width(*it);
+  for (const common::TextItem* it : refs) {
+    const float r = it->x + extractor::effective_item_width(*it);
     if (!std::isfinite(it->x) || !std::isfinite(r)) continue;
     any = true;
     b.left = std::min(b.left, it->x);
@@ -220,10 +220,10 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
     auto r = validate_valleys(rel, refs, left, bin_width, right, page, true);
     if (r.size() >= 2) {
       if (columns_have_prose(r, refs)) {
-        layout_log::layout().debug("page {}: relative valley detection found {} columns", page, r.size());
+        layout::log::layout().debug("page {}: relative valley detection found {} columns", page, r.size());
         return r;
       }
-      layout_log::layout().debug("page {}: relative valley rejected \u2014 columns lack prose density", page);
+      layout::log::layout().debug("page {}: relative valley rejected \u2014 columns lack prose density", page);
     }
   }
   if (!no_xy_cut)
@@ -250,11 +250,11 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     const SideSummary& smaller = left_smaller ? s.left : s.right;
     const std::size_t larger = left_smaller ? s.right.count : s.left.count;
     if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
-      layout_log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
+      layout::log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
       continue;
     }
     if (static_cast<double>(smaller.markers) / static_cast<double>(smaller.count) >= kListMarkerShare) {
-      layout_log::layout().debug("  valley rejected: list-marker column");
+      layout::log::layout().debug("  valley rejected: list-marker column");
       continue;
     }
     // Lines that run across the valley in one item say it is no gutter:
@@ -263,14 +263,14 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     // a low stretch where every row is printed.
     const std::size_t crossing = crossings[static_cast<std::size_t>(&v - valleys.data())];
     if (crossing >= smaller.count) {
-      layout_log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
+      layout::log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
       continue;
     }
     if (extent.narrow_height > 0) {
       const float overlap = std::max(0.0f, std::min(s.left.max_y, s.right.max_y) - std::max(s.left.min_y, s.right.min_y));
       const float ratio = overlap / extent.narrow_height;
       if (ratio < kMinSideOverlap) {
-        layout_log::layout().debug("  valley rejected: overlap {}/{} = {} < {}", overlap, extent.narrow_height, ratio,
+        layout::log::layout().debug("  valley rejected: overlap {}/{} = {} < {}", overlap, extent.narrow_height, ratio,
                                    kMinSideOverlap);
         continue;
       }
@@ -278,14 +278,14 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     accepted.push_back({v, std::min(s.left.count, s.right.count)});
   }
   if (accepted.empty()) {
-    layout_log::layout().debug("page {}: {} valleys found but none passed validation", page, valleys.size());
+    layout::log::layout().debug("page {}: {} valleys found but none passed validation", page, valleys.size());
     return single;
   }
   auto centre = [&](const Valley& v) { return static_cast<float>(v.start + v.end) * 0.5f * bin_width + left; };
-  if (layout_log::layout().should_log(spdlog::level::debug)) {
+  if (layout::log::layout().should_log(spdlog::level::debug)) {
     std::vector<float> cs;
     for (const auto& a : accepted) cs.push_back(centre(a.v));
-    layout_log::layout().debug("page {}: {} columns detected (boundaries: [{}])", page, accepted.size() + 1,
+    layout::log::layout().debug("page {}: {} columns detected (boundaries: [{}])", page, accepted.size() + 1,
                                fmt::join(cs, ", "));
   }
   if (accepted.size() >= kMaxKeptValleys + 1) {
@@ -305,4 +305,4 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
   return spans;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -12,9 +12,9 @@
 
 #include "folioscan/layout/text_line.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
-using ItemRefs = std::vector<const TextItem*>;
+using ItemRefs = std::vector<const common::TextItem*>;
 
 // A half-open range of histogram bins [start, end).
 struct Valley {
@@ -25,7 +25,7 @@ struct Valley {
 // The columns of `page` among `items`, left to right: empty when the page has
 // no usable item, one span when nothing splits it, two to four otherwise.
 // `no_xy_cut` leaves the XY-cut fallback out.
-std::vector<ColumnSpan> detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut);
+std::vector<ColumnSpan> detect_columns(const std::vector<common::TextItem>& items, std::uint32_t page, bool no_xy_cut);
 // The same over item references (callers that select items without copying).
 std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut);
 
@@ -48,4 +48,4 @@ std::optional<std::vector<ColumnSpan>> xy_cut_columns(const ItemRefs& items, flo
 // The greatest right edge of the items, each capped at `right`; -inf for none.
 float capped_right_edge(const ItemRefs& items, float right);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -8,13 +8,13 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/common/value_lists.h"
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/layout_routines.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // Relative valleys.
@@ -120,22 +120,22 @@ std::vector<Valley> find_relative_valleys(const std::vector<std::uint32_t>& hist
 
 float capped_right_edge(const ItemRefs& items, float right) {
   float out = -std::numeric_limits<float>::infinity();
-  for (const TextItem* it : items) out = std::fmax(out, std::fmin(item_right(*it), right));
+  for (const common::TextItem* it : items) out = std::fmax(out, std::fmin(item_right(*it), right));
   return out;
 }
 
 bool columns_have_prose(const std::vector<ColumnSpan>& spans, const ItemRefs& items) {
   for (const auto& [x0, x1] : spans) {
     if (x1 - x0 < kMinProseWidth) return false;
-    std::vector<std::pair<float, const TextItem*>> in;
-    for (const TextItem* it : items) {
+    std::vector<std::pair<float, const common::TextItem*>> in;
+    for (const common::TextItem* it : items) {
       const float m = item_mid(*it);
-      if (m >= x0 && m <= x1) in.emplace_back(line_key(*it), it);
+      if (m >= x0 && m <= x1) in.emplace_back(extractor::line_key(*it), it);
     }
     if (in.size() < kMinProseItems) return false;
     common::sort_f32_keyed_desc(in);
     LineRunStats stats;
-    std::vector<const TextItem*> line;
+    std::vector<const common::TextItem*> line;
     float line_key_value = 0;
     for (const auto& [key, it] : in) {
       if (!line.empty() && !(std::fabs(line_key_value - key) < kProseLineKeyGap)) {
@@ -150,7 +150,7 @@ bool columns_have_prose(const std::vector<ColumnSpan>& spans, const ItemRefs& it
     const double lines = static_cast<double>(stats.lines_seen);
     const double ratio = static_cast<double>(stats.wide_lines) / lines;
     const double average = static_cast<double>(stats.unraised_items) / lines;
-    layout_log::layout().debug("columns_have_prose: col [{}..{}] lines={} full={} ratio={} run={} avg_items={}", x0, x1,
+    layout::log::layout().debug("columns_have_prose: col [{}..{}] lines={} full={} ratio={} run={} avg_items={}", x0, x1,
                                stats.lines_seen, stats.wide_lines, ratio, stats.longest_run, average);
     if ((ratio < kMinWideLineShare && stats.longest_run < kMinWideRun) || average > kMaxItemsPerLine) return false;
   }
@@ -163,7 +163,7 @@ std::optional<std::vector<ColumnSpan>> xy_cut_columns(const ItemRefs& items, flo
   if (!(w >= kMinCutWidth)) return std::nullopt;
   std::vector<common::FloatPair> e;
   e.reserve(items.size());
-  for (const TextItem* it : items) e.push_back({it->x, item_right(*it)});
+  for (const common::TextItem* it : items) e.push_back({it->x, item_right(*it)});
   common::order_pairs_by_first(e);
   if (e.size() < 2) return std::nullopt;
   float reach = e[0].second, best_gap = 0, split = 0;
@@ -180,7 +180,7 @@ std::optional<std::vector<ColumnSpan>> xy_cut_columns(const ItemRefs& items, flo
   std::size_t nl = 0, nr = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float lt = -kInf, lb = kInf, rt = -kInf, rb = kInf;
-  for (const TextItem* it : items) {
+  for (const common::TextItem* it : items) {
     const float m = item_mid(*it);
     if (m <= split) {
       ++nl;
@@ -196,9 +196,9 @@ std::optional<std::vector<ColumnSpan>> xy_cut_columns(const ItemRefs& items, flo
   const float overlap = std::min(lt, rt) - std::max(lb, rb);
   const float uni = std::max(lt, rt) - std::min(lb, rb);
   if (std::max(overlap, 0.0f) / std::max(uni, 1.0f) < kMinCutOverlap) return std::nullopt;
-  layout_log::layout().debug("page {}: XY-cut split at x={} (gap={}pt, left={}, right={})", page, split, best_gap, nl,
+  layout::log::layout().debug("page {}: XY-cut split at x={} (gap={}pt, left={}, right={})", page, split, best_gap, nl,
                              nr);
   return std::vector<ColumnSpan>{{left, split}, {split, right}};
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -18,11 +18,11 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
 
-namespace folioscan::extractor::reading_order {
+namespace folioscan::layout::reading_order {
 namespace {
 
 using layout::Box;
@@ -73,7 +73,7 @@ bool is_cjk_char(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-std::optional<FlowSplit> paired_flow(const std::vector<TextItem>& items, const std::vector<Box>& images, float split,
+std::optional<FlowSplit> paired_flow(const std::vector<common::TextItem>& items, const std::vector<Box>& images, float split,
                                      float page_left, float page_right) {
   const float w = page_right - page_left;
   std::vector<Box> qualifying, wide;
@@ -140,13 +140,13 @@ std::optional<FlowSplit> paired_flow(const std::vector<TextItem>& items, const s
   const std::size_t nl = rows(ly), nr = rows(ry);
   auto r = finish_paired_image_flow(nl, nr, {split, bottom, top});
   if (r && !items.empty())
-    layout_log::reading_order().debug(
+    layout::log::reading_order().debug(
         "page {}: paired-image flow qualifying_images={} rows={}/{} split={} page=[{}..{}] y=[{}..{}] images={}",
         items.front().page, qualifying.size(), nl, nr, split, page_left, page_right, bottom, top, boxes_text(qualifying));
   return r;
 }
 
-std::optional<FlowSplit> full_width_flow(const std::vector<TextItem>& items, const std::vector<Box>& images,
+std::optional<FlowSplit> full_width_flow(const std::vector<common::TextItem>& items, const std::vector<Box>& images,
                                          float page_left, float page_right) {
   const float w = page_right - page_left;
   std::vector<Box> full;
@@ -158,12 +158,12 @@ std::optional<FlowSplit> full_width_flow(const std::vector<TextItem>& items, con
   if (ih > kMaxAspect * iw || iw < kFullMinShare * w || ih < kMinAspect * iw) return std::nullopt;
   const float ib = bbottom(img);
   if (!std::isfinite(ib)) return std::nullopt;
-  std::vector<std::pair<float, const TextItem*>> under;
+  std::vector<std::pair<float, const common::TextItem*>> under;
   for (const auto& it : items)
-    if (ib - kUnderReach <= it.y && it.y < ib) under.emplace_back(line_key(it), &it);
+    if (ib - kUnderReach <= it.y && it.y < ib) under.emplace_back(extractor::line_key(it), &it);
   common::sort_f32_keyed_desc(under);
   struct Row {
-    std::vector<const TextItem*> items;
+    std::vector<const common::TextItem*> items;
     double key_sum = 0;
     float key = 0;
   };
@@ -182,14 +182,14 @@ std::optional<FlowSplit> full_width_flow(const std::vector<TextItem>& items, con
   std::vector<std::pair<float, float>> aligned;  // gutter centre, row key
   for (auto& r : rows) {
     if (r.items.size() < 2) continue;
-    common::stable_sort(r.items, [](const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); });
+    common::stable_sort(r.items, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); });
     std::optional<std::pair<float, float>> best;  // width, centre
     for (std::size_t i = 0; i + 1 < r.items.size(); ++i) {
       const float end = item_right(*r.items[i]), next = r.items[i + 1]->x;
       const float gap = next - end, centre = (end + next) * 0.5f;
       if (!(gap >= kMinGutter) || !(centre >= band_lo && centre <= band_hi)) continue;
       layout::ItemRefs l, rr;
-      for (const TextItem* it : r.items) (item_mid(*it) < centre ? l : rr).push_back(it);
+      for (const common::TextItem* it : r.items) (item_mid(*it) < centre ? l : rr).push_back(it);
       if (!is_prose_like_text(l) || !is_prose_like_text(rr)) continue;
       if (!best || gap >= best->first) best = {{gap, centre}};
     }
@@ -228,7 +228,7 @@ std::optional<FlowSplit> full_width_flow(const std::vector<TextItem>& items, con
   if (ib - top < kBandMinBelow || ib - top > kBandMaxBelow) return std::nullopt;
   if (top - bottom > kBandMaxHeight) return std::nullopt;
   if (!items.empty())
-    layout_log::reading_order().debug(
+    layout::log::reading_order().debug(
         "page {}: full-width image flow images={} aligned_rows={} split={} page=[{}..{}] image_bottom={} y=[{}..{}] "
         "full_width={}",
         items.front().page, images.size(), best->rows.size(), split, page_left, page_right, ib, bottom, top,
@@ -240,16 +240,16 @@ std::optional<FlowSplit> full_width_flow(const std::vector<TextItem>& items, con
 
 bool is_prose_like_text(const layout::ItemRefs& items) {
   std::string joined;
-  for (const TextItem* it : items) {
+  for (const common::TextItem* it : items) {
     if (!joined.empty()) joined += ' ';
-    joined.append(chars::trim(it->text));
+    joined.append(extractor::chars::trim(it->text));
   }
   std::size_t letters = 0, cjk = 0, words = 0;
   bool in_word = false;
-  for (char32_t c : chars::to_u32(joined)) {
-    letters += chars::is_letter(c);
+  for (char32_t c : extractor::chars::to_u32(joined)) {
+    letters += extractor::chars::is_letter(c);
     cjk += is_cjk_char(c);
-    const bool ws = chars::is_white_space(c);
+    const bool ws = extractor::chars::is_white_space(c);
     if (!ws && !in_word) ++words;
     in_word = !ws;
   }
@@ -264,7 +264,7 @@ std::optional<FlowSplit> finish_paired_image_flow(std::size_t left_rows, std::si
   return found;
 }
 
-std::optional<FlowSplit> image_flow_split(const std::vector<TextItem>& items, const std::vector<layout::Box>& images,
+std::optional<FlowSplit> image_flow_split(const std::vector<common::TextItem>& items, const std::vector<layout::Box>& images,
                                           bool two_columns, float boundary) {
   if (items.empty() || images.empty()) return std::nullopt;
   float left = std::numeric_limits<float>::infinity(), right = -std::numeric_limits<float>::infinity();
@@ -283,4 +283,4 @@ std::optional<FlowSplit> image_flow_split(const std::vector<TextItem>& items, co
   return full_width_flow(items, images, left, right);
 }
 
-}  // namespace folioscan::extractor::reading_order
+}  // namespace folioscan::layout::reading_order

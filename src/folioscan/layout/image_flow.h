@@ -8,7 +8,7 @@
 
 #include "folioscan/layout/column_detection.h"
 
-namespace folioscan::extractor::reading_order {
+namespace folioscan::layout::reading_order {
 
 struct FlowSplit {
   float split = 0;
@@ -18,7 +18,7 @@ struct FlowSplit {
 
 // `two_columns` holds when column detection found exactly two spans for the
 // page; `boundary` is then the right end of the first one.
-std::optional<FlowSplit> image_flow_split(const std::vector<TextItem>& items, const std::vector<layout::Box>& images,
+std::optional<FlowSplit> image_flow_split(const std::vector<common::TextItem>& items, const std::vector<layout::Box>& images,
                                           bool two_columns, float boundary);
 
 // Enough letters and words (or CJK characters) to read as prose.
@@ -28,4 +28,4 @@ bool is_prose_like_text(const layout::ItemRefs& items);
 // clearly fewer than the other.
 std::optional<FlowSplit> finish_paired_image_flow(std::size_t left_rows, std::size_t right_rows, FlowSplit found);
 
-}  // namespace folioscan::extractor::reading_order
+}  // namespace folioscan::layout::reading_order

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <limits>
 
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
-float item_right(const TextItem& it) { return it.x + text_utils::effective_item_width(it); }
-float item_mid(const TextItem& it) { return it.x + text_utils::effective_item_width(it) * 0.5f; }
+float item_right(const common::TextItem& it) { return it.x + extractor::effective_item_width(it); }
+float item_mid(const common::TextItem& it) { return it.x + extractor::effective_item_width(it) * 0.5f; }
 
 ItemExtent item_extent(const ItemRefs& items) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float lo = kInf, hi = -kInf;
-  for (const TextItem* it : items) {
+  for (const common::TextItem* it : items) {
     lo = std::fmin(lo, it->x);
     hi = std::fmax(hi, item_right(*it));
   }
@@ -22,8 +22,8 @@ ItemExtent item_extent(const ItemRefs& items) {
   e.text_width = items.empty() ? -kInf : hi - lo;
   float ylo = kInf, yhi = -kInf;
   bool any = false;
-  for (const TextItem* it : items) {
-    if (!(text_utils::effective_item_width(*it) <= kNarrowItemShare * e.text_width)) continue;
+  for (const common::TextItem* it : items) {
+    if (!(extractor::effective_item_width(*it) <= kNarrowItemShare * e.text_width)) continue;
     any = true;
     ylo = std::fmin(ylo, it->y);
     yhi = std::fmax(yhi, it->y);
@@ -32,4 +32,4 @@ ItemExtent item_extent(const ItemRefs& items) {
   return e;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -5,7 +5,7 @@
 
 #include "folioscan/layout/column_detection.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 struct ItemExtent {
   float text_width = 0;     // greatest right edge - least x; -inf for no items
@@ -15,7 +15,7 @@ struct ItemExtent {
 inline constexpr float kNarrowItemShare = 0.6f;
 ItemExtent item_extent(const ItemRefs& items);
 
-float item_right(const TextItem& it);
-float item_mid(const TextItem& it);
+float item_right(const common::TextItem& it);
+float item_mid(const common::TextItem& it);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -3,15 +3,15 @@
 
 #include "folioscan/extractor/extraction_log.h"
 
-namespace folioscan::layout_log {
+namespace folioscan::layout::log {
 
 spdlog::logger& layout() {
-  static auto l = extraction_log::make("folioscan::extractor::layout");
+  static auto l = extractor::log::make("folioscan::extractor::layout");
   return *l;
 }
 spdlog::logger& reading_order() {
-  static auto l = extraction_log::make("folioscan::extractor::reading_order");
+  static auto l = extractor::log::make("folioscan::extractor::reading_order");
   return *l;
 }
 
-}  // namespace folioscan::layout_log
+}  // namespace folioscan::layout::log

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
+#include "folioscan/layout/layout_routines.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
-constexpr float kTopMargin = 720.0f;
-constexpr float kBottomMargin = 100.0f;
 constexpr std::size_t kMaxNumberDigits = 4;
 // Lines of at most this many words are cut wherever their number stands.
 constexpr std::size_t kShortLineWords = 4;
@@ -34,12 +33,12 @@ bool is_short_number(const std::u32string& w) {
 std::vector<Word> words_of(const std::u32string& text) {
   std::vector<Word> out;
   for (std::size_t i = 0; i < text.size();) {
-    if (chars::is_white_space(text[i])) {
+    if (extractor::chars::is_white_space(text[i])) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < text.size() && !chars::is_white_space(text[j])) ++j;
+    while (j < text.size() && !extractor::chars::is_white_space(text[j])) ++j;
     out.push_back({i, j - i, text.substr(i, j - i)});
     i = j;
   }
@@ -59,23 +58,23 @@ bool in_margin_band(float y) { return !(y >= kBottomMargin && y <= kTopMargin); 
 
 }  // namespace
 
-MarginCuts cut_margin_lines(std::vector<TextItem>& items) {
+MarginCuts cut_margin_lines(std::vector<common::TextItem>& items) {
   MarginCuts cuts;
   cuts.item_count = items.size();
   for (std::size_t i = 0; i < cuts.item_count; ++i) {
-    if (items[i].kind != TextItemKind::Text && items[i].kind != TextItemKind::FormField) continue;
+    if (items[i].kind != common::TextItemKind::Text && items[i].kind != common::TextItemKind::FormField) continue;
     if (!in_margin_band(items[i].y)) continue;
-    const std::u32string text = chars::to_u32(items[i].text);
+    const std::u32string text = extractor::chars::to_u32(items[i].text);
     const std::vector<Word> words = words_of(text);
     if (!worth_cutting(words)) continue;
-    TextItem line = std::move(items[i]);
+    common::TextItem line = std::move(items[i]);
     items[i].text.clear();
-    const float per_char = text_utils::effective_item_width(line) / static_cast<float>(text.size());
+    const float per_char = extractor::effective_item_width(line) / static_cast<float>(text.size());
     cuts.index.push_back(i);
     cuts.first_word.push_back(items.size());
     for (const auto& w : words) {
-      TextItem piece = line;
-      piece.text = chars::to_utf8(w.text);
+      common::TextItem piece = line;
+      piece.text = extractor::chars::to_utf8(w.text);
       piece.x = line.x + per_char * static_cast<float>(w.start);
       piece.width = per_char * static_cast<float>(w.length);
       items.push_back(std::move(piece));
@@ -85,12 +84,12 @@ MarginCuts cut_margin_lines(std::vector<TextItem>& items) {
   return cuts;
 }
 
-void restore_margin_lines(std::vector<TextItem>& items, MarginCuts& cuts, std::vector<bool>& flags,
+void restore_margin_lines(std::vector<common::TextItem>& items, MarginCuts& cuts, std::vector<bool>& flags,
                           std::set<std::uint32_t>& trimmed_pages) {
   for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
     const std::size_t first = cuts.first_word[k];
     const std::size_t last = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : items.size();
-    TextItem& line = cuts.lines[k];
+    common::TextItem& line = cuts.lines[k];
     std::optional<std::size_t> lo, hi;
     std::string text;
     bool any_flagged = false;
@@ -119,4 +118,4 @@ void restore_margin_lines(std::vector<TextItem>& items, MarginCuts& cuts, std::v
   flags.resize(cuts.item_count);
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -17,23 +17,23 @@
 #include <set>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 struct MarginCuts {
   std::size_t item_count = 0;            // the list's length before the words
-  std::vector<TextItem> lines;           // the lines that were cut, in order
+  std::vector<common::TextItem> lines;           // the lines that were cut, in order
   std::vector<std::size_t> index;        // per line: its position in the list
   std::vector<std::size_t> first_word;   // per line: its first word's position
 };
 
-MarginCuts cut_margin_lines(std::vector<TextItem>& items);
+MarginCuts cut_margin_lines(std::vector<common::TextItem>& items);
 
 // Puts every cut line back, rebuilt from its words whose flag is false, and
 // drops the words. A line all of whose words are flagged is flagged itself;
 // a line that lost some words goes into `trimmed_pages`.
-void restore_margin_lines(std::vector<TextItem>& items, MarginCuts& cuts, std::vector<bool>& flags,
+void restore_margin_lines(std::vector<common::TextItem>& items, MarginCuts& cuts, std::vector<bool>& flags,
                           std::set<std::uint32_t>& trimmed_pages);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

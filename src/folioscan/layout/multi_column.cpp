@@ -13,13 +13,13 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
-#include "folioscan/fonts/text_utils_line_order.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/line_order.h"
 #include "folioscan/layout/single_column.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 constexpr std::size_t kMinItemsToMask = 3;
@@ -85,7 +85,7 @@ struct GutterEdges {
   std::optional<float> right_start, width;
 };
 
-GutterEdges measured_gutter(const std::vector<TextItem>& items, float g) {
+GutterEdges measured_gutter(const std::vector<common::TextItem>& items, float g) {
   std::vector<float> starts, ends;
   for (const auto& it : items) {
     starts.push_back(it.x);
@@ -98,7 +98,7 @@ GutterEdges measured_gutter(const std::vector<TextItem>& items, float g) {
   return e;
 }
 
-std::vector<bool> spanning_mask(const std::vector<TextItem>& items, const std::vector<ColumnSpan>& columns) {
+std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, const std::vector<ColumnSpan>& columns) {
   std::vector<bool> mask(items.size(), false);
   if (items.size() < kMinItemsToMask) return mask;
   float widest = 0;
@@ -325,7 +325,7 @@ std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines
   std::vector<TextLine> out;
   bool merged = false;
   auto close_row = [&] {
-    if (merged) text_utils::order_line_items(out.back().items, rtl_page);
+    if (merged) layout::order_line_items(out.back().items, rtl_page);
     merged = false;
   };
   for (auto& l : all) {
@@ -383,17 +383,17 @@ bool is_newspaper_layout(const std::vector<std::vector<TextLine>>& column_lines,
   return static_cast<float>(matched) / static_cast<float>(column_lines[fewest_at].size()) > kMatchedShare;
 }
 
-std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const std::vector<ColumnSpan>& columns,
+std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, const std::vector<ColumnSpan>& columns,
                                          float word_gap_ratio, std::uint32_t page, bool force_newspaper,
                                          bool rtl_page) {
   const auto mask = spanning_mask(items, columns);
-  auto& log = layout_log::layout();
+  auto& log = layout::log::layout();
   const std::size_t masked = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
   if (masked > 0) log.debug("page {}: pre-masked {} spanning-line items", page, masked);
-  std::vector<TextItem> spanning;
-  std::vector<std::vector<TextItem>> per_column(columns.size());
+  std::vector<common::TextItem> spanning;
+  std::vector<std::vector<common::TextItem>> per_column(columns.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    TextItem& it = items[i];
+    common::TextItem& it = items[i];
     if (mask[i]) {
       spanning.push_back(std::move(it));
       continue;
@@ -421,8 +421,8 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const std:
   if (log.should_log(spdlog::level::trace))
     for (std::size_t c = 0; c < columns.size(); ++c)
       for (const auto& it : per_column[c]) {
-        const std::u32string t = chars::to_u32(it.text);
-        log.trace("  col {} <- x={:7.1f} y={:7.1f} {}", c, it.x, it.y, chars::to_utf8(t.substr(0, 60)));
+        const std::u32string t = extractor::chars::to_u32(it.text);
+        log.trace("  col {} <- x={:7.1f} y={:7.1f} {}", c, it.x, it.y, extractor::chars::to_utf8(t.substr(0, 60)));
       }
   std::vector<std::vector<TextLine>> col_lines;
   col_lines.reserve(columns.size());
@@ -435,4 +435,4 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const std:
   return tabular_order(std::move(col_lines), std::move(span_lines), rtl_page);
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

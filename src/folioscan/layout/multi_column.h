@@ -9,12 +9,12 @@
 
 #include "folioscan/layout/text_line.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // `columns` holds at least two spans, left to right. `force_newspaper`
 // declares them reading columns. On an `rtl_page` newspaper order reads the
 // columns from the right.
-std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const std::vector<ColumnSpan>& columns,
+std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, const std::vector<ColumnSpan>& columns,
                                          float word_gap_ratio, std::uint32_t page, bool force_newspaper,
                                          bool rtl_page);
 
@@ -22,4 +22,4 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const std:
 bool is_newspaper_layout(const std::vector<std::vector<TextLine>>& column_lines,
                          const std::vector<ColumnSpan>& columns);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

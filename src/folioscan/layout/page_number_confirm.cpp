@@ -11,11 +11,11 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
+#include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/page_number_passes.h"
 
-namespace folioscan::extractor::layout::page_numbers {
+namespace folioscan::layout::page_numbers {
 namespace {
 
 constexpr std::uint64_t kRunningSharePercent = 30;
@@ -27,14 +27,14 @@ constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
 
 using Extents = std::map<std::uint32_t, std::pair<float, float>>;
 
-Extents page_extents(const std::vector<TextItem>& items) {
+Extents page_extents(const std::vector<common::TextItem>& items) {
   Extents out;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   for (const auto& it : items) {
-    if (chars::trim(it.text).empty()) continue;
+    if (extractor::chars::trim(it.text).empty()) continue;
     auto [e, fresh] = out.try_emplace(it.page, kInf, -kInf);
     e->second.first = std::fmin(e->second.first, it.x);
-    e->second.second = std::fmax(e->second.second, it.x + text_utils::effective_item_width(it));
+    e->second.second = std::fmax(e->second.second, it.x + extractor::effective_item_width(it));
   }
   return out;
 }
@@ -75,7 +75,7 @@ std::uint64_t running_line_pages(std::uint32_t page_count) {
   return std::max<std::uint64_t>((kRunningSharePercent * page_count + 99) / 100, kMinRunningPages);
 }
 
-void confirm_running_lines(const std::vector<TextItem>& items, std::uint32_t page_count, const RunningLines& running,
+void confirm_running_lines(const std::vector<common::TextItem>& items, std::uint32_t page_count, const RunningLines& running,
                            PageNumberMarks& marks) {
   const std::uint64_t t = running_line_pages(page_count);
   const auto limit = number_limit(page_count);
@@ -103,7 +103,7 @@ void confirm_running_lines(const std::vector<TextItem>& items, std::uint32_t pag
   }
 }
 
-void confirm_spreads(const std::vector<TextItem>& items, const Candidates& cands, PageNumberMarks& marks) {
+void confirm_spreads(const std::vector<common::TextItem>& items, const Candidates& cands, PageNumberMarks& marks) {
   const Extents extents = page_extents(items);
   std::map<std::uint32_t, std::vector<std::size_t>> by_page;
   for (std::size_t i = 0; i < items.size(); ++i)
@@ -115,8 +115,8 @@ void confirm_spreads(const std::vector<TextItem>& items, const Candidates& cands
     const float width = hi - lo;
     if (!(width > 0)) continue;
     const float quarter = width * 0.25f, small = width * kSpreadFontShare;
-    auto side_of = [&](const TextItem& it) -> std::optional<std::uint8_t> {
-      const float c = it.x + text_utils::effective_item_width(it) * 0.5f;
+    auto side_of = [&](const common::TextItem& it) -> std::optional<std::uint8_t> {
+      const float c = it.x + extractor::effective_item_width(it) * 0.5f;
       if (c <= lo + quarter) return kLeftColumn;
       if (c >= hi - quarter) return kRightColumn;
       return std::nullopt;
@@ -149,7 +149,7 @@ void confirm_spreads(const std::vector<TextItem>& items, const Candidates& cands
   }
 }
 
-void confirm_alternating_sides(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
+void confirm_alternating_sides(const std::vector<common::TextItem>& items, const Candidates& cands, std::uint32_t page_count,
                                PageNumberMarks& marks) {
   const std::uint32_t limit = number_limit(page_count).value_or(kNoLimit);
   const Extents extents = page_extents(items);
@@ -180,7 +180,7 @@ void confirm_alternating_sides(const std::vector<TextItem>& items, const Candida
     const auto& list = bl->second;
     const float y = items[l].y;
     for (std::size_t p = count_lower_items(list, items, l); p < list.size() && items[list[p]].y < y + kHeightMatch; ++p) {
-      const TextItem& k = items[list[p]];
+      const common::TextItem& k = items[list[p]];
       if (k.page != items[l].page && k.page != items[*partner].page &&
           std::fabs(items[l].font_size - k.font_size) < kFontMatch) {
         marks.furniture[l] = true;
@@ -190,11 +190,11 @@ void confirm_alternating_sides(const std::vector<TextItem>& items, const Candida
   }
 }
 
-}  // namespace folioscan::extractor::layout::page_numbers
+}  // namespace folioscan::layout::page_numbers
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
-std::optional<std::size_t> find_adjacent_page_partner(const SideOffsetTable& table, const std::vector<TextItem>& items,
+std::optional<std::size_t> find_adjacent_page_partner(const SideOffsetTable& table, const std::vector<common::TextItem>& items,
                                                       std::size_t l, std::uint32_t page, std::uint8_t side,
                                                       std::int64_t offset) {
   const std::uint8_t other = side == kLeftColumn ? kRightColumn : kLeftColumn;
@@ -209,4 +209,4 @@ std::optional<std::size_t> find_adjacent_page_partner(const SideOffsetTable& tab
   return std::nullopt;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

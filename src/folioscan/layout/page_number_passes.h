@@ -10,7 +10,7 @@
 
 #include "folioscan/layout/page_numbers.h"
 
-namespace folioscan::extractor::layout::page_numbers {
+namespace folioscan::layout::page_numbers {
 
 using Candidates = std::vector<std::optional<std::uint32_t>>;
 using RunningLines = std::unordered_map<std::string, std::vector<RunningLineOccurrence>>;
@@ -30,21 +30,21 @@ std::optional<std::uint32_t> number_limit(std::uint32_t page_count);
 
 // The items of one page (indices) in rows, top of the page first, each row
 // in x order.
-std::vector<std::vector<std::size_t>> page_rows(const std::vector<TextItem>& items, std::vector<std::size_t> idx);
+std::vector<std::vector<std::size_t>> page_rows(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx);
 
 // Rows, segments and in-line rules over every page; fills the running lines.
-void mark_segments(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
+void mark_segments(const std::vector<common::TextItem>& items, const Candidates& cands, std::uint32_t page_count,
                    PageNumberMarks& marks, RunningLines& running);
 
-void confirm_running_lines(const std::vector<TextItem>& items, std::uint32_t page_count, const RunningLines& running,
+void confirm_running_lines(const std::vector<common::TextItem>& items, std::uint32_t page_count, const RunningLines& running,
                            PageNumberMarks& marks);
-void confirm_spreads(const std::vector<TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
-void confirm_alternating_sides(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
+void confirm_spreads(const std::vector<common::TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
+void confirm_alternating_sides(const std::vector<common::TextItem>& items, const Candidates& cands, std::uint32_t page_count,
                                PageNumberMarks& marks);
 
 // The words of running header and footer rows: a margin row that holds a
 // page number to remove and repeats word for word at one height on many
 // pages. Flags them in `flags` on every page but the first that prints them.
-void flag_running_rows(const std::vector<TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags);
+void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags);
 
-}  // namespace folioscan::extractor::layout::page_numbers
+}  // namespace folioscan::layout::page_numbers

@@ -15,12 +15,12 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/text_utils.h"
+#include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/page_number_passes.h"
 
-namespace folioscan::extractor::layout::page_numbers {
+namespace folioscan::layout::page_numbers {
 namespace {
 
 constexpr float kRowGap = 3.0f;
@@ -43,10 +43,10 @@ bool ascii_ieq(std::string_view a, std::string_view b) {
 }
 
 bool all_numeric(std::string_view t) {
-  const std::u32string cs = chars::to_u32(t);
+  const std::u32string cs = extractor::chars::to_u32(t);
   if (cs.empty()) return false;
   for (char32_t c : cs)
-    if (!chars::is_digit(c)) return false;
+    if (!extractor::chars::is_digit(c)) return false;
   return true;
 }
 
@@ -58,20 +58,20 @@ bool all_ascii_digits(std::string_view t) {
 }
 
 bool has_non_numeric_char(std::string_view t) {
-  for (char32_t c : chars::to_u32(t))
-    if (!chars::is_digit(c) && !chars::is_white_space(c)) return true;
+  for (char32_t c : extractor::chars::to_u32(t))
+    if (!extractor::chars::is_digit(c) && !extractor::chars::is_white_space(c)) return true;
   return false;
 }
 
 bool has_letter(std::string_view t) {
-  for (char32_t c : chars::to_u32(t))
-    if (chars::is_letter(c)) return true;
+  for (char32_t c : extractor::chars::to_u32(t))
+    if (extractor::chars::is_letter(c)) return true;
   return false;
 }
 
 }  // namespace
 
-std::vector<std::vector<std::size_t>> page_rows(const std::vector<TextItem>& items, std::vector<std::size_t> idx) {
+std::vector<std::vector<std::size_t>> page_rows(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx) {
   common::stable_sort(idx, [&](std::size_t a, std::size_t b) {
     const float ya = items[a].y, yb = items[b].y;
     if (common::total_order_key(ya) != common::total_order_key(yb)) return common::total_greater(ya, yb);
@@ -87,22 +87,22 @@ std::vector<std::vector<std::size_t>> page_rows(const std::vector<TextItem>& ite
 
 namespace {
 
-std::vector<Segment> row_segments(const std::vector<TextItem>& items, std::vector<std::size_t> row) {
+std::vector<Segment> row_segments(const std::vector<common::TextItem>& items, std::vector<std::size_t> row) {
   common::stable_sort(row, [&](std::size_t a, std::size_t b) { return common::total_less(items[a].x, items[b].x); });
   std::vector<Segment> segs;
   std::size_t k = 0;
   while (k < row.size()) {
     Segment s{row[k]};
-    const TextItem& first = items[row[k]];
-    float right = first.x + text_utils::effective_item_width(first);
+    const common::TextItem& first = items[row[k]];
+    float right = first.x + extractor::effective_item_width(first);
     float size = first.font_size;
     std::size_t j = k + 1;
     for (; j < row.size(); ++j) {
-      const TextItem& it = items[row[j]];
+      const common::TextItem& it = items[row[j]];
       size = std::fmax(size, it.font_size);
       if (it.x - right > kSegmentGapSizes * size) break;
       s.push_back(row[j]);
-      right = std::fmax(right, it.x + text_utils::effective_item_width(it));
+      right = std::fmax(right, it.x + extractor::effective_item_width(it));
     }
     segs.push_back(std::move(s));
     k = j;
@@ -110,10 +110,10 @@ std::vector<Segment> row_segments(const std::vector<TextItem>& items, std::vecto
   return segs;
 }
 
-std::string_view trimmed(const TextItem& it) { return chars::trim(it.text); }
+std::string_view trimmed(const common::TextItem& it) { return extractor::chars::trim(it.text); }
 
 struct SegmentContext {
-  const std::vector<TextItem>& items;
+  const std::vector<common::TextItem>& items;
   const Candidates& cands;
   std::optional<std::uint32_t> limit;
   PageNumberMarks& marks;
@@ -124,7 +124,7 @@ void record_running_line(SegmentContext& ctx, const Segment& s, const std::strin
                          const std::vector<std::pair<std::size_t, std::uint32_t>>& edge) {
   if (edge.empty() || context_text.empty()) return;
   std::size_t alnum = 0;
-  for (char32_t c : chars::to_u32(context_text)) alnum += chars::is_letter(c) || chars::is_digit(c);
+  for (char32_t c : extractor::chars::to_u32(context_text)) alnum += extractor::chars::is_letter(c) || extractor::chars::is_digit(c);
   if (alnum < kMinRunningContext) return;
   for (std::size_t i : s)
     if (ctx.cands[i] && !(ctx.items[i].y < kBottomBand || ctx.items[i].y > kTopBand)) return;
@@ -135,7 +135,7 @@ void record_running_line(SegmentContext& ctx, const Segment& s, const std::strin
       key += "{number}";
     } else {
       std::string piece;
-      for (const auto& w : text_utils::words(ctx.items[i].text)) {
+      for (const auto& w : fonts::text_utils::words(ctx.items[i].text)) {
         if (!piece.empty()) piece += ' ';
         piece += w;
       }
@@ -178,7 +178,7 @@ void mark_segment(SegmentContext& ctx, const Segment& s) {
     if (!context_text.empty()) context_text += ' ';
     context_text.append(t);
   }
-  const bool reads_as_number = text_utils::is_page_number_text(segment_text);
+  const bool reads_as_number = fonts::text_utils::is_page_number_text(segment_text);
   std::vector<std::pair<std::size_t, std::uint32_t>> edge;
   for (std::size_t k = 0; k < m; ++k)
     if (cands[s[k]] && (k == 0 || k + 1 == m)) edge.emplace_back(s[k], *cands[s[k]]);
@@ -202,7 +202,7 @@ void mark_segment(SegmentContext& ctx, const Segment& s) {
     for (std::size_t k = 0; k < 4; ++k) ctx.marks.furniture[s[k]] = true;
 }
 
-bool segment_is_number_like(const std::vector<TextItem>& items, const Segment& s) {
+bool segment_is_number_like(const std::vector<common::TextItem>& items, const Segment& s) {
   std::string t;
   for (std::size_t i : s) {
     if (!t.empty()) t += ' ';
@@ -219,12 +219,12 @@ std::optional<std::uint32_t> number_limit(std::uint32_t page_count) {
   return std::max<std::uint32_t>(static_cast<std::uint32_t>(four), 100);
 }
 
-void mark_segments(const std::vector<TextItem>& items, const Candidates& cands, std::uint32_t page_count,
+void mark_segments(const std::vector<common::TextItem>& items, const Candidates& cands, std::uint32_t page_count,
                    PageNumberMarks& marks, RunningLines& running) {
   std::map<std::uint32_t, std::vector<std::size_t>> pages;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& it = items[i];
-    if (it.kind != TextItemKind::Text && it.kind != TextItemKind::FormField) continue;
+    const common::TextItem& it = items[i];
+    if (it.kind != common::TextItemKind::Text && it.kind != common::TextItemKind::FormField) continue;
     if (trimmed(it).empty()) continue;
     pages[it.page].push_back(i);
   }
@@ -248,4 +248,4 @@ void mark_segments(const std::vector<TextItem>& items, const Candidates& cands, 
   }
 }
 
-}  // namespace folioscan::extractor::layout::page_numbers
+}  // namespace folioscan::layout::page_numbers

@@ -14,7 +14,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/layout/page_number_passes.h"
 
-namespace folioscan::extractor::layout::page_numbers {
+namespace folioscan::layout::page_numbers {
 namespace {
 
 // Shorter texts ("Draft", "Page") repeat by nature.
@@ -30,20 +30,20 @@ bool in_margin_band(float y) { return y < kBottomBand || y > kTopBand; }
 
 std::size_t alphanumerics(const std::string& text) {
   std::size_t n = 0;
-  for (char32_t c : chars::to_u32(text)) n += chars::is_letter(c) || chars::is_digit(c);
+  for (char32_t c : extractor::chars::to_u32(text)) n += extractor::chars::is_letter(c) || extractor::chars::is_digit(c);
   return n;
 }
 
 }  // namespace
 
-void flag_running_rows(const std::vector<TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags) {
+void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags) {
   // As many pages as a running line with numbers needs.
   const std::uint64_t need = running_line_pages(page_count);
   std::map<std::uint32_t, std::vector<std::size_t>> pages;
   for (std::size_t i = 0; i < items.size() && i < flags.size(); ++i) {
-    const TextItem& it = items[i];
-    if (it.kind != TextItemKind::Text && it.kind != TextItemKind::FormField) continue;
-    if (chars::trim(it.text).empty() || !in_margin_band(it.y)) continue;
+    const common::TextItem& it = items[i];
+    if (it.kind != common::TextItemKind::Text && it.kind != common::TextItemKind::FormField) continue;
+    if (extractor::chars::trim(it.text).empty() || !in_margin_band(it.y)) continue;
     pages[it.page].push_back(i);
   }
   if (pages.size() < need) return;
@@ -56,7 +56,7 @@ void flag_running_rows(const std::vector<TextItem>& items, std::uint32_t page_co
       for (std::size_t i : row) {
         if (flags[i]) continue;
         o.words.push_back(i);
-        for (const auto& w : text_utils::words(items[i].text)) key += (key.empty() ? "" : " ") + std::string(w);
+        for (const auto& w : fonts::text_utils::words(items[i].text)) key += (key.empty() ? "" : " ") + std::string(w);
       }
       if (o.words.empty() || alphanumerics(key) < kMinRowLetters) continue;
       rows[key].push_back(std::move(o));
@@ -78,4 +78,4 @@ void flag_running_rows(const std::vector<TextItem>& items, std::uint32_t page_co
   }
 }
 
-}  // namespace folioscan::extractor::layout::page_numbers
+}  // namespace folioscan::layout::page_numbers

@@ -2,14 +2,14 @@
 // flag per item, and the flagged items removed in place.
 #include <algorithm>
 
-#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/margin_words.h"
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/layout/side_margins.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
-PageNumberMarks analyze_page_numbers(const std::vector<TextItem>& items,
+PageNumberMarks analyze_page_numbers(const std::vector<common::TextItem>& items,
                                      const std::vector<std::optional<std::uint32_t>>& candidates,
                                      std::uint32_t page_count) {
   PageNumberMarks marks;
@@ -24,7 +24,7 @@ PageNumberMarks analyze_page_numbers(const std::vector<TextItem>& items,
   return marks;
 }
 
-std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint32_t page_count) {
+std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, std::uint32_t page_count) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
   for (const auto& it : items) cands.push_back(margin_page_number(it));
@@ -36,7 +36,7 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint
   return flags;
 }
 
-std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std::vector<bool>& flags,
+std::vector<common::TextItem> drop_flagged_items(std::vector<common::TextItem> items, const std::vector<bool>& flags,
                                          std::set<std::uint32_t>& pages) {
   // The walk ends with the shorter list: items past a short mask have no
   // verdict and are released with the flagged ones.
@@ -54,7 +54,7 @@ std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std:
   return items;
 }
 
-StrippedPageItems group_page_items(std::vector<TextItem> items, std::uint32_t page_count) {
+StrippedPageItems group_page_items(std::vector<common::TextItem> items, std::uint32_t page_count) {
   StrippedPageItems out;
   MarginCuts cuts = cut_margin_lines(items);
   out.number_mask = page_number_mask(items, page_count);
@@ -63,4 +63,4 @@ StrippedPageItems group_page_items(std::vector<TextItem> items, std::uint32_t pa
   return out;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // One flag per item of the document, both all false to begin with.
 struct PageNumberMarks {
@@ -31,19 +31,19 @@ struct RunningLineOccurrence {
 };
 
 // `candidates` holds one margin page number (or none) per item.
-PageNumberMarks analyze_page_numbers(const std::vector<TextItem>& items,
+PageNumberMarks analyze_page_numbers(const std::vector<common::TextItem>& items,
                                      const std::vector<std::optional<std::uint32_t>>& candidates,
                                      std::uint32_t page_count);
 
 // One flag per item: true for an item to remove as a page number.
-std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::uint32_t page_count);
+std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, std::uint32_t page_count);
 
 struct StrippedPageItems {
-  std::vector<TextItem> items;              // kept, in input order
+  std::vector<common::TextItem> items;              // kept, in input order
   std::set<std::uint32_t> pages_with_numbers;  // pages something was removed from
   std::vector<bool> number_mask;            // one flag per input item
 };
-StrippedPageItems group_page_items(std::vector<TextItem> items, std::uint32_t page_count);
+StrippedPageItems group_page_items(std::vector<common::TextItem> items, std::uint32_t page_count);
 
 // Candidate tables of the alternating-sides confirmation.
 using SideOffsetKey = std::tuple<std::uint32_t, std::uint8_t, std::int64_t>;  // page, side, offset
@@ -51,14 +51,14 @@ using SideOffsetTable = std::map<SideOffsetKey, std::vector<std::size_t>>;
 
 // On page p - 1, then p + 1: the first item under (that page, the side
 // opposite to `side`, `offset`) at the height and font size of item `l`.
-std::optional<std::size_t> find_adjacent_page_partner(const SideOffsetTable& table, const std::vector<TextItem>& items,
+std::optional<std::size_t> find_adjacent_page_partner(const SideOffsetTable& table, const std::vector<common::TextItem>& items,
                                                       std::size_t l, std::uint32_t page, std::uint8_t side,
                                                       std::int64_t offset);
 
 // The unflagged items in input order, in the input list's storage; the pages
 // of the flagged ones go into `pages`. Items past the end of a short flag
 // list are released too.
-std::vector<TextItem> drop_flagged_items(std::vector<TextItem> items, const std::vector<bool>& flags,
+std::vector<common::TextItem> drop_flagged_items(std::vector<common::TextItem> items, const std::vector<bool>& flags,
                                          std::set<std::uint32_t>& pages);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

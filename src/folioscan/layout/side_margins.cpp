@@ -15,7 +15,7 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/layout/item_measures.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // Pages with fewer items have no text block to speak of.
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxMarginNumberDigits = 4;
 // Turned a quarter, within this many degrees.
 constexpr float kTurnSlack = 5.0f;
 
-bool is_turned(const TextItem& it) {
+bool is_turned(const common::TextItem& it) {
   const float r = std::fmod(std::fabs(it.rotation), 180.0f);
   return std::fabs(r - 90.0f) <= kTurnSlack;
 }
@@ -49,17 +49,17 @@ bool is_margin_number(std::string_view t) {
          std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::size_t item_words(const TextItem& it) { return base::text::split_white_space(it.text).size(); }
+std::size_t item_words(const common::TextItem& it) { return base::text::split_white_space(it.text).size(); }
 
-bool margin_usable(const TextItem& it) {
+bool margin_usable(const common::TextItem& it) {
   return std::isfinite(it.x) && std::isfinite(it.width) && std::isfinite(it.y) && it.width >= 0 &&
          !base::text::trim_white_space(it.text).empty();
 }
 
 // Rows of prose of the body whose start (left margin) or end (right margin)
 // lies near the block's edge.
-std::size_t margin_edge_prose_rows(std::vector<const TextItem*> body, bool left_margin, float edge) {
-  common::stable_sort(body, [](const TextItem* a, const TextItem* b) { return common::total_less(b->y, a->y); });
+std::size_t margin_edge_prose_rows(std::vector<const common::TextItem*> body, bool left_margin, float edge) {
+  common::stable_sort(body, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(b->y, a->y); });
   std::size_t rows = 0;
   for (std::size_t i = 0; i < body.size();) {
     std::size_t j = i, n = 0;
@@ -77,11 +77,11 @@ std::size_t margin_edge_prose_rows(std::vector<const TextItem*> body, bool left_
 // The margin items on one side: `order` holds the usable items sorted from
 // that side inwards. The cut is the widest white strip that leaves few short
 // items outside it.
-std::vector<const TextItem*> margin_side(const std::vector<const TextItem*>& order, bool left_margin,
+std::vector<const common::TextItem*> margin_side(const std::vector<const common::TextItem*>& order, bool left_margin,
                                          float block_width) {
   const std::size_t max_items = static_cast<std::size_t>(kMaxMarginItemShare * static_cast<float>(order.size()));
-  auto inner = [&](const TextItem* it) { return left_margin ? it->x : item_right(*it); };
-  auto outer = [&](const TextItem* it) { return left_margin ? item_right(*it) : it->x; };
+  auto inner = [&](const common::TextItem* it) { return left_margin ? it->x : item_right(*it); };
+  auto outer = [&](const common::TextItem* it) { return left_margin ? item_right(*it) : it->x; };
   std::optional<std::size_t> cut;
   float best_gap = 0;
   float reach = outer(order.front());
@@ -98,24 +98,24 @@ std::vector<const TextItem*> margin_side(const std::vector<const TextItem*>& ord
     band_hi = std::fmax(band_hi, item_right(*order[k]));
   }
   if (band_hi - band_lo > kMaxMarginBandShare * block_width) return {};
-  std::vector<const TextItem*> body(order.begin() + static_cast<std::ptrdiff_t>(*cut), order.end());
+  std::vector<const common::TextItem*> body(order.begin() + static_cast<std::ptrdiff_t>(*cut), order.end());
   if (margin_edge_prose_rows(body, left_margin, inner(order[*cut])) < kMinMarginEdgeRows) return {};
   return {order.begin(), order.begin() + static_cast<std::ptrdiff_t>(*cut)};
 }
 
 }  // namespace
 
-std::vector<std::size_t> side_margin_indices(const std::vector<TextItem>& page_items) {
-  std::vector<const TextItem*> order;
+std::vector<std::size_t> side_margin_indices(const std::vector<common::TextItem>& page_items) {
+  std::vector<const common::TextItem*> order;
   for (const auto& it : page_items)
     if (margin_usable(it)) order.push_back(&it);
   if (order.size() < kMinMarginPageItems) return {};
   float lo = INFINITY, hi = -INFINITY;
   for (const auto* it : order) lo = std::fmin(lo, it->x), hi = std::fmax(hi, item_right(*it));
   const float width = hi - lo;
-  common::stable_sort(order, [](const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); });
-  std::vector<const TextItem*> margin = margin_side(order, true, width);
-  common::stable_sort(order, [](const TextItem* a, const TextItem* b) {
+  common::stable_sort(order, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); });
+  std::vector<const common::TextItem*> margin = margin_side(order, true, width);
+  common::stable_sort(order, [](const common::TextItem* a, const common::TextItem* b) {
     return common::total_less(item_right(*b), item_right(*a));
   });
   for (const auto* it : margin_side(order, false, width)) margin.push_back(it);
@@ -126,10 +126,10 @@ std::vector<std::size_t> side_margin_indices(const std::vector<TextItem>& page_i
   return out;
 }
 
-std::vector<TextItem> take_side_margin_items(std::vector<TextItem>& page_items) {
+std::vector<common::TextItem> take_side_margin_items(std::vector<common::TextItem>& page_items) {
   const auto taken_at = side_margin_indices(page_items);
   if (taken_at.empty()) return {};
-  std::vector<TextItem> kept, taken;
+  std::vector<common::TextItem> kept, taken;
   std::size_t next = 0;
   for (std::size_t i = 0; i < page_items.size(); ++i) {
     const bool take = next < taken_at.size() && taken_at[next] == i;
@@ -140,7 +140,7 @@ std::vector<TextItem> take_side_margin_items(std::vector<TextItem>& page_items) 
   return taken;
 }
 
-void flag_margin_furniture(const std::vector<TextItem>& items, std::vector<bool>& flags) {
+void flag_margin_furniture(const std::vector<common::TextItem>& items, std::vector<bool>& flags) {
   if (flags.size() != items.size()) return;
   std::map<std::uint32_t, std::vector<std::size_t>> by_page;
   for (std::size_t i = 0; i < items.size(); ++i) by_page[items[i].page].push_back(i);
@@ -148,7 +148,7 @@ void flag_margin_furniture(const std::vector<TextItem>& items, std::vector<bool>
   std::vector<std::pair<std::size_t, std::string>> margin;
   std::map<std::string, std::set<std::uint32_t>> pages_of;
   for (const auto& [page, at] : by_page) {
-    std::vector<TextItem> page_items;
+    std::vector<common::TextItem> page_items;
     page_items.reserve(at.size());
     for (std::size_t i : at) page_items.push_back(items[i]);
     for (std::size_t k : side_margin_indices(page_items)) {
@@ -175,4 +175,4 @@ void flag_margin_furniture(const std::vector<TextItem>& items, std::vector<bool>
   }
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

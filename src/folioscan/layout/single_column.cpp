@@ -12,11 +12,11 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
-#include "folioscan/fonts/text_utils_line_order.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/line_order.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // Consecutive y values this far apart count as a jump of the content order.
@@ -37,7 +37,7 @@ constexpr float kGapLimitSizes = 3.0f;
 constexpr std::size_t kItemMinWords = 3, kItemMinLetters = 10;
 constexpr std::size_t kLineMinWords = 2, kLineMinLetters = 8;
 
-void sort_if_bottom_up(std::vector<TextItem>& items) {
+void sort_if_bottom_up(std::vector<common::TextItem>& items) {
   if (items.size() < kMinItemsForOrderCheck) return;
   std::size_t up = 0, down = 0;
   for (std::size_t i = 1; i < items.size(); ++i) {
@@ -47,7 +47,7 @@ void sort_if_bottom_up(std::vector<TextItem>& items) {
   }
   if (up + down < kMinOrderJumps) return;
   if (static_cast<double>(up) / static_cast<double>(up + down) <= kMaxUpwardShare) return;
-  sort_items_by_line(items);
+  extractor::sort_items_by_line(items);
 }
 
 struct TextMeasure {
@@ -58,11 +58,11 @@ struct TextMeasure {
 TextMeasure measure(std::string_view text) {
   TextMeasure m;
   bool in_word = false;
-  for (char32_t c : chars::to_u32(text)) {
-    const bool ws = chars::is_white_space(c);
+  for (char32_t c : extractor::chars::to_u32(text)) {
+    const bool ws = extractor::chars::is_white_space(c);
     if (!ws && !in_word) ++m.words;
     in_word = !ws;
-    m.letters += chars::is_letter(c);
+    m.letters += extractor::chars::is_letter(c);
   }
   return m;
 }
@@ -74,11 +74,11 @@ struct LineText {
   bool any_text = false;
   bool all_bold = true;
 
-  void add(const TextItem& it);
+  void add(const common::TextItem& it);
 };
 
-void LineText::add(const TextItem& it) {
-  const std::string_view t = chars::trim(it.text);
+void LineText::add(const common::TextItem& it) {
+  const std::string_view t = extractor::chars::trim(it.text);
   const TextMeasure m = measure(t);
   counts.words += m.words;
   counts.letters += m.letters;
@@ -86,18 +86,18 @@ void LineText::add(const TextItem& it) {
   all_bold = all_bold && it.bold;
 }
 
-bool wide_gap_breaks_line(const LineText& line, const TextItem& item) {
-  const std::string_view t = chars::trim(item.text);
-  const std::u32string cs = chars::to_u32(t);
-  if (cs.empty() || !chars::is_letter(cs.front())) return false;
+bool wide_gap_breaks_line(const LineText& line, const common::TextItem& item) {
+  const std::string_view t = extractor::chars::trim(item.text);
+  const std::u32string cs = extractor::chars::to_u32(t);
+  if (cs.empty() || !extractor::chars::is_letter(cs.front())) return false;
   const TextMeasure im = measure(t);
   if (im.words < kItemMinWords || im.letters < kItemMinLetters) return false;
   if (!line.any_text || line.counts.words < kLineMinWords || line.counts.letters < kLineMinLetters) return false;
-  if (chars::is_lowercase(cs.front())) return true;
+  if (extractor::chars::is_lowercase(cs.front())) return true;
   return line.all_bold && !item.bold;
 }
 
-bool starts_new_line(const TextLine& line, const LineText& text, const TextItem& item, float key) {
+bool starts_new_line(const TextLine& line, const LineText& text, const common::TextItem& item, float key) {
   if (item.page != line.page) return true;
   const float d = std::fabs(line.y - key);
   if (!(d < kNewLineKeyGap)) return true;
@@ -105,7 +105,7 @@ bool starts_new_line(const TextLine& line, const LineText& text, const TextItem&
     if (std::fabs(item.x - line.items.front().x) < kLeftEdgeSlack) return true;
     if (item.x < line.items.back().x - kBackStep) return true;
   }
-  const TextItem& last = line.items.back();
+  const common::TextItem& last = line.items.back();
   const float gap = item.x - (last.x + last.width);
   const float limit = std::max(kMinGapLimit, kGapLimitSizes * std::max(last.font_size, item.font_size));
   if (!(gap > limit)) return false;
@@ -114,13 +114,13 @@ bool starts_new_line(const TextLine& line, const LineText& text, const TextItem&
 
 }  // namespace
 
-std::vector<TextLine> group_single_column(std::vector<TextItem> items, float word_gap_ratio, bool rtl_page) {
+std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, float word_gap_ratio, bool rtl_page) {
   std::vector<TextLine> lines;
   if (items.empty()) return lines;
   sort_if_bottom_up(items);
   LineText text;  // of the last line
   for (auto& item : items) {
-    const float key = line_key(item);
+    const float key = extractor::line_key(item);
     if (lines.empty() || starts_new_line(lines.back(), text, item, key)) {
       TextLine l;
       l.y = key;
@@ -135,9 +135,9 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, float wor
       lines.back().items.push_back(std::move(item));
     }
   }
-  for (auto& l : lines) text_utils::order_line_items(l.items, rtl_page);
-  layout_log::layout().debug("group_single_column: {} lines", lines.size());
+  for (auto& l : lines) layout::order_line_items(l.items, rtl_page);
+  layout::log::layout().debug("group_single_column: {} lines", lines.size());
   return lines;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

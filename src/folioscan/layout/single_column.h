@@ -6,10 +6,10 @@
 
 #include "folioscan/layout/text_line.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // Every item ends in exactly one line; lines keep the order they were started
 // in and each line's items are in reading order.
-std::vector<TextLine> group_single_column(std::vector<TextItem> items, float word_gap_ratio, bool rtl_page);
+std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, float word_gap_ratio, bool rtl_page);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -25,12 +25,12 @@
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/layout_routines.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // Both columns must be wide enough for running text.
@@ -77,11 +77,11 @@ struct Row {
 };
 
 std::vector<Row> rows_of(const ItemRefs& items) {
-  std::vector<std::pair<float, const TextItem*>> keyed;
+  std::vector<std::pair<float, const common::TextItem*>> keyed;
   keyed.reserve(items.size());
-  for (const TextItem* it : items)
-    if (std::isfinite(it->x) && std::isfinite(item_right(*it)) && std::isfinite(line_key(*it)))
-      keyed.emplace_back(line_key(*it), it);
+  for (const common::TextItem* it : items)
+    if (std::isfinite(it->x) && std::isfinite(item_right(*it)) && std::isfinite(extractor::line_key(*it)))
+      keyed.emplace_back(extractor::line_key(*it), it);
   common::sort_f32_keyed_desc(keyed);
   std::vector<Row> rows;
   std::size_t a = 0;
@@ -310,7 +310,7 @@ std::optional<float> steady_gutter(const std::vector<Row>& rows, float left, flo
   const Score& best = found.score;
   if (best.full < kMinFullRows || static_cast<float>(best.full) < kMinFullShare * static_cast<float>(best.split))
     return std::nullopt;
-  layout_log::layout().debug("page {}: steady gutter at x={} ({} full rows of {} split)", page, found.centre, best.full,
+  layout::log::layout().debug("page {}: steady gutter at x={} ({} full rows of {} split)", page, found.centre, best.full,
                              best.split);
   return found.centre;
 }
@@ -330,7 +330,7 @@ std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& ite
   std::vector<float> cuts{*g};
   if (auto l = inner(left, *g)) cuts.insert(cuts.begin(), *l);
   else if (auto r = inner(*g, right)) cuts.push_back(*r);
-  layout_log::layout().debug("page {}: clear gutters at x={}", page, fmt::join(cuts, ", "));
+  layout::log::layout().debug("page {}: clear gutters at x={}", page, fmt::join(cuts, ", "));
   std::vector<ColumnSpan> spans;
   float from = left;
   for (float c : cuts) {
@@ -341,4 +341,4 @@ std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& ite
   return spans;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -13,11 +13,11 @@
 
 #include "folioscan/layout/column_detection.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // Two spans meeting at the centre of a steady gutter in the middle of
 // [left, right], or none.
 std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& items, float left, float right,
                                                              std::uint32_t page);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -1,9 +1,9 @@
 // Line records and the measures taken over lists of them.
 #include "folioscan/layout/text_line.h"
 
-#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/layout/layout_routines.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 const char* region_kind_name(RegionKind kind) { return kind == RegionKind::FullWidth ? "FullWidth" : "Column"; }
 
@@ -16,4 +16,4 @@ std::vector<float> line_y_values(const std::vector<TextLine>& lines) {
 
 float mean_line_spacing(const std::vector<TextLine>& lines) { return mean_line_pitch(line_y_values(lines)); }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

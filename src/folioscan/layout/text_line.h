@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
+#include "folioscan/layout/layout_routines.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // The items of one visual line in reading order. `y` is the height key (line
 // key) of the item that started the line and is never updated afterwards.
 struct TextLine {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   float y = 0;
   std::uint32_t page = 0;
   float word_gap_ratio = 0;
@@ -38,7 +38,7 @@ enum class RegionKind : std::uint8_t { FullWidth, Column };
 const char* region_kind_name(RegionKind kind);
 
 struct RegionNode {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   RegionKind kind = RegionKind::FullWidth;
 };
 
@@ -47,4 +47,4 @@ float mean_line_spacing(const std::vector<TextLine>& lines);
 // The `y` of each line, in line order.
 std::vector<float> line_y_values(const std::vector<TextLine>& lines);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

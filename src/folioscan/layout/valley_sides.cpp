@@ -9,19 +9,19 @@
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/layout/item_measures.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 constexpr char32_t kListMarkers[] = {0x2022, 0x25CF, 0x25CB, 0x25E6, 0x25AA, 0x25AB, 0x25C6, 0x25C7, 0x25A0, 0x25A1};
 
 }  // namespace
 
-bool is_list_marker(const TextItem& it) {
+bool is_list_marker(const common::TextItem& it) {
   // Every marker is three bytes of UTF-8; anything else is decoded for nothing.
   constexpr std::size_t kMarkerBytes = 3;
-  const std::string_view trimmed = chars::trim(it.text);
+  const std::string_view trimmed = extractor::chars::trim(it.text);
   if (trimmed.size() != kMarkerBytes) return false;
-  const std::u32string t = chars::to_u32(trimmed);
+  const std::u32string t = extractor::chars::to_u32(trimmed);
   return t.size() == 1 && std::find(std::begin(kListMarkers), std::end(kListMarkers), t[0]) != std::end(kListMarkers);
 }
 
@@ -30,12 +30,12 @@ std::vector<SideIndex::Prefix> SideIndex::running(const std::vector<Entry>& entr
   std::vector<Prefix> out(entries.size() + 1, Prefix{0, kInf, -kInf});
   if (!from_back) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      const TextItem& it = *entries[i].item;
+      const common::TextItem& it = *entries[i].item;
       out[i + 1] = {out[i].markers + is_list_marker(it), std::fmin(out[i].min_y, it.y), std::fmax(out[i].max_y, it.y)};
     }
   } else {
     for (std::size_t i = entries.size(); i-- > 0;) {
-      const TextItem& it = *entries[i].item;
+      const common::TextItem& it = *entries[i].item;
       out[i] = {out[i + 1].markers + is_list_marker(it), std::fmin(out[i + 1].min_y, it.y),
                 std::fmax(out[i + 1].max_y, it.y)};
     }
@@ -45,7 +45,7 @@ std::vector<SideIndex::Prefix> SideIndex::running(const std::vector<Entry>& entr
 
 SideIndex::SideIndex(const ItemRefs& items, bool by_midpoint) : by_midpoint_(by_midpoint) {
   // An item whose key is NaN lies on neither side of any boundary.
-  for (const TextItem* it : items) {
+  for (const common::TextItem* it : items) {
     const float l = by_midpoint ? item_mid(*it) : item_right(*it);
     const float r = by_midpoint ? l : it->x;
     if (!std::isnan(l)) left_.push_back({l, it});
@@ -73,4 +73,4 @@ SideCounts SideIndex::split(float c) const {
   return s;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -9,7 +9,7 @@
 
 #include "folioscan/layout/column_detection.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // A valley needs this many items on its smaller and on its larger side.
 inline constexpr std::size_t kMinSmallerSide = 3;
@@ -22,7 +22,7 @@ inline constexpr float kMinSideOverlap = 0.3f;
 inline constexpr std::size_t kMaxKeptValleys = 3;
 
 // The trimmed text is one bullet character.
-bool is_list_marker(const TextItem& it);
+bool is_list_marker(const common::TextItem& it);
 
 struct SideSummary {
   std::size_t count = 0;
@@ -43,7 +43,7 @@ class SideIndex {
  private:
   struct Entry {
     float key;
-    const TextItem* item;
+    const common::TextItem* item;
   };
   struct Prefix {
     std::size_t markers;
@@ -57,4 +57,4 @@ class SideIndex {
   std::vector<Prefix> right_suffix_;  // [i] covers right_[i..end)
 };
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -8,15 +8,15 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
+#include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/multi_column.h"
 #include "folioscan/layout/single_column.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 constexpr std::size_t kMinExtents = 10;
@@ -34,7 +34,7 @@ struct Cut {
   float upper, lower;
 };
 
-float extent_height(const TextItem& it) {
+float extent_height(const common::TextItem& it) {
   float h = it.rotation == 0 ? it.height : it.font_size;
   if (std::isnan(h)) h = 0;
   return std::max(h, 0.0f);
@@ -50,20 +50,20 @@ bool gutters_agree(const std::vector<ColumnSpan>& a, const std::vector<ColumnSpa
 
 }  // namespace
 
-std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
+std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<common::TextItem>& page_items,
                                                     const ItemRefs& body_items,
                                                     const std::vector<ColumnSpan>& page_columns,
                                                     float word_gap_ratio, bool rtl_page) {
   for (const auto& it : page_items)
     if (!std::isfinite(it.y)) return std::nullopt;
   ItemRefs refs;
-  for (const TextItem* it : body_items)
-    if (it->kind != TextItemKind::Image) refs.push_back(it);
+  for (const common::TextItem* it : body_items)
+    if (it->kind != common::TextItemKind::Image) refs.push_back(it);
   const float content = item_extent(refs).text_width;
   if (!std::isfinite(content)) return std::nullopt;
   std::vector<Extent> ext;
-  for (const TextItem* it : refs) {
-    if (!(text_utils::effective_item_width(*it) <= kNarrowItemShare * content) || !std::isfinite(it->y)) continue;
+  for (const common::TextItem* it : refs) {
+    if (!(extractor::effective_item_width(*it) <= kNarrowItemShare * content) || !std::isfinite(it->y)) continue;
     const float top = it->y + extent_height(*it);
     if (std::isfinite(top)) ext.push_back({top, it->y});
   }
@@ -90,7 +90,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       cluster_bottom = std::min(cluster_bottom, ext[i].bottom);
     }
   }
-  auto& log = layout_log::layout();
+  auto& log = layout::log::layout();
   log.trace("y-bands: {} intervals, leading {:.1f}, threshold {:.1f}, {} cuts, largest rejected gap {:.1f}", ext.size(),
             leading, threshold, cuts.size(), largest_rejected);
   if (cuts.empty()) return std::nullopt;
@@ -103,7 +103,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     b.top = top;
     b.bottom = bottom;
     ItemRefs in;
-    for (const TextItem* it : body_items)
+    for (const common::TextItem* it : body_items)
       if (bottom < it->y && it->y <= top) in.push_back(it);
     auto cols = detect_columns(in, page, false);
     if (cols.size() >= 2 && columns_have_prose(cols, in)) b.columns = std::move(cols);
@@ -145,7 +145,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   for (const auto& b : merged) multi += b.columns.size() >= 2;
   log.debug("page {}: banded layout: {} bands ({} multi-column)", page, merged.size(), multi);
 
-  std::vector<std::vector<TextItem>> band_items(merged.size());
+  std::vector<std::vector<common::TextItem>> band_items(merged.size());
   for (const auto& it : page_items) {
     std::size_t idx = 0;
     for (const auto& b : merged) idx += b.bottom >= it.y;
@@ -166,4 +166,4 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   return out;
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -10,14 +10,14 @@
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/text_line.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 
 // `page_items` are all items of the page in input order, `body_items` refer
 // to those that are not margin page numbers; `page_columns` come from whole-page
 // column detection. None when the layout declines.
-std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
+std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<common::TextItem>& page_items,
                                                     const ItemRefs& body_items,
                                                     const std::vector<ColumnSpan>& page_columns,
                                                     float word_gap_ratio, bool rtl_page);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

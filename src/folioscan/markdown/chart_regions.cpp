@@ -48,7 +48,7 @@ bool is_lone_marker(std::string_view t) {
 
 // Whether the item lies near the box: a caption within reach, or a label not
 // much wider than it is tall, or a wide item that mostly overlaps a wider box.
-bool near_box(const TextItem& item, const PageBox& b, std::string_view t) {
+bool near_box(const common::TextItem& item, const PageBox& b, std::string_view t) {
   if (is_lone_marker(t) || classify::is_list_item(t)) return false;
   const float y = item.y;
   const float bottom = std::fmin(b.y0, b.y1), top = std::fmax(b.y0, b.y1);
@@ -68,7 +68,7 @@ bool near_box(const TextItem& item, const PageBox& b, std::string_view t) {
          d <= std::fmin(kReach, std::fmax(kWideMinGap, kWideGapFactor * s)) && overlap >= kWideOverlap * w;
 }
 
-bool box_holds(const TextItem& item, const PageBox& b) {
+bool box_holds(const common::TextItem& item, const PageBox& b) {
   // The centre test is the cheap one: most items fail it and need no trim.
   const float centre = item.x + item.width / 2.0f;
   if (!(b.x0 - kReach <= centre && centre <= b.x1 + kReach)) return false;
@@ -101,22 +101,22 @@ const std::vector<LineSegment>& segments_on(const PageSegments& by_page, std::ui
 
 }  // namespace
 
-bool item_attached_to_box(const TextItem& item, const std::vector<PageBox>& boxes) {
+bool item_attached_to_box(const common::TextItem& item, const std::vector<PageBox>& boxes) {
   for (const auto& b : boxes)
     if (box_holds(item, b)) return true;
   return false;
 }
 
-std::vector<TextItem> items_outside_regions(const std::vector<TextItem>& items, const std::vector<PageBox>& boxes) {
-  std::vector<TextItem> out;
+std::vector<common::TextItem> items_outside_regions(const std::vector<common::TextItem>& items, const std::vector<PageBox>& boxes) {
+  std::vector<common::TextItem> out;
   for (const auto& it : items)
     if (!item_attached_to_box(it, boxes)) out.push_back(it);
   return out;
 }
 
-std::pair<std::vector<TextItem>, std::vector<TextItem>> split_items_above(std::vector<TextItem> items, float limit,
+std::pair<std::vector<common::TextItem>, std::vector<common::TextItem>> split_items_above(std::vector<common::TextItem> items, float limit,
                                                                           const std::vector<PageBox>& boxes) {
-  std::pair<std::vector<TextItem>, std::vector<TextItem>> out;
+  std::pair<std::vector<common::TextItem>, std::vector<common::TextItem>> out;
   for (auto& it : items) {
     const bool above = it.y > limit && !item_attached_to_box(it, boxes);
     (above ? out.first : out.second).push_back(std::move(it));
@@ -124,9 +124,9 @@ std::pair<std::vector<TextItem>, std::vector<TextItem>> split_items_above(std::v
   return out;
 }
 
-std::pair<std::vector<TextItem>, std::vector<TextItem>> split_items_below(std::vector<TextItem> items, float limit,
+std::pair<std::vector<common::TextItem>, std::vector<common::TextItem>> split_items_below(std::vector<common::TextItem> items, float limit,
                                                                           const std::vector<PageBox>& boxes) {
-  std::pair<std::vector<TextItem>, std::vector<TextItem>> out;
+  std::pair<std::vector<common::TextItem>, std::vector<common::TextItem>> out;
   for (auto& it : items) {
     const bool below = !(it.y >= limit) && !item_attached_to_box(it, boxes);
     (below ? out.second : out.first).push_back(std::move(it));
@@ -135,7 +135,7 @@ std::pair<std::vector<TextItem>, std::vector<TextItem>> split_items_below(std::v
 }
 
 std::vector<PageBox> merge_chart_boxes(const std::vector<PageBox>& rect_boxes, const std::vector<PageBox>& line_boxes,
-                                       const std::vector<TextItem>& page_items) {
+                                       const std::vector<common::TextItem>& page_items) {
   std::vector<PageBox> out;
   auto add = [&](const PageBox& box) {
     PageBox grown = normalised(box);
@@ -186,7 +186,7 @@ void collect_chart_regions(const std::map<std::uint32_t, std::vector<TextItem>>&
   }
 }
 
-std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects,
+std::set<std::uint32_t> chart_candidate_pages(const std::vector<common::PageRect>& rects,
                                               const std::vector<LineSegment>& segments) {
   std::map<std::uint32_t, std::size_t> rect_count, segment_count;
   for (const auto& r : rects) ++rect_count[r.page];
@@ -199,7 +199,7 @@ std::set<std::uint32_t> chart_candidate_pages(const std::vector<PageRect>& rects
   return pages;
 }
 
-ChartRegions chart_regions_by_page(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
+ChartRegions chart_regions_by_page(const std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
                                    const std::vector<LineSegment>& segments,
                                    tables::detect_rects::RectClusterings* clusterings) {
   ChartRegions out;

@@ -51,7 +51,7 @@ constexpr float kMinProseWidth = 80.0f;
 constexpr float kGutterInset = 40.0f;
 constexpr float kColumnShare = 0.7f;
 
-float centre(const TextItem& it) { return it.x + it.width * 0.5f; }
+float centre(const common::TextItem& it) { return it.x + it.width * 0.5f; }
 
 bool is_numeric_char(char32_t c) {
   if (c >= '0' && c <= '9') return true;
@@ -64,7 +64,7 @@ bool is_numeric_char(char32_t c) {
   }
 }
 
-std::size_t straddle_count(const std::vector<TextItem>& items, float g) {
+std::size_t straddle_count(const std::vector<common::TextItem>& items, float g) {
   std::size_t n = 0;
   for (const auto& it : items)
     if (it.x < g && g < it.x + it.width) ++n;
@@ -73,7 +73,7 @@ std::size_t straddle_count(const std::vector<TextItem>& items, float g) {
 
 }  // namespace
 
-bool is_balanced_split(const std::vector<TextItem>& items, float x, std::size_t quota) {
+bool is_balanced_split(const std::vector<common::TextItem>& items, float x, std::size_t quota) {
   std::size_t k = 0;
   for (const auto& it : items)
     if (centre(it) < x) ++k;
@@ -86,7 +86,7 @@ std::size_t count_numeric_items(const ItemRefs& items) {
     const std::string_view t = base::text::trim_white_space(it->text);
     if (t.empty()) continue;
     std::size_t chars = 0, numeric = 0;
-    for (char32_t c : text::decode_utf8(t)) {
+    for (char32_t c : fonts::text::decode_utf8(t)) {
       ++chars;
       if (is_numeric_char(c)) ++numeric;
     }
@@ -192,27 +192,27 @@ std::vector<ColumnRange> detect_side_by_side_split(const std::vector<TextItem>& 
   return {{first, g}, {g, last}};
 }
 
-bool is_prose_item(const TextItem& item) {
+bool is_prose_item(const common::TextItem& item) {
   if (!(item.width >= kMinProseWidth)) return false;
   if (base::text::split_white_space(item.text).size() < kMinProseWords) return false;
   std::size_t chars = 0, letters = 0;
-  for (char32_t c : text::decode_utf8(item.text)) {
+  for (char32_t c : fonts::text::decode_utf8(item.text)) {
     ++chars;
-    if (text::is_letter(c)) ++letters;
+    if (fonts::text::is_letter(c)) ++letters;
   }
   return chars >= 1 && 2 * letters >= chars;
 }
 
-std::optional<float> find_prose_gutter(const std::vector<TextItem>& items) {
-  std::vector<const TextItem*> prose;
+std::optional<float> find_prose_gutter(const std::vector<common::TextItem>& items) {
+  std::vector<const common::TextItem*> prose;
   for (const auto& it : items)
     if (is_prose_item(it)) prose.push_back(&it);
   if (prose.size() < kMinProseItems) return std::nullopt;
-  common::stable_sort(prose, [](const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); });
+  common::stable_sort(prose, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); });
   struct Cluster {
     double sum = 0;
     float mean = 0;
-    std::vector<const TextItem*> members;
+    std::vector<const common::TextItem*> members;
   };
   std::vector<Cluster> clusters;
   // Clusters that can still take an item, in creation order. Items come in
@@ -263,29 +263,29 @@ std::optional<float> find_prose_gutter(const std::vector<TextItem>& items) {
   return (l->mean + r->mean) / 2.0f;
 }
 
-bool box_spans_gutter(const std::vector<TextItem>& page_items, const PageBox& box) {
+bool box_spans_gutter(const std::vector<common::TextItem>& page_items, const PageBox& box) {
   const auto g = find_prose_gutter(items_outside_regions(page_items, {box}));
   if (!g) return false;
   return *g - std::fmin(box.x0, box.x1) >= kGutterInset && std::fmax(box.x0, box.x1) - *g >= kGutterInset;
 }
 
-std::vector<extractor::layout::TextLine> run_banded_layout(std::vector<TextItem> items, const LayoutInputs& in) {
-  return extractor::layout::run_banded_layout(std::move(items), in.page_layout_factors, in.table_pages,
+std::vector<layout::TextLine> run_banded_layout(std::vector<common::TextItem> items, const LayoutInputs& in) {
+  return layout::run_banded_layout(std::move(items), in.page_layout_factors, in.table_pages,
                                               in.chart_regions);
 }
 
-std::vector<extractor::layout::TextLine> layout_split_columns(float split_x, const LayoutInputs& in,
-                                                              const std::vector<TextItem>& items) {
-  std::vector<TextItem> left, right;
+std::vector<layout::TextLine> layout_split_columns(float split_x, const LayoutInputs& in,
+                                                              const std::vector<common::TextItem>& items) {
+  std::vector<common::TextItem> left, right;
   for (const auto& it : items) (it.x >= split_x ? right : left).push_back(it);
-  std::vector<extractor::layout::TextLine> lines;
+  std::vector<layout::TextLine> lines;
   if (!left.empty()) lines = run_banded_layout(std::move(left), in);
   if (!right.empty())
     for (auto& l : run_banded_layout(std::move(right), in)) lines.push_back(std::move(l));
   return lines;
 }
 
-bool rect_in_column(const PageRect& rect, std::uint32_t page, float lo, float hi, float width) {
+bool rect_in_column(const common::PageRect& rect, std::uint32_t page, float lo, float hi, float width) {
   if (rect.page != page) return false;
   const float a = rect.width >= 0 ? rect.x : rect.x + rect.width;
   const float b = rect.width >= 0 ? rect.x + rect.width : rect.x;

@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/cell_text.h"
 
-namespace folioscan::types {
+namespace folioscan::markdown {
 namespace {
 
 namespace chars = extractor::chars;
-using extractor::TextItem;
+using common::TextItem;
 
 // A baseline shift counts only above this many units, and only between
 // sizes that differ by more than this ratio.
@@ -66,21 +66,21 @@ std::string escaped_stars(std::string_view text, bool after_space) {
   return out;
 }
 
-std::string plain_line(const extractor::layout::TextLine& line) {
+std::string plain_line(const layout::TextLine& line) {
   std::string out;
   for (std::size_t i = 0; i < line.items.size(); ++i) {
     const TextItem& it = line.items[i];
     if (i > 0) {
       const TextItem& prev = line.items[i - 1];
       if (items_need_space(prev, it, out, line.word_gap_ratio)) out += ' ';
-      if (is_fraction_pair(prev, it)) out += '/';
+      if (tables::is_fraction_pair(prev, it)) out += '/';
     }
-    push_script_wrapped_text(out, it, it.text);
+    tables::push_script_wrapped_text(out, it, it.text);
   }
   return out;
 }
 
-std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool italic, bool decorations) {
+std::string styled_line(const layout::TextLine& line, bool bold, bool italic, bool decorations) {
   std::string out;
   Runs open;
   for (std::size_t i = 0; i < line.items.size(); ++i) {
@@ -121,9 +121,9 @@ std::string styled_line(const extractor::layout::TextLine& line, bool bold, bool
     close_unwanted(out, open, want);
     if (space) out += ' ';
     open_wanted(out, open, want);
-    if (i > 0 && is_fraction_pair(line.items[i - 1], it)) out += '/';
+    if (i > 0 && tables::is_fraction_pair(line.items[i - 1], it)) out += '/';
     if (wrap_open) out += wrap_open;
-    push_script_wrapped_text(out, it, escaped_stars(text, out.empty() || out.back() == ' '));
+    tables::push_script_wrapped_text(out, it, escaped_stars(text, out.empty() || out.back() == ' '));
     if (wrap_close) out += wrap_close;
   }
   close_unwanted(out, open, Runs{});
@@ -137,10 +137,10 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool lone_hyphen = chars::trim(cur.text) == "-";
   const bool leading_hyphen = starts_with(cur.text, '-');
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
-  const int verdict = script_items_need_space(prev, cur, so_far, cur.text);
+  const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;
   if (after_hyphen || lone_hyphen || leading_hyphen || baseline_shift(prev, cur)) return false;
-  if (text_utils::joins_without_space(prev, cur, word_gap_factor)) return false;
+  if (extractor::joins_without_space(prev, cur, word_gap_factor)) return false;
   return !spaced;
 }
 
@@ -156,15 +156,15 @@ bool has_alnum(std::string_view text) {
     }
   }
   if (!wide) return false;
-  for (const char32_t c : text::decode_utf8(text))
-    if (c > 0xA9 && (text::is_letter(c) || text::is_numeric(c))) return true;
+  for (const char32_t c : fonts::text::decode_utf8(text))
+    if (c > 0xA9 && (fonts::text::is_letter(c) || fonts::text::is_numeric(c))) return true;
   return false;
 }
 
-std::string line_markdown_with_styles(const extractor::layout::TextLine& line, bool bold, bool italic,
+std::string line_markdown_with_styles(const layout::TextLine& line, bool bold, bool italic,
                                       bool decorations) {
   if (!bold && !italic && !decorations) return plain_line(line);
   return styled_line(line, bold, italic, decorations);
 }
 
-}  // namespace folioscan::types
+}  // namespace folioscan::markdown

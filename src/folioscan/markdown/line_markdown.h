@@ -9,20 +9,20 @@
 #include <string>
 #include <string_view>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/layout/text_line.h"
 
-namespace folioscan::types {
+namespace folioscan::markdown {
 
 // Whether a space goes before `cur` when it follows `prev`, given the text
 // built so far and the line's word-gap factor.
-bool items_need_space(const extractor::TextItem& prev, const extractor::TextItem& cur, std::string_view so_far,
+bool items_need_space(const common::TextItem& prev, const common::TextItem& cur, std::string_view so_far,
                       float word_gap_factor);
 
 // The line's items joined in order. `bold` and `italic` switch on "**" and
 // "*" runs, `decorations` the <u> and <s> runs; raised and lowered items are
 // always wrapped in <sup>/<sub>.
-std::string line_markdown_with_styles(const extractor::layout::TextLine& line, bool bold, bool italic,
+std::string line_markdown_with_styles(const layout::TextLine& line, bool bold, bool italic,
                                       bool decorations);
 
 // Some character is a letter or a number (ASCII, or from U+00AA up with the
@@ -30,8 +30,8 @@ std::string line_markdown_with_styles(const extractor::layout::TextLine& line, b
 bool has_alnum(std::string_view text);
 
 // The line with all markup switches off.
-inline std::string line_plain_text(const extractor::layout::TextLine& line) {
+inline std::string line_plain_text(const layout::TextLine& line) {
   return line_markdown_with_styles(line, false, false, false);
 }
 
-}  // namespace folioscan::types
+}  // namespace folioscan::markdown

@@ -3,23 +3,23 @@
 
 #include "folioscan/extractor/extraction_log.h"
 
-namespace folioscan::markdown_log {
+namespace folioscan::markdown::log {
 
 spdlog::logger& markdown() {
-  static auto l = extraction_log::make("folioscan::markdown");
+  static auto l = extractor::log::make("folioscan::markdown");
   return *l;
 }
 spdlog::logger& convert() {
-  static auto l = extraction_log::make("folioscan::markdown::convert");
+  static auto l = extractor::log::make("folioscan::markdown::convert");
   return *l;
 }
 spdlog::logger& heading() {
-  static auto l = extraction_log::make("folioscan::markdown::heading");
+  static auto l = extractor::log::make("folioscan::markdown::heading");
   return *l;
 }
 spdlog::logger& analysis() {
-  static auto l = extraction_log::make("folioscan::markdown::analysis");
+  static auto l = extractor::log::make("folioscan::markdown::analysis");
   return *l;
 }
 
-}  // namespace folioscan::markdown_log
+}  // namespace folioscan::markdown::log

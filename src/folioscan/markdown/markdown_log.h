@@ -6,11 +6,11 @@
 
 #include <spdlog/logger.h>
 
-namespace folioscan::markdown_log {
+namespace folioscan::markdown::log {
 
 spdlog::logger& markdown();
 spdlog::logger& convert();
 spdlog::logger& heading();
 spdlog::logger& analysis();
 
-}  // namespace folioscan::markdown_log
+}  // namespace folioscan::markdown::log

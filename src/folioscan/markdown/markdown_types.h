@@ -8,21 +8,21 @@
 #include <optional>
 #include <vector>
 
-#include "folioscan/extractor/layout_routines.h"
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/layout/banded_layout.h"
+#include "folioscan/layout/layout_routines.h"
 
 namespace folioscan::markdown {
 
-using extractor::PageRect;
-using extractor::TextItem;
+using common::PageRect;
+using common::TextItem;
 // x1, y1, x2, y2 and page: the input of table detection from ruling lines.
-using LineSegment = extractor::PageLine;
+using LineSegment = common::PageLine;
 // Left, bottom, right, top (x0, y0, x1, y1): the layout's own box, so chart
 // regions and image boxes go to the banded layout unchanged.
-using PageBox = extractor::layout::Box;
+using PageBox = layout::Box;
 // Page -> its boxes; a page without any has no entry.
-using PageBoxMap = extractor::layout::PageBoxes;
+using PageBoxMap = layout::PageBoxes;
 using ChartRegions = PageBoxMap;
 
 // A page's only chart region with the x of the prose gutter that crosses it.

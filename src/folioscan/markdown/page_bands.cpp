@@ -66,7 +66,7 @@ constexpr std::size_t kMinProseWordsBetween = 4;
 constexpr float kEmptyPageCentre = 400.0f;
 constexpr float kEmptyPageRight = 800.0f;
 
-RectBox normalised_box(const PageRect& r) {
+RectBox normalised_box(const common::PageRect& r) {
   RectBox b;
   b.x = r.width < 0 ? r.x + r.width : r.x;
   b.y = r.height < 0 ? r.y + r.height : r.y;
@@ -90,7 +90,7 @@ Bounds cluster_bounds(const std::vector<std::size_t>& cluster, const std::vector
   return b;
 }
 
-float painted_centre(const TextItem& it) { return it.x + it.width * 0.5f; }
+float painted_centre(const common::TextItem& it) { return it.x + it.width * 0.5f; }
 
 bool cluster_relevant(const Bounds& c, float g) {
   const bool ends_near = g - kEndBefore <= c.x2 && c.x2 <= g + kEndAfter;
@@ -105,10 +105,10 @@ bool any_within(const std::vector<float>& sorted, float y, float slack) {
          (at != sorted.begin() && std::fabs(*(at - 1) - y) <= slack);
 }
 
-bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+bool gutter_vetoed(float g, const std::vector<common::TextItem>& items, const std::vector<RectBox>& boxes,
                    const std::vector<tables::detect_rects::RectCluster>& clusters) {
   std::vector<float> partner_ys;  // narrow items right of the gutter
-  std::vector<const TextItem*> right;
+  std::vector<const common::TextItem*> right;
   for (const auto& it : items) {
     if (!(painted_centre(it) > g)) continue;
     right.push_back(&it);
@@ -142,7 +142,7 @@ bool gutter_vetoed(float g, const std::vector<TextItem>& items, const std::vecto
     if (matched >= kMinMatchedRows && 2 * matched >= rows.size()) spans.emplace_back(c.y1, c.y2);
   }
   if (spans.empty() || right.empty()) return false;
-  const auto covered = static_cast<std::size_t>(std::count_if(right.begin(), right.end(), [&](const TextItem* it) {
+  const auto covered = static_cast<std::size_t>(std::count_if(right.begin(), right.end(), [&](const common::TextItem* it) {
     return std::any_of(spans.begin(), spans.end(), [&](const auto& s) {
       return it->y >= s.first - kRowSlack && it->y <= s.second + kRowSlack;
     });
@@ -218,8 +218,8 @@ std::vector<std::pair<float, float>> blocks_across_gutter(float g, const std::ve
 
 }  // namespace
 
-PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& page_items,
-                             const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments) {
+PageRegion whole_page_region(std::uint32_t page, const std::vector<common::TextItem>& page_items,
+                             const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments) {
   PageRegion r;
   r.items = page_items;
   r.item_indices.resize(page_items.size());
@@ -239,17 +239,17 @@ std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegm
   return out;
 }
 
-std::vector<PageRect> collect_rects_in_column(const std::vector<PageRect>& rects, std::uint32_t page, float lo,
+std::vector<common::PageRect> collect_rects_in_column(const std::vector<common::PageRect>& rects, std::uint32_t page, float lo,
                                               float hi, float width) {
-  std::vector<PageRect> out;
+  std::vector<common::PageRect> out;
   for (const auto& r : rects)
     if (rect_in_column(r, page, lo, hi, width)) out.push_back(r);
   return out;
 }
 
 std::vector<PageRegion> regions_for_x_ranges(const std::vector<ColumnRange>& ranges,
-                                             const std::vector<TextItem>& page_items,
-                                             const std::vector<PageRect>& rects,
+                                             const std::vector<common::TextItem>& page_items,
+                                             const std::vector<common::PageRect>& rects,
                                              const std::vector<LineSegment>& segments, std::uint32_t page) {
   std::vector<PageRegion> out;
   out.reserve(ranges.size());
@@ -306,7 +306,7 @@ std::vector<PageRegion> regions_around_blocks(const std::vector<ColumnRange>& ra
 }
 
 bool split_vetoed_by_rect_clusters(std::uint32_t page, const std::vector<ColumnRange>& ranges,
-                                   const std::vector<TextItem>& page_items, const std::vector<PageRect>& rects,
+                                   const std::vector<common::TextItem>& page_items, const std::vector<common::PageRect>& rects,
                                    tables::detect_rects::RectClusterings* clusterings) {
   std::vector<RectBox> boxes;
   for (const auto& r : rects)
@@ -318,8 +318,8 @@ bool split_vetoed_by_rect_clusters(std::uint32_t page, const std::vector<ColumnR
   return false;
 }
 
-std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                        const std::vector<PageRect>& rects,
+std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<common::TextItem>& page_items,
+                                        const std::vector<common::PageRect>& rects,
                                         tables::detect_rects::RectClusterings* clusterings) {
   std::vector<RectBox> boxes;
   for (const auto& r : rects) {
@@ -367,13 +367,13 @@ std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<Te
     else right_edge = right_edge ? std::fmin(*right_edge, p.x1) : p.x1;
   }
   const float x = (*left_edge + *right_edge) * 0.5f;
-  markdown_log::markdown().debug("page {}: hint-derived side-by-side split at x={:.1f}", page, x);
+  markdown::log::markdown().debug("page {}: hint-derived side-by-side split at x={:.1f}", page, x);
   return x;
 }
 
-PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                const std::vector<TextItem>& outside_charts, const std::vector<PageBox>& chart_boxes,
-                                const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+PageBands split_page_into_bands(std::uint32_t page, const std::vector<common::TextItem>& page_items,
+                                const std::vector<common::TextItem>& outside_charts, const std::vector<PageBox>& chart_boxes,
+                                const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                                 tables::detect_rects::RectClusterings* clusterings) {
   PageBands out;
   if (chart_boxes.size() == 1) {
@@ -384,7 +384,7 @@ PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>&
   }
   auto ranges = detect_side_by_side_split(page_items);
   if (!ranges.empty() && split_vetoed_by_rect_clusters(page, ranges, page_items, rects, clusterings)) {
-    markdown_log::markdown().debug("page {}: side-by-side split vetoed by spanning rect cluster", page);
+    markdown::log::markdown().debug("page {}: side-by-side split vetoed by spanning rect cluster", page);
     ranges.clear();
   }
   if (ranges.empty()) {

@@ -20,9 +20,9 @@ namespace folioscan::markdown {
 // One x range of a page: copies of its items with their page-local indices,
 // its rectangles and its ruling segments.
 struct PageRegion {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   std::vector<std::size_t> item_indices;  // region-local -> page-local
-  std::vector<PageRect> rects;
+  std::vector<common::PageRect> rects;
   std::vector<LineSegment> lines;
 };
 
@@ -32,8 +32,8 @@ inline constexpr float kColumnWindowTolerance = 2.0f;
 
 // One region per range, in range order. Only records of `page` are taken.
 std::vector<PageRegion> regions_for_x_ranges(const std::vector<ColumnRange>& ranges,
-                                             const std::vector<TextItem>& page_items,
-                                             const std::vector<PageRect>& rects,
+                                             const std::vector<common::TextItem>& page_items,
+                                             const std::vector<common::PageRect>& rects,
                                              const std::vector<LineSegment>& segments, std::uint32_t page);
 // The same around blocks set across the gutter, each a span (low, high) of
 // heights: the ranges' regions hold the items outside every block, and each
@@ -46,13 +46,13 @@ std::vector<PageRegion> regions_around_blocks(const std::vector<ColumnRange>& ra
 // Segments of the page with lo < max(x1, x2) and hi > min(x1, x2), in order.
 std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegment>& segments, std::uint32_t page,
                                                       float lo, float hi);
-std::vector<PageRect> collect_rects_in_column(const std::vector<PageRect>& rects, std::uint32_t page, float lo,
+std::vector<common::PageRect> collect_rects_in_column(const std::vector<common::PageRect>& rects, std::uint32_t page, float lo,
                                               float hi, float width);
 
 // All of the page: its items with the identity index map, its rectangles and
 // segments.
-PageRegion whole_page_region(std::uint32_t page, const std::vector<TextItem>& page_items,
-                             const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments);
+PageRegion whole_page_region(std::uint32_t page, const std::vector<common::TextItem>& page_items,
+                             const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments);
 
 struct PageBands {
   std::vector<PageRegion> bands;
@@ -66,21 +66,21 @@ struct PageBands {
 // `rects` and `segments` hold at least the page's own records (others are
 // skipped); `outside_charts` are the page items no chart box holds. The
 // rectangle clusters go through `clusterings` when given.
-PageBands split_page_into_bands(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                const std::vector<TextItem>& outside_charts, const std::vector<PageBox>& chart_boxes,
-                                const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+PageBands split_page_into_bands(std::uint32_t page, const std::vector<common::TextItem>& page_items,
+                                const std::vector<common::TextItem>& outside_charts, const std::vector<PageBox>& chart_boxes,
+                                const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                                 tables::detect_rects::RectClusterings* clusterings = nullptr);
 
 // The separate steps, for the tests.
 // The text split survives unless a rectangle cluster spans its gutter with
 // rows that continue on the right over most of the right side.
 bool split_vetoed_by_rect_clusters(std::uint32_t page, const std::vector<ColumnRange>& ranges,
-                                   const std::vector<TextItem>& page_items, const std::vector<PageRect>& rects,
+                                   const std::vector<common::TextItem>& page_items, const std::vector<common::PageRect>& rects,
                                    tables::detect_rects::RectClusterings* clusterings = nullptr);
 // The split x from panels of small rectangles facing each other across the
 // text centre, or none.
-std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<TextItem>& page_items,
-                                        const std::vector<PageRect>& rects,
+std::optional<float> hint_derived_split(std::uint32_t page, const std::vector<common::TextItem>& page_items,
+                                        const std::vector<common::PageRect>& rects,
                                         tables::detect_rects::RectClusterings* clusterings = nullptr);
 
 }  // namespace folioscan::markdown

@@ -10,15 +10,15 @@
 namespace folioscan::markdown {
 namespace {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 void append(std::vector<TextLine>& out, std::vector<TextLine> lines) {
   for (auto& l : lines) out.push_back(std::move(l));
 }
 
-std::vector<TextLine> lay_out_split_page(std::vector<TextItem> items, const std::vector<ColumnRange>& ranges,
+std::vector<TextLine> lay_out_split_page(std::vector<common::TextItem> items, const std::vector<ColumnRange>& ranges,
                                          const LayoutInputs& in) {
-  std::vector<std::vector<TextItem>> parts(ranges.size());
+  std::vector<std::vector<common::TextItem>> parts(ranges.size());
   for (auto& it : items) parts[range_of_item(ranges, it.x)].push_back(std::move(it));
   std::vector<TextLine> lines;
   for (auto& part : parts)
@@ -27,10 +27,10 @@ std::vector<TextLine> lay_out_split_page(std::vector<TextItem> items, const std:
   return lines;
 }
 
-std::vector<TextLine> lay_out_chart_split_page(std::vector<TextItem> items, const ChartSplit& split,
+std::vector<TextLine> lay_out_chart_split_page(std::vector<common::TextItem> items, const ChartSplit& split,
                                                const std::vector<PageBox>& regions, const LayoutInputs& in) {
   std::vector<TextLine> lines;
-  std::vector<TextItem> remainder = std::move(items);
+  std::vector<common::TextItem> remainder = std::move(items);
   for (const auto& band : merge_bands_top_down(chart_bands(regions))) {
     auto [above, rest] = split_items_above(std::move(remainder), band.high, regions);
     append(lines, layout_split_columns(split.split_x, in, above));
@@ -50,7 +50,7 @@ std::size_t range_of_item(const std::vector<ColumnRange>& ranges, float x) {
   return ranges.empty() ? 0 : ranges.size() - 1;
 }
 
-std::vector<PageBox> rule_grid_boxes(const std::vector<LineSegment>& segments, const std::vector<PageRect>& rects,
+std::vector<PageBox> rule_grid_boxes(const std::vector<LineSegment>& segments, const std::vector<common::PageRect>& rects,
                                      std::uint32_t page) {
   std::vector<PageBox> out;
   for (const auto& b : tables::detect_lines::table_regions_from_rule_grids(segments, rects, page))
@@ -58,19 +58,19 @@ std::vector<PageBox> rule_grid_boxes(const std::vector<LineSegment>& segments, c
   return out;
 }
 
-std::vector<TextLine> lay_out_leftover(std::vector<TextItem> items, const PageLayoutPlan& plan) {
+std::vector<TextLine> lay_out_leftover(std::vector<common::TextItem> items, const PageLayoutPlan& plan) {
   const LayoutInputs in{plan.page_layout_factors, plan.table_pages, plan.layout_regions};
   if (plan.chart_splits.empty() && plan.split_ranges.empty())
-    return extractor::layout::group_banded_layout(std::move(items), plan.page_layout_factors, plan.table_pages,
+    return layout::group_banded_layout(std::move(items), plan.page_layout_factors, plan.table_pages,
                                                   plan.layout_regions, plan.image_boxes, false);
-  std::map<std::uint32_t, std::vector<TextItem>> chart_split_items, split_items;
-  std::vector<TextItem> others;
+  std::map<std::uint32_t, std::vector<common::TextItem>> chart_split_items, split_items;
+  std::vector<common::TextItem> others;
   for (auto& it : items) {
     if (plan.chart_splits.count(it.page)) chart_split_items[it.page].push_back(std::move(it));
     else if (plan.split_ranges.count(it.page)) split_items[it.page].push_back(std::move(it));
     else others.push_back(std::move(it));
   }
-  std::vector<TextLine> lines = extractor::layout::group_banded_layout(
+  std::vector<TextLine> lines = layout::group_banded_layout(
       std::move(others), plan.page_layout_factors, plan.table_pages, plan.layout_regions, plan.image_boxes, false);
   for (auto& [page, page_items] : split_items)
     append(lines, lay_out_split_page(std::move(page_items), plan.split_ranges.at(page), in));

@@ -18,7 +18,7 @@
 namespace folioscan::markdown {
 
 struct PageLayoutPlan {
-  const extractor::layout::PageRatios& page_layout_factors;
+  const layout::PageRatios& page_layout_factors;
   const std::set<std::uint32_t>& table_pages;
   const ChartRegions& chart_regions;    // for chart-split bands and attachment
   const PageBoxMap& layout_regions;     // what the layout keeps together
@@ -27,7 +27,7 @@ struct PageLayoutPlan {
   const std::map<std::uint32_t, std::vector<ColumnRange>>& split_ranges;
 };
 
-std::vector<extractor::layout::TextLine> lay_out_leftover(std::vector<TextItem> items, const PageLayoutPlan& plan);
+std::vector<layout::TextLine> lay_out_leftover(std::vector<common::TextItem> items, const PageLayoutPlan& plan);
 
 // The range of a split page an item is laid out in: the first whose right
 // end lies beyond the item's x, else the last. Every item lands in exactly
@@ -40,14 +40,14 @@ template <typename RectsByPage, typename SegmentsByPage, typename Pages>
 PageBoxMap regions_for_layout(const ChartRegions& charts, const RectsByPage& rects, const SegmentsByPage& segments,
                               const Pages& pages);
 
-std::vector<PageBox> rule_grid_boxes(const std::vector<LineSegment>& segments, const std::vector<PageRect>& rects,
+std::vector<PageBox> rule_grid_boxes(const std::vector<LineSegment>& segments, const std::vector<common::PageRect>& rects,
                                      std::uint32_t page);
 
 template <typename RectsByPage, typename SegmentsByPage, typename Pages>
 PageBoxMap regions_for_layout(const ChartRegions& charts, const RectsByPage& rects, const SegmentsByPage& segments,
                               const Pages& pages) {
   PageBoxMap out = charts;
-  static const std::vector<PageRect> kNoRects;
+  static const std::vector<common::PageRect> kNoRects;
   for (const auto& [page, list] : pages) {
     auto s = segments.find(page);
     if (s == segments.end()) continue;

@@ -68,7 +68,7 @@ bool lines_exceed_font_size(const std::vector<std::size_t>& indices, const std::
   return false;
 }
 
-ColumnWindow items_in_column_window(const std::vector<TextItem>& items, float low, float high, float tolerance) {
+ColumnWindow items_in_column_window(const std::vector<common::TextItem>& items, float low, float high, float tolerance) {
   ColumnWindow w;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const float x = items[i].x;
@@ -94,9 +94,9 @@ void collect_lowercase_cell_texts(const std::vector<std::vector<std::string>>& c
 
 }  // namespace folioscan::markdown
 
-namespace folioscan::types {
+namespace folioscan::markdown {
 
-float items_horizontal_extent(const std::vector<extractor::TextItem>& items) {
+float items_horizontal_extent(const std::vector<common::TextItem>& items) {
   if (items.empty()) return 1.0f;
   float lo = items.front().x, hi = items.front().x + items.front().width;
   for (const auto& it : items) {
@@ -107,4 +107,4 @@ float items_horizontal_extent(const std::vector<extractor::TextItem>& items) {
   return w >= 1.0f ? w : 1.0f;
 }
 
-}  // namespace folioscan::types
+}  // namespace folioscan::markdown

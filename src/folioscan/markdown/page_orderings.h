@@ -18,7 +18,7 @@
 
 namespace folioscan::markdown {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // Page ascending (unsigned); a page's lines keep their order.
 void order_lines_by_page(std::vector<TextLine>& lines);
@@ -56,9 +56,9 @@ bool lines_exceed_font_size(const std::vector<std::size_t>& indices, const std::
 // The items with low - tol <= x < high + tol, with their indices, in order.
 struct ColumnWindow {
   std::vector<std::size_t> indices;
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
 };
-ColumnWindow items_in_column_window(const std::vector<TextItem>& items, float low, float high, float tolerance);
+ColumnWindow items_in_column_window(const std::vector<common::TextItem>& items, float low, float high, float tolerance);
 
 // Every non-empty trimmed cell text with A-Z lowered goes into `set`.
 void collect_lowercase_cell_texts(const std::vector<std::vector<std::string>>& cells,
@@ -66,10 +66,10 @@ void collect_lowercase_cell_texts(const std::vector<std::vector<std::string>>& c
 
 }  // namespace folioscan::markdown
 
-namespace folioscan::types {
+namespace folioscan::markdown {
 
 // max(x + width) - min(x) over the items, at least 1.0 (1.0 for none): a
 // page's horizontal text extent.
-float items_horizontal_extent(const std::vector<extractor::TextItem>& items);
+float items_horizontal_extent(const std::vector<common::TextItem>& items);
 
-}  // namespace folioscan::types
+}  // namespace folioscan::markdown

@@ -6,10 +6,10 @@
 
 namespace folioscan::markdown {
 
-bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
+bool record_page_table(PageTables& tables, std::uint32_t page, common::DetectedTable table,
                        const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
   if (is_prose_cell_table(table)) {
-    markdown_log::markdown().debug("page {}: {}x{} table whose cells are paragraphs; left as text", page,
+    markdown::log::markdown().debug("page {}: {}x{} table whose cells are paragraphs; left as text", page,
                                    table.rows.size(), table.columns.size());
     return false;
   }
@@ -17,7 +17,7 @@ bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable tab
   PlacedBlock block;
   block.markdown = detectors.render(table);
   if (block.markdown.empty()) {
-    markdown_log::markdown().debug("page {}: {}x{} table renders to nothing; left as text", page, table.rows.size(),
+    markdown::log::markdown().debug("page {}: {}x{} table renders to nothing; left as text", page, table.rows.size(),
                                    table.columns.size());
     return false;
   }
@@ -58,10 +58,10 @@ bool takes_consumed_item(const std::vector<std::size_t>& globals, const Consumed
   return false;
 }
 
-void vet_heuristic_tables(const VettingContext& ctx, const std::vector<TextItem>& items,
+void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index) {
   if (items.size() < kMinVettedGroup) return;
-  auto& log = markdown_log::markdown();
+  auto& log = markdown::log::markdown();
   for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, false, ctx.text_extent)) {
     const std::size_t r = table.rows.size(), c = table.columns.size();
     if (!ctx.was_split && is_parallel_prose_table(table)) {

@@ -27,7 +27,7 @@ using ConsumedItems = std::unordered_set<std::size_t>;
 // Renders the table and appends it to the page's blocks at its first row and
 // column positions (0 when it has none). A table that renders to nothing is
 // not recorded (false), so its items stay in the text.
-bool record_page_table(PageTables& tables, std::uint32_t page, DetectedTable table,
+bool record_page_table(PageTables& tables, std::uint32_t page, common::DetectedTable table,
                        const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
 
 // Maps a detector's item positions through up to three index lists (each
@@ -59,7 +59,7 @@ struct VettingContext {
 inline constexpr std::size_t kMinVettedGroup = 6;
 
 // `group_index` gives each group item's band-local position.
-void vet_heuristic_tables(const VettingContext& ctx, const std::vector<TextItem>& items,
+void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index);
 
 }  // namespace folioscan::markdown

@@ -33,13 +33,13 @@ constexpr float kMinStructCoverage = 0.5f;
 constexpr std::string_view kImagePrefix = "[Image: ";
 
 struct PageList {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   std::vector<std::size_t> globals;
 };
 
 // Tables, splits and edge keys need positions and sizes; an item without
 // them still goes to the text.
-bool is_placeable(const TextItem& it) {
+bool is_placeable(const common::TextItem& it) {
   return std::isfinite(it.x) && std::isfinite(it.y) && std::isfinite(it.font_size);
 }
 
@@ -88,33 +88,33 @@ const std::vector<Record>& page_of(const std::map<std::uint32_t, std::vector<Rec
 
 }  // namespace
 
-std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
-                         const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+std::string render_pages(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                         const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                          const RenderContext& context) {
   return render_pages(std::move(items), options, rects, segments, context, default_table_detectors());
 }
 
-std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
-                         const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+std::string render_pages(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                         const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                          const RenderContext& context, const TableDetectorSet& given_detectors) {
   if (items.empty()) return {};
-  auto& log = markdown_log::markdown();
+  auto& log = markdown::log::markdown();
   // The tree's tables join the caller's detectors; without them the
   // structure step stays as the caller set it.
   TableDetectorSet with_structure;
   if (!context.struct_tables.empty()) {
     with_structure = given_detectors;
-    with_structure.structure = [&tree = context.struct_tables](const std::vector<TextItem>& band, std::uint32_t page) {
+    with_structure.structure = [&tree = context.struct_tables](const std::vector<common::TextItem>& band, std::uint32_t page) {
       return tables::detect_struct::detect_struct_tables(band, tree, page);
     };
   }
   const TableDetectorSet& detectors = context.struct_tables.empty() ? given_detectors : with_structure;
 
   // Text items with their exclusion bytes; image boxes; placeholders kept.
-  std::vector<TextItem> main;
+  std::vector<common::TextItem> main;
   std::vector<std::uint8_t> excluded;
   PageBoxMap image_boxes;
-  std::vector<TextItem> images;
+  std::vector<common::TextItem> images;
   main.reserve(items.size());
   excluded.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -123,7 +123,7 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
       const auto& flags = context.item_exclusion_flags;
       excluded.push_back(flags && i < flags->size() ? (*flags)[i] : 0);
       main.push_back(std::move(it));
-    } else if (it.kind == extractor::TextItemKind::Image) {
+    } else if (it.kind == common::TextItemKind::Image) {
       image_boxes[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
       if (options.emit_image_placeholders) images.push_back(std::move(it));
     }
@@ -150,7 +150,7 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   if (context.chart_regions) {
     charts = *context.chart_regions;
   } else {
-    std::map<std::uint32_t, std::vector<TextItem>> page_items;
+    std::map<std::uint32_t, std::vector<common::TextItem>> page_items;
     for (std::uint32_t page : chart_candidate_pages(rects, segments))
       if (auto p = pages.find(page); p != pages.end()) page_items[page] = p->second.items;
     collect_chart_regions(page_items, rects, segments, charts, clusterings);
@@ -164,14 +164,14 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   std::map<std::uint32_t, std::vector<ColumnRange>> split_ranges;
   static const std::vector<PageBox> kNoBoxes;
   for (const auto& [page, list] : pages) {
-    const float extent = types::items_horizontal_extent(list.items);
+    const float extent = markdown::items_horizontal_extent(list.items);
     auto c = charts.find(page);
     const auto& boxes = c == charts.end() ? kNoBoxes : c->second;
     // Without chart boxes every item is outside them: no copy needed.
-    std::vector<TextItem> outside_copy;
+    std::vector<common::TextItem> outside_copy;
     if (!boxes.empty()) outside_copy = items_outside_regions(list.items, boxes);
     const auto& outside = boxes.empty() ? list.items : outside_copy;
-    const std::size_t columns = extractor::layout::detect_columns(outside, page, false).size();
+    const std::size_t columns = layout::detect_columns(outside, page, false).size();
     if (!boxes.empty()) log.debug("page {}: {} chart region(s) masked from table detection", page, boxes.size());
     const auto& page_rects = page_of(rects_by_page, page);
     const auto bands = split_page_into_bands(page, list.items, outside, boxes, page_rects,
@@ -187,7 +187,7 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   // thousands of items each holds as much as the items themselves.
   for (auto& [page, list] : pages) {
     for (std::size_t k = 0; k < list.items.size(); ++k) main[list.globals[k]] = std::move(list.items[k]);
-    std::vector<TextItem>().swap(list.items);
+    std::vector<common::TextItem>().swap(list.items);
   }
 
   PageBlocks image_blocks;
@@ -215,7 +215,7 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
   }
 
   // Leftover text; pages that keep some; tables continued over the rest.
-  std::vector<TextItem> leftover;
+  std::vector<common::TextItem> leftover;
   std::vector<std::uint8_t> leftover_excluded;
   std::set<std::uint32_t> text_pages;
   if (context.excluded_item_pages) text_pages = *context.excluded_item_pages;
@@ -226,19 +226,19 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
     leftover.push_back(std::move(main[g]));
     leftover_excluded.push_back(excluded[g]);
   }
-  std::vector<TextItem>().swap(main);
+  std::vector<common::TextItem>().swap(main);
   std::set<std::uint32_t> table_only;
   for (const auto& [page, blocks] : tables.blocks)
     if (!text_pages.count(page)) table_only.insert(page);
   join_continued_tables(tables, table_only);
 
   if (context.item_exclusion_flags) {
-    std::vector<TextItem> kept;
+    std::vector<common::TextItem> kept;
     for (std::size_t i = 0; i < leftover.size(); ++i)
       if (leftover_excluded[i] != 1) kept.push_back(std::move(leftover[i]));
     leftover = std::move(kept);
   } else {
-    leftover = extractor::layout::group_page_items(std::move(leftover), context.last_page).items;
+    leftover = layout::group_page_items(std::move(leftover), context.last_page).items;
   }
 
   std::set<std::uint32_t> table_pages;
@@ -257,21 +257,21 @@ std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& opt
                                     roles);
 }
 
-std::string render_items_upto(std::vector<TextItem> items, const MarkdownOptions& options,
-                              const std::vector<PageRect>& rects, std::uint32_t last_page) {
+std::string render_items_upto(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                              const std::vector<common::PageRect>& rects, std::uint32_t last_page) {
   RenderContext context;
   context.last_page = last_page;
   return render_pages(std::move(items), options, rects, {}, context);
 }
 
-std::string render_items(std::vector<TextItem> items, const MarkdownOptions& options,
-                         const std::vector<PageRect>& rects) {
+std::string render_items(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                         const std::vector<common::PageRect>& rects) {
   std::uint32_t last = 0;
   for (const auto& it : items) last = std::max(last, it.page);
   return render_items_upto(std::move(items), options, rects, last);
 }
 
-std::optional<float> median_font_size(const std::vector<TextItem>& items) {
+std::optional<float> median_font_size(const std::vector<common::TextItem>& items) {
   std::vector<float> sizes;
   for (const auto& it : items)
     if (!std::isnan(it.font_size)) sizes.push_back(it.font_size);

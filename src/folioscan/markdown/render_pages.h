@@ -24,7 +24,7 @@ namespace folioscan::markdown {
 // What the caller knows of the document beyond the items; all optional.
 struct RenderContext {
   // Passed to the layout unchanged (an absent page reads 0.1).
-  extractor::layout::PageRatios page_layout_factors;
+  layout::PageRatios page_layout_factors;
   // The structure tree's tables; they run first in every band's cascade.
   std::vector<tables::detect_struct::StructTable> struct_tables;
   // Page -> marked-content id -> structure type, from the same tree.
@@ -42,23 +42,23 @@ struct RenderContext {
   std::uint32_t last_page = 0;
 };
 
-std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
-                         const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+std::string render_pages(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                         const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                          const RenderContext& context);
 // The same with the table detectors given.
-std::string render_pages(std::vector<TextItem> items, const MarkdownOptions& options,
-                         const std::vector<PageRect>& rects, const std::vector<LineSegment>& segments,
+std::string render_pages(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                         const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                          const RenderContext& context, const TableDetectorSet& detectors);
 
 // Pre-extracted items of a whole document: the last page is the highest
 // page number among them.
-std::string render_items(std::vector<TextItem> items, const MarkdownOptions& options,
-                         const std::vector<PageRect>& rects);
-std::string render_items_upto(std::vector<TextItem> items, const MarkdownOptions& options,
-                              const std::vector<PageRect>& rects, std::uint32_t last_page);
+std::string render_items(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                         const std::vector<common::PageRect>& rects);
+std::string render_items_upto(std::vector<common::TextItem> items, const MarkdownOptions& options,
+                              const std::vector<common::PageRect>& rects, std::uint32_t last_page);
 
 // The median of the items' font sizes (the mean of the middle two for an
 // even count; NaN sizes left out); none for no sized item.
-std::optional<float> median_font_size(const std::vector<TextItem>& items);
+std::optional<float> median_font_size(const std::vector<common::TextItem>& items);
 
 }  // namespace folioscan::markdown

@@ -36,7 +36,7 @@ struct BandRun {
   // Records the table unless it would take an item a table already took.
   // `sub` maps the detector's positions to band-local ones (nullptr: they
   // are band-local already). Returns the band-local positions taken.
-  std::optional<std::vector<std::size_t>> take(DetectedTable table, const std::vector<std::size_t>* sub,
+  std::optional<std::vector<std::size_t>> take(common::DetectedTable table, const std::vector<std::size_t>* sub,
                                                const char* detector) {
     std::vector<std::size_t> local;
     for (std::size_t i : table.item_indices) {
@@ -48,7 +48,7 @@ struct BandRun {
     }
     const auto globals = global_indices_of(local, nullptr, &band.item_indices, in.page_globals);
     if (takes_consumed_item(globals, consumed)) {
-      markdown_log::markdown().debug("page {}: skipped {}x{} {} table over items already in a table", in.page,
+      markdown::log::markdown().debug("page {}: skipped {}x{} {} table over items already in a table", in.page,
                                      table.rows.size(), table.columns.size(), detector);
       return std::nullopt;
     }
@@ -60,8 +60,8 @@ struct BandRun {
   void consume_band(const std::vector<std::size_t>& local) { band_consumed.insert(local.begin(), local.end()); }
 
   // The band items not yet taken in the band, with their band-local indices.
-  std::pair<std::vector<TextItem>, std::vector<std::size_t>> untaken() const {
-    std::pair<std::vector<TextItem>, std::vector<std::size_t>> g;
+  std::pair<std::vector<common::TextItem>, std::vector<std::size_t>> untaken() const {
+    std::pair<std::vector<common::TextItem>, std::vector<std::size_t>> g;
     for (std::size_t i = 0; i < band.items.size(); ++i)
       if (!band_consumed.count(i)) {
         g.first.push_back(band.items[i]);
@@ -70,7 +70,7 @@ struct BandRun {
     return g;
   }
 
-  void vet(const std::vector<TextItem>& items, const std::vector<std::size_t>& index) {
+  void vet(const std::vector<common::TextItem>& items, const std::vector<std::size_t>& index) {
     const VettingContext ctx{in.bands.was_split, in.base_size, in.text_extent, in.page,   in.edge_keys,
                              band.item_indices,   in.page_globals, consumed,   tables,    chart_split,
                              detectors};
@@ -113,7 +113,7 @@ struct BandRun {
     if (band_consumed.empty()) {
       for (const auto& hint : rect.hints) {
         if (hint.rects.empty()) continue;
-        std::vector<TextItem> sub_items;
+        std::vector<common::TextItem> sub_items;
         std::vector<std::size_t> sub;
         for (std::size_t i = 0; i < items.size(); ++i) {
           const auto& it = items[i];
@@ -133,7 +133,7 @@ struct BandRun {
     const bool none_yet = band_consumed.empty();
     if (none_yet && !rect.hints.empty()) {
       for (const auto& hint : rect.hints) {
-        std::vector<TextItem> group;
+        std::vector<common::TextItem> group;
         std::vector<std::size_t> index;
         for (std::size_t i = 0; i < items.size(); ++i)
           if (items[i].y >= hint.bottom - tables::kHintRegionMargin && items[i].y <= hint.top + tables::kHintRegionMargin) {
@@ -165,7 +165,7 @@ struct BandRun {
 
 }  // namespace
 
-std::vector<LineSegment> thin_rect_segments(const std::vector<PageRect>& rects, std::uint32_t page) {
+std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page) {
   std::vector<LineSegment> out;
   for (const auto& r : rects) {
     if (r.page != page) continue;
@@ -181,7 +181,7 @@ std::vector<LineSegment> thin_rect_segments(const std::vector<PageRect>& rects, 
 
 void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
-  auto& log = markdown_log::markdown();
+  auto& log = markdown::log::markdown();
   for (const auto& band : in.bands.bands) {
     if (band.items.empty()) continue;
     BandRun run{in, band, consumed, tables, chart_split, detectors, {}};
@@ -189,7 +189,7 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
   }
   // Items not attached to a chart, with their page-local positions.
   auto outside_charts = [&](const PageRegion& region) {
-    std::pair<std::vector<TextItem>, std::vector<std::size_t>> out;
+    std::pair<std::vector<common::TextItem>, std::vector<std::size_t>> out;
     for (std::size_t i = 0; i < region.items.size(); ++i)
       if (!item_attached_to_box(region.items[i], in.chart_boxes)) {
         out.first.push_back(region.items[i]);
@@ -197,7 +197,7 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
       }
     return out;
   };
-  auto record = [&](DetectedTable t, const std::vector<std::size_t>& page_local, const char* what) {
+  auto record = [&](common::DetectedTable t, const std::vector<std::size_t>& page_local, const char* what) {
     const auto globals = global_indices_of(t.item_indices, &page_local, nullptr, in.page_globals);
     if (takes_consumed_item(globals, consumed)) {
       log.debug("page {}: skipped {}x{} {} table over items already in a table", in.page, t.rows.size(),

@@ -21,7 +21,7 @@ namespace folioscan::markdown {
 
 struct PageCascadeInput {
   std::uint32_t page = 0;
-  const std::vector<TextItem>& page_items;       // page-local order
+  const std::vector<common::TextItem>& page_items;       // page-local order
   const std::vector<std::size_t>& page_globals;  // page-local -> global
   const PageBands& bands;
   const std::vector<PageBox>& chart_boxes;
@@ -29,7 +29,7 @@ struct PageCascadeInput {
   float base_size = 0;
   float text_extent = 1;
   const RunningEdgeKeys& edge_keys;
-  const std::vector<PageRect>& page_rects;
+  const std::vector<common::PageRect>& page_rects;
   // The conversion's rectangle clusters, shared with the other steps.
   tables::detect_rects::RectClusterings* clusterings = nullptr;
 };
@@ -47,7 +47,7 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
 
 // Rules made of the page's thin rectangles, in rectangle order.
-std::vector<LineSegment> thin_rect_segments(const std::vector<PageRect>& rects, std::uint32_t page);
+std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page);
 
 // The number of columns of a Markdown table: "|" count of its separator line
 // minus one; 0 when the second line is no separator.

@@ -10,11 +10,11 @@
 
 namespace folioscan::markdown {
 
-std::string markdown_table_text(const DetectedTable& table) {
+std::string markdown_table_text(const common::DetectedTable& table) {
   // A tab inside a cell is white space like any other; the contents list
   // separates title and page with one, which the Markdown writes as the
   // converter writes every dot leader.
-  DetectedTable flat = table;
+  common::DetectedTable flat = table;
   for (auto& row : flat.cells)
     for (auto& cell : row) std::replace(cell.begin(), cell.end(), '\t', ' ');
   std::string text = tables::format::table_to_markdown(flat);
@@ -32,16 +32,16 @@ std::string markdown_table_text(const DetectedTable& table) {
 const TableDetectorSet& default_table_detectors() {
   static const TableDetectorSet set = [] {
     TableDetectorSet s;
-    s.hint = [](const std::vector<TextItem>& items, const std::vector<tables::detect_rects::RectBox>& rects) {
+    s.hint = [](const std::vector<common::TextItem>& items, const std::vector<tables::detect_rects::RectBox>& rects) {
       return tables::detect_hint_table(items, rects);
     };
-    s.heuristic = [](const std::vector<TextItem>& items, float base, bool small_font_only, float text_width) {
+    s.heuristic = [](const std::vector<common::TextItem>& items, float base, bool small_font_only, float text_width) {
       return tables::detect_heuristic::detect_heuristic_tables(items, base, small_font_only, text_width);
     };
-    s.column = [](const std::vector<TextItem>& items, std::uint32_t page) {
+    s.column = [](const std::vector<common::TextItem>& items, std::uint32_t page) {
       return tables::detect_column_table(items, page);
     };
-    s.render = [](const DetectedTable& t) { return markdown_table_text(t); };
+    s.render = [](const common::DetectedTable& t) { return markdown_table_text(t); };
     return s;
   }();
   return set;

@@ -17,19 +17,19 @@
 
 namespace folioscan::markdown {
 
-using tables::DetectedTable;
+using common::DetectedTable;
 
 struct TableDetectorSet {
   // The structure tree's tables among a band's items on a page; unset when
   // the caller read no tree, which leaves the cascade without this step.
-  std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, std::uint32_t)> structure;
+  std::function<std::vector<DetectedTable>(const std::vector<common::TextItem>&, std::uint32_t)> structure;
   // A hint region's items and rectangles.
-  std::function<std::optional<DetectedTable>(const std::vector<TextItem>&,
+  std::function<std::optional<DetectedTable>(const std::vector<common::TextItem>&,
                                              const std::vector<tables::detect_rects::RectBox>&)>
       hint;
   // Items, base font size, small-font pass only, the page's text width.
-  std::function<std::vector<DetectedTable>(const std::vector<TextItem>&, float, bool, float)> heuristic;
-  std::function<std::optional<DetectedTable>(const std::vector<TextItem>&, std::uint32_t)> column;
+  std::function<std::vector<DetectedTable>(const std::vector<common::TextItem>&, float, bool, float)> heuristic;
+  std::function<std::optional<DetectedTable>(const std::vector<common::TextItem>&, std::uint32_t)> column;
   std::function<std::string(const DetectedTable&)> render;
 };
 

@@ -40,7 +40,7 @@ TextStats stats_of(std::string_view t) {
     i += len;
     ++s.chars;
     if (!base::text::is_white_space(c)) ++s.visible;
-    if (text::is_letter(c)) ++s.letters;
+    if (fonts::text::is_letter(c)) ++s.letters;
   }
   return s;
 }
@@ -50,14 +50,14 @@ std::optional<char32_t> first_letter(std::string_view t) {
   for (std::size_t i = 0; i < t.size();) {
     auto [c, len] = base::text::decode_at(t, i);
     i += len;
-    if (text::is_letter(c)) return c;
+    if (fonts::text::is_letter(c)) return c;
   }
   return std::nullopt;
 }
 
 bool starts_lower(std::string_view t) {
   const auto c = first_letter(t);
-  return c && text::is_lowercase(*c);
+  return c && fonts::text::is_lowercase(*c);
 }
 
 // Ends without sentence punctuation once closing quotes and brackets are
@@ -112,11 +112,11 @@ std::int32_t round_to_i32(float v) {
   return static_cast<std::int32_t>(r);
 }
 
-RunningEdgeKey running_edge_key(const TextItem& item) {
+RunningEdgeKey running_edge_key(const common::TextItem& item) {
   return {std::string(trim_white_space(item.text)), round_to_i32(2.0f * item.x), round_to_i32(2.0f * item.y)};
 }
 
-bool is_prose_cell_table(const tables::DetectedTable& table) {
+bool is_prose_cell_table(const common::DetectedTable& table) {
   std::size_t nonempty = 0, prose = 0;
   for (const auto& row : table.cells)
     for (const auto& cell : row) {
@@ -127,7 +127,7 @@ bool is_prose_cell_table(const tables::DetectedTable& table) {
   return prose > 0 && 2 * prose > nonempty;
 }
 
-bool is_wrapped_prose_table(const tables::DetectedTable& table) {
+bool is_wrapped_prose_table(const common::DetectedTable& table) {
   std::size_t non_empty = 0, figures = 0, lower = 0;
   for (const auto& row : table.cells)
     for (const auto& cell : row) {
@@ -166,7 +166,7 @@ bool is_numbered_section_heading(std::string_view text) {
   }
   if (split_white_space(rest).size() < kMinTitleWords) return false;
   const auto c = first_letter(rest);
-  return c && text::is_uppercase(*c);
+  return c && fonts::text::is_uppercase(*c);
 }
 
 bool is_single_word_cell(std::string_view text) {
@@ -176,7 +176,7 @@ bool is_single_word_cell(std::string_view text) {
   return 2 * s.letters >= s.chars;
 }
 
-bool is_parallel_prose_table(const tables::DetectedTable& table) {
+bool is_parallel_prose_table(const common::DetectedTable& table) {
   if (table.is_contents_table) return false;
   const std::size_t C = table.columns.size(), R = table.rows.size();
   if (C < kMinColumns || C > kMaxColumns || R < kMinRows) return false;
@@ -195,7 +195,7 @@ bool is_parallel_prose_table(const tables::DetectedTable& table) {
       if (auto t = trim_white_space(cell); !t.empty()) texts.push_back(t);
     if (texts.empty()) continue;
     header_like = texts.size() >= 2 && std::all_of(texts.begin(), texts.end(), [](std::string_view t) {
-                    return split_white_space(t).size() <= kHeaderWords && text::char_count(t) <= kHeaderChars;
+                    return split_white_space(t).size() <= kHeaderWords && fonts::text::char_count(t) <= kHeaderChars;
                   });
     break;
   }
@@ -277,7 +277,7 @@ bool is_parallel_prose_table(const tables::DetectedTable& table) {
   const bool rule_s = C == 2 && !plain && N >= 4 && rows_first >= 4 && 10 * sequence.size() >= 7 * rows_first &&
                       std::is_sorted(sequence.begin(), sequence.end());
   const bool reject = rule_a || rule_b || rule_l || rule_s || rule_c || rule_d;
-  markdown_log::markdown().debug(
+  markdown::log::markdown().debug(
       "chart table hypothesis: {}x{}, non_empty={}, long_prose={}, parallel_rows={}/{}, section_heading={}, "
       "continuation_fragments={}, continuation_columns={}, reject={}",
       R, C, non_empty, long_prose, parallel_rows, rows_with_content, section_heading, fragments, fragment_columns,
@@ -285,7 +285,7 @@ bool is_parallel_prose_table(const tables::DetectedTable& table) {
   return reject;
 }
 
-bool is_running_header_table(const std::vector<TextItem>& items, const tables::DetectedTable& table,
+bool is_running_header_table(const std::vector<common::TextItem>& items, const common::DetectedTable& table,
                              const RunningEdgeKeys& keys) {
   if (keys.empty() || table.item_indices.empty()) return false;
   std::size_t counted = 0, found = 0;

@@ -30,29 +30,29 @@ struct RunningEdgeKeyHash {
 using RunningEdgeKeys = std::unordered_set<RunningEdgeKey, RunningEdgeKeyHash>;
 
 // (trimmed text, round(2x), round(2y)); halves away from zero, saturating, NaN 0.
-RunningEdgeKey running_edge_key(const TextItem& item);
+RunningEdgeKey running_edge_key(const common::TextItem& item);
 // Rounded to the nearest integer, halves away from zero, saturating at the
 // i32 limits, NaN as 0.
 std::int32_t round_to_i32(float v);
 
-bool is_parallel_prose_table(const tables::DetectedTable& table);
+bool is_parallel_prose_table(const common::DetectedTable& table);
 // Cells that are paragraphs: more than half of the non-empty cells hold
 // kProseCellWords words or more. Rules drawn around running text (a page
 // frame, a box of notes) make such grids; the text is no table.
 inline constexpr std::size_t kProseCellWords = 30;
-bool is_prose_cell_table(const tables::DetectedTable& table);
+bool is_prose_cell_table(const common::DetectedTable& table);
 // Lines of prose set in two or three text columns, taken word group by word
 // group: at least kMinWrappedProseCells cells, half or more of them starting
 // in lower case, and under a quarter of them figures. Tables hold labels and
 // figures; prose lines cut at the gutters hold pieces of sentences.
 inline constexpr std::size_t kMinWrappedProseCells = 8;
-bool is_wrapped_prose_table(const tables::DetectedTable& table);
+bool is_wrapped_prose_table(const common::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.
 bool is_numbered_section_heading(std::string_view text);
 bool is_single_word_cell(std::string_view text);
 // At least 80% of the table's non-empty items are repeated edge keys.
-bool is_running_header_table(const std::vector<TextItem>& items, const tables::DetectedTable& table,
+bool is_running_header_table(const std::vector<common::TextItem>& items, const common::DetectedTable& table,
                              const RunningEdgeKeys& keys);
 // "1." .. "123)": 2 to 4 bytes, digits then one "." or ")".
 bool is_numbered_marker(std::string_view text);

@@ -41,13 +41,13 @@ constexpr float kMaxItemsPerRow = 3.5f;
 constexpr std::size_t kMinSideProseRows = 2;
 constexpr std::size_t kMinPageProseRows = 8;
 
-bool is_lone_gutter_number(const TextItem& it) {
+bool is_lone_gutter_number(const common::TextItem& it) {
   const std::string_view t = base::text::trim_white_space(it.text);
   if (t.empty() || t.size() > kMaxLoneNumberDigits) return false;
   return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool finite_item(const TextItem& it) { return std::isfinite(it.x) && std::isfinite(it.width) && std::isfinite(it.y); }
+bool finite_item(const common::TextItem& it) { return std::isfinite(it.x) && std::isfinite(it.width) && std::isfinite(it.y); }
 
 struct Stretch {
   float lo, hi;
@@ -56,7 +56,7 @@ struct Stretch {
 
 // The stretches of [lo, hi] crossed by at most `max_crossing` items: within
 // each, the widest part that the fewest cross.
-std::vector<Stretch> white_stretches(const std::vector<const TextItem*>& items, float lo, float hi,
+std::vector<Stretch> white_stretches(const std::vector<const common::TextItem*>& items, float lo, float hi,
                                      std::size_t max_crossing) {
   // +1 where an item's box opens, -1 where it closes; a sweep gives the
   // coverage of each piece between consecutive edges.
@@ -112,8 +112,8 @@ std::vector<Stretch> white_stretches(const std::vector<const TextItem*>& items, 
 
 // Prose rows on one side of the gutter that reach it; none when the side
 // is no column of prose.
-std::size_t prose_rows_reaching(std::vector<const TextItem*> side, bool left_side, float edge) {
-  common::stable_sort(side, [](const TextItem* a, const TextItem* b) { return common::total_less(b->y, a->y); });
+std::size_t prose_rows_reaching(std::vector<const common::TextItem*> side, bool left_side, float edge) {
+  common::stable_sort(side, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(b->y, a->y); });
   std::size_t rows = 0, prose_rows = 0, prose_items = 0, all_rows = 0;
   for (std::size_t i = 0; i < side.size();) {
     ++all_rows;
@@ -121,12 +121,12 @@ std::size_t prose_rows_reaching(std::vector<const TextItem*> side, bool left_sid
     std::size_t words = 0, chars = 0, letters = 0;
     float reach = left_side ? -INFINITY : INFINITY;
     for (; j < side.size() && std::fabs(side[j]->y - side[i]->y) <= kWhiteRowTolerance; ++j) {
-      const TextItem& it = *side[j];
+      const common::TextItem& it = *side[j];
       words += base::text::split_white_space(it.text).size();
-      for (char32_t c : text::decode_utf8(it.text)) {
+      for (char32_t c : fonts::text::decode_utf8(it.text)) {
         if (base::text::is_white_space(c)) continue;
         ++chars;
-        if (text::is_letter(c)) ++letters;
+        if (fonts::text::is_letter(c)) ++letters;
       }
       reach = left_side ? std::fmax(reach, it.x + it.width) : std::fmin(reach, it.x);
     }
@@ -145,8 +145,8 @@ std::size_t prose_rows_reaching(std::vector<const TextItem*> side, bool left_sid
 
 }  // namespace
 
-std::optional<float> find_white_gutter(const std::vector<TextItem>& items, std::size_t max_crossing) {
-  std::vector<const TextItem*> counted;
+std::optional<float> find_white_gutter(const std::vector<common::TextItem>& items, std::size_t max_crossing) {
+  std::vector<const common::TextItem*> counted;
   for (const auto& it : items)
     if (finite_item(it) && !is_lone_gutter_number(it) && !base::text::trim_white_space(it.text).empty())
       counted.push_back(&it);
@@ -161,7 +161,7 @@ std::optional<float> find_white_gutter(const std::vector<TextItem>& items, std::
   const std::vector<Stretch> stretches = white_stretches(counted, lo, hi, max_crossing);
   if (stretches.size() != 1) return std::nullopt;
   const Stretch gutter = stretches.front();
-  std::vector<const TextItem*> lefts, rights;
+  std::vector<const common::TextItem*> lefts, rights;
   for (const auto* it : counted) {
     if (it->x + it->width <= gutter.lo + kWhiteRowTolerance) lefts.push_back(it);
     else if (it->x >= gutter.hi - kWhiteRowTolerance) rights.push_back(it);

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::tables {
 
@@ -18,7 +18,7 @@ using FlagList = std::vector<std::uint8_t>;
 // The detector's line test of each item: `line_test(item)` looks the item's
 // line up and answers whether that line passes.
 template <typename LineTest>
-FlagList item_line_flags(std::span<const extractor::TextItem> items, LineTest&& line_test) {
+FlagList item_line_flags(std::span<const common::TextItem> items, LineTest&& line_test) {
   FlagList out;
   out.reserve(items.size());
   for (const auto& it : items) out.push_back(line_test(it) ? 1 : 0);
@@ -28,7 +28,7 @@ FlagList item_line_flags(std::span<const extractor::TextItem> items, LineTest&& 
 // 1 where the item has a larger-font neighbour just above or below it:
 // `check(by_y, item, min_size)` walks the y-ordered list `by_y` from the item.
 template <typename YIndex, typename Check>
-FlagList larger_font_flags(std::span<const extractor::TextItem> items, const YIndex& by_y, float min_size,
+FlagList larger_font_flags(std::span<const common::TextItem> items, const YIndex& by_y, float min_size,
                            Check&& check) {
   FlagList out;
   out.reserve(items.size());

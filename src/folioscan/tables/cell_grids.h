@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::tables {
 
-using CellItems = std::vector<const extractor::TextItem*>;
+using CellItems = std::vector<const common::TextItem*>;
 using CellItemGrid = std::vector<std::vector<CellItems>>;
 using CellRow = std::vector<std::string>;
 

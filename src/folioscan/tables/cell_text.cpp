@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 
-namespace folioscan::types {
+namespace folioscan::tables {
 namespace {
 
 namespace chars = extractor::chars;
@@ -30,7 +30,7 @@ bool all_numeric(std::string_view text) {
   return true;
 }
 
-float key(const extractor::TextItem& it) { return rotated_baseline(it) - it.rise; }
+float key(const common::TextItem& it) { return extractor::rotated_baseline(it) - it.rise; }
 
 bool ends_with_any(std::string_view s, std::string_view set) { return !s.empty() && set.find(s.back()) != std::string_view::npos; }
 
@@ -44,7 +44,7 @@ bool is_closing_punctuation(std::optional<char32_t> c) {
   }
 }
 
-void push_script_wrapped_text(std::string& out, const extractor::TextItem& item, std::string_view text) {
+void push_script_wrapped_text(std::string& out, const common::TextItem& item, std::string_view text) {
   if (item.rise > 0) {
     out += "<sup>";
     out += text;
@@ -58,14 +58,14 @@ void push_script_wrapped_text(std::string& out, const extractor::TextItem& item,
   }
 }
 
-bool is_fraction_pair(const extractor::TextItem& prev, const extractor::TextItem& cur) {
+bool is_fraction_pair(const common::TextItem& prev, const common::TextItem& cur) {
   if (!(prev.rise > 0 && cur.rise < 0)) return false;
   if (!(std::fabs(key(prev) - key(cur)) <= std::fmax(prev.font_size, cur.font_size) * kBaselineShare)) return false;
   if (!all_numeric(prev.text) || !all_numeric(cur.text)) return false;
   return cur.x < prev.x + prev.width && prev.x < cur.x + cur.width;
 }
 
-int script_items_need_space(const extractor::TextItem& prev, const extractor::TextItem& cur, std::string_view so_far,
+int script_items_need_space(const common::TextItem& prev, const common::TextItem& cur, std::string_view so_far,
                             std::string_view cur_text) {
   if (prev.rise == 0 && cur.rise == 0) return 2;
   if (is_fraction_pair(prev, cur)) return 0;
@@ -92,7 +92,7 @@ int script_items_need_space(const extractor::TextItem& prev, const extractor::Te
   return r.x - (l.x + l.width) >= kGapShare * larger ? 1 : 0;
 }
 
-}  // namespace folioscan::types
+}  // namespace folioscan::tables
 
 namespace folioscan::tables::cell_text {
 namespace {
@@ -124,29 +124,29 @@ class NextTag {
 
 }  // namespace
 
-void push_item_text(std::string& cell, const extractor::TextItem*& previous, const extractor::TextItem& item,
+void push_item_text(std::string& cell, const common::TextItem*& previous, const common::TextItem& item,
                     std::string_view text) {
   if (chars::trim(text).empty()) return;
   if (!cell.empty()) {
     if (previous) {
-      if (types::script_items_need_space(*previous, item, cell, text) != 0) cell += ' ';
-      if (types::is_fraction_pair(*previous, item)) cell += '/';
+      if (tables::script_items_need_space(*previous, item, cell, text) != 0) cell += ' ';
+      if (tables::is_fraction_pair(*previous, item)) cell += '/';
     } else {
       cell += ' ';
     }
   }
-  types::push_script_wrapped_text(cell, item, text);
+  tables::push_script_wrapped_text(cell, item, text);
   previous = &item;
 }
 
-std::string join_items_text(const std::vector<const extractor::TextItem*>& items) {
+std::string join_items_text(const std::vector<const common::TextItem*>& items) {
   std::string out;
-  const extractor::TextItem* prev = nullptr;
+  const common::TextItem* prev = nullptr;
   for (const auto* it : items) {
     const auto t = chars::trim(it->text);
     if (t.empty()) continue;
     if (prev) {
-      const int r = types::script_items_need_space(*prev, *it, out, t);
+      const int r = tables::script_items_need_space(*prev, *it, out, t);
       bool space = r == 1;
       if (r == 2) {
         const char last = out.empty() ? '\0' : out.back();
@@ -157,17 +157,17 @@ std::string join_items_text(const std::vector<const extractor::TextItem*>& items
                   (sizes_differ && baselines_differ) || t.front() == ')' || t.front() == ']' || t.front() == '}');
       }
       if (space) out += ' ';
-      if (types::is_fraction_pair(*prev, *it)) out += '/';
+      if (tables::is_fraction_pair(*prev, *it)) out += '/';
     }
-    types::push_script_wrapped_text(out, *it, t);
+    tables::push_script_wrapped_text(out, *it, t);
     prev = it;
   }
   return out;
 }
 
-std::string item_text_with_script_markup(const extractor::TextItem& item, std::string_view text) {
+std::string item_text_with_script_markup(const common::TextItem& item, std::string_view text) {
   std::string out;
-  types::push_script_wrapped_text(out, item, text);
+  tables::push_script_wrapped_text(out, item, text);
   return out;
 }
 

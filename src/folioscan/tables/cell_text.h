@@ -8,21 +8,21 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
-namespace folioscan::types {
+namespace folioscan::tables {
 
 // ! ) , . : ; ? ] }
 bool is_closing_punctuation(std::optional<char32_t> c);
 // Appends `text`, wrapped in <sup> or <sub> as the item's rise asks.
-void push_script_wrapped_text(std::string& out, const extractor::TextItem& item, std::string_view text);
+void push_script_wrapped_text(std::string& out, const common::TextItem& item, std::string_view text);
 // A raised digit run followed by a lowered one just below it: a fraction.
-bool is_fraction_pair(const extractor::TextItem& prev, const extractor::TextItem& cur);
+bool is_fraction_pair(const common::TextItem& prev, const common::TextItem& cur);
 // 0 no space, 1 a space, 2 undecided (neither item raised or lowered).
-int script_items_need_space(const extractor::TextItem& prev, const extractor::TextItem& cur, std::string_view so_far,
+int script_items_need_space(const common::TextItem& prev, const common::TextItem& cur, std::string_view so_far,
                             std::string_view cur_text);
 
-}  // namespace folioscan::types
+}  // namespace folioscan::tables
 
 namespace folioscan::tables::cell_text {
 
@@ -31,10 +31,10 @@ struct ScriptSegment {
   std::string_view text;
 };
 
-void push_item_text(std::string& cell, const extractor::TextItem*& previous, const extractor::TextItem& item,
+void push_item_text(std::string& cell, const common::TextItem*& previous, const common::TextItem& item,
                     std::string_view text);
-std::string join_items_text(const std::vector<const extractor::TextItem*>& items);
-std::string item_text_with_script_markup(const extractor::TextItem& item, std::string_view text);
+std::string join_items_text(const std::vector<const common::TextItem*>& items);
+std::string item_text_with_script_markup(const common::TextItem& item, std::string_view text);
 bool has_script_markup(std::string_view text);
 std::vector<ScriptSegment> split_script_segments(std::string_view text);
 // The text with its tags removed and script contents kept: `text` itself when

@@ -6,7 +6,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/common/float_orderings.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/multi_column.h"
 #include "folioscan/tables/cell_text.h"
@@ -18,7 +18,7 @@
 namespace folioscan::tables {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 // Header-row refinement: heights closer than this are one height, and only
 // the topmost few are tried as the header.
@@ -41,10 +41,10 @@ float overlap(const TextItem& it, const ColumnRange& r) {
   return std::max(0.0f, std::min(it.x + it.width, r.second) - std::max(it.x, r.first));
 }
 
-float row_key(const TextItem& it) { return types::rotated_baseline(it) - it.rise; }
+float row_key(const TextItem& it) { return extractor::rotated_baseline(it) - it.rise; }
 
 bool is_text(const TextItem& it) {
-  return it.kind == extractor::TextItemKind::Text || it.kind == extractor::TextItemKind::FormField;
+  return it.kind == common::TextItemKind::Text || it.kind == common::TextItemKind::FormField;
 }
 
 std::vector<std::size_t> page_item_indices(const std::vector<TextItem>& items, std::uint32_t page) {
@@ -107,7 +107,7 @@ std::vector<ColumnRange> refine_from_header_row(std::vector<ColumnRange> ranges,
       if (std::fabs(items[i].y - height) < kHeightTolerance) row.push_back(&items[i]);
     if (row.size() < ranges.size()) continue;
     if (auto split = split_by_header_row(ranges, row)) {
-      tables_log::tables().debug("column refinement: {} -> {} columns from header row at y={:.1f}", ranges.size(),
+      tables::log::tables().debug("column refinement: {} -> {} columns from header row at y={:.1f}", ranges.size(),
                                  split->size(), height);
       return std::move(*split);
     }
@@ -264,8 +264,8 @@ std::unordered_set<std::size_t> rotated_row_spanners(const std::vector<TextItem>
   return out;
 }
 
-std::optional<DetectedTable> detect_column_table(const std::vector<TextItem>& items, std::uint32_t page) {
-  std::vector<ColumnRange> ranges = extractor::layout::detect_columns(items, page, false);
+std::optional<common::DetectedTable> detect_column_table(const std::vector<TextItem>& items, std::uint32_t page) {
+  std::vector<ColumnRange> ranges = layout::detect_columns(items, page, false);
   if (ranges.size() < kMinColumnTableColumns) return std::nullopt;
   const auto page_items = page_item_indices(items, page);
   ranges = refine_from_header_row(std::move(ranges), items, page_items);
@@ -275,7 +275,7 @@ std::optional<DetectedTable> detect_column_table(const std::vector<TextItem>& it
   excluded = rotated_row_spanners(items, page, lines.row_positions, kColumnRowTolerance);
   if (!excluded.empty()) lines = group_column_lines(ranges, items, page, kColumnRowTolerance, excluded);
 
-  if (extractor::layout::is_newspaper_layout(lines.per_column, ranges)) return std::nullopt;
+  if (layout::is_newspaper_layout(lines.per_column, ranges)) return std::nullopt;
   std::vector<float> rows = std::move(lines.row_positions);
   if (rows.size() < kMinColumnTableRows || rows.size() > kMaxColumnTableRows) return std::nullopt;
 
@@ -302,7 +302,7 @@ std::optional<DetectedTable> detect_column_table(const std::vector<TextItem>& it
   if (n.sentences * 100 > kMaxSentencePercent * n.filled) return std::nullopt;
   if (n.fullest_column * 100 > kMaxColumnSharePercent * n.filled) return std::nullopt;
 
-  tables_log::tables().debug("column-based table: {} cols x {} rows, fill={:.0f}%, multi_col_rows={}", columns,
+  tables::log::tables().debug("column-based table: {} cols x {} rows, fill={:.0f}%, multi_col_rows={}", columns,
                              grid.size(), 100.0 * static_cast<double>(n.filled) / static_cast<double>(cells),
                              n.multi_rows);
   return new_detected_table(band_left_edges(ranges), std::move(rows), std::move(grid), std::move(indices));

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/layout/text_line.h"
 #include "folioscan/tables/detected_table.h"
 
@@ -29,23 +29,23 @@ inline constexpr std::size_t kMaxColumnTableRows = 40;
 inline constexpr std::size_t kMinColumnTableColumns = 4;
 
 struct ColumnLines {
-  std::vector<std::vector<extractor::layout::TextLine>> per_column;
+  std::vector<std::vector<layout::TextLine>> per_column;
   std::vector<float> row_positions;  // descending
 };
 
 // The table of the page's items (only those whose page is `page`); item
 // indices refer to `items`.
-std::optional<DetectedTable> detect_column_table(const std::vector<extractor::TextItem>& items, std::uint32_t page);
+std::optional<common::DetectedTable> detect_column_table(const std::vector<common::TextItem>& items, std::uint32_t page);
 
 // Each page item not excluded and not reaching into two ranges goes to the
 // range it overlaps most (the first on a tie or with no overlap); the ranges'
 // lines, and one row position per line y not within `tolerance` of one taken.
-ColumnLines group_column_lines(const std::vector<ColumnRange>& ranges, const std::vector<extractor::TextItem>& items,
+ColumnLines group_column_lines(const std::vector<ColumnRange>& ranges, const std::vector<common::TextItem>& items,
                                std::uint32_t page, float tolerance, const std::unordered_set<std::size_t>& excluded);
 
 // The page items turned a quarter that stand across two or more rows (their
 // own row not counted): labels written along the rows. `rows` is descending.
-std::unordered_set<std::size_t> rotated_row_spanners(const std::vector<extractor::TextItem>& items, std::uint32_t page,
+std::unordered_set<std::size_t> rotated_row_spanners(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                      const std::vector<float>& rows, float tolerance);
 
 // Drops, in place, each value closer than `tolerance` to the last value kept.

@@ -6,9 +6,9 @@
 
 namespace folioscan::tables {
 
-DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> rows, CellGrid cells,
+common::DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> rows, CellGrid cells,
                                  std::vector<std::size_t> item_indices) {
-  DetectedTable t;
+  common::DetectedTable t;
   t.columns = std::move(columns);
   t.rows = std::move(rows);
   t.cells = std::move(cells);
@@ -17,7 +17,7 @@ DetectedTable new_detected_table(std::vector<float> columns, std::vector<float> 
   return t;
 }
 
-void claimed_item_set(const std::vector<DetectedTable>& tables, std::unordered_set<std::size_t>& set) {
+void claimed_item_set(const std::vector<common::DetectedTable>& tables, std::unordered_set<std::size_t>& set) {
   for (const auto& t : tables) set.insert(t.item_indices.begin(), t.item_indices.end());
 }
 

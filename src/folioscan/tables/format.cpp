@@ -18,7 +18,7 @@
 namespace folioscan::tables::format {
 namespace {
 
-namespace uc = folioscan::text;  // Unicode letter and case classes
+namespace uc = folioscan::fonts::text;  // Unicode letter and case classes
 
 using base::text::decode_at;
 using base::text::trim_white_space;
@@ -379,7 +379,7 @@ std::string grid(const CellGrid& rows) {
 
 }  // namespace
 
-std::string table_to_markdown(const DetectedTable& table) {
+std::string table_to_markdown(const common::DetectedTable& table) {
   // Rows without cells print nothing wherever they stand, so a table whose
   // first rows are empty still prints the rows after them.
   return table.is_contents_table ? contents_list(table.cells) : grid(table.cells);

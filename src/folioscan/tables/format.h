@@ -17,7 +17,7 @@
 namespace folioscan::tables::format {
 
 // The table's Markdown; empty when no row holds a non-empty cell. Pure.
-std::string table_to_markdown(const DetectedTable& table);
+std::string table_to_markdown(const common::DetectedTable& table);
 
 // Whitespace-separated words holding at least one letter.
 std::size_t count_lettered_words(std::string_view text);

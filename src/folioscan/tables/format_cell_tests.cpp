@@ -14,7 +14,7 @@
 namespace folioscan::tables::format {
 namespace {
 
-namespace uc = folioscan::text;  // Unicode letter and case classes
+namespace uc = folioscan::fonts::text;  // Unicode letter and case classes
 
 constexpr std::size_t kTitleMinBytes = 3;
 constexpr std::size_t kTitleMaxBytes = 80;

@@ -7,7 +7,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/common/float_orderings.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/row_lookup.h"
 #include "folioscan/tables/shared_routines.h"
@@ -16,7 +16,7 @@
 namespace folioscan::tables {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 constexpr float kEdgeMergeDistance = 2.0f;
 constexpr float kGapFillRatio = 1.5f;
@@ -118,7 +118,7 @@ void split_item(const TextItem& item, std::size_t index, const std::vector<float
   }
 }
 
-float hint_row_key(const TextItem& it) { return types::rotated_baseline(it) - it.rise; }
+float hint_row_key(const TextItem& it) { return extractor::rotated_baseline(it) - it.rise; }
 
 // Row keys descending, each more than 5 below the last kept. NaN keys place
 // nothing and are left out, or the first would hide every row after it.
@@ -203,7 +203,7 @@ void cut_at_mark(std::string& cell) {
 
 }  // namespace
 
-std::optional<DetectedTable> detect_hint_table(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> detect_hint_table(const std::vector<TextItem>& items,
                                                const std::vector<detect_rects::RectBox>& rects) {
   if (items.empty() || rects.empty()) return std::nullopt;
   const std::vector<float> starts = column_starts(rects);
@@ -234,7 +234,7 @@ std::optional<DetectedTable> detect_hint_table(const std::vector<TextItem>& item
   return new_detected_table(columns, std::move(rows), std::move(grid), std::move(indices));
 }
 
-std::optional<DetectedTable> detect_hint_region_table(const std::vector<TextItem>& page_items,
+std::optional<common::DetectedTable> detect_hint_region_table(const std::vector<TextItem>& page_items,
                                                       const detect_rects::TableHintRegion& region) {
   if (region.rects.empty()) return std::nullopt;
   std::vector<TextItem> inside;

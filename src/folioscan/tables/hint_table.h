@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detected_table.h"
 
@@ -33,13 +33,13 @@ inline constexpr float kHintRegionMargin = 15.0f;
 
 // `items` are the region's items (indices in the table refer to them); only
 // the left x of each rectangle is read.
-std::optional<DetectedTable> detect_hint_table(const std::vector<extractor::TextItem>& items,
+std::optional<common::DetectedTable> detect_hint_table(const std::vector<common::TextItem>& items,
                                                const std::vector<detect_rects::RectBox>& rects);
 
 // The hint table of one region among a page's items: those whose origin lies
 // in the region's box grown by the margin; indices refer to `page_items`.
 // None for a region without rectangles.
-std::optional<DetectedTable> detect_hint_region_table(const std::vector<extractor::TextItem>& page_items,
+std::optional<common::DetectedTable> detect_hint_region_table(const std::vector<common::TextItem>& page_items,
                                                       const detect_rects::TableHintRegion& region);
 
 }  // namespace folioscan::tables

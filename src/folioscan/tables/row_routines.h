@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "folioscan/common/stable_sort.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/text_item.h"
 
 namespace folioscan::tables {
 
@@ -31,11 +31,11 @@ void order_rows_by_key_descending(std::vector<KeyedRow<List>>& rows) {
 
 // Item entries, upper line first (line key descending), then x ascending;
 // NaN compares equal on both keys; stable.
-void sort_indexed_items_by_baseline_then_x(std::vector<std::pair<std::size_t, const extractor::TextItem*>>& entries);
+void sort_indexed_items_by_baseline_then_x(std::vector<std::pair<std::size_t, const common::TextItem*>>& entries);
 // The x of each entry's item, in order.
-std::vector<float> pair_item_xs(const std::vector<std::pair<std::size_t, const extractor::TextItem*>>& entries);
+std::vector<float> pair_item_xs(const std::vector<std::pair<std::size_t, const common::TextItem*>>& entries);
 
-std::vector<float> item_y_values(const std::vector<const extractor::TextItem*>& items);
+std::vector<float> item_y_values(const std::vector<const common::TextItem*>& items);
 
 // The left x of each box, in order: its `x` member, or its first value for a
 // box kept as four floats.
@@ -52,6 +52,6 @@ std::vector<float> box_x_values(std::span<const Box> boxes) {
   }
   return out;
 }
-std::vector<const extractor::TextItem*> entry_items(const std::vector<std::pair<float, const extractor::TextItem*>>& entries);
+std::vector<const common::TextItem*> entry_items(const std::vector<std::pair<float, const common::TextItem*>>& entries);
 
 }  // namespace folioscan::tables

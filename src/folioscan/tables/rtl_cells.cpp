@@ -8,7 +8,7 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/text_classes.h"
 
 namespace folioscan::tables {
@@ -31,9 +31,9 @@ bool items_text_mostly_rtl(const std::vector<IndexedItem>& entries) {
   for (const auto& [i, it] : entries)
     for (char32_t c : extractor::chars::to_u32(it->text)) {
       if (!is_letter(c) || is_combining_mark(c)) continue;
-      if (text_utils::is_rtl_char(c))
+      if (fonts::text_utils::is_rtl_char(c))
         ++rtl;
-      else if (!text_utils::is_cjk_char(c))
+      else if (!fonts::text_utils::is_cjk_char(c))
         ++other;
     }
   return rtl >= 1 && rtl > other;
@@ -41,7 +41,7 @@ bool items_text_mostly_rtl(const std::vector<IndexedItem>& entries) {
 
 }  // namespace folioscan::tables
 
-namespace folioscan::text_utils {
+namespace folioscan::tables {
 
 void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries) {
   constexpr float kLineStep = 2.0f;
@@ -59,7 +59,7 @@ void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries) 
     std::vector<tables::IndexedItem> line(entries.begin() + static_cast<std::ptrdiff_t>(start),
                                           entries.begin() + static_cast<std::ptrdiff_t>(end));
     common::stable_sort(line, [](const auto& a, const auto& b) { return common::total_less(a.second->x, b.second->x); });
-    std::vector<const extractor::TextItem*> refs;
+    std::vector<const common::TextItem*> refs;
     for (const auto& e : line) refs.push_back(e.second);
     // The runs come back in reading order, each naming its item; an item
     // split into several runs is placed where its first run is.
@@ -77,4 +77,4 @@ void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries) 
   entries = std::move(out);
 }
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::tables

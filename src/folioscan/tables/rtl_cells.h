@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::tables {
 
-using IndexedItem = std::pair<std::size_t, const extractor::TextItem*>;
+using IndexedItem = std::pair<std::size_t, const common::TextItem*>;
 
 // More right-to-left letters than other letters (CJK and combining marks
 // count for neither), and at least one.
@@ -18,10 +18,10 @@ bool items_text_mostly_rtl(const std::vector<IndexedItem>& entries);
 
 }  // namespace folioscan::tables
 
-namespace folioscan::text_utils {
+namespace folioscan::tables {
 
 // Lines from the top (baseline less rise, a new line where it moves by more
 // than 2), each line in logical reading order by the bidirectional algorithm.
 void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries);
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::tables

@@ -58,7 +58,7 @@ bool is_quarter_turned(float rotation) {
   return (r > 45.0f && r < 135.0f) || (r > 225.0f && r < 315.0f);
 }
 
-bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector<float>& edges, bool skip,
+bool rotated_item_spans_edges(const common::TextItem& item, const std::vector<float>& edges, bool skip,
                               std::size_t skip_index) {
   if (!is_quarter_turned(item.rotation)) return false;
   const float lo = item.y + kEdgeInset, hi = item.y + item.height - kEdgeInset;
@@ -70,7 +70,7 @@ bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector
   return spanned >= kMinSpannedEdges;
 }
 
-void drop_empty_columns(DetectedTable& table) {
+void drop_empty_columns(common::DetectedTable& table) {
   std::size_t width = 0;
   for (const auto& row : table.cells) width = std::max(width, row.size());
   if (width < 2) return;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
-#include "folioscan/tables/table_record.h"
+#include "folioscan/common/text_item.h"
+#include "folioscan/common/table_record.h"
 
 namespace folioscan::tables {
 
@@ -27,14 +27,14 @@ bool is_quarter_turned(float rotation);
 // A turned item (rotation strictly within 45..135 or 225..315 degrees) whose
 // vertical extent, 2 units in from each end, strictly holds at least two of
 // the edges; the edge at `skip_index` does not count when `skip` is set.
-bool rotated_item_spans_edges(const extractor::TextItem& item, const std::vector<float>& edges, bool skip,
+bool rotated_item_spans_edges(const common::TextItem& item, const std::vector<float>& edges, bool skip,
                               std::size_t skip_index);
 
 // Removes every column in which no row holds text, with its position: a
 // turned label's start or a long stray rule makes such columns. Column edges
 // (one more than the cells) close over a dropped column; positions (one per
 // cell) lose it. A table with no text at all is left as it is.
-void drop_empty_columns(DetectedTable& table);
+void drop_empty_columns(common::DetectedTable& table);
 
 struct RomanNumeral {
   bool is_numeral = false;

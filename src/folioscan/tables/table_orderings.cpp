@@ -6,7 +6,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/common/stable_sort.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/banded_layout.h"
 #include "folioscan/layout/single_column.h"
 
@@ -33,7 +33,7 @@ void sort_entries_by_y_desc(std::vector<Entry>& entries) {
   });
 }
 
-std::vector<Entry> items_in_header_band(const std::vector<extractor::TextItem>& items, float min_font_size,
+std::vector<Entry> items_in_header_band(const std::vector<common::TextItem>& items, float min_font_size,
                                         float top_y, float band_height) {
   std::vector<Entry> out;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -124,10 +124,10 @@ std::vector<float> band_left_edges(const std::vector<std::pair<float, float>>& b
   return out;
 }
 
-std::vector<float> item_line_keys(const std::vector<std::pair<extractor::TextItem, std::uint64_t>>& grouped) {
+std::vector<float> item_line_keys(const std::vector<std::pair<common::TextItem, std::uint64_t>>& grouped) {
   std::vector<float> out;
   out.reserve(grouped.size());
-  for (const auto& g : grouped) out.push_back(types::rotated_baseline(g.first) - g.first.rise);
+  for (const auto& g : grouped) out.push_back(extractor::rotated_baseline(g.first) - g.first.rise);
   return out;
 }
 
@@ -156,12 +156,12 @@ std::vector<const std::string*> iter_nonempty_trimmed_cells(const std::vector<st
   return out;
 }
 
-std::vector<std::vector<extractor::layout::TextLine>> lines_per_column_group(
-    const std::vector<std::vector<extractor::TextItem>>& groups) {
-  std::vector<std::vector<extractor::layout::TextLine>> out;
+std::vector<std::vector<layout::TextLine>> lines_per_column_group(
+    const std::vector<std::vector<common::TextItem>>& groups) {
+  std::vector<std::vector<layout::TextLine>> out;
   out.reserve(groups.size());
   for (const auto& g : groups)
-    out.push_back(extractor::layout::group_single_column(g, extractor::layout::kDefaultPageWordGapRatio, false));
+    out.push_back(layout::group_single_column(g, layout::kDefaultPageWordGapRatio, false));
   return out;
 }
 

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/layout/text_line.h"
 
 namespace folioscan::tables::grid {
 
 // An item with its position in the list it was taken from.
-using Entry = std::pair<std::size_t, const extractor::TextItem*>;
+using Entry = std::pair<std::size_t, const common::TextItem*>;
 
 // One column of the grid's positions: within tolerance, and which.
 struct NearestPosition {
@@ -32,7 +32,7 @@ void sort_entries_by_y_desc(std::vector<Entry>& entries);
 // The items (with their indices) that may belong to a header above a table's
 // top row: not struck through, font size above `min_font_size`, and
 // top_y < y <= top_y + band_height.
-std::vector<Entry> items_in_header_band(const std::vector<extractor::TextItem>& items, float min_font_size,
+std::vector<Entry> items_in_header_band(const std::vector<common::TextItem>& items, float min_font_size,
                                         float top_y, float band_height);
 
 // Gaps between neighbouring ascending positions, only those above 0.1.
@@ -55,7 +55,7 @@ NearestPosition nearest_column(const std::vector<float>& columns, float x);
 
 namespace folioscan::tables {
 
-using ItemRefs = std::vector<const extractor::TextItem*>;
+using ItemRefs = std::vector<const common::TextItem*>;
 
 // |y - line_y| < tolerance.
 ItemRefs items_near_y(const ItemRefs& items, float line_y, float tolerance);
@@ -64,7 +64,7 @@ ItemRefs items_in_x_band(const ItemRefs& items, float left, float right);
 std::vector<float> item_xs(const ItemRefs& items);
 std::vector<float> band_left_edges(const std::vector<std::pair<float, float>>& bands);
 // The line key (rotated baseline less rise) of each grouped item.
-std::vector<float> item_line_keys(const std::vector<std::pair<extractor::TextItem, std::uint64_t>>& grouped);
+std::vector<float> item_line_keys(const std::vector<std::pair<common::TextItem, std::uint64_t>>& grouped);
 // window[1] - window[0] over each window of `window` (at least 2) values.
 std::vector<float> consecutive_gaps(const std::vector<float>& values, std::size_t window = 2);
 // The most non-empty cells (raw length: spaces count) in a row, at least
@@ -74,7 +74,7 @@ std::size_t max_nonempty_cells_per_row(const std::vector<std::vector<std::string
 // themselves, untrimmed).
 std::vector<const std::string*> iter_nonempty_trimmed_cells(const std::vector<std::vector<std::string>>& rows);
 // Each column group's items grouped into lines, group by group.
-std::vector<std::vector<extractor::layout::TextLine>> lines_per_column_group(
-    const std::vector<std::vector<extractor::TextItem>>& groups);
+std::vector<std::vector<layout::TextLine>> lines_per_column_group(
+    const std::vector<std::vector<common::TextItem>>& groups);
 
 }  // namespace folioscan::tables

@@ -6,11 +6,11 @@
 
 #include <spdlog/logger.h>
 
-namespace folioscan::tables_log {
+namespace folioscan::tables::log {
 
 spdlog::logger& tables();
 spdlog::logger& detect_heuristic();
 spdlog::logger& grid();
 spdlog::logger& detect_struct();
 
-}  // namespace folioscan::tables_log
+}  // namespace folioscan::tables::log

@@ -22,8 +22,8 @@ CmapSource prepare_cmap_resources(const std::filesystem::path& executable) {
     log().info("character maps: {}", folder.string());
     return CmapSource::Folder;
   }
-  if (folioscan::tounicode::builtin_bcmaps_get_entry(kProbeCmap)) {
-    log().debug("character maps: the {} built into the program", folioscan::tounicode::kBuiltinBcmapFileCount);
+  if (folioscan::fonts::tounicode::builtin_bcmaps_get_entry(kProbeCmap)) {
+    log().debug("character maps: the {} built into the program", folioscan::fonts::tounicode::kBuiltinBcmapFileCount);
     return CmapSource::BuiltIn;
   }
   log().warn("bcmaps resource missing; CJK PDF decoding degraded");

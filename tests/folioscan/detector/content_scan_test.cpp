@@ -56,11 +56,11 @@ struct Tables {
   FontNames font_names;
 };
 
-extractor::PageContentSummary summary_of(const PagePdf& p, Tables* tables = nullptr) {
+detector::PageContentSummary summary_of(const PagePdf& p, Tables* tables = nullptr) {
   Tables own;
   Tables& t = tables ? *tables : own;
   auto doc = p.open();
-  return extractor::page_content_summary(doc, {3, 0}, t.shown_bytes, t.font_names);
+  return detector::page_content_summary(doc, {3, 0}, t.shown_bytes, t.font_names);
 }
 
 ContentScanState scan_of(const PagePdf& p) {
@@ -233,7 +233,7 @@ TEST(ContentScan, LimitsMakeTheScanIncomplete) {
     EXPECT_TRUE(coverage_verdict(st)) << c.name;
     Tables tables;
     auto doc = p.open();
-    const auto s = extractor::page_content_summary(doc, {3, 0}, tables.shown_bytes, tables.font_names);
+    const auto s = detector::page_content_summary(doc, {3, 0}, tables.shown_bytes, tables.font_names);
     EXPECT_FALSE(s.invisible_text_layer) << c.name;
   }
 }

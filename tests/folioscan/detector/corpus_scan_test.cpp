@@ -24,7 +24,7 @@ TEST(CorpusScanTest, EveryPageScansWithinItsLimits) {
     for (const auto& page : *pages) {
       ShownBytes shown;
       FontNames fonts;
-      const auto s = extractor::page_content_summary(*doc, page.id, shown, fonts);
+      const auto s = detector::page_content_summary(*doc, page.id, shown, fonts);
       EXPECT_LE(s.invisible_shows, s.text_shows);
       EXPECT_LE(s.bytes_used, kByteBudget);
       EXPECT_TRUE(!s.invisible_text_layer || s.covered);

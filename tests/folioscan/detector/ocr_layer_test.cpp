@@ -43,7 +43,7 @@ std::optional<std::string> ocr_pdf(const std::string& pdf) {
   return bytes;
 }
 
-extractor::PageContentSummary first_page_summary(const std::string& bytes) {
+detector::PageContentSummary first_page_summary(const std::string& bytes) {
   auto doc = pdf::Document::open_bytes(bytes);
   EXPECT_TRUE(doc.ok());
   if (!doc.ok()) return {};
@@ -52,7 +52,7 @@ extractor::PageContentSummary first_page_summary(const std::string& bytes) {
   if (!pages.ok() || pages->empty()) return {};
   ShownBytes shown;
   FontNames fonts;
-  return extractor::page_content_summary(*doc, pages->front().id, shown, fonts);
+  return detector::page_content_summary(*doc, pages->front().id, shown, fonts);
 }
 
 TEST(OcrTextLayer, TesseractOutputIsAnInvisibleLayer) {

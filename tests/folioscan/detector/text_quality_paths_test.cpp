@@ -13,11 +13,11 @@
 
 #include "folioscan/detector/text_quality.h"
 
-namespace folioscan::text_quality {
+namespace folioscan::detector::text_quality {
 namespace {
 
-using extractor::TextItem;
-using extractor::TextItemKind;
+using common::TextItem;
+using common::TextItemKind;
 
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 constexpr std::uint32_t kSeed = 20261216;
@@ -97,4 +97,4 @@ TEST(TextQualityPaths, PagesOfAsciiItemsGetTheVerdictsOfDecodedItems) {
 }
 
 }  // namespace
-}  // namespace folioscan::text_quality
+}  // namespace folioscan::detector::text_quality

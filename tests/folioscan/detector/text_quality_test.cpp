@@ -10,11 +10,11 @@
 
 #include "base/text/utf8.h"
 
-namespace folioscan::text_quality {
+namespace folioscan::detector::text_quality {
 namespace {
 
-using extractor::TextItem;
-using extractor::TextItemKind;
+using common::TextItem;
+using common::TextItemKind;
 
 std::string utf8(std::u32string_view chars) {
   std::string out;
@@ -433,4 +433,4 @@ TEST(FindGarbledPages, PagesAscendWhateverTheItemOrder) {
 }
 
 }  // namespace
-}  // namespace folioscan::text_quality
+}  // namespace folioscan::detector::text_quality

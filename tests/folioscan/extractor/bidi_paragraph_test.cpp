@@ -130,7 +130,7 @@ TEST(ReorderLineItems, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     for (const auto& [t, x] : c.items)
       items.push_back(test_item(t, x, 100, 5.0f * static_cast<float>(chars::to_u32(t).size()), 10));
     std::vector<LineElement> el;
@@ -141,7 +141,7 @@ TEST(ReorderLineItems, Cases) {
 
 TEST(ReorderLineItems, ElementTextsInDisplayOrderUnlessKept) {
   const std::string word = chars::to_utf8(std::u32string{A, B, G});
-  const TextItem it = test_item(word, 0, 100, 15, 10);
+  const common::TextItem it = test_item(word, 0, 100, 15, 10);
   EXPECT_EQ(line_elements({&it}, true, true).at(0).text, word);
   EXPECT_EQ(line_elements({&it}, false, true).at(0).text, chars::to_utf8(std::u32string{G, B, A}));
   // A logical text fed in display order comes back as it was.
@@ -152,7 +152,7 @@ TEST(ReorderLineItems, ElementTextsInDisplayOrderUnlessKept) {
 TEST(ReorderLineItems, OverlongLineKeepsItsOrder) {
   // Longer than any line of text: x order and the texts as given.
   const std::string hebrew = chars::to_utf8(std::u32string(5000, A));
-  const std::vector<TextItem> items = {test_item(hebrew, 0, 100, 10, 10), test_item("x", 20, 100, 5, 10)};
+  const std::vector<common::TextItem> items = {test_item(hebrew, 0, 100, 10, 10), test_item("x", 20, 100, 5, 10)};
   const std::vector<LineElement> el = {{&items[0], items[0].text}, {&items[1], items[1].text}};
   EXPECT_EQ(reorder_line_items(el, true), (std::vector<std::pair<std::size_t, std::string>>{{0, hebrew}, {1, "x"}}));
 }
@@ -161,7 +161,7 @@ TEST(ReorderLineItems, InterleavedItemsGetContiguousSlices) {
   // Two items whose characters interleave in logical order still receive
   // slices of their own sizes, in reading order.
   const std::string ab = chars::to_utf8(std::u32string{A, B}), gd = chars::to_utf8(std::u32string{G, D});
-  std::vector<TextItem> items = {test_item(ab, 0, 100, 10, 10), test_item(gd, 10.5f, 100, 10, 10)};
+  std::vector<common::TextItem> items = {test_item(ab, 0, 100, 10, 10), test_item(gd, 10.5f, 100, 10, 10)};
   std::vector<LineElement> el;
   for (const auto& it : items) el.push_back({&it, it.text});
   const auto out = reorder_line_items(el, true);

@@ -49,7 +49,7 @@ TEST(BidiReorderTest, GlyphBoundaryIsCarriedThroughByTheReordering) {
 
 // Items painted in visual order, their texts kept as painted.
 TEST(BidiReorderTest, PaintedLineItemsInReadingOrder) {
-  TextItem left, right;
+  common::TextItem left, right;
   left.text = "םלוע";  // painted at the left: read second
   left.x = 100, left.width = 30, left.font_size = 10;
   right.text = "םולש";
@@ -62,7 +62,7 @@ TEST(BidiReorderTest, PaintedLineItemsInReadingOrder) {
   EXPECT_EQ(runs[1].second, "עולם");
 
   // A lam-alef glyph as an item of its own keeps its characters' order.
-  TextItem mim, lam_alef, sin;
+  common::TextItem mim, lam_alef, sin;
   mim.text = "م", mim.x = 100, mim.width = 5, mim.font_size = 10;
   lam_alef.text = "ل\xEF\xBF\xBE" "ا", lam_alef.x = 105, lam_alef.width = 5, lam_alef.font_size = 10;
   sin.text = "س", sin.x = 110, sin.width = 5, sin.font_size = 10;

@@ -102,8 +102,8 @@ TEST(ContentStreamTest, ItemFields) {
   EXPECT_EQ(r.items[1].font, "F2");
   EXPECT_FALSE(r.items[1].measured_width);
   EXPECT_EQ(r.items[2].font, "C0_F1");
-  EXPECT_EQ(r.items[2].bold_evidence, kNoBoldEvidence);
-  EXPECT_EQ(r.items[2].monospace, kPitchUndetermined);
+  EXPECT_EQ(r.items[2].bold_evidence, common::kNoBoldEvidence);
+  EXPECT_EQ(r.items[2].monospace, common::kPitchUndetermined);
   EXPECT_FALSE(r.has_invisible_text);
 }
 

@@ -31,7 +31,7 @@ TEST(CorpusTest, EveryPdfExtractsOrFailsClearly) {
       EXPECT_FALSE(doc.error().message.empty());
       continue;
     }
-    auto maps = tounicode::scan_document_char_maps(*doc);
+    auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto r = extract_page_text(*doc, maps, DriverOptions{});
     if (!r.ok()) {
       EXPECT_TRUE(unreadable) << r.error();
@@ -50,7 +50,7 @@ TEST(CorpusTest, CompositeFontWithALetterAtCid32KeepsItsSpaces) {
   const fs::path file = corpus_dir() / "misc" / "pdfplumber_issue-598-example.pdf";
   auto doc = pdf::Document::open_file(file);
   ASSERT_TRUE(doc.ok());
-  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extract_page_text(*doc, maps, DriverOptions{});
   ASSERT_TRUE(r.ok());
   std::vector<std::string> texts;

@@ -50,7 +50,7 @@ struct Doc {
 };
 
 DocumentExtraction extract(const pdf::Document& doc, DriverOptions options = {}) {
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   auto r = extract_page_text(doc, maps, options);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
   return r.ok() ? std::move(*r) : DocumentExtraction{};
@@ -75,7 +75,7 @@ TEST(DocumentExtractionTest, FormTextIsPlacedByTheFormMatrix) {
   EXPECT_FLOAT_EQ(r.items[1].y, 10);
   EXPECT_FLOAT_EQ(r.items[1].font_size, 20);
   EXPECT_EQ(r.items[0].text, "[Image: Im1]");
-  EXPECT_EQ(r.items[0].kind, TextItemKind::Image);
+  EXPECT_EQ(r.items[0].kind, common::TextItemKind::Image);
   EXPECT_FLOAT_EQ(r.items[0].x, 50);
   EXPECT_FLOAT_EQ(r.items[0].width, 200);
   EXPECT_FLOAT_EQ(r.items[0].height, 100);
@@ -128,7 +128,7 @@ TEST(DocumentExtractionTest, LinksKeepOnlyWebAndMailAddresses) {
   d.page_extra = "/Annots [30 0 R 31 0 R 32 0 R 33 0 R 34 0 R 35 0 R]";
   auto r = extract(d.build());
   ASSERT_EQ(r.items.size(), 3u);
-  EXPECT_EQ(r.items[1].kind, TextItemKind::Link);
+  EXPECT_EQ(r.items[1].kind, common::TextItemKind::Link);
   EXPECT_EQ(r.items[1].uri, "https://example.org/a");
   EXPECT_FLOAT_EQ(r.items[1].y, 680);  // the driver normalises the box
   EXPECT_FLOAT_EQ(r.items[1].height, 20);
@@ -152,7 +152,7 @@ TEST(DocumentExtractionTest, FormFieldsAfterTheLastPage) {
   auto r = extract(d.build());
   ASSERT_EQ(r.items.size(), 5u);
   EXPECT_EQ(r.items[2].text, "a.b: v");
-  EXPECT_EQ(r.items[2].kind, TextItemKind::FormField);
+  EXPECT_EQ(r.items[2].kind, common::TextItemKind::FormField);
   EXPECT_FLOAT_EQ(r.items[2].x, 100);
   EXPECT_FLOAT_EQ(r.items[2].width, 200);
   EXPECT_EQ(r.items[3].text, "box: Yes");
@@ -177,14 +177,14 @@ TEST(DocumentExtractionTest, ItemsFarOutsideThePageBoxAreClipped) {
 
 TEST(DocumentExtractionTest, ClippingTakesHeightsBeyondAnyRow) {
   // A hostile matrix puts items at heights no whole-number row holds.
-  std::vector<TextItem> items(1);
+  std::vector<common::TextItem> items(1);
   items[0].text = "inside words";
   items[0].x = 100;
   items[0].y = 700;
   items[0].width = 50;
   for (const float y : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1e19f, -1e19f,
                         9.3e18f, 3e9f, -3e9f, 1e30f, -1e30f, 5e20f}) {
-    TextItem far;
+    common::TextItem far;
     far.text = "faraway";
     far.x = 100;
     far.y = y;
@@ -219,7 +219,7 @@ DriverOptions with_glyph_records() {
 
 // The first page alone, as the interpreter returns it.
 std::optional<ContentExtraction> first_page_with_glyph_records(const pdf::Document& doc) {
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   auto pages = doc.pages();
   if (!pages.ok() || pages->empty()) return std::nullopt;
   auto page = extract_page(doc, pages->at(0), maps, with_glyph_records().extraction);
@@ -315,7 +315,7 @@ TEST(DocumentExtractionTest, WordGapRatiosOfPagesDrawnLetterByLetter) {
   EXPECT_NEAR(r.word_gap_ratios.at(1), 1.55f * 0.5f, 1e-4);
   EXPECT_EQ(r.word_gap_ratios.count(2), 0u);
   // Letter-spaced words lose their spaces; the ratio comes from their gaps.
-  const TextItem& last = r.items.back();
+  const common::TextItem& last = r.items.back();
   EXPECT_EQ(last.text, "words");
   EXPECT_NEAR(r.word_gap_ratios.at(3), 1.55f * (50 - last.width) / 10, 1e-4);
 }
@@ -339,7 +339,7 @@ TEST(DocumentExtractionTest, FontStylesOfItems) {
   EXPECT_FLOAT_EQ(r.items[1].font_size, 20);
   EXPECT_FLOAT_EQ(r.items[2].font_size, 2);
   EXPECT_FALSE(r.items[2].bold);
-  EXPECT_EQ(r.items[2].bold_evidence, kNoBoldEvidence);
+  EXPECT_EQ(r.items[2].bold_evidence, common::kNoBoldEvidence);
 }
 
 TEST(DocumentExtractionTest, PageBoxes) {
@@ -363,7 +363,7 @@ TEST(DocumentExtractionTest, PageBoxes) {
   EXPECT_FLOAT_EQ(c->x0, 100);
   EXPECT_FLOAT_EQ(c->x1, 200);
   float x = 10, y = 20, w = -5, h = 4;
-  turn_box_quarter(PageRotation::Ccw, x, y, w, h);
+  turn_box_quarter(common::PageRotation::Ccw, x, y, w, h);
   EXPECT_FLOAT_EQ(x, 20);
   EXPECT_FLOAT_EQ(y, -10);
   EXPECT_FLOAT_EQ(w, 4);

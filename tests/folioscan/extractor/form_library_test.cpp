@@ -26,7 +26,7 @@ pdf::Document forms_doc() {
 
 TEST(FormLibraryTest, PageBudgetRefusesFormsBeyondIt) {
   auto doc = forms_doc();
-  tounicode::DocumentCharMaps maps;
+  fonts::tounicode::DocumentCharMaps maps;
   std::uint64_t document_bytes = 0;
   FormLibrary page1(doc, maps, document_bytes, FormByteLimits{2000, 2500, 100000});
   EXPECT_NE(page1.form({20, 0}), nullptr);
@@ -43,7 +43,7 @@ TEST(FormLibraryTest, PageBudgetRefusesFormsBeyondIt) {
 
 TEST(FormLibraryTest, DocumentBudgetSpansPages) {
   auto doc = forms_doc();
-  tounicode::DocumentCharMaps maps;
+  fonts::tounicode::DocumentCharMaps maps;
   std::uint64_t document_bytes = 0;
   FormByteLimits limits{2000, 100000, 2500};
   FormLibrary page1(doc, maps, document_bytes, limits);

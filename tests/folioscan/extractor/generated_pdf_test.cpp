@@ -87,7 +87,7 @@ DocumentExtraction extract(const fs::path& pdf) {
   auto doc = pdf::Document::open_file(pdf);
   EXPECT_TRUE(doc.ok());
   if (!doc.ok()) return {};
-  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extract_page_text(*doc, maps, DriverOptions{});
   EXPECT_TRUE(r.ok());
   return r.ok() ? std::move(*r) : DocumentExtraction{};
@@ -96,7 +96,7 @@ DocumentExtraction extract(const fs::path& pdf) {
 std::string all_text(const DocumentExtraction& e) {
   std::string out;
   for (const auto& it : e.items)
-    if (it.kind == TextItemKind::Text) out += it.text + "\n";
+    if (it.kind == common::TextItemKind::Text) out += it.text + "\n";
   return out;
 }
 
@@ -108,7 +108,7 @@ void expect_boxes_match(const DocumentExtraction& e, const fs::path& pdf, const 
   ASSERT_FALSE(words.empty());
   std::size_t checked = 0;
   for (const auto& it : e.items) {
-    if (it.kind != TextItemKind::Text || it.page != 1 || it.rotation != 0) continue;
+    if (it.kind != common::TextItemKind::Text || it.page != 1 || it.rotation != 0) continue;
     std::string first(chars::trim(it.text));
     first = first.substr(0, first.find(' '));
     if (first.empty()) continue;
@@ -251,8 +251,8 @@ See \href{https://example.org/page}{the site} or \href{mailto:someone@example.or
   auto e = extract(pdf);
   std::vector<std::string> links, fields;
   for (const auto& it : e.items) {
-    if (it.kind == TextItemKind::Link) links.push_back(it.uri);
-    if (it.kind == TextItemKind::FormField) fields.push_back(it.text);
+    if (it.kind == common::TextItemKind::Link) links.push_back(it.uri);
+    if (it.kind == common::TextItemKind::FormField) fields.push_back(it.text);
   }
   EXPECT_EQ(links, (std::vector<std::string>{"https://example.org/page", "mailto:someone@example.org"}));
   EXPECT_EQ(fields, (std::vector<std::string>{"city: Paris"}));

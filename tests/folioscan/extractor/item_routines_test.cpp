@@ -9,18 +9,18 @@
 
 #include "folioscan/extractor/bidi_routines.h"
 #include "folioscan/extractor/clip_keep_mask.h"
-#include "folioscan/fonts/item_letters.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/extractor/orderings.h"
 #include "folioscan/extractor/test_items.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/fonts/item_letters.h"
 
 namespace folioscan::extractor {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TextItem item(std::string text, float x, float y, std::uint32_t page = 1) {
-  TextItem it = testing::test_item(std::move(text), x, y);
+common::TextItem item(std::string text, float x, float y, std::uint32_t page = 1) {
+  common::TextItem it = testing::test_item(std::move(text), x, y);
   it.page = page;
   return it;
 }
@@ -28,7 +28,7 @@ TextItem item(std::string text, float x, float y, std::uint32_t page = 1) {
 TEST(Orderings, PageRectanglesOnTheHalfPointGrid) {
   // x 10.4 and 10.2 fall in one cell and keep their order; page 1 before
   // page 2 whatever the coordinates; a NaN width sorts like width 0.
-  std::vector<PageRect> rects{{10.4f, 0, 5, 5, 1}, {0, 0, 5, 5, 2}, {10.2f, 0, 5, 5, 1},
+  std::vector<common::PageRect> rects{{10.4f, 0, 5, 5, 1}, {0, 0, 5, 5, 2}, {10.2f, 0, 5, 5, 1},
                               {10.2f, 0, kNaN, 5, 1}, {10.2f, 0, 0.4f, 5, 1}, {-0.7f, 0, 5, 5, 1}};
   sort_page_rects(rects);
   ASSERT_EQ(rects.size(), 6u);
@@ -38,16 +38,7 @@ TEST(Orderings, PageRectanglesOnTheHalfPointGrid) {
   EXPECT_EQ(rects[3].x, 10.4f);  // same key as the next one: input order kept
   EXPECT_EQ(rects[4].x, 10.2f);
   EXPECT_EQ(rects[5].page, 2u);
-  EXPECT_FALSE(page_rect_before(PageRect{10.4f, 0, 5, 5, 1}, PageRect{10.2f, 0, 5, 5, 1}));
-}
-
-TEST(Orderings, TableEntriesByXAndByY) {
-  const TextItem a = item("a", 30, 100), b = item("b", 10, 300), c = item("c", 20, 200);
-  std::vector<std::pair<int, const TextItem*>> v{{1, &a}, {2, &b}, {3, &c}};
-  tables::sort_region_entries_by_x(v);
-  EXPECT_EQ((std::vector<int>{v[0].first, v[1].first, v[2].first}), (std::vector<int>{2, 3, 1}));
-  tables::sort_grid_entries_by_y(v);
-  EXPECT_EQ((std::vector<int>{v[0].first, v[1].first, v[2].first}), (std::vector<int>{2, 3, 1}));
+  EXPECT_FALSE(page_rect_before(common::PageRect{10.4f, 0, 5, 5, 1}, common::PageRect{10.2f, 0, 5, 5, 1}));
 }
 
 TEST(LetterTests, LetterSpacing) {
@@ -58,20 +49,20 @@ TEST(LetterTests, LetterSpacing) {
   for (const Case& c : {Case{" H E L L O ", true}, Case{"T I T L E", true}, Case{"A B", true},
                         Case{"H E LL O", false}, Case{"H\tE", false}, Case{"AB", false}, Case{"A  B", false},
                         Case{"T I T", true}, Case{"T IT", false}, Case{"", false}})
-    EXPECT_EQ(text_utils::is_letter_spaced(c.text), c.spaced) << '"' << c.text << '"';
+    EXPECT_EQ(extractor::is_letter_spaced(c.text), c.spaced) << '"' << c.text << '"';
 }
 
 TEST(LetterTests, PlainAndRightToLeftLetters) {
-  EXPECT_TRUE(text_utils::has_plain_letter(item("12 a", 0, 0)));
-  EXPECT_FALSE(text_utils::has_plain_letter(item("12 \xCC\x81 !", 0, 0)));  // digits, a combining acute
-  EXPECT_TRUE(text_utils::has_plain_letter(item("\xD7\xA9", 0, 0)));        // Hebrew shin
+  EXPECT_TRUE(fonts::text_utils::has_plain_letter(item("12 a", 0, 0)));
+  EXPECT_FALSE(fonts::text_utils::has_plain_letter(item("12 \xCC\x81 !", 0, 0)));  // digits, a combining acute
+  EXPECT_TRUE(fonts::text_utils::has_plain_letter(item("\xD7\xA9", 0, 0)));        // Hebrew shin
   struct Case {
     char32_t c;
     bool rtl_letter;
   };
   for (const Case& c : {Case{0x05E9, true}, Case{0x0628, true}, Case{0x05B8, false} /* Hebrew point */,
                         Case{0x0661, false} /* Arabic-Indic digit */, Case{U'a', false}, Case{0xFB2A, true}})
-    EXPECT_EQ(text_utils::is_rtl_letter(c.c), c.rtl_letter) << std::hex << std::uint32_t(c.c);
+    EXPECT_EQ(fonts::text_utils::is_rtl_letter(c.c), c.rtl_letter) << std::hex << std::uint32_t(c.c);
 }
 
 TEST(BidiRoutines, StrongDirections) {
@@ -92,19 +83,19 @@ TEST(BidiRoutines, CharEntriesCarryTheirItem) {
 }
 
 TEST(ItemRoutines, LinesFromGroups) {
-  std::vector<TextItem> items{item("a", 0, 700, 1), item("b", 50, 700, 1), item("c", 0, 650, 2)};
+  std::vector<common::TextItem> items{item("a", 0, 700, 1), item("b", 50, 700, 1), item("c", 0, 650, 2)};
   auto lines = item_lines_from_groups({{1, 0}, {2}}, items);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].page, 1u);
   EXPECT_EQ(lines[0].y, 700);
-  EXPECT_EQ(lines[0].items, (std::vector<const TextItem*>{&items[1], &items[0]}));
+  EXPECT_EQ(lines[0].items, (std::vector<const common::TextItem*>{&items[1], &items[0]}));
   EXPECT_EQ(lines[1].page, 2u);
-  EXPECT_EQ(lines[1].items, (std::vector<const TextItem*>{&items[2]}));
+  EXPECT_EQ(lines[1].items, (std::vector<const common::TextItem*>{&items[2]}));
 }
 
 TEST(ItemRoutines, LineTextsFromRunsOrItems) {
-  const TextItem a = item("abc", 0, 0), b = item("def", 0, 0);
-  const std::vector<const TextItem*> line{&a, &b};
+  const common::TextItem a = item("abc", 0, 0), b = item("def", 0, 0);
+  const std::vector<const common::TextItem*> line{&a, &b};
   const std::vector<std::pair<std::size_t, std::string>> runs{{1, "fed"}, {0, "cba"}};
   EXPECT_EQ(line_texts(runs, line, true), (std::vector<std::string>{"fed", "cba"}));
   EXPECT_EQ(line_texts(runs, line, false), (std::vector<std::string>{"def", "abc"}));
@@ -122,13 +113,13 @@ TEST(ItemRoutines, RequestedPages) {
 }
 
 TEST(ItemRoutines, YsOfAdmittedItems) {
-  std::vector<TextItem> items{item("a", 0, 10), item("b", 0, 20), item("c", 0, 30)};
-  EXPECT_EQ(item_ys(items, [](const TextItem& it) { return it.text != "b"; }), (std::vector<float>{10, 30}));
-  EXPECT_TRUE(item_ys(items, [](const TextItem&) { return false; }).empty());
+  std::vector<common::TextItem> items{item("a", 0, 10), item("b", 0, 20), item("c", 0, 30)};
+  EXPECT_EQ(item_ys(items, [](const common::TextItem& it) { return it.text != "b"; }), (std::vector<float>{10, 30}));
+  EXPECT_TRUE(item_ys(items, [](const common::TextItem&) { return false; }).empty());
 }
 
 TEST(ClipKeepMask, KeepsWhatLiesInsideItsClip) {
-  std::vector<TextItem> items{item("in", 10, 10), item("out", 200, 10), item("unclipped", 500, 500),
+  std::vector<common::TextItem> items{item("in", 10, 10), item("out", 200, 10), item("unclipped", 500, 500),
                               item("edge", 97.6f, 10)};
   const ClipRect clip{0, 0, 100, 100};
   const std::vector<std::optional<ClipRect>> clips{clip, clip, std::nullopt, clip};

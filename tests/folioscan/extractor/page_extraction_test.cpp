@@ -42,7 +42,7 @@ pdf::Document one_page(const std::vector<std::string>& streams, bool flate_first
 ContentExtraction extract(const pdf::Document& doc) {
   auto pages = doc.pages();
   EXPECT_TRUE(pages.ok());
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   auto r = extract_page(doc, pages->at(0), maps, ExtractionOptions{});
   EXPECT_TRUE(r.ok());
   return r.ok() ? std::move(*r) : ContentExtraction{};

@@ -96,14 +96,14 @@ TEST(PagePassesTest, SidewaysPageIsTurned) {
     content += "BT /F1 10 Tf 0 1 -1 0 " + std::to_string(100 + 20 * i) + " 100 Tm (up" + std::to_string(i) + ") Tj ET ";
   for (int i = 0; i < 4; ++i) content += "BT /F1 10 Tf 100 " + std::to_string(500 + 20 * i) + " Td (flat) Tj ET ";
   auto p = page_of(content);
-  EXPECT_EQ(p.rotation, PageRotation::Ccw);
+  EXPECT_EQ(p.rotation, common::PageRotation::Ccw);
   std::size_t horizontal = 0;
   for (const auto& it : p.items) horizontal += it.rotation == 0;
   EXPECT_EQ(horizontal, 10u);
   std::string fewer;
   for (int i = 0; i < 9; ++i) fewer += "BT /F1 10 Tf 0 1 -1 0 " + std::to_string(100 + 20 * i) + " 100 Tm (up) Tj ET ";
   for (int i = 0; i < 5; ++i) fewer += "BT /F1 10 Tf 100 " + std::to_string(500 + 20 * i) + " Td (flat) Tj ET ";
-  EXPECT_EQ(page_of(fewer).rotation, PageRotation::Upright);
+  EXPECT_EQ(page_of(fewer).rotation, common::PageRotation::Upright);
 }
 
 TEST(PagePassesTest, UnderlineAndStrikethrough) {

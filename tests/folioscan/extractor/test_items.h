@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::testing {
 
-inline extractor::TextItem test_item(std::string text, float x, float y, float width = 10, float font_size = 10) {
-  extractor::TextItem it;
+inline common::TextItem test_item(std::string text, float x, float y, float width = 10, float font_size = 10) {
+  common::TextItem it;
   it.text = std::move(text);
   it.x = x;
   it.y = y;

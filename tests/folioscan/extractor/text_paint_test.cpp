@@ -22,18 +22,18 @@ TextPaintState run(const std::string& content, const PaintResources& res = {}) {
 TEST(TextPaintTest, ColourOperators) {
   struct Case {
     const char* content;
-    std::optional<Rgb> fill;
+    std::optional<common::Rgb> fill;
     bool valid;
   } cases[] = {
-      {"0.5 g", Rgb{128, 128, 128}, true},
-      {"1 0 0 rg", Rgb{255, 0, 0}, true},
-      {"2 0 0 rg", Rgb{255, 0, 0}, false},
-      {"0 0 0 1 k", Rgb{0, 0, 0}, true},
-      {"0 0 0 0 k", Rgb{255, 255, 255}, true},
-      {"1 0 0 0 k", Rgb{0, 255, 255}, true},
+      {"0.5 g", common::Rgb{128, 128, 128}, true},
+      {"1 0 0 rg", common::Rgb{255, 0, 0}, true},
+      {"2 0 0 rg", common::Rgb{255, 0, 0}, false},
+      {"0 0 0 1 k", common::Rgb{0, 0, 0}, true},
+      {"0 0 0 0 k", common::Rgb{255, 255, 255}, true},
+      {"1 0 0 0 k", common::Rgb{0, 255, 255}, true},
       {"0.5 rg", std::nullopt, false},
       {"/P1 scn", std::nullopt, false},
-      {"/DeviceRGB cs 0 0 1 sc", Rgb{0, 0, 255}, true},
+      {"/DeviceRGB cs 0 0 1 sc", common::Rgb{0, 0, 255}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -42,8 +42,8 @@ TEST(TextPaintTest, ColourOperators) {
     EXPECT_EQ(s.fill_value.valid, c.valid);
   }
   auto s = run("0 0 1 RG 2.5 Tr");
-  EXPECT_EQ(s.stroke_rgb, (Rgb{0, 0, 255}));
-  EXPECT_EQ(s.fill_rgb, (Rgb{0, 0, 0}));
+  EXPECT_EQ(s.stroke_rgb, (common::Rgb{0, 0, 255}));
+  EXPECT_EQ(s.fill_rgb, (common::Rgb{0, 0, 0}));
   EXPECT_EQ(s.render_mode_raw, 2);
   EXPECT_EQ(s.render_mode, 0);
   EXPECT_EQ(run("3 Tr").render_mode, 3);
@@ -73,12 +73,12 @@ TEST(TextPaintTest, IndexedPaletteAndIcc) {
                                 "/CS2 [/ICCBased 6 0 R] /CS3 [/Indexed /RGB 1 5 0 R] >> >>",
                                 std::string("\xff\0\0\0\xff\0", 6));
   auto res = resources_of(doc);
-  EXPECT_EQ(run("/CS1 cs 1 sc", res).fill_rgb, (Rgb{0, 0, 255}));
-  EXPECT_EQ(run("/CS1 cs 7 sc", res).fill_rgb, (Rgb{0, 0, 255}));
-  EXPECT_EQ(run("/CS1 cs -3 sc", res).fill_rgb, (Rgb{255, 0, 0}));
+  EXPECT_EQ(run("/CS1 cs 1 sc", res).fill_rgb, (common::Rgb{0, 0, 255}));
+  EXPECT_EQ(run("/CS1 cs 7 sc", res).fill_rgb, (common::Rgb{0, 0, 255}));
+  EXPECT_EQ(run("/CS1 cs -3 sc", res).fill_rgb, (common::Rgb{255, 0, 0}));
   EXPECT_FALSE(run("/CS1 cs 1 sc", res).fill_value.valid);
-  EXPECT_EQ(run("/CS2 cs", res).fill_rgb, (Rgb{255, 255, 255}));
-  EXPECT_EQ(run("/CS3 cs 1 sc", res).fill_rgb, (Rgb{0, 255, 0}));
+  EXPECT_EQ(run("/CS2 cs", res).fill_rgb, (common::Rgb{255, 255, 255}));
+  EXPECT_EQ(run("/CS3 cs 1 sc", res).fill_rgb, (common::Rgb{0, 255, 0}));
 }
 
 TEST(TextPaintTest, IndexedLookupStreamIsDecodedUnderItsCap) {

@@ -13,10 +13,10 @@
 #include "folioscan/pdf/document.h"
 #include "folioscan/pdf/pdf_builder.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
-std::string u8(char32_t c) { return text::utf8_of(c); }
+std::string u8(char32_t c) { return fonts::text::utf8_of(c); }
 
 // A fresh override folder, unset again when the test ends.
 class OverrideDir {
@@ -78,7 +78,7 @@ TEST(Japan1, Ucs2MapReadsAsDocumented) {
   EXPECT_EQ(m->lookup(0x0CD4).text, u8(0x65E5));  // 日
   // CIDs whose destination is a surrogate pair (Extension B) stay unmapped.
   std::size_t supplementary = 0;
-  for (const auto& [c, t] : m->code_texts) supplementary += text::decode_utf8(t).front() > 0xFFFF;
+  for (const auto& [c, t] : m->code_texts) supplementary += fonts::text::decode_utf8(t).front() > 0xFFFF;
   EXPECT_EQ(supplementary, 0u);
 }
 
@@ -178,4 +178,4 @@ TEST(BcmapOverride, UsecmapLoopsEnd) {
 }
 
 }  // namespace
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -5,10 +5,10 @@
 
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
-std::string u8(char32_t c) { return text::utf8_of(c); }
+std::string u8(char32_t c) { return fonts::text::utf8_of(c); }
 
 CMap two_byte() {
   CMap m;
@@ -141,4 +141,4 @@ TEST(CMapDecode, HalfRuleOddBytesAndControls) {
 }
 
 }  // namespace
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

@@ -5,7 +5,7 @@
 
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 TEST(CodeMapRoutines, MissingBytesKeepOrderAndRepeats) {
@@ -16,11 +16,11 @@ TEST(CodeMapRoutines, MissingBytesKeepOrderAndRepeats) {
 }
 
 TEST(CodeMapRoutines, CleanCodesInRange) {
-  tounicode::CMap m;
+  fonts::tounicode::CMap m;
   m.code_length = 1;
   m.code_texts[64] = "@";
   m.code_texts[65] = "A";
-  m.code_texts[66] = text::utf8_of(0xFFFD);
+  m.code_texts[66] = fonts::text::utf8_of(0xFFFD);
   m.code_texts[67] = "";
   m.code_texts[255] = "y";
   struct Case {
@@ -33,4 +33,4 @@ TEST(CodeMapRoutines, CleanCodesInRange) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

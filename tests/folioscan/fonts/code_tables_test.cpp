@@ -9,7 +9,7 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 using folioscan::testing::one_font_pdf;
@@ -19,7 +19,7 @@ using folioscan::testing::PdfBuilder;
 using folioscan::testing::test_program;
 
 SimpleFontCodeMap code_map(const pdf::Document& doc) {
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   FontProgramCache cache;
   return simple_font_code_map(page_font_map(doc), maps, cache);
 }
@@ -77,10 +77,10 @@ PdfBuilder echo_pdf(bool with_cff) {
 TEST(CodeTables, EchoingToUnicodeIsOverriddenByTheDifferences) {
   auto with = code_map(open_pdf(echo_pdf(true)));
   ASSERT_EQ(with.tables.count("F1"), 1u);
-  const std::map<std::uint8_t, std::string> greek{{0x41, text::utf8_of(0x3B1)},
-                                                  {0x42, text::utf8_of(0x3B2)},
-                                                  {0x43, text::utf8_of(0x3B3)},
-                                                  {0x44, text::utf8_of(0x3B4)}};
+  const std::map<std::uint8_t, std::string> greek{{0x41, fonts::text::utf8_of(0x3B1)},
+                                                  {0x42, fonts::text::utf8_of(0x3B2)},
+                                                  {0x43, fonts::text::utf8_of(0x3B3)},
+                                                  {0x44, fonts::text::utf8_of(0x3B4)}};
   EXPECT_EQ(with.tables.at("F1").override_texts, greek);
   auto without = code_map(open_pdf(echo_pdf(false)));
   EXPECT_TRUE(without.tables.at("F1").override_texts.empty());
@@ -99,10 +99,10 @@ TEST(CodeTables, LaterNameOfTheSameTextWins) {
 }
 
 TEST(CodeTables, CheckedDecoding) {
-  tounicode::CMap m;
+  fonts::tounicode::CMap m;
   m.code_length = 1;
   m.code_texts[0x41] = "A";
-  m.code_texts[0x42] = text::utf8_of(0xFFFD);
+  m.code_texts[0x42] = fonts::text::utf8_of(0xFFFD);
   m.code_texts[0x43] = "";
   m.code_texts[0x44] = "\x01";
   EXPECT_TRUE(decode_bytes_checked(m, 0x41));
@@ -111,4 +111,4 @@ TEST(CodeTables, CheckedDecoding) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

@@ -8,7 +8,7 @@
 #include "folioscan/pdf/document.h"
 #include "folioscan/pdf/pdf_builder.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 TEST(BaseEncodings, TellingRows) {
@@ -93,11 +93,11 @@ TEST(Standard14, TablesAndWidths) {
   EXPECT_EQ(standard14_char_width("Helvetica", 0xAD), 333);
   EXPECT_FALSE(standard14_char_width("Helvetica", 0x416));
   EXPECT_EQ(standard14_text_width("Helvetica", "ab", 0), 1112);
-  EXPECT_EQ(standard14_text_width("Helvetica", text::utf8_of(0x416), 65300), 65535);
+  EXPECT_EQ(standard14_text_width("Helvetica", fonts::text::utf8_of(0x416), 65300), 65535);
   for (const auto& t : kStandard14Tables) {
     for (std::size_t i = 1; i < t.count; ++i) ASSERT_LT(t.pairs[i - 1].ch, t.pairs[i].ch) << t.name;
   }
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

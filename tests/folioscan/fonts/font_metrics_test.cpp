@@ -6,7 +6,7 @@
 
 #include "folioscan/pdf/pdf_builder.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 class MetricsTest : public ::testing::Test {
@@ -126,4 +126,4 @@ TEST_F(MetricsTest, ZeroWidthRunsAndAdvances) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

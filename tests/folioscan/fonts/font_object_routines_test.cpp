@@ -5,7 +5,7 @@
 
 #include "folioscan/fonts/font_fixtures.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 using testing::font_object;
@@ -66,4 +66,4 @@ TEST(FontObjectRoutines, EmbeddedFontHasGlyphNameMap) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

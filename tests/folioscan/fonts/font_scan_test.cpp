@@ -9,11 +9,11 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/pdf/pdf_builder.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
 using folioscan::testing::PdfBuilder;
-namespace xf = extractor::fonts;
+namespace xf = fonts;
 
 const char* kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -93,11 +93,11 @@ TEST(ShownText, PredefinedCMapWithoutToUnicode) {
   // In JIS X 0208, 0x46 0x7C is 日 and 0x24 0x22 is あ.
   auto d = xf::decode_shown_text("\x46\x7C\x24\x22", "J", maps, tables, state);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->text, text::utf8_of(0x65E5) + text::utf8_of(0x3042));
+  EXPECT_EQ(d->text, fonts::text::utf8_of(0x65E5) + fonts::text::utf8_of(0x3042));
 }
 
 TEST(ShownText, FallbacksWithoutTables) {
-  tounicode::DocumentCharMaps maps;
+  fonts::tounicode::DocumentCharMaps maps;
   xf::FontTables tables;
   tables.base_fonts["W"] = "Wingdings";
   tables.base_fonts["M"] = "ABCDEF+CMMI10";
@@ -109,18 +109,18 @@ TEST(ShownText, FallbacksWithoutTables) {
   };
   EXPECT_EQ(t(std::string("\xFE\xFF\0H\0i", 6), "X"), "Hi");
   EXPECT_EQ(t(std::string("\0H\0i", 4), "X"), "Hi");
-  EXPECT_EQ(t("\x93", "A"), text::utf8_of(0x201C));
-  EXPECT_EQ(t("\x93", "M"), text::utf8_of(0x93));
-  EXPECT_EQ(t("\xA7" "A", "W"), text::utf8_of(0x2022) + "A");
+  EXPECT_EQ(t("\x93", "A"), fonts::text::utf8_of(0x201C));
+  EXPECT_EQ(t("\x93", "M"), fonts::text::utf8_of(0x93));
+  EXPECT_EQ(t("\xA7" "A", "W"), fonts::text::utf8_of(0x2022) + "A");
   // The state remembers each font's verdict: asked again, in turn, each
   // font answers as the first time.
-  EXPECT_EQ(t("\x93", "M"), text::utf8_of(0x93));
-  EXPECT_EQ(t("\x93", "A"), text::utf8_of(0x201C));
-  EXPECT_EQ(t("\x93", "M"), text::utf8_of(0x93));
+  EXPECT_EQ(t("\x93", "M"), fonts::text::utf8_of(0x93));
+  EXPECT_EQ(t("\x93", "A"), fonts::text::utf8_of(0x201C));
+  EXPECT_EQ(t("\x93", "M"), fonts::text::utf8_of(0x93));
   tables.two_byte["T"] = true;
-  EXPECT_EQ(t(std::string("\0A\x81", 3), "T"), text::utf8_of(0xFFFD));
+  EXPECT_EQ(t(std::string("\0A\x81", 3), "T"), fonts::text::utf8_of(0xFFFD));
   EXPECT_EQ(t(std::string("\0A", 2), "T"), std::string("\0A", 2));
 }
 
 }  // namespace
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

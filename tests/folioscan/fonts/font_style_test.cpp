@@ -7,7 +7,7 @@
 #include "folioscan/fonts/font_fixtures.h"
 #include "folioscan/fonts/font_metrics.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 using folioscan::testing::font_object;
@@ -121,4 +121,4 @@ TEST(FontStyle, ZeroWidthRuns) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

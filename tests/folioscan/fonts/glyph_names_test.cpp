@@ -7,7 +7,7 @@
 
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::glyph_names {
+namespace folioscan::fonts::glyph_names {
 namespace {
 
 struct Case {
@@ -79,7 +79,7 @@ TEST(GlyphNames, Conversions) {
     auto t = glyph_name_to_text(c.name);
     if (c.text) {
       ASSERT_TRUE(t) << c.name;
-      auto cps = text::decode_utf8(*t);
+      auto cps = fonts::text::decode_utf8(*t);
       EXPECT_EQ(std::u32string(cps.begin(), cps.end()), *c.text) << c.name;
     } else {
       EXPECT_FALSE(t) << c.name;
@@ -90,4 +90,4 @@ TEST(GlyphNames, Conversions) {
 }
 
 }  // namespace
-}  // namespace folioscan::glyph_names
+}  // namespace folioscan::fonts::glyph_names

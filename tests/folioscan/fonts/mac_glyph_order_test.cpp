@@ -6,7 +6,7 @@
 
 #include "folioscan/fonts/font_fixtures.h"
 
-namespace folioscan::mac_glyph_order {
+namespace folioscan::fonts::mac_glyph_order {
 namespace {
 
 using testing::test_program;
@@ -55,4 +55,4 @@ TEST(MacGlyphOrder, MapNamesTheGlyphsByTheirPlace) {
 }
 
 }  // namespace
-}  // namespace folioscan::mac_glyph_order
+}  // namespace folioscan::fonts::mac_glyph_order

@@ -7,13 +7,13 @@
 #include <unordered_map>
 
 #include "folioscan/fonts/font_face.h"
-#include "folioscan/fonts/font_scan.h"
-#include "folioscan/fonts/map_repairs.h"
-#include "folioscan/fonts/font_style.h"
-#include "folioscan/fonts/program_glyphs.h"
 #include "folioscan/fonts/font_fixtures.h"
+#include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/font_style.h"
+#include "folioscan/fonts/map_repairs.h"
+#include "folioscan/fonts/program_glyphs.h"
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 using folioscan::testing::font_object;
@@ -46,7 +46,7 @@ PdfBuilder type0_pdf(const std::string& program) {
 
 TEST(ProgramFonts, BlankGlyphRepairsControlOnlyCodeAsSpace) {
   auto doc = open_pdf(type0_pdf(test_program("cid_blank.ttf")));
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   ASSERT_EQ(maps.count(6), 1u);
   const auto& m = *maps[6].primary;
   EXPECT_EQ(m.lookup(1).text, "A");
@@ -60,10 +60,10 @@ TEST(ProgramFonts, BlankGlyphRepairsControlOnlyCodeAsSpace) {
 
 TEST(ProgramFonts, ProgramWithoutOutlinesRepairsNothing) {
   auto doc = open_pdf(type0_pdf(test_program("cid_hollow.ttf")));
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   ASSERT_EQ(maps.count(6), 1u);
   for (std::uint16_t code : {3, 4, 5}) {
-    EXPECT_EQ(maps[6].primary->lookup(code).kind, tounicode::LookupKind::ControlOnly) << code;
+    EXPECT_EQ(maps[6].primary->lookup(code).kind, fonts::tounicode::LookupKind::ControlOnly) << code;
   }
 }
 
@@ -193,7 +193,7 @@ TEST(ProgramFonts, BareCffBuiltInEncodingGivesTheCodes) {
       {0x42, std::nullopt},  // no glyph
   };
   auto doc = open_pdf(type1c_pdf(""));
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   ASSERT_EQ(maps.count(6), 1u);
   for (const auto& c : codes) {
     auto l = maps[6].primary->lookup(c.code);
@@ -204,14 +204,14 @@ TEST(ProgramFonts, BareCffBuiltInEncodingGivesTheCodes) {
   }
   // With a ToUnicode map the program's encoding is the fallback map.
   auto with_map = open_pdf(type1c_pdf("/ToUnicode 7 0 R"));
-  auto fallback = tounicode::simple_font_fallback_char_map(font_object(with_map));
+  auto fallback = fonts::tounicode::simple_font_fallback_char_map(font_object(with_map));
   ASSERT_TRUE(fallback);
   EXPECT_EQ(fallback->lookup(0x2E).text, "\xE2\x96\xB7");
   // An /Encoding of the font's own overrides the program's.
   for (const char* encoding : {"/Encoding /WinAnsiEncoding", "/Encoding << /Differences [65 /B] >>"}) {
     auto named = open_pdf(type1c_pdf(encoding));
-    EXPECT_EQ(tounicode::scan_document_char_maps(named).count(6), 0u) << encoding;
-    auto f = tounicode::simple_font_fallback_char_map(font_object(named));
+    EXPECT_EQ(fonts::tounicode::scan_document_char_maps(named).count(6), 0u) << encoding;
+    auto f = fonts::tounicode::simple_font_fallback_char_map(font_object(named));
     EXPECT_TRUE(!f || f->lookup(0x2E).text != "\xE2\x96\xB7") << encoding;
   }
 }
@@ -235,7 +235,7 @@ TEST(ProgramFonts, CidGlyphMapKeepsTheHigherGlyph) {
       {&*named, 0, 7, {}},  // name-keyed
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tounicode::collect_cid_glyph_map(*c.face, c.start, c.end), c.want) << c.start << "-" << c.end;
+    EXPECT_EQ(fonts::tounicode::collect_cid_glyph_map(*c.face, c.start, c.end), c.want) << c.start << "-" << c.end;
   }
 }
 
@@ -246,7 +246,7 @@ TEST(ProgramFonts, ProgramStyleFromTables) {
   EXPECT_TRUE(s.bold);
   EXPECT_TRUE(s.italic);
   EXPECT_EQ(s.weight, 700);
-  EXPECT_EQ(s.fixed_pitch, kFixedPitch);
+  EXPECT_EQ(s.fixed_pitch, common::kFixedPitch);
   EXPECT_EQ(s.bold_source, kBoldFromFlags);
   auto plain = open_pdf(truetype_pdf(test_program("hollow.ttf"), "", "4"));
   FontStyle p = program_style(*doc.object({5, 0})->get("FontFile2"));
@@ -254,7 +254,7 @@ TEST(ProgramFonts, ProgramStyleFromTables) {
   EXPECT_NE(p, h);
   EXPECT_FALSE(h.bold || h.italic);
   EXPECT_EQ(h.weight, 400);
-  EXPECT_EQ(h.fixed_pitch, kPitchUndetermined);
+  EXPECT_EQ(h.fixed_pitch, common::kPitchUndetermined);
   // Not a stream: the neutral style.
   EXPECT_EQ(program_style(*doc.object({7, 0})), FontStyle{});
 }
@@ -271,13 +271,13 @@ TEST(ProgramFonts, BareCffStyleFromItsName) {
   EXPECT_TRUE(s.italic);
   EXPECT_EQ(s.weight, 700);
   EXPECT_EQ(s.bold_source, kBoldFromName);
-  EXPECT_EQ(s.fixed_pitch, kPitchUndetermined);
+  EXPECT_EQ(s.fixed_pitch, common::kPitchUndetermined);
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts
 
-namespace folioscan::extractor::fonts {
+namespace folioscan::fonts {
 namespace {
 
 TEST(ProgramFonts, DecompressionBombsAreDecodeFailures) {
@@ -286,7 +286,7 @@ TEST(ProgramFonts, DecompressionBombsAreDecodeFailures) {
   b.set(4, "<< /Type /Font /Subtype /TrueType /BaseFont /VtTest /ToUnicode 7 0 R /FontDescriptor 5 0 R >>");
   b.set(5, "<< /Type /FontDescriptor /Flags 4 /FontFile2 6 0 R >>");
   b.set_flate_stream(6, "", std::string(folioscan::fonts::kMaxFontProgramBytes + 1, '\0'));
-  b.set_flate_stream(7, "", std::string(tounicode::kMaxCMapStreamBytes + 1, ' '));
+  b.set_flate_stream(7, "", std::string(fonts::tounicode::kMaxCMapStreamBytes + 1, ' '));
   auto doc = folioscan::testing::open_pdf(b);
   auto font = folioscan::testing::font_object(doc);
   EXPECT_FALSE(stream_bytes_by_id(*doc.object({5, 0})->get("FontFile2")));
@@ -294,9 +294,9 @@ TEST(ProgramFonts, DecompressionBombsAreDecodeFailures) {
   EXPECT_TRUE(blank_glyph_codes(font, cache).empty());
   EXPECT_EQ(cache.program_blank_codes.size(), 1u);
   EXPECT_EQ(font_style_info(font, cache), FontStyle{});
-  auto maps = tounicode::scan_document_char_maps(doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(doc);
   EXPECT_FALSE(maps.count(7));
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::fonts

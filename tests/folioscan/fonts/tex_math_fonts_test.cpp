@@ -98,7 +98,7 @@ std::string pdftotext(const fs::path& pdf) {
 
 std::set<char32_t> non_ascii_chars(const std::string& s) {
   std::set<char32_t> out;
-  for (char32_t c : folioscan::text::decode_utf8(s)) {
+  for (char32_t c : folioscan::fonts::text::decode_utf8(s)) {
     if (c >= 0x80) out.insert(c);
   }
   return out;
@@ -138,7 +138,7 @@ TEST_F(TexMathFontsTest, SymbolsReadInBothProgramForms) {
       // One paragraph of running text, broken by the displays.
       if (chosen[i].display) {
         body += item + " is\n\\[ " + tex + " \\]\n";
-      } else if (folioscan::text::char_count(chosen[i].text) == 1 && random() % 4 == 0) {
+      } else if (folioscan::fonts::text::char_count(chosen[i].text) == 1 && random() % 4 == 0) {
         // In a subscript, which pdfTeX sets in the 7-point fonts.
         body += item + " is $x_{" + tex + "}$, ";
       } else {

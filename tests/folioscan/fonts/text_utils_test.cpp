@@ -9,10 +9,10 @@
 
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::fonts::text_utils {
 namespace {
 
-std::string u8(char32_t c) { return text::utf8_of(c); }
+std::string u8(char32_t c) { return fonts::text::utf8_of(c); }
 
 TEST(TextUtils, Classes) {
   EXPECT_TRUE(is_cjk_char(0x11A8));
@@ -142,4 +142,4 @@ TEST(TextUtils, BoldFontName) {
 }
 
 }  // namespace
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::fonts::text_utils

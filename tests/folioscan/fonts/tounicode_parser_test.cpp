@@ -5,10 +5,10 @@
 
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::tounicode {
+namespace folioscan::fonts::tounicode {
 namespace {
 
-std::string u8(char32_t c) { return text::utf8_of(c); }
+std::string u8(char32_t c) { return fonts::text::utf8_of(c); }
 
 std::string bfchar(const std::string& pairs, const std::string& codespace = "") {
   std::string s;
@@ -125,4 +125,4 @@ TEST(ToUnicodeParser, HexU16) {
 }
 
 }  // namespace
-}  // namespace folioscan::tounicode
+}  // namespace folioscan::fonts::tounicode

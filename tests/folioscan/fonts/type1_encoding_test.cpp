@@ -6,7 +6,7 @@
 
 #include "folioscan/fonts/font_fixtures.h"
 
-namespace folioscan::extractor::type1 {
+namespace folioscan::fonts::type1 {
 namespace {
 
 using fonts::Type1Encoding;
@@ -115,4 +115,4 @@ TEST(Type1Encoding, AppliedToCodeTablesAndCached) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::type1
+}  // namespace folioscan::fonts::type1

@@ -49,7 +49,7 @@ TEST(FormBboxRepair, SelectsOnlyZeroAreaForms) {
     b.set(9, "[5 5 5 10 0 R]");  // the fourth element, 9, by reference: zero width
     b.set(10, "9");
     auto doc = open(b.build());
-    EXPECT_EQ(form_bbox_repair::widen_zero_area_form_bboxes(doc), c.widened ? 1u : 0u) << c.entries;
+    EXPECT_EQ(intake::form_bbox_repair::widen_zero_area_form_bboxes(doc), c.widened ? 1u : 0u) << c.entries;
     const auto bbox = doc.object({4, 0}).value().get("BBox");
     if (c.widened) {
       ASSERT_TRUE(bbox && bbox->is_array()) << c.entries;
@@ -63,20 +63,20 @@ TEST(FormBboxRepair, SelectsOnlyZeroAreaForms) {
   image.set(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   image.set_stream(4, "/Type /XObject /Subtype /Image /BBox [0 0 0 10]", "");
   auto doc = open(image.build());
-  EXPECT_EQ(form_bbox_repair::widen_zero_area_form_bboxes(doc), 0u);
+  EXPECT_EQ(intake::form_bbox_repair::widen_zero_area_form_bboxes(doc), 0u);
 }
 
 TEST(OverlongNumerals, FindsOnlyIntegersBeyondSixtyFourBits) {
-  using overlong_numerals::find_overlong_numerals;
-  using overlong_numerals::OverlongNumeral;
+  using intake::overlong_numerals::find_overlong_numerals;
+  using intake::overlong_numerals::OverlongNumeral;
   EXPECT_TRUE(find_overlong_numerals("9223372036854775807 -9223372036854775808").empty());
   EXPECT_EQ(find_overlong_numerals("9223372036854775808"), (std::vector<OverlongNumeral>{{0, 19, false}}));
   EXPECT_EQ(find_overlong_numerals("[-9223372036854775809]"), (std::vector<OverlongNumeral>{{1, 20, true}}));
   EXPECT_TRUE(find_overlong_numerals("1." + std::string(30, '1') + " x" + kTwentyNines + " " + kTwentyNines + " 0 R").empty());
-  const std::string masked = overlong_numerals::mask_strings_and_comments("(" + kTwentyNines + ") <" + kTwentyNines + "> %" + kTwentyNines);
+  const std::string masked = intake::overlong_numerals::mask_strings_and_comments("(" + kTwentyNines + ") <" + kTwentyNines + "> %" + kTwentyNines);
   EXPECT_TRUE(find_overlong_numerals(masked).empty());
   std::string buffer = "+" + kTwentyNines;
-  overlong_numerals::saturate_numeral(buffer, 0, 21, false);
+  intake::overlong_numerals::saturate_numeral(buffer, 0, 21, false);
   EXPECT_EQ(buffer, "1000000" + std::string(14, ' '));
 }
 
@@ -84,7 +84,7 @@ TEST(OverlongNumerals, FormInTheFileComesBackFromTheSaturatedCopy) {
   const std::string bytes = page_with_form("/BBox [0 0 " + kTwentyNines + " -" + kTwentyNines + "]").build();
   auto doc = open(bytes);
   EXPECT_FALSE(doc.object({4, 0}).ok());  // the reader drops the whole object
-  const auto copy = overlong_numerals::saturate_overlong_bbox_numerals(bytes, doc);
+  const auto copy = intake::overlong_numerals::saturate_overlong_bbox_numerals(bytes, doc);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->count, 2u);
   ASSERT_EQ(copy->bytes.size(), bytes.size());
@@ -97,10 +97,10 @@ TEST(OverlongNumerals, FormInTheFileComesBackFromTheSaturatedCopy) {
 
 TEST(OverlongNumerals, LoadedFormsAndLeadingZeroHeadersAreLeftAlone) {
   const std::string loaded = page_with_form("/BBox [0 0 10 10]").build() + "% " + kTwentyNines + "\n";
-  EXPECT_FALSE(overlong_numerals::saturate_overlong_bbox_numerals(loaded, open(loaded)));
+  EXPECT_FALSE(intake::overlong_numerals::saturate_overlong_bbox_numerals(loaded, open(loaded)));
   std::string zero = page_with_form("/BBox [0 0 " + kTwentyNines + " 1]").build();
   zero.replace(zero.find("\n4 0 obj"), 8, "\n04 0 ob");  // same length, header no longer matches
-  EXPECT_FALSE(overlong_numerals::saturate_overlong_bbox_numerals(zero, open(zero)));
+  EXPECT_FALSE(intake::overlong_numerals::saturate_overlong_bbox_numerals(zero, open(zero)));
 }
 
 TEST(OverlongNumerals, DigitRunsInStreamDataAreNoBoxNumerals) {
@@ -109,13 +109,13 @@ TEST(OverlongNumerals, DigitRunsInStreamDataAreNoBoxNumerals) {
   auto loaded = page_with_form("/BBox [0 0 10 10]");
   loaded.set_stream(5, "", drawing);
   const std::string plain = loaded.build();
-  EXPECT_FALSE(overlong_numerals::saturate_overlong_bbox_numerals(plain, open(plain)));
+  EXPECT_FALSE(intake::overlong_numerals::saturate_overlong_bbox_numerals(plain, open(plain)));
   // Beside such data, a box numeral of the fewest digits that overflow still
   // comes back.
   auto broken = page_with_form("/BBox [0 0 9223372036854775808 10]");
   broken.set_stream(5, "", drawing);
   const std::string bytes = broken.build();
-  const auto copy = overlong_numerals::saturate_overlong_bbox_numerals(bytes, open(bytes));
+  const auto copy = intake::overlong_numerals::saturate_overlong_bbox_numerals(bytes, open(bytes));
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->count, 1u);
   EXPECT_TRUE(open(copy->bytes).object({4, 0}).ok());
@@ -157,13 +157,13 @@ TEST(OverlongNumerals, BboxArrayComesBackFromItsObjectStream) {
   auto doc = open(bbox_in_object_stream());
   ASSERT_TRUE(doc.object({4, 0}).ok());
   EXPECT_FALSE(doc.object({7, 0}).ok());
-  EXPECT_EQ(overlong_numerals::missing_bbox_targets(doc), (std::vector<std::uint32_t>{7}));
-  EXPECT_EQ(overlong_numerals::recover_bbox_from_object_streams(doc), 1u);
+  EXPECT_EQ(intake::overlong_numerals::missing_bbox_targets(doc), (std::vector<std::uint32_t>{7}));
+  EXPECT_EQ(intake::overlong_numerals::recover_bbox_from_object_streams(doc), 1u);
   const auto bbox = doc.object({7, 0});
   ASSERT_TRUE(bbox.ok());
   ASSERT_TRUE(bbox.value().is_array());
   EXPECT_EQ(bbox.value().at(2).as_integer(), 1000000);
-  EXPECT_EQ(overlong_numerals::recover_bbox_from_object_streams(doc), 0u);  // nothing missing any more
+  EXPECT_EQ(intake::overlong_numerals::recover_bbox_from_object_streams(doc), 0u);  // nothing missing any more
 }
 
 }  // namespace

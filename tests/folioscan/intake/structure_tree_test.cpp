@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace folioscan::structure_tree {
+namespace folioscan::intake::structure_tree {
 namespace {
 
 TEST(FixBareStructNames, Cases) {
@@ -39,4 +39,4 @@ TEST(FixBareStructNames, UnchangedInputIsBorrowed) {
 }
 
 }  // namespace
-}  // namespace folioscan::structure_tree
+}  // namespace folioscan::intake::structure_tree

@@ -9,7 +9,7 @@
 #include "folioscan/pdf/document.h"
 #include "../pdf/pdf_builder.h"
 
-namespace folioscan::xref_repair {
+namespace folioscan::intake::xref_repair {
 namespace {
 
 std::string one_page_pdf() {
@@ -171,4 +171,4 @@ TEST(XrefRepair, DictionaryReaders) {
 }
 
 }  // namespace
-}  // namespace folioscan::xref_repair
+}  // namespace folioscan::intake::xref_repair

@@ -9,7 +9,7 @@
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/y_bands.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 using testing::add_column;
@@ -18,7 +18,7 @@ using testing::word;
 
 const std::string kAlef = "\xD7\x90", kAin = "\xD8\xB9";
 
-ItemRefs refs(const std::vector<TextItem>& items) {
+ItemRefs refs(const std::vector<common::TextItem>& items) {
   ItemRefs out;
   for (const auto& it : items) out.push_back(&it);
   return out;
@@ -32,7 +32,7 @@ std::size_t position(const std::vector<std::string>& texts, const std::string& p
 
 TEST(BandedLayout, PagesInAscendingOrder) {
   EXPECT_TRUE(group_banded_layout({}, {}, {}, {}, {}, true).empty());
-  std::vector<TextItem> items = {word("three", 10, 500, 3), word("one", 10, 500, 1), word("three b", 10, 480, 3),
+  std::vector<common::TextItem> items = {word("three", 10, 500, 3), word("one", 10, 500, 1), word("three b", 10, 480, 3),
                                  word("two", 10, 500, 2)};
   const auto lines = group_banded_layout(items, {{2, 0.3f}}, {}, {}, {}, false);
   EXPECT_EQ(line_texts(lines), (std::vector<std::string>{"one", "two", "three", "three b"}));
@@ -41,7 +41,7 @@ TEST(BandedLayout, PagesInAscendingOrder) {
 }
 
 TEST(BandedLayout, StrippingRemovesWholePages) {
-  std::vector<TextItem> items = {word("body", 10, 500, 1), word("2", 300, 40, 2), word("1", 300, 40, 1)};
+  std::vector<common::TextItem> items = {word("body", 10, 500, 1), word("2", 300, 40, 2), word("1", 300, 40, 1)};
   EXPECT_EQ(line_texts(run_banded_layout_stripped(items, {}, {})), (std::vector<std::string>{"body"}));
   EXPECT_EQ(run_banded_layout(items, {}, {}, {}).size(), 3u);
 }
@@ -60,7 +60,7 @@ TEST(BandedLayout, RightToLeftDominance) {
 }
 
 TEST(BandedLayout, ImageAnchoredRegions) {
-  std::vector<TextItem> items = {word("above", 100, 500), word("below", 100, 100), word("on top", 100, 400),
+  std::vector<common::TextItem> items = {word("above", 100, 500), word("below", 100, 100), word("on top", 100, 400),
                                  word("at split", 295, 300), word("left", 100, 300)};
   // "at split" is 40 wide: its centre is exactly 315.
   auto nodes = split_image_anchored_regions(items, 315, 200, 400);
@@ -79,8 +79,8 @@ TEST(BandedLayout, ImageAnchoredRegions) {
 }
 
 // A one-column title block above two columns of 30 lines each.
-std::vector<TextItem> title_over_columns() {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> title_over_columns() {
+  std::vector<common::TextItem> items;
   add_column(items, 150, 760, 3, 14, "T", 1, 40);
   add_column(items, 72, 680, 30, 12, "L");
   add_column(items, 312, 680, 30, 12, "R");
@@ -102,11 +102,11 @@ TEST(YBands, TitleBlockAboveTwoColumns) {
 
 TEST(YBands, Declines) {
   // Nine narrow items.
-  std::vector<TextItem> few;
+  std::vector<common::TextItem> few;
   add_column(few, 72, 700, 9, 30, "a");
   EXPECT_FALSE(layout_y_bands(1, few, refs(few), {}, 0.1f, false));
   // No gap to cut at.
-  std::vector<TextItem> even;
+  std::vector<common::TextItem> even;
   add_column(even, 72, 700, 40, 12, "e");
   EXPECT_FALSE(layout_y_bands(1, even, refs(even), {}, 0.1f, false));
   // A NaN y anywhere on the page.
@@ -115,7 +115,7 @@ TEST(YBands, Declines) {
   with_nan.push_back(word("x", 10, std::numeric_limits<float>::quiet_NaN()));
   EXPECT_FALSE(layout_y_bands(1, with_nan, refs(items), {{72, 512}}, 0.1f, false));
   // The page already has the two columns that the bands show.
-  std::vector<TextItem> two;
+  std::vector<common::TextItem> two;
   add_column(two, 72, 700, 20, 12, "L");
   add_column(two, 312, 700, 20, 12, "R");
   add_column(two, 72, 400, 20, 12, "l");
@@ -128,7 +128,7 @@ TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // left, right, left, each 150 high and offset by 100.
   const std::vector<Box> images = {{60, 550, 260, 700}, {340, 450, 540, 600}, {60, 350, 260, 500}};
   auto page = [&](std::size_t right_rows) {
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     add_column(items, 60, 340, 12, 14, "L", 1, 36);
     add_column(items, 340, 340, right_rows, 14, "R", 1, 36);
     items.push_back(word("x", 545, 700));
@@ -158,7 +158,7 @@ TEST(ImageFlow, FullWidthPictureOverTwoColumns) {
   // Page 20..580 (W 560); a picture 500 x 480 with its bottom at 300.
   const std::vector<Box> image = {{40, 300, 540, 780}};
   auto page = [](float first_row_below) {
-    std::vector<TextItem> items = {word("x", 20, 790), word("y", 575, 790)};
+    std::vector<common::TextItem> items = {word("x", 20, 790), word("y", 575, 790)};
     for (int r = 0; r < 4; ++r) {
       const float y = 300 - first_row_below - 14.0f * r;
       items.push_back(word("some words of prose", 60, y));
@@ -177,11 +177,11 @@ TEST(ImageFlow, FullWidthPictureOverTwoColumns) {
 }
 
 TEST(ImageFlow, ProseLikeText) {
-  std::vector<TextItem> prose = {word("three words", 0, 0), word("here", 60, 0)};
-  std::vector<TextItem> numbers = {word("12 34 56 78", 0, 0)};
+  std::vector<common::TextItem> prose = {word("three words", 0, 0), word("here", 60, 0)};
+  std::vector<common::TextItem> numbers = {word("12 34 56 78", 0, 0)};
   EXPECT_TRUE(reading_order::is_prose_like_text({&prose[0], &prose[1]}));
   EXPECT_FALSE(reading_order::is_prose_like_text({&numbers[0]}));
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -9,7 +9,7 @@
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/steady_gutter.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 using testing::add_column;
@@ -18,28 +18,28 @@ using testing::word;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Two columns of 30 lines, 40 characters (200 wide): 72..272 and 312..512.
-std::vector<TextItem> two_columns() {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> two_columns() {
+  std::vector<common::TextItem> items;
   add_column(items, 72, 700, 30, 12, "L");
   add_column(items, 312, 700, 30, 12, "R");
   return items;
 }
 
 TEST(DetectColumns, DegenerateInputs) {
-  std::vector<TextItem> images = {word("[Image: a]", 10, 10), word("[Image: b]", 400, 10)};
-  for (auto& it : images) it.kind = TextItemKind::Image;
+  std::vector<common::TextItem> images = {word("[Image: a]", 10, 10), word("[Image: b]", 400, 10)};
+  for (auto& it : images) it.kind = common::TextItemKind::Image;
   EXPECT_TRUE(detect_columns(images, 1, false).empty());
-  std::vector<TextItem> nan_x = {word("a", kNaN, 10), word("b", std::numeric_limits<float>::infinity(), 20)};
+  std::vector<common::TextItem> nan_x = {word("a", kNaN, 10), word("b", std::numeric_limits<float>::infinity(), 20)};
   EXPECT_TRUE(detect_columns(nan_x, 1, false).empty());
   EXPECT_TRUE(detect_columns(two_columns(), 2, false).empty()) << "another page";
 
   // 19 items in two blocks: one span from the least x to the greatest right edge.
-  std::vector<TextItem> few;
+  std::vector<common::TextItem> few;
   add_column(few, 72, 700, 10, 12, "L");
   add_column(few, 400, 700, 9, 12, "R");
   EXPECT_EQ(detect_columns(few, 1, false), (std::vector<ColumnSpan>{{72, 600}}));
   // Narrower than 200 units.
-  std::vector<TextItem> narrow;
+  std::vector<common::TextItem> narrow;
   add_column(narrow, 72, 700, 30, 12, "L", 1, 10);
   add_column(narrow, 180, 700, 30, 12, "R", 1, 10);
   EXPECT_EQ(detect_columns(narrow, 1, false).size(), 1u);
@@ -57,14 +57,14 @@ TEST(DetectColumns, TwoColumnsMeetAtTheGutterCentre) {
 
 TEST(DetectColumns, RejectedValleys) {
   // Bullets alone in a column beside the list text.
-  std::vector<TextItem> list;
+  std::vector<common::TextItem> list;
   for (int i = 0; i < 30; ++i) {
     list.push_back(word("\xE2\x80\xA2", 72, 700 - 12.0f * i));
     list.push_back(word("item text of the list that runs on a line", 120, 700 - 12.0f * i));
   }
   EXPECT_EQ(detect_columns(list, 1, true).size(), 1u);
   // A left block at the top and a right block at the bottom.
-  std::vector<TextItem> blocks;
+  std::vector<common::TextItem> blocks;
   add_column(blocks, 72, 700, 15, 12, "L");
   add_column(blocks, 312, 400, 15, 12, "R");
   EXPECT_EQ(detect_columns(blocks, 1, true).size(), 1u);
@@ -72,7 +72,7 @@ TEST(DetectColumns, RejectedValleys) {
 
 TEST(DetectColumns, KeepsTheThreeBestOfFiveValleys) {
   // Six narrow columns 60 wide with gutters of 20, 40, 20, 40 and 20.
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   const float xs[] = {0, 80, 180, 260, 360, 440};
   for (float x : xs) add_column(items, x, 700, 20, 12, "c", 1, 12);
   const auto spans = detect_columns(items, 1, true);
@@ -98,7 +98,7 @@ TEST(DetectColumns, DetachedItemIsLeftOutOfTheBounds) {
 TEST(DetectColumns, XyCutOnlyWhenAllowed) {
   // The sides share a quarter of their height: too little for a valley
   // (0.3), enough for the XY-cut (0.2).
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   add_column(items, 72, 700, 15, 12, "L");
   add_column(items, 312, 600, 15, 12, "R");
   EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
@@ -115,14 +115,14 @@ TEST(ColumnFallbacks, XyCut) {
   ASSERT_TRUE(cut);
   EXPECT_EQ((*cut)[0].second, 292);
   // No positive gap: overlapping extents everywhere.
-  std::vector<TextItem> wide;
+  std::vector<common::TextItem> wide;
   add_column(wide, 72, 700, 30, 12, "W", 1, 88);
   ItemRefs wr;
   for (const auto& it : wide) wr.push_back(&it);
   EXPECT_FALSE(xy_cut_columns(wr, 72, 512, 1));
   // Gap widths 14.9 and 15.
   for (float gap : {14.9f, 15.0f}) {
-    std::vector<TextItem> g;
+    std::vector<common::TextItem> g;
     add_column(g, 72, 700, 15, 12, "L");
     add_column(g, 272 + gap, 700, 15, 12, "R");
     ItemRefs r;
@@ -130,7 +130,7 @@ TEST(ColumnFallbacks, XyCut) {
     EXPECT_EQ(xy_cut_columns(r, 72, 472 + gap, 1).has_value(), gap >= 15) << gap;
   }
   // Sides that do not share their heights.
-  std::vector<TextItem> apart;
+  std::vector<common::TextItem> apart;
   add_column(apart, 72, 700, 15, 12, "L");
   add_column(apart, 312, 300, 15, 12, "R");
   ItemRefs ar;
@@ -148,14 +148,14 @@ TEST(ColumnFallbacks, ProseTest) {
   for (const Case& c : {Case{"narrow span", 119, 20, 20, false}, Case{"seven lines", 200, 7, 40, false},
                         Case{"full lines", 200, 10, 40, true}, Case{"short lines", 200, 10, 10, false}}) {
     SCOPED_TRACE(c.name);
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     add_column(items, 72, 700, c.lines, 12, "p", 1, c.chars);
     ItemRefs refs;
     for (const auto& it : items) refs.push_back(&it);
     EXPECT_EQ(columns_have_prose({{72, 72 + c.width}}, refs), c.want);
   }
   // Four items a line on average fail; raised items do not count.
-  std::vector<TextItem> busy;
+  std::vector<common::TextItem> busy;
   for (int l = 0; l < 10; ++l)
     for (int k = 0; k < 4; ++k) busy.push_back(word("word text", 72 + 50.0f * k, 700 - 12.0f * l));
   ItemRefs br;
@@ -181,7 +181,7 @@ TEST(ColumnFallbacks, RelativeValleys) {
 }
 
 TEST(ColumnFallbacks, CappedRightEdge) {
-  std::vector<TextItem> items = {word("a", 90, 0), word("b", 200, 0)};
+  std::vector<common::TextItem> items = {word("a", 90, 0), word("b", 200, 0)};
   items[0].width = 10;
   items[1].width = 50;
   EXPECT_EQ(capped_right_edge({&items[0], &items[1]}, 200), 200);
@@ -193,7 +193,7 @@ namespace steady {
 
 // One justified row of words from x0 to x1: words of 3 to 9 characters,
 // the spaces stretched so that the last word ends at x1.
-void justified_row(std::vector<TextItem>& out, float x0, float x1, float y, unsigned& seed) {
+void justified_row(std::vector<common::TextItem>& out, float x0, float x1, float y, unsigned& seed) {
   std::vector<std::size_t> lengths;
   float used = 0;
   for (;;) {
@@ -219,7 +219,7 @@ TEST(DetectColumns, SteadyNarrowGutterUnderASpanningAbstract) {
   // columns with a 10-point gutter: the abstract fills the histogram's
   // valley, and the gutter is too narrow for the XY-cut.
   unsigned seed = 1;
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 10; ++r) steady::justified_row(items, 72, 482, 740.0f - 12.0f * static_cast<float>(r), seed);
   for (int r = 0; r < 40; ++r) {
     const float y = 600.0f - 12.0f * static_cast<float>(r);
@@ -235,15 +235,15 @@ TEST(DetectColumns, SteadyNarrowGutterUnderASpanningAbstract) {
 
 TEST(DetectColumns, JustifiedOneColumnProseStaysWhole) {
   unsigned seed = 7;
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 50; ++r) steady::justified_row(items, 72, 482, 740.0f - 12.0f * static_cast<float>(r), seed);
   EXPECT_EQ(detect_columns(items, 1, false).size(), 1u);
 }
 
 // Two columns under a title of three spanning rows, the right one holding
 // `right_rows` rows (two short sections: a heading row, then lines).
-std::vector<TextItem> title_over_columns(int left_rows, int right_rows, unsigned seed) {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> title_over_columns(int left_rows, int right_rows, unsigned seed) {
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 3; ++r) steady::justified_row(items, 72, 482, 740.0f - 14.0f * static_cast<float>(r), seed);
   for (int r = 0; r < left_rows; ++r) steady::justified_row(items, 72, 272, 690.0f - 12.0f * static_cast<float>(r), seed);
   for (int r = 0; r < right_rows; ++r) {
@@ -267,7 +267,7 @@ TEST(DetectColumns, ShortColumnBesideALongOneIsAColumn) {
 
 TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
   unsigned seed = 5;
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 3; ++r) steady::justified_row(items, 72, 542, 740.0f - 14.0f * static_cast<float>(r), seed);
   const int rows[] = {30, 30, 9};
   for (int c = 0; c < 3; ++c)
@@ -285,7 +285,7 @@ TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
   // A price list under a title: a name on the left, its price at the right
   // margin of the same row, thirty rows. The names run full, the prices
   // do not: no short column beside a long one.
-  std::vector<TextItem> prices;
+  std::vector<common::TextItem> prices;
   unsigned seed = 9;
   steady::justified_row(prices, 72, 482, 740, seed);
   for (int r = 0; r < 30; ++r) {
@@ -299,4 +299,4 @@ TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

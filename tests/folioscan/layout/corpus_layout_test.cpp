@@ -12,20 +12,20 @@
 #include <vector>
 
 #include "folioscan/extractor/document_extraction.h"
-#include "folioscan/extractor/layout_routines.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/layout/banded_layout.h"
 #include "folioscan/layout/column_detection.h"
+#include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/page_numbers.h"
 #include "folioscan/pdf/corpus_dir.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Extracted {
-  DocumentExtraction e;
+  extractor::DocumentExtraction e;
   std::uint32_t pages = 0;
 };
 
@@ -34,8 +34,8 @@ std::optional<Extracted> extract(const fs::path& f) {
   if (!doc.ok()) return std::nullopt;
   auto pages = doc->pages();
   if (!pages.ok()) return std::nullopt;
-  auto maps = tounicode::scan_document_char_maps(*doc);
-  auto r = extract_page_text(*doc, maps, DriverOptions{});
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
+  auto r = extractor::extract_page_text(*doc, maps, extractor::DriverOptions{});
   if (!r.ok()) return std::nullopt;
   return Extracted{std::move(*r), static_cast<std::uint32_t>(pages->size())};
 }
@@ -51,7 +51,7 @@ TEST(CorpusLayout, EveryDocumentLaysOutWithoutLosingItems) {
     }
     PageBoxes images;
     for (const auto& it : x->e.items)
-      if (it.kind == TextItemKind::Image) images[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
+      if (it.kind == common::TextItemKind::Image) images[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
     EXPECT_NE(x->e.items.empty(), !testing::has_no_text(f));
     auto stripped = group_page_items(std::move(x->e.items), x->pages);
     const std::size_t kept = stripped.items.size();
@@ -122,7 +122,7 @@ TEST(CorpusLayout, MarginTableNumbersStay) {
     for (const auto& c : margin) {
       ++cells;
       for (std::size_t i = 0; i < items.size(); ++i) {
-        const TextItem& it = items[i];
+        const common::TextItem& it = items[i];
         const float cx = it.x + it.width * 0.5f;
         if (s.number_mask[i] && it.page == c.page && cx >= c.x1 - kSlack && cx <= c.x2 + kSlack &&
             it.y >= c.y1 - kSlack && it.y <= c.y2 + kSlack) {
@@ -139,4 +139,4 @@ TEST(CorpusLayout, MarginTableNumbersStay) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -11,7 +11,7 @@
 
 namespace folioscan::testing {
 
-using extractor::TextItem;
+using common::TextItem;
 
 inline constexpr float kCharWidth = 5.0f;
 
@@ -33,7 +33,7 @@ inline void add_column(std::vector<TextItem>& out, float x, float top, std::size
   }
 }
 
-inline std::vector<std::string> line_texts(const std::vector<extractor::layout::TextLine>& lines) {
+inline std::vector<std::string> line_texts(const std::vector<layout::TextLine>& lines) {
   std::vector<std::string> out;
   for (const auto& l : lines) {
     std::string s;

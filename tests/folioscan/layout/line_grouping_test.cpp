@@ -6,14 +6,14 @@
 #include "folioscan/layout/multi_column.h"
 #include "folioscan/layout/single_column.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 using testing::add_column;
 using testing::line_texts;
 using testing::word;
 
-TextItem bold(TextItem it) {
+common::TextItem bold(common::TextItem it) {
   it.bold = true;
   return it;
 }
@@ -21,12 +21,12 @@ TextItem bold(TextItem it) {
 TEST(SingleColumn, LineBuildingRules) {
   struct Case {
     const char* name;
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     std::size_t lines;
   };
-  TextItem sup = word("2", 160, 104);
+  common::TextItem sup = word("2", 160, 104);
   sup.rise = 4;
-  TextItem other_page = word("b", 200, 100, 2);
+  common::TextItem other_page = word("b", 200, 100, 2);
   // "alpha" runs 100..125; the next item starts 35 or 40 after its end.
   const std::vector<Case> cases = {
       {"superscript joins", {word("base", 100, 100), sup}, 1},
@@ -68,7 +68,7 @@ TEST(SingleColumn, LineKeepsTheKeyOfItsFirstItem) {
 
 TEST(SingleColumn, BottomUpContentOrderIsSorted) {
   // Four items keep their order; five with three upward jumps are sorted.
-  std::vector<TextItem> four = {word("d", 10, 100), word("c", 10, 200), word("b", 10, 300), word("a", 10, 400)};
+  std::vector<common::TextItem> four = {word("d", 10, 100), word("c", 10, 200), word("b", 10, 300), word("a", 10, 400)};
   EXPECT_EQ(line_texts(group_single_column(four, 0.1f, false)), (std::vector<std::string>{"d", "c", "b", "a"}));
   auto five = four;
   five.insert(five.begin(), word("e", 10, 50));
@@ -89,7 +89,7 @@ const std::vector<ColumnSpan> kTwo = {{72, 292}, {292, 512}};
 
 TEST(MultiColumn, SpanningItemsAndDealing) {
   // A heading of three items across both columns, gaps under 5.
-  std::vector<TextItem> items = {word("A heading that runs", 100, 750), word("across the gutter", 198, 750),
+  std::vector<common::TextItem> items = {word("A heading that runs", 100, 750), word("across the gutter", 198, 750),
                                  word("of the whole page", 286, 750), word("today", 374, 750)};
   add_column(items, 72, 700, 6, 12, "L");
   add_column(items, 312, 700, 6, 12, "R");
@@ -97,7 +97,7 @@ TEST(MultiColumn, SpanningItemsAndDealing) {
   items.push_back(word("a footnote line that crosses the gutter", 200, 100));
   // An item left of every column and one overlapping both by 3.
   items.push_back(word("m", 0, 400));
-  TextItem tiny = word("t", 289, 300);
+  common::TextItem tiny = word("t", 289, 300);
   tiny.width = 6;
   items.push_back(tiny);
   const auto lines = group_multi_column(items, kTwo, 0.1f, 1, true, false);
@@ -118,7 +118,7 @@ TEST(MultiColumn, SpanningItemsAndDealing) {
 
 TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
   // Two column lines at one height with the gutter inside their gap.
-  std::vector<TextItem> items = {word("left column line text here ok", 72, 700),
+  std::vector<common::TextItem> items = {word("left column line text here ok", 72, 700),
                                  word("right column line text here", 312, 700), word("more", 72, 688)};
   const auto lines = group_multi_column(items, kTwo, 0.1f, 1, true, false);
   EXPECT_EQ(line_texts(lines),
@@ -127,7 +127,7 @@ TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
 
 TEST(MultiColumn, NewspaperOrTabular) {
   // 20 and 25 lines: newspaper, each column read through.
-  std::vector<TextItem> news;
+  std::vector<common::TextItem> news;
   add_column(news, 72, 700, 20, 12, "L");
   add_column(news, 312, 700, 25, 12, "R");
   auto texts = line_texts(group_multi_column(news, kTwo, 0.1f, 1, false, false));
@@ -135,7 +135,7 @@ TEST(MultiColumn, NewspaperOrTabular) {
   EXPECT_EQ(texts[19].substr(0, 3), "L19");
   EXPECT_EQ(texts[20].substr(0, 2), "R0");
   // Three lines each: tabular; rows at one height become one line.
-  std::vector<TextItem> tab;
+  std::vector<common::TextItem> tab;
   add_column(tab, 72, 700, 3, 12, "L");
   add_column(tab, 312, 700, 3, 12, "R");
   texts = line_texts(group_multi_column(tab, kTwo, 0.1f, 1, false, false));
@@ -143,19 +143,19 @@ TEST(MultiColumn, NewspaperOrTabular) {
   EXPECT_EQ(texts[0].substr(0, 3), "L0 ");
   EXPECT_NE(texts[0].find("|R0 "), std::string::npos);
   // An empty column makes it tabular unless forced.
-  std::vector<TextItem> one_sided;
+  std::vector<common::TextItem> one_sided;
   add_column(one_sided, 72, 700, 20, 12, "L");
   EXPECT_EQ(group_multi_column(one_sided, kTwo, 0.1f, 1, false, false).size(), 20u);
 }
 
 TEST(MultiColumn, TabularMergeComparesWithTheRowsFirstLine) {
-  std::vector<TextItem> items = {word("a", 72, 100), word("b", 312, 98), word("c", 150, 96)};
+  std::vector<common::TextItem> items = {word("a", 72, 100), word("b", 312, 98), word("c", 150, 96)};
   const auto lines = group_multi_column(items, kTwo, 0.1f, 1, false, false);
   EXPECT_EQ(line_texts(lines), (std::vector<std::string>{"a|b", "c"}));
 }
 
 TEST(MultiColumn, NewspaperRunsCutOffInAColumnStayInIt) {
-  std::vector<TextItem> items = {word("Title of the page", 200, 760)};
+  std::vector<common::TextItem> items = {word("Title of the page", 200, 760)};
   add_column(items, 72, 700, 20, 12, "L");
   add_column(items, 312, 700, 20, 12, "R");
   // A short run cut off below the left column's main run (text under a
@@ -171,7 +171,7 @@ TEST(MultiColumn, NewspaperRunsCutOffInAColumnStayInIt) {
 TEST(MultiColumn, NewspaperHeadOfAColumnPrecedesItsBody) {
   // The right column starts with four lines above a figure, its main run
   // below it: the head is read after the left column, before the right body.
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   add_column(items, 72, 700, 30, 12, "L");
   add_column(items, 312, 700, 4, 12, "H");
   add_column(items, 312, 560, 18, 12, "R");
@@ -186,7 +186,7 @@ TEST(MultiColumn, BandAboveTheColumnsIsReadColumnByColumn) {
   // Under a title, an abstract in the left column beside a caption in the
   // right one, then the two bodies: the band reads the abstract whole, then
   // the caption, and is not interleaved line by line.
-  std::vector<TextItem> items = {word("Title of the page across both columns", 150, 780)};
+  std::vector<common::TextItem> items = {word("Title of the page across both columns", 150, 780)};
   add_column(items, 72, 750, 6, 12, "A");
   add_column(items, 312, 744, 3, 12, "C");
   add_column(items, 72, 600, 25, 12, "L");
@@ -201,7 +201,7 @@ TEST(MultiColumn, BandAboveTheColumnsIsReadColumnByColumn) {
 }
 
 TEST(MultiColumn, RightToLeftNewspaperReadsTheRightColumnFirst) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   add_column(items, 72, 700, 20, 12, "L");
   add_column(items, 312, 700, 20, 12, "R");
   const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, true, true));
@@ -228,4 +228,4 @@ TEST(MultiColumn, NewspaperTest) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -5,28 +5,28 @@
 
 #include <gtest/gtest.h>
 
-#include "folioscan/extractor/layout_routines.h"
 #include "folioscan/layout/layout_items.h"
+#include "folioscan/layout/layout_routines.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 using testing::word;
 
-std::vector<std::optional<std::uint32_t>> candidates(const std::vector<TextItem>& items) {
+std::vector<std::optional<std::uint32_t>> candidates(const std::vector<common::TextItem>& items) {
   std::vector<std::optional<std::uint32_t>> c;
   for (const auto& it : items) c.push_back(margin_page_number(it));
   return c;
 }
 
-PageNumberMarks analyze(const std::vector<TextItem>& items, std::uint32_t page_count) {
+PageNumberMarks analyze(const std::vector<common::TextItem>& items, std::uint32_t page_count) {
   return analyze_page_numbers(items, candidates(items), page_count);
 }
 
 // Items laid left to right on one row with a gap of `gap` between them.
-std::vector<TextItem> row(const std::vector<std::string>& texts, float y, float gap = 3, float x = 100,
+std::vector<common::TextItem> row(const std::vector<std::string>& texts, float y, float gap = 3, float x = 100,
                           std::uint32_t page = 1) {
-  std::vector<TextItem> out;
+  std::vector<common::TextItem> out;
   for (const auto& t : texts) {
     out.push_back(word(t, x, y, page));
     x = out.back().x + out.back().width + gap;
@@ -37,17 +37,17 @@ std::vector<TextItem> row(const std::vector<std::string>& texts, float y, float 
 TEST(PageNumberRules, OneSegmentAtATime) {
   struct Case {
     const char* name;
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     std::uint32_t page_count;
     std::vector<bool> in_text, furniture, mask;
   };
-  std::vector<TextItem> rows_apart = {word("Figure", 100, 40), word("7", 140, 43)};
-  std::vector<TextItem> rows_together = {word("Figure", 100, 40), word("7", 140, 42.99f)};
+  std::vector<common::TextItem> rows_apart = {word("Figure", 100, 40), word("7", 140, 43)};
+  std::vector<common::TextItem> rows_together = {word("Figure", 100, 40), word("7", 140, 42.99f)};
   // "Figure" ends at 130; 15 = 1.5 font sizes keeps the 7 in its segment.
-  std::vector<TextItem> gap_inside = {word("Figure", 100, 40), word("7", 145, 40)};
-  std::vector<TextItem> gap_outside = {word("Figure", 100, 40), word("7", 145.1f, 40)};
+  std::vector<common::TextItem> gap_inside = {word("Figure", 100, 40), word("7", 145, 40)};
+  std::vector<common::TextItem> gap_outside = {word("Figure", 100, 40), word("7", 145.1f, 40)};
   // Date cells whose widths run into each other form one segment.
-  std::vector<TextItem> merged_cells = {word("07/10/2015", 30, 88), word("07/14/2015", 70, 88),
+  std::vector<common::TextItem> merged_cells = {word("07/10/2015", 30, 88), word("07/14/2015", 70, 88),
                                         word("07/13/2015", 110, 88), word("Main LLC", 235, 88), word("35", 524, 88)};
   const std::vector<Case> cases = {
       {"lone number", row({"7"}, 40), 10, {false}, {false}, {true}},
@@ -89,14 +89,14 @@ TEST(PageNumberRules, EmptyAndUngroupedItems) {
   EXPECT_TRUE(m.in_text.empty() && m.furniture.empty());
   // An image placeholder never joins a row, so the 7 stands alone.
   auto items = row({"Figure", "7"}, 40);
-  items[0].kind = TextItemKind::Image;
+  items[0].kind = common::TextItemKind::Image;
   EXPECT_EQ(page_number_mask(items, 5), (std::vector<bool>{false, true}));
 }
 
 // "Journal of Examples N" at the top of `pages` pages of a 20-page document,
 // the number growing by `step` per page.
-std::vector<TextItem> running_header(std::uint32_t pages, std::uint32_t step, bool constant = false) {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> running_header(std::uint32_t pages, std::uint32_t step, bool constant = false) {
+  std::vector<common::TextItem> items;
   for (std::uint32_t p = 1; p <= pages; ++p) {
     for (auto& it : row({"Journal", "of", "Examples", std::to_string(constant ? 3 : p * step)}, 750, 3, 100, p))
       items.push_back(std::move(it));
@@ -105,7 +105,7 @@ std::vector<TextItem> running_header(std::uint32_t pages, std::uint32_t step, bo
   return items;
 }
 
-std::size_t furniture_numbers(const std::vector<TextItem>& items, const PageNumberMarks& m) {
+std::size_t furniture_numbers(const std::vector<common::TextItem>& items, const PageNumberMarks& m) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     n += m.furniture[i] && margin_page_number(items[i]).has_value();
@@ -168,15 +168,15 @@ TEST(PageNumberConfirmation, TwoPageSpreads) {
 TEST(PageNumberConfirmation, AlternatingSides) {
   // Vetoed "Chapter 7" at the right of page 5 (offset 2); standing numbers
   // with offset 2 on the left of page 4 and of page 8.
-  auto page = [](std::uint32_t p, std::vector<TextItem> margin) {
-    std::vector<TextItem> out = {word("Body", 50, 400, p), word("end", 535, 400, p)};
+  auto page = [](std::uint32_t p, std::vector<common::TextItem> margin) {
+    std::vector<common::TextItem> out = {word("Body", 50, 400, p), word("end", 535, 400, p)};
     for (auto& it : margin) out.push_back(std::move(it));
     return out;
   };
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (auto& it : page(5, {word("Chapter", 480, 40, 5), word("7", 520, 40, 5)})) items.push_back(it);
   for (auto& it : page(4, {word("6", 52, 40, 4)})) items.push_back(it);
-  std::vector<TextItem> with_third = items;
+  std::vector<common::TextItem> with_third = items;
   for (auto& it : page(8, {word("10", 52, 40, 8)})) with_third.push_back(it);
   auto m = analyze(with_third, 20);
   EXPECT_TRUE(m.in_text[3]);
@@ -187,7 +187,7 @@ TEST(PageNumberConfirmation, AlternatingSides) {
 
 TEST(PageNumberStripping, RemovesFurnitureAndReportsPages) {
   EXPECT_TRUE(group_page_items({}, 1).items.empty());
-  std::vector<TextItem> items = {word("Intro", 100, 400, 4), word("12", 300, 40, 4), word("More", 100, 380, 4)};
+  std::vector<common::TextItem> items = {word("Intro", 100, 400, 4), word("12", 300, 40, 4), word("More", 100, 380, 4)};
   for (auto& it : row({"Page", "3", "of", "12"}, 40, 3, 100, 3)) items.push_back(it);
   items.push_back(word("text", 100, 400, 3));
   for (auto& it : row({"Figure", "7", "shows"}, 40, 3, 100, 5)) items.push_back(it);
@@ -200,7 +200,7 @@ TEST(PageNumberStripping, RemovesFurnitureAndReportsPages) {
 }
 
 TEST(PageNumberStripping, DocumentWithoutNumbersComesBackWhole) {
-  std::vector<TextItem> items = {word("b", 10, 400, 2), word("a", 10, 500, 1)};
+  std::vector<common::TextItem> items = {word("b", 10, 400, 2), word("a", 10, 500, 1)};
   const auto s = group_page_items(items, 2);
   ASSERT_EQ(s.items.size(), 2u);
   EXPECT_EQ(s.items[0].text, "b");
@@ -209,15 +209,15 @@ TEST(PageNumberStripping, DocumentWithoutNumbersComesBackWhole) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 // "Journal of Examples" at the top left of each of `pages` pages, its page
 // number far to the right on the same row, a line of body text below.
-std::vector<TextItem> left_right_header(std::uint32_t pages, float wobble = 0) {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> left_right_header(std::uint32_t pages, float wobble = 0) {
+  std::vector<common::TextItem> items;
   for (std::uint32_t p = 1; p <= pages; ++p) {
     const float y = 750 + (p % 2 ? wobble : 0);
     items.push_back(word("Journal of Examples", 100, y, p));
@@ -230,7 +230,7 @@ std::vector<TextItem> left_right_header(std::uint32_t pages, float wobble = 0) {
 TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
   struct Case {
     const char* name;
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     bool header_goes;
   };
   auto few = left_right_header(3);
@@ -257,4 +257,4 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -13,7 +13,7 @@
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/page_numbers.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 using testing::add_column;
@@ -23,8 +23,8 @@ using testing::word;
 // margin (x = 20 on even pages, beyond the block's right edge on odd ones)
 // the running title and volume mark on the first rows and the page number
 // on a row of its own beside a body line.
-std::vector<TextItem> journal_page(std::uint32_t page, bool caption = false) {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> journal_page(std::uint32_t page, bool caption = false) {
+  std::vector<common::TextItem> items;
   add_column(items, 116, 700, 40, 11, "body ", page, 76);
   const bool left = page % 2 == 0;
   const float x = left ? 20 : 530;
@@ -35,7 +35,7 @@ std::vector<TextItem> journal_page(std::uint32_t page, bool caption = false) {
   return items;
 }
 
-std::vector<std::string> texts(const std::vector<TextItem>& items) {
+std::vector<std::string> texts(const std::vector<common::TextItem>& items) {
   std::vector<std::string> out;
   for (const auto& it : items) out.push_back(it.text);
   return out;
@@ -63,18 +63,18 @@ TEST(SideMargins, MarginItemsLeaveTheBodyLines) {
 TEST(SideMargins, NoMarginWithoutAClearBand) {
   const struct {
     const char* what;
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
   } cases[] = {
       {"a short left column beside a long one",
        [] {
-         std::vector<TextItem> v;
+         std::vector<common::TextItem> v;
          add_column(v, 57, 700, 3, 11, "left ", 1, 44);
          add_column(v, 320, 700, 30, 11, "right ", 1, 44);
          return v;
        }()},
       {"labels of a table beside its figures",
        [] {
-         std::vector<TextItem> v;
+         std::vector<common::TextItem> v;
          for (int r = 0; r < 30; ++r) {
            v.push_back(word("Rural", 57, 700 - 11.0f * r));
            for (int c = 0; c < 8; ++c) v.push_back(word("12.5", 150 + 50.0f * c, 700 - 11.0f * r));
@@ -83,7 +83,7 @@ TEST(SideMargins, NoMarginWithoutAClearBand) {
        }()},
       {"a page of prose only",
        [] {
-         std::vector<TextItem> v;
+         std::vector<common::TextItem> v;
          add_column(v, 72, 700, 30, 11, "body ", 1, 90);
          return v;
        }()},
@@ -96,7 +96,7 @@ TEST(SideMargins, NoMarginWithoutAClearBand) {
 }
 
 TEST(SideMargins, PageNumbersAndRepeatedTitlesAreFurniture) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (std::uint32_t p = 1; p <= 4; ++p)
     for (auto& it : journal_page(p, p == 3)) items.push_back(it);
   const auto mask = page_number_mask(items, 4);
@@ -113,11 +113,11 @@ TEST(SideMargins, PageNumbersAndRepeatedTitlesAreFurniture) {
 // An identifier printed up the outer margin goes; turned text inside the
 // text block (a table's turned header) stays.
 TEST(SideMargins, TurnedTextBesideTheBlockIsFurniture) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   add_column(items, 72, 700, 30, 11, "body ", 1, 90);
-  TextItem id = word("arXiv:1601.03642v1 [cs.CV] 12 Jan 2016", 12, 232);
+  common::TextItem id = word("arXiv:1601.03642v1 [cs.CV] 12 Jan 2016", 12, 232);
   id.rotation = 90, id.width = 20;
-  TextItem header = word("Turned header", 200, 500);
+  common::TextItem header = word("Turned header", 200, 500);
   header.rotation = 270, header.width = 10;
   items.push_back(id);
   items.push_back(header);
@@ -129,4 +129,4 @@ TEST(SideMargins, TurnedTextBesideTheBlockIsFurniture) {
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

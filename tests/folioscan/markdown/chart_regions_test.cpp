@@ -10,8 +10,8 @@ namespace {
 using testing::text_at;
 
 // An item of the given width centred on x = 200.
-TextItem centred(std::string text, float y, float width) {
-  TextItem it = text_at(std::move(text), 200 - width / 2, y);
+common::TextItem centred(std::string text, float y, float width) {
+  common::TextItem it = text_at(std::move(text), 200 - width / 2, y);
   it.width = width;
   return it;
 }
@@ -20,12 +20,12 @@ TEST(ChartRegionsTest, AttachmentToABox) {
   const std::vector<PageBox> box{{100, 100, 300, 200}};
   struct Case {
     const char* what;
-    TextItem item;
+    common::TextItem item;
     bool attached;
   };
-  TextItem rotated = centred("a long axis title of the chart", 90, 190);
+  common::TextItem rotated = centred("a long axis title of the chart", 90, 190);
   rotated.height = 11;
-  TextItem upright = rotated;
+  common::TextItem upright = rotated;
   rotated.rotation = 90;
   const Case cases[] = {
       {"caption 20 below", centred("Figure 3. Sales by region", 80, 125), true},
@@ -46,7 +46,7 @@ TEST(ChartRegionsTest, AttachmentToABox) {
 
 TEST(ChartRegionsTest, PartitionsAtAHeight) {
   const std::vector<PageBox> box{{0, 0, 50, 50}};
-  std::vector<TextItem> items{text_at("a", 200, 100), text_at("b", 200, 90), text_at("c", 10, 100),
+  std::vector<common::TextItem> items{text_at("a", 200, 100), text_at("b", 200, 90), text_at("c", 10, 100),
                               text_at("d", 200, std::nanf(""))};
   auto [above, rest] = split_items_above(items, 90, box);
   ASSERT_EQ(above.size(), 2u);  // "b" sits at the limit: not above
@@ -72,7 +72,7 @@ TEST(ChartRegionsTest, APlottedSeriesIsAChartOffAnyGutter) {
   // Eight joined rising steps over an axis line, with a legend label: the
   // page's chart region holds both; without the series there is none.
   std::vector<LineSegment> segments{{100, 500, 300, 500, 1}};
-  const std::vector<TextItem> items{text_at("1996", 80, 560), text_at("Prose below the chart.", 100, 300)};
+  const std::vector<common::TextItem> items{text_at("1996", 80, 560), text_at("Prose below the chart.", 100, 300)};
   EXPECT_TRUE(chart_regions_by_page(items, {}, segments).empty());
   float y = 500;
   for (int i = 0; i < 8; ++i) {

@@ -13,13 +13,13 @@ namespace {
 using testing::text_at;
 
 // `n` items 100 wide at x, one every 12 down from 700.
-void add_column(std::vector<TextItem>& items, float x, std::size_t n, const std::string& text = "aaaaaaaaaaaaaaaaaaaa",
+void add_column(std::vector<common::TextItem>& items, float x, std::size_t n, const std::string& text = "aaaaaaaaaaaaaaaaaaaa",
                 float dy = 0) {
   for (std::size_t i = 0; i < n; ++i) items.push_back(text_at(text, x, 700 - 12 * static_cast<float>(i) + dy));
 }
 
 TEST(ColumnSplitsTest, TwoColumnsSplitAtTheGutterFromFortyItems) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   add_column(items, 50, 20);
   add_column(items, 320, 19);
   EXPECT_TRUE(detect_side_by_side_split(items).empty());  // 39 items
@@ -31,7 +31,7 @@ TEST(ColumnSplitsTest, TwoColumnsSplitAtTheGutterFromFortyItems) {
 }
 
 TEST(ColumnSplitsTest, ThreeColumnsGiveNoSplit) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   add_column(items, 50, 20);
   add_column(items, 250, 20);
   add_column(items, 450, 20);
@@ -40,7 +40,7 @@ TEST(ColumnSplitsTest, ThreeColumnsGiveNoSplit) {
 
 TEST(ColumnSplitsTest, FiguresBesideTheirLabelsAreATableNotColumns) {
   for (const float dy : {0.0f, 6.0f}) {
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     add_column(items, 50, 20, "Revenue of the year");
     add_column(items, 320, 20, "(1,250.00)", dy);
     EXPECT_EQ(detect_side_by_side_split(items).empty(), dy == 0.0f) << dy;
@@ -50,7 +50,7 @@ TEST(ColumnSplitsTest, FiguresBesideTheirLabelsAreATableNotColumns) {
 TEST(ColumnSplitsTest, RowSharingMatchesTheAllPairsCount) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> y(0, 300);
-  std::vector<TextItem> a, b;
+  std::vector<common::TextItem> a, b;
   for (int i = 0; i < 300; ++i) a.push_back(text_at("a", 0, std::round(y(rng))));
   for (int i = 0; i < 200; ++i) b.push_back(text_at("b", 0, std::round(y(rng)) + 0.5f));
   a.push_back(text_at("nan", 0, std::nanf("")));
@@ -69,8 +69,8 @@ TEST(ColumnSplitsTest, RowSharingMatchesTheAllPairsCount) {
   }
 }
 
-std::vector<TextItem> prose_columns(float left_x, float right_x, std::size_t left_n = 6) {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> prose_columns(float left_x, float right_x, std::size_t left_n = 6) {
+  std::vector<common::TextItem> items;
   for (std::size_t i = 0; i < left_n; ++i)
     items.push_back(text_at("the quick brown fox jumps over", left_x, 700 - 20 * static_cast<float>(i)));
   for (std::size_t i = 0; i < 6; ++i)

@@ -11,8 +11,8 @@
 
 namespace folioscan::testing {
 
-using extractor::TextItem;
-using extractor::layout::TextLine;
+using common::TextItem;
+using layout::TextLine;
 
 // An item 5 wide per character, sized 10, on the given page.
 inline TextItem text_at(std::string text, float x, float y, std::uint32_t page = 1) {
@@ -31,7 +31,7 @@ inline TextLine line_at(float y, std::uint32_t page, std::string text = "x") {
 }
 
 // A table of the given cells with C column and R row positions.
-inline tables::DetectedTable table_of(std::vector<std::vector<std::string>> cells, std::size_t columns,
+inline common::DetectedTable table_of(std::vector<std::vector<std::string>> cells, std::size_t columns,
                                       std::size_t rows) {
   std::vector<float> c, r;
   for (std::size_t i = 0; i < columns; ++i) c.push_back(100.0f * static_cast<float>(i));

@@ -20,16 +20,16 @@ struct ItemSpec {
   std::string font = "Times-Roman";
 };
 
-inline extractor::TextItem spec_item(const ItemSpec& s, float y, std::uint32_t page) {
-  extractor::TextItem it = test_item(s.text, s.x, y, 5.0f * static_cast<float>(s.text.size()), s.size);
+inline common::TextItem spec_item(const ItemSpec& s, float y, std::uint32_t page) {
+  common::TextItem it = test_item(s.text, s.x, y, 5.0f * static_cast<float>(s.text.size()), s.size);
   it.bold = s.bold;
   it.font = s.font;
   it.page = page;
   return it;
 }
 
-inline extractor::layout::TextLine make_line(const std::vector<ItemSpec>& items, float y, std::uint32_t page = 1) {
-  extractor::layout::TextLine line;
+inline layout::TextLine make_line(const std::vector<ItemSpec>& items, float y, std::uint32_t page = 1) {
+  layout::TextLine line;
   for (const auto& s : items) line.items.push_back(spec_item(s, y, page));
   line.y = y;
   line.page = page;
@@ -37,7 +37,7 @@ inline extractor::layout::TextLine make_line(const std::vector<ItemSpec>& items,
   return line;
 }
 
-inline extractor::layout::TextLine text_line(std::string text, float y, std::uint32_t page = 1, float size = 10,
+inline layout::TextLine text_line(std::string text, float y, std::uint32_t page = 1, float size = 10,
                                              float x = 72) {
   return make_line({ItemSpec{std::move(text), x, size}}, y, page);
 }

@@ -57,7 +57,7 @@ TEST(PageOrderingsTest, WidthFilterAndFurnitureSize) {
 }
 
 TEST(PageOrderingsTest, ColumnWindowReachesTwoBeyondBothEnds) {
-  std::vector<TextItem> items{text_at("a", 97.9f, 0), text_at("b", 98, 0), text_at("c", 201.9f, 0),
+  std::vector<common::TextItem> items{text_at("a", 97.9f, 0), text_at("b", 98, 0), text_at("c", 201.9f, 0),
                               text_at("d", 202, 0), text_at("e", kNaN, 0)};
   const auto w = items_in_column_window(items, 100, 200, 2);
   EXPECT_EQ(w.indices, (std::vector<std::size_t>{1, 2}));
@@ -71,7 +71,7 @@ TEST(PageOrderingsTest, RegionsTakeRectanglesAndRulesOfTheirRange) {
     bool taken;
   };
   const Case cases[] = {{280, 120, true}, {250, 300, false}, {50, 350, false}, {400, -120, true}, {301, 10, false}};
-  std::vector<extractor::PageRect> rects;
+  std::vector<common::PageRect> rects;
   for (const auto& c : cases) rects.push_back({c.x, 0, c.width, 5, 1});
   rects.push_back({280, 0, 120, 5, 2});  // another page
   const std::vector<LineSegment> rules{{300, 0, 350, 0, 1}, {250, 0, 350, 0, 1}};
@@ -85,9 +85,9 @@ TEST(PageOrderingsTest, RegionsTakeRectanglesAndRulesOfTheirRange) {
 }
 
 TEST(PageOrderingsTest, HorizontalExtent) {
-  EXPECT_EQ(types::items_horizontal_extent({}), 1.0f);
-  EXPECT_EQ(types::items_horizontal_extent({text_at("ab", 10, 0), text_at("abcd", 50, 0)}), 60.0f);
-  EXPECT_EQ(types::items_horizontal_extent({text_at("", 10, 0)}), 1.0f);
+  EXPECT_EQ(markdown::items_horizontal_extent({}), 1.0f);
+  EXPECT_EQ(markdown::items_horizontal_extent({text_at("ab", 10, 0), text_at("abcd", 50, 0)}), 60.0f);
+  EXPECT_EQ(markdown::items_horizontal_extent({text_at("", 10, 0)}), 1.0f);
 }
 
 }  // namespace

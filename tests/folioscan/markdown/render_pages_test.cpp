@@ -28,8 +28,8 @@ MarkdownOptions plain_options() {
   return o;
 }
 
-std::vector<TextItem> paragraph(float x, float top, std::size_t lines, const std::string& tag) {
-  std::vector<TextItem> items;
+std::vector<common::TextItem> paragraph(float x, float top, std::size_t lines, const std::string& tag) {
+  std::vector<common::TextItem> items;
   for (std::size_t i = 0; i < lines; ++i)
     items.push_back(text_at(tag + std::to_string(i) + " words of running text here", x, top - 12.0f * i));
   return items;
@@ -41,9 +41,9 @@ TEST(RenderPagesTest, NoItemsGiveNothing) {
 
 TEST(RenderPagesTest, ItemsWithoutAUsablePositionStayInTheText) {
   auto items = paragraph(72, 700, 5, "line");
-  TextItem no_size = text_at("sizeless", 72, 640);
+  common::TextItem no_size = text_at("sizeless", 72, 640);
   no_size.font_size = kNaN;
-  TextItem no_x = text_at("nowhere", kNaN, 628);
+  common::TextItem no_x = text_at("nowhere", kNaN, 628);
   items.push_back(no_size);
   items.push_back(no_x);
   const std::string md = render_items(items, plain_options(), {});
@@ -54,12 +54,12 @@ TEST(RenderPagesTest, ItemsWithoutAUsablePositionStayInTheText) {
 
 TEST(RenderPagesTest, ImagesBecomePlaceholdersOnRequestAndLinksNeverShow) {
   auto items = paragraph(72, 700, 3, "text");
-  TextItem image = text_at("[Image: fig1]", 72, 500);
-  image.kind = extractor::TextItemKind::Image;
-  TextItem odd = text_at("[Image: unclosed", 72, 400);
-  odd.kind = extractor::TextItemKind::Image;
-  TextItem link = text_at("https://example.org", 72, 300);
-  link.kind = extractor::TextItemKind::Link;
+  common::TextItem image = text_at("[Image: fig1]", 72, 500);
+  image.kind = common::TextItemKind::Image;
+  common::TextItem odd = text_at("[Image: unclosed", 72, 400);
+  odd.kind = common::TextItemKind::Image;
+  common::TextItem link = text_at("https://example.org", 72, 300);
+  link.kind = common::TextItemKind::Link;
   items.push_back(image);
   items.push_back(odd);
   items.push_back(link);
@@ -84,8 +84,8 @@ TEST(RenderPagesTest, EveryItemOfASplitPageLandsInOneRange) {
 
 // Six panels of 30 small boxes, three rows facing each other across the
 // text: the page is split between the panels.
-std::vector<PageRect> panels() {
-  std::vector<PageRect> rects;
+std::vector<common::PageRect> panels() {
+  std::vector<common::PageRect> rects;
   for (int row = 0; row < 3; ++row)
     for (const float left : {50.0f, 400.0f})
       for (int i = 0; i < 6; ++i)
@@ -95,7 +95,7 @@ std::vector<PageRect> panels() {
 }
 
 TEST(RenderPagesTest, AnItemAtTheGutterOfASplitPageIsWrittenOnce) {
-  std::vector<TextItem> items = paragraph(60, 250, 8, "left");
+  std::vector<common::TextItem> items = paragraph(60, 250, 8, "left");
   for (auto& it : paragraph(300, 250, 8, "right")) items.push_back(it);
   items.push_back(text_at("GUTTERWORD", 256.5f, 154));
   const std::string md = render_items(items, plain_options(), panels());

@@ -36,7 +36,7 @@ struct BandOutcome {
 // is shown and finds nothing; the others find nothing.
 BandOutcome run_band(std::size_t n, std::size_t claimed) {
   BandOutcome out;
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   std::vector<std::size_t> globals;
   PageBands bands;
   bands.bands.emplace_back();
@@ -47,23 +47,23 @@ BandOutcome run_band(std::size_t n, std::size_t claimed) {
     bands.bands[0].item_indices.push_back(i);
   }
   TableDetectorSet d;
-  d.structure = [claimed](const std::vector<TextItem>& band_items, std::uint32_t) {
+  d.structure = [claimed](const std::vector<common::TextItem>& band_items, std::uint32_t) {
     std::vector<std::size_t> taken;
     for (std::size_t i = 0; i < claimed && i < band_items.size(); ++i) taken.push_back(i);
-    return std::vector<DetectedTable>{
+    return std::vector<common::DetectedTable>{
         tables::new_detected_table({50, 70}, {700}, {{"tree", band_items[0].text}}, std::move(taken))};
   };
-  d.hint = [](const auto&, const auto&) { return std::optional<DetectedTable>{}; };
-  d.column = [](const auto&, std::uint32_t) { return std::optional<DetectedTable>{}; };
-  d.heuristic = [&out](const std::vector<TextItem>& group, float, bool, float) {
+  d.hint = [](const auto&, const auto&) { return std::optional<common::DetectedTable>{}; };
+  d.column = [](const auto&, std::uint32_t) { return std::optional<common::DetectedTable>{}; };
+  d.heuristic = [&out](const std::vector<common::TextItem>& group, float, bool, float) {
     auto& texts = out.borderless_groups.emplace_back();
     for (const auto& it : group) texts.push_back(it.text);
-    return std::vector<DetectedTable>{};
+    return std::vector<common::DetectedTable>{};
   };
-  d.render = [](const DetectedTable& t) { return t.cells[0][0]; };
+  d.render = [](const common::DetectedTable& t) { return t.cells[0][0]; };
   const RunningEdgeKeys no_keys;
   const std::vector<PageBox> no_charts;
-  const std::vector<PageRect> no_rects;
+  const std::vector<common::PageRect> no_rects;
   const PageCascadeInput in{1, items, globals, bands, no_charts, 1, 10, 300, no_keys, no_rects};
   run_page_table_cascade(in, out.consumed, out.tables, std::nullopt, d);
   return out;
@@ -93,11 +93,11 @@ TEST(StructTablesTest, TheBorderlessPassSeesOnlyWhatTheTreeLeft) {
 
 // A line of prose above a tagged 2 x 2 table whose cells are marked
 // content 1 to 4.
-std::vector<TextItem> tagged_page() {
-  std::vector<TextItem> items{text_at("Stock at the end of the week", 72, 720)};
+std::vector<common::TextItem> tagged_page() {
+  std::vector<common::TextItem> items{text_at("Stock at the end of the week", 72, 720)};
   const char* cells[] = {"Fruit", "Boxes sold", "exam- ple", "12"};
   for (int i = 0; i < 4; ++i) {
-    TextItem it = text_at(cells[i], 72.0f + 150.0f * static_cast<float>(i % 2), 690.0f - 14.0f * static_cast<float>(i / 2));
+    common::TextItem it = text_at(cells[i], 72.0f + 150.0f * static_cast<float>(i % 2), 690.0f - 14.0f * static_cast<float>(i / 2));
     it.mcid = i + 1;
     items.push_back(it);
   }
@@ -143,11 +143,11 @@ TEST(StructTablesTest, RolesCountOnlyWhenTheyCoverHalfOfTheItems) {
   for (const auto& c : cases) {
     // One paragraph of lines 12 apart; its first line is tagged as a
     // heading, the next covered ones as paragraphs, the rest carry no id.
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     StructRoles roles;
     for (std::size_t i = 0; i < kLines; ++i) {
       const std::string text = i == 0 ? "Plain words here" : "body line " + std::to_string(i) + " of running text";
-      TextItem it = text_at(text, 72, 700.0f - 12.0f * static_cast<float>(i));
+      common::TextItem it = text_at(text, 72, 700.0f - 12.0f * static_cast<float>(i));
       if (i < c.covered) {
         it.mcid = static_cast<std::int64_t>(i);
         roles[1][*it.mcid] = struct_type_from_name(i == 0 ? "H2" : "P");

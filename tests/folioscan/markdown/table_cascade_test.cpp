@@ -14,20 +14,20 @@ using testing::text_at;
 // table each is.
 TableDetectorSet fake_detectors(std::size_t* heuristic_calls = nullptr) {
   TableDetectorSet d;
-  d.hint = [](const auto&, const auto&) { return std::optional<DetectedTable>{}; };
-  d.column = [](const auto&, std::uint32_t) { return std::optional<DetectedTable>{}; };
+  d.hint = [](const auto&, const auto&) { return std::optional<common::DetectedTable>{}; };
+  d.column = [](const auto&, std::uint32_t) { return std::optional<common::DetectedTable>{}; };
   // Every group of items is one table of all of them.
-  d.heuristic = [heuristic_calls](const std::vector<TextItem>& items, float, bool, float) {
+  d.heuristic = [heuristic_calls](const std::vector<common::TextItem>& items, float, bool, float) {
     if (heuristic_calls) ++*heuristic_calls;
     std::vector<std::size_t> all(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
-    return std::vector<DetectedTable>{tables::new_detected_table({0, 100}, {700, 690, 680}, {{items[0].text}}, all)};
+    return std::vector<common::DetectedTable>{tables::new_detected_table({0, 100}, {700, 690, 680}, {{items[0].text}}, all)};
   };
-  d.render = [](const DetectedTable& t) { return t.cells.empty() ? std::string() : t.cells[0][0]; };
+  d.render = [](const common::DetectedTable& t) { return t.cells.empty() ? std::string() : t.cells[0][0]; };
   return d;
 }
 
-PageRegion band_of(const std::vector<TextItem>& page, std::size_t from, std::size_t to) {
+PageRegion band_of(const std::vector<common::TextItem>& page, std::size_t from, std::size_t to) {
   PageRegion r;
   for (std::size_t i = from; i < to; ++i) {
     r.items.push_back(page[i]);
@@ -39,12 +39,12 @@ PageRegion band_of(const std::vector<TextItem>& page, std::size_t from, std::siz
 // One page of `n` items in a row, global indices from `first_global`, cut
 // into the given bands, run through the cascade.
 struct CascadePage {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   std::vector<std::size_t> globals;
   PageBands bands;
   const RunningEdgeKeys keys;
   const std::vector<PageBox> no_boxes;
-  const std::vector<PageRect> no_rects;
+  const std::vector<common::PageRect> no_rects;
   ConsumedItems consumed;
   PageTables tables;
 
@@ -75,7 +75,7 @@ TEST(TableCascadeTest, ATableThatRendersToNothingLeavesItsItemsAsText) {
   CascadePage page(8, 0);
   page.bands.bands = {band_of(page.items, 0, 8)};
   auto detectors = fake_detectors();
-  detectors.render = [](const DetectedTable&) { return std::string(); };
+  detectors.render = [](const common::DetectedTable&) { return std::string(); };
   page.run(detectors);
   EXPECT_TRUE(page.consumed.empty());
   EXPECT_TRUE(page.tables.blocks.empty());
@@ -92,7 +92,7 @@ TEST(TableCascadeTest, GroupsOfFiveItemsAreNotSearched) {
 }
 
 TEST(TableCascadeTest, ThinRectanglesActAsRulesFromTen) {
-  std::vector<PageRect> rects;
+  std::vector<common::PageRect> rects;
   for (int i = 0; i < 9; ++i) rects.push_back({50, 700.0f - 10 * i, 200, 0.5f, 1});
   rects.push_back({50, 600, 1, 100, 1});
   rects.push_back({50, 600, 5, 5, 1});   // neither thin nor long

@@ -15,11 +15,11 @@ using testing::text_at;
 
 struct ProseCase {
   const char* what;
-  tables::DetectedTable table;
+  common::DetectedTable table;
   bool rejected;
 };
 
-tables::DetectedTable contents_table() {
+common::DetectedTable contents_table() {
   auto t = table_of({{"1.", "a"}, {"2.", "b"}, {"3.", "c"}, {"4.", "d"}}, 2, 4);
   t.is_contents_table = true;
   return t;
@@ -68,7 +68,7 @@ TEST(TableVettingTest, GridsOfParagraphsAreNoTables) {
   std::string paragraph;
   for (int i = 0; i < 3; ++i) paragraph += sentence;  // 45 words
   const auto grid = [](tables::CellGrid cells) {
-    tables::DetectedTable t;
+    common::DetectedTable t;
     t.cells = std::move(cells);
     return t;
   };
@@ -124,19 +124,19 @@ TEST(TableVettingTest, WrappedProseLinesAreNoTable) {
        false},
   };
   for (const auto& c : cases) {
-    tables::DetectedTable t;
+    common::DetectedTable t;
     t.cells = c.cells;
     EXPECT_EQ(is_wrapped_prose_table(t), c.rejected) << c.what;
   }
 }
 
 TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
-  tables::DetectedTable contents;
+  common::DetectedTable contents;
   contents.cells = {{"Introduction", "1"}, {"Scope of\tthe work", "4"}};
   contents.columns = {0, 100}, contents.rows = {700, 680};
   contents.is_contents_table = true;
   EXPECT_EQ(markdown_table_text(contents), "Introduction ... 1\nScope of the work ... 4\n");
-  tables::DetectedTable grid = contents;
+  common::DetectedTable grid = contents;
   grid.is_contents_table = false;
   grid.cells = {{"Country", "1996"}, {"France\t51", "48"}};
   EXPECT_EQ(markdown_table_text(grid).find('\t'), std::string::npos);
@@ -160,7 +160,7 @@ TEST(TableVettingTest, MarkersAndSingleWords) {
 }
 
 TEST(TableVettingTest, RunningHeadersAreFourFifthsRepeated) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int i = 0; i < 5; ++i) items.push_back(text_at("Head " + std::to_string(i), 10.0f * i, 780));
   items.push_back(text_at("   ", 0, 0));
   auto t = table_of({{"a"}}, 1, 1);

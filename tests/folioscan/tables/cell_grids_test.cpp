@@ -10,15 +10,15 @@
 
 #include "folioscan/tables/candidate_flags.h"
 #include "folioscan/tables/column_table.h"
-#include "folioscan/tables/item_index_sets.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/item_index_sets.h"
 #include "folioscan/tables/row_routines.h"
 
 namespace folioscan::tables {
 namespace {
 
-extractor::TextItem item(std::string text, float x, float y, float size = 10) {
-  extractor::TextItem it;
+common::TextItem item(std::string text, float x, float y, float size = 10) {
+  common::TextItem it;
   it.text = std::move(text);
   it.x = x, it.y = y, it.width = 5.0f * static_cast<float>(it.text.size()), it.height = size;
   it.font_size = size;
@@ -26,13 +26,13 @@ extractor::TextItem item(std::string text, float x, float y, float size = 10) {
 }
 
 TEST(CandidateFlagsTest, FlagsFollowTheTestsAndGroups) {
-  const std::vector<extractor::TextItem> items = {item("a", 0, 100), item("b", 0, 80), item("c", 0, 60)};
-  const auto line = item_line_flags(std::span(items), [](const extractor::TextItem& it) { return it.y > 70; });
+  const std::vector<common::TextItem> items = {item("a", 0, 100), item("b", 0, 80), item("c", 0, 60)};
+  const auto line = item_line_flags(std::span(items), [](const common::TextItem& it) { return it.y > 70; });
   EXPECT_EQ(line, (FlagList{1, 1, 0}));
   // The minimum size reaches the check unchanged.
   const std::vector<float> by_y = {60, 80, 100};
   const auto larger = larger_font_flags(std::span(items), by_y, 11.5f,
-                                        [](const std::vector<float>& ys, const extractor::TextItem& it, float min) {
+                                        [](const std::vector<float>& ys, const common::TextItem& it, float min) {
                                           return min == 11.5f && it.y == ys.front();
                                         });
   EXPECT_EQ(larger, (FlagList{0, 0, 1}));

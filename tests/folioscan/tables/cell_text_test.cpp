@@ -15,8 +15,8 @@
 namespace folioscan::tables::cell_text {
 namespace {
 
-extractor::TextItem item(std::string text, float x, float y, float width, float size = 10, float rise = 0) {
-  extractor::TextItem it;
+common::TextItem item(std::string text, float x, float y, float width, float size = 10, float rise = 0) {
+  common::TextItem it;
   it.text = std::move(text);
   it.x = x, it.y = y, it.width = width, it.height = size;
   it.font_size = size;
@@ -25,15 +25,15 @@ extractor::TextItem item(std::string text, float x, float y, float width, float 
   return it;
 }
 
-std::string join(const std::vector<extractor::TextItem>& items) {
-  std::vector<const extractor::TextItem*> refs;
+std::string join(const std::vector<common::TextItem>& items) {
+  std::vector<const common::TextItem*> refs;
   for (const auto& it : items) refs.push_back(&it);
   return join_items_text(refs);
 }
 
 TEST(CellTextTest, JoinDecidesSeparators) {
   struct Case {
-    std::vector<extractor::TextItem> items;
+    std::vector<common::TextItem> items;
     std::string expected;
   } cases[] = {
       {{item("Total", 0, 0, 25), item("amount", 30, 0, 30)}, "Total amount"},
@@ -51,14 +51,14 @@ TEST(CellTextTest, JoinDecidesSeparators) {
 
 TEST(CellTextTest, PushItemText) {
   std::string cell;
-  const extractor::TextItem* prev = nullptr;
+  const common::TextItem* prev = nullptr;
   const auto a = item("one", 0, 0, 15), blank = item("   ", 20, 0, 5), b = item("two", 30, 0, 15);
   push_item_text(cell, prev, a, a.text);
   EXPECT_EQ(cell, "one");
   push_item_text(cell, prev, blank, blank.text);
   EXPECT_EQ(prev, &a);
   std::string other = "kept";
-  const extractor::TextItem* none = nullptr;
+  const common::TextItem* none = nullptr;
   push_item_text(other, none, b, b.text);
   EXPECT_EQ(other, "kept two");
 }
@@ -152,9 +152,9 @@ TEST(CellTextTest, NoteMarkers) {
 }
 
 TEST(CellTextTest, ClosingPunctuation) {
-  for (char32_t c : {U'!', U')', U',', U'.', U':', U';', U'?', U']', U'}'}) EXPECT_TRUE(types::is_closing_punctuation(c));
-  for (char32_t c : {U'(', U'[', U'{', U'-', U'"', U'a'}) EXPECT_FALSE(types::is_closing_punctuation(c));
-  EXPECT_FALSE(types::is_closing_punctuation(std::nullopt));
+  for (char32_t c : {U'!', U')', U',', U'.', U':', U';', U'?', U']', U'}'}) EXPECT_TRUE(is_closing_punctuation(c));
+  for (char32_t c : {U'(', U'[', U'{', U'-', U'"', U'a'}) EXPECT_FALSE(is_closing_punctuation(c));
+  EXPECT_FALSE(tables::is_closing_punctuation(std::nullopt));
 }
 
 TEST(DetectedTableTest, LongestCellAndClaimedItems) {
@@ -182,10 +182,10 @@ TEST(RowRoutinesTest, KeyedRowsKeepTheOrderOfEqualKeys) {
 }
 
 TEST(RowRoutinesTest, Projections) {
-  extractor::TextItem a, b;
+  common::TextItem a, b;
   a.y = 3, b.y = -1;
   EXPECT_EQ(item_y_values({&a, &b}), (std::vector<float>{3, -1}));
-  EXPECT_EQ(entry_items({{9.0f, &b}, {1.0f, &a}}), (std::vector<const extractor::TextItem*>{&b, &a}));
+  EXPECT_EQ(entry_items({{9.0f, &b}, {1.0f, &a}}), (std::vector<const common::TextItem*>{&b, &a}));
 }
 
 }  // namespace

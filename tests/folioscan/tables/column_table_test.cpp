@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "folioscan/layout/column_detection.h"
-#include "folioscan/tables/column_table.h"
 #include "folioscan/layout/layout_items.h"
+#include "folioscan/tables/column_table.h"
 
 namespace folioscan::tables {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 using folioscan::testing::word;
 
 constexpr float kTop = 700;
@@ -35,7 +35,7 @@ std::vector<TextItem> grid_page(std::size_t rows, float leading) {
 
 TEST(ColumnTableTest, AlignedGridGivesItsCells) {
   const auto items = grid_page(12, 14);
-  ASSERT_EQ(extractor::layout::detect_columns(items, 1, false).size(), 4u);
+  ASSERT_EQ(layout::detect_columns(items, 1, false).size(), 4u);
   const auto t = detect_column_table(items, 1);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 12u);

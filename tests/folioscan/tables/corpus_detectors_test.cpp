@@ -20,12 +20,12 @@
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/pdf/corpus_dir.h"
-#include "folioscan/tables/detect_lines/detect_lines.h"
-#include "folioscan/tables/detect_struct/detect_struct.h"
-#include "folioscan/tables/detect_struct/struct_tree.h"
-#include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detect_struct/detect_struct.h"
+#include "folioscan/tables/detect_struct/struct_tree.h"
 #include "folioscan/tables/format.h"
 #include "folioscan/tables/hint_table.h"
 
@@ -36,14 +36,14 @@ namespace fs = std::filesystem;
 
 struct PageInput {
   std::uint32_t page = 0;
-  std::vector<extractor::TextItem> items;
-  std::vector<extractor::PageRect> rects;
-  std::vector<extractor::PageLine> lines;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageRect> rects;
+  std::vector<common::PageLine> lines;
   detect_rects::RectTableResult rect_result;  // its tables and its hint regions
   std::vector<detect_struct::StructTable> struct_tables;  // the structure tree's tables on the page
 };
 
-using Detector = std::function<std::vector<DetectedTable>(const PageInput&)>;
+using Detector = std::function<std::vector<common::DetectedTable>(const PageInput&)>;
 
 // One line per detector; each runs on the whole page, as `folioscan tables` does.
 const std::vector<std::pair<std::string, Detector>>& detectors() {
@@ -55,7 +55,7 @@ const std::vector<std::pair<std::string, Detector>>& detectors() {
        [](const PageInput& p) { return detect_lines::detect_line_tables(p.items, p.lines, p.page, true, true); }},
       {"hint",
        [](const PageInput& p) {
-         std::vector<DetectedTable> out;
+         std::vector<common::DetectedTable> out;
          for (const auto& region : p.rect_result.hints)
            if (auto t = detect_hint_region_table(p.items, region)) out.push_back(std::move(*t));
          return out;
@@ -63,7 +63,7 @@ const std::vector<std::pair<std::string, Detector>>& detectors() {
       {"heuristic", [](const PageInput& p) { return detect_heuristic::detect_heuristic_tables_on_page(p.items); }},
       {"column",
        [](const PageInput& p) {
-         std::vector<DetectedTable> out;
+         std::vector<common::DetectedTable> out;
          if (auto t = detect_column_table(p.items, p.page)) out.push_back(std::move(*t));
          return out;
        }},
@@ -159,7 +159,7 @@ TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
       EXPECT_TRUE(folioscan::testing::is_unreadable_by_design(path)) << doc.error().message;
       continue;
     }
-    const auto maps = tounicode::scan_document_char_maps(*doc);
+    const auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto r = extractor::extract_page_text(*doc, maps, {});
     if (!r.ok()) {
       ADD_FAILURE() << r.error();
@@ -169,7 +169,7 @@ TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
     auto struct_tables = detect_struct::read_struct_tables(*doc);
     std::map<std::uint32_t, PageInput> by_page;
     for (auto& item : r->items)
-      if (item.kind != extractor::TextItemKind::FormField) by_page[item.page].items.push_back(std::move(item));
+      if (item.kind != common::TextItemKind::FormField) by_page[item.page].items.push_back(std::move(item));
     for (const auto& rc : r->rects) by_page[rc.page].rects.push_back(rc);
     for (const auto& l : r->lines) by_page[l.page].lines.push_back(l);
     for (auto& [number, input] : by_page) {

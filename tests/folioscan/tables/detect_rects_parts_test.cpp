@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/extractor/path_collector.h"
-#include "folioscan/fonts/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 #include "folioscan/tables/rtl_cells.h"
@@ -20,8 +20,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-TextItem item(std::string text, float x, float y, float width = 20, float height = 8) {
-  TextItem it;
+common::TextItem item(std::string text, float x, float y, float width = 20, float height = 8) {
+  common::TextItem it;
   it.text = std::move(text);
   it.x = x, it.y = y, it.width = width, it.height = height;
   it.font_size = 8;
@@ -143,7 +143,7 @@ TEST(AssignItemsToGridTest, EdgesSlackPagesAndBrackets) {
   const std::vector<float> cols{0, 100, 200}, rows{100, 50, 0};
   auto other_page = item("elsewhere", 10, 70);
   other_page.page = 2;
-  std::vector<TextItem> items = {
+  std::vector<common::TextItem> items = {
       item("left", 90, 70),        // centre 100: on the inner edge, goes left
       other_page,                  // index 1 never placed
       item("far", 300, 70),        // outside every column
@@ -158,13 +158,13 @@ TEST(AssignItemsToGridTest, EdgesSlackPagesAndBrackets) {
 TEST(AssignItemsToGridTest, ARaisedItemIsWrittenAsSuperscript) {
   auto sup = item("2", 26, 73, 4);
   sup.rise = 3;
-  std::vector<TextItem> items = {item("x", 20, 70, 6), sup};
+  std::vector<common::TextItem> items = {item("x", 20, 70, 6), sup};
   const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
   EXPECT_EQ(g.cells[0][0], "x<sup>2</sup>");
 }
 
 TEST(AssignItemsToGridTest, RightToLeftCellsReadFromTheRight) {
-  std::vector<TextItem> items = {item("עולם", 10, 70, 20), item("שלום", 50, 70, 20)};
+  std::vector<common::TextItem> items = {item("עולם", 10, 70, 20), item("שלום", 50, 70, 20)};
   const auto g = assign_items_to_grid(items, {0, 100}, {100, 0}, 1);
   EXPECT_EQ(g.cells[0][0], "שלום עולם");
 }
@@ -175,7 +175,7 @@ TEST(AssignItemsToGridTest, TurnedLabelsLeaveAndUpsideDownItemsStay) {
   upside_down.rotation = 180;
   auto turned = item("Label", 40, 5, 8, 80);  // along all three rows
   turned.rotation = 90;
-  const std::vector<TextItem> items = {upside_down, turned};
+  const std::vector<common::TextItem> items = {upside_down, turned};
   const auto g = assign_items_to_grid(items, cols, rows, 1);
   EXPECT_EQ(g.cells, (CellGrid{{"flipped"}, {""}, {""}}));
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0}));
@@ -185,7 +185,7 @@ TEST(SplitTwoTextColumnsTest, CutsAColumnHoldingTwoStackedTextColumns) {
   // One ruled column 100..300 over three rows, text at x = 110 and 210, two
   // lines a cell in the first body row; a heading crosses the gap.
   const std::vector<float> columns{0, 100, 300}, rows{100, 80, 50, 20};
-  std::vector<TextItem> items{item("Region", 10, 90), item("A heading over both halves", 120, 90, 120)};
+  std::vector<common::TextItem> items{item("Region", 10, 90), item("A heading over both halves", 120, 90, 120)};
   for (float y : {70.0f, 60.0f}) {
     items.push_back(item("Alpha", 10, y));
     items.push_back(item("left", 110, y, 40));
@@ -199,7 +199,7 @@ TEST(SplitTwoTextColumnsTest, CutsAColumnHoldingTwoStackedTextColumns) {
   EXPECT_FLOAT_EQ(split[2], 180.0f);  // midway between 150 and 210
   EXPECT_EQ(split_two_text_columns(items, columns, rows, 1, 3), columns);  // over the edge limit
   // Without a cell stacking lines on both sides nothing reads interleaved.
-  std::vector<TextItem> single;
+  std::vector<common::TextItem> single;
   for (const auto& it : items)
     if (it.y != 60.0f) single.push_back(it);
   EXPECT_EQ(split_two_text_columns(single, columns, rows, 1, 10), columns);
@@ -210,7 +210,7 @@ TEST(SplitTwoTextColumnsTest, CutsAColumnHoldingTwoStackedTextColumns) {
 
 TEST(HeaderLineAboveTest, AHeaderLineInTheColumnsJoinsTheTable) {
   const std::vector<float> cols{100, 200, 300, 400}, rows{500, 480, 460, 440};
-  const std::vector<TextItem> header = {item("Cell", 110, 506, 30), item("Separator", 210, 506, 50),
+  const std::vector<common::TextItem> header = {item("Cell", 110, 506, 30), item("Separator", 210, 506, 50),
                                         item("Cycles", 310, 506, 40)};
   auto h = header_line_above(header, 1, cols, rows, {});
   ASSERT_TRUE(h);
@@ -232,7 +232,7 @@ TEST(RtlCellsTest, MostlyRightToLeftLetters) {
   } cases[] = {{{"שלום", "PDF"}, true},   {{"אב", "ab"}, false},    {{"123", "!?"}, false},
                {{"中文"}, false},         {{"\u064B", "a"}, false}, {{"مرحبا"}, true}};
   for (const auto& c : cases) {
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     for (const auto& t : c.texts) items.push_back(item(t, 0, 0));
     std::vector<IndexedItem> entries;
     for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
@@ -241,7 +241,7 @@ TEST(RtlCellsTest, MostlyRightToLeftLetters) {
 }
 
 TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int i = 0; i < 40; ++i) items.push_back(item("t", static_cast<float>(40 - i), i % 3 == 0 ? kNaN : float(i % 5)));
   std::vector<ItemEntry> entries;
   for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
@@ -252,7 +252,7 @@ TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {
 }
 
 TEST(TextColumnPositionsTest, GroupsRunStartsAndKeepsSupportedOnes) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 4; ++r) {
     items.push_back(item("a", 100, 100.0f + 10 * r));
     items.push_back(item("b", 300, 100.0f + 10 * r));
@@ -261,7 +261,7 @@ TEST(TextColumnPositionsTest, GroupsRunStartsAndKeepsSupportedOnes) {
   for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
   EXPECT_EQ(text_column_positions(entries), (std::vector<float>{100, 300}));
   // Words 1 unit apart continue one run: one column only.
-  std::vector<TextItem> line = {item("one", 100, 100, 20), item("two", 121, 100, 20)};
+  std::vector<common::TextItem> line = {item("one", 100, 100, 20), item("two", 121, 100, 20)};
   std::vector<ItemEntry> le = {{0, &line[0]}, {1, &line[1]}};
   EXPECT_EQ(text_column_positions(le), (std::vector<float>{100}));
 }
@@ -269,9 +269,9 @@ TEST(TextColumnPositionsTest, GroupsRunStartsAndKeepsSupportedOnes) {
 TEST(SupportedPositionsTest, AgreesWithCountingEveryItem) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> x(-50, 650);
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int i = 0; i < 400; ++i) items.push_back(item("w", i % 37 == 0 ? kNaN : x(rng), 0));
-  std::vector<const TextItem*> refs;
+  std::vector<const common::TextItem*> refs;
   for (const auto& it : items) refs.push_back(&it);
   std::vector<float> positions{kNaN, kInf, -kInf};
   for (int i = 0; i < 60; ++i) positions.push_back(x(rng));
@@ -306,15 +306,15 @@ TEST(ChartLikeTest, BarGroupsAndTheirCounterfeits) {
     for (std::size_t i = 0; i < heights.size(); ++i) b.push_back({step * static_cast<float>(i), 0, 10, heights[i]});
     return b;
   };
-  const std::vector<TextItem> none;
+  const std::vector<common::TextItem> none;
   EXPECT_TRUE(cluster_is_chart_like(none, bars({20, 40, 60, 80}, 20), 1));
   EXPECT_FALSE(cluster_is_chart_like(none, bars({20, 40, 60}, 20), 1));
   EXPECT_FALSE(cluster_is_chart_like(none, bars({20, 40, 60, 80}, 14), 1));  // 4 apart, under half a bar
   EXPECT_FALSE(cluster_is_chart_like(none, bars({50, 50, 50, 50}, 20), 1));  // equal bars are cells
-  std::vector<TextItem> words = {item("Revenue 2023", 0, 5, 10), item("Revenue 2023", 20, 5, 10),
+  std::vector<common::TextItem> words = {item("Revenue 2023", 0, 5, 10), item("Revenue 2023", 20, 5, 10),
                                  item("Revenue 2023", 40, 5, 10), item("Revenue 2023", 60, 5, 10)};
   EXPECT_FALSE(cluster_is_chart_like(words, bars({20, 40, 60, 80}, 20), 1));
-  std::vector<TextItem> numbers = {item("12.5%", 0, 5, 10), item("7", 20, 5, 10), item("9", 40, 5, 10),
+  std::vector<common::TextItem> numbers = {item("12.5%", 0, 5, 10), item("7", 20, 5, 10), item("9", 40, 5, 10),
                                    item("11", 60, 5, 10)};
   EXPECT_TRUE(cluster_is_chart_like(numbers, bars({20, 40, 60, 80}, 20), 1));
 }
@@ -335,13 +335,13 @@ TEST(ChartLikeTest, ThicknessWindowsOfManyDistinctWidths) {
 }
 
 TEST(ChartRegionsTest, FiveRectanglesGiveNone) {
-  std::vector<PageRect> rects;
+  std::vector<common::PageRect> rects;
   for (int i = 0; i < 5; ++i) rects.push_back({100.0f + 15 * i, 100, 10, 20.0f + 20 * i, 1});
   EXPECT_TRUE(chart_regions({}, rects, 1).empty());
 }
 
 // Six stacked boxes with one label each, as items and rects of page 1.
-void stacked_page(std::vector<TextItem>& items, std::vector<PageRect>& rects) {
+void stacked_page(std::vector<common::TextItem>& items, std::vector<common::PageRect>& rects) {
   const char* labels[6] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
   for (int i = 0; i < 6; ++i) {
     rects.push_back({100, 600 - 25.0f * i, 200, 20, 1});
@@ -350,11 +350,11 @@ void stacked_page(std::vector<TextItem>& items, std::vector<PageRect>& rects) {
 }
 
 TEST(DetectRectTablesTest, ItemIndicesPointIntoTheGivenItemsPastImages) {
-  std::vector<TextItem> items, with_image;
-  std::vector<PageRect> rects;
+  std::vector<common::TextItem> items, with_image;
+  std::vector<common::PageRect> rects;
   stacked_page(items, rects);
-  TextItem image = item("", 0, 0, 50, 50);
-  image.kind = extractor::TextItemKind::Image;
+  common::TextItem image = item("", 0, 0, 50, 50);
+  image.kind = common::TextItemKind::Image;
   with_image.push_back(image);
   with_image.insert(with_image.end(), items.begin(), items.end());
   const auto r = detect_rect_tables(with_image, rects, 1);
@@ -368,11 +368,11 @@ TEST(DetectRectTablesTest, ItemIndicesPointIntoTheGivenItemsPastImages) {
 }
 
 TEST(DetectRectTablesTest, NonFiniteRectanglesAreSkipped) {
-  std::vector<TextItem> items;
-  std::vector<PageRect> rects;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageRect> rects;
   stacked_page(items, rects);
   const auto plain = detect_rect_tables(items, rects, 1);
-  rects.insert(rects.begin(), PageRect{kNaN, 600, 200, 20, 1});
+  rects.insert(rects.begin(), common::PageRect{kNaN, 600, 200, 20, 1});
   rects.push_back({100, kInf, 200, 20, 1});
   const auto r = detect_rect_tables(items, rects, 1);
   ASSERT_EQ(r.tables.size(), 1u);
@@ -380,13 +380,13 @@ TEST(DetectRectTablesTest, NonFiniteRectanglesAreSkipped) {
 }
 
 TEST(DetectRectTablesTest, SmallPagesGiveNoTables) {
-  std::vector<TextItem> items;
-  std::vector<PageRect> rects;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageRect> rects;
   stacked_page(items, rects);
   rects.resize(5);
   EXPECT_TRUE(detect_rect_tables(items, rects, 1).tables.empty());
   // Rectangles thinner than five points never become boxes.
-  std::vector<PageRect> thin;
+  std::vector<common::PageRect> thin;
   for (int i = 0; i < 10; ++i) thin.push_back({100, 600 - 25.0f * i, 200, 4.9f, 1});
   EXPECT_TRUE(detect_rect_tables(items, thin, 1).tables.empty());
   EXPECT_TRUE(detect_rect_tables({}, {}, 1).tables.empty());

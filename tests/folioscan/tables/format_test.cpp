@@ -10,8 +10,8 @@
 namespace folioscan::tables::format {
 namespace {
 
-DetectedTable table(CellGrid cells, bool contents = false) {
-  DetectedTable t;
+common::DetectedTable table(CellGrid cells, bool contents = false) {
+  common::DetectedTable t;
   t.cells = std::move(cells);
   t.is_contents_table = contents;
   return t;

@@ -8,9 +8,9 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
-#include "folioscan/tables/detect_rects/detect_rects.h"
-#include "folioscan/support/typeset_dir.h"
 #include "folioscan/pdf/typeset.h"
+#include "folioscan/support/typeset_dir.h"
+#include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::tables {
 namespace {
@@ -33,7 +33,7 @@ TEST(GeneratedTableTest, RowcolorsTableGivesItsCells) {
   ASSERT_FALSE(bytes.empty()) << "xcolor did not typeset the rows";
   auto doc = pdf::Document::open_bytes(bytes);
   ASSERT_TRUE(doc.ok());
-  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
   ASSERT_TRUE(r.ok());
   const auto result = detect_rects::detect_rect_tables(r->items, r->rects, 1);

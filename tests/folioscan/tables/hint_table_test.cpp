@@ -14,7 +14,7 @@
 namespace folioscan::tables {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 using folioscan::testing::test_item;
 
 std::vector<detect_rects::RectBox> lefts(const std::vector<float>& xs) {

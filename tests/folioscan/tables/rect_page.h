@@ -33,7 +33,7 @@ inline RectPage run_rect_page(const std::string& content) {
   RectPage out;
   auto doc = page_document(content);
   if (!doc.ok()) return out;
-  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
   if (!r.ok()) return out;
   out.extraction = std::move(*r);

@@ -127,7 +127,7 @@ TEST(NearestColumnTest, ToleranceFromTheClosestPair) {
 }
 
 TEST(GridOrderingsTest, SortsFiltersAndGaps) {
-  std::vector<extractor::TextItem> items{test_item("a", 0, 100), test_item("b", 0, kNaN), test_item("c", 0, 300),
+  std::vector<common::TextItem> items{test_item("a", 0, 100), test_item("b", 0, kNaN), test_item("c", 0, 300),
                                          test_item("d", 0, 200), test_item("e", 0, 300)};
   std::vector<grid::Entry> entries;
   for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
@@ -136,7 +136,7 @@ TEST(GridOrderingsTest, SortsFiltersAndGaps) {
   for (const auto& e : entries) order.push_back(e.first);
   EXPECT_EQ(order, (std::vector<std::size_t>{2, 4, 3, 0, 1}));
 
-  std::vector<extractor::TextItem> band{test_item("in", 0, 530), test_item("top", 0, 500),
+  std::vector<common::TextItem> band{test_item("in", 0, 530), test_item("top", 0, 500),
                                         test_item("out", 0, 530.5f), test_item("struck", 0, 520),
                                         test_item("small", 0, 520, 10, 8)};
   band[3].strikethrough = true;
@@ -152,7 +152,7 @@ TEST(GridOrderingsTest, SortsFiltersAndGaps) {
 }
 
 TEST(OrchestrationFiltersTest, BoundsAndCounts) {
-  std::vector<extractor::TextItem> items{test_item("a", 100, 50), test_item("b", 200, 53), test_item("c", 150, kNaN)};
+  std::vector<common::TextItem> items{test_item("a", 100, 50), test_item("b", 200, 53), test_item("c", 150, kNaN)};
   const ItemRefs refs{&items[0], &items[1], &items[2]};
   EXPECT_EQ(items_in_x_band(refs, 100, 200), (ItemRefs{&items[0], &items[2]}));
   EXPECT_EQ(items_near_y(refs, 50, 3), (ItemRefs{&items[0]}));  // exactly 3 away is out
@@ -219,7 +219,7 @@ TEST(DropEmptyColumnsTest, ColumnsWithoutTextGo) {
       {"no text at all", {0, 10, 20}, {{"", ""}}, {0, 10, 20}, {{"", ""}}},
   };
   for (const auto& c : cases) {
-    DetectedTable t;
+    common::DetectedTable t;
     t.columns = c.columns;
     t.cells = c.cells;
     drop_empty_columns(t);

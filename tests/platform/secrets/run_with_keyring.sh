@@ -16,7 +16,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
 # A fixed password: the keyring only lives as long as this run.
 dbus-run-session -- bash -c '
-  if printf %s vantrelo-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; then
+  # The daemon outlives the test program until the bus is gone: none of its
+  # output may hold a pipe of ours open, or whoever reads ours waits for it.
+  if printf %s vantrelo-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; then
     export VANTRELO_TEST_SECRET_SERVICE=1
   fi
   exec "$@"' run-with-keyring "$@" 2> >(grep -v -e "Unable to set up transient service directory" \

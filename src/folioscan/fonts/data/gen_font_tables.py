@@ -177,10 +177,10 @@ def gen_name_table(path, declaration, table, value):
     name, each value written by `value`."""
     rows = sorted(table.items(), key=lambda kv: kv[0].encode())
     lines = [HEADER, '#include "folioscan/fonts/glyph_name_table.h"\n\n',
-             "namespace folioscan::glyph_names {\n\n", declaration + " = {\n"]
+             "namespace folioscan::fonts::glyph_names {\n\n", declaration + " = {\n"]
     for name, v in rows:
         lines.append("    {%s, %s},\n" % (cstr(name), value(v)))
-    lines.append("};\n\n}  // namespace folioscan::glyph_names\n")
+    lines.append("};\n\n}  // namespace folioscan::fonts::glyph_names\n")
     write(path, "".join(lines))
 
 
@@ -281,7 +281,7 @@ def encoding_tables(worker, glyphs):
 
 def gen_encodings(out_dir, tables):
     lines = [HEADER, '#include "folioscan/fonts/base_encoding_tables.h"\n\n',
-             "namespace folioscan::extractor::fonts {\n\n"]
+             "namespace folioscan::fonts {\n\n"]
     for name in ("Standard", "WinAnsi", "MacRoman", "MacExpert"):
         codes = tables[name]
         lines.append("const std::uint32_t k%sEncoding[256] = {\n" % name)
@@ -297,7 +297,7 @@ def gen_encodings(out_dir, tables):
         for code in sorted(codes):
             lines.append("    {0x%02X, 0x%04X},\n" % (code, codes[code]))
         lines.append("};\n\n")
-    lines.append("}  // namespace folioscan::extractor::fonts\n")
+    lines.append("}  // namespace folioscan::fonts\n")
     write(os.path.join(out_dir, "base_encoding_data.cpp"), "".join(lines))
 
 
@@ -354,7 +354,7 @@ def standard14(glyphs, encodings):
 
 def gen_standard14(out_dir, tables):
     lines = [HEADER, '#include "folioscan/fonts/standard14_tables.h"\n\n',
-             "namespace folioscan::extractor::fonts {\n\n"]
+             "namespace folioscan::fonts {\n\n"]
     for font, widths in tables.items():
         ident = "k" + font.replace("-", "") + "Widths"
         lines.append("const CharWidth %s[%d] = {\n" % (ident, len(widths)))
@@ -365,7 +365,7 @@ def gen_standard14(out_dir, tables):
     for font, widths in tables.items():
         ident = "k" + font.replace("-", "") + "Widths"
         lines.append('    {"%s", %s, %d},\n' % (font, ident, len(widths)))
-    lines.append("};\n\n}  // namespace folioscan::extractor::fonts\n")
+    lines.append("};\n\n}  // namespace folioscan::fonts\n")
     write(os.path.join(out_dir, "standard14_data.cpp"), "".join(lines))
 
 
@@ -375,11 +375,11 @@ def gen_mac_order(out_dir):
     names = standardGlyphOrder.standardGlyphOrder
     check("standard Macintosh glyph order", len(names), EXPECTED_MAC_GLYPHS)
     lines = [HEADER, '#include "folioscan/fonts/mac_glyph_order.h"\n\n',
-             "namespace folioscan::mac_glyph_order {\n\n",
+             "namespace folioscan::fonts::mac_glyph_order {\n\n",
              "const char* const kStandardMacGlyphNames[kStandardMacGlyphCount] = {\n"]
     for n in names:
         lines.append("    %s,\n" % cstr(n))
-    lines.append("};\n\n}  // namespace folioscan::mac_glyph_order\n")
+    lines.append("};\n\n}  // namespace folioscan::fonts::mac_glyph_order\n")
     write(os.path.join(out_dir, "mac_glyph_order_data.cpp"), "".join(lines))
 
 
@@ -400,11 +400,11 @@ def gen_korea1(out_dir):
     pairs = [(c, 0x30FB if c == 104 else u) for c, u in pairs]
     check("Adobe-Korea1 table", len(pairs), EXPECTED_KOREA1)
     lines = [HEADER, '#include "folioscan/fonts/korea1_table.h"\n\n',
-             "namespace folioscan::tounicode {\n\n",
+             "namespace folioscan::fonts::tounicode {\n\n",
              "const CidUnicodePair KOREA1_CID_TO_UNICODE[kKorea1PairCount] = {\n"]
     for cid, cp in pairs:
         lines.append("{%d,0x%04X},\n" % (cid, cp))
-    lines.append("};\n\n}  // namespace folioscan::tounicode\n")
+    lines.append("};\n\n}  // namespace folioscan::fonts::tounicode\n")
     write(os.path.join(out_dir, "korea1_data.cpp"), "".join(lines))
 
 
@@ -416,7 +416,7 @@ def gen_bcmaps(out_dir, pdfjs_dir):
     names = bcmaps + (["LICENSE"] if "LICENSE" in files else [])
     names.sort(key=lambda n: n.encode())
     lines = [HEADER, '#include "folioscan/fonts/builtin_bcmaps.h"\n\n',
-             "namespace folioscan::tounicode {\nnamespace {\n\n"]
+             "namespace folioscan::fonts::tounicode {\nnamespace {\n\n"]
     for i, name in enumerate(names):
         with open(os.path.join(cmap_dir, name), "rb") as f:
             data = f.read()
@@ -429,7 +429,7 @@ def gen_bcmaps(out_dir, pdfjs_dir):
     for i, name in enumerate(names):
         size = os.path.getsize(os.path.join(cmap_dir, name))
         lines.append("    {%s, kFile%d, %d},\n" % (cstr(name), i, size))
-    lines.append("};\n\n}  // namespace folioscan::tounicode\n")
+    lines.append("};\n\n}  // namespace folioscan::fonts::tounicode\n")
     write(os.path.join(out_dir, "builtin_bcmaps_data.cpp"), "".join(lines))
     return len(names)
 

@@ -46,9 +46,9 @@ void finish(FontSizeStats& stats) {
 std::size_t lowercase_initial_words(const std::vector<std::string>& words) {
   std::size_t e = 0;
   for (const auto& w : words) {
-    for (char32_t c : text::decode_utf8(w)) {
-      if (!text::is_letter(c)) continue;
-      if (c < 0x80 ? (c >= 'a' && c <= 'z') : (c < 0xC0 || !text::is_uppercase(c))) ++e;
+    for (char32_t c : fonts::text::decode_utf8(w)) {
+      if (!fonts::text::is_letter(c)) continue;
+      if (c < 0x80 ? (c >= 'a' && c <= 'z') : (c < 0xC0 || !fonts::text::is_uppercase(c))) ++e;
       break;
     }
   }
@@ -57,22 +57,22 @@ std::size_t lowercase_initial_words(const std::vector<std::string>& words) {
 
 std::size_t letter_count(std::string_view t, std::size_t enough) {
   std::size_t n = 0;
-  for (char32_t c : text::decode_utf8(t)) {
-    if (text::is_letter(c) && ++n >= enough) break;
+  for (char32_t c : fonts::text::decode_utf8(t)) {
+    if (fonts::text::is_letter(c) && ++n >= enough) break;
   }
   return n;
 }
 
 }  // namespace
 
-FontSizeStats font_size_stats(const std::vector<extractor::TextItem>& items) {
+FontSizeStats font_size_stats(const std::vector<common::TextItem>& items) {
   FontSizeStats stats;
   for (const auto& item : items) count_size(stats, item.font_size);
   finish(stats);
   return stats;
 }
 
-FontSizeStats line_font_size_stats(const std::vector<extractor::layout::TextLine>& lines) {
+FontSizeStats line_font_size_stats(const std::vector<layout::TextLine>& lines) {
   FontSizeStats stats;
   for (const auto& line : lines) {
     if (!line.items.empty()) count_size(stats, line.items.front().font_size);
@@ -88,12 +88,12 @@ float size_rarity(float size, const FontSizeStats& stats) {
   return 1.0f - static_cast<float>(count) / static_cast<float>(stats.total);
 }
 
-float correct_base_size(const std::vector<extractor::layout::TextLine>& lines, float base) {
+float correct_base_size(const std::vector<layout::TextLine>& lines, float base) {
   std::map<std::int32_t, std::size_t> gate, prose;
   std::size_t text_lines = 0, gated = 0;
   for (const auto& line : lines) {
-    const std::string text = types::line_plain_text(line);
-    const std::string_view t = text_utils::trim_ws(text);
+    const std::string text = markdown::line_plain_text(line);
+    const std::string_view t = fonts::text_utils::trim_ws(text);
     if (letter_count(t, kMinTextLineLetters) < kMinTextLineLetters) continue;
     const auto size = heading::line_dominant_size(line);
     if (!size) continue;
@@ -102,10 +102,10 @@ float correct_base_size(const std::vector<extractor::layout::TextLine>& lines, f
     const std::int32_t key = common::round_to_i32(*size * 10.0f);
     ++gate[key];
     ++gated;
-    const auto words = text_utils::words(t);
+    const auto words = fonts::text_utils::words(t);
     const std::size_t n = words.size();
     const bool is_prose =
-        n > kProseWords || (text::char_count(t) >= kProseChars && 2 * lowercase_initial_words(words) >= n);
+        n > kProseWords || (fonts::text::char_count(t) >= kProseChars && 2 * lowercase_initial_words(words) >= n);
     if (is_prose) ++prose[key];
   }
   if (text_lines < kMinTextLines || kGateShareDen * gated < text_lines) return base;
@@ -113,7 +113,7 @@ float correct_base_size(const std::vector<extractor::layout::TextLine>& lines, f
   if (!best) return base;
   const float corrected = static_cast<float>(best->first) / 10.0f;
   if (2 * prose[best->first] < best->second) return base;
-  markdown_log::analysis().debug("correct_base_size: {}/{} text lines clear the heading gate — base {} -> {}", gated,
+  markdown::log::analysis().debug("correct_base_size: {}/{} text lines clear the heading gate — base {} -> {}", gated,
                                  text_lines, base, corrected);
   return corrected;
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/layout/text_line.h"
 
 namespace folioscan::markdown::analysis {
@@ -25,16 +25,16 @@ struct FontSizeStats {
 };
 
 // One count per item of at least 9 points.
-FontSizeStats font_size_stats(const std::vector<extractor::TextItem>& items);
+FontSizeStats font_size_stats(const std::vector<common::TextItem>& items);
 // The same over the first item of every line.
-FontSizeStats line_font_size_stats(const std::vector<extractor::layout::TextLine>& lines);
+FontSizeStats line_font_size_stats(const std::vector<layout::TextLine>& lines);
 // 1 - share of the size's key among all counts; 0 for empty statistics.
 float size_rarity(float size, const FontSizeStats& stats);
 
 // The base size, replaced by the most common heading-gate size when a third
 // of the text lines clear the gate and those lines mostly read as prose.
-float correct_base_size(const std::vector<extractor::layout::TextLine>& lines, float base);
+float correct_base_size(const std::vector<layout::TextLine>& lines, float base);
 // max(1.3 x median line gap, 1.5 x base); 1.8 x base with fewer than 5 gaps.
-float paragraph_threshold(const std::vector<extractor::layout::TextLine>& lines, float base);
+float paragraph_threshold(const std::vector<layout::TextLine>& lines, float base);
 
 }  // namespace folioscan::markdown::analysis

@@ -16,8 +16,8 @@
 namespace folioscan::markdown::analysis {
 namespace {
 
-using text_utils::trim_ws;
-using text_utils::trim_ws_end;
+using fonts::text_utils::trim_ws;
+using fonts::text_utils::trim_ws_end;
 
 constexpr std::array<std::string_view, 20> kFunctionWords = {"a",  "an", "the",  "of",   "and", "or", "for",
                                                             "to", "in", "on",   "at",   "by",  "with", "from",
@@ -82,7 +82,7 @@ std::optional<bool> equation_number_verdict(std::string_view t) {
     const auto n = parse_u32(last.substr(1, last.size() - 2));
     if (m && n && *n >= *m) return true;
   }
-  const auto cs = text::decode_utf8(t);
+  const auto cs = fonts::text::decode_utf8(t);
   if (std::any_of(cs.begin(), cs.end(),
                   [](char32_t c) { return std::find(kMathChars.begin(), kMathChars.end(), c) != kMathChars.end(); })) {
     return true;
@@ -98,16 +98,16 @@ bool definition_line(const std::vector<std::string>& words) {
   for (const auto& w : words) {
     std::string letters;
     char32_t first = 0;
-    for (char32_t c : text::decode_utf8(w)) {
-      if (!text::is_letter(c)) continue;
+    for (char32_t c : fonts::text::decode_utf8(w)) {
+      if (!fonts::text::is_letter(c)) continue;
       if (letters.empty()) first = c;
-      text::append_utf8(letters, c);
+      fonts::text::append_utf8(letters, c);
     }
     if (letters.empty()) continue;
-    const std::string lower = text::to_lower(letters);
+    const std::string lower = fonts::text::to_lower(letters);
     if (std::find(kFunctionWords.begin(), kFunctionWords.end(), lower) != kFunctionWords.end()) continue;
     any_content = true;
-    all_capitalised = all_capitalised && text::is_uppercase(first);
+    all_capitalised = all_capitalised && fonts::text::is_uppercase(first);
   }
   if (!any_content || all_capitalised) return false;
 
@@ -127,11 +127,11 @@ bool definition_line(const std::vector<std::string>& words) {
     }
   }
 
-  const auto cs = text::decode_utf8(words.back());
+  const auto cs = fonts::text::decode_utf8(words.back());
   auto b = cs.begin(), end = cs.end();
-  while (b != end && !text::is_alnum(*b)) ++b;
-  while (end != b && !text::is_alnum(*(end - 1))) --end;
-  const std::string last = text::to_lower(text::encode_utf8(std::vector<char32_t>(b, end)));
+  while (b != end && !fonts::text::is_alnum(*b)) ++b;
+  while (end != b && !fonts::text::is_alnum(*(end - 1))) --end;
+  const std::string last = fonts::text::to_lower(fonts::text::encode_utf8(std::vector<char32_t>(b, end)));
   return std::find(kDefiningVerbs.begin(), kDefiningVerbs.end(), last) != kDefiningVerbs.end();
 }
 
@@ -139,11 +139,11 @@ bool definition_line(const std::vector<std::string>& words) {
 
 bool disqualifies_heading(std::string_view text) {
   const std::string_view t = trim_ws_end(text);
-  const std::vector<std::string> words = text_utils::words(t);
+  const std::vector<std::string> words = fonts::text_utils::words(t);
   if (!t.empty() && words.size() < kShortLineWords) {
-    for (char32_t c : text::decode_utf8(t)) {
-      if (!text::is_letter(c)) continue;
-      if (text::is_lowercase(c)) return true;
+    for (char32_t c : fonts::text::decode_utf8(t)) {
+      if (!fonts::text::is_letter(c)) continue;
+      if (fonts::text::is_lowercase(c)) return true;
       break;
     }
   }
@@ -173,7 +173,7 @@ bool has_dot_leader(std::string_view text) {
   if (text.find("....") != std::string_view::npos) return true;
   int counter = 0;
   char32_t prev = ' ';
-  for (char32_t c : text::decode_utf8(text)) {
+  for (char32_t c : fonts::text::decode_utf8(text)) {
     if (c == '.' && prev == ' ') {
       ++counter;
     } else if (!(c == ' ' && prev == '.')) {
@@ -193,7 +193,7 @@ bool has_dot_leader(std::string_view text) {
 bool is_contents_title(std::string_view text) {
   std::string_view t = trim_ws(text);
   while (!t.empty() && t.back() == ':') t.remove_suffix(1);
-  const std::string l = text::to_lower(trim_ws(t));
+  const std::string l = fonts::text::to_lower(trim_ws(t));
   return l == "table of contents" || l == "contents";
 }
 

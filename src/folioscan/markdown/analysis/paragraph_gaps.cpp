@@ -30,7 +30,7 @@ constexpr float kMinSpacingRatio = 0.9f;
 constexpr float kParagraphGapFactor = 1.3f;
 constexpr float kMinExtraRatio = 0.25f;
 
-float line_size(const extractor::layout::TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().font_size; }
+float line_size(const layout::TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().font_size; }
 
 bool same_size(float a, float b) {
   if (!(a > 0) || !(b > 0)) return false;
@@ -52,7 +52,7 @@ std::optional<float> line_spacing(std::vector<float> gaps, float size) {
 
 }  // namespace
 
-std::vector<bool> gap_paragraph_starts(const std::vector<extractor::layout::TextLine>& lines, float threshold) {
+std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& lines, float threshold) {
   std::vector<bool> starts(lines.size(), false);
   // gap[i] is the gap above line i when it belongs to the block of line i-1.
   std::vector<std::optional<float>> gap(lines.size());

@@ -15,6 +15,6 @@ namespace folioscan::markdown::analysis {
 // One flag a line: its gap above clearly exceeds its block's line spacing.
 // `threshold` is the document's paragraph threshold: larger gaps, page
 // changes and changes of size bound the blocks.
-std::vector<bool> gap_paragraph_starts(const std::vector<extractor::layout::TextLine>& lines, float threshold);
+std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& lines, float threshold);
 
 }  // namespace folioscan::markdown::analysis

@@ -45,11 +45,11 @@ void log_histogram(const std::vector<float>& gaps, float base) {
   }
   for (std::size_t b = 0; b < counts.size(); ++b) {
     if (counts[b] != 0) {
-      markdown_log::analysis().debug("  gap_ratio {:.1f}-{:.1f}: {}", kHistogramBounds[b], kHistogramBounds[b + 1],
+      markdown::log::analysis().debug("  gap_ratio {:.1f}-{:.1f}: {}", kHistogramBounds[b], kHistogramBounds[b + 1],
                                      counts[b]);
     }
   }
-  if (above != 0) markdown_log::analysis().debug("  gap_ratio 10.0+: {}", above);
+  if (above != 0) markdown::log::analysis().debug("  gap_ratio 10.0+: {}", above);
 }
 
 std::string first_chars(const std::string& s, std::size_t n) {
@@ -62,7 +62,7 @@ std::string first_chars(const std::string& s, std::size_t n) {
   return s.substr(0, i);
 }
 
-void log_trace_lines(const std::vector<extractor::layout::TextLine>& lines, float base, float threshold) {
+void log_trace_lines(const std::vector<layout::TextLine>& lines, float base, float threshold) {
   const std::string none = "     ---";
   bool have_prev = false;
   float prev_y = 0;
@@ -72,10 +72,10 @@ void log_trace_lines(const std::vector<extractor::layout::TextLine>& lines, floa
     const float gap = prev_y - line.y;
     const float fs = line.items.empty() ? 0.0f : line.items.front().font_size;
     const bool bold = !line.items.empty() && line.items.front().bold;
-    markdown_log::analysis().trace("  p={} y={:8.1f} gap={} ratio={} fs={:5.1f} {}  {}{}", line.page, line.y,
+    markdown::log::analysis().trace("  p={} y={:8.1f} gap={} ratio={} fs={:5.1f} {}  {}{}", line.page, line.y,
                                    has_gap ? fmt::format("{:8.1f}", gap) : none,
                                    has_gap ? fmt::format("{:8.2f}", gap / base) : none, fs, bold ? "B" : "",
-                                   first_chars(types::line_plain_text(line), kTraceTextChars),
+                                   first_chars(markdown::line_plain_text(line), kTraceTextChars),
                                    has_gap && gap > threshold ? " <<PARA>>" : "");
     have_prev = true;
     prev_y = line.y;
@@ -85,7 +85,7 @@ void log_trace_lines(const std::vector<extractor::layout::TextLine>& lines, floa
 
 }  // namespace
 
-float paragraph_threshold(const std::vector<extractor::layout::TextLine>& lines, float base) {
+float paragraph_threshold(const std::vector<layout::TextLine>& lines, float base) {
   std::vector<float> gaps;
   bool have_prev = false;
   float prev_y = 0;
@@ -104,7 +104,7 @@ float paragraph_threshold(const std::vector<extractor::layout::TextLine>& lines,
   common::sort_f32_asc(sorted);
   const float median = sorted[sorted.size() / 2];
   const float threshold = std::max(kMedianGapFactor * median, kMinThresholdRatio * base);
-  auto& log = markdown_log::analysis();
+  auto& log = markdown::log::analysis();
   log.debug("paragraph_threshold: base_size={:.1f} median_gap={:.1f} threshold={:.1f} ({} gaps sampled)", base,
             median, threshold, gaps.size());
   if (log.should_log(spdlog::level::debug)) log_histogram(gaps, base);

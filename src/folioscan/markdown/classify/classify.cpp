@@ -13,8 +13,8 @@
 namespace folioscan::markdown::classify {
 namespace {
 
-using text_utils::trim_ws;
-using text_utils::trim_ws_start;
+using fonts::text_utils::trim_ws;
+using fonts::text_utils::trim_ws_start;
 
 // U+2022 bullet, U+25CB white circle, U+25CF black circle, U+25E6 white bullet.
 constexpr std::array<std::string_view, 4> kBullets = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
@@ -66,7 +66,7 @@ bool is_list_item(std::string_view text) {
   for (std::size_t b = 1; b < kBullets.size(); ++b) {
     if (bullet_then_space(t, kBullets[b])) return true;
   }
-  const std::vector<char32_t> cs = text::decode_utf8(t);
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(t);
   const std::size_t p = std::min(cs.size(), kNumberedPrefixChars);
   const auto prefix_end = cs.begin() + static_cast<std::ptrdiff_t>(p);
   const bool has_digit = std::any_of(cs.begin(), prefix_end, is_ascii_digit);
@@ -106,7 +106,7 @@ bool is_caption(std::string_view text) {
   for (std::string_view w : {std::string_view("Figure "), std::string_view("Table ")}) {
     if (starts(t, w) && caption_number_follows(t.substr(w.size()))) return true;
   }
-  const std::string l = text::to_lower(t);
+  const std::string l = fonts::text::to_lower(t);
   const std::string_view lv = l;
   for (std::string_view w : {std::string_view("figure "), std::string_view("table ")}) {
     if (starts(lv, w) && caption_number_follows(lv.substr(w.size()))) return true;
@@ -115,19 +115,19 @@ bool is_caption(std::string_view text) {
 }
 
 bool is_monospace_font(std::string_view font_name) {
-  const std::string l = text::to_lower(font_name);
+  const std::string l = fonts::text::to_lower(font_name);
   if (l.find("monotype") != std::string::npos) return false;
   return std::any_of(kMonospaceWords.begin(), kMonospaceWords.end(),
                      [&](std::string_view w) { return l.find(w) != std::string::npos; });
 }
 
-bool is_code_line(const extractor::layout::TextLine& line) {
+bool is_code_line(const layout::TextLine& line) {
   std::uint64_t total = 0, mono = 0;
   for (const auto& item : line.items) {
     const std::string_view t = trim_ws(item.text);
-    const std::uint64_t n = text::char_count(t);
+    const std::uint64_t n = fonts::text::char_count(t);
     total += n;
-    if (item.underline || item.kind == extractor::TextItemKind::Link) continue;
+    if (item.underline || item.kind == common::TextItemKind::Link) continue;
     if (t.find("://") != std::string_view::npos) continue;
     if (is_monospace_font(item.font) && !starts(t, "www.")) mono += n;
   }
@@ -139,8 +139,8 @@ bool is_code_line(const extractor::layout::TextLine& line) {
 namespace folioscan::markdown::convert {
 
 void flush_code_block(std::string& out, std::string& pending) {
-  const std::string_view t = text_utils::trim_ws(pending);
-  const std::size_t n = text::char_count(t);
+  const std::string_view t = fonts::text_utils::trim_ws(pending);
+  const std::size_t n = fonts::text::char_count(t);
   if (n >= classify::kMinFencedChars) {
     const std::string fence(std::max(classify::kMinFence, classify::longest_backquote_run(pending) + 1), '`');
     out += fence;

@@ -23,7 +23,7 @@ bool is_caption(std::string_view text);
 bool is_monospace_font(std::string_view font_name);
 // At least 90% of the line's characters set in a monospace font, links and
 // web addresses not counted as code.
-bool is_code_line(const extractor::layout::TextLine& line);
+bool is_code_line(const layout::TextLine& line);
 
 }  // namespace folioscan::markdown::classify
 

@@ -6,7 +6,7 @@
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/markdown/chart_regions.h"
 
@@ -38,7 +38,7 @@ constexpr float kColumnOverlapPoints = 20.0f;
 constexpr std::ptrdiff_t kAcrossColumns = -1;
 
 // The column an x range lies in, or kAcrossColumns.
-std::ptrdiff_t range_column(float lo, float hi, const std::vector<extractor::layout::ColumnSpan>& columns) {
+std::ptrdiff_t range_column(float lo, float hi, const std::vector<layout::ColumnSpan>& columns) {
   std::size_t overlapping = 0, best = 0;
   float best_overlap = -1;
   for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -53,18 +53,18 @@ std::ptrdiff_t range_column(float lo, float hi, const std::vector<extractor::lay
   return overlapping >= 2 ? kAcrossColumns : static_cast<std::ptrdiff_t>(best);
 }
 
-std::ptrdiff_t line_column(const extractor::layout::TextLine& line,
-                           const std::vector<extractor::layout::ColumnSpan>& columns) {
+std::ptrdiff_t line_column(const layout::TextLine& line,
+                           const std::vector<layout::ColumnSpan>& columns) {
   if (line.items.empty()) return kAcrossColumns;
   float lo = line.items.front().x, hi = lo;
   for (const auto& it : line.items) {
     lo = std::fmin(lo, it.x);
-    hi = std::fmax(hi, it.x + text_utils::effective_item_width(it));
+    hi = std::fmax(hi, it.x + extractor::effective_item_width(it));
   }
   return range_column(lo, hi, columns);
 }
 
-std::size_t point_column(float x, const std::vector<extractor::layout::ColumnSpan>& columns) {
+std::size_t point_column(float x, const std::vector<layout::ColumnSpan>& columns) {
   for (std::size_t c = 0; c + 1 < columns.size(); ++c)
     if (x < columns[c].second) return c;
   return columns.size() - 1;
@@ -114,10 +114,10 @@ std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks&
 }
 
 std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks& tables, const PageBlocks& images,
-                                           const std::vector<extractor::layout::TextLine>& lines) {
+                                           const std::vector<layout::TextLine>& lines) {
   auto entries = page_block_entries(page, tables, images);
   std::size_t first = lines.size(), last = 0;
-  std::vector<const TextItem*> items;
+  std::vector<const common::TextItem*> items;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].page != page) continue;
     first = std::min(first, i);
@@ -125,7 +125,7 @@ std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks&
     for (const auto& it : lines[i].items) items.push_back(&it);
   }
   if (first >= last) return entries;
-  const auto columns = extractor::layout::detect_columns(items, page, false);
+  const auto columns = layout::detect_columns(items, page, false);
   if (columns.size() < 2) return entries;
   for (auto& e : entries)
     if (!e.block->chart_split) e.before_line = anchor_in_columns(*e.block, columns, lines, first, last);
@@ -133,8 +133,8 @@ std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks&
 }
 
 std::optional<std::size_t> anchor_in_columns(const PlacedBlock& block,
-                                             const std::vector<extractor::layout::ColumnSpan>& columns,
-                                             const std::vector<extractor::layout::TextLine>& lines,
+                                             const std::vector<layout::ColumnSpan>& columns,
+                                             const std::vector<layout::TextLine>& lines,
                                              std::size_t first, std::size_t last) {
   if (columns.size() < 2) return std::nullopt;
   // A block reaching into a second column stands across them: the y test
@@ -164,7 +164,7 @@ std::vector<std::uint32_t> block_pages(const PageBlocks& tables, const PageBlock
   return pages;
 }
 
-bool block_goes_before(const PlacedBlock& block, const extractor::layout::TextLine& line) {
+bool block_goes_before(const PlacedBlock& block, const layout::TextLine& line) {
   if (!block.chart_split) return block.y > line.y;
   const ChartSplit& split = *block.chart_split;
   const Position pb = classify_point(block.y, block.x, split);
@@ -182,7 +182,7 @@ bool block_goes_before(const PlacedBlock& block, const extractor::layout::TextLi
   return block.y > line.y;
 }
 
-bool block_goes_before(const BlockEntry& entry, const extractor::layout::TextLine& line, std::size_t index) {
+bool block_goes_before(const BlockEntry& entry, const layout::TextLine& line, std::size_t index) {
   if (entry.before_line) return index >= *entry.before_line;
   return block_goes_before(*entry.block, line);
 }

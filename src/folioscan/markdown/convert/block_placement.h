@@ -49,22 +49,22 @@ std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks&
 // The same, with each block outside a chart split anchored in its column
 // when the page's lines run in columns.
 std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks& tables, const PageBlocks& images,
-                                           const std::vector<extractor::layout::TextLine>& lines);
+                                           const std::vector<layout::TextLine>& lines);
 // The pages with blocks of either kind, ascending.
 std::vector<std::uint32_t> block_pages(const PageBlocks& tables, const PageBlocks& images);
 
-bool block_goes_before(const PlacedBlock& block, const extractor::layout::TextLine& line);
+bool block_goes_before(const PlacedBlock& block, const layout::TextLine& line);
 // The entry's anchor when it has one, else the block's own test; `index` is
 // the line's index in the document's lines.
-bool block_goes_before(const BlockEntry& entry, const extractor::layout::TextLine& line, std::size_t index);
+bool block_goes_before(const BlockEntry& entry, const layout::TextLine& line, std::size_t index);
 
 // A block's place on a page read column by column: before the first line
 // of its own column (or across the columns) that it stands above, or before
 // the first line of a later column once its own column has been read; none
 // when no line claims it. Ignores pages of fewer than two columns.
 std::optional<std::size_t> anchor_in_columns(const PlacedBlock& block,
-                                             const std::vector<extractor::layout::ColumnSpan>& columns,
-                                             const std::vector<extractor::layout::TextLine>& lines,
+                                             const std::vector<layout::ColumnSpan>& columns,
+                                             const std::vector<layout::TextLine>& lines,
                                              std::size_t first, std::size_t last);
 
 // Writes the page's blocks not yet written, closing an open paragraph first.

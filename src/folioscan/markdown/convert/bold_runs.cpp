@@ -133,7 +133,7 @@ bool starts_with_section_number(std::string_view text) {
   const auto c = first_char(rest);
   if (!c || !chars::is_white_space(*c)) return false;
   const auto after = first_char(chars::trim(rest));
-  return after && text::is_letter(*after);
+  return after && fonts::text::is_letter(*after);
 }
 
 std::size_t bold_run_end(const std::vector<TextLine>& lines, std::size_t k, float base, float thr) {
@@ -167,7 +167,7 @@ std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float base, f
     bool merge = false;
     if (n >= kMinBoldRunLines && n <= kMaxBoldRunLines) {
       std::size_t words = 0;
-      for (std::size_t j = k; j <= l; ++j) words += word_count(types::line_plain_text(lines[j]));
+      for (std::size_t j = k; j <= l; ++j) words += word_count(markdown::line_plain_text(lines[j]));
       if (words <= kMaxBoldRunWords) {
         Extent run;
         for (std::size_t j = k; j <= l; ++j)
@@ -181,7 +181,7 @@ std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float base, f
           below = overlap_below(rows->second, lines[l].y, thr, run);
         }
         const bool section =
-            starts_with_section_number(chars::trim(types::line_plain_text(lines[k])));
+            starts_with_section_number(chars::trim(markdown::line_plain_text(lines[k])));
         merge = above ? section : (!below || section);
       }
     }

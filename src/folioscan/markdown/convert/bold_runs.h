@@ -11,7 +11,7 @@
 
 namespace folioscan::markdown::convert {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // Lines of a run share their first item's size within this many points.
 inline constexpr float kBoldRunSizeSlack = 0.5f;

@@ -83,7 +83,7 @@ std::string_view heading_escape(std::string_view text) {
 // The line ends its sentence: a stop, after any closing quotes, brackets
 // and markup.
 bool ends_sentence(std::string_view plain) {
-  const std::vector<char32_t> cs = text::decode_utf8(plain);
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
   for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
     switch (*c) {
       case '.': case '!': case '?': case ':': case ';':
@@ -102,7 +102,7 @@ bool ends_sentence(std::string_view plain) {
 // and "U.S." only begin like one.
 bool marker_then_text(std::string_view plain) {
   if (classify::starts_with_bullet(plain)) return true;
-  const std::vector<char32_t> cs = text::decode_utf8(plain);
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
   auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
   std::size_t k = 0;
   while (k < cs.size() && blank(cs[k])) ++k;
@@ -118,7 +118,7 @@ class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
-         const extractor::layout::PageSet& split_pages, const std::vector<bool>& gap_starts)
+         const layout::PageSet& split_pages, const std::vector<bool>& gap_starts)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
         split_pages_(split_pages), gap_starts_(gap_starts) {}
 
@@ -188,7 +188,7 @@ class Writer {
   const std::vector<std::string>& texts_;
   const BlockLists& lists_;
   const std::vector<std::uint32_t> pages_;
-  const extractor::layout::PageSet& split_pages_;
+  const layout::PageSet& split_pages_;
   // Lines whose gap above stands out from their block's line spacing.
   const std::vector<bool>& gap_starts_;
 
@@ -275,7 +275,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const bool continuing = paragraph_open_;
 
   const std::string styled =
-      trimmed(types::line_markdown_with_styles(l, options_.bold_markup, options_.italic_markup, options_.underline_markup));
+      trimmed(markdown::line_markdown_with_styles(l, options_.bold_markup, options_.italic_markup, options_.underline_markup));
   const std::string& plain = texts_[i];
   if (styled.empty()) return finish_line();
 
@@ -318,7 +318,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     end_list();
     close_paragraph();
     const std::string heading_text =
-        options_.underline_markup ? trimmed(types::line_markdown_with_styles(l, false, false, true)) : plain;
+        options_.underline_markup ? trimmed(markdown::line_markdown_with_styles(l, false, false, true)) : plain;
     out_.append(*level, '#');
     out_ += ' ';
     out_ += heading_text;
@@ -439,7 +439,7 @@ bool continue_dot_leader(std::string& out, std::string_view dot_line) {
   for (const auto token : kMarkupTokens) remove_all(copy, token);
   const std::string_view run = trailing_dot_run(copy);
   const auto run_dots = static_cast<std::size_t>(std::count(run.begin(), run.end(), '.'));
-  if (run_dots < kMinLeaderDots || !analysis::has_dot_leader(copy) || !types::has_alnum(copy)) return false;
+  if (run_dots < kMinLeaderDots || !analysis::has_dot_leader(copy) || !markdown::has_alnum(copy)) return false;
   const std::string_view unit = chars::trim(run).find(' ') != std::string_view::npos ? " ." : ".";
   const auto n = static_cast<std::size_t>(std::count(dot_line.begin(), dot_line.end(), '.'));
   std::string insert;
@@ -451,7 +451,7 @@ bool continue_dot_leader(std::string& out, std::string_view dot_line) {
 
 std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
                               const PageBlocks& table_blocks, const PageBlocks& image_blocks,
-                              const ChartRegions& chart_regions, const extractor::layout::PageSet& split_pages,
+                              const ChartRegions& chart_regions, const layout::PageSet& split_pages,
                               const StructRoles* struct_roles) {
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
@@ -470,7 +470,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
 
   std::vector<std::string> texts;
   texts.reserve(lines.size());
-  for (const auto& l : lines) texts.push_back(trimmed(types::line_plain_text(l)));
+  for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
   const HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);

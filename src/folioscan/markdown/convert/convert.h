@@ -16,7 +16,7 @@
 
 namespace folioscan::markdown::convert {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // Lines of a split page more than this far apart horizontally start a new
 // paragraph (the next column).
@@ -26,7 +26,7 @@ inline constexpr float kColumnJump = 50.0f;
 // may be null. Empty lines and no blocks give "" without post-processing.
 std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
                               const PageBlocks& table_blocks, const PageBlocks& image_blocks,
-                              const ChartRegions& chart_regions, const extractor::layout::PageSet& split_pages,
+                              const ChartRegions& chart_regions, const layout::PageSet& split_pages,
                               const StructRoles* struct_roles);
 
 // The dot-leader continuation: a line of only dots continues the leader that

@@ -8,9 +8,9 @@
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/bold_runs.h"
-#include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/convert/line_facts.h"
 #include "folioscan/markdown/markdown_log.h"
 
@@ -48,7 +48,7 @@ constexpr std::array<std::string_view, 30> kStopWords = {
     "is",  "are", "was", "were", "be", "that", "this", "their", "its", "our",  "your", "has", "have", "had", "not"};
 
 bool is_stop_word(std::string_view word) {
-  const std::string lower = text::to_lower(word);
+  const std::string lower = fonts::text::to_lower(word);
   return std::find(kStopWords.begin(), kStopWords.end(), lower) != kStopWords.end();
 }
 
@@ -178,8 +178,8 @@ bool reads_as_figures(std::string_view t) {
       letter = figure = false;
     }
     if (letter) continue;
-    letter = text::is_letter(c);
-    figure = figure || text::is_numeric(c);
+    letter = fonts::text::is_letter(c);
+    figure = figure || fonts::text::is_numeric(c);
   }
   if (in_word) end_word();
   return letter_words == 0 || (figure_words >= kMinFigureWords && figure_words > letter_words);
@@ -193,7 +193,7 @@ bool starts_with_numbering(std::string_view t) {
   if (words.size() < 2 || words[0].size() < 2 || words[0].back() != '.') return false;
   const std::string_view numeral = words[0].substr(0, words[0].size() - 1);
   const bool upper = std::all_of(numeral.begin(), numeral.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  return upper && heading::roman_numeral_value(numeral).has_value() && text::is_letter(char_at(words[1], 0).first);
+  return upper && heading::roman_numeral_value(numeral).has_value() && fonts::text::is_letter(char_at(words[1], 0).first);
 }
 
 // The whole line set in one font other than the body's: the weight or style
@@ -203,7 +203,7 @@ bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc) {
   const std::string_view font = font_without_subset(line.items.front().font);
   if (font.empty() || font == doc.body_font) return false;
   return std::all_of(line.items.begin(), line.items.end(),
-                     [&](const extractor::TextItem& it) { return font_without_subset(it.font) == font; });
+                     [&](const common::TextItem& it) { return font_without_subset(it.font) == font; });
 }
 
 }  // namespace
@@ -333,7 +333,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
         const float share = static_cast<float>(c) / static_cast<float>(tagged);
         if (share > kOverusedStructLevelShare) {
           sets.suppressed_struct_levels.insert(v);
-          markdown_log::convert().debug("struct heading H{} overused: {}/{} lines ({:.0f}%), suppressing", v, c,
+          markdown::log::convert().debug("struct heading H{} overused: {}/{} lines ({:.0f}%), suppressing", v, c,
                                         tagged, share * 100.0f);
         }
       }

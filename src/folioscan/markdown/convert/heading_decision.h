@@ -20,7 +20,7 @@
 
 namespace folioscan::markdown::convert {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // A structure level tagged on more than this share of the tagged lines (of
 // more than kMinTaggedLines) is not trusted as a heading level.

@@ -44,19 +44,19 @@ bool has_lowercase_start(std::string_view text) {
   const auto c = first_char(text);
   if (!c) return false;
   if (*c < 0x80) return *c >= 'a' && *c <= 'z';
-  return *c >= 0xAA && text::is_lowercase(*c);
+  return *c >= 0xAA && fonts::text::is_lowercase(*c);
 }
 
 bool has_uppercase_start(std::string_view text) {
   const auto c = first_char(text);
   if (!c) return false;
   if (*c < 0x80) return *c >= 'A' && *c <= 'Z';
-  return *c >= 0xC0 && text::is_uppercase(*c);
+  return *c >= 0xC0 && fonts::text::is_uppercase(*c);
 }
 
 std::vector<std::string> plain_line_texts(const TextLine* first, const TextLine* last) {
   std::vector<std::string> out;
-  for (const TextLine* l = first; l != last; ++l) out.push_back(types::line_plain_text(*l));
+  for (const TextLine* l = first; l != last; ++l) out.push_back(markdown::line_plain_text(*l));
   return out;
 }
 

@@ -14,7 +14,7 @@
 
 namespace folioscan::markdown::convert {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // A line continues a list item when it starts between this far left of the
 // item's x and this far right of it.

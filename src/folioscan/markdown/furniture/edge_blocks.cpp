@@ -61,7 +61,7 @@ float page_body_size(const std::vector<TextLine>& lines, const std::vector<std::
   std::size_t total = 0;
   for (std::size_t i : order) {
     for (const auto& item : lines[i].items) {
-      const std::size_t n = text::char_count(item.text);
+      const std::size_t n = fonts::text::char_count(item.text);
       sizes.emplace_back(item.font_size, n);
       total += n;
     }
@@ -105,10 +105,10 @@ std::optional<std::vector<std::size_t>> match_edge_block(const std::vector<TextL
   std::string joined;
   for (std::size_t k = 0; k < block.size(); ++k) {
     if (k > 0) joined += ' ';
-    joined += types::line_plain_text(lines[block[k]]);
+    joined += markdown::line_plain_text(lines[block[k]]);
   }
-  const std::string_view text = text_utils::trim_ws(joined);
-  const std::size_t chars = text::char_count(text);
+  const std::string_view text = fonts::text_utils::trim_ws(joined);
+  const std::size_t chars = fonts::text::char_count(text);
   if (text.empty() || chars > kMaxBlockChars) return std::nullopt;
 
   std::size_t pieces = 0;
@@ -118,19 +118,19 @@ std::optional<std::vector<std::size_t>> match_edge_block(const std::vector<TextL
     pieces = std::max(pieces, p);
   }
 
-  if (text_utils::contains_letter(text)) {
+  if (fonts::text_utils::contains_letter(text)) {
     for (std::size_t i : block) {
       if (!(largest_size(lines[i]) < kSmallPrintRatio * body_size)) return std::nullopt;
     }
     if (looks_like_list_or_heading(text) || is_enumerator_in_parentheses(text)) return std::nullopt;
-    const char32_t first = text::decode_utf8(text.substr(0, 4)).front();
+    const char32_t first = fonts::text::decode_utf8(text.substr(0, 4)).front();
     if (is_numeric_char(first)) return std::nullopt;
     if (std::find(std::begin(kFootnoteMarks), std::end(kFootnoteMarks), first) != std::end(kFootnoteMarks)) {
       return std::nullopt;
     }
-    const auto words = text_utils::words(text);
-    const auto word = text::decode_utf8(words.front());
-    if (word.size() == 1 && text::is_lowercase(word[0])) return std::nullopt;
+    const auto words = fonts::text_utils::words(text);
+    const auto word = fonts::text::decode_utf8(words.front());
+    if (word.size() == 1 && fonts::text::is_lowercase(word[0])) return std::nullopt;
     return block;
   }
   if (pieces > kMaxLetterlessPieces || chars > kMaxLetterlessChars) return std::nullopt;

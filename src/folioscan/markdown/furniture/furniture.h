@@ -19,7 +19,7 @@
 
 namespace folioscan::markdown::furniture {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // Page number to its distinct line heights, ascending.
 using PagePositions = std::unordered_map<std::uint32_t, std::vector<float>>;

@@ -26,24 +26,24 @@ bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size(
 
 }  // namespace
 
-bool is_numeric_char(char32_t c) { return (c >= '0' && c <= '9') || text::is_numeric(c); }
+bool is_numeric_char(char32_t c) { return (c >= '0' && c <= '9') || fonts::text::is_numeric(c); }
 
 bool is_enumerator_in_parentheses(std::string_view text) {
   if (!starts(text, "(")) return false;
-  const auto cs = text::decode_utf8(text.substr(1));
+  const auto cs = fonts::text::decode_utf8(text.substr(1));
   std::size_t run = 0;
-  while (run < cs.size() && (text::is_letter(cs[run]) || is_numeric_char(cs[run]))) {
-    if (!is_numeric_char(cs[run]) && !text::is_lowercase(cs[run])) return false;
+  while (run < cs.size() && (fonts::text::is_letter(cs[run]) || is_numeric_char(cs[run]))) {
+    if (!is_numeric_char(cs[run]) && !fonts::text::is_lowercase(cs[run])) return false;
     if (++run > kMaxEnumeratorChars) return false;
   }
   return run >= 1 && run < cs.size() && cs[run] == ')';
 }
 
 bool looks_like_list_or_heading(std::string_view text) {
-  const std::string_view t = text_utils::trim_ws_start(text);
+  const std::string_view t = fonts::text_utils::trim_ws_start(text);
   if (t.empty()) return false;
   if (starts(t, "#") || starts(t, "- ") || starts(t, "* ") || starts(t, "\u2022 ")) return true;
-  const auto first = text::decode_utf8(t.substr(0, 4));
+  const auto first = fonts::text::decode_utf8(t.substr(0, 4));
   if (!first.empty() && is_numeric_char(first[0]) &&
       (t.find(". ") != std::string_view::npos || t.find(") ") != std::string_view::npos)) {
     return true;
@@ -53,21 +53,21 @@ bool looks_like_list_or_heading(std::string_view text) {
 
 std::string normalize_repeat_text(std::string_view text) {
   std::string joined;
-  for (const auto& w : text_utils::words(text)) {
+  for (const auto& w : fonts::text_utils::words(text)) {
     if (!joined.empty()) joined += ' ';
     joined += w;
   }
-  auto cs = text::decode_utf8(joined);
+  auto cs = fonts::text::decode_utf8(joined);
   auto b = cs.begin(), e = cs.end();
   while (b != e && is_numeric_char(*b)) ++b;
   while (b != e && base::text::is_white_space(*b)) ++b;
   while (e != b && is_numeric_char(*(e - 1))) --e;
   while (e != b && base::text::is_white_space(*(e - 1))) --e;
-  return text::encode_utf8(std::vector<char32_t>(b, e));
+  return fonts::text::encode_utf8(std::vector<char32_t>(b, e));
 }
 
 bool all_chars_equal(std::string_view text) {
-  const auto cs = text::decode_utf8(text);
+  const auto cs = fonts::text::decode_utf8(text);
   return !cs.empty() && std::all_of(cs.begin(), cs.end(), [&](char32_t c) { return c == cs.front(); });
 }
 
@@ -92,7 +92,7 @@ HeightGroupText height_group_text(const std::vector<TextLine>& lines, const std:
   std::sort(g.indices.begin(), g.indices.end());
   for (std::size_t k = 0; k < g.indices.size(); ++k) {
     if (k > 0) g.joined += ' ';
-    g.joined += types::line_plain_text(lines[g.indices[k]]);
+    g.joined += markdown::line_plain_text(lines[g.indices[k]]);
   }
   g.normalized = normalize_repeat_text(g.joined);
   return g;

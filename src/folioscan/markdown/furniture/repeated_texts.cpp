@@ -66,7 +66,7 @@ void mark_repeated_texts(const std::vector<TextLine>& lines, std::uint32_t last_
                          std::unordered_set<std::size_t>& removal) {
   std::vector<std::string> texts;
   texts.reserve(lines.size());
-  for (const auto& line : lines) texts.push_back(types::line_plain_text(line));
+  for (const auto& line : lines) texts.push_back(markdown::line_plain_text(line));
 
   PagePositions positions;
   std::map<std::uint32_t, std::pair<float, float>> extents;
@@ -104,7 +104,7 @@ void mark_repeated_texts(const std::vector<TextLine>& lines, std::uint32_t last_
   std::set<HeightKey> protected_heights;
   for (const auto& g : groups) {
     for (std::size_t i : g.lines) {
-      if (!looks_like_list_or_heading(text_utils::trim_ws(texts[i]))) continue;
+      if (!looks_like_list_or_heading(fonts::text_utils::trim_ws(texts[i]))) continue;
       for (std::int64_t d = -1; d <= 1; ++d) protected_heights.insert({g.key.first, g.key.second + d});
       break;
     }
@@ -116,9 +116,9 @@ void mark_repeated_texts(const std::vector<TextLine>& lines, std::uint32_t last_
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!in_band[i]) continue;
     normalized[i] = normalize_repeat_text(texts[i]);
-    if (looks_like_list_or_heading(text_utils::trim_ws(texts[i]))) continue;
+    if (looks_like_list_or_heading(fonts::text_utils::trim_ws(texts[i]))) continue;
     const std::string& n = normalized[i];
-    if (text::char_count(n) < kMinRepeatChars || all_chars_equal(n)) continue;
+    if (fonts::text::char_count(n) < kMinRepeatChars || all_chars_equal(n)) continue;
     single_pages[n].insert(lines[i].page);
     single_heights[n].push_back(lines[i].y);
   }
@@ -131,8 +131,8 @@ void mark_repeated_texts(const std::vector<TextLine>& lines, std::uint32_t last_
     if (group.lines.size() < 2 || !in_band[group.lines.front()]) continue;
     group_texts[g] = height_group_text(lines, group.lines);
     const HeightGroupText& ht = *group_texts[g];
-    eligible[g] = !looks_like_list_or_heading(text_utils::trim_ws(ht.joined));
-    if (!eligible[g] || text::char_count(ht.normalized) < kMinRepeatChars || all_chars_equal(ht.normalized)) continue;
+    eligible[g] = !looks_like_list_or_heading(fonts::text_utils::trim_ws(ht.joined));
+    if (!eligible[g] || fonts::text::char_count(ht.normalized) < kMinRepeatChars || all_chars_equal(ht.normalized)) continue;
     group_pages[ht.normalized].insert(group.key.first);
     group_heights[ht.normalized].push_back(lines[group.lines.front()].y);
   }

@@ -18,7 +18,7 @@
 
 namespace folioscan::markdown::heading {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 using LineIndexSet = std::unordered_set<std::size_t>;
 // Line index to heading level 1..6.
 using HeadingLevels = std::unordered_map<std::size_t, std::uint32_t>;
@@ -63,15 +63,15 @@ std::optional<std::uint32_t> roman_numeral_value(std::string_view text);
 namespace folioscan::markdown::analysis {
 
 // Bold characters are at least half of the line's characters.
-bool line_is_bold(const extractor::layout::TextLine& line);
+bool line_is_bold(const layout::TextLine& line);
 // Up to four sizes clearly above the body (ratio 1.2, or bold at 1.05 as a
 // fallback), largest first, at least 0.5 apart.
-std::vector<float> heading_size_tiers(const std::vector<extractor::layout::TextLine>& lines, float base);
+std::vector<float> heading_size_tiers(const std::vector<layout::TextLine>& lines, float base);
 // Tiers over the items of a whole document, for renders that see one page at
 // a time: the largest size and those used on two pages or more, up to six.
 // Each item stands for a line; one with fewer than two letters (a drop cap)
 // is left out.
-std::vector<float> document_heading_tiers(const std::vector<extractor::TextItem>& items, float base);
+std::vector<float> document_heading_tiers(const std::vector<common::TextItem>& items, float base);
 // A page's tiers within its document: the document's with the page's own
 // sizes that none of them matches, largest first, so that a size earns one
 // level on every page. Levels past the sixth tier are level 6.

@@ -12,8 +12,8 @@ namespace {
 
 // An item's weight: its trimmed characters, at least 1 so that a line of
 // blank items still has a dominant size.
-std::uint64_t item_weight(const extractor::TextItem& item) {
-  const std::size_t n = text::char_count(text_utils::trim_ws(item.text));
+std::uint64_t item_weight(const common::TextItem& item) {
+  const std::size_t n = fonts::text::char_count(fonts::text_utils::trim_ws(item.text));
   return n == 0 ? 1 : n;
 }
 
@@ -57,10 +57,10 @@ std::string debug_string(const VisualStyle& style) {
 
 namespace folioscan::markdown::analysis {
 
-bool line_is_bold(const extractor::layout::TextLine& line) {
+bool line_is_bold(const layout::TextLine& line) {
   std::uint64_t total = 0, bold = 0;
   for (const auto& item : line.items) {
-    const std::size_t n = text::char_count(text_utils::trim_ws(item.text));
+    const std::size_t n = fonts::text::char_count(fonts::text_utils::trim_ws(item.text));
     total += n;
     if (item.bold) bold += n;
   }

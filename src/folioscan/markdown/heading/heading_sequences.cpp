@@ -126,11 +126,11 @@ bool has_dotted_figure(const std::vector<std::string>& words) {
 bool capitalised_enough(const std::vector<std::string>& words) {
   std::size_t n = 0, c = 0;
   for (const auto& w : words) {
-    const auto cs = text::decode_utf8(w);
-    auto first = std::find_if(cs.begin(), cs.end(), text::is_letter);
+    const auto cs = fonts::text::decode_utf8(w);
+    auto first = std::find_if(cs.begin(), cs.end(), fonts::text::is_letter);
     if (first == cs.end()) continue;
     ++n;
-    if (text::is_uppercase(*first)) ++c;
+    if (fonts::text::is_uppercase(*first)) ++c;
   }
   return 2 * c >= std::max<std::size_t>(n, 1);
 }
@@ -220,7 +220,7 @@ class RowIndex {
 };
 
 bool gap_inside_line(const TextLine& line) {
-  std::vector<const extractor::TextItem*> items;
+  std::vector<const common::TextItem*> items;
   for (const auto& item : line.items) items.push_back(&item);
   common::stable_sort(items, [](const auto* a, const auto* b) { return common::total_less(a->x, b->x); });
   for (std::size_t i = 1; i < items.size(); ++i) {
@@ -234,15 +234,15 @@ bool gap_inside_line(const TextLine& line) {
 bool shows_running_text(const Candidate& c, const std::vector<TextLine>& lines, RowIndex& rows) {
   const std::string_view t = c.text;
   if (!t.empty() && t.back() == '-') return true;
-  const auto words = text_utils::words(t);
+  const auto words = fonts::text_utils::words(t);
   if (!words.empty()) {
-    const std::string last = text_utils::ascii_lower(words.back());
+    const std::string last = fonts::text_utils::ascii_lower(words.back());
     if (std::find(kRunOnWords.begin(), kRunOnWords.end(), last) != kRunOnWords.end()) return true;
   }
   if (words.size() == 2) {
-    const auto first = text::decode_utf8(words[0]);
+    const auto first = fonts::text::decode_utf8(words[0]);
     const std::string& second = words[1];
-    if (first.size() == 1 && text::is_letter(first[0]) && std::all_of(second.begin(), second.end(), is_ascii_digit)) {
+    if (first.size() == 1 && fonts::text::is_letter(first[0]) && std::all_of(second.begin(), second.end(), is_ascii_digit)) {
       return true;
     }
   }
@@ -304,22 +304,22 @@ std::unordered_set<std::size_t> hierarchy_set(const std::vector<const Candidate*
 HeadingLevels promote_heading_sequences(const std::vector<TextLine>& lines, float base,
                                         const std::vector<float>& tiers, const LineIndexSet& isolated,
                                         const LineIndexSet& excluded) {
-  auto& log = markdown_log::heading();
+  auto& log = markdown::log::heading();
   HeadingLevels result;
   if (lines.empty()) return result;
 
   std::vector<std::string> texts;
   texts.reserve(lines.size());
-  for (const auto& line : lines) texts.push_back(std::string(text_utils::trim_ws(types::line_plain_text(line))));
+  for (const auto& line : lines) texts.push_back(std::string(fonts::text_utils::trim_ws(markdown::line_plain_text(line))));
 
   std::map<std::string, std::uint64_t> font_weights;
   std::map<std::int32_t, std::uint64_t> bucket_weights;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& line = lines[i];
     for (const auto& item : line.items) {
-      if (!item.bold) font_weights[item.font] += text::char_count(text_utils::trim_ws(item.text));
+      if (!item.bold) font_weights[item.font] += fonts::text::char_count(fonts::text_utils::trim_ws(item.text));
     }
-    if (!line.items.empty() && !line_is_bold(line)) bucket_weights[x_bucket(line)] += text::char_count(texts[i]);
+    if (!line.items.empty() && !line_is_bold(line)) bucket_weights[x_bucket(line)] += fonts::text::char_count(texts[i]);
   }
   const std::optional<std::string> body_font = heaviest_key(font_weights);
   const std::optional<std::int32_t> body_bucket = heaviest_key(bucket_weights);
@@ -337,12 +337,12 @@ HeadingLevels promote_heading_sequences(const std::vector<TextLine>& lines, floa
     ++text_lines;
     const auto size = line_dominant_size(line);
     if (!size || !(*size >= kMinCandidateSizeRatio * base)) continue;
-    const auto words = text_utils::words(t);
+    const auto words = fonts::text_utils::words(t);
     const auto numbering = words.empty() ? std::nullopt : numbering_of(words.front());
     if (numbering && has_dotted_figure(words)) continue;
-    const std::size_t chars = text::char_count(t);
+    const std::size_t chars = fonts::text::char_count(t);
     if (words.empty() || words.size() > kMaxCandidateWords || chars < kMinCandidateChars ||
-        chars > kMaxCandidateChars || !text_utils::contains_letter(t)) {
+        chars > kMaxCandidateChars || !fonts::text_utils::contains_letter(t)) {
       continue;
     }
     if (t.back() == '.' || t.back() == ',' || t.back() == ';') continue;
@@ -402,7 +402,7 @@ HeadingLevels promote_heading_sequences(const std::vector<TextLine>& lines, floa
     for (const Candidate* c : members) {
       lo = std::min(lo, c->size);
       hi = std::max(hi, c->size);
-      distinct.insert(text::to_lower(c->text));
+      distinct.insert(fonts::text::to_lower(c->text));
     }
     const float spread = hi - lo;
     bool sidebar = false;

@@ -58,14 +58,14 @@ constexpr std::size_t kMinDocumentTierLetters = 2;
 
 bool has_letters(std::string_view text, std::size_t wanted) {
   std::size_t n = 0;
-  for (const char32_t c : text::decode_utf8(text))
-    if (text::is_letter(c) && ++n >= wanted) return true;
+  for (const char32_t c : fonts::text::decode_utf8(text))
+    if (fonts::text::is_letter(c) && ++n >= wanted) return true;
   return false;
 }
 
 }  // namespace
 
-std::vector<float> heading_size_tiers(const std::vector<extractor::layout::TextLine>& lines, float base) {
+std::vector<float> heading_size_tiers(const std::vector<layout::TextLine>& lines, float base) {
   std::vector<float> large, bold;
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
@@ -73,8 +73,8 @@ std::vector<float> heading_size_tiers(const std::vector<extractor::layout::TextL
     const float s = first.font_size;
     const float r = s / base;
     if (!(r >= kBoldHeadingRatio)) continue;
-    const std::string text = types::line_plain_text(line);
-    if (!text_utils::contains_letter(text)) continue;
+    const std::string text = markdown::line_plain_text(line);
+    if (!fonts::text_utils::contains_letter(text)) continue;
     if (r >= kHeadingRatio) large.push_back(s);
     if (first.bold) bold.push_back(s);
   }
@@ -112,7 +112,7 @@ std::vector<float> recurring_tiers(std::vector<SizeOnPage> sizes) {
 
 }  // namespace
 
-std::vector<float> document_heading_tiers(const std::vector<extractor::TextItem>& items, float base) {
+std::vector<float> document_heading_tiers(const std::vector<common::TextItem>& items, float base) {
   std::vector<SizeOnPage> large, bold;
   for (const auto& item : items) {
     const float r = item.font_size / base;

@@ -23,7 +23,7 @@ std::optional<std::uint32_t> roman_letter_value(char32_t c) {
 }
 
 std::optional<std::uint32_t> roman_numeral_value(std::string_view text) {
-  const std::vector<char32_t> cs = text::decode_utf8(text);
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(text);
   if (cs.empty() || cs.size() > kMaxRomanLetters) return std::nullopt;
   std::vector<std::uint32_t> values;
   values.reserve(cs.size());

@@ -23,7 +23,7 @@ constexpr std::size_t kMinStandaloneChars = 3;
 // passes (only crafted text gets there) the line is left as it stands.
 constexpr int kMaxRewritePasses = 32;
 
-bool starts_with_fence(std::string_view line) { return text_utils::trim_ws_start(line).substr(0, 3) == "```"; }
+bool starts_with_fence(std::string_view line) { return fonts::text_utils::trim_ws_start(line).substr(0, 3) == "```"; }
 
 std::string_view join_pieces(Dehyphenation d, std::string_view a, std::string_view b, std::string& buffer) {
   buffer.assign(a);
@@ -65,14 +65,14 @@ std::string rewrite_line(std::string_view line, const WordSet& words, const Word
 
 Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
                                      std::string_view b) {
-  if (text::char_count(a) + text::char_count(b) > kMaxJoinedChars) return Dehyphenation::Unchanged;
+  if (fonts::text::char_count(a) + fonts::text::char_count(b) > kMaxJoinedChars) return Dehyphenation::Unchanged;
   // The tables hold lowercase words: "Infor- mation" joins as "infor- mation" does.
-  const std::string la = text::to_lower(a), lb = text::to_lower(b);
+  const std::string la = fonts::text::to_lower(a), lb = fonts::text::to_lower(b);
   if (words.count(la + lb)) return Dehyphenation::Join;
   if (hyphenated.count(la + '-' + lb)) return Dehyphenation::KeepHyphen;
-  const auto bs = text::decode_utf8(b.substr(0, 4));
-  if (!bs.empty() && text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
-  if (text::char_count(b) > kMinStandaloneChars && words.count(la) && words.count(lb)) {
+  const auto bs = fonts::text::decode_utf8(b.substr(0, 4));
+  if (!bs.empty() && fonts::text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
+  if (fonts::text::char_count(b) > kMinStandaloneChars && words.count(la) && words.count(lb)) {
     return Dehyphenation::KeepHyphen;
   }
   return Dehyphenation::Unchanged;
@@ -94,10 +94,10 @@ WordTables hyphenation_word_tables(std::string_view text) {
       if (auto r = p.emphasised_split.replace_all(scratch, blanked)) scratch = std::move(*r);
       if (auto r = p.line_end_split.replace_all(scratch, blanked)) scratch = std::move(*r);
       p.hyphenated_word.for_each_match(scratch, [&](const RegexMatch& m) {
-        tables.hyphenated.insert(text::to_lower(m.group(1)) + '-' + text::to_lower(m.group(2)));
+        tables.hyphenated.insert(fonts::text::to_lower(m.group(1)) + '-' + fonts::text::to_lower(m.group(2)));
       });
     }
-    p.word.for_each_match(scratch, [&](const RegexMatch& m) { tables.words.insert(text::to_lower(m.group(0))); });
+    p.word.for_each_match(scratch, [&](const RegexMatch& m) { tables.words.insert(fonts::text::to_lower(m.group(0))); });
   });
   return tables;
 }
@@ -120,7 +120,7 @@ std::string repair_hyphenation(const std::string& text) {
   bool code = false;
   return map_lines(spaced, [&](std::string_view line) -> std::optional<std::string> {
     if (starts_with_fence(line)) code = !code;
-    if (code || text_utils::trim_ws_start(line).substr(0, 1) == "|") return std::nullopt;
+    if (code || fonts::text_utils::trim_ws_start(line).substr(0, 1) == "|") return std::nullopt;
     if (line.find('-') == std::string_view::npos) return std::nullopt;
     if (!tables) tables = hyphenation_word_tables(spaced);
     return rewrite_line(line, tables->words, tables->hyphenated);

@@ -21,7 +21,7 @@ bool is_page_number_line(std::string_view trimmed) {
   if (trimmed.empty()) return false;
   const char c = trimmed.front();
   if (!(c >= '0' && c <= '9') && c != '-' && c != 'p' && c != 'P') return false;
-  return text_utils::is_page_label(trimmed);
+  return fonts::text_utils::is_page_label(trimmed);
 }
 
 // The character starting at byte `i`, or none at the end.
@@ -32,7 +32,7 @@ std::optional<char32_t> char_at(std::string_view s, std::size_t i) {
   if (c0 >= 0xF0) len = 4;
   else if (c0 >= 0xE0) len = 3;
   else if (c0 >= 0xC0) len = 2;
-  const auto cs = text::decode_utf8(s.substr(i, len));
+  const auto cs = fonts::text::decode_utf8(s.substr(i, len));
   return cs.empty() ? std::nullopt : std::optional<char32_t>(cs.front());
 }
 
@@ -70,7 +70,7 @@ std::string map_lines(std::string_view text, const std::function<std::optional<s
 std::string collapse_inner_spaces(std::string_view text) {
   return map_lines(text, [](std::string_view line) -> std::optional<std::string> {
     if (line.find("  ") == std::string_view::npos) return std::nullopt;
-    const std::string_view rest = text_utils::trim_ws_start(line);
+    const std::string_view rest = fonts::text_utils::trim_ws_start(line);
     std::string out(line.substr(0, line.size() - rest.size()));
     for (std::size_t i = 0; i < rest.size(); ++i) {
       if (rest[i] == ' ' && i > 0 && rest[i - 1] == ' ') continue;
@@ -115,7 +115,7 @@ std::size_t dots_before_space(std::string_view out) {
 std::string remove_page_number_lines(std::string_view text, std::optional<std::uint32_t> largest_page_number) {
   std::vector<std::string_view> lines;
   for_each_line(text, [&](std::string_view l) { lines.push_back(l); });
-  auto trimmed = [&](std::size_t i) { return text_utils::trim_ws(lines[i]); };
+  auto trimmed = [&](std::size_t i) { return fonts::text_utils::trim_ws(lines[i]); };
   std::string out;
   out.reserve(text.size());
   bool first = true;
@@ -229,7 +229,7 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   text = drop_space_before_brackets(text);
   text = drop_space_before_punctuation(text);
   text = collapse_blank_lines(text);
-  std::string out(text_utils::trim_ws(text));
+  std::string out(fonts::text_utils::trim_ws(text));
   out += '\n';
   return out;
 }

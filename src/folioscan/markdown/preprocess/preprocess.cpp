@@ -26,7 +26,7 @@ constexpr std::size_t kMaxDropCapBytes = 2;
 constexpr float kHeadingGapRatio = 2.0f;
 constexpr float kBoldTitleGapRatio = 1.6f;
 
-std::string trimmed_plain(const TextLine& line) { return std::string(chars::trim(types::line_plain_text(line))); }
+std::string trimmed_plain(const TextLine& line) { return std::string(chars::trim(markdown::line_plain_text(line))); }
 
 bool is_drop_cap(const TextLine& line, const std::string& text, float base) {
   if (text.empty() || text.size() > kMaxDropCapBytes || line.items.empty()) return false;
@@ -151,7 +151,7 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float base) {
     auto& item = t.items.front();
     item.text = *cap_texts[i] + std::string(chars::trim(item.text));
     for (const auto& cap_item : lines[i].items)
-      if (cap_item.kind == extractor::TextItemKind::FormField) item.kind = extractor::TextItemKind::FormField;
+      if (cap_item.kind == common::TextItemKind::FormField) item.kind = common::TextItemKind::FormField;
     kept.changed(*target);
   }
   return kept.take();
@@ -172,12 +172,12 @@ std::vector<TextLine> merge_heading_continuations(std::vector<TextLine> lines, f
       const bool same_page = prev.page == cur.page;
       if (level) {
         merge = prev_level && *prev_level == *level && same_page && gap > 0 && gap < kHeadingGapRatio * fs &&
-                word_count(types::line_plain_text(prev)) + word_count(types::line_plain_text(cur)) <=
+                word_count(markdown::line_plain_text(prev)) + word_count(markdown::line_plain_text(cur)) <=
                     kMaxMergedHeadingWords;
       } else if (!prev_level && same_page && convert::line_all_bold(prev) && convert::line_all_bold(cur) &&
                  gap > 0 && gap < kBoldTitleGapRatio * fs) {
-        const std::string prev_text = types::line_plain_text(prev);
-        const std::string cur_text = types::line_plain_text(cur);
+        const std::string prev_text = markdown::line_plain_text(prev);
+        const std::string cur_text = markdown::line_plain_text(cur);
         const auto cur_trimmed = chars::trim(cur_text);
         merge = !cur_trimmed.empty() && has_lowercase_start(cur_trimmed) && !ends_sentence(prev_text) &&
                 word_count(prev_text) + word_count(cur_text) <= kMaxMergedHeadingWords;

@@ -12,7 +12,7 @@
 
 namespace folioscan::markdown::preprocess {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 
 // A line of one or two bytes of text, an uppercase start and a first item of
 // at least this many times the body size is a drop cap.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detected_table.h"
 
 namespace folioscan::tables::detect_heuristic {

@@ -54,12 +54,12 @@ std::size_t column_count(const CellGrid& grid) { return grid.empty() ? 0 : grid.
 bool contains(std::string_view t, std::string_view part) { return t.find(part) != std::string_view::npos; }
 
 bool is_key_cell(std::string_view cell) {
-  const std::string_view t = text_utils::trim_ws(cell);
+  const std::string_view t = fonts::text_utils::trim_ws(cell);
   if (t.empty()) return false;
   if (t.back() == ':') return true;
   if (t.size() < kMinCapsKeyBytes) return false;
-  for (char32_t c : text::decode_utf8(t))
-    if (!text::is_uppercase(c) && !base::text::is_white_space(c) && c != '(' && c != ')') return false;
+  for (char32_t c : fonts::text::decode_utf8(t))
+    if (!fonts::text::is_uppercase(c) && !base::text::is_white_space(c) && c != '(' && c != ')') return false;
   return true;
 }
 
@@ -80,8 +80,8 @@ bool is_date_or_range(std::string_view t) {
 // Part numbers and codes: A12, 3b, X2000.
 bool is_code(std::string_view t) {
   if (t.size() > kShortCodeBytes || !has_ascii_digit(t)) return false;
-  for (char32_t c : text::decode_utf8(t))
-    if (!text::is_alnum(c)) return false;
+  for (char32_t c : fonts::text::decode_utf8(t))
+    if (!fonts::text::is_alnum(c)) return false;
   return true;
 }
 
@@ -101,16 +101,16 @@ bool is_data_like(std::string_view t) {
 
 bool is_hyphenated(std::string_view t) {
   if (t.size() < 2 || t.back() != '-') return false;
-  const auto chars = text::decode_utf8(t);
-  return chars.size() >= 2 && text::is_letter(chars[chars.size() - 2]);
+  const auto chars = fonts::text::decode_utf8(t);
+  return chars.size() >= 2 && fonts::text::is_letter(chars[chars.size() - 2]);
 }
 
 // "T a b l e": single letters and single spaces, alternating.
 bool is_spaced_letters(std::string_view t) {
-  const auto chars = text::decode_utf8(t);
+  const auto chars = fonts::text::decode_utf8(t);
   if (chars.size() < kMinLetterSpacedChars) return false;
   for (std::size_t i = 0; i < chars.size(); ++i)
-    if (i % 2 == 0 ? !text::is_letter(chars[i]) : chars[i] != U' ') return false;
+    if (i % 2 == 0 ? !fonts::text::is_letter(chars[i]) : chars[i] != U' ') return false;
   return true;
 }
 
@@ -150,7 +150,7 @@ bool has_table_like_content(const CellGrid& grid, bool body_font_pass) {
   std::size_t data = 0, bytes = 0;
   const std::vector<std::string_view> cells = nonempty_trimmed_cells_after(grid, 1);
   for (std::string_view cell : cells) {
-    const std::string_view t = text_utils::trim_ws(cell);
+    const std::string_view t = fonts::text_utils::trim_ws(cell);
     bytes += t.size();
     data += is_data_like(t) ? 1 : 0;
   }

@@ -66,7 +66,7 @@ std::vector<std::string_view> split(std::string_view t, std::string_view sep) {
 // "12", "A-3", "IV-2" (digits, capitals and '-', a digit among them), or page
 // lists such as "12, 15".
 bool is_number_cell(std::string_view cell) {
-  const std::string_view t = text_utils::trim_ws(cell);
+  const std::string_view t = fonts::text_utils::trim_ws(cell);
   bool digit = false, code = !t.empty();
   for (char c : t) {
     digit = digit || is_ascii_digit(c);
@@ -81,9 +81,9 @@ bool is_number_cell(std::string_view cell) {
 
 // A cell of dots alone, right of a cell with a letter.
 bool is_dot_leader_cell(std::string_view cell) {
-  const std::string_view t = text_utils::trim_ws(cell);
+  const std::string_view t = fonts::text_utils::trim_ws(cell);
   std::size_t dots = 0;
-  for (char32_t c : text::decode_utf8(t)) {
+  for (char32_t c : fonts::text::decode_utf8(t)) {
     if (c == U'.') {
       ++dots;
     } else if (!base::text::is_white_space(c)) {
@@ -95,7 +95,7 @@ bool is_dot_leader_cell(std::string_view cell) {
 
 // A title that runs into its leader: "Introduction ....".
 bool ends_in_leader(std::string_view cell) {
-  const std::string_view t = text_utils::trim_ws(cell);
+  const std::string_view t = fonts::text_utils::trim_ws(cell);
   std::size_t end = t.size();
   while (end > 0 && t[end - 1] == '.') --end;
   return t.size() - end >= kMinTrailingDots && end > 0 && t[end - 1] == ' ' && has_letter(t);
@@ -147,16 +147,16 @@ bool numbered_sections(const CellGrid& grid, std::size_t columns) {
   std::size_t sectioned = 0, last = 0, numeric_last = 0;
   for (const auto& row : grid) {
     for (const auto& cell : row) {
-      const std::string_view t = text_utils::trim_ws(cell);
+      const std::string_view t = fonts::text_utils::trim_ws(cell);
       if (t.empty()) continue;
-      const auto words = text_utils::words(t);
+      const auto words = fonts::text_utils::words(t);
       sectioned += is_section_word(words.front()) ? 1 : 0;
       break;
     }
-    const std::string_view l = text_utils::trim_ws(cell_at(row, columns - 1));
+    const std::string_view l = fonts::text_utils::trim_ws(cell_at(row, columns - 1));
     if (l.empty()) continue;
     ++last;
-    const auto words = text_utils::words(l);
+    const auto words = fonts::text_utils::words(l);
     numeric_last += std::all_of(words.begin(), words.end(), [](const std::string& w) { return all_ascii_digits(w); });
   }
   return share(sectioned, grid.size()) >= kSectionedShare && last >= kMinLastCells &&
@@ -167,7 +167,7 @@ bool starts_with_leader(std::string_view t) { return t.substr(0, 2) == ".." || t
 
 bool is_dots_only(std::string_view t) {
   if (t.size() < 2) return false;
-  for (char32_t c : text::decode_utf8(t))
+  for (char32_t c : fonts::text::decode_utf8(t))
     if (c != U'.' && c != kEllipsis) return false;
   return true;
 }
@@ -188,7 +188,7 @@ std::string_view strip_leading_leader(std::string_view t) {
 
 std::size_t lettered_words(std::string_view t) {
   std::size_t n = 0;
-  for (const auto& w : text_utils::words(t)) n += has_letter(w) ? 1 : 0;
+  for (const auto& w : fonts::text_utils::words(t)) n += has_letter(w) ? 1 : 0;
   return n;
 }
 
@@ -197,7 +197,7 @@ std::size_t lettered_words(std::string_view t) {
 // contents entry, not the single word of a list whose rows are counted (a
 // short document with one section a page has page values 2, 3, 4, ...).
 std::size_t title_words(std::string_view t) {
-  const auto words = text_utils::words(t);
+  const auto words = fonts::text_utils::words(t);
   std::size_t n = lettered_words(t);
   if (words.size() >= 2 && is_section_number(words.front()) && has_letter(words[1])) ++n;
   return n;
@@ -248,7 +248,7 @@ bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32
   std::size_t filled = 0;
   std::vector<std::uint32_t> values;
   for (std::size_t r = 0; r < grid.size(); ++r) {
-    if (text_utils::trim_ws(cell_at(grid[r], columns - 1)).empty()) continue;
+    if (fonts::text_utils::trim_ws(cell_at(grid[r], columns - 1)).empty()) continue;
     ++filled;
     if (page[r]) values.push_back(*page[r]);
   }
@@ -280,10 +280,10 @@ bool short_list(const CellGrid& grid, const std::vector<std::optional<std::uint3
   if (!leader && titles_end_in_figures(grid, page, columns)) return false;
   std::size_t titled = 0;
   for (const auto& row : grid) {
-    const std::string_view first = text_utils::trim_ws(cell_at(row, 0));
+    const std::string_view first = fonts::text_utils::trim_ws(cell_at(row, 0));
     if (first.empty()) continue;
     ++titled;
-    const auto words = text_utils::words(first);
+    const auto words = fonts::text_utils::words(first);
     if (words.size() < 2 || !has_letter(first)) return false;
     if (!leader && !is_short_list_number(words.front()) &&
         std::none_of(words.begin(), words.end(), [](const std::string& w) { return is_dotted_section_number(w); }))
@@ -311,14 +311,14 @@ bool is_contents_table(const CellGrid& grid) {
   if (rows < 2 || columns < kMinPageValueColumns || columns > kMaxPageValueColumns) return false;
   bool leader = false;
   for (const auto& row : grid) {
-    leader = leader || starts_with_leader(text_utils::trim_ws(cell_at(row, columns - 1)));
-    for (const auto& cell : row) leader = leader || is_dots_only(text_utils::trim_ws(cell));
+    leader = leader || starts_with_leader(fonts::text_utils::trim_ws(cell_at(row, columns - 1)));
+    for (const auto& cell : row) leader = leader || is_dots_only(fonts::text_utils::trim_ws(cell));
   }
   std::vector<std::optional<std::uint32_t>> page;
   page.reserve(rows);
   for (const auto& row : grid) {
     const std::string_view cell = cell_at(row, columns - 1);
-    page.push_back(parse_page_number(leader ? strip_leading_leader(cell) : text_utils::trim_ws(cell)));
+    page.push_back(parse_page_number(leader ? strip_leading_leader(cell) : fonts::text_utils::trim_ws(cell)));
   }
   if (rows >= kLongListRows) return long_list(grid, page, columns, leader);
   return short_list(grid, page, columns, leader);
@@ -328,7 +328,7 @@ bool is_inline_leader_index(const CellGrid& grid) {
   std::size_t n = 0, entries = 0;
   for (const auto& row : grid) {
     for (const auto& cell : row) {
-      const std::string_view t = text_utils::trim_ws(cell);
+      const std::string_view t = fonts::text_utils::trim_ws(cell);
       if (t.empty()) continue;
       ++n;
       const std::size_t f = t.find("...");
@@ -337,7 +337,7 @@ bool is_inline_leader_index(const CellGrid& grid) {
       while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
       const bool spaced_after = rest.empty() || rest.front() == ' ';
       if (!spaced_after || (f > 0 && t[f - 1] != ' ')) continue;
-      const std::string_view page = text_utils::trim_ws(rest);
+      const std::string_view page = fonts::text_utils::trim_ws(rest);
       bool digit = false, page_chars = !page.empty();
       for (char c : page) {
         digit = digit || is_ascii_digit(c);
@@ -345,7 +345,7 @@ bool is_inline_leader_index(const CellGrid& grid) {
       }
       if (!page_chars || !digit) continue;
       const std::string_view prefix = t.substr(0, f);
-      if (has_letter(prefix) || text_utils::trim_ws(prefix).empty()) ++entries;
+      if (has_letter(prefix) || fonts::text_utils::trim_ws(prefix).empty()) ++entries;
     }
   }
   return n >= kMinInlineCells && share(entries, n) >= kInlineShare;

@@ -15,7 +15,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/common/float_orderings.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/detect_heuristic/item_filters.h"
@@ -122,13 +122,13 @@ std::string without_trailing_leader(std::string_view text) {
     at += len;
   }
   // The joined texts were trimmed, so only the end can hold white space.
-  return std::string(text_utils::trim_ws(in_run && dots >= kMinTrailingLeaderDots ? text.substr(0, run_start) : text));
+  return std::string(fonts::text_utils::trim_ws(in_run && dots >= kMinTrailingLeaderDots ? text.substr(0, run_start) : text));
 }
 
 }  // namespace
 
 std::optional<std::uint32_t> parse_page_number(std::string_view text) {
-  const std::string_view t = text_utils::trim_ws(text);
+  const std::string_view t = fonts::text_utils::trim_ws(text);
   if (t.empty()) return std::nullopt;
   if (all_ascii_digits(t)) {
     if (t.size() > kMaxPageDigits) return std::nullopt;
@@ -145,8 +145,8 @@ ContentsRowMark contents_entry_edge(const std::vector<IndexedItem>& line) {
   ContentsRowMark mark;
   const auto page_at = page_item_position(line);
   if (!page_at) return mark;
-  const extractor::TextItem& page = *line[*page_at].second;
-  std::vector<const extractor::TextItem*> labels;
+  const common::TextItem& page = *line[*page_at].second;
+  std::vector<const common::TextItem*> labels;
   for (std::size_t i = 0; i < line.size(); ++i)
     if (i != *page_at && line[i].second->rise == 0.0f) labels.push_back(line[i].second);
 
@@ -170,14 +170,14 @@ ContentsRowMark contents_entry_edge(const std::vector<IndexedItem>& line) {
   std::string label;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (i) label += ' ';
-    label += text_utils::trim_ws(labels[i]->text);
+    label += fonts::text_utils::trim_ws(labels[i]->text);
   }
   if (label.empty()) return mark;
   const std::string_view rest = without_number_prefix(label);
   if (rest.empty()) return mark;
   std::size_t letters = 0, digits = 0;
-  for (char32_t c : text::decode_utf8(rest)) {
-    letters += text::is_letter(c) ? 1 : 0;
+  for (char32_t c : fonts::text::decode_utf8(rest)) {
+    letters += fonts::text::is_letter(c) ? 1 : 0;
     digits += is_ascii_digit(c) ? 1 : 0;
   }
   mark.is_entry = letters > digits;
@@ -187,7 +187,7 @@ ContentsRowMark contents_entry_edge(const std::vector<IndexedItem>& line) {
     if (labels[i + 1]->x - (labels[i]->x + labels[i]->width) > kWideLabelGap) gaps.push_back(i);
   if (gaps.empty()) return mark;
   if (gaps.size() == 1 && gaps[0] == 0) {
-    mark.is_entry = mark.is_entry && text::char_count(text_utils::trim_ws(labels[0]->text)) < kMaxNumberItemChars;
+    mark.is_entry = mark.is_entry && fonts::text::char_count(fonts::text_utils::trim_ws(labels[0]->text)) < kMaxNumberItemChars;
   } else {
     mark.is_entry = false;
   }
@@ -214,17 +214,17 @@ std::optional<std::uint32_t> row_pattern_check(const std::vector<IndexedItem>& l
   std::string joined;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (i) joined += ' ';
-    joined += text_utils::trim_ws(line[i].second->text);
+    joined += fonts::text_utils::trim_ws(line[i].second->text);
   }
-  const std::vector<std::string> words = text_utils::words(joined);
+  const std::vector<std::string> words = fonts::text_utils::words(joined);
   if (words.size() < 3) return std::nullopt;
   for (std::size_t i = 1; i + 1 < words.size(); ++i) {
     const std::string& w = words[i];
     if (!all_ascii_digits(w)) continue;
     const auto value = parse_page_number(w);
     if (!value) continue;
-    const auto next = text::decode_utf8(words[i + 1]);
-    if (!next.empty() && text::is_uppercase(next.front())) return value;
+    const auto next = fonts::text::decode_utf8(words[i + 1]);
+    if (!next.empty() && fonts::text::is_uppercase(next.front())) return value;
   }
   return std::nullopt;
 }
@@ -237,15 +237,15 @@ std::optional<std::uint32_t> last_unshifted_item_text_check(const std::vector<In
 
 bool is_dot_leader_text(std::string_view text) {
   std::size_t dots = 0;
-  for (char32_t c : text::decode_utf8(text)) {
+  for (char32_t c : fonts::text::decode_utf8(text)) {
     if (!is_leader_char(c) && !base::text::is_white_space(c)) return false;
     dots += c == kEllipsisChar ? kEllipsisDots : (c == U'.' || c == 0x00B7 || c == 0x2024 ? 1 : 0);
   }
   return dots >= kMinTrailingLeaderDots;
 }
 
-std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& region) {
-  auto& log = tables_log::detect_heuristic();
+std::optional<common::DetectedTable> read_contents_list(const std::vector<IndexedItem>& region) {
+  auto& log = tables::log::detect_heuristic();
   const std::vector<float> rows = grid::row_positions(region);
   if (rows.size() <= kMaxRowsWithoutList) return std::nullopt;
 
@@ -269,7 +269,7 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
     if (!marks[i].is_entry) continue;
     ++entries;
     if (lines[i].empty()) continue;
-    const std::string_view t = text_utils::trim_ws(lines[i].front().second->text);
+    const std::string_view t = fonts::text_utils::trim_ws(lines[i].front().second->text);
     std::size_t run = 0;
     while (run < t.size() && t[run] >= '0' && t[run] <= '9') ++run;
     if (run == 4 && (t[0] == '1' || t[0] == '2')) ++year_starts;
@@ -355,10 +355,10 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
     std::string page_cell, entry;
     bool first_label = true;
     for (std::size_t k = 0; k < line.size(); ++k) {
-      const extractor::TextItem& item = *line[k].second;
+      const common::TextItem& item = *line[k].second;
       indices.push_back(line[k].first);
       if (page_at && k == *page_at) {
-        page_cell = text_utils::trim_ws(item.text);
+        page_cell = fonts::text_utils::trim_ws(item.text);
         page_xs.push_back(item.x);
         continue;
       }
@@ -366,7 +366,7 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
         if (!std::isnan(item.x)) label_start = std::fmin(label_start, item.x);
         first_label = false;
       }
-      const std::string_view t = text_utils::trim_ws(item.text);
+      const std::string_view t = fonts::text_utils::trim_ws(item.text);
       if (t.empty() || !has_non_leader_char(t)) continue;
       if (!entry.empty()) entry += ' ';
       entry += t;
@@ -378,7 +378,7 @@ std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& 
   std::vector<float> columns{label_start, page_xs[page_xs.size() / 2]};
 
   const std::size_t table_lines = cells.size();
-  DetectedTable table = new_detected_table(std::move(columns), std::move(table_rows), std::move(cells), std::move(indices));
+  common::DetectedTable table = new_detected_table(std::move(columns), std::move(table_rows), std::move(cells), std::move(indices));
   if (!table.is_contents_table) {
     log.debug("  contents list rejected: {} rows do not classify as a contents table", table_lines);
     return std::nullopt;

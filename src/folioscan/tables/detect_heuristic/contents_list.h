@@ -47,6 +47,6 @@ bool is_dot_leader_text(std::string_view text);
 
 // The region (claimed items included) read as a contents list; none, with
 // the reason logged, when it does not read as one.
-std::optional<DetectedTable> read_contents_list(const std::vector<IndexedItem>& region);
+std::optional<common::DetectedTable> read_contents_list(const std::vector<IndexedItem>& region);
 
 }  // namespace folioscan::tables::detect_heuristic

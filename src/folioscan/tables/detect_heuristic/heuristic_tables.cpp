@@ -12,10 +12,10 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
-#include "folioscan/tables/tables_log.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/item_index_sets.h"
 #include "folioscan/tables/shared_routines.h"
+#include "folioscan/tables/tables_log.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -60,7 +60,7 @@ class CandidatesByY {
   std::vector<std::size_t> order_;
 };
 
-std::vector<IndexedItem> indexed(const std::vector<TextItem>& items) {
+std::vector<IndexedItem> indexed(const std::vector<common::TextItem>& items) {
   std::vector<IndexedItem> out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(i, &items[i]);
@@ -146,7 +146,7 @@ void place_skipped_pieces(PlacedTable& placed, const PreparedItems& prep,
 }
 
 // Final-item indices to the caller's item indices, ascending, each once.
-void map_to_inputs(DetectedTable& t, const PreparedItems& prep) {
+void map_to_inputs(common::DetectedTable& t, const PreparedItems& prep) {
   std::unordered_set<std::size_t> inputs;
   expand_table_items(t.item_indices, prep.merged_of, prep.inputs_of_merged, inputs);
   t.item_indices.assign(inputs.begin(), inputs.end());
@@ -155,10 +155,10 @@ void map_to_inputs(DetectedTable& t, const PreparedItems& prep) {
 
 }  // namespace
 
-std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& items, float base,
+std::vector<common::DetectedTable> detect_heuristic_tables(const std::vector<common::TextItem>& items, float base,
                                                    bool skip_body_font_pass, float text_width) {
   if (items.size() < kMinItems) return {};
-  auto& log = tables_log::detect_heuristic();
+  auto& log = tables::log::detect_heuristic();
   const PreparedItems prep = prepare_items(items, base, text_width);
   const auto finals = indexed(prep.items);
   std::vector<std::vector<std::size_t>> pieces_of_merged(prep.inputs_of_merged.size());
@@ -166,7 +166,7 @@ std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& 
 
   std::vector<std::uint8_t> used(prep.items.size(), 0);
   auto is_used = [&](std::size_t f) { return used[f] != 0; };
-  std::vector<DetectedTable> found;
+  std::vector<common::DetectedTable> found;
 
   // Small print: footnote-size tables.
   const float small_max = kSmallFontShare * base;
@@ -232,7 +232,7 @@ std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& 
   return found;
 }
 
-std::vector<DetectedTable> detect_heuristic_tables_on_page(const std::vector<TextItem>& items) {
+std::vector<common::DetectedTable> detect_heuristic_tables_on_page(const std::vector<common::TextItem>& items) {
   if (items.empty()) return {};
   std::vector<float> sizes;
   sizes.reserve(items.size());

@@ -24,13 +24,13 @@ namespace folioscan::tables::detect_heuristic {
 
 // Tables in the order found (small-font tables first); item indices refer to
 // `items`, ascending, each once.
-std::vector<DetectedTable> detect_heuristic_tables(const std::vector<TextItem>& items, float base,
+std::vector<common::DetectedTable> detect_heuristic_tables(const std::vector<common::TextItem>& items, float base,
                                                    bool skip_body_font_pass, float text_width);
 
 // The detector on a page run by itself (the command line, the corpus checks),
 // without a document's body size: the page's upper median item size stands
 // for it, and the items' horizontal extent for the text width.
-std::vector<DetectedTable> detect_heuristic_tables_on_page(const std::vector<TextItem>& items);
+std::vector<common::DetectedTable> detect_heuristic_tables_on_page(const std::vector<common::TextItem>& items);
 
 // Small-font regions from the y values of the candidates that are no
 // scripts: runs without a gap of more than 30, of at least 4 values, padded
@@ -66,13 +66,13 @@ struct CellPlace {
 // A table with the cell of each entry of its item indices (in step); `places`
 // is empty when the table did not come from the grid (a contents list).
 struct PlacedTable {
-  DetectedTable table;
+  common::DetectedTable table;
   std::vector<CellPlace> places;
 };
 
 // The table the region's items form, if any; item indices are the region's
 // pair indices.
-std::optional<DetectedTable> detect_table_in_region(const std::vector<IndexedItem>& region, bool body_font_pass,
+std::optional<common::DetectedTable> detect_table_in_region(const std::vector<IndexedItem>& region, bool body_font_pass,
                                                     const ClaimedTest& is_claimed);
 std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<IndexedItem>& region,
                                                          bool body_font_pass, const ClaimedTest& is_claimed);

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "folioscan/common/text_item.h"
 #include "folioscan/common/value_lists.h"
-#include "folioscan/extractor/text_item.h"
 #include "folioscan/tables/rtl_cells.h"
 
 namespace folioscan::tables::detect_heuristic {
 
-using extractor::TextItem;
+using common::TextItem;
 // (index in the list the item was taken from, the item)
 using tables::IndexedItem;
 // (start x, end x)

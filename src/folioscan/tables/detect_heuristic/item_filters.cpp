@@ -4,15 +4,15 @@
 
 namespace folioscan::tables::detect_heuristic {
 
-std::vector<const TextItem*> struck_item_refs(const std::vector<TextItem>& items) {
-  std::vector<const TextItem*> out;
+std::vector<const common::TextItem*> struck_item_refs(const std::vector<common::TextItem>& items) {
+  std::vector<const common::TextItem*> out;
   for (const auto& it : items)
     if (it.strikethrough) out.push_back(&it);
   return out;
 }
 
-std::vector<const TextItem*> unstruck_item_refs(const std::vector<TextItem>& items) {
-  std::vector<const TextItem*> out;
+std::vector<const common::TextItem*> unstruck_item_refs(const std::vector<common::TextItem>& items) {
+  std::vector<const common::TextItem*> out;
   for (const auto& it : items)
     if (!it.strikethrough) out.push_back(&it);
   return out;
@@ -24,7 +24,7 @@ std::vector<Span> run_spans(const std::vector<StruckLine>& lines) {
   return out;
 }
 
-std::vector<KeyedItem> large_font_entries(const std::vector<TextItem>& items) {
+std::vector<KeyedItem> large_font_entries(const std::vector<common::TextItem>& items) {
   std::vector<KeyedItem> out;
   for (const auto& it : items)
     if (it.font_size >= kBodySizeThreshold) out.emplace_back(it.y, &it);

@@ -22,7 +22,7 @@ std::vector<std::vector<Span>> band_columns(const std::vector<StruckBand>& bands
 
 // Underlined items standing in a band's underlined column: a run may not
 // join them to items of other marking.
-std::unordered_set<std::size_t> kept_apart_items(const std::vector<TextItem>& items,
+std::unordered_set<std::size_t> kept_apart_items(const std::vector<common::TextItem>& items,
                                                  const std::vector<StruckBand>& bands) {
   std::unordered_set<std::size_t> out;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -36,11 +36,11 @@ std::unordered_set<std::size_t> kept_apart_items(const std::vector<TextItem>& it
 
 }  // namespace
 
-PreparedItems prepare_items(const std::vector<TextItem>& items, float base, float text_width) {
+PreparedItems prepare_items(const std::vector<common::TextItem>& items, float base, float text_width) {
   const auto bands = struck_bands(items, text_width);
   const auto columns = band_columns(bands);
   const auto input_eligible =
-      item_line_flags(items, [&](const TextItem& it) { return item_line_test(it, bands, columns); });
+      item_line_flags(items, [&](const common::TextItem& it) { return item_line_test(it, bands, columns); });
   const auto kept_apart = kept_apart_items(items, bands);
 
   auto merged = merge_runs(item_rows(items), kept_apart);

@@ -4,10 +4,10 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/tables/detect_heuristic/first_row_index.h"
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/detect_heuristic/item_runs.h"
 #include "folioscan/tables/detect_heuristic/orderings.h"
-#include "folioscan/tables/detect_heuristic/first_row_index.h"
 #include "folioscan/tables/row_routines.h"
 
 namespace folioscan::tables::detect_heuristic {
@@ -31,7 +31,7 @@ bool two_letters_in_a_row(std::string_view text) {
   bool prev = false;
   for (std::size_t i = 0; i < text.size();) {
     auto [c, len] = base::text::decode_at(text, i);
-    const bool letter = text::is_letter(c);
+    const bool letter = fonts::text::is_letter(c);
     if (letter && prev) return true;
     prev = letter;
     i += len;
@@ -43,7 +43,7 @@ bool is_dash_word(std::string_view w) { return w == "\u2012" || w == "\u2013" ||
 
 }  // namespace
 
-std::vector<ItemRow> item_rows(const std::vector<TextItem>& items) {
+std::vector<ItemRow> item_rows(const std::vector<common::TextItem>& items) {
   std::vector<ItemRow> rows;
   FirstRowIndex lookup(kLineReach);
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -68,22 +68,22 @@ std::vector<MergedItem> merge_runs(const std::vector<ItemRow>& rows, const std::
   for (const auto& [key, row] : rows) {
     (void)key;
     for (std::size_t i = 0; i < row.size();) {
-      const TextItem& first = *row[i].second;
+      const common::TextItem& first = *row[i].second;
       MergedItem m{first, {row[i].first}};
-      const TextItem* last = &first;
+      const common::TextItem* last = &first;
       float far_end = first.x + first.width;
       bool underline_seen[2] = {false, false}, strike_seen[2] = {false, false};
       underline_seen[first.underline] = true;
       strike_seen[first.strikethrough] = true;
       bool any_kept_apart = kept_apart.count(row[i].first) > 0;
       bool same_rise = true;
-      bool form_field = first.kind == extractor::TextItemKind::FormField;
+      bool form_field = first.kind == common::TextItemKind::FormField;
       const float fs = first.font_size;
       std::size_t j = i + 1;
       for (; j < row.size(); ++j) {
-        const TextItem& next = *row[j].second;
+        const common::TextItem& next = *row[j].second;
         if (!(std::fabs(next.font_size - fs) <= kRunSizeShare * fs)) break;
-        if (!extractor::is_upright(first.rotation) || !extractor::is_upright(next.rotation)) break;
+        if (!common::is_upright(first.rotation) || !common::is_upright(next.rotation)) break;
         if (next.measured_width != first.measured_width) break;
         const bool flags_differ = underline_seen[!next.underline] || strike_seen[!next.strikethrough];
         if (flags_differ && (any_kept_apart || kept_apart.count(row[j].first) > 0)) break;
@@ -96,14 +96,14 @@ std::vector<MergedItem> merge_runs(const std::vector<ItemRow>& rows, const std::
         strike_seen[next.strikethrough] = true;
         any_kept_apart = any_kept_apart || kept_apart.count(row[j].first) > 0;
         same_rise = same_rise && next.rise == first.rise;
-        form_field = form_field || next.kind == extractor::TextItemKind::FormField;
+        form_field = form_field || next.kind == common::TextItemKind::FormField;
         far_end = std::max(far_end, next.x + next.width);
         last = &next;
       }
       if (j > i + 1) {
         m.item.width = (first.measured_width ? last->x + last->width : far_end) - first.x;
         if (!same_rise) m.item.rise = 0;
-        if (form_field && m.item.kind == extractor::TextItemKind::Text) m.item.kind = extractor::TextItemKind::FormField;
+        if (form_field && m.item.kind == common::TextItemKind::Text) m.item.kind = common::TextItemKind::FormField;
       }
       out.push_back(std::move(m));
       i = j;
@@ -127,7 +127,7 @@ bool is_numeric_token(std::string_view text) {
   return digit;
 }
 
-std::optional<std::vector<TextItem>> split_numeric_run(const TextItem& item) {
+std::optional<std::vector<common::TextItem>> split_numeric_run(const common::TextItem& item) {
   if (!(item.width > kSplitWidthFactor * item.font_size) || two_letters_in_a_row(item.text)) return std::nullopt;
   const auto words = base::text::split_white_space(item.text);
   std::vector<std::string> tokens;
@@ -158,10 +158,10 @@ std::optional<std::vector<TextItem>> split_numeric_run(const TextItem& item) {
   }
   if (tokens.size() < kMinSplitTokens) return std::nullopt;
   const float slot = item.width / static_cast<float>(tokens.size());
-  std::vector<TextItem> pieces;
+  std::vector<common::TextItem> pieces;
   pieces.reserve(tokens.size());
   for (std::size_t k = 0; k < tokens.size(); ++k) {
-    TextItem p = item;
+    common::TextItem p = item;
     p.text = std::move(tokens[k]);
     p.x = item.x + (static_cast<float>(k) + 0.5f) * slot;
     p.width = kPieceWidthShare * slot;

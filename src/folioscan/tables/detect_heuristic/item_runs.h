@@ -16,12 +16,12 @@ using ItemRow = KeyedRow<std::vector<IndexedItem>>;
 
 // A run made into one item, with the input indices it was made from.
 struct MergedItem {
-  TextItem item;
+  common::TextItem item;
   std::vector<std::size_t> inputs;
 };
 
 // Lines of items within 5 of a line's first item, top of the page first.
-std::vector<ItemRow> item_rows(const std::vector<TextItem>& items);
+std::vector<ItemRow> item_rows(const std::vector<common::TextItem>& items);
 // Runs of alike neighbours, line by line from the top, left to right.
 std::vector<MergedItem> merge_runs(const std::vector<ItemRow>& rows, const std::unordered_set<std::size_t>& kept_apart);
 

@@ -62,7 +62,7 @@ std::vector<IndexedItem> recover_label_column(PlacedTable& placed, const std::ve
   std::size_t with = 0;
   for (const auto& l : labels) with += l.empty() ? 0 : 1;
   if (with == 0 || with < kLabelRowsNum * rows / kLabelRowsDen) return {};
-  tables_log::detect_heuristic().debug("recovering label column: {}/{} rows have labels to the left", with, rows);
+  tables::log::detect_heuristic().debug("recovering label column: {}/{} rows have labels to the left", with, rows);
 
   float min_x = std::numeric_limits<float>::infinity();
   std::vector<IndexedItem> added;
@@ -70,7 +70,7 @@ std::vector<IndexedItem> recover_label_column(PlacedTable& placed, const std::ve
   for (std::size_t r = 0; r < rows; ++r) {
     sort_pairs_by_item_x_partial(labels[r]);
     std::string cell;
-    const TextItem* prev = nullptr;
+    const common::TextItem* prev = nullptr;
     for (const auto& p : labels[r]) {
       min_x = std::min(min_x, p.second->x);
       cell_text::push_item_text(cell, prev, *p.second, p.second->text);

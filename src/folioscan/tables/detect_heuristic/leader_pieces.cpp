@@ -22,7 +22,7 @@ constexpr float kMaxGapSizes = 2.0f;
 // The dots of a text made of full stops and white space only; none otherwise.
 std::optional<std::size_t> dot_count(std::string_view text) {
   std::size_t dots = 0;
-  for (char32_t c : text::decode_utf8(text)) {
+  for (char32_t c : fonts::text::decode_utf8(text)) {
     if (c == U'.') {
       ++dots;
     } else if (!base::text::is_white_space(c)) {
@@ -32,7 +32,7 @@ std::optional<std::size_t> dot_count(std::string_view text) {
   return dots;
 }
 
-bool same_leader(const extractor::TextItem& a, const extractor::TextItem& b) {
+bool same_leader(const common::TextItem& a, const common::TextItem& b) {
   const float size = std::max(a.font_size, b.font_size);
   if (!(std::fabs(a.y - b.y) <= kLineShare * size)) return false;
   const float gap = a.x <= b.x ? b.x - (a.x + a.width) : a.x - (b.x + b.width);

@@ -18,13 +18,13 @@
 namespace folioscan::tables::detect_heuristic {
 
 // Item y ascending, total order.
-inline void sort_item_refs_by_y(std::vector<const TextItem*>& items) {
-  common::stable_sort(items, [](const TextItem* a, const TextItem* b) { return common::total_less(a->y, b->y); });
+inline void sort_item_refs_by_y(std::vector<const common::TextItem*>& items) {
+  common::stable_sort(items, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->y, b->y); });
 }
 
 // Item x ascending, total order.
-inline void sort_item_refs_by_x(std::vector<const TextItem*>& items) {
-  common::stable_sort(items, [](const TextItem* a, const TextItem* b) { return common::total_less(a->x, b->x); });
+inline void sort_item_refs_by_x(std::vector<const common::TextItem*>& items) {
+  common::stable_sort(items, [](const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); });
 }
 
 // Item x ascending as plain floats: a NaN x is before nothing and nothing is

@@ -8,19 +8,19 @@
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/extractor/orderings.h"
-#include "folioscan/extractor/table_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/tables/cell_grids.h"
 #include "folioscan/tables/detect_heuristic/cell_collections.h"
 #include "folioscan/tables/detect_heuristic/content_tests.h"
 #include "folioscan/tables/detect_heuristic/contents_classification.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
-#include "folioscan/tables/detect_heuristic/leader_pieces.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
+#include "folioscan/tables/detect_heuristic/leader_pieces.h"
+#include "folioscan/tables/entry_orderings.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/rtl_cells.h"
 #include "folioscan/tables/shared_routines.h"
+#include "folioscan/tables/table_routines.h"
 #include "folioscan/tables/tables_log.h"
 
 namespace folioscan::tables::detect_heuristic {
@@ -49,8 +49,8 @@ constexpr float kMinAverageCells = 1.5f;
 constexpr float kScriptTouchShare = 0.6f;
 constexpr float kMinScriptTouchSize = 4.0f;
 
-std::vector<const TextItem*> refs(const std::vector<IndexedItem>& cell) {
-  std::vector<const TextItem*> out;
+std::vector<const common::TextItem*> refs(const std::vector<IndexedItem>& cell) {
+  std::vector<const common::TextItem*> out;
   out.reserve(cell.size());
   for (const auto& p : cell) out.push_back(p.second);
   return out;
@@ -72,7 +72,7 @@ CellGrid ordered_texts(ItemGrid& grid) {
   for (auto& row : grid)
     for (auto& cell : row) {
       if (items_text_mostly_rtl(cell)) {
-        text_utils::sort_indexed_items_visual_order(cell);
+        tables::sort_indexed_items_visual_order(cell);
       } else {
         sort_region_entries_by_x(cell);
       }
@@ -89,7 +89,7 @@ bool any_nonempty(const CellGrid& g) {
 
 // The validations; false (with the reason logged) rejects.
 bool validate(const CellGrid& texts, bool body_font_pass) {
-  auto& log = tables_log::detect_heuristic();
+  auto& log = tables::log::detect_heuristic();
   const std::size_t rows = texts.size();
   const std::size_t cols = rows == 0 ? 0 : texts.front().size();
   const auto filled = nonempty_cell_refs(texts);
@@ -142,7 +142,7 @@ bool validate(const CellGrid& texts, bool body_font_pass) {
 // The column of the item on the script's row whose right end lies nearest the
 // script's start, when within the reach of an attached script; `ends` is
 // sorted by end.
-std::optional<std::size_t> touched_column(const std::vector<std::pair<float, std::size_t>>& ends, const TextItem& s) {
+std::optional<std::size_t> touched_column(const std::vector<std::pair<float, std::size_t>>& ends, const common::TextItem& s) {
   const float reach = kScriptTouchShare * std::max(s.font_size, kMinScriptTouchSize);
   auto it = std::partition_point(ends.begin(), ends.end(), [&](const auto& e) { return e.first < s.x; });
   std::optional<std::size_t> best;
@@ -176,7 +176,7 @@ void drop_trailing_prose(ItemGrid& grid, std::vector<float>& rows, std::vector<f
     new_col[c] = kept_columns.size();
     if (after[c] > 0 || before[c] == 0) kept_columns.push_back(columns[c]);
   }
-  tables_log::detect_heuristic().debug("  detect_table_in_region: {} prose rows under the table, {} of {} columns kept", n,
+  tables::log::detect_heuristic().debug("  detect_table_in_region: {} prose rows under the table, {} of {} columns kept", n,
                                        kept_columns.size(), columns.size());
   grid.resize(keep_rows);
   rows.resize(keep_rows);
@@ -202,7 +202,7 @@ void drop_trailing_prose(ItemGrid& grid, std::vector<float>& rows, std::vector<f
 
 std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<IndexedItem>& whole_region,
                                                          bool body_font_pass, const ClaimedTest& is_claimed) {
-  auto& log = tables_log::detect_heuristic();
+  auto& log = tables::log::detect_heuristic();
   if (std::none_of(whole_region.begin(), whole_region.end(), [&](const IndexedItem& p) { return !is_claimed(p.first); }))
     return std::nullopt;
 
@@ -260,7 +260,7 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
   for (std::size_t k = 0; k < whole_region.size(); ++k) {
     const auto& p = whole_region[k];
     const auto [col_found, col] = grid::nearest_column(columns, p.second->x);
-    const auto [row_found, row] = grid::nearest_row(rows, types::rotated_baseline(*p.second) - p.second->rise);
+    const auto [row_found, row] = grid::nearest_row(rows, extractor::rotated_baseline(*p.second) - p.second->rise);
     if (rotated_item_spans_edges(*p.second, rows, row_found, row)) continue;
     if (!row_found) continue;
     // A leader belongs to its row's table but to no cell's text; it lies
@@ -324,7 +324,7 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
                      std::move(places)};
 }
 
-std::optional<DetectedTable> detect_table_in_region(const std::vector<IndexedItem>& region, bool body_font_pass,
+std::optional<common::DetectedTable> detect_table_in_region(const std::vector<IndexedItem>& region, bool body_font_pass,
                                                     const ClaimedTest& is_claimed) {
   auto t = detect_placed_table_in_region(region, body_font_pass, is_claimed);
   if (!t) return std::nullopt;

@@ -29,7 +29,7 @@ constexpr float kMinTouchSize = 4.0f;
 // reaches it; the item then counts as not attached.
 constexpr std::size_t kMaxNeighbourScan = 1024;
 
-bool qualifies(const TextItem& item, const TextItem& o, float min_size) {
+bool qualifies(const common::TextItem& item, const common::TextItem& o, float min_size) {
   const float g = o.font_size;
   const float h = std::fabs(item.y - o.y);
   if (!(g >= kLargerFactor * item.font_size) || !(h <= kMaxShiftShare * g) || !(g >= min_size) ||
@@ -43,7 +43,7 @@ bool qualifies(const TextItem& item, const TextItem& o, float min_size) {
 
 }  // namespace
 
-SizeIndex build_size_index(const std::vector<TextItem>& items) {
+SizeIndex build_size_index(const std::vector<common::TextItem>& items) {
   SizeIndex index;
   index.entries = large_font_entries(items);
   common::sort_f32_keyed_asc(index.entries);
@@ -53,14 +53,14 @@ SizeIndex build_size_index(const std::vector<TextItem>& items) {
   return index;
 }
 
-std::size_t first_entry_in_y_window(const SizeIndex& index, const TextItem& item) {
+std::size_t first_entry_in_y_window(const SizeIndex& index, const common::TextItem& item) {
   const float lo = item.y - index.window;
   auto it = std::partition_point(index.entries.begin(), index.entries.end(),
                                  [lo](const KeyedItem& e) { return e.first < lo; });
   return static_cast<std::size_t>(it - index.entries.begin());
 }
 
-bool nearby_larger_font_check(const SizeIndex& index, const TextItem& item, float min_size) {
+bool nearby_larger_font_check(const SizeIndex& index, const common::TextItem& item, float min_size) {
   const auto& entries = index.entries;
   const float hi = item.y + index.window;
   std::size_t scanned = 0;

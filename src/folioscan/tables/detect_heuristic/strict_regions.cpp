@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "folioscan/common/float_orderings.h"
-#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_heuristic/first_row_index.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/row_routines.h"
 #include "folioscan/tables/tables_log.h"
 
@@ -104,7 +104,7 @@ float group_alignment_score(const std::vector<std::vector<float>>& starts) {
 }
 
 std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates) {
-  auto& log = tables_log::detect_heuristic();
+  auto& log = tables::log::detect_heuristic();
   std::vector<KeyedRow<std::vector<float>>> rows;
   FirstRowIndex lookup(kStrictRowReach);
   for (const auto& [index, item] : candidates) {

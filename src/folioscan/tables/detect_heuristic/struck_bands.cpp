@@ -58,12 +58,12 @@ std::vector<Span> merge_spans(std::vector<Span> spans, float text_width, float& 
   return merged;
 }
 
-void add_underline_columns(StruckBand& band, const std::vector<const TextItem*>& members) {
+void add_underline_columns(StruckBand& band, const std::vector<const common::TextItem*>& members) {
   const std::size_t underlined_rows = band.wide ? 2 : 1;
   for (std::size_t i = 0; i < members.size();) {
     std::size_t j = i + 1;
     while (j < members.size() && members[j]->x - members[i]->x <= kColumnReach) ++j;
-    std::vector<const TextItem*> cluster(members.begin() + static_cast<std::ptrdiff_t>(i),
+    std::vector<const common::TextItem*> cluster(members.begin() + static_cast<std::ptrdiff_t>(i),
                                          members.begin() + static_cast<std::ptrdiff_t>(j));
     if (has_distinct_heights(cluster, false, kColumnRows) && has_distinct_heights(cluster, true, underlined_rows)) {
       Span col{members[i]->x - kColumnReach, members[j - 1]->x + kColumnReach};
@@ -80,7 +80,7 @@ void add_underline_columns(StruckBand& band, const std::vector<const TextItem*>&
 
 }  // namespace
 
-std::vector<StruckLine> struck_lines(const std::vector<TextItem>& items) {
+std::vector<StruckLine> struck_lines(const std::vector<common::TextItem>& items) {
   auto struck = struck_item_refs(items);
   sort_item_refs_by_y(struck);
   std::vector<StruckLine> lines;
@@ -91,7 +91,7 @@ std::vector<StruckLine> struck_lines(const std::vector<TextItem>& items) {
   return lines;
 }
 
-std::vector<StruckBand> struck_bands(const std::vector<TextItem>& items, float text_width) {
+std::vector<StruckBand> struck_bands(const std::vector<common::TextItem>& items, float text_width) {
   const auto lines = struck_lines(items);
   std::vector<StruckBand> bands;
   for (std::size_t i = 0; i < lines.size();) {
@@ -121,7 +121,7 @@ std::vector<StruckBand> struck_bands(const std::vector<TextItem>& items, float t
   if (bands.empty()) return bands;
   auto unstruck = unstruck_item_refs(items);
   sort_item_refs_by_x(unstruck);
-  std::vector<std::vector<const TextItem*>> members(bands.size());
+  std::vector<std::vector<const common::TextItem*>> members(bands.size());
   for (const auto* it : unstruck) {
     const auto* b = band_at_height(bands, it->y);
     if (b && item_overlaps_spans(*it, b->spans)) members[static_cast<std::size_t>(b - bands.data())].push_back(it);
@@ -138,17 +138,17 @@ const StruckBand* band_at_height(const std::vector<StruckBand>& bands, float y) 
   return &*it;
 }
 
-bool item_overlaps_spans(const TextItem& item, const std::vector<Span>& spans) {
+bool item_overlaps_spans(const common::TextItem& item, const std::vector<Span>& spans) {
   const auto* s = first_span_ending_at_or_after(spans, item.x);
   return s && s->first <= item.x + item.width;
 }
 
-bool x_in_intervals(const TextItem& item, const std::vector<Span>& spans) {
+bool x_in_intervals(const common::TextItem& item, const std::vector<Span>& spans) {
   const auto* s = first_span_ending_at_or_after(spans, item.x);
   return s && s->first <= item.x;
 }
 
-bool has_distinct_heights(const std::vector<const TextItem*>& items, bool underlined_only, std::size_t n) {
+bool has_distinct_heights(const std::vector<const common::TextItem*>& items, bool underlined_only, std::size_t n) {
   if (n == 0) return true;
   float found[kColumnRows] = {};
   std::size_t count = 0;
@@ -165,7 +165,7 @@ bool has_distinct_heights(const std::vector<const TextItem*>& items, bool underl
   return false;
 }
 
-bool item_line_test(const TextItem& item, const std::vector<StruckBand>& bands,
+bool item_line_test(const common::TextItem& item, const std::vector<StruckBand>& bands,
                     const std::vector<std::vector<Span>>& underline_columns) {
   if (item.strikethrough) return false;
   const auto* band = band_at_height(bands, item.y);

@@ -24,7 +24,7 @@ inline bool all_ascii_digits(std::string_view t) {
 inline bool has_letter(std::string_view t) {
   for (std::size_t at = 0; at < t.size();) {
     const auto [c, len] = base::text::decode_at(t, at);
-    if (text::is_letter(c)) return true;
+    if (fonts::text::is_letter(c)) return true;
     at += len;
   }
   return false;

@@ -61,11 +61,11 @@ std::vector<float> columns_from_horizontal_segments(const std::vector<RuleLine>&
 }
 
 struct Hypotheses {
-  std::vector<DetectedTable> alternatives;
-  std::vector<DetectedTable> independent_grids;
+  std::vector<common::DetectedTable> alternatives;
+  std::vector<common::DetectedTable> independent_grids;
 };
 
-void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+void run_segment_grids(const std::vector<common::TextItem>& items, std::uint32_t page, const PageRules& rules,
                        Hypotheses& h) {
   if (auto t = text_column_rule_grid(items, page, rules.horizontal, rules.vertical)) h.alternatives.push_back(*t);
   const auto merged = merge_collinear_rules(rules.horizontal);
@@ -86,24 +86,24 @@ void run_segment_grids(const std::vector<TextItem>& items, std::uint32_t page, c
 }
 
 // Removes the tables that share an item with any claimed table.
-void drop_sharing(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& claimed) {
+void drop_sharing(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& claimed) {
   std::unordered_set<std::size_t> taken;
   for (const auto& c : claimed) taken.insert(c.item_indices.begin(), c.item_indices.end());
-  std::erase_if(tables, [&](const DetectedTable& t) {
+  std::erase_if(tables, [&](const common::DetectedTable& t) {
     return std::any_of(t.item_indices.begin(), t.item_indices.end(), [&](std::size_t i) { return taken.count(i) > 0; });
   });
 }
 
-std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>& items,
-                                                    const std::vector<PageLine>& segments, std::uint32_t page,
+std::vector<common::DetectedTable> combine_with_text_anchor(const std::vector<common::TextItem>& items,
+                                                    const std::vector<common::PageLine>& segments, std::uint32_t page,
                                                     std::vector<RuleTableCandidate> candidates,
-                                                    std::vector<DetectedTable> alternatives) {
+                                                    std::vector<common::DetectedTable> alternatives) {
   // Segments overlapping no candidate box (grown by kAlong and kAcross).
   std::vector<Box> grown;
   for (const auto& c : candidates)
     grown.push_back({c.x_min - kAlong, c.y_min - kAcross, c.x_max + kAlong, c.y_max + kAcross});
   const BoxIndex candidate_index(grown);
-  std::vector<PageLine> rest_segments;
+  std::vector<common::PageLine> rest_segments;
   for (const auto& s : segments) {
     if (s.page != page) continue;
     bool inside = false;
@@ -111,7 +111,7 @@ std::vector<DetectedTable> combine_with_text_anchor(const std::vector<TextItem>&
                                 [&](std::size_t) { return !(inside = true); });
     if (!inside) rest_segments.push_back(s);
   }
-  std::vector<DetectedTable> rule_tables;
+  std::vector<common::DetectedTable> rule_tables;
   for (auto& c : candidates) rule_tables.push_back(std::move(c.table));
   auto plain = detect_line_tables(items, rest_segments, page, false, false);
   auto segmented = detect_line_tables(items, rest_segments, page, false, true);
@@ -148,7 +148,7 @@ bool frame_is_closed(const std::vector<RuleLine>& horizontal, const std::vector<
 
 // Whether a placed item runs across an interior column edge, well past it
 // on both sides.
-bool text_crosses_columns(const std::vector<TextItem>& items, const std::vector<std::size_t>& placed,
+bool text_crosses_columns(const std::vector<common::TextItem>& items, const std::vector<std::size_t>& placed,
                           const std::vector<float>& col_edges) {
   for (std::size_t i : placed) {
     const float left = items[i].x, right = items[i].x + std::fmax(items[i].width, 0.0f);
@@ -159,7 +159,7 @@ bool text_crosses_columns(const std::vector<TextItem>& items, const std::vector<
 }
 
 // One grid's rules to a table, or nothing.
-std::optional<DetectedTable> ruled_grid_table(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::TextItem>& items, std::uint32_t page,
                                               const PageRules& page_rules, const GridRules& rules,
                                               const Hypotheses& h) {
   const auto& horizontal = rules.horizontal;
@@ -229,7 +229,7 @@ std::optional<DetectedTable> ruled_grid_table(const std::vector<TextItem>& items
   const std::size_t cols_with_content = count_columns_with_content(grid.cells, first_cols);
   if (cols_with_content < 2) return std::nullopt;
   const std::size_t on_page =
-      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
+      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const common::TextItem& it) { return it.page == page; }));
   const std::size_t captured = grid.item_indices.size();
   // A grid closed on all sides whose text keeps within its columns is a
   // table however much text the page holds around it; any other must hold a
@@ -266,9 +266,9 @@ std::optional<DetectedTable> ruled_grid_table(const std::vector<TextItem>& items
   return table;
 }
 
-std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::uint32_t page, const PageRules& rules,
+std::vector<common::DetectedTable> ruled_grid(const std::vector<common::TextItem>& items, std::uint32_t page, const PageRules& rules,
                                       Hypotheses h) {
-  std::vector<DetectedTable> legacy;
+  std::vector<common::DetectedTable> legacy;
   if (rules.horizontal.size() >= 3)
     for (const auto& grid : grid_rule_sets(rules))
       if (auto t = ruled_grid_table(items, page, rules, grid, h)) legacy.push_back(std::move(*t));
@@ -277,7 +277,7 @@ std::vector<DetectedTable> ruled_grid(const std::vector<TextItem>& items, std::u
 
 }  // namespace
 
-void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference) {
+void drop_tables_sharing_items_twice(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& reference) {
   // Each item's first two reference tables; a table counts the distinct
   // reference tables its items name.
   std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> owners;
@@ -287,7 +287,7 @@ void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const s
       auto [it, fresh] = owners.try_emplace(i, r, kNone);
       if (!fresh && it->second.first != r && it->second.second == kNone) it->second.second = r;
     }
-  std::erase_if(tables, [&](const DetectedTable& t) {
+  std::erase_if(tables, [&](const common::DetectedTable& t) {
     std::optional<std::size_t> first;
     for (std::size_t i : t.item_indices) {
       const auto it = owners.find(i);
@@ -302,7 +302,7 @@ void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const s
   });
 }
 
-std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
+std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& segments,
                                               std::uint32_t page, bool text_anchor, bool segment_grids) {
   const PageRules rules = classify_segments(segments, page);
   if (rules.segment_total == 0 || rules.horizontal.size() <= 1) return {};

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detected_table.h"
 
 namespace folioscan::tables::detect_lines {
 
-using extractor::PageLine;
-using extractor::PageRect;
-using extractor::TextItem;
+using common::PageLine;
+using common::PageRect;
+using common::TextItem;
 
 // A horizontal rule: position is its y, start/end its x extent; a vertical
 // rule: position is its x, start/end its y extent.
@@ -30,14 +30,14 @@ struct RuleLine {
 };
 // Horizontal rules of matching extent, top first.
 using RuleGroup = std::vector<RuleLine>;
-using ItemEntry = std::pair<std::size_t, const TextItem*>;
+using ItemEntry = std::pair<std::size_t, const common::TextItem*>;
 // Items of one text line, left to right; key is the y of its first item.
 struct TextRow {
   float key = 0;
   std::vector<ItemEntry> entries;
 };
 struct RuleTableCandidate {
-  DetectedTable table;
+  common::DetectedTable table;
   float x_min = 0, x_max = 0, y_min = 0, y_max = 0;
 };
 using Box = std::array<float, 4>;  // x0, y0, x1, y1
@@ -53,69 +53,69 @@ struct PageRules {
   std::size_t segment_total = 0;
   std::vector<RuleLine> horizontal, vertical;
 };
-PageRules classify_segments(const std::vector<PageLine>& segments, std::uint32_t page);
+PageRules classify_segments(const std::vector<common::PageLine>& segments, std::uint32_t page);
 
 // Primitives.
 std::vector<RuleLine> merge_collinear_rules(const std::vector<RuleLine>& rules);
 std::vector<RuleGroup> group_rules_by_extent(const std::vector<RuleLine>& rules);
-std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<TextItem>& items, std::uint32_t page);
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<common::TextItem>& items, std::uint32_t page);
 bool is_evenly_spaced(const std::vector<RuleLine>& rules);
 // A rule's position in tenths of a point, rounded half away from zero and
 // saturated to 32 bits (NaN gives 0): rules closer than that count as one.
 std::int32_t rule_position_key(const RuleLine& rule);
 // Adds the key of every rule to `keys`.
 void rule_position_keys(const std::vector<RuleLine>& rules, std::unordered_set<std::int32_t>& keys);
-std::vector<TextRow> group_items_into_rows(const std::vector<TextItem>& items, const std::vector<RuleLine>& rules,
+std::vector<TextRow> group_items_into_rows(const std::vector<common::TextItem>& items, const std::vector<RuleLine>& rules,
                                            std::uint32_t page);
 std::vector<float> column_starts(const std::vector<ItemEntry>& entries);
-std::optional<std::size_t> nearest_column_start(const TextItem& item, const std::vector<float>& starts);
+std::optional<std::size_t> nearest_column_start(const common::TextItem& item, const std::vector<float>& starts);
 
 // Selection.
-std::uint64_t score_table(const DetectedTable& t);
-bool shares_item(const DetectedTable& a, const DetectedTable& b);
-std::vector<DetectedTable> select_non_overlapping(std::vector<DetectedTable> tables);
-std::vector<DetectedTable> merge_disjoint_tables(std::vector<DetectedTable> primary,
-                                                 std::vector<DetectedTable> secondary);
+std::uint64_t score_table(const common::DetectedTable& t);
+bool shares_item(const common::DetectedTable& a, const common::DetectedTable& b);
+std::vector<common::DetectedTable> select_non_overlapping(std::vector<common::DetectedTable> tables);
+std::vector<common::DetectedTable> merge_disjoint_tables(std::vector<common::DetectedTable> primary,
+                                                 std::vector<common::DetectedTable> secondary);
 // Removes the tables that share items with two or more reference tables: a
 // hypothesis straddling two text-anchor tables describes neither, while one
 // overlapping a single one is left for the selection to rank against it.
-void drop_tables_sharing_items_twice(std::vector<DetectedTable>& tables, const std::vector<DetectedTable>& reference);
-std::vector<DetectedTable> select_line_tables(std::vector<DetectedTable> legacy,
-                                              std::vector<DetectedTable> alternatives, std::uint32_t page);
+void drop_tables_sharing_items_twice(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& reference);
+std::vector<common::DetectedTable> select_line_tables(std::vector<common::DetectedTable> legacy,
+                                              std::vector<common::DetectedTable> alternatives, std::uint32_t page);
 
 // Hypotheses.
-std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<common::TextItem>& items,
                                                   const std::vector<RuleLine>& horizontal,
                                                   const std::vector<RuleLine>& vertical, std::uint32_t page,
                                                   RuleGroup group);
-std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<common::DetectedTable> text_column_rule_grid(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                    const std::vector<RuleLine>& horizontal,
                                                    const std::vector<RuleLine>& vertical);
-std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
+std::vector<common::DetectedTable> recover_independent_grids(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                      const std::vector<RuleLine>& horizontal);
-std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> refine_segment_grid_rows(const std::vector<common::TextItem>& items,
                                                       const std::vector<RuleLine>& stack, std::uint32_t page,
-                                                      const DetectedTable& table);
+                                                      const common::DetectedTable& table);
 // A stub column of labels (leaders kept in it) beside columns of figures,
 // the rows of `rows` above the stack's second rule its header levels.
-std::optional<DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows);
-std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows);
+std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common::TextItem>& items,
                                                         const std::vector<RuleLine>& horizontal,
                                                         const std::vector<RuleLine>& vertical,
-                                                        const std::vector<PageLine>& segments, std::uint32_t page);
+                                                        const std::vector<common::PageLine>& segments, std::uint32_t page);
 
 // `segments` may hold other pages' segments; only those of `page` count.
 // Item indices of the tables refer to `items` as given.
-std::vector<DetectedTable> detect_line_tables(const std::vector<TextItem>& items, const std::vector<PageLine>& segments,
+std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& segments,
                                               std::uint32_t page, bool text_anchor, bool segment_grids);
 
 // Boxes of grids of many narrow columns, sorted by x0 then y0.
-std::vector<Box> table_regions_from_rule_grids(const std::vector<PageLine>& segments,
-                                               const std::vector<PageRect>& rects, std::uint32_t page);
+std::vector<Box> table_regions_from_rule_grids(const std::vector<common::PageLine>& segments,
+                                               const std::vector<common::PageRect>& rects, std::uint32_t page);
 // A plotted series has at least this many steps.
 inline constexpr std::size_t kMinSeriesSteps = 6;
 // Boxes of line charts: the plotted series of `page` with the axis, grid and
 // frame rules drawn close around them, sorted by x0 then y0.
-std::vector<Box> plot_regions(const std::vector<PageLine>& segments, std::uint32_t page);
+std::vector<Box> plot_regions(const std::vector<common::PageLine>& segments, std::uint32_t page);
 
 }  // namespace folioscan::tables::detect_lines

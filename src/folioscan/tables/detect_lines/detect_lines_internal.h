@@ -41,7 +41,7 @@ std::size_t count_nonempty_rows(const CellGrid& g);
 std::size_t count_nonempty_cells(const CellGrid& g);
 std::size_t count_columns_with_content(const CellGrid& g, std::size_t columns);
 
-void sort_tables_by_top_row(std::vector<DetectedTable>& tables);
+void sort_tables_by_top_row(std::vector<common::DetectedTable>& tables);
 
 // The rules of one ruled grid.
 struct GridRules {

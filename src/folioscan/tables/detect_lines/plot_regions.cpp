@@ -48,7 +48,7 @@ bool near(const Box& a, const Box& b, float slack) {
 }
 
 // The boxes of the page's series, in drawing order; nullopt beyond the cap.
-std::optional<std::vector<Box>> series_boxes(const std::vector<PageLine>& segments, std::uint32_t page) {
+std::optional<std::vector<Box>> series_boxes(const std::vector<common::PageLine>& segments, std::uint32_t page) {
   std::vector<Box> out;
   Series cur;
   auto close = [&]() {
@@ -113,7 +113,7 @@ bool rule_belongs(const RuleLine& r, float lo, float hi, float reach, float alon
 
 }  // namespace
 
-std::vector<Box> plot_regions(const std::vector<PageLine>& segments, std::uint32_t page) {
+std::vector<Box> plot_regions(const std::vector<common::PageLine>& segments, std::uint32_t page) {
   auto series = series_boxes(segments, page);
   if (!series) {
     log().debug("detect_lines p{}: more than {} plotted series, page taken for a drawing", page, kMaxSeries);

@@ -15,7 +15,7 @@ constexpr float kHeightFillTimes = 4.0f, kWidthFillTimes = 2.0f;
 // A rectangle starting this close to the page origin is the page background.
 constexpr float kOriginReach = 5.0f;
 
-Box normalised(const PageRect& r) {
+Box normalised(const common::PageRect& r) {
   const float x0 = r.width < 0 ? r.x + r.width : r.x;
   const float y0 = r.height < 0 ? r.y + r.height : r.y;
   return {x0, y0, x0 + std::fabs(r.width), y0 + std::fabs(r.height)};
@@ -59,7 +59,7 @@ Box union_box(std::vector<Box> boxes, Box start) {
   return start;
 }
 
-std::optional<FramingRect> rect_frames_box(const PageRect& rect, const std::vector<Box>& candidates, const Box& c) {
+std::optional<FramingRect> rect_frames_box(const common::PageRect& rect, const std::vector<Box>& candidates, const Box& c) {
   const Box r = normalised(rect);
   const float w = std::fabs(rect.width), h = std::fabs(rect.height);
   // The candidates nested in the rectangle.
@@ -79,7 +79,7 @@ std::optional<FramingRect> rect_frames_box(const PageRect& rect, const std::vect
   return FramingRect{r, w * h};
 }
 
-std::vector<Box> snap_boxes_to_enclosing_rects(std::vector<Box> boxes, const std::vector<PageRect>& rects,
+std::vector<Box> snap_boxes_to_enclosing_rects(std::vector<Box> boxes, const std::vector<common::PageRect>& rects,
                                                std::uint32_t page) {
   std::vector<Box> out;
   out.reserve(boxes.size());

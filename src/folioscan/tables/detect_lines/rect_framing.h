@@ -27,11 +27,11 @@ struct FramingRect {
   float area;  // its width times its height
 };
 // Whether r frames c, given the candidate boxes (normally holding c).
-std::optional<FramingRect> rect_frames_box(const PageRect& r, const std::vector<Box>& candidates, const Box& c);
+std::optional<FramingRect> rect_frames_box(const common::PageRect& r, const std::vector<Box>& candidates, const Box& c);
 
 // Each box replaced by the smallest rectangle of `page` that frames it (the
 // earlier of equal areas), or grown by 20 points on every side when none does.
-std::vector<Box> snap_boxes_to_enclosing_rects(std::vector<Box> boxes, const std::vector<PageRect>& rects,
+std::vector<Box> snap_boxes_to_enclosing_rects(std::vector<Box> boxes, const std::vector<common::PageRect>& rects,
                                                std::uint32_t page);
 
 // The boxes lying inside the rectangle (corner x, y, width w, height h,

@@ -82,8 +82,8 @@ void add_range_boxes(const std::vector<float>& xs, float bottom, float top, cons
 
 }  // namespace
 
-std::vector<Box> table_regions_from_rule_grids(const std::vector<PageLine>& segments,
-                                               const std::vector<PageRect>& rects, std::uint32_t page) {
+std::vector<Box> table_regions_from_rule_grids(const std::vector<common::PageLine>& segments,
+                                               const std::vector<common::PageRect>& rects, std::uint32_t page) {
   std::vector<RuleLine> vertical, horizontal;
   for (const auto& s : segments) {
     if (s.page != page) continue;

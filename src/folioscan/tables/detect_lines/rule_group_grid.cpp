@@ -28,7 +28,7 @@ bool foreign_rule_in_box(const std::vector<RuleLine>& horizontal, const RuleGrou
 
 }  // namespace
 
-std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<common::TextItem>& items,
                                                   const std::vector<RuleLine>& horizontal,
                                                   const std::vector<RuleLine>& vertical, std::uint32_t page,
                                                   RuleGroup group) {
@@ -66,7 +66,7 @@ std::optional<DetectedTable> grid_from_rule_group(const std::vector<TextItem>& i
     }
   }
   std::vector<std::string> header(ncols);
-  std::vector<const TextItem*> previous(ncols, nullptr);
+  std::vector<const common::TextItem*> previous(ncols, nullptr);
   std::vector<std::size_t> header_items;
   for (const auto& row : header_rows) {
     for (const auto& [index, item] : row.entries) {

@@ -6,7 +6,7 @@
 
 namespace folioscan::tables::detect_lines {
 
-ItemsByY::ItemsByY(const std::vector<TextItem>& items, std::uint32_t page) : items_(&items), page_(page) {
+ItemsByY::ItemsByY(const std::vector<common::TextItem>& items, std::uint32_t page) : items_(&items), page_(page) {
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].page == page && !std::isnan(items[i].y)) by_y_.push_back(i);
   std::stable_sort(by_y_.begin(), by_y_.end(), [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });

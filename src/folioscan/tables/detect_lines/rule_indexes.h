@@ -14,8 +14,8 @@ namespace folioscan::tables::detect_lines {
 // The page's items ordered by y (items with a NaN y are left out).
 class ItemsByY {
  public:
-  ItemsByY(const std::vector<TextItem>& items, std::uint32_t page);
-  const std::vector<TextItem>& items() const { return *items_; }
+  ItemsByY(const std::vector<common::TextItem>& items, std::uint32_t page);
+  const std::vector<common::TextItem>& items() const { return *items_; }
   std::uint32_t page() const { return page_; }
   // Indices, ascending, of the items with lo <= y <= hi (closed) or
   // lo < y < hi (open).
@@ -23,7 +23,7 @@ class ItemsByY {
   std::vector<std::size_t> open(float lo, float hi) const;
 
  private:
-  const std::vector<TextItem>* items_;
+  const std::vector<common::TextItem>* items_;
   std::uint32_t page_;
   std::vector<std::size_t> by_y_;
 };
@@ -61,7 +61,7 @@ class BoxIndex {
 // for callers that look at many stacks of one page.
 std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index);
 std::vector<TextRow> group_items_into_rows(const ItemsByY& index, const std::vector<RuleLine>& rules);
-std::optional<DetectedTable> refine_segment_grid_rows(const ItemsByY& index, const std::vector<RuleLine>& stack,
-                                                      const DetectedTable& table);
+std::optional<common::DetectedTable> refine_segment_grid_rows(const ItemsByY& index, const std::vector<RuleLine>& stack,
+                                                      const common::DetectedTable& table);
 
 }  // namespace folioscan::tables::detect_lines

@@ -12,9 +12,9 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/extraction_log.h"
-#include "folioscan/extractor/table_routines.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
+#include "folioscan/tables/table_routines.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -67,15 +67,15 @@ bool is_table_caption(std::string_view text) {
 }
 
 spdlog::logger& log() {
-  static const auto logger = extraction_log::make("folioscan::tables::detect_lines");
+  static const auto logger = extractor::log::make("folioscan::tables::detect_lines");
   return *logger;
 }
 
 std::string_view trimmed(std::string_view s) { return extractor::chars::trim(s); }
-bool is_text_item(const TextItem& it) {
-  return it.kind != extractor::TextItemKind::Image && !extractor::chars::is_blank(it.text);
+bool is_text_item(const common::TextItem& it) {
+  return it.kind != common::TextItemKind::Image && !extractor::chars::is_blank(it.text);
 }
-float reach(const TextItem& it) { return it.x + std::fmax(it.width, 0.0f); }
+float reach(const common::TextItem& it) { return it.x + std::fmax(it.width, 0.0f); }
 
 RuleBox rule_box(const std::vector<RuleLine>& rules) {
   RuleBox b{INFINITY, -INFINITY, INFINITY, -INFINITY};
@@ -117,7 +117,7 @@ void sort_unique(std::vector<std::size_t>& v) {
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
-PageRules classify_segments(const std::vector<PageLine>& segments, std::uint32_t page) {
+PageRules classify_segments(const std::vector<common::PageLine>& segments, std::uint32_t page) {
   PageRules out;
   // TeX draws a column rule as one piece per table row, each shorter than a
   // rule; joined end to end they are the rule the reader sees.
@@ -227,7 +227,7 @@ std::vector<RuleGroup> group_rules_by_extent(const std::vector<RuleLine>& rules)
   return groups;
 }
 
-std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<TextItem>& items,
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vector<common::TextItem>& items,
                                         std::uint32_t page) {
   if (group.empty()) return {};
   return split_rule_stack(group, ItemsByY(items, page));
@@ -308,7 +308,7 @@ bool is_evenly_spaced(const std::vector<RuleLine>& rules) {
   return std::sqrt(sq / static_cast<float>(gaps.size())) / mean < 0.02f;
 }
 
-std::vector<TextRow> group_items_into_rows(const std::vector<TextItem>& items, const std::vector<RuleLine>& rules,
+std::vector<TextRow> group_items_into_rows(const std::vector<common::TextItem>& items, const std::vector<RuleLine>& rules,
                                            std::uint32_t page) {
   return group_items_into_rows(ItemsByY(items, page), rules);
 }
@@ -356,7 +356,7 @@ std::vector<float> column_starts(const std::vector<ItemEntry>& entries) {
   return starts;
 }
 
-std::optional<std::size_t> nearest_column_start(const TextItem& item, const std::vector<float>& starts) {
+std::optional<std::size_t> nearest_column_start(const common::TextItem& item, const std::vector<float>& starts) {
   std::optional<std::size_t> best;
   float best_d = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {

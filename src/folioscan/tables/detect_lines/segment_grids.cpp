@@ -28,23 +28,23 @@ bool has_digit(std::string_view s) {
 }
 
 // Right-to-left cells in visual order, others left to right.
-std::string cell_string(const std::vector<const TextItem*>& refs) {
+std::string cell_string(const std::vector<const common::TextItem*>& refs) {
   std::vector<IndexedItem> entries;
   for (std::size_t i = 0; i < refs.size(); ++i) entries.emplace_back(i, refs[i]);
   if (items_text_mostly_rtl(entries)) {
-    text_utils::sort_indexed_items_visual_order(entries);
+    tables::sort_indexed_items_visual_order(entries);
   } else {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const IndexedItem& a, const IndexedItem& b) { return total_less(a.second->x, b.second->x); });
   }
-  std::vector<const TextItem*> ordered;
+  std::vector<const common::TextItem*> ordered;
   for (const auto& e : entries) ordered.push_back(e.second);
   return cell_text::join_items_text(ordered);
 }
 
 }  // namespace
 
-std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<common::DetectedTable> text_column_rule_grid(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                    const std::vector<RuleLine>& horizontal,
                                                    const std::vector<RuleLine>& vertical) {
   const auto merged = merge_collinear_rules(horizontal);
@@ -102,7 +102,7 @@ std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& 
   std::vector<std::size_t> indices;
   const auto keys = row_keys(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<const TextItem*> previous(starts.size(), nullptr);
+    std::vector<const common::TextItem*> previous(starts.size(), nullptr);
     for (const auto& [index, item] : rows[i].entries) {
       if (rotated_item_spans_edges(*item, keys, true, i)) continue;
       const std::size_t k = *nearest_column_start(*item, starts);
@@ -122,22 +122,22 @@ std::optional<DetectedTable> text_column_rule_grid(const std::vector<TextItem>& 
   return new_detected_table(std::move(edges), keys, std::move(cells), std::move(indices));
 }
 
-std::optional<DetectedTable> refine_segment_grid_rows(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> refine_segment_grid_rows(const std::vector<common::TextItem>& items,
                                                       const std::vector<RuleLine>& stack, std::uint32_t page,
-                                                      const DetectedTable& table) {
+                                                      const common::DetectedTable& table) {
   return refine_segment_grid_rows(ItemsByY(items, page), stack, table);
 }
 
-std::optional<DetectedTable> refine_segment_grid_rows(const ItemsByY& index, const std::vector<RuleLine>& stack,
-                                                      const DetectedTable& table) {
+std::optional<common::DetectedTable> refine_segment_grid_rows(const ItemsByY& index, const std::vector<RuleLine>& stack,
+                                                      const common::DetectedTable& table) {
   const std::uint32_t page = index.page();
   const std::size_t cols = table.columns.empty() ? 0 : table.columns.size() - 1;
   if (cols <= 1) return std::nullopt;
   const auto rows = group_items_into_rows(index, stack);
   const std::size_t physical = table.cells.size();
   if (!(physical < rows.size() && rows.size() <= kMaxTextRows)) return std::nullopt;
-  std::vector<std::vector<std::vector<const TextItem*>>> grid(rows.size(),
-                                                              std::vector<std::vector<const TextItem*>>(cols));
+  std::vector<std::vector<std::vector<const common::TextItem*>>> grid(rows.size(),
+                                                              std::vector<std::vector<const common::TextItem*>>(cols));
   std::vector<std::size_t> indices;
   for (std::size_t r = 0; r < rows.size(); ++r)
     for (const auto& [index, item] : rows[r].entries) {
@@ -181,7 +181,7 @@ bool stacks_overlap(std::vector<RuleBox> boxes) {
   return false;
 }
 
-std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>& items, std::uint32_t page,
+std::vector<common::DetectedTable> recover_independent_grids(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                      const std::vector<RuleLine>& horizontal) {
   const auto merged = merge_collinear_rules(horizontal);
   const ItemsByY index(items, page);
@@ -205,7 +205,7 @@ std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>
     if (!std::isnan(horizontal[i].position)) by_position.push_back(i);
   std::stable_sort(by_position.begin(), by_position.end(),
                    [&](std::size_t a, std::size_t b) { return horizontal[a].position < horizontal[b].position; });
-  std::vector<DetectedTable> found;
+  std::vector<common::DetectedTable> found;
   for (std::size_t si = 0; si < stacks.size(); ++si) {
     const RuleBox& b = boxes[si];
     auto first = std::lower_bound(by_position.begin(), by_position.end(), b.bottom - kAcross,
@@ -214,14 +214,14 @@ std::vector<DetectedTable> recover_independent_grids(const std::vector<TextItem>
     for (auto r = first; r != by_position.end() && horizontal[*r].position <= b.top + kAcross; ++r)
       if (horizontal[*r].start >= b.left - kAlong && horizontal[*r].end <= b.right + kAlong) own.push_back(*r);
     std::sort(own.begin(), own.end());  // page order, as the detector saw them
-    std::vector<PageLine> segments;
+    std::vector<common::PageLine> segments;
     for (std::size_t i : own) {
       const auto& r = horizontal[i];
       segments.push_back({r.start, r.position, r.end, r.position, page});
     }
-    std::vector<DetectedTable> tables;
+    std::vector<common::DetectedTable> tables;
     if (disjoint) {
-      std::vector<TextItem> subset;
+      std::vector<common::TextItem> subset;
       std::vector<std::size_t> origin;
       for (std::size_t i : index.closed(b.bottom - kAcross, b.top + kAcross)) {
         const auto& it = items[i];

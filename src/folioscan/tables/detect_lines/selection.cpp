@@ -12,16 +12,16 @@ namespace {
 
 bool nonempty(const std::string& s) { return !s.empty(); }
 
-float top_row(const DetectedTable& t) { return t.rows.empty() ? 0.0f : t.rows.front(); }
+float top_row(const common::DetectedTable& t) { return t.rows.empty() ? 0.0f : t.rows.front(); }
 
-void sort_tables_by_score(std::vector<DetectedTable>& tables) {
+void sort_tables_by_score(std::vector<common::DetectedTable>& tables) {
   std::vector<std::pair<std::uint64_t, std::size_t>> keys;
   keys.reserve(tables.size());
   for (const auto& t : tables) keys.emplace_back(score_table(t), t.item_indices.size());
   std::vector<std::size_t> order(tables.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
-  std::vector<DetectedTable> sorted;
+  std::vector<common::DetectedTable> sorted;
   sorted.reserve(tables.size());
   for (std::size_t i : order) sorted.push_back(std::move(tables[i]));
   tables = std::move(sorted);
@@ -47,12 +47,12 @@ std::size_t count_columns_with_content(const CellGrid& g, std::size_t columns) {
   return n;
 }
 
-void sort_tables_by_top_row(std::vector<DetectedTable>& tables) {
+void sort_tables_by_top_row(std::vector<common::DetectedTable>& tables) {
   std::stable_sort(tables.begin(), tables.end(),
-                   [](const DetectedTable& a, const DetectedTable& b) { return total_less(top_row(b), top_row(a)); });
+                   [](const common::DetectedTable& a, const common::DetectedTable& b) { return total_less(top_row(b), top_row(a)); });
 }
 
-std::uint64_t score_table(const DetectedTable& t) {
+std::uint64_t score_table(const common::DetectedTable& t) {
   const std::uint64_t items = t.item_indices.size();
   const std::uint64_t rows = t.cells.size();
   if (rows == 0) return 100 * items;
@@ -66,15 +66,15 @@ std::uint64_t score_table(const DetectedTable& t) {
   return penalty >= gain ? 0 : gain - penalty;
 }
 
-bool shares_item(const DetectedTable& a, const DetectedTable& b) {
+bool shares_item(const common::DetectedTable& a, const common::DetectedTable& b) {
   const std::unordered_set<std::size_t> in_b(b.item_indices.begin(), b.item_indices.end());
   return std::any_of(a.item_indices.begin(), a.item_indices.end(), [&](std::size_t i) { return in_b.count(i) > 0; });
 }
 
-std::vector<DetectedTable> select_non_overlapping(std::vector<DetectedTable> tables) {
+std::vector<common::DetectedTable> select_non_overlapping(std::vector<common::DetectedTable> tables) {
   sort_tables_by_score(tables);
   std::unordered_set<std::size_t> taken;
-  std::vector<DetectedTable> kept;
+  std::vector<common::DetectedTable> kept;
   for (auto& t : tables) {
     if (std::any_of(t.item_indices.begin(), t.item_indices.end(), [&](std::size_t i) { return taken.count(i) > 0; }))
       continue;
@@ -85,8 +85,8 @@ std::vector<DetectedTable> select_non_overlapping(std::vector<DetectedTable> tab
   return kept;
 }
 
-std::vector<DetectedTable> merge_disjoint_tables(std::vector<DetectedTable> primary,
-                                                 std::vector<DetectedTable> secondary) {
+std::vector<common::DetectedTable> merge_disjoint_tables(std::vector<common::DetectedTable> primary,
+                                                 std::vector<common::DetectedTable> secondary) {
   std::unordered_set<std::size_t> claimed;
   claimed_item_set(primary, claimed);
   for (auto& t : secondary)
@@ -96,8 +96,8 @@ std::vector<DetectedTable> merge_disjoint_tables(std::vector<DetectedTable> prim
   return primary;
 }
 
-std::vector<DetectedTable> select_line_tables(std::vector<DetectedTable> legacy,
-                                              std::vector<DetectedTable> alternatives, std::uint32_t page) {
+std::vector<common::DetectedTable> select_line_tables(std::vector<common::DetectedTable> legacy,
+                                              std::vector<common::DetectedTable> alternatives, std::uint32_t page) {
   if (alternatives.empty()) return legacy;
   if (!legacy.empty()) {
     for (auto& t : alternatives) legacy.push_back(std::move(t));

@@ -48,15 +48,15 @@ bool is_leader(std::string_view t) {
 // that the extraction kept together, placed by its share of the characters.
 struct Piece {
   std::size_t index = 0;
-  const TextItem* item = nullptr;
+  const common::TextItem* item = nullptr;
   std::string text;
   float x = 0, right = 0;
 };
 
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
-  const TextItem& it = *entry.second;
+  const common::TextItem& it = *entry.second;
   const std::string_view text = trimmed(it.text);
-  const auto words = text_utils::words(text);
+  const auto words = fonts::text_utils::words(text);
   const float width = std::fmax(it.width, 0.0f);
   const bool figures = words.size() >= 2 && std::all_of(words.begin(), words.end(), [](std::string_view w) { return is_figure(w); });
   if (!figures || text.empty()) {
@@ -92,7 +92,7 @@ std::string without_leaders(std::string s) {
 
 }  // namespace
 
-std::optional<DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
+std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
   if (stack.size() < 3 || rows.empty()) return std::nullopt;
   // The rule under the header: the second of the stack, top first.
   const float header_rule = stack[1].position;

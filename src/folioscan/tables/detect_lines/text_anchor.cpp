@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/extractor/table_routines.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/shared_routines.h"
+#include "folioscan/tables/table_routines.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::size_t kMaxStackSegments = 200;
 constexpr std::size_t kMaxAnchors = 25;
 
 // Words are separated by Unicode white space.
-std::size_t word_count(std::string_view s) { return text_utils::words(s).size(); }
+std::size_t word_count(std::string_view s) { return fonts::text_utils::words(s).size(); }
 
 bool has_ascii_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -38,11 +38,11 @@ bool has_letter(std::string_view s) {
 
 bool is_prose(std::string_view text) {
   std::size_t words = 0;
-  for (const auto& w : text_utils::words(text)) words += has_letter(w);
+  for (const auto& w : fonts::text_utils::words(text)) words += has_letter(w);
   return words >= 3 && extractor::chars::char_count(text) >= 12;
 }
 
-std::optional<DetectedTable> single_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
+std::optional<common::DetectedTable> single_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
   if (stack.size() != 3 || rows.size() < 5) return std::nullopt;
   const float x0 = rows[0].entries[0].second->x;
   for (const auto& r : rows)
@@ -87,7 +87,7 @@ bool shape_allows(std::size_t r, std::size_t k, const std::vector<TextRow>& rows
   return k == 2 && rows.size() <= r + 2;
 }
 
-std::optional<DetectedTable> multi_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows,
+std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows,
                                                 const std::vector<float>& anchors, std::uint32_t page) {
   const std::size_t k = anchors.size();
   if (k > kMaxAnchors || !(anchors.back() - anchors.front() >= 30.0f)) return std::nullopt;
@@ -115,7 +115,7 @@ std::optional<DetectedTable> multi_anchor_table(const RuleGroup& stack, const st
   std::size_t measured = 0, wide = 0;
   auto keys = row_keys(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<const TextItem*> previous(k, nullptr);
+    std::vector<const common::TextItem*> previous(k, nullptr);
     for (const auto& [index, item] : rows[i].entries) {
       if (rotated_item_spans_edges(*item, keys, true, i)) continue;
       std::size_t w = 0;
@@ -161,10 +161,10 @@ std::optional<DetectedTable> multi_anchor_table(const RuleGroup& stack, const st
 
 }  // namespace
 
-std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<TextItem>& items,
+std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common::TextItem>& items,
                                                         const std::vector<RuleLine>& horizontal,
                                                         const std::vector<RuleLine>& vertical,
-                                                        const std::vector<PageLine>& segments, std::uint32_t page) {
+                                                        const std::vector<common::PageLine>& segments, std::uint32_t page) {
   namespace dr = detect_rects;
   const auto rules = merge_collinear_rules(horizontal);
   log().trace("detect_lines p{}: logical horizontal rules: {}", page, rules.size());

@@ -15,7 +15,7 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
@@ -73,7 +73,7 @@ float median_of(std::vector<float> v) {
   return v[v.size() / 2];
 }
 
-std::optional<RectBox> box_from_rect(const PageRect& r) {
+std::optional<RectBox> box_from_rect(const common::PageRect& r) {
   if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return {};
   if (!(std::fabs(r.width) >= kMinBoxSide && std::fabs(r.height) >= kMinBoxSide)) return {};
   RectBox b{r.x, r.y, r.width, r.height};
@@ -104,12 +104,12 @@ std::vector<RectBox> gather_boxes_by_index(const std::vector<std::size_t>& indic
   return out;
 }
 
-bool item_in_stripe_region(const TextItem& it, std::uint32_t page, float bottom, float top, float left, float right) {
+bool item_in_stripe_region(const common::TextItem& it, std::uint32_t page, float bottom, float top, float left, float right) {
   return it.page == page && it.y >= bottom - kStripeSlackY && it.y <= top + kStripeSlackY &&
          it.x >= left - kStripeSlackX && it.x + it.width <= right + kStripeSlackX;
 }
 
-std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<TextItem>& items, std::uint32_t page,
+std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                       float bottom, float top, float left, float right) {
   std::vector<ItemEntry> out;
   for (std::size_t i = 0; i < items.size(); ++i)

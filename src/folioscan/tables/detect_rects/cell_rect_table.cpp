@@ -8,8 +8,8 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/extractor/char_classes.h"
-#include "folioscan/tables/row_routines.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
+#include "folioscan/tables/row_routines.h"
 
 namespace folioscan::tables::detect_rects {
 namespace {
@@ -103,7 +103,7 @@ Collapsed collapse_wrapped_description_rows(const CellGrid& cells, const std::ve
 
 }  // namespace
 
-std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+std::optional<common::DetectedTable> cell_rect_table(const std::vector<common::TextItem>& items, const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
   if (boxes.size() < kMinBoxes) return std::nullopt;
   std::vector<float> ys;
@@ -117,7 +117,7 @@ std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items,
     const float lo = merged.empty() ? 0 : merged.front(), hi = merged.empty() ? 0 : merged.back();
     float left = boxes[0].x, right = boxes[0].x + boxes[0].width;
     for (const auto& b : boxes) left = std::min(left, b.x), right = std::max(right, b.x + b.width);
-    std::vector<const TextItem*> area;
+    std::vector<const common::TextItem*> area;
     for (const auto& it : items)
       if (it.page == page && it.y >= lo - 5 && it.y <= hi + 5 && it.x >= left - 5 && it.x <= right + 5)
         area.push_back(&it);

@@ -55,7 +55,7 @@ constexpr std::size_t kMaxPartnerTests = 64;
 // finds the items over it by a binary search.
 class ItemsByCentre {
  public:
-  ItemsByCentre(const std::vector<TextItem>& items, std::uint32_t page) {
+  ItemsByCentre(const std::vector<common::TextItem>& items, std::uint32_t page) {
     for (const auto& it : items) {
       const float cx = it.x + it.width * 0.5f;
       if (it.page == page && !std::isnan(cx) && !trimmed(it.text).empty()) refs_.push_back({cx, &it});
@@ -78,7 +78,7 @@ class ItemsByCentre {
  private:
   struct Ref {
     float cx;
-    const TextItem* item;
+    const common::TextItem* item;
   };
   std::vector<Ref> refs_;
 };
@@ -207,7 +207,7 @@ bool has_bar_group_in(const Orientation& o, BarContext& ctx) {
   return false;
 }
 
-bool has_bar_group(const std::vector<RectBox>& boxes, const std::vector<TextItem>& items, std::uint32_t page) {
+bool has_bar_group(const std::vector<RectBox>& boxes, const std::vector<common::TextItem>& items, std::uint32_t page) {
   const ItemsByCentre by_centre(items, page);
   BarContext ctx{boxes, by_centre, std::vector<std::int8_t>(boxes.size(), -1)};
   for (bool vertical : {true, false})
@@ -263,7 +263,7 @@ void sort_spans(std::vector<std::pair<float, float>>& s) {
 }
 
 // True when the layout confirms the chart outright (labelled bands).
-bool labelled_bars(const std::vector<RectBox>& boxes, const std::vector<TextItem>& items, std::uint32_t page) {
+bool labelled_bars(const std::vector<RectBox>& boxes, const std::vector<common::TextItem>& items, std::uint32_t page) {
   std::vector<Band> kept;
   for (auto& band : form_bands(boxes)) {
     sort_spans(band.spans);
@@ -368,18 +368,18 @@ bool grid_veto(const std::vector<RectBox>& boxes) {
 
 }  // namespace
 
-bool cluster_is_chart_like(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes, std::uint32_t page) {
+bool cluster_is_chart_like(const std::vector<common::TextItem>& items, const std::vector<RectBox>& boxes, std::uint32_t page) {
   if (!has_bar_group(boxes, items, page)) return false;
   if (labelled_bars(boxes, items, page)) return true;
   if (boxes.size() >= kVetoBoxes && grid_veto(boxes)) return false;
   return true;
 }
 
-std::vector<ChartRegion> chart_regions(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
+std::vector<ChartRegion> chart_regions(const std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
                                        std::uint32_t page, RectClusterings* memo) {
-  std::vector<TextItem> text;
+  std::vector<common::TextItem> text;
   for (const auto& it : items)
-    if (it.kind != extractor::TextItemKind::Image) text.push_back(it);
+    if (it.kind != common::TextItemKind::Image) text.push_back(it);
   // Normalised boxes, without the ones anchored at the origin: a page
   // background would otherwise join every bar into one page-size region.
   std::vector<RectBox> boxes;

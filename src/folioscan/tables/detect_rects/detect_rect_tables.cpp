@@ -21,7 +21,7 @@ constexpr std::size_t kChartTableRows = 8;
 constexpr std::size_t kMergedClusters = 3, kMergedBoxes = 50, kWideTableColumns = 4;
 constexpr std::size_t kFallbackStripes = 15, kFallbackRows = 10;
 
-std::optional<DetectedTable> cluster_table_candidate(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<common::DetectedTable> cluster_table_candidate(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                      const std::vector<RectBox>& boxes) {
   if (cluster_is_chart_like(items, boxes, page)) return std::nullopt;
   auto t = grid_table_with_background_retry(items, boxes, page);
@@ -30,10 +30,10 @@ std::optional<DetectedTable> cluster_table_candidate(const std::vector<TextItem>
   return t;
 }
 
-std::optional<DetectedTable> best_cluster_table(const std::vector<RectCluster>& clusters,
-                                                const std::vector<RectBox>& boxes, const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> best_cluster_table(const std::vector<RectCluster>& clusters,
+                                                const std::vector<RectBox>& boxes, const std::vector<common::TextItem>& items,
                                                 std::uint32_t page) {
-  std::optional<DetectedTable> best;
+  std::optional<common::DetectedTable> best;
   std::uint64_t best_score = 0;
   for (const auto& c : clusters) {
     auto t = cluster_table_candidate(items, page, gather_boxes_by_index(c, boxes));
@@ -73,8 +73,8 @@ std::optional<std::pair<std::vector<RectBox>, std::vector<RectBox>>> x_gap_split
   return halves;
 }
 
-std::optional<DetectedTable> merged_cluster_table(const std::vector<RectBox>& pooled, std::size_t clusters,
-                                                  bool replacing, const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> merged_cluster_table(const std::vector<RectBox>& pooled, std::size_t clusters,
+                                                  bool replacing, const std::vector<common::TextItem>& items,
                                                   std::uint32_t page) {
   log().debug("page {}: trying merged-cluster fallback ({} clusters, {} rects{})", page, clusters, pooled.size(),
               replacing ? ", replacing narrow tables" : "");
@@ -102,7 +102,7 @@ std::optional<DetectedTable> merged_cluster_table(const std::vector<RectBox>& po
 }
 
 // Boxes of the page after the size filters.
-std::vector<RectBox> filtered_boxes(const std::vector<PageRect>& rects, std::uint32_t page) {
+std::vector<RectBox> filtered_boxes(const std::vector<common::PageRect>& rects, std::uint32_t page) {
   std::vector<RectBox> boxes;
   std::size_t raw = 0;
   for (const auto& r : rects) {
@@ -145,13 +145,13 @@ std::vector<RectBox> filtered_boxes(const std::vector<PageRect>& rects, std::uin
   return boxes;
 }
 
-RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
+RectTableResult detect_in_working_copy(const std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
                                        std::uint32_t page, RectClusterings* memo) {
   const auto boxes = filtered_boxes(rects, page);
   std::vector<RectCluster> clusters;
   std::vector<std::size_t> handled;
   std::vector<std::vector<RectBox>> failed;
-  std::vector<DetectedTable> tables;
+  std::vector<common::DetectedTable> tables;
   if (boxes.size() >= kMinFilterBoxes) {
     std::vector<float> heights;
     for (const auto& b : boxes) heights.push_back(b.height);
@@ -172,7 +172,7 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
     const auto cb = gather_boxes_by_index(clusters[k], boxes);
     if (cluster_is_chart_like(items, cb, page)) {
       const auto cleaned = remove_page_background_rects(cb, false);
-      std::optional<DetectedTable> t;
+      std::optional<common::DetectedTable> t;
       if (cleaned.size() < cb.size())
         t = best_cluster_table(cluster_rects(cleaned, kTouchTolerance, kMinClusterSize, memo), cleaned, items, page);
       if (t) {
@@ -208,7 +208,7 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
     if (!split_found) failed.push_back(cb);
   }
   const bool wide = std::any_of(tables.begin(), tables.end(),
-                                [](const DetectedTable& t) { return t.columns.size() >= kWideTableColumns; });
+                                [](const common::DetectedTable& t) { return t.columns.size() >= kWideTableColumns; });
   if (!wide) {
     std::vector<RectBox> pooled;
     std::size_t candidates = 0;
@@ -253,14 +253,14 @@ RectTableResult detect_in_working_copy(const std::vector<TextItem>& items, const
 
 }  // namespace
 
-RectTableResult detect_rect_tables(const std::vector<TextItem>& items, const std::vector<PageRect>& rects,
+RectTableResult detect_rect_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageRect>& rects,
                                    std::uint32_t page, RectClusterings* memo) {
   // The steps work on a copy without image placeholders; the positions they
   // record are mapped back to `items` so that callers can use them directly.
-  std::vector<TextItem> working;
+  std::vector<common::TextItem> working;
   std::vector<std::size_t> origin;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].kind != extractor::TextItemKind::Image) {
+    if (items[i].kind != common::TextItemKind::Image) {
       working.push_back(items[i]);
       origin.push_back(i);
     }

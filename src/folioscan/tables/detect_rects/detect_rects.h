@@ -13,13 +13,13 @@
 #include <variant>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detected_table.h"
 
 namespace folioscan::tables::detect_rects {
 
-using extractor::PageRect;
-using extractor::TextItem;
+using common::PageRect;
+using common::TextItem;
 
 // A filled rectangle with width and height made positive.
 struct RectBox {
@@ -33,7 +33,7 @@ struct TableHintRegion {
 };
 
 struct RectTableResult {
-  std::vector<DetectedTable> tables;
+  std::vector<common::DetectedTable> tables;
   std::vector<TableHintRegion> hints;  // only when there are no tables
 };
 
@@ -145,18 +145,18 @@ std::vector<float> split_two_text_columns(const std::vector<TextItem>& items, st
 
 struct TooFewRows {};
 struct Rejected {};
-using GridOutcome = std::variant<DetectedTable, TooFewRows, Rejected>;
+using GridOutcome = std::variant<common::DetectedTable, TooFewRows, Rejected>;
 GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
                                        std::uint32_t page, const std::vector<bool>& no_column_edge, bool retry);
-std::optional<DetectedTable> grid_table_with_background_retry(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> grid_table_with_background_retry(const std::vector<TextItem>& items,
                                                               const std::vector<RectBox>& boxes, std::uint32_t page);
 
 std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries);
-std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> detect_row_stripe_table(const std::vector<TextItem>& items,
                                                      const std::vector<RectBox>& boxes, std::uint32_t page);
-std::optional<DetectedTable> stacked_box_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+std::optional<common::DetectedTable> stacked_box_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
                                                std::uint32_t page);
-std::optional<DetectedTable> cell_rect_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+std::optional<common::DetectedTable> cell_rect_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
                                              std::uint32_t page);
 
 bool cluster_is_chart_like(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes, std::uint32_t page);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/row_routines.h"
 
@@ -22,8 +22,8 @@ bool is_empty_text(std::string_view s);
 float median_of(std::vector<float> v);  // element n/2 of the sorted values; v not empty
 using extractor::line_key;  // rotated baseline less rise
 
-bool item_in_stripe_region(const TextItem& it, std::uint32_t page, float bottom, float top, float left, float right);
-std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<TextItem>& items, std::uint32_t page,
+bool item_in_stripe_region(const common::TextItem& it, std::uint32_t page, float bottom, float top, float left, float right);
+std::vector<ItemEntry> collect_items_in_stripe_region(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                       float bottom, float top, float left, float right);
 using tables::sort_indexed_items_by_baseline_then_x;
 
@@ -49,7 +49,7 @@ struct PlacedItems {
   std::vector<std::vector<std::vector<ItemEntry>>> cells;
   std::vector<std::size_t> item_indices;
 };
-PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+PlacedItems place_items_in_grid(const std::vector<common::TextItem>& items, const std::vector<float>& column_edges,
                                 const std::vector<float>& row_edges, std::uint32_t page);
 
 // Column edges from text anchors: first item x - 5, anchor midpoints, last
@@ -65,7 +65,7 @@ struct StripeTextGrid {
   std::size_t rows = 0, columns = 0, nonempty_rows = 0;
   float content = 0.0f;
 };
-std::optional<StripeTextGrid> stripe_text_grid(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<StripeTextGrid> stripe_text_grid(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                const std::vector<RectBox>& boxes, float edge_tolerance,
                                                std::string_view label);
 
@@ -77,7 +77,7 @@ struct HeaderLine {
   float key = -INFINITY;
 };
 // `taken` ascending: items already in the table.
-std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<HeaderLine> header_line_above(const std::vector<common::TextItem>& items, std::uint32_t page,
                                             const std::vector<float>& column_edges, const std::vector<float>& row_edges,
                                             const std::vector<std::size_t>& taken);
 

@@ -6,9 +6,9 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/detect_rects/detect_rects_internal.h"
 #include "folioscan/tables/rtl_cells.h"
 #include "folioscan/tables/shared_routines.h"
-#include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
 namespace {
@@ -54,14 +54,14 @@ bool is_figure_text(std::string_view t) {
 
 std::string cell_string(std::vector<ItemEntry>& entries) {
   if (items_text_mostly_rtl(entries))
-    text_utils::sort_indexed_items_visual_order(entries);
+    tables::sort_indexed_items_visual_order(entries);
   else
     sort_indexed_items_by_baseline_then_x(entries);
   const bool scripts = std::any_of(entries.begin(), entries.end(),
                                    [](const ItemEntry& e) { return e.second->rise != 0 || std::isnan(e.second->rise); });
   std::string joined;
   if (scripts) {
-    std::vector<const TextItem*> refs;
+    std::vector<const common::TextItem*> refs;
     for (const auto& e : entries) refs.push_back(e.second);
     joined = cell_text::join_items_text(refs);
   } else {
@@ -113,7 +113,7 @@ std::vector<float> merge_close_edges(std::vector<float> values, float tol) {
   return out;
 }
 
-PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+PlacedItems place_items_in_grid(const std::vector<common::TextItem>& items, const std::vector<float>& column_edges,
                                 const std::vector<float>& row_edges, std::uint32_t page) {
   PlacedItems out;
   if (column_edges.size() < 2 || row_edges.size() < 2) return out;
@@ -121,7 +121,7 @@ PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::v
   out.cells.assign(rows, std::vector<std::vector<ItemEntry>>(cols));
   const auto centres = midpoints(row_edges);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& it = items[i];
+    const common::TextItem& it = items[i];
     if (it.page != page) continue;
     const float cx = it.x + it.width * 0.5f, ky = line_key(it);
     std::optional<std::size_t> col, row;
@@ -148,7 +148,7 @@ PlacedItems place_items_in_grid(const std::vector<TextItem>& items, const std::v
   return out;
 }
 
-GridCells assign_items_to_grid(const std::vector<TextItem>& items, const std::vector<float>& column_edges,
+GridCells assign_items_to_grid(const std::vector<common::TextItem>& items, const std::vector<float>& column_edges,
                                const std::vector<float>& row_edges, std::uint32_t page) {
   PlacedItems placed = place_items_in_grid(items, column_edges, row_edges, page);
   GridCells out;
@@ -319,10 +319,10 @@ GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const
                             std::move(grid.item_indices));
 }
 
-std::optional<DetectedTable> grid_table_with_background_retry(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> grid_table_with_background_retry(const std::vector<common::TextItem>& items,
                                                               const std::vector<RectBox>& boxes, std::uint32_t page) {
   auto first = grid_table_from_rect_edges(items, boxes, page, std::vector<bool>(boxes.size(), false), false);
-  if (auto* t = std::get_if<DetectedTable>(&first)) return std::move(*t);
+  if (auto* t = std::get_if<common::DetectedTable>(&first)) return std::move(*t);
   if (!std::holds_alternative<TooFewRows>(first) || boxes.empty()) return std::nullopt;
   float left = boxes[0].x, right = boxes[0].x + boxes[0].width, bottom = boxes[0].y, top = boxes[0].y + boxes[0].height;
   for (const auto& b : boxes) {
@@ -342,7 +342,7 @@ std::optional<DetectedTable> grid_table_with_background_retry(const std::vector<
   if (!any || merge_close_edges(std::move(ys), kEdgeTolerance).size() < kMinRetryEdges) return std::nullopt;
   log().debug("  retrying without page-background rects");
   auto second = grid_table_from_rect_edges(items, boxes, page, flags, true);
-  if (auto* t = std::get_if<DetectedTable>(&second)) return std::move(*t);
+  if (auto* t = std::get_if<common::DetectedTable>(&second)) return std::move(*t);
   return std::nullopt;
 }
 

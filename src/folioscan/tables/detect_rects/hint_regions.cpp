@@ -54,7 +54,7 @@ void merge_hints(std::vector<TableHintRegion>& hints) {
 
 std::vector<TableHintRegion> hint_regions(const std::vector<RectBox>& boxes,
                                           const std::vector<std::vector<RectBox>>& failed,
-                                          const std::vector<TextItem>& items, std::uint32_t page,
+                                          const std::vector<common::TextItem>& items, std::uint32_t page,
                                           RectClusterings* memo) {
   std::vector<TableHintRegion> hints;
   bool failed_hint = false;
@@ -74,7 +74,7 @@ std::vector<TableHintRegion> hint_regions(const std::vector<RectBox>& boxes,
       if (f.size() < kMinClusterSize) continue;
       auto h = bounds_of(f);
       const float w = h.right - h.left, ht = h.top - h.bottom;
-      const auto near = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const TextItem& it) {
+      const auto near = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const common::TextItem& it) {
         return it.y >= h.bottom - kItemMargin && it.y <= h.top + kItemMargin && it.x >= h.left - kItemMargin &&
                it.x <= h.right + kItemMargin;
       }));

@@ -6,7 +6,7 @@
 
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 
 namespace folioscan::tables::detect_rects {
@@ -28,7 +28,7 @@ constexpr std::size_t kMinSupport = 2, kSupportDivisor = 4, kSupportFloor = 3;
 constexpr float kHeaderReach = 1.5f, kHeaderLineSlack = 2.0f, kHeaderColumnSlack = 2.0f;
 
 // The column holding the item's whole extent.
-std::optional<std::size_t> column_holding(const TextItem& it, const std::vector<float>& edges) {
+std::optional<std::size_t> column_holding(const common::TextItem& it, const std::vector<float>& edges) {
   for (std::size_t c = 0; c + 1 < edges.size(); ++c)
     if (it.x >= edges[c] - kHeaderColumnSlack && it.x + it.width <= edges[c + 1] + kHeaderColumnSlack) return c;
   return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<std::size_t> column_holding(const TextItem& it, const std::vector<
 // Tables striped from their second row on leave the header unfilled: the
 // text line right above the top stripe whose items each sit in one of the
 // stripes' columns, in at least two and half of them, is the header row.
-std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<HeaderLine> header_line_above(const std::vector<common::TextItem>& items, std::uint32_t page,
                                             const std::vector<float>& column_edges, const std::vector<float>& row_edges,
                                             const std::vector<std::size_t>& taken) {
   if (column_edges.size() < 3 || row_edges.size() < 2) return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, 
     const auto& it = items[i];
     const float ky = line_key(it);
     // The whole page width: a line reaching past the table belongs to more than it.
-    if (it.page == page && extractor::is_upright(it.rotation) && !is_empty_text(it.text) && ky > top && ky <= reach &&
+    if (it.page == page && common::is_upright(it.rotation) && !is_empty_text(it.text) && ky > top && ky <= reach &&
         !std::binary_search(taken.begin(), taken.end(), i))
       near.push_back(i);
   }
@@ -72,7 +72,7 @@ std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, 
   }
   const std::size_t cols = column_edges.size() - 1;
   if (columns < 2 || 2 * columns < cols) return std::nullopt;
-  std::vector<TextItem> line;
+  std::vector<common::TextItem> line;
   for (std::size_t i : out.item_indices) line.push_back(items[i]);
   auto grid = assign_items_to_grid(line, column_edges, {out.key + kHeaderLineSlack + 1, lowest - kHeaderLineSlack - 1},
                                    page);
@@ -82,10 +82,10 @@ std::optional<HeaderLine> header_line_above(const std::vector<TextItem>& items, 
 }
 
 std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries) {
-  std::vector<const TextItem*> refs;
+  std::vector<const common::TextItem*> refs;
   refs.reserve(entries.size());
   for (const auto& e : entries) refs.push_back(e.second);
-  common::stable_sort(refs, [](const TextItem* a, const TextItem* b) {
+  common::stable_sort(refs, [](const common::TextItem* a, const common::TextItem* b) {
     if (common::total_less(a->y, b->y)) return true;
     if (common::total_less(b->y, a->y)) return false;
     return common::total_less(a->x, b->x);
@@ -94,7 +94,7 @@ std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries) 
   for (std::size_t i = 0; i < refs.size(); ++i) {
     bool continues = false;
     if (i > 0) {
-      const TextItem &p = *refs[i - 1], &c = *refs[i];
+      const common::TextItem &p = *refs[i - 1], &c = *refs[i];
       const float gap = c.x - (p.x + p.width);
       continues = c.x >= p.x && gap > kRunGapLow && gap < kRunGapHigh && std::fabs(p.y - c.y) <= kRunDy;
     }
@@ -127,7 +127,7 @@ std::vector<float> text_column_positions(const std::vector<ItemEntry>& entries) 
   return extractor::supported_positions(means, refs, threshold, required);
 }
 
-std::optional<DetectedTable> detect_row_stripe_table(const std::vector<TextItem>& items,
+std::optional<common::DetectedTable> detect_row_stripe_table(const std::vector<common::TextItem>& items,
                                                      const std::vector<RectBox>& boxes, std::uint32_t page) {
   const std::size_t n = boxes.size();
   if (n < kMinStripes) return std::nullopt;

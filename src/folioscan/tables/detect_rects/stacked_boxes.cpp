@@ -24,7 +24,7 @@ bool box_matches_reference(const RectBox& b, const RectBox& r) {
          std::fabs(b.height - r.height) <= 0.3f * r.height;
 }
 
-bool flanked(const RectBox& s, const std::vector<RectBox>& cluster, const std::vector<TextItem>& items,
+bool flanked(const RectBox& s, const std::vector<RectBox>& cluster, const std::vector<common::TextItem>& items,
              std::uint32_t page) {
   for (const auto& r : cluster) {
     if (r.height < kMinHeight || r.width < kFlankMinWidth) continue;
@@ -42,7 +42,7 @@ bool flanked(const RectBox& s, const std::vector<RectBox>& cluster, const std::v
 
 }  // namespace
 
-std::optional<DetectedTable> stacked_box_table(const std::vector<TextItem>& items, const std::vector<RectBox>& boxes,
+std::optional<common::DetectedTable> stacked_box_table(const std::vector<common::TextItem>& items, const std::vector<RectBox>& boxes,
                                                std::uint32_t page) {
   std::vector<RectBox> cands;
   for (const auto& b : boxes)
@@ -77,7 +77,7 @@ std::optional<DetectedTable> stacked_box_table(const std::vector<TextItem>& item
   for (const auto& box : kept) {
     std::vector<ItemEntry> in;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const TextItem& it = items[i];
+      const common::TextItem& it = items[i];
       const float cx = it.x + it.width * 0.5f;
       if (it.page == page && it.y >= box.y - 2.0f && it.y <= box.y + box.height + 2.0f && cx >= box.x &&
           cx <= box.x + box.width)
@@ -87,12 +87,12 @@ std::optional<DetectedTable> stacked_box_table(const std::vector<TextItem>& item
     sort_indexed_items_by_baseline_then_x(in);
     std::size_t runs = 1;
     for (std::size_t i = 0; i + 1 < in.size(); ++i) {
-      const TextItem &a = *in[i].second, &b = *in[i + 1].second;
+      const common::TextItem &a = *in[i].second, &b = *in[i + 1].second;
       if (std::fabs(line_key(a) - line_key(b)) <= 2.0f && b.x - (a.x + a.width) > kRunGap) ++runs;
     }
     multi_run += runs > 1;
     std::string cell;
-    const TextItem* prev = nullptr;
+    const common::TextItem* prev = nullptr;
     for (const auto& [i, it] : in) {
       const auto t = trimmed(it->text);
       if (!t.empty()) cell_text::push_item_text(cell, prev, *it, t);

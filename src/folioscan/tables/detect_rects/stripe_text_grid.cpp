@@ -15,7 +15,7 @@ constexpr float kMinStripeContent = 0.40f;
 
 }  // namespace
 
-std::optional<StripeTextGrid> stripe_text_grid(const std::vector<TextItem>& items, std::uint32_t page,
+std::optional<StripeTextGrid> stripe_text_grid(const std::vector<common::TextItem>& items, std::uint32_t page,
                                                const std::vector<RectBox>& boxes, float edge_tolerance,
                                                std::string_view label) {
   std::vector<float> ys;

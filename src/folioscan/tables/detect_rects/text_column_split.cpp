@@ -20,7 +20,7 @@ constexpr std::size_t kBothSidesShareNum = 2, kBothSidesShareDen = 3;
 // Lines of one cell closer than this share of the type size are one line.
 constexpr float kSameLineShare = 0.5f;
 
-float right_end(const TextItem& it) { return it.x + std::fmax(it.width, 0.0f); }
+float right_end(const common::TextItem& it) { return it.x + std::fmax(it.width, 0.0f); }
 
 bool has_text(const ItemEntry& e) { return !is_empty_text(e.second->text); }
 
@@ -91,7 +91,7 @@ std::optional<float> text_column_cut(const std::vector<std::vector<std::vector<I
 
 }  // namespace
 
-std::vector<float> split_two_text_columns(const std::vector<TextItem>& items, std::vector<float> column_edges,
+std::vector<float> split_two_text_columns(const std::vector<common::TextItem>& items, std::vector<float> column_edges,
                                           const std::vector<float>& row_edges, std::uint32_t page,
                                           std::size_t max_edges) {
   const PlacedItems placed = place_items_in_grid(items, column_edges, row_edges, page);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
-#include "folioscan/tables/detected_table.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detect_struct/struct_table.h"
+#include "folioscan/tables/detected_table.h"
 
 namespace folioscan::tables::detect_struct {
 
@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxStructGridCells = std::size_t{1} << 20;
 
 // At most one table per StructTable, in input order. Item indices refer to
 // `items`; only items of `page` take part.
-std::vector<DetectedTable> detect_struct_tables(const std::vector<extractor::TextItem>& items,
+std::vector<common::DetectedTable> detect_struct_tables(const std::vector<common::TextItem>& items,
                                                 const std::vector<StructTable>& tables, std::uint32_t page);
 
 // Assigns each value a distinct column, increasing with the values' order,

@@ -36,7 +36,7 @@ struct Shape {
   std::size_t columns = 0;
 };
 
-std::vector<float> column_minima(const Shape& s, const std::vector<extractor::TextItem>& items, const McidIndex& index,
+std::vector<float> column_minima(const Shape& s, const std::vector<common::TextItem>& items, const McidIndex& index,
                                  std::uint32_t page) {
   std::vector<float> out(s.columns, 0.0f);
   for (std::size_t c = 0; c < s.columns; ++c)
@@ -50,7 +50,7 @@ std::vector<float> column_minima(const Shape& s, const std::vector<extractor::Te
   return out;
 }
 
-DetectedTable plain_table(const Shape& s, std::vector<float> minima) {
+common::DetectedTable plain_table(const Shape& s, std::vector<float> minima) {
   std::vector<float> rows;
   CellGrid cells;
   std::vector<std::size_t> indices;
@@ -90,7 +90,7 @@ std::vector<float> column_positions(const Shape& s, const std::vector<float>& mi
   return p;
 }
 
-DetectedTable aligned_table(const Shape& s, const std::vector<float>& minima) {
+common::DetectedTable aligned_table(const Shape& s, const std::vector<float>& minima) {
   std::vector<float> positions = column_positions(s, minima);
   std::vector<float> rows;
   CellGrid cells;
@@ -122,9 +122,9 @@ DetectedTable aligned_table(const Shape& s, const std::vector<float>& minima) {
   return new_detected_table(std::move(positions), std::move(rows), std::move(cells), std::move(indices));
 }
 
-std::optional<DetectedTable> table_on_page(const StructTable& table, const std::vector<extractor::TextItem>& items,
+std::optional<common::DetectedTable> table_on_page(const StructTable& table, const std::vector<common::TextItem>& items,
                                            const McidIndex& index, std::uint32_t page) {
-  auto& log = tables_log::detect_struct();
+  auto& log = tables::log::detect_struct();
   Shape s;
   s.rows = rows_on_page(table.rows, page);
   log.debug("page {}: struct table has {} rows on this page (from {} total)", page, s.rows.size(), table.rows.size());
@@ -158,19 +158,19 @@ std::optional<DetectedTable> table_on_page(const StructTable& table, const std::
   const auto headers = std::count_if(first.begin(), first.end(), [](const StructCell& c) { return c.is_header; });
   const bool header_like = 2 * static_cast<std::size_t>(headers) >= first.size();
   const std::vector<float> minima = column_minima(s, items, index, page);
-  DetectedTable plain = plain_table(s, minima);
+  common::DetectedTable plain = plain_table(s, minima);
   // The aligned layout's column search is quadratic in the column count.
   if (!incomplete || header_like || s.columns > kMaxAlignedColumns) return plain;
-  DetectedTable aligned = aligned_table(s, minima);
+  common::DetectedTable aligned = aligned_table(s, minima);
   if (!aligned.rows.empty() && aligned.columns.size() >= 3 && recover_header_row(aligned, items, page)) return aligned;
   return plain;
 }
 
 }  // namespace
 
-std::vector<DetectedTable> detect_struct_tables(const std::vector<extractor::TextItem>& items,
+std::vector<common::DetectedTable> detect_struct_tables(const std::vector<common::TextItem>& items,
                                                 const std::vector<StructTable>& tables, std::uint32_t page) {
-  std::vector<DetectedTable> out;
+  std::vector<common::DetectedTable> out;
   if (tables.empty()) return out;
   const McidIndex index = build_mcid_index(items, page);
   for (const auto& t : tables)

@@ -25,7 +25,7 @@ void append_word(std::string& to, std::string_view text) {
   to += text;
 }
 
-std::vector<Line> candidate_lines(const DetectedTable& table, const std::vector<extractor::TextItem>& items,
+std::vector<Line> candidate_lines(const common::DetectedTable& table, const std::vector<common::TextItem>& items,
                                   std::uint32_t page) {
   const float left = table.columns.front() - kHeaderWindowLeft;
   const float right = table.columns.back() + kHeaderWindowRight;
@@ -52,7 +52,7 @@ std::vector<Line> candidate_lines(const DetectedTable& table, const std::vector<
 
 }  // namespace
 
-bool recover_header_row(DetectedTable& table, const std::vector<extractor::TextItem>& items, std::uint32_t page) {
+bool recover_header_row(common::DetectedTable& table, const std::vector<common::TextItem>& items, std::uint32_t page) {
   const std::size_t ncols = table.columns.size();
   const float top = table.rows.front();
   const std::vector<Line> lines = candidate_lines(table, items, page);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detected_table.h"
 
 namespace folioscan::tables::detect_struct {
@@ -27,6 +27,6 @@ inline constexpr std::size_t kMaxHeaderLines = 3;
 // On success `table` gains the header as its first row (its contents-list
 // flag unchanged) and the result is true; otherwise it is left as it was.
 // `table` has at least one row and three columns.
-bool recover_header_row(DetectedTable& table, const std::vector<extractor::TextItem>& items, std::uint32_t page);
+bool recover_header_row(common::DetectedTable& table, const std::vector<common::TextItem>& items, std::uint32_t page);
 
 }  // namespace folioscan::tables::detect_struct

@@ -8,7 +8,7 @@
 
 namespace folioscan::tables::detect_struct {
 
-McidIndex build_mcid_index(const std::vector<extractor::TextItem>& items, std::uint32_t page) {
+McidIndex build_mcid_index(const std::vector<common::TextItem>& items, std::uint32_t page) {
   McidIndex index;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
@@ -26,7 +26,7 @@ std::vector<const StructRow*> rows_on_page(const std::vector<StructRow>& rows, s
   return out;
 }
 
-std::vector<IndexedItem> cell_entries(const StructCell& cell, const std::vector<extractor::TextItem>& items,
+std::vector<IndexedItem> cell_entries(const StructCell& cell, const std::vector<common::TextItem>& items,
                                       const McidIndex& index, std::uint32_t page) {
   std::vector<IndexedItem> out;
   std::set<std::int64_t> taken;
@@ -39,15 +39,15 @@ std::vector<IndexedItem> cell_entries(const StructCell& cell, const std::vector<
   return out;
 }
 
-MatchedCell match_cell(const StructCell& cell, const std::vector<extractor::TextItem>& items, const McidIndex& index,
+MatchedCell match_cell(const StructCell& cell, const std::vector<common::TextItem>& items, const McidIndex& index,
                        std::uint32_t page) {
   auto entries = cell_entries(cell, items, index, page);
   if (items_text_mostly_rtl(entries))
-    text_utils::sort_indexed_items_visual_order(entries);
+    tables::sort_indexed_items_visual_order(entries);
   else
     sort_indexed_items_by_baseline_then_x(entries);
   MatchedCell m;
-  const extractor::TextItem* previous = nullptr;
+  const common::TextItem* previous = nullptr;
   for (const auto& [i, item] : entries) {
     cell_text::push_item_text(m.text, previous, *item, item->text);
     m.item_indices.push_back(i);
@@ -58,7 +58,7 @@ MatchedCell match_cell(const StructCell& cell, const std::vector<extractor::Text
   return m;
 }
 
-std::optional<float> cell_items_min_x(const StructCell& cell, const std::vector<extractor::TextItem>& items,
+std::optional<float> cell_items_min_x(const StructCell& cell, const std::vector<common::TextItem>& items,
                                       const McidIndex& index, std::uint32_t page) {
   std::optional<float> acc;
   for (const auto& ref : cell.content) {

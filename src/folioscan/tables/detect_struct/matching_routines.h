@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detect_struct/struct_table.h"
 #include "folioscan/tables/row_routines.h"
 #include "folioscan/tables/rtl_cells.h"
@@ -27,7 +27,7 @@ struct MatchedCell {
 };
 using MatchedRow = std::vector<MatchedCell>;
 
-McidIndex build_mcid_index(const std::vector<extractor::TextItem>& items, std::uint32_t page);
+McidIndex build_mcid_index(const std::vector<common::TextItem>& items, std::uint32_t page);
 
 // The rows with a cell holding content on `page`, in table order.
 std::vector<const StructRow*> rows_on_page(const std::vector<StructRow>& rows, std::uint32_t page);
@@ -35,18 +35,18 @@ std::vector<const StructRow*> rows_on_page(const std::vector<StructRow>& rows, s
 // The (index, item) pairs a cell reaches on `page`, in the cell's order. A
 // reference the cell names twice is taken once: the tree may repeat it, and
 // its text must not be printed twice.
-std::vector<IndexedItem> cell_entries(const StructCell& cell, const std::vector<extractor::TextItem>& items,
+std::vector<IndexedItem> cell_entries(const StructCell& cell, const std::vector<common::TextItem>& items,
                                       const McidIndex& index, std::uint32_t page);
 
 // A cell's items are read upper line first, then left to right.
 using tables::sort_indexed_items_by_baseline_then_x;
 
-MatchedCell match_cell(const StructCell& cell, const std::vector<extractor::TextItem>& items, const McidIndex& index,
+MatchedCell match_cell(const StructCell& cell, const std::vector<common::TextItem>& items, const McidIndex& index,
                        std::uint32_t page);
 
 // The least x of the items a cell reaches on `page` (NaN x skipped); none when
 // it reaches none.
-std::optional<float> cell_items_min_x(const StructCell& cell, const std::vector<extractor::TextItem>& items,
+std::optional<float> cell_items_min_x(const StructCell& cell, const std::vector<common::TextItem>& items,
                                       const McidIndex& index, std::uint32_t page);
 
 std::vector<std::string> row_cell_texts(const MatchedRow& row);

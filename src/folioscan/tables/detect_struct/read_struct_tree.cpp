@@ -60,7 +60,7 @@ class TreeWalk {
   }
 
   void stop(const std::string& why) {
-    if (!out_.truncated) tables_log::detect_struct().warn("structure tree: walk cut short, {}", why);
+    if (!out_.truncated) tables::log::detect_struct().warn("structure tree: walk cut short, {}", why);
     out_.truncated = true;
   }
 
@@ -186,7 +186,7 @@ StructTree read_struct_tree(const pdf::Document& doc, StructTreeRequest request)
   StructTree out;
   TreeWalk(doc, request, out).run();
   std::erase_if(out.tables, [](const StructTable& t) { return t.rows.empty(); });
-  auto& log = tables_log::detect_struct();
+  auto& log = tables::log::detect_struct();
   if (log.should_log(spdlog::level::debug)) {
     std::size_t ids = 0;
     for (const auto& [page, roles] : out.roles) ids += roles.size();

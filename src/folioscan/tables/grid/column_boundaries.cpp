@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "folioscan/common/float_orderings.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/tables_log.h"
@@ -142,7 +142,7 @@ void merge_numeric_neighbours(std::vector<Cluster>& clusters, const StartIndex& 
         const ClusterStats a = stats_of(left, index, threshold);
         const ClusterStats b = stats_of(right, index, threshold);
         if (!should_merge(a, b, threshold)) break;
-        tables_log::grid().debug(
+        tables::log::grid().debug(
             "  merging column clusters: center {:.1f} ({} items, {:.0f}% numeric) + {:.1f} ({} items, {:.0f}% "
             "numeric), dist={:.1f}",
             a.centre, a.near_count, a.numeric_share * 100.0f, b.centre, b.near_count, b.numeric_share * 100.0f,
@@ -182,7 +182,7 @@ void merge_column_clusters(std::vector<std::vector<float>>& clusters, const std:
 }
 
 bool is_numeric_column_text(std::string_view text) {
-  const std::string_view t = text_utils::trim_ws(text);
+  const std::string_view t = fonts::text_utils::trim_ws(text);
   bool digit = false;
   for (char c : t) {
     if (c >= '0' && c <= '9') {
@@ -214,7 +214,7 @@ ClusterStats column_cluster_stats(const std::vector<IndexedItem>& items, float t
 
 void keep_supported_column_positions(std::vector<float>& positions, const std::vector<IndexedItem>& items,
                                      float threshold, std::size_t min_support) {
-  std::vector<const extractor::TextItem*> refs;
+  std::vector<const common::TextItem*> refs;
   refs.reserve(items.size());
   for (const auto& entry : items) refs.push_back(entry.second);
   positions = extractor::supported_positions(positions, refs, threshold, min_support);
@@ -278,7 +278,7 @@ std::vector<float> find_column_boundaries(const std::vector<IndexedItem>& items,
   const std::size_t min_support = std::max<std::size_t>(2, (items.size() / std::max<std::size_t>(1, clusters.size())) / 4);
   keep_supported_column_positions(positions, items, threshold, min_support);
 
-  tables_log::grid().debug("  find_column_boundaries: {} columns (merged from {}), threshold={:.1f}, {} items",
+  tables::log::grid().debug("  find_column_boundaries: {} columns (merged from {}), threshold={:.1f}, {} items",
                            positions.size(), merged_from, threshold, items.size());
 
   if (body_font_pass) {

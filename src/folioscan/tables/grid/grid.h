@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 #include "folioscan/tables/detected_table.h"
 #include "folioscan/tables/rtl_cells.h"
 #include "folioscan/tables/table_orderings.h"
@@ -79,7 +79,7 @@ bool is_numeric_column_text(std::string_view text);
 // first row, when the line spreads over at least two columns. `page_items`
 // are the items the table's indices refer to; only items larger than
 // `min_font_size` and not struck through are looked at.
-void recover_header_row(DetectedTable& table, const std::vector<extractor::TextItem>& page_items,
+void recover_header_row(common::DetectedTable& table, const std::vector<common::TextItem>& page_items,
                         float min_font_size);
 
 }  // namespace folioscan::tables::grid

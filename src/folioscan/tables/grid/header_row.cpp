@@ -24,7 +24,7 @@ constexpr std::size_t kMinHeaderCells = 2;
 
 }  // namespace
 
-void recover_header_row(DetectedTable& table, const std::vector<extractor::TextItem>& page_items,
+void recover_header_row(common::DetectedTable& table, const std::vector<common::TextItem>& page_items,
                         float min_font_size) {
   if (table.rows.empty() || table.columns.empty()) return;
   const float top = table.rows.front();
@@ -57,7 +57,7 @@ void recover_header_row(DetectedTable& table, const std::vector<extractor::TextI
   std::vector<std::size_t> placed;
   for (const auto& [index, item] : line) {
     const NearestPosition col = nearest_column(table.columns, item->x);
-    const std::string_view text = text_utils::trim_ws(item->text);
+    const std::string_view text = fonts::text_utils::trim_ws(item->text);
     if (!col.found || text.empty()) continue;
     std::string& cell = cells[col.index];
     if (!cell.empty()) cell += ' ';

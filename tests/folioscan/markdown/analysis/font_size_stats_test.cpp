@@ -13,10 +13,10 @@ namespace folioscan::markdown::analysis {
 namespace {
 
 using testing::text_line;
-using extractor::layout::TextLine;
+using layout::TextLine;
 
-std::vector<extractor::TextItem> items_of_sizes(const std::vector<std::pair<float, int>>& sizes) {
-  std::vector<extractor::TextItem> items;
+std::vector<common::TextItem> items_of_sizes(const std::vector<std::pair<float, int>>& sizes) {
+  std::vector<common::TextItem> items;
   for (const auto& [size, n] : sizes) {
     for (int i = 0; i < n; ++i) items.push_back(testing::test_item("w", 0, 0, 5, size));
   }

@@ -13,7 +13,7 @@
 namespace folioscan::markdown::analysis {
 namespace {
 
-using extractor::layout::TextLine;
+using layout::TextLine;
 using testing::text_line;
 
 // One line a letter of `shape`: its first line on top, each later letter the

@@ -85,7 +85,7 @@ TEST(Classify, CodeLinesNeedNineTenthsMonospace) {
   underlined.items[0].underline = true;
   EXPECT_FALSE(is_code_line(underlined));
   auto link = make_line({ItemSpec{"code_here", 72, 10, false, mono}}, 700);
-  link.items[0].kind = extractor::TextItemKind::Link;
+  link.items[0].kind = common::TextItemKind::Link;
   EXPECT_FALSE(is_code_line(link));
 }
 

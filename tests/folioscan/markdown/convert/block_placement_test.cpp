@@ -21,7 +21,7 @@ markdown::MarkdownOptions options() {
 }
 
 std::string render(std::vector<TextLine> lines, const PageBlocks& tables, const PageBlocks& images,
-                   markdown::MarkdownOptions o = options(), const extractor::layout::PageSet& split = {}) {
+                   markdown::MarkdownOptions o = options(), const layout::PageSet& split = {}) {
   return markdown::convert::lines_to_markdown(std::move(lines), o, tables, images, {}, split, nullptr);
 }
 

@@ -18,7 +18,7 @@ markdown::MarkdownOptions options() {
 }
 
 std::string render(std::vector<TextLine> lines, markdown::MarkdownOptions o = options(),
-                   const extractor::layout::PageSet& split = {}) {
+                   const layout::PageSet& split = {}) {
   return markdown::convert::lines_to_markdown(std::move(lines), o, {}, {}, {}, split, nullptr);
 }
 

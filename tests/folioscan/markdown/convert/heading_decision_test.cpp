@@ -36,7 +36,7 @@ TEST(HeadingSets, QuotationTail) {
 
 std::vector<std::string> trimmed_texts(const std::vector<TextLine>& lines) {
   std::vector<std::string> out;
-  for (const auto& l : lines) out.emplace_back(extractor::chars::trim(types::line_plain_text(l)));
+  for (const auto& l : lines) out.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
   return out;
 }
 
@@ -210,7 +210,7 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
     if (c.suppress_h2) sets.suppressed_struct_levels.insert(2);
     std::optional<markdown::StructType> type;
     if (*c.role) type = markdown::struct_type_from_name(c.role);
-    const std::string text(extractor::chars::trim(types::line_plain_text(c.line)));
+    const std::string text(extractor::chars::trim(markdown::line_plain_text(c.line)));
     markdown::convert::HeadingQuery q;
     q.line = &c.line;
     q.index = 0;

@@ -24,7 +24,7 @@ TextLine runs(const std::vector<Run>& rs) {
   l.word_gap_ratio = 0.1f;
   float x = 72;
   for (const auto& r : rs) {
-    TextItem it = item(r.text, x + (l.items.empty() ? 0 : r.gap), 700);
+    common::TextItem it = item(r.text, x + (l.items.empty() ? 0 : r.gap), 700);
     it.bold = r.bold;
     it.italic = r.italic;
     it.underline = r.underline;
@@ -80,8 +80,8 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
   };
   for (const auto& c : cases) {
     const TextLine l = runs(c.runs);
-    EXPECT_EQ(types::line_markdown_with_styles(l, false, false, false), c.plain) << c.name;
-    EXPECT_EQ(types::line_markdown_with_styles(l, true, true, true), c.styled) << c.name;
+    EXPECT_EQ(markdown::line_markdown_with_styles(l, false, false, false), c.plain) << c.name;
+    EXPECT_EQ(markdown::line_markdown_with_styles(l, true, true, true), c.styled) << c.name;
   }
 }
 
@@ -89,13 +89,13 @@ TEST(LineMarkdown, FractionGetsASlashAndNoSpace) {
   TextLine l = runs({{"1", 0, false, false, false, false, 2}, {"2", 0, false, false, false, false, -2}});
   // The denominator sits under the numerator.
   l.items[1].x = l.items[0].x;
-  EXPECT_EQ(types::line_plain_text(l), "<sup>1</sup>/<sub>2</sub>");
-  EXPECT_EQ(types::line_markdown_with_styles(l, true, false, false), "<sup>1</sup>/<sub>2</sub>");
+  EXPECT_EQ(markdown::line_plain_text(l), "<sup>1</sup>/<sub>2</sub>");
+  EXPECT_EQ(markdown::line_markdown_with_styles(l, true, false, false), "<sup>1</sup>/<sub>2</sub>");
 }
 
 TEST(LineMarkdown, EmptyLineIsEmpty) {
-  EXPECT_EQ(types::line_plain_text(TextLine{}), "");
-  EXPECT_EQ(types::line_markdown_with_styles(TextLine{}, true, true, true), "");
+  EXPECT_EQ(markdown::line_plain_text(TextLine{}), "");
+  EXPECT_EQ(markdown::line_markdown_with_styles(TextLine{}, true, true, true), "");
 }
 
 }  // namespace

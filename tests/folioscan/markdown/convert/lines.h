@@ -13,8 +13,8 @@
 
 namespace folioscan::testing {
 
-using extractor::TextItem;
-using extractor::layout::TextLine;
+using common::TextItem;
+using layout::TextLine;
 
 struct Style {
   float size = 10;

@@ -16,7 +16,7 @@ using markdown::preprocess::merge_heading_continuations;
 
 std::vector<std::string> texts(const std::vector<TextLine>& lines) {
   std::vector<std::string> out;
-  for (const auto& l : lines) out.push_back(types::line_plain_text(l));
+  for (const auto& l : lines) out.push_back(markdown::line_plain_text(l));
   return out;
 }
 

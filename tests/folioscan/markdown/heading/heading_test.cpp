@@ -36,8 +36,8 @@ TEST(HeadingMeasures, MostlyBold) {
   EXPECT_FALSE(analysis::line_is_bold(make_line({}, 700)));
 }
 
-std::vector<extractor::layout::TextLine> lines_at(const std::vector<float>& sizes, bool bold = false) {
-  std::vector<extractor::layout::TextLine> lines;
+std::vector<layout::TextLine> lines_at(const std::vector<float>& sizes, bool bold = false) {
+  std::vector<layout::TextLine> lines;
   float y = 700;
   for (float s : sizes) lines.push_back(make_line({ItemSpec{"Heading text", 72, s, bold}}, y -= 20));
   return lines;
@@ -79,8 +79,8 @@ TEST(HeadingTiers, LevelForSize) {
   }
 }
 
-extractor::TextItem sized_item(const std::string& text, float size, std::uint32_t page, bool bold = false) {
-  extractor::TextItem it;
+common::TextItem sized_item(const std::string& text, float size, std::uint32_t page, bool bold = false) {
+  common::TextItem it;
   it.text = text;
   it.font_size = size;
   it.page = page;
@@ -91,7 +91,7 @@ extractor::TextItem sized_item(const std::string& text, float size, std::uint32_
 TEST(HeadingTiers, DocumentTiersAreTheLargestSizeAndSizesOfTwoPages) {
   using V = std::vector<float>;
   const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<extractor::TextItem> items = {
+  const std::vector<common::TextItem> items = {
       sized_item("Title of the paper", 20, 1),  // once, but the largest
       sized_item("Cover words", 18, 1),         sized_item("More cover words", 18, 1),  // one page only
       sized_item("1 Introduction", 14.4f, 1),   sized_item("2 Methods", 14.2f, 2),
@@ -102,12 +102,12 @@ TEST(HeadingTiers, DocumentTiersAreTheLargestSizeAndSizesOfTwoPages) {
   };
   EXPECT_EQ(analysis::document_heading_tiers(items, 10), V({20, 14.4f, 12}));
   // Without large sizes the bold ones count, by the same rule.
-  const std::vector<extractor::TextItem> bold = {sized_item("Part one", 10.6f, 1, true),
+  const std::vector<common::TextItem> bold = {sized_item("Part one", 10.6f, 1, true),
                                                  sized_item("Part two", 10.6f, 2, true), sized_item("Plain", 10.6f, 3)};
   EXPECT_EQ(analysis::document_heading_tiers(bold, 10), V({10.6f}));
   EXPECT_EQ(analysis::document_heading_tiers({}, 10), V());
   // Seven recurring sizes: six tiers.
-  std::vector<extractor::TextItem> many;
+  std::vector<common::TextItem> many;
   for (int k = 0; k < 7; ++k)
     for (std::uint32_t page = 1; page <= 2; ++page) many.push_back(sized_item("Heading", 30.0f - 2.0f * k, page));
   EXPECT_EQ(analysis::document_heading_tiers(many, 10), V({30, 28, 26, 24, 22, 20}));

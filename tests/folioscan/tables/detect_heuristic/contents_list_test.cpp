@@ -18,7 +18,7 @@
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 using folioscan::testing::test_item;
 
 constexpr float kCharWidth = 5.0f;
@@ -152,7 +152,7 @@ TEST(ContentsListTest, ReadsAListUnderAHeading) {
       .entry("2. Methods and data", "7")
       .entry("3. Results", "12")
       .entry("4. Outlook", "20");
-  testing::LogCapture log(tables_log::detect_heuristic());
+  testing::LogCapture log(tables::log::detect_heuristic());
   const auto t = read_contents_list(r.indexed());
   ASSERT_TRUE(t.has_value());
   EXPECT_TRUE(t->is_contents_table);
@@ -224,7 +224,7 @@ TEST(ContentsListTest, Rejections) {
       Region().entry("Introduction", "3").entry("Methods", "7").entry("Results", "12").entry("Outlook", "20"),
       "  contents list rejected: 4 rows do not classify as a contents table");
   for (const auto& c : cases) {
-    testing::LogCapture log(tables_log::detect_heuristic());
+    testing::LogCapture log(tables::log::detect_heuristic());
     EXPECT_FALSE(read_contents_list(c.region.indexed()).has_value()) << c.name;
     if (c.message) {
       EXPECT_EQ(log.count(c.message), 1u) << c.name;

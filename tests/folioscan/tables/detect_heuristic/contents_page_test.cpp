@@ -14,17 +14,17 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/typeset.h"
+#include "folioscan/support/typeset_dir.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/format.h"
-#include "folioscan/support/typeset_dir.h"
-#include "folioscan/pdf/typeset.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
 namespace fs = std::filesystem;
-using extractor::TextItem;
+using common::TextItem;
 
 // The article class's body size.
 constexpr float kBodySize = 10.0f;
@@ -85,14 +85,14 @@ struct ContentsItems {
       fault = "the typeset page does not open: " + doc.error().message;
       return;
     }
-    const auto maps = tounicode::scan_document_char_maps(*doc);
+    const auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto extraction = extractor::extract_page_text(*doc, maps, {});
     if (!extraction.ok()) {
       fault = "the typeset page does not extract: " + extraction.error();
       return;
     }
     for (auto& it : extraction->items)
-      if (it.page == 1 && it.kind == extractor::TextItemKind::Text) items.push_back(std::move(it));
+      if (it.page == 1 && it.kind == common::TextItemKind::Text) items.push_back(std::move(it));
     ok = true;
   }
 };
@@ -102,7 +102,7 @@ const ContentsItems& contents_items() {
   return items;
 }
 
-std::vector<std::string> title_page_rows(const DetectedTable& t) {
+std::vector<std::string> title_page_rows(const common::DetectedTable& t) {
   std::vector<std::string> out;
   for (const auto& row : t.cells) out.push_back(row.at(0) + "\t" + row.at(1));
   return out;

@@ -11,13 +11,13 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
-#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/pdf/typeset.h"
+#include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 // The body size of the 12-point document: its footnote size, 10 points, is
 // small print, and a superscript beside it is still large enough to read.
@@ -62,12 +62,12 @@ class GeneratedHeuristicTest : public ::testing::Test {
     if (!bytes) return fixture_fault("the fixture did not typeset");
     auto doc = pdf::Document::open_bytes(*bytes);
     if (!doc.ok()) return fixture_fault("the typeset fixture does not open: " + doc.error().message);
-    auto maps = tounicode::scan_document_char_maps(*doc);
+    auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto r = extractor::extract_page_text(*doc, maps, {});
     if (!r.ok()) return fixture_fault("the typeset fixture does not extract: " + r.error());
     pages_.emplace();
     for (const auto& it : r->items)
-      if (it.kind == extractor::TextItemKind::Text) (*pages_)[it.page].push_back(it);
+      if (it.kind == common::TextItemKind::Text) (*pages_)[it.page].push_back(it);
   }
   static void TearDownTestSuite() {
     pages_.reset();
@@ -90,7 +90,7 @@ class GeneratedHeuristicTest : public ::testing::Test {
   }
 
   // Every taken item's text belongs to the table: no prose item is taken.
-  static void expect_only_table_items(const DetectedTable& t, const std::vector<TextItem>& items) {
+  static void expect_only_table_items(const common::DetectedTable& t, const std::vector<TextItem>& items) {
     std::string all;
     for (const auto& row : kCells)
       for (const auto& c : row) all += c + " ";

@@ -20,9 +20,9 @@ using testing::test_item;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(HeuristicOrderingsTest, ByYKeepsContentOrderAndSignedZeros) {
-  std::vector<TextItem> items{test_item("a", 0, 5), test_item("b", 0, 0.0f), test_item("c", 0, 5),
+  std::vector<common::TextItem> items{test_item("a", 0, 5), test_item("b", 0, 0.0f), test_item("c", 0, 5),
                               test_item("d", 0, -0.0f)};
-  std::vector<const TextItem*> refs{&items[0], &items[1], &items[2], &items[3]};
+  std::vector<const common::TextItem*> refs{&items[0], &items[1], &items[2], &items[3]};
   sort_item_refs_by_y(refs);
   std::string order;
   for (const auto* r : refs) order += r->text;
@@ -32,7 +32,7 @@ TEST(HeuristicOrderingsTest, ByYKeepsContentOrderAndSignedZeros) {
 TEST(HeuristicOrderingsTest, PartialXOrderCompletesWithNaN) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> x(0, 100);
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int i = 0; i < 200; ++i) items.push_back(test_item("t", i % 7 == 0 ? kNaN : x(rng), 0));
   std::vector<IndexedItem> pairs;
   for (std::size_t i = 0; i < items.size(); ++i) pairs.emplace_back(i, &items[i]);
@@ -42,7 +42,7 @@ TEST(HeuristicOrderingsTest, PartialXOrderCompletesWithNaN) {
   std::sort(seen.begin(), seen.end());
   for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
   // Without NaN it is an ordinary ascending sort.
-  std::vector<TextItem> plain{test_item("b", 20, 0), test_item("a", 10, 0), test_item("c", 20, 0)};
+  std::vector<common::TextItem> plain{test_item("b", 20, 0), test_item("a", 10, 0), test_item("c", 20, 0)};
   std::vector<IndexedItem> p2{{0, &plain[0]}, {1, &plain[1]}, {2, &plain[2]}};
   sort_pairs_by_item_x_partial(p2);
   EXPECT_EQ(p2[0].first, 1u);
@@ -104,7 +104,7 @@ TEST(HeuristicRegionsTest, SmallFontRegions) {
   for (const auto& c : cases) EXPECT_EQ(small_font_regions(c.ys), c.regions);
 }
 
-std::vector<IndexedItem> pairs_of(const std::vector<TextItem>& items) {
+std::vector<IndexedItem> pairs_of(const std::vector<common::TextItem>& items) {
   std::vector<IndexedItem> out;
   for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(i, &items[i]);
   return out;
@@ -113,7 +113,7 @@ std::vector<IndexedItem> pairs_of(const std::vector<TextItem>& items) {
 TEST(HeuristicRegionsTest, StrictRegionsFromAlignedClusters) {
   // Two text columns 250 apart on every line: every row has two clusters
   // that line up, so the run of lines is proposed.
-  std::vector<TextItem> two;
+  std::vector<common::TextItem> two;
   for (int i = 0; i < 6; ++i) {
     const float y = 700 - 12.0f * static_cast<float>(i);
     two.push_back(test_item("left", 72, y, 200));
@@ -121,7 +121,7 @@ TEST(HeuristicRegionsTest, StrictRegionsFromAlignedClusters) {
   }
   EXPECT_EQ(find_table_regions_strict(pairs_of(two)), (std::vector<Region>{{635, 705}}));
   // Three qualifying rows whose starts never come within 10: score 0.
-  std::vector<TextItem> off;
+  std::vector<common::TextItem> off;
   for (int i = 0; i < 3; ++i) {
     const float y = 500 - 12.0f * static_cast<float>(i);
     off.push_back(test_item("a", 72 + 30.0f * static_cast<float>(i), y));
@@ -129,7 +129,7 @@ TEST(HeuristicRegionsTest, StrictRegionsFromAlignedClusters) {
   }
   EXPECT_TRUE(find_table_regions_strict(pairs_of(off)).empty());
   // Two groups split by a gap of more than three median gaps.
-  std::vector<TextItem> split = two;
+  std::vector<common::TextItem> split = two;
   for (int i = 0; i < 3; ++i) {
     const float y = 300 - 12.0f * static_cast<float>(i);
     split.push_back(test_item("l", 72, y));
@@ -142,7 +142,7 @@ TEST(HeuristicRegionsTest, FailingGroupIsCutWhereNeighbouringRowsDoNotLineUp) {
   // Justified prose whose lines break into pieces at sentence gaps, set 12
   // apart right below a four-column table: one group whose mean alignment
   // fails, though the table's own rows line up perfectly.
-  std::vector<TextItem> page;
+  std::vector<common::TextItem> page;
   const float prose_x[][3] = {{134, 206, 423}, {134, 297, 0}, {134, 166, 371}, {134, 239, 450}, {149, 346, 0}};
   for (int i = 0; i < 5; ++i)
     for (float x : prose_x[i])
@@ -159,7 +159,7 @@ TEST(HeuristicRegionsTest, FailingGroupIsCutWhereNeighbouringRowsDoNotLineUp) {
   EXPECT_EQ(aligned_runs(mixed), (std::vector<std::pair<std::size_t, std::size_t>>{{4, 7}}));
   // Two tables of different columns 9 apart: two runs, whose regions meet
   // halfway instead of overlapping.
-  std::vector<TextItem> stacked;
+  std::vector<common::TextItem> stacked;
   for (int r = 0; r < 4; ++r) {
     for (float x : {72.0f, 200.0f}) stacked.push_back(test_item("1", x, 600 + 9.0f * static_cast<float>(r)));
     for (float x : {300.0f, 400.0f, 500.0f})
@@ -167,7 +167,7 @@ TEST(HeuristicRegionsTest, FailingGroupIsCutWhereNeighbouringRowsDoNotLineUp) {
   }
   EXPECT_EQ(find_table_regions_strict(pairs_of(stacked)), (std::vector<Region>{{595, 631.5f}, {std::nextafter(631.5f, 1e9f), 668}}));
   // Prose pieces alone: every neighbour pair is cut, nothing is proposed.
-  std::vector<TextItem> prose(page.begin(), page.begin() + 13);
+  std::vector<common::TextItem> prose(page.begin(), page.begin() + 13);
   EXPECT_TRUE(find_table_regions_strict(pairs_of(prose)).empty());
 }
 
@@ -242,7 +242,7 @@ TEST(HeuristicLabelColumnTest, LabelsJoinTheirNearestRowOnly) {
   // Labels: one halfway between the first two rows (nearer the first), one
   // beside row 3, two words of one label beside row 5, one too close to the
   // column, one outside the region and one another table took.
-  std::vector<TextItem> items{test_item("Halfway", 72, 496.5f), test_item("Third", 72, 476),
+  std::vector<common::TextItem> items{test_item("Halfway", 72, 496.5f), test_item("Third", 72, 476),
                               test_item("word", 110, 460),      test_item("Two", 72, 460),
                               test_item("Close", 195, 484),     test_item("Outside", 72, 440),
                               test_item("Taken", 72, 468)};
@@ -272,7 +272,7 @@ TEST(HeuristicLabelColumnTest, OnlyTablesOfFiguresWithEnoughLabelledRows) {
     for (std::size_t r = 0; r < 5; ++r) p.table.cells.push_back({cell, "12"});
     return p;
   };
-  std::vector<TextItem> items{test_item("A", 72, 500), test_item("B", 72, 490)};
+  std::vector<common::TextItem> items{test_item("A", 72, 500), test_item("B", 72, 490)};
   std::vector<IndexedItem> cands{{0, &items[0]}, {1, &items[1]}};
   const ClaimedTest none = [](std::size_t) { return false; };
   auto figures = make("3.5");

@@ -7,10 +7,10 @@
 #include <random>
 
 #include "folioscan/extractor/test_items.h"
+#include "folioscan/tables/detect_heuristic/first_row_index.h"
 #include "folioscan/tables/detect_heuristic/item_filters.h"
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/detect_heuristic/item_runs.h"
-#include "folioscan/tables/detect_heuristic/first_row_index.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -19,7 +19,7 @@ using testing::test_item;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-TextItem struck(std::string t, float x, float y, float w) {
+common::TextItem struck(std::string t, float x, float y, float w) {
   auto it = test_item(std::move(t), x, y, w);
   it.strikethrough = true;
   return it;
@@ -39,7 +39,7 @@ TEST(PreparationTest, RunsJoinByGapSizeAndMarking) {
       {95.0f, 10, {"cd", "ab"}},   // a gap of -25 (the line is read by x)
   };
   for (const auto& c : cases) {
-    std::vector<TextItem> items{test_item("ab", 100, 500, 20, 10), test_item("cd", c.second_x, 500, 20, c.second_size)};
+    std::vector<common::TextItem> items{test_item("ab", 100, 500, 20, 10), test_item("cd", c.second_x, 500, 20, c.second_size)};
     auto merged = merge_runs(item_rows(items), {});
     std::vector<std::string> texts;
     for (const auto& m : merged) texts.push_back(m.item.text);
@@ -53,7 +53,7 @@ TEST(PreparationTest, ARunKeepsItsInputsWidthAndCommonRise) {
   auto c = test_item("z", 120, 500, 5, 10);
   a.rise = b.rise = 2;
   c.rise = 2;
-  std::vector<TextItem> items{c, a, b};  // input order differs from line order
+  std::vector<common::TextItem> items{c, a, b};  // input order differs from line order
   auto merged = merge_runs(item_rows(items), {});
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].item.text, "xyz");
@@ -65,7 +65,7 @@ TEST(PreparationTest, ARunKeepsItsInputsWidthAndCommonRise) {
 }
 
 TEST(PreparationTest, RowsAreTopFirstAndJoinTheFirstRowWithinReach) {
-  std::vector<TextItem> items{test_item("a", 10, 100), test_item("b", 10, 104), test_item("c", 10, 106),
+  std::vector<common::TextItem> items{test_item("a", 10, 100), test_item("b", 10, 104), test_item("c", 10, 106),
                               test_item("d", 10, 700)};
   auto rows = item_rows(items);
   ASSERT_EQ(rows.size(), 3u);
@@ -152,21 +152,21 @@ TEST(PreparationTest, LargerFontNeighbour) {
       {40.0f, 498, 12, 0, true},     // ends 4 before it (x 40..96), 2 lower
   };
   for (const auto& c : cases) {
-    std::vector<TextItem> items{test_item("a", 100, 500, 50, 10), test_item("B", c.x, c.y, 56, c.size)};
+    std::vector<common::TextItem> items{test_item("a", 100, 500, 50, 10), test_item("B", c.x, c.y, 56, c.size)};
     auto index = build_size_index(items);
     EXPECT_EQ(nearby_larger_font_check(index, items[0], c.min_size), c.attached) << c.x << " " << c.size;
   }
 }
 
 TEST(PreparationTest, FirstEntryInWindowAndTheSizeThreshold) {
-  std::vector<TextItem> items{test_item("a", 0, 10, 1, 10), test_item("b", 0, 20, 1, 10),
+  std::vector<common::TextItem> items{test_item("a", 0, 10, 1, 10), test_item("b", 0, 20, 1, 10),
                               test_item("c", 0, 30, 1, 10)};
   SizeIndex index = build_size_index(items);
   index.window = 5;
   EXPECT_EQ(first_entry_in_y_window(index, test_item("q", 0, 25)), 1u);
   EXPECT_EQ(first_entry_in_y_window(SizeIndex{}, test_item("q", 0, 25)), 0u);
 
-  std::vector<TextItem> sizes{test_item("a", 0, 0, 1, 7.2f), test_item("b", 0, 0, 1, 7.2000003f),
+  std::vector<common::TextItem> sizes{test_item("a", 0, 0, 1, 7.2f), test_item("b", 0, 0, 1, 7.2000003f),
                               test_item("c", 0, 0, 1, 7.21f), test_item("d", 0, 0, 1, kNaN)};
   const auto entries = large_font_entries(sizes);
   ASSERT_EQ(entries.size(), 2u);
@@ -176,7 +176,7 @@ TEST(PreparationTest, FirstEntryInWindowAndTheSizeThreshold) {
 TEST(PreparationTest, NeighbourCheckAgreesWithAFullScan) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> x(0, 300), y(0, 60), size(5, 16);
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int i = 0; i < 600; ++i) items.push_back(test_item("t", x(rng), std::round(y(rng)), size(rng) * 3, size(rng)));
   const auto index = build_size_index(items);
   for (const auto& it : items) {
@@ -194,7 +194,7 @@ TEST(PreparationTest, NeighbourCheckAgreesWithAFullScan) {
 }
 
 TEST(PreparationTest, ScriptMarkerIsFlagged) {
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int i = 0; i < 5; ++i) items.push_back(test_item("word", 100 + 60 * i, 500, 20, 10));
   items.push_back(test_item("1", 120.5f, 504, 3, 6));  // touches the first word's right end
   const auto prep = prepare_items(items, 10, 400);
@@ -211,13 +211,13 @@ TEST(PreparationTest, ScriptMarkerIsFlagged) {
 TEST(PreparationTest, StruckThroughBandsAndEligibility) {
   // Nothing struck: everything eligible.
   {
-    std::vector<TextItem> items{test_item("a", 0, 0), test_item("b", 50, 0)};
+    std::vector<common::TextItem> items{test_item("a", 0, 0), test_item("b", 50, 0)};
     auto prep = prepare_items(items, 10, 400);
     EXPECT_EQ(prep.eligible, (std::vector<std::uint8_t>{1, 1}));
   }
   // Two struck lines 70 apart: no band, only the struck items drop out.
   {
-    std::vector<TextItem> items{struck("gone", 0, 100, 300), struck("gone", 0, 170, 300), test_item("kept", 0, 135)};
+    std::vector<common::TextItem> items{struck("gone", 0, 100, 300), struck("gone", 0, 170, 300), test_item("kept", 0, 135)};
     EXPECT_TRUE(struck_bands(items, 400).empty());
     EXPECT_FALSE(item_line_test(items[0], {}, {}));
     EXPECT_TRUE(item_line_test(items[2], {}, {}));
@@ -225,7 +225,7 @@ TEST(PreparationTest, StruckThroughBandsAndEligibility) {
   // A wide band without underlined columns: nothing at its height stays,
   // overlapping its spans or not.
   {
-    std::vector<TextItem> items{struck("gone", 0, 100, 300), struck("gone", 0, 120, 300),
+    std::vector<common::TextItem> items{struck("gone", 0, 100, 300), struck("gone", 0, 120, 300),
                                 test_item("over", 50, 110), test_item("aside", 380, 110, 10),
                                 test_item("above", 50, 200)};
     auto bands = struck_bands(items, 400);
@@ -245,7 +245,7 @@ TEST(PreparationTest, StruckThroughBandsAndEligibility) {
 TEST(PreparationTest, UnderlinedColumnStaysEligibleInsideABand) {
   // A redlined table: struck rows, and one column of underlined figures
   // standing over three rows.
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 3; ++r) {
     const float y = 300 - 20.0f * static_cast<float>(r);
     items.push_back(struck("old text", 50, y, 200));

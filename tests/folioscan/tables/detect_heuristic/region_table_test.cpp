@@ -10,8 +10,8 @@
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_heuristic/leader_pieces.h"
-#include "folioscan/tables/tables_log.h"
 #include "folioscan/tables/log_capture.h"
+#include "folioscan/tables/tables_log.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using folioscan::testing::test_item;
 using tables::testing::LogCapture;
 
-std::vector<IndexedItem> pairs_of(const std::vector<TextItem>& items) {
+std::vector<IndexedItem> pairs_of(const std::vector<common::TextItem>& items) {
   std::vector<IndexedItem> out;
   for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(i, &items[i]);
   return out;
@@ -28,9 +28,9 @@ std::vector<IndexedItem> pairs_of(const std::vector<TextItem>& items) {
 const ClaimedTest kNone = [](std::size_t) { return false; };
 
 // A label column at 72 and three figure columns, rows 12 apart from y 700.
-std::vector<TextItem> figure_rows(std::size_t rows, float top = 700, float size = 10) {
+std::vector<common::TextItem> figure_rows(std::size_t rows, float top = 700, float size = 10) {
   const char* labels[] = {"North", "South", "East", "West", "Central", "Islands", "Coast", "Hills"};
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (std::size_t r = 0; r < rows; ++r) {
     const float y = top - 12.0f * static_cast<float>(r);
     items.push_back(test_item(labels[r % 8], 72, y, 30, size));
@@ -43,7 +43,7 @@ std::vector<TextItem> figure_rows(std::size_t rows, float top = 700, float size 
 
 // Every cell text is made of the texts of the items listed, and every listed
 // item shows in a cell: nothing printed twice, nothing lost.
-void expect_cells_match_indices(const DetectedTable& t, const std::vector<TextItem>& items) {
+void expect_cells_match_indices(const common::DetectedTable& t, const std::vector<common::TextItem>& items) {
   std::multiset<std::string> from_cells, from_items;
   for (const auto& row : t.cells)
     for (const auto& c : row) {
@@ -86,12 +86,12 @@ TEST(RegionTableTest, ClaimedItemsArePlacedButDoNotShapeTheGrid) {
 
 TEST(RegionTableTest, TinyAllNumericFragments) {
   // Two rows of one- and two-digit numbers in three columns.
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       items.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),
                                 500 - 12.0f * static_cast<float>(r), 10));
-  const std::vector<TextItem> two(items.begin(), items.begin() + 6);
+  const std::vector<common::TextItem> two(items.begin(), items.begin() + 6);
   EXPECT_FALSE(detect_table_in_region(pairs_of(two), false, kNone));
   EXPECT_TRUE(detect_table_in_region(pairs_of(items), false, kNone));
 }
@@ -99,7 +99,7 @@ TEST(RegionTableTest, TinyAllNumericFragments) {
 TEST(RegionTableTest, LeaderPiecesOfOneAndTwoDots) {
   struct Case {
     const char* name;
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     std::vector<bool> leader;
   };
   const Case cases[] = {
@@ -129,7 +129,7 @@ TEST(RegionTableTest, ShortContentsLeadersMakeNoColumnsOfDots) {
   // pieces of one, two and four dots at the same x on every line.
   const char* titles[] = {"Scope of work", "Terms used", "Data sources"};
   const char* numbers[] = {"1.1", "1.2", "2.1"};
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 3; ++r) {
     const float y = 700 - 12.0f * static_cast<float>(r);
     items.push_back(test_item(numbers[r], 148, y, 13));
@@ -194,7 +194,7 @@ TEST(RegionTableTest, MoreThanTwoHundredRowsAreNoTable) {
 TEST(HeuristicTablesTest, FiguresOfASplitRunAllReachTheTable) {
   // Body-size rows whose figures came as one wide run each; one row's run is
   // wider, so its last piece lands beyond every column.
-  std::vector<TextItem> items;
+  std::vector<common::TextItem> items;
   for (int r = 0; r < 6; ++r) {
     const float y = 600 - 14.0f * static_cast<float>(r);
     items.push_back(test_item("Item" + std::to_string(r), 72, y, 40));
@@ -216,7 +216,7 @@ TEST(HeuristicTablesTest, FiguresOfASplitRunAllReachTheTable) {
 
 TEST(HeuristicTablesTest, TooFewItemsAndSkippedBodyPass) {
   auto items = figure_rows(6);
-  const std::vector<TextItem> five(items.begin(), items.begin() + 5);
+  const std::vector<common::TextItem> five(items.begin(), items.begin() + 5);
   EXPECT_TRUE(detect_heuristic_tables(five, 10, false, 400).empty());
   EXPECT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
   EXPECT_TRUE(detect_heuristic_tables(items, 10, true, 400).empty());
@@ -226,11 +226,11 @@ TEST(HeuristicTablesTest, TooFewItemsAndSkippedBodyPass) {
 }
 
 TEST(HeuristicTablesTest, DebugMessages) {
-  auto& logger = tables_log::detect_heuristic();
+  auto& logger = tables::log::detect_heuristic();
   auto items = figure_rows(6);
   {
     LogCapture log(logger);
-    const std::vector<TextItem> five(items.begin(), items.begin() + 5);
+    const std::vector<common::TextItem> five(items.begin(), items.begin() + 5);
     EXPECT_TRUE(detect_heuristic_tables(five, 10, false, 400).empty());
     EXPECT_EQ(log.size(), 0u);
   }
@@ -251,7 +251,7 @@ TEST(HeuristicTablesTest, DebugMessages) {
   }
   {
     LogCapture log(logger);
-    std::vector<TextItem> digits;
+    std::vector<common::TextItem> digits;
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 3; ++c)
         digits.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),

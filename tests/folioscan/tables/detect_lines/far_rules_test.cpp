@@ -37,7 +37,7 @@ void small_ruled_table(LinePage& p, float top) {
   }
 }
 
-bool cell_holds(const DetectedTable& t, const std::string& word) {
+bool cell_holds(const common::DetectedTable& t, const std::string& word) {
   for (const auto& row : t.cells)
     for (const auto& c : row)
       if (c.find(word) != std::string::npos) return true;

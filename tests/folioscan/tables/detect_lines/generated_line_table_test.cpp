@@ -8,9 +8,9 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
-#include "folioscan/tables/detect_lines/detect_lines.h"
-#include "folioscan/support/typeset_dir.h"
 #include "folioscan/pdf/typeset.h"
+#include "folioscan/support/typeset_dir.h"
+#include "folioscan/tables/detect_lines/detect_lines.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // The pages' tables, one list per page; none (the test has failed) when the source
 // does not typeset or its PDF does not extract.
-std::optional<std::vector<std::vector<DetectedTable>>> typeset_tables(const std::string& body, std::uint32_t pages) {
+std::optional<std::vector<std::vector<common::DetectedTable>>> typeset_tables(const std::string& body, std::uint32_t pages) {
   const std::string bytes = folioscan_test::typeset_bytes("\\documentclass{article}\\usepackage{booktabs}"
                                                          "\\pagestyle{empty}\\begin{document}\n" +
                                                          body + "\n\\end{document}\n")
@@ -33,18 +33,18 @@ std::optional<std::vector<std::vector<DetectedTable>>> typeset_tables(const std:
     ADD_FAILURE() << "the typeset PDF does not open: " << doc.error().message;
     return std::nullopt;
   }
-  auto maps = tounicode::scan_document_char_maps(*doc);
+  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
   if (!r.ok()) {
     ADD_FAILURE() << "the typeset PDF does not extract: " << r.error();
     return std::nullopt;
   }
-  std::vector<std::vector<DetectedTable>> out;
+  std::vector<std::vector<common::DetectedTable>> out;
   for (std::uint32_t p = 1; p <= pages; ++p) {
-    std::vector<TextItem> items;
+    std::vector<common::TextItem> items;
     for (const auto& it : r->items)
       if (it.page == p) items.push_back(it);
-    std::vector<PageLine> lines;
+    std::vector<common::PageLine> lines;
     for (const auto& l : r->lines)
       if (l.page == p) lines.push_back(l);
     out.push_back(detect_line_tables(items, lines, p, true, true));

@@ -9,11 +9,11 @@
 namespace folioscan::tables::detect_lines::testing {
 
 struct LinePage {
-  std::vector<TextItem> items;
-  std::vector<PageLine> lines;
+  std::vector<common::TextItem> items;
+  std::vector<common::PageLine> lines;
 
   void text(float x, float y, std::string s, float width = 0) {
-    TextItem it;
+    common::TextItem it;
     it.text = std::move(s);
     it.x = x;
     it.y = y;
@@ -25,7 +25,7 @@ struct LinePage {
   }
   void hline(float x0, float x1, float y) { lines.push_back({x0, y, x1, y, 1}); }
   void vline(float x, float y0, float y1) { lines.push_back({x, y0, x, y1, 1}); }
-  std::vector<DetectedTable> detect() const { return detect_line_tables(items, lines, 1, true, true); }
+  std::vector<common::DetectedTable> detect() const { return detect_line_tables(items, lines, 1, true, true); }
 };
 
 }  // namespace folioscan::tables::detect_lines::testing

@@ -157,7 +157,7 @@ LinePage character_boxes(int columns, float height, int horizontals) {
 }
 
 TEST(RuleGridRegionsTest, CharacterBoxFormsGiveOneRegion) {
-  auto regions = [](const LinePage& p, std::vector<PageRect> rects = {}) {
+  auto regions = [](const LinePage& p, std::vector<common::PageRect> rects = {}) {
     return table_regions_from_rule_grids(p.lines, rects, 1);
   };
   const auto found = regions(character_boxes(40, 80, 3));

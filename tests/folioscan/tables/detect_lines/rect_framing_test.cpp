@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-PageRect rect(float x, float y, float w, float h) { return PageRect{x, y, w, h, 1}; }
+common::PageRect rect(float x, float y, float w, float h) { return common::PageRect{x, y, w, h, 1}; }
 
 TEST(RectFramingTest, BoxWithinRectAllowsSixPoints) {
   const Box r{100, 100, 300, 200};
@@ -63,7 +63,7 @@ TEST(RectFramingTest, OtherHeldBoxesMustAlign) {
 
 TEST(RectFramingTest, SnapTakesTheSmallestFrameOrGrows) {
   const Box grid{100, 300, 500, 400};
-  const std::vector<PageRect> rects{rect(80, 280, 440, 140), rect(90, 290, 420, 120), PageRect{95, 295, 410, 110, 2}};
+  const std::vector<common::PageRect> rects{rect(80, 280, 440, 140), rect(90, 290, 420, 120), common::PageRect{95, 295, 410, 110, 2}};
   const auto snapped = snap_boxes_to_enclosing_rects({grid}, rects, 1);
   ASSERT_EQ(snapped.size(), 1u);
   EXPECT_EQ(snapped[0], (Box{90, 290, 510, 410}));
@@ -85,7 +85,7 @@ TEST(RectFramingTest, AFrameHoldsAtMostFourNestedBoxes) {
   // section frame; 6.01 out it is not nested and the grid stays framed.
   const Box grid{150, 300, 190, 350};
   const std::vector<Box> four{{100, 300, 140, 350}, grid, {200, 300, 240, 350}, {150, 360, 190, 400}};
-  const PageRect frame = rect(250, 410, -160, -120);  // 90..250 x 290..410
+  const common::PageRect frame = rect(250, 410, -160, -120);  // 90..250 x 290..410
   EXPECT_TRUE(rect_frames_box(frame, four, grid));
   auto with = [&](float x0) {
     auto all = four;

@@ -121,7 +121,7 @@ TEST(RulePartsTest, ColumnStartsAndNearest) {
   std::vector<ItemEntry> entries;
   for (std::size_t i = 0; i < p.items.size(); ++i) entries.emplace_back(i, &p.items[i]);
   EXPECT_EQ(column_starts(entries), (std::vector<float>{10, 80}));
-  TextItem at50;
+  common::TextItem at50;
   at50.x = 50;
   EXPECT_EQ(nearest_column_start(at50, {40, 60}), 0u);
   EXPECT_FALSE(nearest_column_start(at50, {}).has_value());
@@ -130,7 +130,7 @@ TEST(RulePartsTest, ColumnStartsAndNearest) {
 TEST(RulePartsTest, SegmentsAreClassifiedAndNonFiniteOnesDropped) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<PageLine> segs{{0, 100, 200, 101, 1},  {50, 0, 50.5f, 300, 1}, {0, 0, 100, 100, 1},
+  const std::vector<common::PageLine> segs{{0, 100, 200, 101, 1},  {50, 0, 50.5f, 300, 1}, {0, 0, 100, 100, 1},
                                    {0, 10, 19, 10, 1},     {0, 50, inf, 50, 1},    {nan, 60, 100, 60, 1},
                                    {0, 200, 300, 200, 2}};
   const auto rules = classify_segments(segs, 1);
@@ -143,7 +143,7 @@ TEST(RulePartsTest, SegmentsAreClassifiedAndNonFiniteOnesDropped) {
 
 TEST(RulePartsTest, ShortVerticalPiecesJoinIntoOneRule) {
   // One 11.955-pt piece per row, as pdfTeX draws the | of a tabular.
-  std::vector<PageLine> segs;
+  std::vector<common::PageLine> segs;
   for (int r = 0; r < 6; ++r) {
     const float top = 700.0f - 12.354f * static_cast<float>(r);
     segs.push_back({100, top - 11.955f, 100, top, 1});

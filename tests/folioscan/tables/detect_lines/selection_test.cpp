@@ -6,7 +6,7 @@
 namespace folioscan::tables::detect_lines {
 namespace {
 
-DetectedTable table(CellGrid cells, std::vector<std::size_t> items, float top = 0) {
+common::DetectedTable table(CellGrid cells, std::vector<std::size_t> items, float top = 0) {
   std::vector<float> rows;
   if (!cells.empty()) rows.push_back(top);
   return new_detected_table({}, rows, std::move(cells), std::move(items));
@@ -67,8 +67,8 @@ namespace {
 
 TEST(SelectionTest, AlternativesStraddlingTwoTextAnchorTablesAreDropped) {
   const CellGrid c{{"a"}};
-  const std::vector<DetectedTable> anchors{table(c, {1, 2}), table(c, {5, 6})};
-  std::vector<DetectedTable> alts{table(c, {2, 5}), table(c, {6, 7}), table(c, {9})};
+  const std::vector<common::DetectedTable> anchors{table(c, {1, 2}), table(c, {5, 6})};
+  std::vector<common::DetectedTable> alts{table(c, {2, 5}), table(c, {6, 7}), table(c, {9})};
   drop_tables_sharing_items_twice(alts, anchors);
   ASSERT_EQ(alts.size(), 2u);
   EXPECT_EQ(alts[0].item_indices, (std::vector<std::size_t>{6, 7}));  // one overlap: ranked later

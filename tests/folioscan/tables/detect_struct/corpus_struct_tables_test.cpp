@@ -33,7 +33,7 @@ TEST(CorpusStructTablesTest, EveryFileReadsAndMatchesWithinBounds) {
     ++with_tables;
     extractor::DriverOptions options;
     options.extraction.named_marked_content = true;
-    auto ex = extractor::extract_page_text(*doc, tounicode::scan_document_char_maps(*doc), options);
+    auto ex = extractor::extract_page_text(*doc, fonts::tounicode::scan_document_char_maps(*doc), options);
     if (!ex.ok()) {
       ADD_FAILURE() << ex.error();
       continue;

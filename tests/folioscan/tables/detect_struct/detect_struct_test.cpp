@@ -15,7 +15,7 @@
 namespace folioscan::tables::detect_struct {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 using testing::test_item;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

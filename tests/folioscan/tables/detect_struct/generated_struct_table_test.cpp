@@ -10,10 +10,10 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
-#include "folioscan/tables/detect_struct/detect_struct.h"
-#include "folioscan/tables/detect_struct/struct_tree.h"
 #include "folioscan/pdf/corpus_dir.h"
 #include "folioscan/pdf/typeset.h"
+#include "folioscan/tables/detect_struct/detect_struct.h"
+#include "folioscan/tables/detect_struct/struct_tree.h"
 
 namespace folioscan::tables::detect_struct {
 namespace {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 struct PageOne {
   StructTree tree;
-  std::vector<DetectedTable> tables;
+  std::vector<common::DetectedTable> tables;
 };
 
 PageOne tables_of_page_one(const std::string& bytes) {
@@ -32,7 +32,7 @@ PageOne tables_of_page_one(const std::string& bytes) {
   if (!doc.ok()) return out;
   extractor::DriverOptions options;
   options.extraction.named_marked_content = true;
-  auto ex = extractor::extract_page_text(*doc, tounicode::scan_document_char_maps(*doc), options);
+  auto ex = extractor::extract_page_text(*doc, fonts::tounicode::scan_document_char_maps(*doc), options);
   EXPECT_TRUE(ex.ok());
   if (!ex.ok()) return out;
   out.tree = read_struct_tree(*doc, StructTreeRequest{true, true});

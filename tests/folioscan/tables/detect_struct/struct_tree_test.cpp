@@ -9,9 +9,9 @@
 
 #include "folioscan/extractor/document_extraction.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/pdf/pdf_builder.h"
 #include "folioscan/tables/detect_struct/detect_struct.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
-#include "folioscan/pdf/pdf_builder.h"
 
 namespace folioscan::tables::detect_struct {
 namespace {
@@ -90,7 +90,7 @@ TEST(StructTreeTest, TablesAndRolesOfATaggedPage) {
 
 TEST(StructTreeTest, NamedPropertyListsGiveTheirIdsWhenAsked) {
   const auto doc = open(pdf_with_tree(kTree));
-  const auto maps = tounicode::scan_document_char_maps(doc);
+  const auto maps = fonts::tounicode::scan_document_char_maps(doc);
   extractor::DriverOptions plain;
   auto without = extractor::extract_page_text(doc, maps, plain);
   ASSERT_TRUE(without.ok());
@@ -195,7 +195,7 @@ TEST(StructTreeTest, HugeRowsAreReadAndDetectedWithinBounds) {
 
   extractor::DriverOptions named;
   named.extraction.named_marked_content = true;
-  auto items = extractor::extract_page_text(doc, tounicode::scan_document_char_maps(doc), named);
+  auto items = extractor::extract_page_text(doc, fonts::tounicode::scan_document_char_maps(doc), named);
   ASSERT_TRUE(items.ok());
   // Every cell names an id that an item carries: a 2 x 20000 table, laid out plainly.
   const auto tables = detect_struct_tables(items->items, by_page.at(1), 1);

@@ -21,7 +21,7 @@
 namespace folioscan::tables::grid {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 using folioscan::testing::test_item;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -111,7 +111,7 @@ TEST(ColumnBoundariesTest, SmallClusterJoinsTheNumericColumnBesideIt) {
   it.column(100, "Label", 12);
   it.column(270, "x", 2);
   it.column(300, "1,234", 12);
-  testing::LogCapture log(tables_log::grid());
+  testing::LogCapture log(tables::log::grid());
   // (270 * 2 + 300 * 12) / 14: the merged cluster's mean.
   expect_positions(find_column_boundaries(it.indexed(), false), {100, 4140.0f / 14.0f}, "merged");
   EXPECT_EQ(log.count("  merging column clusters: center 270.0 (2 items, 0% numeric) + 300.0 (12 items, 100% "
@@ -319,7 +319,7 @@ TEST(ColumnBoundariesTest, HostileStartsEndCleanly) {
     for (float c : cols) EXPECT_FALSE(std::isnan(c)) << round;
     const auto rows = row_positions(it.indexed());
     for (float r : rows) EXPECT_FALSE(std::isnan(r)) << round;
-    DetectedTable t;
+    common::DetectedTable t;
     t.columns = cols;
     t.rows = rows;
     t.cells.assign(rows.size(), std::vector<std::string>(cols.size()));
@@ -333,7 +333,7 @@ TEST(ColumnBoundariesTest, HostileStartsEndCleanly) {
 // at 100, 200, 300; its items are the page's first nine.
 struct HeaderPage {
   Items page;
-  DetectedTable table;
+  common::DetectedTable table;
   HeaderPage() {
     for (float y : {500.0f, 488.0f, 476.0f})
       for (float x : {100.0f, 200.0f, 300.0f}) page.add(x, y, "1");
@@ -342,8 +342,8 @@ struct HeaderPage {
     table.cells = {{"1", "1", "1"}, {"1", "1", "1"}, {"1", "1", "1"}};
     for (std::size_t i = 0; i < 9; ++i) table.item_indices.push_back(i);
   }
-  DetectedTable recover(float min_font_size = 9) {
-    DetectedTable t = table;
+  common::DetectedTable recover(float min_font_size = 9) {
+    common::DetectedTable t = table;
     recover_header_row(t, page.items, min_font_size);
     return t;
   }
@@ -354,7 +354,7 @@ TEST(HeaderRowTest, AddsTheLineJustAboveTheTable) {
   p.page.add(100, 512, " Name ");
   p.page.add(200, 512, "Value");
   p.page.add(205, 513, "(kg)");
-  const DetectedTable t = p.recover();
+  const common::DetectedTable t = p.recover();
   ASSERT_EQ(t.rows.size(), 4u);
   EXPECT_FLOAT_EQ(t.rows[0], 513);  // the first item of the line, top first
   EXPECT_EQ(t.cells[0], (std::vector<std::string>{"Name", "(kg) Value", ""}));
@@ -381,12 +381,12 @@ TEST(HeaderRowTest, LeavesTheTableAloneWithoutAHeading) {
       p.page.add(x, y, text, size);
       p.page.items.back().strikethrough = struck;
     }
-    const DetectedTable t = p.recover();
+    const common::DetectedTable t = p.recover();
     EXPECT_EQ(t.rows, p.table.rows) << c.name;
     EXPECT_EQ(t.cells, p.table.cells) << c.name;
     EXPECT_EQ(t.item_indices, p.table.item_indices) << c.name;
   }
-  DetectedTable empty;
+  common::DetectedTable empty;
   HeaderPage p;
   recover_header_row(empty, p.page.items, 0);
   EXPECT_TRUE(empty.rows.empty());
@@ -399,7 +399,7 @@ TEST(HeaderRowTest, TakesTheLowestLineOfTheBand) {
   p.page.add(200, 522, "words");
   p.page.add(100, 506, "A");
   p.page.add(300, 506, "B");
-  const DetectedTable t = p.recover();
+  const common::DetectedTable t = p.recover();
   ASSERT_EQ(t.rows.size(), 4u);
   EXPECT_FLOAT_EQ(t.rows[0], 506);
   EXPECT_EQ(t.cells[0], (std::vector<std::string>{"A", "", "B"}));

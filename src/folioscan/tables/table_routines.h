@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::tables {
 
@@ -41,8 +41,8 @@ struct ItemBand {
   float limit_x = 0;            // the item starts at or left of it
 };
 // A non-blank, non-image item of the band's page inside the band.
-bool item_within_band(const ItemBand& band, const extractor::TextItem& item);
-std::vector<float> band_item_ys(const std::vector<extractor::TextItem>& items, const ItemBand& band);
+bool item_within_band(const ItemBand& band, const common::TextItem& item);
+std::vector<float> band_item_ys(const std::vector<common::TextItem>& items, const ItemBand& band);
 
 // Units left of the first column position an item must start at to lie left
 // of the table.
@@ -50,7 +50,7 @@ inline constexpr float kFirstColumnSlack = 6.0f;
 // `columns` holds at least one position (the detector guarantees it).
 template <typename Value>
 bool item_left_of_first_column(const std::vector<float>& columns,
-                               const std::pair<Value, const extractor::TextItem*>& entry) {
+                               const std::pair<Value, const common::TextItem*>& entry) {
   return columns.front() - kFirstColumnSlack > entry.second->x;
 }
 

@@ -11,7 +11,7 @@
 
 #include "folioscan/pdf/document.h"
 
-namespace folioscan::overlong_numerals {
+namespace folioscan::intake::overlong_numerals {
 
 // An object's window never spans more than this.
 inline constexpr std::uint64_t kMaxObjectWindow = 65536;
@@ -37,4 +37,4 @@ std::optional<std::uint32_t> filter_bbox_candidates(const pdf::Document& doc, co
 // The object stream holding a compressed object.
 std::optional<std::uint32_t> lookup_integer_entry(const pdf::Document& doc, std::uint32_t number);
 
-}  // namespace folioscan::overlong_numerals
+}  // namespace folioscan::intake::overlong_numerals

@@ -1,19 +1,18 @@
-// The table stages' small counts and tests, and the heading stage's
-// candidate line texts.
-#include "folioscan/extractor/table_routines.h"
+// The table stages' small counts and tests, and the orderings of table entries.
+#include "folioscan/tables/table_routines.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "folioscan/extractor/heading_routines.h"
 #include "folioscan/extractor/test_items.h"
+#include "folioscan/tables/entry_orderings.h"
 
 namespace folioscan::tables {
 namespace {
 
-using extractor::TextItem;
-using extractor::TextItemKind;
+using common::TextItem;
+using common::TextItemKind;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -76,12 +75,13 @@ TEST(TableRoutines, LeftOfFirstColumn) {
   EXPECT_FALSE(detect_lines::item_left_of_first_column({kNaN}, std::pair{0, &it}));
 }
 
-TEST(HeadingRoutines, CandidateLineTexts) {
-  const std::vector<std::string> rendered{"  Introduction ", "Methods", "Introduction"};
-  auto texts = markdown::heading::candidate_line_texts({0, 2, 1, 0},
-                                                       [&](std::size_t line) { return rendered.at(line); });
-  EXPECT_EQ(texts, (std::set<std::string>{"Introduction", "Methods"}));
-  EXPECT_TRUE(markdown::heading::candidate_line_texts({}, [](std::size_t) { return std::string("x"); }).empty());
+TEST(Orderings, TableEntriesByXAndByY) {
+  const TextItem a = item("a", 30, 100), b = item("b", 10, 300), c = item("c", 20, 200);
+  std::vector<std::pair<int, const TextItem*>> v{{1, &a}, {2, &b}, {3, &c}};
+  sort_region_entries_by_x(v);
+  EXPECT_EQ((std::vector<int>{v[0].first, v[1].first, v[2].first}), (std::vector<int>{2, 3, 1}));
+  sort_grid_entries_by_y(v);
+  EXPECT_EQ((std::vector<int>{v[0].first, v[1].first, v[2].first}), (std::vector<int>{2, 3, 1}));
 }
 
 }  // namespace

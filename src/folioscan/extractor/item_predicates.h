@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
 namespace folioscan::extractor {
 
@@ -16,7 +16,7 @@ bool is_upright_rotation(float rotation);
 
 // Moves the page's items, rectangles and segments so that the page box's
 // lower-left corner (turned as the text is) becomes the origin.
-void shift_page_origin(float x0, float y0, float x1, float y1, std::vector<TextItem>& items,
-                       std::vector<PageRect>& rects, std::vector<PageSegment>& segments, PageRotation rotation);
+void shift_page_origin(float x0, float y0, float x1, float y1, std::vector<common::TextItem>& items,
+                       std::vector<common::PageRect>& rects, std::vector<common::PageSegment>& segments, common::PageRotation rotation);
 
 }  // namespace folioscan::extractor

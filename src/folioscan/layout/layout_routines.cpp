@@ -1,5 +1,5 @@
 // Small tests and counts of the layout stage.
-#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/layout/layout_routines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,24 +8,22 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/item_routines.h"
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
-constexpr float kTopMargin = 720.0f;
-constexpr float kBottomMargin = 100.0f;
 constexpr std::size_t kMaxPageNumberDigits = 4;
 constexpr float kLowerItemGap = 3.0f;
 constexpr float kMinColumnSizes = 26.0f;
 
-float centre_x(const TextItem& item) { return item.x + text_utils::effective_item_width(item) * 0.5f; }
+float centre_x(const common::TextItem& item) { return item.x + extractor::effective_item_width(item) * 0.5f; }
 
 }  // namespace
 
-std::optional<std::uint32_t> margin_page_number(const TextItem& item) {
-  if (item.kind != TextItemKind::Text && item.kind != TextItemKind::FormField) return std::nullopt;
-  const std::string_view t = chars::trim(item.text);
+std::optional<std::uint32_t> margin_page_number(const common::TextItem& item) {
+  if (item.kind != common::TextItemKind::Text && item.kind != common::TextItemKind::FormField) return std::nullopt;
+  const std::string_view t = extractor::chars::trim(item.text);
   if (t.empty() || t.size() > kMaxPageNumberDigits) return std::nullopt;
   std::uint32_t n = 0;
   for (char c : t) {
@@ -36,9 +34,9 @@ std::optional<std::uint32_t> margin_page_number(const TextItem& item) {
   return n;
 }
 
-bool item_right_of(bool centre, float t, const TextItem& item) { return centre ? centre_x(item) > t : item.x >= t; }
+bool item_right_of(bool centre, float t, const common::TextItem& item) { return centre ? centre_x(item) > t : item.x >= t; }
 
-bool item_outside_boxes(const std::vector<Box>& boxes, const TextItem& item) {
+bool item_outside_boxes(const std::vector<Box>& boxes, const common::TextItem& item) {
   if (margin_page_number(item)) return false;
   const float cx = item.x + item.width * 0.5f, y = item.y;
   for (const Box& b : boxes)
@@ -46,7 +44,7 @@ bool item_outside_boxes(const std::vector<Box>& boxes, const TextItem& item) {
   return true;
 }
 
-std::uint64_t count_lower_items(const std::vector<std::uint64_t>& by_y, const std::vector<TextItem>& items,
+std::uint64_t count_lower_items(const std::vector<std::uint64_t>& by_y, const std::vector<common::TextItem>& items,
                                 std::uint64_t target) {
   const float limit = items[target].y - kLowerItemGap;
   auto it = std::partition_point(by_y.begin(), by_y.end(), [&](std::uint64_t i) { return items[i].y <= limit; });
@@ -61,16 +59,16 @@ float mean_line_pitch(std::vector<float> line_ys) {
 
 bool is_numeric_without_letters(std::string_view text) {
   bool numeric = false;
-  for (char32_t c : chars::to_u32(text)) {
-    if (chars::is_letter(c)) return false;
-    numeric = numeric || chars::is_digit(c);
+  for (char32_t c : extractor::chars::to_u32(text)) {
+    if (extractor::chars::is_letter(c)) return false;
+    numeric = numeric || extractor::chars::is_digit(c);
   }
   return numeric;
 }
 
 std::uint8_t column_side(const std::map<std::uint32_t, std::pair<float, float>>& extents,
-                         const std::vector<TextItem>& items, std::size_t index) {
-  const TextItem& item = items.at(index);
+                         const std::vector<common::TextItem>& items, std::size_t index) {
+  const common::TextItem& item = items.at(index);
   auto e = extents.find(item.page);
   if (e == extents.end()) return kNeitherColumn;
   const auto [left, right] = e->second;
@@ -82,23 +80,23 @@ std::uint8_t column_side(const std::map<std::uint32_t, std::pair<float, float>>&
   return kNeitherColumn;
 }
 
-void observe_line(LineRunStats& stats, const std::vector<const TextItem*>& line, std::pair<float, float> bounds,
+void observe_line(LineRunStats& stats, const std::vector<const common::TextItem*>& line, std::pair<float, float> bounds,
                   float column_width) {
   if (line.empty()) return;
   stats.lines_seen += 1;
-  for (const TextItem* it : line) stats.unraised_items += it->rise == 0;
-  const float baseline = types::rotated_baseline(*line.front()) - line.front()->rise;
+  for (const common::TextItem* it : line) stats.unraised_items += it->rise == 0;
+  const float baseline = extractor::rotated_baseline(*line.front()) - line.front()->rise;
   float size = 1.0f;
-  for (const TextItem* it : line) size = std::fmax(size, it->rotation == 0 ? it->height : it->font_size);
+  for (const common::TextItem* it : line) size = std::fmax(size, it->rotation == 0 ? it->height : it->font_size);
   if (stats.has_previous && std::fabs(stats.previous_baseline - baseline) > std::fmax(stats.previous_size, size) * kRunBreakSizes)
     stats.current_run = 0;
   stats.has_previous = true;
   stats.previous_baseline = baseline;
   stats.previous_size = size;
   float start = std::numeric_limits<float>::infinity(), end = -std::numeric_limits<float>::infinity();
-  for (const TextItem* it : line) {
+  for (const common::TextItem* it : line) {
     start = std::fmin(start, std::fmax(it->x, bounds.first));
-    end = std::fmax(end, std::fmin(it->x + text_utils::effective_item_width(*it), bounds.second));
+    end = std::fmax(end, std::fmin(it->x + extractor::effective_item_width(*it), bounds.second));
   }
   if (std::fmax(end - start, 0.0f) >= kWideLineShare * column_width) {
     stats.wide_lines += 1;
@@ -109,22 +107,22 @@ void observe_line(LineRunStats& stats, const std::vector<const TextItem*>& line,
   }
 }
 
-std::vector<float> non_image_item_ys(const std::vector<TextItem>& items) {
-  return item_ys(items, [](const TextItem& it) { return it.kind != TextItemKind::Image; });
+std::vector<float> non_image_item_ys(const std::vector<common::TextItem>& items) {
+  return extractor::item_ys(items, [](const common::TextItem& it) { return it.kind != common::TextItemKind::Image; });
 }
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout
 
-namespace folioscan::extractor::reading_order {
+namespace folioscan::layout::reading_order {
 
-bool item_above_and_side_test(const SideTest& test, const TextItem& item) {
+bool item_above_and_side_test(const SideTest& test, const common::TextItem& item) {
   if (!(item.y <= test.y_bound)) return false;
-  const float centre = item.x + text_utils::effective_item_width(item) * 0.5f;
+  const float centre = item.x + extractor::effective_item_width(item) * 0.5f;
   return test.right_side ? centre >= test.x_threshold : !(centre >= test.x_threshold);
 }
 
-std::vector<float> side_item_ys(const std::vector<TextItem>& items, const SideTest& test) {
-  return item_ys(items, [&](const TextItem& it) { return item_above_and_side_test(test, it); });
+std::vector<float> side_item_ys(const std::vector<common::TextItem>& items, const SideTest& test) {
+  return extractor::item_ys(items, [&](const common::TextItem& it) { return item_above_and_side_test(test, it); });
 }
 
-}  // namespace folioscan::extractor::reading_order
+}  // namespace folioscan::layout::reading_order

@@ -1,15 +1,15 @@
 // Join decisions between neighbouring items, word-gap factors, line keys and
 // line order, and the position filter.
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace folioscan::text_utils {
+namespace folioscan::extractor {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 TextItem item(std::string text, float x, float width, float size = 10, bool measured = true) {
   TextItem it;
@@ -85,10 +85,10 @@ TEST(ItemTextUtils, LetterSpacedPages) {
   EXPECT_EQ(items[4].text, "Title");
   std::vector<TextItem> plain{item("one", 0, 30), item("two", 40, 30)};
   EXPECT_EQ(page_word_gap_factor(plain), kDefaultWordGapFactor);
-  EXPECT_TRUE(text_utils::is_letter_spaced("  a b c "));
-  EXPECT_TRUE(text_utils::is_letter_spaced("a b"));
-  EXPECT_FALSE(text_utils::is_letter_spaced("ab"));
-  EXPECT_FALSE(text_utils::is_letter_spaced("ab c"));
+  EXPECT_TRUE(extractor::is_letter_spaced("  a b c "));
+  EXPECT_TRUE(extractor::is_letter_spaced("a b"));
+  EXPECT_FALSE(extractor::is_letter_spaced("ab"));
+  EXPECT_FALSE(extractor::is_letter_spaced("ab c"));
 }
 
 // Items left to right, each `width` wide with `gap` before the next (font
@@ -157,10 +157,10 @@ TEST(ItemTextUtils, LineOrderAndKeys) {
   EXPECT_EQ(items[1].text, "second");
   EXPECT_EQ(items[2].text, "300");
   EXPECT_EQ(items[3].y, 512.5f);
-  EXPECT_EQ(types::rotated_baseline(at(0, 100, 180)), 110.0f);
-  EXPECT_EQ(types::rotated_baseline(at(0, 100, -180)), 110.0f);
-  EXPECT_EQ(types::rotated_baseline(at(0, 100, NAN)), 110.0f);
-  EXPECT_EQ(types::rotated_baseline(at(0, 100, 90)), 100.0f);
+  EXPECT_EQ(extractor::rotated_baseline(at(0, 100, 180)), 110.0f);
+  EXPECT_EQ(extractor::rotated_baseline(at(0, 100, -180)), 110.0f);
+  EXPECT_EQ(extractor::rotated_baseline(at(0, 100, NAN)), 110.0f);
+  EXPECT_EQ(extractor::rotated_baseline(at(0, 100, 90)), 100.0f);
 }
 
 TEST(ItemTextUtils, SupportedPositions) {
@@ -169,28 +169,4 @@ TEST(ItemTextUtils, SupportedPositions) {
 }
 
 }  // namespace
-}  // namespace folioscan::text_utils
-
-namespace folioscan::extractor::fonts {
-namespace {
-
-std::string be16s(std::initializer_list<std::uint16_t> v) {
-  std::string out;
-  for (auto x : v) out += {static_cast<char>(x >> 8), static_cast<char>(x & 0xFF)};
-  return out;
-}
-
-TEST(ItemTextUtils, CmapCodePointCounts) {
-  // Format 4: two segments, (0x20, 0x7E) and the closing (0xFFFF, 0xFFFF).
-  std::string f4 = be16s({4, 0, 0, 4, 0, 0, 0}) + be16s({0x7E, 0xFFFF}) + be16s({0}) + be16s({0x20, 0xFFFF}) +
-                   be16s({0, 1}) + be16s({0, 0});
-  EXPECT_EQ(cmap_subtable_code_points(f4), 95u);
-  std::string bad = be16s({4, 0, 0, 2, 0, 0, 0}) + be16s({0x40}) + be16s({0}) + be16s({0x50}) + be16s({0}) + be16s({0});
-  EXPECT_EQ(cmap_subtable_code_points(bad), 0u);
-  std::string f12 = be16s({12, 0, 0, 0, 0, 0, 0, 1}) + be16s({0, 0x41, 0, 0x5A, 0, 1});
-  EXPECT_EQ(cmap_subtable_code_points(f12), 26u);
-  EXPECT_EQ(cmap_subtable_code_points(be16s({6, 0})), 0u);
-}
-
-}  // namespace
-}  // namespace folioscan::extractor::fonts
+}  // namespace folioscan::extractor

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace folioscan::extractor {
+namespace folioscan::common {
 
 enum class TextItemKind : std::uint8_t { Text, Image, Link, FormField };
 
@@ -85,4 +85,4 @@ inline bool is_upright(float rotation) {
 
 inline void push_text_item(std::vector<TextItem>& items, TextItem item) { items.push_back(std::move(item)); }
 
-}  // namespace folioscan::extractor
+}  // namespace folioscan::common

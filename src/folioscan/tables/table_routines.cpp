@@ -1,5 +1,5 @@
 // Small counts and tests of the table stages.
-#include "folioscan/extractor/table_routines.h"
+#include "folioscan/tables/table_routines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,14 +38,14 @@ std::size_t count_rising_pairs(const std::vector<std::uint32_t>& values, std::si
 
 namespace folioscan::tables::detect_lines {
 
-bool item_within_band(const ItemBand& band, const extractor::TextItem& item) {
-  return item.page == band.page && item.kind != extractor::TextItemKind::Image &&
+bool item_within_band(const ItemBand& band, const common::TextItem& item) {
+  return item.page == band.page && item.kind != common::TextItemKind::Image &&
          !extractor::chars::is_blank(item.text) && item.y > band.low_y && item.y < band.high_y &&
          band.reach_x <= item.x + std::fmax(item.width, 0.0f) && item.x <= band.limit_x;
 }
 
-std::vector<float> band_item_ys(const std::vector<extractor::TextItem>& items, const ItemBand& band) {
-  return extractor::item_ys(items, [&](const extractor::TextItem& it) { return item_within_band(band, it); });
+std::vector<float> band_item_ys(const std::vector<common::TextItem>& items, const ItemBand& band) {
+  return extractor::item_ys(items, [&](const common::TextItem& it) { return item_within_band(band, it); });
 }
 
 }  // namespace folioscan::tables::detect_lines

@@ -10,18 +10,23 @@
 #include <utility>
 #include <vector>
 
-#include "folioscan/extractor/text_item.h"
+#include "folioscan/common/text_item.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
+
+// The page's body band: a y above the top margin or below the bottom margin
+// lies in a margin.
+inline constexpr float kTopMargin = 720.0f;
+inline constexpr float kBottomMargin = 100.0f;
 
 // A page number standing alone in the top or bottom margin: 1 to 4 ASCII
 // digits (white space around them trimmed) on a text or form-field item whose
 // y lies above 720 or below 100 (a NaN y counts as outside the body band).
-std::optional<std::uint32_t> margin_page_number(const TextItem& item);
+std::optional<std::uint32_t> margin_page_number(const common::TextItem& item);
 
 // With `centre`: the item's centre lies right of t; otherwise it starts at or
 // right of t.
-bool item_right_of(bool centre, float t, const TextItem& item);
+bool item_right_of(bool centre, float t, const common::TextItem& item);
 
 struct Box {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -30,11 +35,11 @@ struct Box {
 inline constexpr float kBoxSlack = 2.0f;
 // The item's bottom centre lies in none of the boxes; a margin page number is
 // never outside.
-bool item_outside_boxes(const std::vector<Box>& boxes, const TextItem& item);
+bool item_outside_boxes(const std::vector<Box>& boxes, const common::TextItem& item);
 
 // With `by_y` ordered by the items' y ascending: how many of them lie more
 // than 3 units below the target item.
-std::uint64_t count_lower_items(const std::vector<std::uint64_t>& by_y, const std::vector<TextItem>& items,
+std::uint64_t count_lower_items(const std::vector<std::uint64_t>& by_y, const std::vector<common::TextItem>& items,
                                 std::uint64_t target);
 
 // The mean distance between neighbouring lines, from the lines' y values; 0
@@ -51,7 +56,7 @@ inline constexpr std::uint8_t kNeitherColumn = 2;
 // centre lies in; neither for a page without an extent or one narrower than
 // 26 font sizes.
 std::uint8_t column_side(const std::map<std::uint32_t, std::pair<float, float>>& extents,
-                         const std::vector<TextItem>& items, std::size_t index);
+                         const std::vector<common::TextItem>& items, std::size_t index);
 
 // The caller's running counts over a page's lines, all zero to begin with.
 struct LineRunStats {
@@ -68,15 +73,15 @@ struct LineRunStats {
 inline constexpr float kWideLineShare = 0.45f;
 // Lines further apart than this many sizes break the run of wide lines.
 inline constexpr float kRunBreakSizes = 2.5f;
-void observe_line(LineRunStats& stats, const std::vector<const TextItem*>& line, std::pair<float, float> bounds,
+void observe_line(LineRunStats& stats, const std::vector<const common::TextItem*>& line, std::pair<float, float> bounds,
                   float column_width);
 
 // The y of every item but image placeholders.
-std::vector<float> non_image_item_ys(const std::vector<TextItem>& items);
+std::vector<float> non_image_item_ys(const std::vector<common::TextItem>& items);
 
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout
 
-namespace folioscan::extractor::reading_order {
+namespace folioscan::layout::reading_order {
 
 // The captured values of the side test: items at or below `y_bound` whose
 // centre lies at or right of `x_threshold` (`right_side`) or left of it.
@@ -85,7 +90,7 @@ struct SideTest {
   float x_threshold = 0;
   bool right_side = false;
 };
-bool item_above_and_side_test(const SideTest& test, const TextItem& item);
-std::vector<float> side_item_ys(const std::vector<TextItem>& items, const SideTest& test);
+bool item_above_and_side_test(const SideTest& test, const common::TextItem& item);
+std::vector<float> side_item_ys(const std::vector<common::TextItem>& items, const SideTest& test);
 
-}  // namespace folioscan::extractor::reading_order
+}  // namespace folioscan::layout::reading_order

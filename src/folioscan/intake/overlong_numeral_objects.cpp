@@ -1,9 +1,9 @@
 // Object windows, form BBox candidates and object-stream lookups.
-#include "folioscan/fonts/overlong_numerals.h"
+#include "folioscan/intake/overlong_numeral_objects.h"
 
 #include <algorithm>
 
-namespace folioscan::overlong_numerals {
+namespace folioscan::intake::overlong_numerals {
 
 std::optional<ObjectWindow> object_byte_window(std::uint64_t base, std::uint64_t length,
                                                const std::vector<std::uint64_t>& offsets,
@@ -49,4 +49,4 @@ std::optional<std::uint32_t> lookup_integer_entry(const pdf::Document& doc, std:
   return e->stream_number;
 }
 
-}  // namespace folioscan::overlong_numerals
+}  // namespace folioscan::intake::overlong_numerals

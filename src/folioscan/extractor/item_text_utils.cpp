@@ -1,5 +1,5 @@
 // Join decisions, word-gap factors, line keys and line order of text items.
-#include "folioscan/fonts/item_text_utils.h"
+#include "folioscan/extractor/item_text_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,15 +8,15 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
-#include "folioscan/fonts/item_predicates.h"
+#include "folioscan/extractor/item_predicates.h"
 #include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::extractor {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 // Gap ratios (gap / font size) that count, and how many make a measure.
 constexpr float kMaxGapRatio = 3.0f;
@@ -27,7 +27,7 @@ constexpr float kMinFactor = 0.5f;
 constexpr float kMaxFactor = 2.0f;
 
 std::optional<char32_t> first_char(std::string_view t) {
-  auto c = text::decode_utf8(t.substr(0, std::min<std::size_t>(t.size(), 4)));
+  auto c = fonts::text::decode_utf8(t.substr(0, std::min<std::size_t>(t.size(), 4)));
   if (c.empty()) return std::nullopt;
   return c.front();
 }
@@ -36,7 +36,7 @@ std::optional<char32_t> last_char(std::string_view t) {
   if (t.empty()) return std::nullopt;
   std::size_t s = t.size() - 1;
   while (s > 0 && (static_cast<unsigned char>(t[s]) & 0xC0) == 0x80) --s;
-  auto c = text::decode_utf8(t.substr(s));
+  auto c = fonts::text::decode_utf8(t.substr(s));
   if (c.empty()) return std::nullopt;
   return c.back();
 }
@@ -45,7 +45,7 @@ bool is_ascii_digit(std::optional<char32_t> c) { return c && *c >= '0' && *c <= 
 bool is_one_of(std::optional<char32_t> c, std::u32string_view set) {
   return c && set.find(*c) != std::u32string_view::npos;
 }
-bool is_cjk(std::optional<char32_t> c) { return c && is_cjk_char(*c); }
+bool is_cjk(std::optional<char32_t> c) { return c && fonts::text_utils::is_cjk_char(*c); }
 
 float pair_gap(const TextItem& a, const TextItem& b) {
   return a.x <= b.x ? b.x - (a.x + a.width) : a.x - (b.x + b.width);
@@ -56,11 +56,11 @@ bool geometric_join(const TextItem& a, const TextItem& b, float f, std::optional
   const float fs = a.font_size;
   const float gap = pair_gap(a, b);
   if (gap > 3 * fs || gap < -fs) return false;
-  std::string_view ta = trim_ws(a.text), tb = trim_ws(b.text);
-  const std::size_t na = text::char_count(ta), nb = text::char_count(tb);
+  std::string_view ta = fonts::text_utils::trim_ws(a.text), tb = fonts::text_utils::trim_ws(b.text);
+  const std::size_t na = fonts::text::char_count(ta), nb = fonts::text::char_count(tb);
   if (!is_cjk(last_char(ta)) && !is_cjk(first_char(tb)) && gap >= 0 && gap < 0.01f * fs &&
-      starts_with_c0_or_c2(a.font)) {
-    return words(a.text).size() >= 3;
+      fonts::text_utils::starts_with_c0_or_c2(a.font)) {
+    return fonts::text_utils::words(a.text).size() >= 3;
   }
   if (last && first) {
     const bool number = ((*last == ',' || is_ascii_digit(last)) && (is_ascii_digit(first) || is_one_of(first, U".%"))) ||
@@ -85,7 +85,7 @@ bool geometric_join(const TextItem& a, const TextItem& b, float f, std::optional
     t = numeric ? 0.25f * fs : f * fs;
   } else {
     auto la = last_char(ta), fb = first_char(tb);
-    const bool lower = na > 1 && nb > 1 && la && fb && text::is_lowercase(*la) && text::is_lowercase(*fb);
+    const bool lower = na > 1 && nb > 1 && la && fb && fonts::text::is_lowercase(*la) && fonts::text::is_lowercase(*fb);
     t = lower ? 0.18f * fs : 0.15f * fs;
   }
   return gap < t;
@@ -94,14 +94,14 @@ bool geometric_join(const TextItem& a, const TextItem& b, float f, std::optional
 bool estimated_join(const TextItem& a, const TextItem& b, std::optional<char32_t> last,
                     std::optional<char32_t> first) {
   const float w = kEstimatedCharWidth * a.font_size;
-  const float gap = b.x - (a.x + static_cast<float>(text::char_count(a.text)) * w);
+  const float gap = b.x - (a.x + static_cast<float>(fonts::text::char_count(a.text)) * w);
   if (gap > 6 * w) return false;
   float t = 0.5f * w;
   if (is_cjk(last) || is_cjk(first)) {
     t = 0.8f * w;
-  } else if (last && first && text::is_letter(*last) && text::is_letter(*first)) {
-    const bool lu = text::is_uppercase(*last), fu = text::is_uppercase(*first);
-    const bool ll = text::is_lowercase(*last), fl = text::is_lowercase(*first);
+  } else if (last && first && fonts::text::is_letter(*last) && fonts::text::is_letter(*first)) {
+    const bool lu = fonts::text::is_uppercase(*last), fu = fonts::text::is_uppercase(*first);
+    const bool ll = fonts::text::is_lowercase(*last), fl = fonts::text::is_lowercase(*first);
     if ((lu && fu) || (ll && fl)) {
       t = 0.8f * w;
     } else if (ll && fu) {
@@ -117,15 +117,15 @@ bool estimated_join(const TextItem& a, const TextItem& b, std::optional<char32_t
 
 float effective_item_width(const TextItem& item) {
   if (item.width > 0) return item.width;
-  return static_cast<float>(text::char_count(item.text)) * item.font_size * 0.5f;
+  return static_cast<float>(fonts::text::char_count(item.text)) * item.font_size * 0.5f;
 }
 
 bool joins_without_space(const TextItem& a, const TextItem& b, float f) {
   if ((!a.text.empty() && a.text.back() == ' ') || (!b.text.empty() && b.text.front() == ' ')) return false;
-  const auto last = last_char(trim_ws(a.text));
-  const auto first = first_char(trim_ws(b.text));
+  const auto last = last_char(fonts::text_utils::trim_ws(a.text));
+  const auto first = first_char(fonts::text_utils::trim_ws(b.text));
   if (is_one_of(first, U"!'),.;?]}")) return true;
-  if (last == U':' && first && (text::is_letter(*first) || text::is_numeric(*first))) return false;
+  if (last == U':' && first && (fonts::text::is_letter(*first) || fonts::text::is_numeric(*first))) return false;
   if (a.width > 0 && a.measured_width && extractor::is_upright_rotation(a.rotation) && extractor::is_upright_rotation(b.rotation)) {
     return geometric_join(a, b, f, last, first);
   }
@@ -137,7 +137,7 @@ float gap_ratio_factor(const std::vector<TextItem>& items) {
   for (std::size_t i = 1; i < items.size(); ++i) {
     const TextItem& p = items[i - 1];
     const TextItem& c = items[i];
-    if (is_cjk(last_char(trim_ws(p.text))) || is_cjk(first_char(trim_ws(c.text)))) continue;
+    if (is_cjk(last_char(fonts::text_utils::trim_ws(p.text))) || is_cjk(first_char(fonts::text_utils::trim_ws(c.text)))) continue;
     if (!(p.width > 0) || !(p.font_size > 0)) continue;
     const float ratio = pair_gap(p, c) / p.font_size;
     if (ratio >= 0 && ratio <= kMaxGapRatio) ratios.push_back(ratio);
@@ -151,17 +151,17 @@ float gap_ratio_factor(const std::vector<TextItem>& items) {
 float page_word_gap_factor(std::vector<TextItem>& items) {
   std::size_t candidates = 0, spaced = 0, single = 0;
   for (const auto& it : items) {
-    std::string_view t = trim_ws(it.text);
+    std::string_view t = fonts::text_utils::trim_ws(it.text);
     if (t.size() >= 3) {
       ++candidates;
       spaced += is_letter_spaced(it.text);
     }
-    single += text::char_count(t) == 1;
+    single += fonts::text::char_count(t) == 1;
   }
   if (candidates >= 4 && 2 * spaced >= candidates) {
     const float f = gap_ratio_factor(items);
     for (auto& it : items) {
-      if (trim_ws(it.text).size() >= 3 && is_letter_spaced(it.text)) {
+      if (fonts::text_utils::trim_ws(it.text).size() >= 3 && is_letter_spaced(it.text)) {
         it.text.erase(std::remove(it.text.begin(), it.text.end(), ' '), it.text.end());
       }
     }
@@ -175,7 +175,7 @@ float page_word_gap_factor(std::vector<TextItem>& items) {
 }
 
 bool is_letter_spaced(std::string_view text) {
-  auto chars = text::decode_utf8(trim_ws(text));
+  auto chars = fonts::text::decode_utf8(fonts::text_utils::trim_ws(text));
   if (chars.size() < 3) return false;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if ((i % 2 == 0) == (chars[i] == U' ')) return false;
@@ -183,22 +183,16 @@ bool is_letter_spaced(std::string_view text) {
   return true;
 }
 
-}  // namespace folioscan::text_utils
 
-namespace folioscan::types {
-
-float rotated_baseline(const extractor::TextItem& item) {
+float rotated_baseline(const common::TextItem& item) {
   float r = std::fmod(item.rotation, 360.0f);
   if (r < 0) r += 360.0f;
   if (std::isnan(r) || (r >= 135.0f && r <= 225.0f)) return item.y + item.height;
   return item.y;
 }
 
-}  // namespace folioscan::types
 
-namespace folioscan::extractor {
-
-float line_key(const TextItem& item) { return types::rotated_baseline(item) - item.rise; }
+float line_key(const TextItem& item) { return extractor::rotated_baseline(item) - item.rise; }
 
 void sort_items_by_line(std::vector<TextItem>& items) {
   common::stable_sort(items, [](const TextItem& a, const TextItem& b) {
@@ -233,41 +227,3 @@ std::vector<float> supported_positions(const std::vector<float>& positions, cons
 }
 
 }  // namespace folioscan::extractor
-
-namespace folioscan::extractor::fonts {
-namespace {
-
-std::uint32_t be(std::string_view b, std::size_t at, std::size_t n) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
-}  // namespace
-
-std::uint32_t cmap_subtable_code_points(std::string_view t) {
-  if (t.size() < 2) return 0;
-  const std::uint32_t format = be(t, 0, 2);
-  std::uint32_t sum = 0;
-  if (format == 4) {
-    if (t.size() < 14) return 0;
-    const std::size_t segs = be(t, 6, 2) / 2;
-    const std::size_t ends = 14, starts = ends + 2 * segs + 2;  // after the reserved pad
-    for (std::size_t i = 0; i < segs && starts + 2 * i + 2 <= t.size(); ++i) {
-      const std::uint32_t end = be(t, ends + 2 * i, 2), start = be(t, starts + 2 * i, 2);
-      if (start == 0xFFFF && end == 0xFFFF) break;
-      if (end >= start) sum += end - start + 1;
-    }
-  } else if (format == 12 || format == 13) {
-    if (t.size() < 16) return 0;
-    const std::uint32_t groups = be(t, 12, 4);
-    for (std::uint32_t g = 0; g < groups && 16 + 12 * std::size_t{g} + 12 <= t.size(); ++g) {
-      const std::size_t at = 16 + 12 * std::size_t{g};
-      const std::uint32_t start = be(t, at, 4), end = be(t, at + 4, 4);
-      if (end >= start) sum += end - start + 1;
-    }
-  }
-  return sum;
-}
-
-}  // namespace folioscan::extractor::fonts

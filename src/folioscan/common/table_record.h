@@ -1,13 +1,13 @@
-// The record every table detector returns. It sits in a header of its own,
-// with no library behind it, so that the extraction driver can name the
-// detectors it is handed without linking the table stage (which links it).
+// The record every table detector returns. It is a plain value shared by the
+// stages: the extraction driver names the detectors it is handed by it, and
+// the table stage, which builds it, sits above the extractor.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace folioscan::tables {
+namespace folioscan::common {
 
 // A table a detector found: column positions left to right, row positions top
 // first, its cells' texts row by row, the positions, in the item list the
@@ -21,4 +21,4 @@ struct DetectedTable {
   bool is_contents_table = false;
 };
 
-}  // namespace folioscan::tables
+}  // namespace folioscan::common

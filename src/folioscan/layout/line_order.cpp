@@ -1,5 +1,5 @@
 // Reading order of one line's items.
-#include "folioscan/fonts/text_utils_line_order.h"
+#include "folioscan/layout/line_order.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,15 +10,15 @@
 #include "folioscan/extractor/bidi_paragraph.h"
 #include "folioscan/extractor/char_classes.h"
 
-namespace folioscan::text_utils {
+namespace folioscan::layout {
 namespace {
 
-using extractor::TextItem;
+using common::TextItem;
 
 // The position along the line's writing direction: x for upright text, y for
 // text turned a quarter left, and the mirrored coordinate for the other two.
 float along_line(const TextItem& it) {
-  const float r = extractor::reduce_degrees(it.rotation);
+  const float r = common::reduce_degrees(it.rotation);
   if (r > 45.0f && r < 135.0f) return it.y;
   if (r >= 135.0f && r <= 225.0f) return -it.x;
   if (r > 225.0f && r < 315.0f) return -it.y;
@@ -88,4 +88,4 @@ void order_line_items(std::vector<TextItem>& items, bool rtl_page) {
   items = std::move(ordered);
 }
 
-}  // namespace folioscan::text_utils
+}  // namespace folioscan::layout

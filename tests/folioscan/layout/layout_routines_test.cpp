@@ -1,7 +1,7 @@
 // The layout stage's small tests and counts over items: margin page numbers,
 // column sides, boxes, line pitch, the run of wide lines and the reading-order
 // side test.
-#include "folioscan/extractor/layout_routines.h"
+#include "folioscan/layout/layout_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "folioscan/extractor/test_items.h"
 
-namespace folioscan::extractor::layout {
+namespace folioscan::layout {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TextItem item(std::string text, float x, float y, float width = 10, float font_size = 10) {
+common::TextItem item(std::string text, float x, float y, float width = 10, float font_size = 10) {
   return testing::test_item(std::move(text), x, y, width, font_size);
 }
 
@@ -22,16 +22,16 @@ TEST(LayoutRoutines, MarginPageNumbers) {
   struct Case {
     const char* text;
     float y;
-    TextItemKind kind;
+    common::TextItemKind kind;
     std::optional<std::uint32_t> want;
   };
-  for (const Case& c : {Case{" 12 ", 50, TextItemKind::Text, 12}, Case{"0042", 750, TextItemKind::FormField, 42},
-                        Case{"12", 400, TextItemKind::Text, std::nullopt}, Case{"12", 720, TextItemKind::Text, std::nullopt},
-                        Case{"12", 100, TextItemKind::Text, std::nullopt}, Case{"12", kNaN, TextItemKind::Text, 12},
-                        Case{"12345", 50, TextItemKind::Text, std::nullopt}, Case{"1a", 50, TextItemKind::Text, std::nullopt},
-                        Case{"", 50, TextItemKind::Text, std::nullopt}, Case{"\xD9\xA1", 50, TextItemKind::Text, std::nullopt},
-                        Case{"7", 50, TextItemKind::Link, std::nullopt}}) {
-    TextItem it = item(c.text, 0, c.y);
+  for (const Case& c : {Case{" 12 ", 50, common::TextItemKind::Text, 12}, Case{"0042", 750, common::TextItemKind::FormField, 42},
+                        Case{"12", 400, common::TextItemKind::Text, std::nullopt}, Case{"12", 720, common::TextItemKind::Text, std::nullopt},
+                        Case{"12", 100, common::TextItemKind::Text, std::nullopt}, Case{"12", kNaN, common::TextItemKind::Text, 12},
+                        Case{"12345", 50, common::TextItemKind::Text, std::nullopt}, Case{"1a", 50, common::TextItemKind::Text, std::nullopt},
+                        Case{"", 50, common::TextItemKind::Text, std::nullopt}, Case{"\xD9\xA1", 50, common::TextItemKind::Text, std::nullopt},
+                        Case{"7", 50, common::TextItemKind::Link, std::nullopt}}) {
+    common::TextItem it = item(c.text, 0, c.y);
     it.kind = c.kind;
     EXPECT_EQ(margin_page_number(it), c.want) << '"' << c.text << "\" y " << c.y;
   }
@@ -64,7 +64,7 @@ TEST(LayoutRoutines, OutsideBoxes) {
 }
 
 TEST(LayoutRoutines, CountLowerItems) {
-  std::vector<TextItem> items{item("a", 0, 10), item("b", 0, 20), item("c", 0, 27), item("d", 0, 30)};
+  std::vector<common::TextItem> items{item("a", 0, 10), item("b", 0, 20), item("c", 0, 27), item("d", 0, 30)};
   const std::vector<std::uint64_t> by_y{0, 1, 2, 3};
   EXPECT_EQ(count_lower_items(by_y, items, 3), 3u);  // 27 <= 30 - 3
   EXPECT_EQ(count_lower_items(by_y, items, 2), 2u);
@@ -101,7 +101,7 @@ TEST(LayoutRoutines, ColumnSide) {
                         Case{290, 20, 10, 1, kRightColumn}, Case{200, 20, 10, 1, kNeitherColumn},
                         Case{80, 20, 16, 1, kNeitherColumn}, Case{80, 20, 10, 2, kNeitherColumn},
                         Case{kNaN, 20, 10, 1, kNeitherColumn}}) {
-    TextItem it = item("word", c.x, 0, c.width, c.font_size);
+    common::TextItem it = item("word", c.x, 0, c.width, c.font_size);
     it.page = c.page;
     EXPECT_EQ(column_side(extents, {it}, 0), c.want) << c.x << " " << c.font_size << " page " << c.page;
   }
@@ -111,9 +111,9 @@ TEST(LayoutRoutines, RunsOfWideLines) {
   LineRunStats s;
   const std::pair<float, float> bounds{0, 500};
   auto line = [&](float y, float width, float rise = 0) {
-    TextItem it = item("line", 0, y, width);
+    common::TextItem it = item("line", 0, y, width);
     it.rise = rise;
-    const std::vector<const TextItem*> l{&it};
+    const std::vector<const common::TextItem*> l{&it};
     observe_line(s, l, bounds, 400);
   };
   observe_line(s, {}, bounds, 400);
@@ -132,15 +132,15 @@ TEST(LayoutRoutines, RunsOfWideLines) {
   EXPECT_EQ(s.previous_baseline, 588);
   // Lines are clipped to the bounds before their width is measured.
   LineRunStats t;
-  TextItem wide = item("line", -1000, 700, 1100);
-  const std::vector<const TextItem*> l{&wide};
+  common::TextItem wide = item("line", -1000, 700, 1100);
+  const std::vector<const common::TextItem*> l{&wide};
   observe_line(t, l, {0, 50}, 400);
   EXPECT_EQ(t.wide_lines, 0u);
 }
 
 TEST(LayoutRoutines, NonImageYs) {
-  std::vector<TextItem> items{item("a", 0, 10), item("", 0, 20), item("b", 0, 30)};
-  items[1].kind = TextItemKind::Image;
+  std::vector<common::TextItem> items{item("a", 0, 10), item("", 0, 20), item("b", 0, 30)};
+  items[1].kind = common::TextItemKind::Image;
   EXPECT_EQ(non_image_item_ys(items), (std::vector<float>{10, 30}));
 }
 
@@ -155,9 +155,9 @@ TEST(ReadingOrderRoutines, SideTest) {
                         Case{kNaN, 100, false, true}, Case{kNaN, 100, true, false}})
     EXPECT_EQ(reading_order::item_above_and_side_test({100, 100, c.right_side}, item("a", c.x, c.y)), c.want)
         << c.x << ", " << c.y << " right " << c.right_side;
-  std::vector<TextItem> items{item("a", 200, 50), item("b", 0, 50), item("c", 200, 150)};
+  std::vector<common::TextItem> items{item("a", 200, 50), item("b", 0, 50), item("c", 200, 150)};
   EXPECT_EQ(reading_order::side_item_ys(items, {100, 100, true}), (std::vector<float>{50}));
 }
 
 }  // namespace
-}  // namespace folioscan::extractor::layout
+}  // namespace folioscan::layout

@@ -1,5 +1,5 @@
 // The texts of the lines heading candidates point at.
-#include "folioscan/extractor/heading_routines.h"
+#include "folioscan/markdown/heading/heading_routines.h"
 
 #include "folioscan/extractor/char_classes.h"
 

@@ -1,5 +1,5 @@
 // The upright-rotation test and the page origin shift.
-#include "folioscan/fonts/item_predicates.h"
+#include "folioscan/extractor/item_predicates.h"
 
 #include <cmath>
 
@@ -17,12 +17,12 @@ bool is_upright_rotation(float rotation) {
   return r <= kUprightSlack || r >= 360.0f - kUprightSlack;
 }
 
-void shift_page_origin(float x0, float y0, float /*x1*/, float /*y1*/, std::vector<TextItem>& items,
-                       std::vector<PageRect>& rects, std::vector<PageSegment>& segments, PageRotation rotation) {
+void shift_page_origin(float x0, float y0, float /*x1*/, float /*y1*/, std::vector<common::TextItem>& items,
+                       std::vector<common::PageRect>& rects, std::vector<common::PageSegment>& segments, common::PageRotation rotation) {
   float dx = 0, dy = 0;
-  if (rotation == PageRotation::Upright) {
+  if (rotation == common::PageRotation::Upright) {
     dx = -x0, dy = -y0;
-  } else if (rotation == PageRotation::Ccw) {
+  } else if (rotation == common::PageRotation::Ccw) {
     dx = -y0, dy = x0;
   } else {
     dx = y0, dy = -x0;
