@@ -11,8 +11,9 @@ std::optional<std::uint64_t> ConnectionTable::admit(Closer close, Probe probe, c
   std::optional<std::uint64_t> admitted;
   {
     std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
     const std::uint64_t id = next_id_++;
-    entries_.emplace(id, Entry{std::move(close), std::move(probe), std::chrono::steady_clock::now()});
+    entries_.emplace(id, Entry{std::move(close), std::move(probe), now});
     ++counted_;
     ++counted_without_token_;
     admitted = id;
@@ -22,16 +23,25 @@ std::optional<std::uint64_t> ConnectionTable::admit(Closer close, Probe probe, c
       closing.push_back(std::move(it->second.close));
       entries_.erase(it);
     };
-    // The newcomer has shown no token yet: one without a token gives way, or it goes.
-    bool room = true;
-    if (counted_without_token_ > limits.max_without_token) {
-      auto it = victim(true, id);
-      room = it != entries_.end();
-      if (room) give_way(it);
+    // Idle connections past the bounds go; newer ones may stay beyond them for now.
+    const auto idle_since = now - limits.idle_after;
+    while (counted_without_token_ > limits.max_without_token) {
+      auto it = victim(true, id, idle_since);
+      if (it == entries_.end()) break;
+      give_way(it);
     }
-    while (room && counted_ > limits.max_total) {
-      auto it = victim(true, id);
-      if (it == entries_.end()) it = victim(false, id);
+    while (counted_ > limits.max_total) {
+      auto it = victim(true, id, idle_since);
+      if (it == entries_.end()) it = victim(false, id, idle_since);
+      if (it == entries_.end()) break;
+      give_way(it);
+    }
+    // The newcomer has shown no token yet: at the outer bound one without a token gives
+    // way before one with a token, or the newcomer goes.
+    bool room = true;
+    while (room && counted_ > limits.max_open) {
+      auto it = victim(true, id, now);
+      if (it == entries_.end()) it = victim(false, id, now);
       room = it != entries_.end();
       if (room) give_way(it);
     }
@@ -46,13 +56,14 @@ std::optional<std::uint64_t> ConnectionTable::admit(Closer close, Probe probe, c
   return admitted;
 }
 
-ConnectionTable::Entries::iterator ConnectionTable::victim(bool without_token_only, std::uint64_t except) {
+ConnectionTable::Entries::iterator ConnectionTable::victim(bool without_token_only, std::uint64_t except,
+                                                           std::chrono::steady_clock::time_point quiet_since) {
   // Oldest first, and the peers asked only until one may go: a burst of newcomers must
   // not cost a look at every connection each.
   std::vector<Entries::iterator> candidates;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     const Entry& e = it->second;
-    if (it->first == except || e.busy || (without_token_only && e.token)) continue;
+    if (it->first == except || e.busy || (without_token_only && e.token) || e.idle_since > quiet_since) continue;
     candidates.push_back(it);
   }
   std::sort(candidates.begin(), candidates.end(),

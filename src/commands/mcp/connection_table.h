@@ -12,8 +12,14 @@
 // A connection whose request has begun to arrive never gives way: the peer is asked
 // (Probe) and one that is sending is left alone, so a flood of new connections cannot
 // close an agent's connection before its request is read. Of the others the oldest idle
-// one without a token goes first, then the oldest idle one with a token. When none can
-// give way, the newcomer is refused (the server answers it 503).
+// one without a token goes first, then the oldest idle one with a token.
+//
+// A connection quiet for less than `idle_after` is not idle yet and may stay beyond the
+// bounds: a client that opens two hundred connections at once is accepted faster than it
+// writes its requests (a loaded Node process takes a fifth of a second), and one closed
+// before its request was sent is lost without an answer (Node's fetch then waits for
+// ever). Only `max_open` bounds those: there the oldest that is not sending gives way,
+// new or not, and when none can, the newcomer is refused (the server answers it 503).
 #pragma once
 
 #include <chrono>
@@ -27,8 +33,13 @@
 namespace commands::mcp {
 
 struct ConnectionLimits {
+  // Idle connections: all of them, and those that never showed a token.
   std::size_t max_total = 64;
   std::size_t max_without_token = 48;
+  // Connections not busy, the ones not idle yet included.
+  std::size_t max_open = 256;
+  // How long a quiet connection is given to begin its request before it counts as idle.
+  std::chrono::milliseconds idle_after{std::chrono::seconds(1)};
 };
 
 // What a connection's peer is doing, as far as the socket shows without reading.
@@ -64,8 +75,10 @@ class ConnectionTable {
     bool token = false;
   };
   using Entries = std::unordered_map<std::uint64_t, Entry>;
-  // The entry to give way, among those without a token when `without_token_only`.
-  Entries::iterator victim(bool without_token_only, std::uint64_t except);
+  // The entry to give way, among those quiet since `quiet_since` or earlier, and
+  // without a token when `without_token_only`.
+  Entries::iterator victim(bool without_token_only, std::uint64_t except,
+                           std::chrono::steady_clock::time_point quiet_since);
 
   mutable std::mutex mutex_;
   std::uint64_t next_id_ = 0;

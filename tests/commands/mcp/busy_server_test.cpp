@@ -1,8 +1,9 @@
 // The tool server under the load real agents and other local processes bring: many
-// calls waiting on the user while more clients connect, a server at its bound telling
-// a newcomer to come back (503 with Retry-After) instead of resetting it, a flood of
-// connections without a token that the agent's requests get through, a request without
-// a token refused from its head, and a client that reads its answer late.
+// calls waiting on the user while more clients connect, a burst of connections opened
+// before any request is written, a server at its bound telling a newcomer to come back
+// (503 with Retry-After) instead of resetting it, a flood of connections without a token
+// that the agent's requests get through, a request without a token refused from its
+// head, and a client that reads its answer late.
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -86,11 +87,43 @@ TEST_F(BusyServer, HundredClientsWithSixtyFourWaitingOnAsk) {
   EXPECT_EQ(state_->pending_count(), 0u);
 }
 
+// A client that opens many connections at once (Node's fetch does, for calls made
+// together) is accepted faster than it writes its requests: none of its connections is
+// closed before its request arrives, and every request is answered.
+TEST_F(BusyServer, ABurstOfNewConnectionsIsAnsweredWhole) {
+  constexpr int kConnections = 150;
+  auto started = start({"search"}, std::make_shared<RecordingSink>());
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> sockets;
+  for (int i = 0; i < kConnections; ++i) {
+    sockets.emplace_back(io);
+    sockets.back().connect({asio::ip::address_v4::loopback(), port()});
+  }
+  std::this_thread::sleep_for(300ms);  // all accepted by now, and none has sent a byte
+  const std::string body = mcp_request(1, "tools/list").dump();
+  std::string request = head(started.token, body.size());
+  request.insert(request.size() - 2, "Connection: close\r\n");
+  request += body;
+  for (auto& socket : sockets) {
+    boost::system::error_code ignored;  // a closed connection shows in its answer below
+    asio::write(socket, asio::buffer(request), ignored);
+  }
+  int answered = 0;
+  for (auto& socket : sockets) {
+    std::string answer;
+    boost::system::error_code error;
+    char chunk[4096];
+    while (!error) answer.append(chunk, socket.read_some(asio::buffer(chunk), error));
+    if (answer.starts_with("HTTP/1.1 200")) ++answered;
+  }
+  EXPECT_EQ(answered, kConnections);
+}
+
 // Connections that are sending their requests never give way; a newcomer that finds
 // the bound full of them is answered 503 with Retry-After, then room again lets it in.
 TEST_F(BusyServer, AtTheBoundANewcomerIsToldToComeBack) {
   McpSettings settings;
-  settings.connections = ConnectionLimits{2, 2};
+  settings.connections = ConnectionLimits{2, 2, 2};
   state_->configure(settings);
   auto started = start({"search"}, std::make_shared<RecordingSink>());
   asio::io_context io;

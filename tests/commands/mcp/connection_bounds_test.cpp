@@ -1,7 +1,9 @@
 // The tool server's bounds against local peers: the table that closes the oldest idle
 // connection first (those without a token before any other, never one that is sending
-// or waiting), and the time a request may take to arrive.
+// or waiting, and new ones only at the outer bound), and the time a request may take to
+// arrive.
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,13 @@ struct Table {
   }
 };
 
+// Connections count as idle at once here, so the bounds alone decide.
+ConnectionLimits settled_at_once(std::size_t total, std::size_t without_token) {
+  return ConnectionLimits{total, without_token, total, 0ms};
+}
+
 TEST(ConnectionTable, ClosesTheOldestIdleWithoutATokenFirst) {
-  const ConnectionLimits limits{4, 2};
+  const auto limits = settled_at_once(4, 2);
   Table t;
   ASSERT_TRUE(t.admit(limits));  // 0
   ASSERT_TRUE(t.admit(limits));  // 1
@@ -62,7 +69,7 @@ TEST(ConnectionTable, ClosesTheOldestIdleWithoutATokenFirst) {
 // Connections waiting for their answers do not count: an agent with every bound's worth
 // of calls waiting still gets new connections accepted, and none of them is closed.
 TEST(ConnectionTable, WaitingConnectionsDoNotCount) {
-  const ConnectionLimits limits{4, 2};
+  const auto limits = settled_at_once(4, 2);
   Table t;
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE(t.admit(limits)) << i;
@@ -82,7 +89,7 @@ TEST(ConnectionTable, WaitingConnectionsDoNotCount) {
 // oldest of the others goes (one whose peer has gone among them); with nothing to give
 // way the newcomer is refused.
 TEST(ConnectionTable, SendingPeersStayTheOldestOtherGoes) {
-  const ConnectionLimits limits{3, 3};
+  const auto limits = settled_at_once(3, 3);
   Table t;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.admit(limits));
   t.peers[0] = Peer::kSending;
@@ -96,6 +103,23 @@ TEST(ConnectionTable, SendingPeersStayTheOldestOtherGoes) {
   EXPECT_FALSE(t.admit(limits)) << "every one is sending: the newcomer must be refused";
   EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(t.table.size(), 3u);
+}
+
+// New connections have yet to send their requests: they stay beyond the bounds (up to
+// the outer one, where the oldest goes) until they have been quiet for long enough to
+// count as idle; then the bounds close the oldest of them.
+TEST(ConnectionTable, NewConnectionsMayPassTheBoundsUntilIdle) {
+  const ConnectionLimits limits{2, 2, 4, 100ms};
+  Table t;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.admit(limits)) << i;
+  EXPECT_TRUE(t.closed.empty()) << "none of them has had the time to send";
+  ASSERT_TRUE(t.admit(limits));  // 4
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{0})) << "at the outer bound the oldest goes";
+  t.table.token_shown(*t.ids[4]);
+  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(t.admit(limits));  // 5
+  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{0, 1, 2, 3})) << "idle by now: back within the bounds";
+  EXPECT_EQ(t.table.counted(), 2u);
 }
 
 class ConnectionBounds : public McpServerTest {};
