@@ -1,9 +1,14 @@
-// Proxy throughput while slow exchanges stay open: 64 exchanges whose upstream holds
-// its answer (32 for each of two providers, every slot of both taken) and a third
-// provider's short exchanges against a loopback upstream that answers at once, 8 in
-// flight at a time through the same slots and threads as the command. Argument: the
-// number of slow exchanges (0 for the baseline). Counter exchanges_per_s.
-#include <atomic>
+// Proxy throughput while slow exchanges stay open: exchanges whose upstream holds its
+// answer, spread over one or two providers (64 over two take every slot of both; 64 on
+// one fill its 32 slots and queue 32 more), and a third provider's short exchanges against
+// a loopback upstream that answers at once, 8 in flight at a time through the same slots
+// and threads as the command. Arguments: the number of slow exchanges (0 for the
+// baseline) and the providers they use. Counters: exchanges_per_s of the short ones, and
+// slow_open and slow_queued, the slow exchanges holding a slot upstream and waiting in
+// their provider's queue while the short ones ran.
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,6 +30,8 @@ using testing_ai::RecordingSink;
 
 constexpr int kInFlight = 8;
 constexpr int kPerRound = 200;
+// A short exchange takes milliseconds; one that has not ended in this long is stuck.
+constexpr std::chrono::seconds kWaitLimit{60};
 
 SecretReader reader() {
   return [](std::string_view) -> base::Result<std::optional<std::string>, std::string> {
@@ -54,9 +61,10 @@ struct Finished {
     ++count;
     changed.notify_all();
   }
-  void wait_for(int n) {
+  // False when `n` have not finished within kWaitLimit: the run reports it, never hangs.
+  bool wait_for(int n) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return count >= n; });
+    return changed.wait_for(lock, kWaitLimit, [&] { return count >= n; });
   }
 };
 
@@ -68,32 +76,53 @@ void submit(AiState& state, const ProxyRequest& r, std::shared_ptr<RecordingSink
       cancel);
 }
 
+constexpr std::array<const char*, 2> kSlowProviders = {"openai", "anthropic"};
+
 void BM_ProxyThroughputBesideSlowExchanges(benchmark::State& bench) {
   const int slow = static_cast<int>(bench.range(0));
+  const auto providers = static_cast<std::size_t>(bench.range(1));
   AiState state;
   HeldUpstream held(HeldAnswer{std::chrono::milliseconds(0), true, std::chrono::milliseconds(0)});
   HeldUpstream quick(HeldAnswer{});
   Finished slow_done;
   for (int i = 0; i < slow; ++i) {
-    submit(state, request(i % 2 ? "anthropic" : "openai", held, "slow-" + std::to_string(i)),
+    submit(state, request(kSlowProviders[static_cast<std::size_t>(i) % providers], held, "slow-" + std::to_string(i)),
            std::make_shared<RecordingSink>(), slow_done);
   }
-  held.wait_arrived(static_cast<std::size_t>(slow), std::chrono::seconds(30));
+  const std::size_t slots = providers * kExchangesPerProvider;
+  const auto slow_running = std::min(static_cast<std::size_t>(slow), slots);
+  if (!held.wait_arrived(slow_running, std::chrono::seconds(30))) {
+    bench.SkipWithError("the slow exchanges did not all reach their upstream");
+  }
+  std::size_t queued = 0;
+  for (std::size_t p = 0; p < providers; ++p) queued += state.exchanges().queued(kSlowProviders[p]);
   long next = 0;
   for (auto _ : bench) {
     Finished done;
-    for (int i = 0; i < kPerRound; ++i) {
-      if (i >= kInFlight) done.wait_for(i - kInFlight + 1);
+    bool ended = true;
+    for (int i = 0; i < kPerRound && ended; ++i) {
+      if (i >= kInFlight && !(ended = done.wait_for(i - kInFlight + 1))) break;
       submit(state, request("gemini", quick, "quick-" + std::to_string(next++)), std::make_shared<RecordingSink>(), done);
     }
-    done.wait_for(kPerRound);
+    if (!ended || !done.wait_for(kPerRound)) {
+      state.shutdown();  // ends what still uses `done`
+      bench.SkipWithError("short exchanges did not end");
+      break;
+    }
   }
   bench.counters["exchanges_per_s"] =
       benchmark::Counter(static_cast<double>(bench.iterations()) * kPerRound, benchmark::Counter::kIsRate);
   bench.counters["slow_open"] = static_cast<double>(held.arrived().size() - held.clients_gone());
+  bench.counters["slow_queued"] = static_cast<double>(queued);
   state.shutdown();
-  slow_done.wait_for(slow);
+  if (!slow_done.wait_for(slow)) bench.SkipWithError("the slow exchanges did not end at shutdown");
 }
-BENCHMARK(BM_ProxyThroughputBesideSlowExchanges)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProxyThroughputBesideSlowExchanges)
+    ->Args({0, 2})
+    ->Args({64, 2})
+    ->Args({64, 1})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
