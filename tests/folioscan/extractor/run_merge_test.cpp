@@ -39,11 +39,11 @@ TEST(RunMerge, SmallCapsAndOrdinalsAfterTrailingText) {
       {"T" + spaces, "HE", true},  // the last visible character lies far back
       {"1", "ST", true},
       {"1" + spaces, "ST", true},
-      {"1" + spaces, "HE", false},          // no ordinal suffix after a digit
-      {"T" + dots, "HE", true},             // the last letter lies far back
-      {"t" + dots, "HE", false},            // and is not a capital
-      {dots, "HE", false},                  // no letter at all
-      {spaces, "HE", false},                // nothing visible
+      {"1" + spaces, "HE", false},  // no ordinal suffix after a digit
+      {"T" + dots, "HE", true},     // the last letter lies far back
+      {"t" + dots, "HE", false},    // and is not a capital
+      {dots, "HE", false},          // no letter at all
+      {spaces, "HE", false},        // nothing visible
   };
   for (const auto& c : cases) {
     const auto runs = run_texts(c.first, c.second);

@@ -100,10 +100,12 @@ TEST(MacGlyphOrder, EachTestOfTheAdvances) {
          p.drop_outlines(79, 79);
        },
        false},
-      {"no narrow letters, capitals wider", [](EditedProgram& p) {
+      {"no narrow letters, capitals wider",
+       [](EditedProgram& p) {
          p.drop_outlines(76, 76);
          p.drop_outlines(79, 79);
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     EditedProgram p;
