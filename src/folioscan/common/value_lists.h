@@ -1,5 +1,6 @@
 // Small rewrites of coordinate lists shared by the converter's stages: pairs
-// ordered by their first member and near-duplicate removal, and the most frequent key of a count map.
+// ordered by their first member and near-duplicate removal, the most frequent
+// key of a count map and the summed extents of an extent map.
 #pragma once
 
 #include <cmath>
@@ -49,6 +50,14 @@ std::optional<std::pair<Key, Count>> most_frequent_map_key(const std::map<Key, C
     if (!best || count > best->second) best = std::pair<Key, Count>(key, count);
   }
   return best;
+}
+
+// `total` plus (high - low) of every (low, high) value, added in single
+// precision in the map's order; a negative extent counts with its sign.
+template <typename ExtentMap>
+float map_extent_sum(const ExtentMap& extents, float total) {
+  for (const auto& [key, extent] : extents) total += extent.second - extent.first;
+  return total;
 }
 
 }  // namespace folioscan::common

@@ -90,14 +90,13 @@ std::optional<char32_t> char_before(std::string_view s, std::size_t& end) {
   return v.empty() ? std::optional<char32_t>(fonts::text::kReplacement) : std::optional<char32_t>(v.back());
 }
 
-std::optional<char32_t> last_non_space(std::string_view s, std::size_t limit) {
+std::optional<LastVisibleChar> str_last_non_whitespace_char(std::string_view s) {
   std::size_t end = s.size();
-  for (std::size_t n = 0; n < limit; ++n) {
+  for (std::size_t passed = 0;; ++passed) {
     auto c = char_before(s, end);
     if (!c) return std::nullopt;
-    if (!base::text::is_white_space(*c)) return c;
+    if (!base::text::is_white_space(*c)) return LastVisibleChar{*c, end, passed};
   }
-  return std::nullopt;
 }
 
 std::optional<char32_t> compose(char32_t base, char32_t mark) {

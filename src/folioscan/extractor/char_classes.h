@@ -43,9 +43,14 @@ std::size_t char_count(std::string_view utf8);
 // The character that ends at byte `end` of the text; `end` moves to its start.
 // None at the start of the text.
 std::optional<char32_t> char_before(std::string_view utf8, std::size_t& end);
-// The last character that is not white space, looking at most `limit`
-// characters back from the end.
-std::optional<char32_t> last_non_space(std::string_view utf8, std::size_t limit = 64);
+struct LastVisibleChar {
+  char32_t ch = 0;
+  std::size_t byte_index = 0;          // of its first byte
+  std::size_t white_space_passed = 0;  // characters after it, all white space
+};
+// The last character that is not white space, however much white space
+// follows it; none for an empty or all-white text.
+std::optional<LastVisibleChar> str_last_non_whitespace_char(std::string_view utf8);
 
 std::optional<char32_t> compose(char32_t base, char32_t mark);
 // Arabic presentation forms (U+FB1D..U+FDFF, U+FE70..U+FEFE) replaced by their

@@ -12,10 +12,12 @@ namespace folioscan::extractor {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-// Characters looked at backwards from the end of a growing run's text.
-constexpr std::size_t kMaxLetterLookback = 64;
 
-using chars::last_non_space;
+// The last character of the text that is not white space.
+std::optional<char32_t> last_visible_char(std::string_view s) {
+  auto z = chars::str_last_non_whitespace_char(s);
+  return z ? std::optional<char32_t>(z->ch) : std::nullopt;
+}
 
 std::optional<char32_t> first_char_of(std::string_view s) {
   if (s.empty()) return std::nullopt;
@@ -121,23 +123,25 @@ bool small_caps_continuation(const common::TextItem& start, const common::TextIt
     }
   }
   if (!upper) return false;
-  auto z = last_non_space(buffer);
+  auto z = chars::str_last_non_whitespace_char(buffer);
   if (!z) return false;
-  if (chars::is_digit(*z)) {
+  if (chars::is_digit(z->ch)) {
     const std::string_view tr = chars::trim(next.text);
     return tr == "TH" || tr == "ST" || tr == "ND" || tr == "RD";
   }
-  std::size_t end = buffer.size();
-  for (std::size_t n = 0; n < kMaxLetterLookback; ++n) {
-    auto c = chars::char_before(buffer, end);
-    if (!c) break;
+  // The last letter, from the last visible character back. Unbounded: the walk
+  // is reached only at a size change, where the run either ends or takes the
+  // next item's capitals.
+  if (chars::is_letter(z->ch)) return chars::is_uppercase(z->ch);
+  std::size_t end = z->byte_index;
+  while (auto c = chars::char_before(buffer, end)) {
     if (chars::is_letter(*c)) return chars::is_uppercase(*c);
   }
   return false;
 }
 
 float junction_factor(const std::string& buffer, const common::TextItem& next) {
-  auto z = last_non_space(buffer);
+  auto z = last_visible_char(buffer);
   auto a = first_non_space(next.text);
   if (a && std::u32string_view(U"),.;]}").find(*a) != std::u32string_view::npos) return 0.25f;
   if (z && a &&
@@ -174,7 +178,7 @@ bool separator_space(const std::string& buffer, const common::TextItem& next, fl
   if (digit(z) && (digit(a) || a == '%' || a == ',' || a == '.' || a == ':')) return bullet_start && !ws && !u;
   if (z == '+' || z == '-') return rule_s(a);
   if ((z == ',' || z == '.') && digit(a)) {
-    if (!chars::last_non_space(buffer.substr(0, end), buffer.size())) return bullet_start && !ws && !u;
+    if (!chars::str_last_non_whitespace_char(buffer.substr(0, end))) return bullet_start && !ws && !u;
     return rule_s(yc);
   }
   return plain();

@@ -1,9 +1,11 @@
-// Pairs ordered by their first member and near-duplicate removal.
+// Pairs ordered by their first member, near-duplicate removal and summed extents.
 #include "folioscan/common/value_lists.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <unordered_map>
 
 namespace folioscan::common {
 namespace {
@@ -32,6 +34,23 @@ TEST(ValueLists, NearValuesAgainstTheLastKept) {
   dedup_near_values(with_nan);
   ASSERT_EQ(with_nan.size(), 3u) << "a NaN stays, and what follows it is compared with it";
   EXPECT_TRUE(std::isnan(with_nan[1]));
+}
+
+TEST(ValueLists, ExtentSumInSinglePrecision) {
+  using Extents = std::map<std::uint32_t, std::pair<float, float>>;
+  const struct {
+    Extents extents;
+    float start, want;
+  } cases[] = {
+      {{}, 5.0f, 5.0f},
+      {{{1, {10, 30}}, {2, {0, 5}}}, 0.0f, 25.0f},
+      {{{1, {30, 10}}, {2, {0, 5}}}, 0.0f, -15.0f},  // a negative extent counts with its sign
+      // 2^24 + 1 is no float: each unit extent is lost, where double would give 2^24 + 2.
+      {{{1, {0, 1}}, {2, {0, 1}}}, 16777216.0f, 16777216.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(map_extent_sum(c.extents, c.start), c.want) << c.start;
+  const std::unordered_map<std::uint32_t, std::pair<float, float>> hashed = {{7, {1.5f, 4.0f}}};
+  EXPECT_EQ(map_extent_sum(hashed, 1.0f), 3.5f);
 }
 
 }  // namespace

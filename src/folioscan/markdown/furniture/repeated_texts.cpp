@@ -8,6 +8,7 @@
 #include <map>
 
 #include "folioscan/common/float_orderings.h"
+#include "folioscan/common/value_lists.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/furniture/furniture_internal.h"
@@ -84,9 +85,7 @@ void mark_repeated_texts(const std::vector<TextLine>& lines, std::uint32_t last_
   }
   float mean_extent = kMinMeanExtent;
   if (!extents.empty()) {
-    double sum = 0;
-    for (const auto& [page, e] : extents) sum += e.second - e.first;
-    mean_extent = static_cast<float>(sum / static_cast<double>(extents.size()));
+    mean_extent = common::map_extent_sum(extents, 0.0f) / static_cast<float>(extents.size());
     if (mean_extent < kMinMeanExtent) mean_extent = kMinMeanExtent;
   }
 

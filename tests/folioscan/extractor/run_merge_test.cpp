@@ -1,0 +1,59 @@
+// Joining a smaller item without a space: small capitals after a capital and
+// ordinal suffixes after a digit, however much the run's text ends in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folioscan/extractor/run_assembly.h"
+#include "test_items.h"
+
+namespace folioscan::extractor {
+namespace {
+
+using folioscan::testing::test_item;
+
+std::vector<std::string> run_texts(const std::string& first, const std::string& second) {
+  std::vector<common::TextItem> items = {test_item(first, 0, 100, 10, 10), test_item(second, 10.1f, 100, 10, 7)};
+  for (auto& it : items) it.measured_width = false;
+  LinePlan line;
+  for (const auto& it : items) {
+    line.items.push_back(&it);
+    line.texts.push_back(it.text);
+  }
+  line.page = 1;
+  line.y = 100;
+  std::vector<std::string> out;
+  for (const auto& run : merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items))
+    out.push_back(run.text);
+  return out;
+}
+
+TEST(RunMerge, SmallCapsAndOrdinalsAfterTrailingText) {
+  const std::string spaces(70, ' '), dots(70, '.');
+  const struct {
+    std::string first, second;
+    bool joined;
+  } cases[] = {
+      {"T", "HE", true},
+      {"T" + spaces, "HE", true},  // the last visible character lies far back
+      {"1", "ST", true},
+      {"1" + spaces, "ST", true},
+      {"1" + spaces, "HE", false},  // no ordinal suffix after a digit
+      {"T" + dots, "HE", true},     // the last letter lies far back
+      {"t" + dots, "HE", false},    // and is not a capital
+      {dots, "HE", false},          // no letter at all
+      {spaces, "HE", false},        // nothing visible
+  };
+  for (const auto& c : cases) {
+    const auto runs = run_texts(c.first, c.second);
+    if (c.joined) {
+      EXPECT_EQ(runs, std::vector<std::string>{c.first + c.second}) << c.first << c.second;
+    } else {
+      EXPECT_EQ(runs.size(), 2u) << c.first << c.second;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::extractor
