@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -50,23 +51,6 @@ int fail(const std::string& what) {
   return 1;
 }
 
-std::string joined_pages(const ConversionResult& result, bool markers) {
-  std::string out;
-  for (const auto& page : result.pages) {
-    std::string_view md = page.markdown;
-    while (!md.empty() && (md.back() == '\n' || md.back() == '\r')) md.remove_suffix(1);
-    while (!md.empty() && md.front() == '\n') md.remove_prefix(1);
-    if (md.empty() && !markers) continue;
-    if (!out.empty()) out += "\n";
-    if (markers) out += "<!-- page " + std::to_string(std::uint64_t{page.page_index} + 1) + " -->\n";
-    if (!md.empty()) {
-      out.append(md);
-      out += "\n";
-    }
-  }
-  return out;
-}
-
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -78,6 +62,38 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
+
+// Output is written in pieces of about this size: the pages' Markdown is
+// never joined into one copy of the whole text.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
+// The pages' Markdown, one blank line apart, each with its comment marker
+// when asked for.
+bool write_pages(int fd, const ConversionResult& result, bool markers) {
+  std::string block;
+  bool any = false;
+  auto put = [&](std::string_view piece) {
+    block.append(piece);
+    if (block.size() < kWriteBlock) return true;
+    const bool ok = write_all(fd, block);
+    block.clear();
+    return ok;
+  };
+  for (const auto& page : result.pages) {
+    std::string_view md = page.markdown;
+    while (!md.empty() && (md.back() == '\n' || md.back() == '\r')) md.remove_suffix(1);
+    while (!md.empty() && md.front() == '\n') md.remove_prefix(1);
+    if (md.empty() && !markers) continue;
+    if (any && !put("\n")) return false;
+    any = true;
+    if (markers && !put("<!-- page " + std::to_string(std::uint64_t{page.page_index} + 1) + " -->\n")) return false;
+    if (!md.empty() && !(put(md) && put("\n"))) return false;
+  }
+  return write_all(fd, block);
+}
+
+// What goes to the output file or standard output.
+using OutputWriter = std::function<bool(int fd)>;
 
 // Tries before giving up on finding a free temporary name.
 constexpr int kTemporaryNameTries = 16;
@@ -118,7 +134,7 @@ std::optional<fs::path> link_target(fs::path out) {
 
 // Writes `text` under a temporary name in OUT's folder, then renames it over
 // OUT; on any failure the temporary file is removed and OUT is untouched.
-std::optional<std::string> write_atomically(const fs::path& named, const std::string& text) {
+std::optional<std::string> write_atomically(const fs::path& named, const OutputWriter& write) {
   const auto target = link_target(named);
   if (!target) return named.string() + ": " + std::strerror(ELOOP);
   const fs::path& out = *target;
@@ -126,7 +142,7 @@ std::optional<std::string> write_atomically(const fs::path& named, const std::st
   std::string tmpl;
   const int fd = create_temporary(dir, out, tmpl);
   if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+  const bool written = write(fd) && ::fsync(fd) == 0;
   const int saved = errno;
   if (::close(fd) != 0 || !written) {
     ::unlink(tmpl.c_str());
@@ -281,6 +297,8 @@ int run_convert(int argc, char** argv) {
   // Sniffing, header search, repairs and the retries of the load cascade.
   auto loaded = intake::load_pdf_bytes(bytes);
   if (!loaded.ok()) return fail(name + ": " + loaded.error().fmt());
+  // The document keeps bytes of its own.
+  std::string().swap(bytes);
   const pdf::Document& document = loaded->document;
   const std::uint32_t page_count = loaded->page_count;
   std::optional<std::vector<std::uint32_t>> selection;
@@ -306,12 +324,13 @@ int run_convert(int argc, char** argv) {
   // output is not taken for the whole document.
   if (const auto note = recognition_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
   // With --json the whole result record, page verdicts included.
-  const std::string text = json ? conversion_to_json(*result).dump() + "\n" : joined_pages(*result, markers);
+  const std::string record = json ? conversion_to_json(*result).dump() + "\n" : std::string();
+  const OutputWriter write = [&](int fd) { return json ? write_all(fd, record) : write_pages(fd, *result, markers); };
   if (out_path) {
-    if (auto err = write_atomically(out_path, text)) return fail(*err);
+    if (auto err = write_atomically(out_path, write)) return fail(*err);
     return 0;
   }
-  if (!write_all(STDOUT_FILENO, text)) return fail(std::string("cannot write the output: ") + std::strerror(errno));
+  if (!write(STDOUT_FILENO)) return fail(std::string("cannot write the output: ") + std::strerror(errno));
   return 0;
 }
 

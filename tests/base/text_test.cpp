@@ -1,11 +1,14 @@
 // The shared text helpers: UTF-8 well-formedness as RFC 3629 has it, strict base64,
-// the White_Space property.
+// the White_Space property and trimming by it.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/text/base64.h"
+#include "base/text/unicode_space.h"
 #include "base/text/utf8.h"
 #include "base/text/white_space.h"
 
@@ -57,6 +60,44 @@ TEST(WhiteSpace, TheUnicodeProperty) {
   // A zero-width space, a byte-order mark and a letter are not.
   for (char32_t c : {U'\u200B', U'\uFEFF', U'a', U'\u0000'})
     EXPECT_FALSE(base::text::is_white_space(c)) << static_cast<unsigned>(c);
+}
+
+// Trimming as decoding the whole text from the front has it: the first and
+// the last character that is no white space, ill-formed bytes being U+FFFD.
+std::string_view trimmed_by_full_decoding(std::string_view text) {
+  std::size_t first = text.size(), last_end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto [cp, len] = base::text::decode_at(text, i);
+    if (!base::text::is_white_space(cp)) {
+      if (first == text.size()) first = i;
+      last_end = i + len;
+    }
+    i += len;
+  }
+  return first == text.size() ? text.substr(0, 0) : text.substr(first, last_end - first);
+}
+
+TEST(WhiteSpace, TrimmingFromBothEnds) {
+  EXPECT_EQ(base::text::trim_white_space(" \t a b \n"), "a b");
+  EXPECT_EQ(base::text::trim_white_space("\xE3\x80\x80" "a" "\xC2\xA0"), "a");
+  EXPECT_EQ(base::text::trim_white_space("   "), "");
+  // Every text of up to four bytes drawn from spaces (ASCII and not), letters,
+  // lead and stray continuation bytes trims as the full decoding does.
+  const std::string bytes = " a\x80\xA0\xC2\xE3\xE2\xA8\xF0\x9F";
+  std::vector<std::string> texts = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const auto& t : texts)
+      if (t.size() == static_cast<std::size_t>(length - 1))
+        for (char b : bytes) longer.push_back(t + b);
+    texts.insert(texts.end(), longer.begin(), longer.end());
+  }
+  for (const auto& t : texts) {
+    const std::string_view got = base::text::trim_white_space(t);
+    const std::string_view want = trimmed_by_full_decoding(t);
+    EXPECT_EQ(got.data() - t.data(), want.data() - t.data()) << testing::PrintToString(t);
+    EXPECT_EQ(got.size(), want.size()) << testing::PrintToString(t);
+  }
 }
 
 }  // namespace

@@ -26,22 +26,34 @@ inline std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::si
   return {cp, static_cast<std::size_t>(len)};
 }
 
+// The start is found from the front and the end from the back: an ASCII byte
+// is always a character of its own, so only text that ends in a non-ASCII
+// byte is decoded through to its end.
 inline std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
-  std::size_t end = text.size();
-  std::size_t first_kept = text.size();
-  std::size_t last_kept_end = 0;
-  for (std::size_t i = 0; i < end;) {
-    auto [cp, len] = decode_at(text, i);
-    if (!is_white_space(cp)) {
-      if (first_kept == text.size()) first_kept = i;
-      last_kept_end = i + len;
-    }
-    i += len;
+  while (begin < text.size()) {
+    auto [cp, len] = decode_at(text, begin);
+    if (!is_white_space(cp)) break;
+    begin += len;
   }
-  if (first_kept == text.size()) return text.substr(0, 0);
-  begin = first_kept;
-  return text.substr(begin, last_kept_end - begin);
+  if (begin == text.size()) return text.substr(0, 0);
+  std::size_t end = text.size();
+  while (end > begin) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last >= 0x80) {
+      // No sequence crosses `end`: the bytes past it are ASCII.
+      std::size_t kept_end = begin;
+      for (std::size_t i = begin; i < end;) {
+        auto [cp, len] = decode_at(text, i);
+        if (!is_white_space(cp)) kept_end = i + len;
+        i += len;
+      }
+      return text.substr(begin, kept_end - begin);
+    }
+    if (!is_white_space(last)) break;
+    --end;
+  }
+  return text.substr(begin, end - begin);
 }
 
 // The runs of characters between white space; empty words are not returned.

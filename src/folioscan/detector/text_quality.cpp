@@ -296,25 +296,47 @@ bool replacement_flags_page(const PageTextStats& s) {
 }
 
 
+// How the symbol count takes an ASCII byte: passed over (white space and
+// Markdown marks), a letter or digit, another sign, or apart (fill
+// characters and "<", where a tag or a run may start).
+enum class AsciiCount : std::uint8_t { Passed, Alphanumeric, Other, Apart };
+
+constexpr std::array<AsciiCount, 128> kAsciiCounts = [] {
+  std::array<AsciiCount, 128> out{};
+  for (char32_t c = 0; c < 128; ++c) {
+    if (is_fill_char(c) || c == '<') {
+      out[c] = AsciiCount::Apart;
+    } else if (is_white_space(c) || is_markdown_mark(c)) {
+      out[c] = AsciiCount::Passed;
+    } else if (is_ascii_letter(c) || (c >= '0' && c <= '9')) {
+      out[c] = AsciiCount::Alphanumeric;
+    } else {
+      out[c] = AsciiCount::Other;
+    }
+  }
+  return out;
+}();
+
 template <bool kAscii>
 bool mostly_symbols_in(std::string_view text) {
   std::uint64_t alphanumeric = 0, other = 0;
   for (std::size_t i = 0; i < text.size();) {
+    if constexpr (kAscii) {
+      // Outside fill characters and "<" (where a tag may start inside the
+      // run), a run counts as its characters one by one: no run to find.
+      const AsciiCount count = kAsciiCounts[static_cast<unsigned char>(text[i]) & 0x7F];
+      if (count != AsciiCount::Apart) {
+        ++i;
+        if (count == AsciiCount::Alphanumeric) ++alphanumeric;
+        if (count == AsciiCount::Other) ++other;
+        continue;
+      }
+    }
     if (const std::size_t tag = markup_tag_at(text, i)) {
       i += tag;
       continue;
     }
     const auto [c, len] = char_at<kAscii>(text, i);
-    if constexpr (kAscii) {
-      // Outside fill characters and "<" (where a tag may start inside the
-      // run), a run counts as its characters one by one: no run to find.
-      if (!is_fill_char(c) && c != '<') {
-        ++i;
-        if (is_white_space(c) || is_markdown_mark(c)) continue;
-        ++(is_alphanumeric(c) ? alphanumeric : other);
-        continue;
-      }
-    }
     // The run of characters equal to c; a fill character's run may be
     // spaced out (". . . ." is a typeset leader as much as "....").
     std::uint64_t run = 1;

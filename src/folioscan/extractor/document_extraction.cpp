@@ -1,10 +1,13 @@
 // The document extraction driver.
 #include "folioscan/extractor/document_extraction.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/char_classes.h"
@@ -26,6 +29,27 @@ constexpr float kContinueX = 10.0f, kContinueY = 2.0f;
 constexpr float kWordGapRatioFloor = extractor::kDefaultWordGapFactor;
 constexpr std::size_t kLongCellChars = 100;
 constexpr float kLongCellShare = 0.3f;
+// Items per block of the gathering (some 3 MB).
+constexpr std::size_t kItemBlock = 16384;
+
+// Blocks mapped straight from the system, so that a freed block goes back at
+// once: from the heap, the freed blocks would stay with the process (the
+// heap's threshold for mapping a block of its own moves with earlier frees).
+template <typename T>
+struct MappedAllocator {
+  using value_type = T;
+  MappedAllocator() = default;
+  template <typename U>
+  explicit MappedAllocator(const MappedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { ::munmap(p, n * sizeof(T)); }
+  friend bool operator==(const MappedAllocator&, const MappedAllocator&) { return true; }
+};
+using ItemBlock = std::vector<common::TextItem, MappedAllocator<common::TextItem>>;
 
 bool outside(float x, float y, float width, float x0, float y0, float x1, float y1) {
   const float cx = x + width * 0.5f;
@@ -126,10 +150,18 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   fonts::FontProgramCache programs;
   programs.program_bytes = options.program_bytes;
   PageFontTableCache font_tables;
-  // Each page's items are kept apart and joined once at the end: growing one
-  // document-wide list page by page moves every item again at each regrowth.
-  std::vector<std::vector<common::TextItem>> page_items;
-  page_items.reserve(pages->size());
+  // The pages' items are gathered in blocks and joined once at the end:
+  // growing one document-wide list moves every item again at each regrowth.
+  // Each block is freed as it is joined, so the blocks and the joined list
+  // are never resident in full at once (kept per page, the small lists
+  // stayed with the process after the join: the items twice over).
+  std::vector<ItemBlock> blocks;
+  auto block_for = [&blocks](std::size_t more) -> ItemBlock& {
+    if (blocks.empty() || blocks.back().size() + more > blocks.back().capacity()) {
+      blocks.emplace_back().reserve(std::max(kItemBlock, more));
+    }
+    return blocks.back();
+  };
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
     auto r = extract_page(doc, page, maps, options.extraction, form_bytes, programs, font_tables);
@@ -182,7 +214,6 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
     extractor::log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
                                       page_out.rects.size(), page_out.lines.size(),
                                       page_out.gid_encoded_fonts ? " [gid-encoded fonts]" : "");
-    std::vector<common::TextItem>& kept = page_items.emplace_back(std::move(page_out.items));
     out.rects.insert(out.rects.end(), page_out.rects.begin(), page_out.rects.end());
     out.lines.insert(out.lines.end(), page_out.lines.begin(), page_out.lines.end());
     for (auto& link : collect_link_items(page.dict, n)) {
@@ -192,17 +223,19 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
         if (!(cx >= bx0 - kBoxMargin && cx <= bx1 + kBoxMargin && cy >= by0 - kBoxMargin && cy <= by1 + kBoxMargin))
           continue;
       }
-      kept.push_back(std::move(link));
+      page_out.items.push_back(std::move(link));
     }
+    auto& block = block_for(page_out.items.size());
+    std::move(page_out.items.begin(), page_out.items.end(), std::back_inserter(block));
   }
   auto fields = collect_form_field_items(doc, *pages);
   turn_items_by_page_rotation(fields, out.page_rotations);
   std::size_t total = fields.size();
-  for (const auto& items : page_items) total += items.size();
-  out.items.reserve(total);
-  for (auto& items : page_items) {
+  for (const auto& items : blocks) total += items.size();
+  out.items.reserve(std::max<std::size_t>(options.item_room, 1) * total);
+  for (auto& items : blocks) {
     std::move(items.begin(), items.end(), std::back_inserter(out.items));
-    std::vector<common::TextItem>().swap(items);
+    ItemBlock().swap(items);
   }
   std::move(fields.begin(), fields.end(), std::back_inserter(out.items));
   return out;

@@ -55,6 +55,9 @@ struct DriverOptions {
   TableDetectors detectors;
   // The decoded font programs the character-map scan kept, if it kept them.
   folioscan::fonts::ProgramBytes* program_bytes = nullptr;
+  // The item list is made with room for this many items per item, for a
+  // caller that appends to it (room never written costs no memory).
+  std::size_t item_room = 1;
 };
 
 // Fails with the error of a requested page (or of any page when none were

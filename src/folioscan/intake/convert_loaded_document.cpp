@@ -15,6 +15,7 @@
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/program_bytes.h"
 #include "folioscan/intake/page_class_names.h"
+#include "folioscan/intake/page_number_pass.h"
 #include "folioscan/intake/page_table_scan.h"
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/layout/page_numbers.h"
@@ -50,55 +51,59 @@ struct PageInput {
   std::vector<common::PageLine> lines;
 };
 
-// The document's items, rectangles and segments are moved out: nothing reads
-// them after the per-page split. Each page's lists are sized first so the
-// items are moved once.
-std::map<std::uint32_t, PageInput> selected_page_inputs(extractor::DocumentExtraction& ex,
-                                                        const std::vector<bool>& marks,
-                                                        const std::set<std::uint32_t>& needed) {
-  std::map<std::uint32_t, PageInput> inputs;
-  const std::size_t n = std::min(ex.items.size(), marks.size());
-  {
-    std::map<std::uint32_t, std::size_t> counts;
-    for (std::size_t i = 0; i < n; ++i)
-      if (needed.count(ex.items[i].page)) ++counts[ex.items[i].page];
-    for (const auto& [page, count] : counts) {
-      auto& in = inputs[page];
-      in.items.reserve(count);
-      in.marks.reserve(count);
+// Where each selected page's records stand in the document's lists, in their
+// order. A page's own lists are gathered only when its turn comes, so that
+// rendering holds one page's lists beside the document's rather than a
+// second copy of all of them.
+struct PagePositions {
+  std::vector<std::size_t> items, rects, lines;
+};
+
+template <typename Record>
+void add_positions(const std::vector<Record>& records, std::map<std::uint32_t, PagePositions>& out,
+                   std::vector<std::size_t> PagePositions::*list) {
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (auto at = out.find(records[i].page); at != out.end()) (at->second.*list).push_back(i);
+}
+
+std::map<std::uint32_t, PagePositions> page_positions(const extractor::DocumentExtraction& ex,
+                                                      const std::set<std::uint32_t>& needed) {
+  std::map<std::uint32_t, PagePositions> out;
+  for (std::uint32_t p : needed) out[p];
+  add_positions(ex.items, out, &PagePositions::items);
+  add_positions(ex.rects, out, &PagePositions::rects);
+  add_positions(ex.lines, out, &PagePositions::lines);
+  return out;
+}
+
+// Moved out at a page's last rendering (nothing reads them after it), copied
+// before.
+template <typename Record>
+std::vector<Record> gather(std::vector<Record>& records, const std::vector<std::size_t>& at, bool take) {
+  std::vector<Record> out;
+  out.reserve(at.size());
+  for (std::size_t i : at) {
+    if (take) {
+      out.push_back(std::move(records[i]));
+    } else {
+      out.push_back(records[i]);
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    auto& it = ex.items[i];
-    auto in = inputs.find(it.page);
-    if (in == inputs.end()) continue;
-    in->second.marks.push_back(marks[i] ? 1 : 0);
-    in->second.items.push_back(std::move(it));
-  }
-  // The storage goes too: the moved-from items still held the whole list's
-  // memory through the rendering of every page.
-  std::vector<common::TextItem>().swap(ex.items);
-  for (auto& r : ex.rects)
-    if (needed.count(r.page)) inputs[r.page].rects.push_back(std::move(r));
-  for (auto& l : ex.lines)
-    if (needed.count(l.page)) inputs[l.page].lines.push_back(std::move(l));
-  std::vector<common::PageRect>().swap(ex.rects);
-  std::vector<common::PageLine>().swap(ex.lines);
-  return inputs;
+  return out;
 }
 
-// The page-number pass appends the words of margin lines to its copy of the
-// items. Room for as many items again keeps it from moving the whole copy,
-// which for a moment held the list three times over; capacity never written
-// costs no memory.
-constexpr std::size_t kNumberingCopyRoom = 2;
-
-std::vector<common::TextItem> numbering_copy(const std::vector<common::TextItem>& items) {
-  std::vector<common::TextItem> copy;
-  copy.reserve(kNumberingCopyRoom * items.size());
-  copy.insert(copy.end(), items.begin(), items.end());
-  return copy;
+PageInput page_input(extractor::DocumentExtraction& ex, const std::vector<bool>& marks, const PagePositions& at,
+                     bool take) {
+  PageInput in;
+  in.items = gather(ex.items, at.items, take);
+  in.marks.reserve(at.items.size());
+  for (std::size_t i : at.items) in.marks.push_back(i < marks.size() && marks[i] ? 1 : 0);
+  in.rects = gather(ex.rects, at.rects, take);
+  in.lines = gather(ex.lines, at.lines, take);
+  return in;
 }
+
+constexpr std::size_t kMarginWordRoom = 2;
 
 std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
   std::map<std::uint32_t, pdf::ObjectId> out;
@@ -131,6 +136,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     options.requested_pages = std::move(context);
   }
   options.detectors = underline_table_detectors();
+  // The page-number pass appends the words of margin lines to the list;
+  // room for as many items again keeps it from moving the whole list.
+  options.item_room = kMarginWordRoom;
   // Tagged files from TeX name their marked content through the page's
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
@@ -157,27 +165,29 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
 
   ConversionResult result;
   result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body}, pages);
-  // The page-number pass works on a copy of the items, made only now so that
-  // it never coexists with the copies the steps above make for a moment.
-  auto layout = layout::group_page_items(numbering_copy(ex.items), page_count);
-  result.multi_column_pages = multi_column_pages(layout.items, figures, pages, result.table_pages);
+  float layout_body = 0;
+  std::optional<std::vector<float>> heading_tiers;
+  // The page-number pass strips the items in place: the column scan, the
+  // body size and the heading tiers read them without their furniture.
+  const PageNumberVerdict numbering =
+      strip_page_numbers_in_place(ex.items, page_count, [&](const std::vector<common::TextItem>& stripped) {
+        result.multi_column_pages = multi_column_pages(stripped, figures, pages, result.table_pages);
+        layout_body = markdown::analysis::font_size_stats(stripped).body_size;
+        // Each page is rendered apart; one set of tiers keeps a heading size
+        // at one level on every page (page 1's title would otherwise push its
+        // sections a level below those of the later pages).
+        if (page_count > 1) heading_tiers = markdown::analysis::document_heading_tiers(stripped, layout_body);
+      });
   result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
 
-  const float layout_body = markdown::analysis::font_size_stats(layout.items).body_size;
   auto md_options = markdown::converter_markdown_options(layout_body);
   md_options.largest_page_number = layout::page_numbers::number_limit(page_count);
-  // Each page is rendered apart; one set of tiers keeps a heading size at one
-  // level on every page (page 1's title would otherwise push its sections a
-  // level below those of the later pages).
-  if (page_count > 1)
-    md_options.document_heading_tiers = markdown::analysis::document_heading_tiers(layout.items, layout_body);
-  // Only the marks of that pass are read from here on.
-  std::vector<common::TextItem>().swap(layout.items);
+  if (heading_tiers) md_options.document_heading_tiers = std::move(*heading_tiers);
   std::set<std::uint32_t> needed;
   for (std::uint32_t s : wanted)
     if (s < page_count) needed.insert(s + 1);
-  auto inputs = selected_page_inputs(ex, layout.number_mask, needed);
-  // A page selected twice is rendered twice; its lists are handed over
+  const auto positions = page_positions(ex, needed);
+  // A page selected twice is rendered twice; its records are handed over
   // (moved) only at its last rendering.
   std::map<std::uint32_t, std::size_t> renders_left;
   for (std::uint32_t s : wanted)
@@ -198,11 +208,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       continue;
     }
     const std::uint32_t p = s + 1;
-    static const PageInput kEmptyPage;
-    auto in = inputs.find(p);
     const bool last_render = --renders_left[p] == 0;
-    PageInput* own = in == inputs.end() || !last_render ? nullptr : &in->second;
-    const PageInput& page = in == inputs.end() ? kEmptyPage : in->second;
+    PageInput page = page_input(ex, numbering.number_mask, positions.at(p), last_render);
     const bool flagged = ex.gid_encoded_pages.count(p) > 0;
     bool garbled_text = garbled.count(p) > 0;
 
@@ -220,12 +227,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end())
         context.page_layout_factors[p] = r->second;
       context.excluded_item_pages.emplace();
-      if (layout.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
-      if (own) {
-        context.item_exclusion_flags = std::move(own->marks);
-      } else {
-        context.item_exclusion_flags = page.marks;
-      }
+      if (numbering.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
+      context.item_exclusion_flags = std::move(page.marks);
       context.chart_regions.emplace();
       if (auto c = figures.find(p); c != figures.end()) (*context.chart_regions)[p] = c->second;
       context.last_page = page_count;
@@ -234,8 +237,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         context.struct_roles.emplace();
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
-      markdown = own ? markdown::render_pages(std::move(own->items), md_options, page.rects, page.lines, context)
-                     : markdown::render_pages(page.items, md_options, page.rects, page.lines, context);
+      markdown = markdown::render_pages(std::move(page.items), md_options, page.rects, page.lines, context);
       garbled_text = !markdown.empty() &&
                      (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
       // Text that does not look garbled is not mostly symbols either.
