@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/bundle/zip_reader.h"
 #include "store/common/store_result.h"
 
