@@ -34,10 +34,8 @@ ipc::CommandResult show_main_window_entry(ipc::Call& call) {
   return ipc::CommandOutput();
 }
 
-ipc::CommandResult vibrancy(ipc::Call& call) {
-  auto mode = call.app().state<MainWindowFlags>().vibrancy();
-  return ipc::CommandOutput(mode ? Json(*mode) : Json(nullptr));
-}
+// The backdrop effect in use: none, the window is opaque on Linux.
+ipc::CommandResult vibrancy(ipc::Call&) { return ipc::CommandOutput(Json(nullptr)); }
 
 // `rects`: a list of [x, y, width, height] number arrays.
 ipc::ArgResult<std::vector<screen::LogicalRect>> rects_arg(ipc::Call& call) {

@@ -48,7 +48,6 @@ class ArchiveContents {
   Result<Json> table_rows(std::string_view table) const;
   bool has_table(std::string_view table) const;
 
-  bool has_attachment(std::string_view name) const;
   // The attachment's bytes, none without an entry of that exact name. Every read
   // counts against the unpacked bound, so rows naming one entry many times are bounded
   // too.
