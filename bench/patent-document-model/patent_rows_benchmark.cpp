@@ -87,8 +87,8 @@ void BM_PatentRows(benchmark::State& state) {
     cell_bytes = 0;
     for (size_t c = 0; c < store::exporter::export_column_names().size(); ++c) {
       std::string entry;
-      for (std::string_view cell : store::exporter::column_of_rows(rows, c)) {
-        entry += cell;
+      for (const auto& row : rows) {
+        entry += row[c];
         entry += '\n';
       }
       cell_bytes += entry.size();

@@ -13,8 +13,6 @@
 namespace columnar {
 namespace {
 
-using fetch::FetchError;
-
 FetchError errno_error(int code) { return FetchError::io(std::error_code(code, std::generic_category()).message()); }
 
 // Writes everything, retrying interrupted and short writes.

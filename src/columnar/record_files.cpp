@@ -10,8 +10,6 @@
 namespace columnar {
 namespace {
 
-using fetch::FetchError;
-
 // A record file that does not parse would fail every command that reads it, for good:
 // it is set aside under the suffix (the latest damaged copy kept for a look) and reads
 // as missing, so that it is written anew.

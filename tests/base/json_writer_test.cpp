@@ -15,6 +15,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+std::string float_text(double value) {
+  std::string out;
+  base::json::append_float(value, out);
+  return out;
+}
+
 TEST(JsonWriter, CompactWithKeysInTheirOrder) {
   Json v = Json::object();
   v["zeta"] = 1;
@@ -55,7 +61,7 @@ TEST(JsonWriter, FloatsAreShortestAndNotFiniteIsNull) {
       {std::numeric_limits<double>::infinity(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(base::json::format_float(c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
   EXPECT_EQ(*base::json::write_compact(Json::array({std::nan(""), 1.0, INFINITY})), "[null,1.0,null]");
 }
 
@@ -66,7 +72,7 @@ TEST(JsonWriter, RandomFloatsReadBackExactly) {
     double x;
     std::memcpy(&x, &bits, sizeof x);
     if (!std::isfinite(x)) continue;
-    std::string text = base::json::format_float(x);
+    std::string text = float_text(x);
     double back = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
     ASSERT_EQ(ec, std::errc()) << text;

@@ -204,7 +204,7 @@ TEST(RecordReader, RefusesEveryErrorKindInEachForm) {
     auto result = c.read(c.input, c.form);
     ASSERT_FALSE(result.ok());
     const ReadError& e = result.error();
-    EXPECT_EQ(e.kind, c.kind) << base::json::error_kind_name(e.kind) << ": " << e.to_string();
+    EXPECT_EQ(e.kind, c.kind) << e.to_string();
     EXPECT_EQ(e.message, c.message);
     if (c.form == Form::kText) {
       ASSERT_TRUE(e.position.has_value());

@@ -85,7 +85,7 @@ class DispatcherTest : public ::testing::Test {
       return base::Err(ipc::invoke_error_from_string("cannot open caf\xe9.txt"));
     });
     table->add("local_tag_list", ipc::ExecMode::Sync, [](ipc::Call&) -> ipc::CommandResult {
-      return base::Err(ipc::invoke_error_from_store_error(store::StoreError::io("bad \xff\xfe name")));
+      return base::Err(ipc::invoke_error_of_kind("io", {{"message", "bad \xff\xfe name"}}));
     });
     table->add_deferred("mcp_start", ipc::ExecMode::Async, [](ipc::Call& call, framework::InvokeResolver r) {
       auto channel = call.channel_arg("onCall");

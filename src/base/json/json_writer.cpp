@@ -184,12 +184,6 @@ void append_float(double value, std::string& out) {
   fmt::format_to(std::back_inserter(out), "e{}", exponent);
 }
 
-std::string format_float(double value) {
-  std::string out;
-  append_float(value, out);
-  return out;
-}
-
 Result<std::string, std::string> write_compact(const nlohmann::ordered_json& value) { return write(value); }
 Result<std::string, std::string> write_compact(const nlohmann::json& value) { return write(value); }
 

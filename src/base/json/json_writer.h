@@ -30,7 +30,6 @@ Result<void, std::string> append_json_string(std::string_view s, std::string& ou
 // One double as it is written inside JSON: "null" when not finite; otherwise
 // the shortest round-trip digits, "3.0" for a whole value, exponents as "1e16"
 // and "1e-7" (plain digits from 1e-5 up to below 1e16).
-std::string format_float(double value);
 void append_float(double value, std::string& out);
 
 }  // namespace base::json

@@ -580,12 +580,6 @@ bool PullReader::describe_any(std::string& out) {
   return true;
 }
 
-Result<std::string, ReadError> PullReader::describe_value() {
-  std::string out;
-  if (!describe_any(out)) return Err(std::move(failure_));
-  return out;
-}
-
 ReadError PullReader::type_error(std::string_view expected) {
   std::string found;
   if (!describe_any(found)) return std::move(failure_);

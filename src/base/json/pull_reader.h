@@ -91,10 +91,6 @@ class PullReader {
   // Skipped containers take no nesting budget (skipping does not recurse).
   Result<void, ReadError> skip_value();
 
-  // Consumes the next value and tells what it was in the wording of type errors
-  // (string "abc", integer `5`, sequence...), for readers that found a value of
-  // a kind they did not expect.
-  Result<std::string, ReadError> describe_value();
   // Consumes the next value and gives the type error "invalid type: <found>,
   // expected <expected>" (or the syntax error that stopped reading it).
   ReadError type_error(std::string_view expected);
@@ -179,7 +175,6 @@ class PullReader {
     return true;
   }
   bool key_after_separator(std::string_view& key, std::string_view likely);
-  bool colon_after_key();
   bool element_after_separator(bool& more);
   template <bool kDecode>
   bool scan_string(std::string& buffer, std::string_view& out);

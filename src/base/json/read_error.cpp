@@ -11,23 +11,6 @@ constexpr size_t kMaxQuotedBytes = 120;
 
 }  // namespace
 
-std::string_view error_kind_name(ErrorKind kind) {
-  switch (kind) {
-    case ErrorKind::kSyntax: return "syntax";
-    case ErrorKind::kEndOfInput: return "end of input";
-    case ErrorKind::kNesting: return "nesting";
-    case ErrorKind::kTrailingContent: return "trailing content";
-    case ErrorKind::kType: return "type";
-    case ErrorKind::kRange: return "range";
-    case ErrorKind::kLength: return "length";
-    case ErrorKind::kValue: return "value";
-    case ErrorKind::kMissingField: return "missing field";
-    case ErrorKind::kDuplicateField: return "duplicate field";
-    case ErrorKind::kUnknownVariant: return "unknown variant";
-  }
-  return "unknown";
-}
-
 std::string ReadError::to_string() const {
   if (!position) return message;
   return fmt::format("{} at line {} column {}", message, position->line, position->column);

@@ -28,8 +28,6 @@ enum class ErrorKind : uint8_t {
   kUnknownVariant,
 };
 
-std::string_view error_kind_name(ErrorKind kind);
-
 // What stopped the reading of a text, finer than its kind, for readers that
 // word syntax failures their own way (the message is the pull reader's).
 enum class TextFault : uint8_t {

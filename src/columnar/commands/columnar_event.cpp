@@ -36,8 +36,8 @@ struct ToJson {
 
 nlohmann::ordered_json columnar_event_json(const ColumnarEvent& event) { return std::visit(ToJson{}, event); }
 
-std::string fetch_error_kind_name(const fetch::FetchError& error) {
-  using K = fetch::FetchError::Kind;
+std::string fetch_error_kind_name(const FetchError& error) {
+  using K = FetchError::Kind;
   switch (error.kind) {
     case K::Empty: return "empty";
     case K::UrlExpired: return "urlExpired";

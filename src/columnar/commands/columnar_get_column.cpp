@@ -9,8 +9,6 @@
 
 namespace columnar::commands {
 
-using fetch::FetchError;
-
 CacheResult<std::vector<std::uint8_t>> columnar_get_column(ColumnarState& state, const ColumnRead& read) {
   TRY_VOID(check_path_segment(read.database));
   TRY_VOID(check_path_segment(read.attribute));

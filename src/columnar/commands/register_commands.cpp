@@ -13,9 +13,9 @@
 #include "columnar/commands/columnar_revalidate.h"
 #include "columnar/commands/columnar_status.h"
 #include "columnar/commands/columnar_sync_manifest.h"
+#include "columnar/commands/fetch_ipc_error.h"
 #include "columnar/commands/manifest_entries_arg.h"
 #include "framework/core/channel.h"
-#include "ipc/errors/ipc_error.h"
 
 namespace columnar::commands {
 namespace {
@@ -40,7 +40,7 @@ void answer_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolve
   app.runtime().spawn_blocking([work = std::move(work), resolver = std::move(resolver)]() mutable {
     try {
       auto result = work();
-      if (!result.ok()) return std::move(resolver).reject(ipc::invoke_error_from_fetch_error(result.error()).dump());
+      if (!result.ok()) return std::move(resolver).reject(to_ipc_error(result.error()).dump());
       auto& output = result.value().value;
       if (auto* bytes = std::get_if<framework::Bytes>(&output)) return std::move(resolver).resolve({std::move(*bytes)});
       std::move(resolver).resolve_json(std::get<ordered_json>(output));

@@ -7,8 +7,6 @@
 
 namespace columnar::commands {
 
-using fetch::FetchError;
-
 void report_sync_error(SyncContext& context, const std::string& attribute, std::string kind, std::string message) {
   context.sink(SyncErrorEvent{attribute, std::move(kind), std::move(message)});
   context.counters.errors += 1;

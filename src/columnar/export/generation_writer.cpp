@@ -17,8 +17,8 @@
 namespace columnar::exporter {
 namespace {
 
-store::StoreError from_fetch_error(const columnar::fetch::FetchError& error) {
-  return store::StoreError::io(columnar::fetch::display_fetch_error(error));
+store::StoreError from_fetch_error(const columnar::FetchError& error) {
+  return store::StoreError::io(columnar::display_fetch_error(error));
 }
 
 void warn_split_id(std::string_view id) {

@@ -21,7 +21,7 @@
 #include "columnar/export/zlib_compress.h"
 #include "columnar/generation_guards.h"
 #include "columnar/records.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "patent-document-model/kinds/document_kind.h"
 #include "store/common/store_result.h"
 #include "store/exporter/patent_rows.h"

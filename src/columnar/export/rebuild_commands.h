@@ -16,7 +16,7 @@
 #include "base/result.h"
 #include "columnar/columnar_state.h"
 #include "ipc/command_table.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/commands/store_changed.h"
 #include "store/common/store_result.h"
 #include "store/state/store_state.h"

@@ -8,7 +8,7 @@
 #include "columnar/export/local_rebuild_requests.h"
 #include "columnar/export/rebuild_commands.h"
 #include "framework/core/app_handle.h"
-#include "ipc/errors/ipc_error.h"
+#include "store/commands/store_ipc_error.h"
 
 namespace columnar::exporter {
 namespace {
@@ -40,7 +40,7 @@ void run_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolver r
       result = base::Err(store::StoreError::io(fmt::format("export build task failed: {}", failure.what())));
     }
     if (resolver.answered()) return;
-    if (!result.ok()) return std::move(resolver).reject(ipc::invoke_error_from_store_error(result.error()).dump());
+    if (!result.ok()) return std::move(resolver).reject(store::commands::to_ipc_error(result.error()).dump());
     std::move(resolver).resolve_json(result.value());
   });
 }

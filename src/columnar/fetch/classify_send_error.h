@@ -6,7 +6,7 @@
 #include <string>
 
 #include "columnar/fetch/transfer.h"
-#include "ipc/errors/fetch_error.h"
+#include "columnar/fetch_error.h"
 
 namespace columnar::fetch {
 

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "columnar/fetch/transfer.h"
 #include "columnar/http_client.h"
-#include "ipc/errors/fetch_error.h"
+#include "columnar/fetch_error.h"
 
 namespace columnar::fetch {
 

@@ -85,7 +85,8 @@ boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pip
     } else if (line.kind == platform::LineRead::Kind::kLine) {
       // A stray byte that is not UTF-8 must not end the reader: the child would die of a
       // broken pipe at its next write. It becomes U+FFFD and the output goes on.
-      event = typed_line(type, base::text::lossy_utf8(line.text));
+      const auto text = base::text::lossy_utf8(line.text);
+      event = which == OutputStream::kStdout ? CliEvent::line(text) : CliEvent::stderr_line(text);
     } else {
       break;
     }

@@ -45,7 +45,7 @@ void answer_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolve
       if (result.ok()) {
         std::move(resolver).resolve_json(result.value());
       } else {
-        std::move(resolver).reject(ipc::invoke_error_from_command_error(result.error()).dump());
+        std::move(resolver).reject(to_ipc_error(result.error()).dump());
       }
     } catch (const std::exception& failure) {
       if (!resolver.answered()) std::move(resolver).reject_text(failure.what());

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "ipc/errors/command_error.h"
+#include "commands/command_error.h"
 #include "platform/secrets/credential_store.h"
 
 namespace commands::ai {

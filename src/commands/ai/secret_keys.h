@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "ipc/errors/command_error.h"
+#include "commands/command_error.h"
 
 namespace commands::ai {
 

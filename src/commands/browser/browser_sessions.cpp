@@ -4,8 +4,6 @@
 
 #include <boost/asio/post.hpp>
 
-#include <thread>
-
 namespace commands::browser {
 
 BrowserSession::BrowserSession(Strand strand) : strand_(strand), wake_(strand) {
@@ -98,16 +96,6 @@ bool BrowserSessions::wait_until_idle(std::chrono::milliseconds timeout) {
 std::shared_ptr<BrowserSessions> new_session_table(std::filesystem::path profile_root,
                                                    std::optional<std::filesystem::path> second_folder) {
   return std::make_shared<BrowserSessions>(std::move(profile_root), std::move(second_folder));
-}
-
-void kill_process_tree(platform::ChildProcess& child, std::chrono::milliseconds wait) {
-  child.kill_group();
-  // The pump reaps the child itself; waiting here only bounds how long a kill that
-  // somebody else reaps may take.
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!child.reaped() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 void kill_all_sessions(BrowserSessions& sessions) {

@@ -104,9 +104,6 @@ std::shared_ptr<BrowserSessions> new_session_table(std::filesystem::path profile
 // How long a killed browser gets to be reaped before the pump goes on without it.
 inline constexpr std::chrono::seconds EXIT_WAIT_LIMIT{5};
 
-// SIGKILL to the child's whole group while it is unreaped, then a bounded reap.
-void kill_process_tree(platform::ChildProcess& child, std::chrono::milliseconds wait = EXIT_WAIT_LIMIT);
-
 // Ends every session: the table is emptied, each close signal raised and each
 // browser's process group killed.
 void kill_all_sessions(BrowserSessions& sessions);

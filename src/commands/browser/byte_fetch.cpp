@@ -17,7 +17,7 @@
 #include "platform/processes/unique_fd.h"
 #include "commands/browser/byte_list_json.h"
 #include "commands/browser/http_get.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/common/path_segment.h"
 
 namespace commands::browser {
@@ -133,14 +133,6 @@ base::Result<void, std::string> fetch_pieces(std::string_view url, const std::fu
 }
 
 }  // namespace
-
-base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url) {
-  std::vector<std::uint8_t> body;
-  TRY_VOID(fetch_pieces(url, [](const HttpHead&) {}, [&body](std::string_view piece) {
-    body.insert(body.end(), piece.begin(), piece.end());
-  }));
-  return body;
-}
 
 base::Result<std::string, std::string> fetch_bytes_json(std::string_view url) {
   std::optional<ByteListJson> list;

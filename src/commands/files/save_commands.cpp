@@ -6,8 +6,6 @@
 
 #include "commands/files/part_files.h"
 
-#include "ipc/errors/ipc_error.h"
-
 namespace commands::files {
 namespace {
 
@@ -30,7 +28,7 @@ base::Result<std::optional<std::filesystem::path>, CommandError> ask_for_target(
 }
 
 void reject(framework::InvokeResolver& resolver, const CommandError& error) {
-  std::move(resolver).reject(ipc::invoke_error_from_command_error(error).dump());
+  std::move(resolver).reject(to_ipc_error(error).dump());
 }
 
 void answer_bool(framework::InvokeResolver& resolver,
@@ -41,7 +39,7 @@ void answer_bool(framework::InvokeResolver& resolver,
 }
 
 ipc::CommandResult unit_or_error(const base::Result<void, CommandError>& result) {
-  if (!result.ok()) return base::Err(ipc::invoke_error_from_command_error(result.error()));
+  if (!result.ok()) return base::Err(to_ipc_error(result.error()));
   return ipc::CommandOutput(nlohmann::ordered_json(nullptr));
 }
 

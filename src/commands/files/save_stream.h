@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "ipc/errors/command_error.h"
+#include "commands/command_error.h"
 
 namespace commands::files {
 

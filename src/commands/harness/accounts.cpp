@@ -55,8 +55,4 @@ std::string write_registry_json(const Registry& registry) {
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string serialize_account(const Account& account) {
-  return account_json(account).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 }  // namespace commands::harness

@@ -55,6 +55,5 @@ nlohmann::ordered_json account_json(const Account& account);
 base::Result<Registry, base::json::ReadError> parse_accounts_registry(std::string_view bytes);
 // The content of accounts.json: two-space indent, no final line break.
 std::string write_registry_json(const Registry& registry);
-std::string serialize_account(const Account& account);
 
 }  // namespace commands::harness

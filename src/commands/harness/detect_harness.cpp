@@ -19,10 +19,6 @@ nlohmann::ordered_json harness_status_json(const HarnessStatus& status) {
   return out;
 }
 
-std::string serialize_harness_status(const HarnessStatus& status) {
-  return harness_status_json(status).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 boost::asio::awaitable<base::Result<HarnessStatus, std::string>> detect_harness(std::shared_ptr<HarnessState> state,
                                                                                HarnessKind kind,
                                                                                std::optional<std::string> account,

@@ -24,7 +24,6 @@ struct HarnessStatus {
 };
 
 nlohmann::ordered_json harness_status_json(const HarnessStatus& status);
-std::string serialize_harness_status(const HarnessStatus& status);
 
 boost::asio::awaitable<base::Result<HarnessStatus, std::string>> detect_harness(std::shared_ptr<HarnessState> state,
                                                                                HarnessKind kind,

@@ -6,8 +6,8 @@
 #include "commands/pdf_markdown/markdown_tasks.h"
 #include "framework/core/app_handle.h"
 #include "ipc/arg_readers.h"
-#include "ipc/errors/ipc_error.h"
 #include "store/commands/media_commands.h"
+#include "store/commands/store_ipc_error.h"
 #include "store/state/store_state.h"
 
 namespace pdf_markdown {
@@ -16,7 +16,7 @@ namespace {
 void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) { std::move(resolver).reject(error.dump()); }
 
 void reject_io(framework::InvokeResolver& resolver, std::string message) {
-  reject(resolver, ipc::invoke_error_from_store_error(store::StoreError::io(std::move(message))));
+  reject(resolver, store::commands::to_ipc_error(store::StoreError::io(std::move(message))));
 }
 
 template <typename Value, typename ToJson>
@@ -35,7 +35,7 @@ void local_pdf_pages_markdown_body(ipc::Call& call, framework::InvokeResolver re
   auto pages = call.optional_u32_list_arg("pages");
   if (!pages.ok()) return reject(resolver, pages.error());
   auto bytes = store::commands::local_media_get_bytes(call.state<store::state::StoreState>(), *db, *key);
-  if (!bytes.ok()) return reject(resolver, ipc::invoke_error_from_store_error(bytes.error()));
+  if (!bytes.ok()) return reject(resolver, store::commands::to_ipc_error(bytes.error()));
   call.app().runtime().spawn_blocking(
       [bytes = std::move(*bytes), pages = std::move(*pages)]() mutable {
         return pages_markdown_task(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pages);

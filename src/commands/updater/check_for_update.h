@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "commands/updater/staged_update_state.h"
 #include "commands/updater/updater_config.h"
-#include "ipc/errors/command_error.h"
+#include "commands/command_error.h"
 
 namespace commands::updater {
 

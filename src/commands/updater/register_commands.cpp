@@ -6,13 +6,12 @@
 
 #include "commands/updater/check_for_update.h"
 #include "commands/updater/staged_update.h"
-#include "ipc/errors/ipc_error.h"
 
 namespace commands::updater {
 namespace {
 
 void reject(framework::InvokeResolver& resolver, const CommandError& error) {
-  std::move(resolver).reject(ipc::invoke_error_from_command_error(error).dump());
+  std::move(resolver).reject(to_ipc_error(error).dump());
 }
 
 void check_for_update_body(ipc::Call& call, framework::InvokeResolver resolver) {

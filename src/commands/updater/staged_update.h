@@ -11,7 +11,7 @@
 #include "commands/updater/semver.h"
 #include "commands/updater/staged_update_state.h"
 #include "commands/updater/updater_config.h"
-#include "ipc/errors/command_error.h"
+#include "commands/command_error.h"
 
 namespace framework {
 class AppHandle;

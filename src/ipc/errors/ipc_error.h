@@ -1,14 +1,11 @@
-// IpcError: the one JSON value that rejects a failed command call, and the
-// conversions of each error form into it.
+// IpcError: the one JSON value that rejects a failed command call. Each module that
+// defines an error of its own converts it into this value beside it.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
-
-#include "ipc/errors/command_error.h"
-#include "ipc/errors/fetch_error.h"
-#include "ipc/errors/store_error.h"
 
 namespace ipc {
 
@@ -23,8 +20,8 @@ struct IpcError {
 };
 
 IpcError invoke_error_from_string(std::string text);
-IpcError invoke_error_from_command_error(const commands::CommandError& error);
-IpcError invoke_error_from_store_error(const store::StoreError& error);
-IpcError invoke_error_from_fetch_error(const columnar::fetch::FetchError& error);
+// {"kind": kind} followed by the members of `members` (an object) in their order.
+IpcError invoke_error_of_kind(std::string_view kind,
+                              nlohmann::ordered_json members = nlohmann::ordered_json::object());
 
 }  // namespace ipc

@@ -5,16 +5,6 @@
 
 namespace shell {
 
-void MainWindowFlags::set_vibrancy(std::string mode) {
-  std::lock_guard lock(vibrancy_mutex_);
-  if (!vibrancy_) vibrancy_ = std::move(mode);
-}
-
-std::optional<std::string> MainWindowFlags::vibrancy() const {
-  std::lock_guard lock(vibrancy_mutex_);
-  return vibrancy_;
-}
-
 std::shared_ptr<framework::Window> main_window(framework::AppHandle& app) {
   auto windows = app.state_ptr<framework::Windows>();
   return windows ? windows->get(kMainWindow) : nullptr;

@@ -1,12 +1,9 @@
 // MainWindowFlags: the process-wide state of the main window's reveal: whether the
-// interface has reported ready, whether the restored geometry asks the first showing
-// to maximize, and the backdrop effect in use (never set on Linux: the window is
-// opaque).
+// interface has reported ready, and whether the restored geometry asks the first
+// showing to maximize.
 #pragma once
 
 #include <atomic>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -28,15 +25,9 @@ class MainWindowFlags {
   // Only the first taker after a maximized restore sees true.
   bool take_start_maximized() { return start_maximized_.exchange(false); }
 
-  // Set once; later calls change nothing.
-  void set_vibrancy(std::string mode);
-  std::optional<std::string> vibrancy() const;
-
  private:
   std::atomic<bool> ready_{false};
   std::atomic<bool> start_maximized_{false};
-  mutable std::mutex vibrancy_mutex_;
-  std::optional<std::string> vibrancy_;
 };
 
 // The main window, or null when none exists (headless runs, before setup).

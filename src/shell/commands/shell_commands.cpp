@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "commands/command_error.h"
 #include "framework/core/webview.h"
-#include "ipc/errors/ipc_error.h"
 #include "ipc/json_reasons.h"
 #include "platform/screen/screen_sampler.h"
 #include "shell/commands/current_deep_link.h"
@@ -29,15 +29,13 @@ ipc::CommandResult get_config(ipc::Call& call) {
 ipc::CommandResult show_main_window_entry(ipc::Call& call) {
   auto shown = show_main_window(call.app());
   if (!shown.ok()) {
-    return base::Err(ipc::invoke_error_from_command_error(commands::CommandError::framework(shown.error())));
+    return base::Err(commands::to_ipc_error(commands::CommandError::framework(shown.error())));
   }
   return ipc::CommandOutput();
 }
 
-ipc::CommandResult vibrancy(ipc::Call& call) {
-  auto mode = call.app().state<MainWindowFlags>().vibrancy();
-  return ipc::CommandOutput(mode ? Json(*mode) : Json(nullptr));
-}
+// The backdrop effect in use: none, the window is opaque on Linux.
+ipc::CommandResult vibrancy(ipc::Call&) { return ipc::CommandOutput(Json(nullptr)); }
 
 // `rects`: a list of [x, y, width, height] number arrays.
 ipc::ArgResult<std::vector<screen::LogicalRect>> rects_arg(ipc::Call& call) {

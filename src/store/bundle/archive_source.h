@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/common/store_result.h"
 
 namespace store::bundle {

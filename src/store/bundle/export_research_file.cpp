@@ -378,15 +378,4 @@ Result<Bytes> export_research_file(sqlite::Connection& db, const fs::path& scrat
   return bytes;
 }
 
-Result<Bytes> ndjson_bytes(std::span<const Json> lines) {
-  std::string text;
-  for (const Json& line : lines) {
-    auto written = json::to_sorted_string(line);
-    if (!written.ok()) return base::Err(StoreError::io(written.error()));
-    text += *written;
-    text += '\n';
-  }
-  return bytes_of(text);
-}
-
 }  // namespace store::bundle

@@ -10,14 +10,13 @@
 #pragma once
 
 #include <filesystem>
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 
@@ -39,9 +38,5 @@ Result<void> write_research_file(sqlite::Connection& connection,
 // The archive's bytes: written under `scratch_dir` and read back once.
 Result<Bytes> export_research_file(
     sqlite::Connection& connection, const std::filesystem::path& scratch_dir = std::filesystem::temp_directory_path());
-
-// Each value as sorted compact JSON followed by one line feed; a writer failure
-// becomes an io error with its message.
-Result<Bytes> ndjson_bytes(std::span<const Json> lines);
 
 }  // namespace store::bundle

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/bundle/research_file.h"
 #include "store/common/store_result.h"
 #include "store/sqlite/connection.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/bundle/archive_source.h"
 #include "store/common/store_result.h"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/common/store_result.h"
 #include "store/sqlite/connection.h"
 

@@ -97,10 +97,6 @@ Result<Json> ArchiveContents::table_rows(std::string_view table) const {
   return rows;
 }
 
-bool ArchiveContents::has_attachment(std::string_view name) const {
-  return attachments_.find(name) != attachments_.end();
-}
-
 Result<std::optional<Bytes>> ArchiveContents::attachment(std::string_view name) const {
   auto found = attachments_.find(name);
   if (found == attachments_.end()) return std::optional<Bytes>();

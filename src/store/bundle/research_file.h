@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/bundle/zip_reader.h"
 #include "store/common/store_result.h"
 
@@ -48,7 +48,6 @@ class ArchiveContents {
   Result<Json> table_rows(std::string_view table) const;
   bool has_table(std::string_view table) const;
 
-  bool has_attachment(std::string_view name) const;
   // The attachment's bytes, none without an entry of that exact name. Every read
   // counts against the unpacked bound, so rows naming one entry many times are bounded
   // too.

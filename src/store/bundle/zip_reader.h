@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/bundle/archive_source.h"
 #include "store/common/store_result.h"
 

@@ -9,6 +9,7 @@
 #include "store/commands/registry_commands.h"
 #include "store/commands/research_file_commands.h"
 #include "store/commands/skill_file_commands.h"
+#include "store/commands/store_ipc_error.h"
 #include "store/common/store_result.h"
 #include "store/state/startup.h"
 
@@ -26,13 +27,13 @@ ChangeEmitter emitter(Call& call) {
 }
 
 CommandResult answer(JsonResult result) {
-  if (!result.ok()) return base::Err(ipc::invoke_error_from_store_error(result.error()));
+  if (!result.ok()) return base::Err(to_ipc_error(result.error()));
   return ipc::CommandOutput(std::move(result).value());
 }
 
 // Raw bytes go back as a body of bytes.
 CommandResult answer_bytes(Result<Bytes> bytes) {
-  if (!bytes.ok()) return base::Err(ipc::invoke_error_from_store_error(bytes.error()));
+  if (!bytes.ok()) return base::Err(to_ipc_error(bytes.error()));
   return ipc::CommandOutput(std::move(bytes).value());
 }
 

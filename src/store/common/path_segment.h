@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/common/store_result.h"
 
 namespace store {

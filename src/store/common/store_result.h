@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 
 namespace store {
 

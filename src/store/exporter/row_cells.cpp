@@ -2,7 +2,6 @@
 #include "store/exporter/row_cells.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "base/json/json_writer.h"
 #include "store/exporter/export_columns.h"
@@ -39,16 +38,6 @@ Row row_cells_from_document(std::span<const patent_document_model::columns::Colu
 
 Row row_cells_without_document(std::string_view publication_number, std::span<const std::string_view> column_names) {
   return row_cells_from_document({}, publication_number, column_names);
-}
-
-std::vector<std::string_view> column_of_rows(std::span<const Row> rows, size_t index) {
-  std::vector<std::string_view> column;
-  column.reserve(rows.size());
-  for (const Row& row : rows) {
-    assert(index < row.size());
-    column.push_back(row[index]);
-  }
-  return column;
 }
 
 }  // namespace store::exporter

@@ -22,7 +22,4 @@ Row row_cells_from_document(std::span<const patent_document_model::columns::Colu
 // The number as in row_cells_from_document, "null" for every other column.
 Row row_cells_without_document(std::string_view publication_number, std::span<const std::string_view> column_names);
 
-// The cell at index of every row, in row order; the views refer to the rows.
-std::vector<std::string_view> column_of_rows(std::span<const Row> rows, size_t index);
-
 }  // namespace store::exporter

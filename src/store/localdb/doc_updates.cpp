@@ -53,7 +53,6 @@ Result<T> one_value(ResearchDbConnection& db, std::string_view sql, sqlite::Para
 
 Result<std::optional<int64_t>> read_optional_int(const sqlite::Row& row) { return row.optional_int64(0); }
 Result<int64_t> read_int(const sqlite::Row& row) { return row.int64(0); }
-Result<std::string> read_text(const sqlite::Row& row) { return row.text(0); }
 // INTEGER as it is, REAL truncated toward zero (saturating), anything else 0.
 Result<int64_t> read_number_truncated(const sqlite::Row& row) {
   if (auto integer = row.int64(0); integer.ok()) return *integer;
@@ -190,24 +189,6 @@ Result<std::optional<int64_t>> query_max_stacked_at(ResearchDbConnection& db) {
   return one_value<std::optional<int64_t>>(
       db, "SELECT MAX(doc ->> '$.stackedAt') FROM operations WHERE doc ->> '$.stackedAt' IS NOT NULL", {},
       read_optional_int);
-}
-
-Result<std::optional<int64_t>> query_record_deleted_at(ResearchDbConnection& db, std::string_view kind,
-                                                       std::string_view key) {
-  std::string_view column;
-  if (kind == "patent") {
-    column = "pub";
-  } else if (kind == "paper" || kind == "standard") {
-    column = "id";
-  } else {
-    return base::Err(StoreError::io(fmt::format("unknown record kind: {}", kind)));
-  }
-  return one_value<std::optional<int64_t>>(db, fmt::format("SELECT deletedAt FROM {}s WHERE {} = ?1", kind, column),
-                                           {key}, read_optional_int);
-}
-
-Result<std::string> query_operation_doc(ResearchDbConnection& db, std::string_view operation_id) {
-  return one_value<std::string>(db, "SELECT doc FROM operations WHERE id = ?1", {operation_id}, read_text);
 }
 
 Result<int64_t> count_live_charts_of_page(ResearchDbConnection& db, std::string_view page) {

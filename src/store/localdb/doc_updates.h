@@ -69,10 +69,6 @@ Result<void> update_agent_doc(ResearchDbConnection& db, std::string_view id, con
 
 // Single-statement reads; no row is the error "Query returned no rows".
 Result<std::optional<int64_t>> query_max_stacked_at(ResearchDbConnection& db);
-// kind: "patent", "paper" or "standard" (anything else is refused, not spliced into SQL).
-Result<std::optional<int64_t>> query_record_deleted_at(ResearchDbConnection& db, std::string_view kind,
-                                                       std::string_view key);
-Result<std::string> query_operation_doc(ResearchDbConnection& db, std::string_view operation_id);
 Result<int64_t> count_live_charts_of_page(ResearchDbConnection& db, std::string_view page);
 Result<int64_t> query_max_message_seq(ResearchDbConnection& db, std::string_view agent);
 Result<int64_t> query_max_chart_order(ResearchDbConnection& db, std::string_view page);

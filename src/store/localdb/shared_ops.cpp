@@ -92,9 +92,6 @@ void sort_docs(std::vector<Json>& docs) {
 }
 
 bool doc_has_deleted_at(std::optional<Json> doc) { return doc && doc->is_object() && doc->contains("deletedAt"); }
-bool doc_lacks_deleted_at(std::optional<Json> doc) {
-  return doc && !(doc->is_object() && doc->contains("deletedAt"));
-}
 bool doc_type_is_note(std::optional<Json> doc) { return type_is(doc, "note"); }
 bool doc_type_is_table(std::optional<Json> doc) { return type_is(doc, "table"); }
 

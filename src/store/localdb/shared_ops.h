@@ -29,7 +29,6 @@ Result<void> rename_database(sqlite::Connection& registry, std::string_view id, 
 void sort_docs(std::vector<Json>& docs);
 
 bool doc_has_deleted_at(std::optional<Json> doc);
-bool doc_lacks_deleted_at(std::optional<Json> doc);
 bool doc_type_is_note(std::optional<Json> doc);
 bool doc_type_is_table(std::optional<Json> doc);
 

@@ -15,8 +15,6 @@
 namespace store::localdb {
 namespace {
 
-constexpr std::string_view kNoRows = "Query returned no rows";
-
 // doc.value.<key>, or null when any step is missing or not an object.
 const Json* value_member(const Json& doc, const char* key) {
   if (!doc.is_object()) return nullptr;
@@ -28,23 +26,14 @@ const Json* value_member(const Json& doc, const char* key) {
 
 }  // namespace
 
-Result<std::string> query_cell_value_id(ResearchDbConnection& db, std::string_view record, std::string_view attribute) {
+// Only the absence of a row means an empty cell; a failing read must not lead to a
+// second live cell being written beside the one that could not be read.
+Result<std::optional<std::string>> find_cell_value_id(ResearchDbConnection& db, std::string_view record,
+                                                      std::string_view attribute) {
   TRY_ASSIGN(sqlite::Statement statement,
              db.prepare("SELECT id FROM \"values\" WHERE record = ?1 AND attribute = ?2 AND doc ->> '$.value.claim' "
                         "IS NULL AND doc ->> '$.deletedAt' IS NULL"));
-  return statement.query_row({record, attribute}, [](const sqlite::Row& row) { return row.text(0); });
-}
-
-Result<std::optional<std::string>> find_cell_value_id(ResearchDbConnection& db, std::string_view record,
-                                                      std::string_view attribute) {
-  auto id = query_cell_value_id(db, record, attribute);
-  if (id) return std::optional<std::string>(std::move(id).value());
-  // Only the absence of a row means an empty cell; a failing read must not lead to a
-  // second live cell being written beside the one that could not be read.
-  if (id.error().kind == StoreError::Kind::Sqlite && id.error().message == kNoRows) {
-    return std::optional<std::string>();
-  }
-  return base::Err(std::move(id).error());
+  return statement.query_optional({record, attribute}, [](const sqlite::Row& row) { return row.text(0); });
 }
 
 Result<std::optional<ValueDoc>> query_cell_value_doc(ResearchDbConnection& db, std::string_view record,

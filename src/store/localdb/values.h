@@ -24,9 +24,7 @@ ValueDoc new_value_doc(std::string_view id, int64_t now, std::string_view databa
 // Longest note summary, in Unicode scalar values.
 inline constexpr std::size_t kMaxNoteSummaryChars = 280;
 
-// The live cell value's id; no row is the access layer's "Query returned no rows".
-Result<std::string> query_cell_value_id(ResearchDbConnection& db, std::string_view record, std::string_view attribute);
-// The same, with no row as none and every other failure as an error.
+// The live cell value's id: none when there is no live value, every failure an error.
 Result<std::optional<std::string>> find_cell_value_id(ResearchDbConnection& db, std::string_view record,
                                                       std::string_view attribute);
 

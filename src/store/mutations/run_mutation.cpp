@@ -125,8 +125,6 @@ void registry_upkeep(MutationContext& ctx, std::string_view name) {
 
 }  // namespace
 
-bool is_known_mutation(std::string_view name) { return find_body(name) != nullptr; }
-
 Result<Json> run_mutation(ResearchDbConnection& db, sqlite::Connection& registry, std::string_view database_id,
                           std::string_view name, const Json& args, const MutationOptions& options) {
   // Checked before anything is opened, so an unknown name touches nothing.

@@ -15,7 +15,4 @@ namespace store::localdb {
 Result<Json> run_mutation(ResearchDbConnection& db, sqlite::Connection& registry, std::string_view database_id,
                           std::string_view name, const Json& args, const MutationOptions& options);
 
-// Whether the name reaches a mutation body.
-bool is_known_mutation(std::string_view name);
-
 }  // namespace store::localdb

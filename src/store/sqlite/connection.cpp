@@ -102,7 +102,6 @@ Result<void> Connection::set_busy_timeout_ms(int milliseconds) {
   return base::Ok();
 }
 
-int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(core_->db); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(core_->db) == 0; }
 std::size_t Connection::cached_statement_count() const { return core_->cache.size(); }
 sqlite3* Connection::handle() const { return core_->db; }

@@ -56,7 +56,6 @@ class Connection {
 
   Result<void> set_busy_timeout_ms(int milliseconds);
 
-  int64_t last_insert_rowid() const;
   bool in_transaction() const;
   std::size_t cached_statement_count() const;
   sqlite3* handle() const;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/sqlite/statement_cache.h"
 
 namespace store::sqlite::detail {

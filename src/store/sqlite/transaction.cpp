@@ -27,14 +27,4 @@ Result<void> Transaction::commit() {
   return base::Ok();
 }
 
-Result<void> Transaction::rollback() {
-  sqlite3* db = db_;
-  if (!db) return base::Ok();
-  db_ = nullptr;
-  if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return base::Err(detail::last_error(db));
-  }
-  return base::Ok();
-}
-
 }  // namespace store::sqlite

@@ -20,11 +20,9 @@ class Transaction {
   ~Transaction();
 
   Result<void> commit();
-  // Rolls back now and reports a failure of the rollback itself.
-  Result<void> rollback();
 
  private:
-  sqlite3* db_;  // null once committed or rolled back
+  sqlite3* db_;  // null once committed
 };
 
 }  // namespace store::sqlite

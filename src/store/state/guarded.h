@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/result.h"
-#include "ipc/errors/store_error.h"
+#include "store/common/store_error.h"
 #include "store/common/store_result.h"
 
 namespace store::state {

@@ -18,7 +18,6 @@ using namespace columnar::commands;
 using columnar::testing::Reply;
 using columnar::testing::Request;
 using columnar::testing::zlib_of;
-using fetch::FetchError;
 namespace fs = std::filesystem;
 
 class ReadTest : public columnar::testing::CommandTest {

@@ -3,7 +3,6 @@
 
 #include "commands/ai/secret_commands.h"
 #include "commands/ai/secret_keys.h"
-#include "ipc/errors/ipc_error.h"
 #include "platform/secrets/memory_credential_store.h"
 
 namespace {
@@ -45,7 +44,7 @@ TEST(SecretCommands, RefusesNamesOutsideTheAllowedOnesBeforeTheStore) {
     const std::string expected = ordered_json("secret key not allowed: " + std::string(name)).dump();
     auto got = secret_get(state, name);
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(ipc::invoke_error_from_command_error(got.error()).dump(), expected);
+    EXPECT_EQ(commands::to_ipc_error(got.error()).dump(), expected);
     auto set = secret_set(state, name, "v");
     ASSERT_FALSE(set.ok());
     EXPECT_EQ(set.error(), commands::CommandError::secret_key_not_allowed(name));
@@ -78,7 +77,7 @@ TEST(SecretCommands, OverTheLimitKeepsTheEarlierSecret) {
   auto refused = secret_set(state, "openai_api_key", std::string(1281, 'k'));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().kind, commands::CommandError::Kind::CredentialStore);
-  EXPECT_EQ(ipc::invoke_error_from_command_error(refused.error()).dump(),
+  EXPECT_EQ(commands::to_ipc_error(refused.error()).dump(),
             R"("Value of 'password encoded as UTF-16' is longer than the platform limit of 2560 chars")");
   EXPECT_EQ(secret_get(state, "openai_api_key").value(), ordered_json(std::string(1280, 'k')));
 }

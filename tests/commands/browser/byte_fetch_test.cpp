@@ -25,7 +25,16 @@ CannedResponse redirect_to(const std::string& location) {
   return r;
 }
 
-std::string error_of(const base::Result<std::vector<std::uint8_t>, std::string>& r) { return r.ok() ? "(ok)" : r.error(); }
+template <typename T>
+std::string error_of(const base::Result<T, std::string>& r) {
+  return r.ok() ? "(ok)" : r.error();
+}
+
+// The bytes of an answer, read back from its JSON list.
+std::string bytes_of(const std::string& list) {
+  const auto bytes = nlohmann::json::parse(list).get<std::vector<std::uint8_t>>();
+  return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(FetchBytes, StatusRedirectsAndSchemes) {
   testing_support::LoopbackHttpServer server;
@@ -36,22 +45,22 @@ TEST(FetchBytes, StatusRedirectsAndSchemes) {
   server.set("/r11", reply(200, "end"));
   server.set("/to-file", redirect_to("file:///etc/passwd"));
 
-  auto ok = fetch_bytes(server.url("/ok"));
+  auto ok = fetch_bytes_json(server.url("/ok"));
   ASSERT_TRUE(ok.ok()) << ok.error();
-  EXPECT_EQ(std::string(ok->begin(), ok->end()), "hello");
-  EXPECT_EQ(error_of(fetch_bytes(server.url("/gone"))), "fetch failed: 404 Not Found");
-  EXPECT_EQ(error_of(fetch_bytes(server.url("/same"))), "fetch failed: 304 Not Modified");
+  EXPECT_EQ(bytes_of(*ok), "hello");
+  EXPECT_EQ(error_of(fetch_bytes_json(server.url("/gone"))), "fetch failed: 404 Not Found");
+  EXPECT_EQ(error_of(fetch_bytes_json(server.url("/same"))), "fetch failed: 304 Not Modified");
   // Ten redirects are followed; the eleventh is one too many.
-  EXPECT_EQ(error_of(fetch_bytes(server.url("/r1"))), "(ok)");
-  EXPECT_NE(error_of(fetch_bytes(server.url("/r0"))).find("redirect"), std::string::npos);
+  EXPECT_EQ(error_of(fetch_bytes_json(server.url("/r1"))), "(ok)");
+  EXPECT_NE(error_of(fetch_bytes_json(server.url("/r0"))).find("redirect"), std::string::npos);
   // A redirect may lead to http or https only.
-  auto file = fetch_bytes(server.url("/to-file"));
+  auto file = fetch_bytes_json(server.url("/to-file"));
   ASSERT_FALSE(file.ok());
   EXPECT_EQ(server.requests().back(), "/to-file");
 
-  EXPECT_TRUE(fetch_bytes(" \tHTTP://127.0.0.1:" + std::to_string(server.port()) + "/ok").ok());
+  EXPECT_TRUE(fetch_bytes_json(" \tHTTP://127.0.0.1:" + std::to_string(server.port()) + "/ok").ok());
   for (const char* refused : {"ftp://127.0.0.1/x", "file:///etc/passwd", "javascript:alert(1)", ""}) {
-    EXPECT_EQ(error_of(fetch_bytes(refused)), "only http and https urls are allowed") << refused;
+    EXPECT_EQ(error_of(fetch_bytes_json(refused)), "only http and https urls are allowed") << refused;
   }
 }
 
@@ -105,12 +114,13 @@ TEST(FetchBytes, BodiesOverTheCapAreCutOff) {
   over.repeat = at_cap.repeat;
   server.set("/over", over);
 
-  EXPECT_EQ(error_of(fetch_bytes(server.url("/declared"))), "response exceeds size cap");
-  EXPECT_EQ(error_of(fetch_bytes(server.url("/missing-but-big"))), "fetch failed: 404 Not Found");
-  auto exact = fetch_bytes(server.url("/at-cap"));
+  EXPECT_EQ(error_of(fetch_bytes_json(server.url("/declared"))), "response exceeds size cap");
+  EXPECT_EQ(error_of(fetch_bytes_json(server.url("/missing-but-big"))), "fetch failed: 404 Not Found");
+  auto exact = fetch_bytes_json(server.url("/at-cap"));
   ASSERT_TRUE(exact.ok()) << exact.error();
-  EXPECT_EQ(exact->size(), SIZE_CAP);
-  EXPECT_EQ(error_of(fetch_bytes(server.url("/over"))), "response exceeds size cap");
+  // "[97,97,...,97]": three characters a byte, less the last comma, and the brackets.
+  EXPECT_EQ(exact->size(), 3 * SIZE_CAP + 1);
+  EXPECT_EQ(error_of(fetch_bytes_json(server.url("/over"))), "response exceeds size cap");
 }
 
 class Downloads : public ::testing::Test {

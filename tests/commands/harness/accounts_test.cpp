@@ -26,8 +26,6 @@ TEST(AccountsFile, WritesTheFixedLayout) {
             "{\n  \"claude\": [],\n  \"codex\": [\n    {\n      \"id\": \"0a1b2c3d\",\n"
             "      \"dir\": \"/h/accounts/codex/0a1b2c3d\",\n      \"label\": \"\",\n      \"disabled\": false,\n"
             "      \"pending\": true,\n      \"plan\": \"plus\"\n    }\n  ]\n}");
-  EXPECT_EQ(serialize_account(one.codex[0]),
-            R"({"id":"0a1b2c3d","dir":"/h/accounts/codex/0a1b2c3d","label":"","disabled":false,"pending":true,"plan":"plus"})");
 }
 
 TEST(AccountsFile, ReadsLenientlyButWholly) {
@@ -37,7 +35,9 @@ TEST(AccountsFile, ReadsLenientlyButWholly) {
   EXPECT_FALSE(minimal->claude[0].email);
   EXPECT_EQ(minimal->claude[0].label, "");
   EXPECT_TRUE(minimal->codex.empty());
-  EXPECT_EQ(serialize_account(minimal->claude[0]), R"({"id":"a","dir":"d","label":"","disabled":false,"pending":false})");
+  EXPECT_EQ(write_registry_json(*minimal),
+            "{\n  \"claude\": [\n    {\n      \"id\": \"a\",\n      \"dir\": \"d\",\n      \"label\": \"\",\n"
+            "      \"disabled\": false,\n      \"pending\": false\n    }\n  ],\n  \"codex\": []\n}");
 
   EXPECT_TRUE(parse_accounts_registry("{}").ok());
   const char* unreadable[] = {

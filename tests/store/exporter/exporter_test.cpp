@@ -154,12 +154,6 @@ TEST(RowCells, ExportOrderDiffersFromTableOrder) {
   EXPECT_EQ(names.back(), "figures");
 }
 
-TEST(RowCells, ColumnOfRows) {
-  std::vector<Row> rows = {{"a", "b"}, {"c", "d"}};
-  EXPECT_EQ(store::exporter::column_of_rows(rows, 1), (std::vector<std::string_view>{"b", "d"}));
-  EXPECT_TRUE(store::exporter::column_of_rows({}, 0).empty());
-}
-
 TEST(RecordColumnCells, MembersByKindAndTheEmptyForms) {
   using Json = nlohmann::ordered_json;
   std::vector<store::exporter::Record> records = {

@@ -128,15 +128,8 @@ TEST_F(ResearchDbTest, SingleStatementReads) {
   EXPECT_EQ(must(query_max_chart_order(db(), "p")), 0);
   ASSERT_OK(db().execute_batch(R"sql(
     INSERT INTO operations VALUES ('o1', '{"stackedAt":5}'), ('o2', '{"stackedAt":9}');
-    INSERT INTO patents (pub, added_at, deletedAt) VALUES ('EP1', 1, 77);
   )sql"));
   EXPECT_EQ(must(query_max_stacked_at(db())), 9);
-  EXPECT_EQ(must(query_record_deleted_at(db(), "patent", "EP1")), 77);
-  auto none = query_record_deleted_at(db(), "paper", "x");
-  ASSERT_FALSE(none.ok());
-  EXPECT_EQ(none.error(), StoreError::sqlite("Query returned no rows"));
-  EXPECT_EQ(query_record_deleted_at(db(), "patents; --", "x").error(), StoreError::io("unknown record kind: patents; --"));
-  EXPECT_EQ(must(query_operation_doc(db(), "o1")), R"({"stackedAt":5})");
 }
 
 TEST(OperationLabel, Kinds) {

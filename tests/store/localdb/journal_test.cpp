@@ -63,14 +63,15 @@ TEST_F(ResearchDbTest, JournalRowsOfSqlChanges) {
   ASSERT_OK(db().execute_batch(kSeed));
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto tx = must(db().transaction());
-    ASSERT_OK(db().execute_batch(c.setup));
-    ASSERT_OK(set_tracking_enabled(db(), 1));
-    ASSERT_OK(db().execute_batch(c.change));
-    ASSERT_OK(set_tracking_enabled(db(), 0));
-    EXPECT_EQ(rows(db(), "SELECT tbl, id, before, after FROM journal ORDER BY seq"), c.rows);
-    ASSERT_OK(tx.rollback());
-    // The rollback takes the journal rows and the flag with it.
+    {
+      auto tx = must(db().transaction());
+      ASSERT_OK(db().execute_batch(c.setup));
+      ASSERT_OK(set_tracking_enabled(db(), 1));
+      ASSERT_OK(db().execute_batch(c.change));
+      ASSERT_OK(set_tracking_enabled(db(), 0));
+      EXPECT_EQ(rows(db(), "SELECT tbl, id, before, after FROM journal ORDER BY seq"), c.rows);
+    }
+    // The transaction left uncommitted rolls back, taking the journal rows and the flag with it.
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM journal"), "0");
   }
 }

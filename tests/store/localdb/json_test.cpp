@@ -93,11 +93,6 @@ TEST(JsonMembers, SmallReadings) {
   EXPECT_TRUE(json::is_empty_value(&blank));
   EXPECT_TRUE(json::is_empty_value(nullptr));
   EXPECT_FALSE(json::is_empty_value(&zero));
-  Json padded = " \t x\u3000 ", spaces = "   ", five = 5;
-  EXPECT_EQ(json::opt_trimmed_string(&padded), std::optional<std::optional<std::string>>(std::string("x")));
-  EXPECT_EQ(json::opt_trimmed_string(&spaces), std::optional<std::optional<std::string>>(std::optional<std::string>()));
-  EXPECT_EQ(json::opt_trimmed_string(&five), std::optional<std::optional<std::string>>(std::optional<std::string>()));
-  EXPECT_EQ(json::opt_trimmed_string(nullptr), std::nullopt);
   EXPECT_EQ(json::get_order_number(Json::parse(R"({"order":2.9})")), 2);
   EXPECT_EQ(json::get_order_number(Json::parse(R"({"order":-2.9})")), -2);
   EXPECT_EQ(json::get_order_number(Json::parse(R"({"order":18446744073709551615})")), INT64_MAX);

@@ -267,8 +267,6 @@ TEST_F(ValuesTest, SharedOperations) {
   for (const auto& p : pages) order += std::to_string(p["n"].get<int>());
   EXPECT_EQ(order, "34251");
   EXPECT_TRUE(doc_has_deleted_at(Json::parse(R"({"deletedAt":null})")));
-  EXPECT_FALSE(doc_lacks_deleted_at(std::nullopt));
-  EXPECT_TRUE(doc_lacks_deleted_at(Json("x")));
   EXPECT_TRUE(doc_type_is_table(Json::parse(R"({"type":"table"})")));
   EXPECT_FALSE(doc_type_is_note(Json::parse(R"({"type":"table"})")));
 

@@ -20,8 +20,6 @@ TEST_F(FrameTest, UnknownNameFailsAndChangesNothing) {
   EXPECT_EQ(fails("pages:delete", {{"page", "p"}}, in_step("s1")), "unsupported local mutation: pages:delete");
   EXPECT_EQ(count("SELECT COUNT(*) FROM events"), events);
   EXPECT_TRUE(operations().empty());
-  EXPECT_FALSE(is_known_mutation("Pages:insert"));
-  EXPECT_TRUE(is_known_mutation("mapping_refs:rewrite"));
 }
 
 TEST_F(FrameTest, StepDecidesWhetherAnOperationIsWritten) {

@@ -5,7 +5,6 @@
 
 #include "base/json/command_body.h"
 #include "base/json/number_conversions.h"
-#include "store/localdb/text/unicode_text.h"
 
 namespace json {
 
@@ -36,15 +35,6 @@ bool is_empty_value(const Value* value) {
   if (value->is_string()) return value->get_ref<const std::string&>().empty();
   if (value->is_array()) return value->empty();
   return false;
-}
-
-std::optional<std::optional<std::string>> opt_trimmed_string(const Value* value) {
-  if (!value) return std::nullopt;
-  if (value->is_string()) {
-    std::string trimmed = store::localdb::trim_white_space(value->get_ref<const std::string&>());
-    if (!trimmed.empty()) return std::optional<std::string>(std::move(trimmed));
-  }
-  return std::optional<std::string>();
 }
 
 std::optional<int64_t> get_order_number(const Value& doc) {

@@ -25,10 +25,6 @@ std::string string_member_or(const nlohmann::ordered_json& value, std::string_vi
 // Absent, null, "" and [] are empty; false, 0 and {} are not.
 bool is_empty_value(const nlohmann::ordered_json* value);
 
-// Not passed: none (leave the member). A string with non-blank content: the trimmed
-// text. Anything else: an empty text (clear the member).
-std::optional<std::optional<std::string>> opt_trimmed_string(const nlohmann::ordered_json* value);
-
 // `order` of an object as a signed 64-bit number (saturating; floats truncated).
 std::optional<int64_t> get_order_number(const nlohmann::ordered_json& doc);
 

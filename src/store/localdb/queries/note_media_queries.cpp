@@ -3,10 +3,10 @@
 // the gallery pages and data URLs.
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <sodium.h>
 
 #include <algorithm>
 
+#include "base/text/base64.h"
 #include "store/localdb/json/members.h"
 #include "store/localdb/notes.h"
 #include "store/localdb/queries/query_params.h"
@@ -23,10 +23,8 @@ constexpr int64_t kMaxGalleryLimit = 100;
 constexpr std::string_view kNotCompanion = "key NOT LIKE '%.layout.json' AND key NOT LIKE '%.md.json'";
 
 std::string data_url(std::string_view mime, const std::vector<uint8_t>& bytes) {
-  std::string encoded(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  encoded.resize(encoded.size() - 1);  // the terminating NUL
-  return fmt::format("data:{};base64,{}", mime, encoded);
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return fmt::format("data:{};base64,{}", mime, base::encode_base64(raw));
 }
 
 Json file_item(std::string key, std::string name, std::string mime, int64_t size, std::string url) {

@@ -1,11 +1,12 @@
-// The error of the corpus column cache. It reaches the interface as an object whose
-// "kind" tells an empty column and an expired URL (answers) from real failures.
+// The error of the corpus column cache: its files, its path checks and its fetches. It
+// reaches the interface as an object whose "kind" tells an empty column and an expired
+// URL (answers) from real failures (columnar/commands/fetch_ipc_error.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace columnar::fetch {
+namespace columnar {
 
 struct FetchError {
   enum class Kind { Empty, UrlExpired, Offline, Io, Http };
@@ -24,4 +25,4 @@ struct FetchError {
 
 std::string display_fetch_error(const FetchError& error);
 
-}  // namespace columnar::fetch
+}  // namespace columnar

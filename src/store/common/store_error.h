@@ -1,10 +1,10 @@
 // The error of the local store (research databases, registry, media, key-value store,
-// skills). It reaches the interface as an object whose "kind" the interface reads.
+// skills). It reaches the interface as an object whose "kind" the interface reads
+// (store/commands/store_ipc_error.h).
 #pragma once
 
 #include <cstring>
 #include <string>
-#include <variant>
 
 namespace store {
 

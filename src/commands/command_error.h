@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ipc/errors/ipc_error.h"
+
 namespace commands {
 
 struct CommandError {
@@ -34,5 +36,7 @@ struct CommandError {
 };
 
 std::string display_command_error(const CommandError& error);
+// The interface receives the display text as a JSON string.
+ipc::IpcError to_ipc_error(const CommandError& error);
 
 }  // namespace commands
