@@ -134,6 +134,14 @@ base::Result<void, std::string> fetch_pieces(std::string_view url, const std::fu
 
 }  // namespace
 
+base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url) {
+  std::vector<std::uint8_t> body;
+  TRY_VOID(fetch_pieces(url, [](const HttpHead&) {}, [&body](std::string_view piece) {
+    body.insert(body.end(), piece.begin(), piece.end());
+  }));
+  return body;
+}
+
 base::Result<std::string, std::string> fetch_bytes_json(std::string_view url) {
   std::optional<ByteListJson> list;
   TRY_VOID(fetch_pieces(

@@ -22,8 +22,10 @@ inline constexpr std::chrono::seconds kFetchTimeout{60};
 base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::filesystem::path& profile_root,
                                                                   std::string_view session_id, std::string_view guid);
 
-// A GET of an http or https address, answered as the interface reads it: the JSON list
-// of the body's bytes, written as they arrive.
+// A GET of an http or https address, the body whole (the fetch benchmark's old answer form).
+base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url);
+// The same fetch answered as the interface reads it: the JSON list of the body's bytes,
+// written as they arrive.
 base::Result<std::string, std::string> fetch_bytes_json(std::string_view url);
 
 }  // namespace commands::browser
