@@ -341,7 +341,9 @@ void mark_underline_and_strikethrough(std::vector<common::TextItem>& items, cons
     pass.strike(kept[j], struck);
   }
   for (std::size_t j = 0; j < kept.size(); ++j) {
-    if (crowded[j] || top[j]) continue;
+    // An underline runs under one run of text and about its width; a rule
+    // across the text block under a running head is a head rule.
+    if (crowded[j] || top[j] || !pass.text_fits(kept[j])) continue;
     for (std::size_t i : pass.near(kept[j].y))
       if (underline_hit(kept[j], items[i])) under[i] = true;
   }

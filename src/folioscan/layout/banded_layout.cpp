@@ -104,8 +104,8 @@ void lay_out_body(std::uint32_t page, std::vector<common::TextItem> page_items, 
       cols = detect_columns(input, page, no_xy_cut);
     }
   }
-  if (!chart_aware && body.size() >= kMinBandedItems && !no_xy_cut) {
-    if (auto lines = layout_y_bands(page, page_items, body, cols, ratio, rtl_page)) {
+  if (!chart_aware && body.size() >= kMinBandedItems) {
+    if (auto lines = layout_y_bands(page, page_items, body, cols, ratio, rtl_page, no_xy_cut)) {
       append(out, std::move(*lines));
       return;
     }

@@ -61,6 +61,12 @@ constexpr std::size_t kManyLines = 15;
 constexpr float kBalancedShare = 0.7f;
 constexpr float kRowMatchGap = 5.0f;
 constexpr float kMatchedShare = 0.5f;
+// Prose columns: lines of at least this many words, this share of letters;
+// every column a run of kMinColumnProseRun such lines, one of kMinProseRun.
+constexpr std::size_t kMinProseLineWords = 3;
+constexpr float kMinProseLetterShare = 0.6f;
+constexpr std::size_t kMinColumnProseRun = 3;
+constexpr std::size_t kMinProseRun = 4;
 
 // The most common whole-point value among those in (lo, hi), when at least
 // kMinEdgeLines share it: where the lines of a column start or end.
@@ -171,6 +177,44 @@ bool mostly_full_columns(const std::vector<std::vector<TextLine>>& col_lines, co
     if (full == 0 || full * 10 < col_lines[c].size() * kMinFullTenths) return false;
   }
   return true;
+}
+
+// A line of running text: full, of several words, mostly letters.
+bool is_prose_line(const TextLine& l, float width) {
+  if (!line_is_full(l, width)) return false;
+  std::size_t words = 0, letters = 0, chars = 0;
+  bool in_word = false;
+  for (const auto& it : l.items) {
+    for (char32_t c : extractor::chars::to_u32(it.text)) {
+      const bool space = extractor::chars::is_white_space(c);
+      words += !space && !in_word;
+      in_word = !space;
+      if (space) continue;
+      ++chars;
+      letters += extractor::chars::is_letter(c);
+    }
+    in_word = false;
+  }
+  return words >= kMinProseLineWords && static_cast<float>(letters) >= kMinProseLetterShare * static_cast<float>(chars);
+}
+
+// Columns that are read one after the other whatever their line counts:
+// every column holds a run of prose lines (a column of a few lines a
+// shorter one) and one a run of kMinProseRun. The columns of a table seldom
+// hold runs of full lines of words, and never all of them.
+bool prose_columns(const std::vector<std::vector<TextLine>>& col_lines, const std::vector<ColumnSpan>& columns) {
+  std::size_t longest_any = 0;
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const float w = columns[c].second - columns[c].first;
+    std::size_t run = 0, longest = 0;
+    for (const auto& l : col_lines[c]) {
+      run = is_prose_line(l, w) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < std::min(kMinColumnProseRun, col_lines[c].size()) || longest == 0) return false;
+    longest_any = std::max(longest_any, longest);
+  }
+  return longest_any >= kMinProseRun;
 }
 
 // The column's main run of lines (body) and the rest, both in order.
@@ -429,7 +473,8 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   for (auto& c : per_column) col_lines.push_back(group_single_column(std::move(c), word_gap_ratio, rtl_page));
   auto span_lines = group_single_column(std::move(spanning), word_gap_ratio, rtl_page);
   const bool newspaper =
-      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns);
+      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns) ||
+      prose_columns(col_lines, columns);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
   if (newspaper) return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page);
   return tabular_order(std::move(col_lines), std::move(span_lines), rtl_page);

@@ -36,6 +36,10 @@ std::vector<std::vector<std::size_t>> page_rows(const std::vector<common::TextIt
 void mark_segments(const std::vector<common::TextItem>& items, const Candidates& cands, std::uint32_t page_count,
                    PageNumberMarks& marks, RunningLines& running);
 
+// A lone margin number raised in a smaller size beside or just above words
+// of its page is a note marker: `in_text`.
+void mark_note_markers(const std::vector<common::TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
+
 void confirm_running_lines(const std::vector<common::TextItem>& items, std::uint32_t page_count, const RunningLines& running,
                            PageNumberMarks& marks);
 void confirm_spreads(const std::vector<common::TextItem>& items, const Candidates& cands, PageNumberMarks& marks);

@@ -18,6 +18,7 @@ PageNumberMarks analyze_page_numbers(const std::vector<common::TextItem>& items,
   if (items.empty() || candidates.size() != items.size()) return marks;
   page_numbers::RunningLines running;
   page_numbers::mark_segments(items, candidates, page_count, marks, running);
+  page_numbers::mark_note_markers(items, candidates, marks);
   page_numbers::confirm_running_lines(items, page_count, running, marks);
   page_numbers::confirm_spreads(items, candidates, marks);
   page_numbers::confirm_alternating_sides(items, candidates, page_count, marks);

@@ -25,6 +25,12 @@ constexpr float kDefaultLeading = 12.0f;
 constexpr float kCutLeadings = 1.4f;
 constexpr float kMinCut = 14.0f;
 constexpr float kGutterAgreement = 25.0f;
+// A cut this many leadings tall (and at least kMinFloatRoom) between two
+// bands of columns is the room of a float across the page.
+constexpr float kFloatRoomLeadings = 4.0f;
+constexpr float kMinFloatRoom = 40.0f;
+// An item crosses a gutter when it reaches this far past it on both sides.
+constexpr float kGutterCrossing = 5.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Extent {
@@ -48,12 +54,40 @@ bool gutters_agree(const std::vector<ColumnSpan>& a, const std::vector<ColumnSpa
   return true;
 }
 
+bool crosses_gutter(const common::TextItem& it, const std::vector<ColumnSpan>& columns) {
+  const float right = it.x + extractor::effective_item_width(it);
+  for (std::size_t k = 1; k < columns.size(); ++k) {
+    const float gutter = (columns[k - 1].second + columns[k].first) / 2;
+    if (it.x < gutter - kGutterCrossing && right > gutter + kGutterCrossing) return true;
+  }
+  return false;
+}
+
+// A band without columns whose text runs across the gutter of the columns
+// above it, with columns again below it: a caption, a table or a heading
+// set across the page between two runs of columns.
+bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector<ItemRefs>& refs) {
+  const std::vector<ColumnSpan>* above = nullptr;
+  bool spanning = false;
+  for (std::size_t k = 0; k < bands.size(); ++k) {
+    if (bands[k].columns.size() >= 2) {
+      if (spanning) return true;
+      above = &bands[k].columns;
+      continue;
+    }
+    if (above && std::any_of(refs[k].begin(), refs[k].end(),
+                             [&](const common::TextItem* it) { return crosses_gutter(*it, *above); }))
+      spanning = true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<common::TextItem>& page_items,
                                                     const ItemRefs& body_items,
                                                     const std::vector<ColumnSpan>& page_columns,
-                                                    float word_gap_ratio, bool rtl_page) {
+                                                    float word_gap_ratio, bool rtl_page, bool floats_only) {
   for (const auto& it : page_items)
     if (!std::isfinite(it.y)) return std::nullopt;
   ItemRefs refs;
@@ -96,6 +130,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   if (cuts.empty()) return std::nullopt;
 
   std::vector<YBand> bands;
+  std::vector<ItemRefs> band_refs;
   float top = kInf;
   for (std::size_t k = 0; k <= cuts.size(); ++k) {
     const float bottom = k < cuts.size() ? (cuts[k].upper + cuts[k].lower) / 2 : -kInf;
@@ -105,17 +140,34 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     ItemRefs in;
     for (const common::TextItem* it : body_items)
       if (bottom < it->y && it->y <= top) in.push_back(it);
-    auto cols = detect_columns(in, page, false);
-    if (cols.size() >= 2 && columns_have_prose(cols, in)) b.columns = std::move(cols);
+    auto cols = detect_columns(in, page, floats_only);
+    // A band too short for the prose test keeps the page's columns when its
+    // own gutters are the page's: a short column is still a column.
+    const bool page_like = cols.size() >= 2 && cols.size() == page_columns.size() && gutters_agree(cols, page_columns);
+    if (cols.size() >= 2 && (page_like || columns_have_prose(cols, in))) b.columns = std::move(cols);
     b.anchor_columns = b.columns;
     bands.push_back(std::move(b));
+    band_refs.push_back(std::move(in));
     top = bottom;
   }
   const std::size_t n = page_columns.size();
   const bool differs = std::any_of(bands.begin(), bands.end(), [&](const YBand& b) {
     return b.columns.size() >= 2 && b.columns.size() != std::max<std::size_t>(n, 1);
   });
-  if (!differs) return std::nullopt;
+  // A white stretch across every column, taller than a few lines, is the
+  // room of a float set across the page (its items may be gone to a table):
+  // the columns above it are read before those below.
+  const float float_room = std::max(kFloatRoomLeadings * leading, kMinFloatRoom);
+  std::vector<bool> float_cut(cuts.size());
+  bool any_float_cut = false;
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    float_cut[k] = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2 &&
+                   bands[k + 1].columns.size() >= 2;
+    any_float_cut = any_float_cut || float_cut[k];
+    log.trace("y-bands: cut {:.1f}..{:.1f} between bands of {} and {} columns{}", cuts[k].upper, cuts[k].lower,
+              bands[k].columns.size(), bands[k + 1].columns.size(), float_cut[k] ? ", a float's room" : "");
+  }
+  if (!any_float_cut && !spanning_between_columns(bands, band_refs) && (!differs || floats_only)) return std::nullopt;
 
   std::vector<float> heights = non_image_item_ys(page_items);
   common::sort_f32_desc(heights);
@@ -130,7 +182,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       auto below = std::upper_bound(heights.begin(), heights.end(), cut.upper,
                                     [](float v, float h) { return common::total_greater(v, h); });
       const bool clear = below == heights.end() || !(*below > cut.lower);
-      if (a.size() >= 2 && a.size() == c.size() && gutters_agree(a, c) && clear) {
+      if (a.size() >= 2 && a.size() == c.size() && gutters_agree(a, c) && clear && !float_cut[i - 1]) {
         last.bottom = bands[i].bottom;
         for (std::size_t k = 0; k < last.columns.size(); ++k) {
           last.columns[k].first = std::min(last.columns[k].first, c[k].first);

@@ -14,10 +14,12 @@ namespace folioscan::layout {
 
 // `page_items` are all items of the page in input order, `body_items` refer
 // to those that are not margin page numbers; `page_columns` come from whole-page
-// column detection. None when the layout declines.
+// column detection. None when the layout declines. `floats_only` (a page
+// whose tables took items away) bands the page only at the room of a float
+// across the columns, with no cut-and-split column fallback.
 std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const std::vector<common::TextItem>& page_items,
                                                     const ItemRefs& body_items,
                                                     const std::vector<ColumnSpan>& page_columns,
-                                                    float word_gap_ratio, bool rtl_page);
+                                                    float word_gap_ratio, bool rtl_page, bool floats_only = false);
 
 }  // namespace folioscan::layout

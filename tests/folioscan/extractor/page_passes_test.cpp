@@ -118,6 +118,21 @@ TEST(PagePassesTest, UnderlineAndStrikethrough) {
   EXPECT_FALSE(thick.items[0].underline);
 }
 
+TEST(PagePassesTest, AHeadRuleAcrossTheTextBlockIsNoUnderline) {
+  // A running head left and right over a rule the width of the text block,
+  // and a head alone over such a rule: neither is underlined.
+  auto both = page_of("BT /F1 10 Tf 100 750 Td (Laboratory report) Tj ET BT /F1 10 Tf 420 750 Td (Spring) Tj ET "
+                      "0.4 w 100 747 m 500 747 l S");
+  ASSERT_EQ(both.items.size(), 2u);
+  EXPECT_FALSE(both.items[0].underline);
+  EXPECT_FALSE(both.items[1].underline);
+  auto alone = page_of("BT /F1 10 Tf 100 750 Td (Laboratory report) Tj ET 0.4 w 100 747 m 500 747 l S");
+  EXPECT_FALSE(alone.items[0].underline);
+  // A rule under a run and about its width still underlines it.
+  auto run = page_of("BT /F1 10 Tf 100 750 Td (Laboratory report) Tj ET 0.4 w 99 747 m 182 747 l S");
+  EXPECT_TRUE(run.items[0].underline);
+}
+
 TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
   auto p = page_of("BT /F1 10 Tf 100 700 Td (word) Tj ET BT /F1 6 Tf 120 704 Td (1) Tj ET "
                    "BT /F1 10 Tf 100 650 Td (H) Tj ET BT /F1 6 Tf 105 648 Td (2) Tj ET "

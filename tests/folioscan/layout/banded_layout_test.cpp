@@ -87,6 +87,16 @@ std::vector<common::TextItem> title_over_columns() {
   return items;
 }
 
+// Two columns of 20 lines from 700 down, two more from `second_top` down.
+std::vector<common::TextItem> two_blocks(float second_top) {
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  add_column(items, 72, second_top, 20, 12, "l");
+  add_column(items, 312, second_top, 20, 12, "r");
+  return items;
+}
+
 TEST(YBands, TitleBlockAboveTwoColumns) {
   const auto items = title_over_columns();
   const auto lines = layout_y_bands(1, items, refs(items), {{72, 512}}, 0.1f, false);
@@ -114,13 +124,36 @@ TEST(YBands, Declines) {
   auto with_nan = items;
   with_nan.push_back(word("x", 10, std::numeric_limits<float>::quiet_NaN()));
   EXPECT_FALSE(layout_y_bands(1, with_nan, refs(items), {{72, 512}}, 0.1f, false));
-  // The page already has the two columns that the bands show.
-  std::vector<common::TextItem> two;
-  add_column(two, 72, 700, 20, 12, "L");
-  add_column(two, 312, 700, 20, 12, "R");
-  add_column(two, 72, 400, 20, 12, "l");
-  add_column(two, 312, 400, 20, 12, "r");
-  EXPECT_FALSE(layout_y_bands(1, two, refs(two), {{72, 292}, {292, 512}}, 0.1f, false));
+  // The page already has the two columns that the bands show, parted by
+  // a white stretch of under four lines.
+  EXPECT_FALSE(layout_y_bands(1, two_blocks(430), refs(two_blocks(430)), {{72, 292}, {292, 512}}, 0.1f, false));
+}
+
+TEST(YBands, ColumnsInterruptedAcrossThePageAreReadBlockByBlock) {
+  struct Case {
+    const char* name;
+    std::vector<common::TextItem> items;
+    bool floats_only;
+  };
+  auto captioned = two_blocks(400);
+  captioned.push_back(word("Table 1: a caption set across the gutter", 150, 440));
+  const std::vector<Case> cases = {
+      {"the room of a float", two_blocks(392), false},
+      {"the room of a float on a page with tables", two_blocks(392), true},
+      {"a caption across the gutter", captioned, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = layout_y_bands(1, c.items, refs(c.items), {{72, 292}, {292, 512}}, 0.1f, false, c.floats_only);
+    ASSERT_TRUE(lines);
+    const auto texts = line_texts(*lines);
+    EXPECT_LT(position(texts, "L19"), position(texts, "R0"));
+    EXPECT_LT(position(texts, "R19"), position(texts, "l0"));
+    EXPECT_LT(position(texts, "l19"), position(texts, "r0"));
+  }
+  // Without a float's room a page with tables is not banded.
+  auto near = two_blocks(430);
+  EXPECT_FALSE(layout_y_bands(1, near, refs(near), {{72, 292}, {292, 512}}, 0.1f, false, true));
 }
 
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {

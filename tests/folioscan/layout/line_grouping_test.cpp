@@ -148,6 +148,29 @@ TEST(MultiColumn, NewspaperOrTabular) {
   EXPECT_EQ(group_multi_column(one_sided, kTwo, 0.1f, 1, false, false).size(), 20u);
 }
 
+TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
+  // Three short columns, the last ending in a figure's axis labels: each
+  // holds a run of full lines of words, so they are read one after another.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  std::vector<common::TextItem> prose;
+  add_column(prose, 55, 700, 12, 12, "A", 1, 32);
+  add_column(prose, 220, 700, 14, 12, "B", 1, 32);
+  add_column(prose, 385, 700, 6, 12, "C", 1, 32);
+  for (int i = 0; i < 7; ++i) prose.push_back(word(std::to_string(70 - 10 * i), 470, 620 - 12.0f * i));
+  auto texts = line_texts(group_multi_column(prose, three, 0.1f, 1, false, false));
+  EXPECT_EQ(texts[11].substr(0, 3), "A11");
+  EXPECT_EQ(texts[12].substr(0, 2), "B0");
+  // Names beside their prices are no columns of prose: each row is read whole.
+  std::vector<common::TextItem> prices;
+  for (int i = 0; i < 12; ++i) {
+    prices.push_back(word("Domaine de Montvac Melodine " + std::to_string(2000 + i), 72, 700 - 14.0f * i));
+    prices.push_back(word(std::to_string(8 + i) + " \u20AC", 460, 700 - 14.0f * i));
+  }
+  texts = line_texts(group_multi_column(prices, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 12u);
+  EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
+}
+
 TEST(MultiColumn, TabularMergeComparesWithTheRowsFirstLine) {
   std::vector<common::TextItem> items = {word("a", 72, 100), word("b", 312, 98), word("c", 150, 96)};
   const auto lines = group_multi_column(items, kTwo, 0.1f, 1, false, false);

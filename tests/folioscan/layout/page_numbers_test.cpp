@@ -93,6 +93,37 @@ TEST(PageNumberRules, EmptyAndUngroupedItems) {
   EXPECT_EQ(page_number_mask(items, 5), (std::vector<bool>{false, true}));
 }
 
+TEST(PageNumberRules, NoteMarkersBesideTheirTextStay) {
+  // A footnote's marker is set in a smaller size with a rise that puts it on
+  // a row of its own, right before its text; a page number stands apart.
+  auto note = [](std::string marker, float marker_size, float rise, float gap, std::string first = "Estimate") {
+    common::TextItem m = word(std::move(marker), 104, 72 + rise, 1, marker_size);
+    common::TextItem t = word(std::move(first), m.x + m.width + gap, 72, 1, 9);
+    return std::vector<common::TextItem>{m, t, word("by the regional office.", t.x + t.width + 3, 72, 1, 9)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<common::TextItem> items;
+    bool marker_kept;
+  };
+  auto after_word = note("3", 6, 3.8f, 0.5f);
+  std::swap(after_word[0].x, after_word[1].x);  // "Estimate³"
+  after_word[0].x = after_word[1].x + after_word[1].width + 0.2f;
+  const std::vector<Case> cases = {
+      {"marker before its note", note("1", 6, 3.8f, 0.5f), true},
+      {"marker before a note that opens with a year", note("2", 6, 3.8f, 0.5f, "2021"), true},
+      {"marker after a word", after_word, true},
+      {"full-size number beside text", note("1", 9, 3.8f, 0.5f), false},
+      {"small number far from text", note("1", 6, 3.8f, 20), false},
+      {"small number a line above", note("1", 6, 14, 0.5f), false},
+      {"small number on the text's row", note("1", 6, 0, 0.5f), true},  // the in-line rules read it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(page_number_mask(c.items, 1)[0], !c.marker_kept);
+  }
+}
+
 // "Journal of Examples N" at the top of `pages` pages of a 20-page document,
 // the number growing by `step` per page.
 std::vector<common::TextItem> running_header(std::uint32_t pages, std::uint32_t step, bool constant = false) {

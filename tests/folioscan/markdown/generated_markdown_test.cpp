@@ -187,6 +187,29 @@ TEST_F(GeneratedMarkdownTest, RunningHeadersStayOncePerPageInConvertAndOnceInRen
   EXPECT_NE(rendered.find("P11s14 says"), std::string::npos);
 }
 
+TEST_F(GeneratedMarkdownTest, FootnoteMarkersAtThePageFootStayAndAHeadRuleIsNoUnderline) {
+  // Three notes low enough for the margin band of page numbers, their text
+  // opening with a year; a running head over fancyhdr's rule.
+  const auto pdf = typeset("notes", R"(\documentclass[11pt]{article}
+\usepackage[bottom=0.7in]{geometry}
+\usepackage{fancyhdr}
+\pagestyle{fancy}\fancyhf{}
+\fancyhead[L]{Laboratory report}\fancyhead[R]{Spring series}
+\begin{document}
+\section{Estimates}
+The harvest rose in the northern valleys\footnote{2021 estimate by the regional office.} while the southern
+plains fell back\footnote{2020 estimate, revised in spring.} and the coast held\footnote{2020 estimate from
+the port authority.}.
+\end{document}
+)");
+  ASSERT_FALSE(pdf.empty());
+  const std::string md = convert(pdf);
+  EXPECT_EQ(md.find("<u>"), std::string::npos) << md;
+  EXPECT_NE(md.find("Laboratory report"), std::string::npos) << md;
+  for (const char* note : {"1</sup>2021 estimate by", "2</sup>2020 estimate, revised", "3</sup>2020 estimate from"})
+    EXPECT_NE(md.find(note), std::string::npos) << note << "\n" << md;
+}
+
 TEST_F(GeneratedMarkdownTest, ConvertWritesMarkersAndOutputFilesAndReportsErrors) {
   const auto pdf = typeset("small", "\\documentclass{article}\\pagestyle{empty}\\begin{document}First page text."
                                     "\\newpage Second page text.\\end{document}\n");
