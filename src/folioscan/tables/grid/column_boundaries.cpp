@@ -48,6 +48,8 @@ constexpr std::size_t kMergeMinClusters = 3;
 constexpr float kCentreShare = 0.15f;
 constexpr float kMinCentreReach = 3.0f;
 constexpr float kSameLineShare = 0.5f;
+// An item this far from its column's position is placed in no column.
+constexpr float kJoinedPlacementReach = 25.0f;
 // Past this many positions the region is no table; the join is not tried.
 constexpr std::size_t kMaxJoinedPositions = 32;
 // A body-font region where one column holds more than this share of the items
@@ -231,8 +233,18 @@ void join_centred_splits(std::vector<float>& positions, const std::vector<Indexe
       float sum = 0;
       for (const auto* it : a) sum += it->x;
       for (const auto* it : b) sum += it->x;
+      const float joined_at = sum / static_cast<float>(a.size() + b.size());
+      // Every item of both halves must still be placed in the joined column:
+      // near enough to its position, and nearer to it than to a neighbour.
+      const float left = p > 0 ? positions[p - 1] : -INFINITY;
+      const float right = p + 2 < positions.size() ? positions[p + 2] : INFINITY;
+      auto placed = [&](const common::TextItem* it) {
+        const float d = std::fabs(it->x - joined_at);
+        return d < kJoinedPlacementReach && d < std::fabs(it->x - left) && d < std::fabs(it->x - right);
+      };
+      if (!std::all_of(a.begin(), a.end(), placed) || !std::all_of(b.begin(), b.end(), placed)) continue;
       tables::log::grid().debug("  joining centred column halves at {:.1f} and {:.1f}", positions[p], positions[p + 1]);
-      positions[p] = sum / static_cast<float>(a.size() + b.size());
+      positions[p] = joined_at;
       positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(p + 1));
       joined = true;
       break;
