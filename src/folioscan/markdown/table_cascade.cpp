@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "folioscan/markdown/chart_regions.h"
@@ -19,6 +21,18 @@ using BandSet = std::unordered_set<std::size_t>;
 // A structure-tree table takes at least this share of its band's items.
 constexpr float kMinStructTableShare = 0.5f;
 
+// A column none of whose cells holds text.
+bool leaves_a_column_empty(const common::DetectedTable& t) {
+  const std::size_t columns = t.cells.empty() ? 0 : t.cells.front().size();
+  for (std::size_t c = 0; c < columns; ++c) {
+    const bool text = std::any_of(t.cells.begin(), t.cells.end(), [&](const std::vector<std::string>& row) {
+      return c < row.size() && row[c].find_first_not_of(" \t") != std::string::npos;
+    });
+    if (!text) return true;
+  }
+  return false;
+}
+
 bool any_in(const std::vector<std::size_t>& positions, const BandSet& set) {
   if (set.empty()) return false;
   return std::any_of(positions.begin(), positions.end(), [&](std::size_t i) { return set.count(i) > 0; });
@@ -32,6 +46,10 @@ struct BandRun {
   const std::optional<ChartSplit>& chart_split;
   const TableDetectorSet& detectors;
   BandSet band_consumed;
+  // Structure-tree tables too small a share of the band to go first, each
+  // with every column holding text: one of them stands in for a detected
+  // table over its items that leaves a column empty.
+  std::vector<common::DetectedTable> tree_stand_ins;
 
   // Records the table unless it would take an item a table already took.
   // `sub` maps the detector's positions to band-local ones (nullptr: they
@@ -45,6 +63,20 @@ struct BandRun {
         i = (*sub)[i];
       }
       local.push_back(i);
+    }
+    if (!tree_stand_ins.empty() && std::string_view(detector) != "structure-tree" && leaves_a_column_empty(table)) {
+      const BandSet mine(local.begin(), local.end());
+      const auto tree = std::find_if(tree_stand_ins.begin(), tree_stand_ins.end(),
+                                     [&](const common::DetectedTable& t) { return any_in(t.item_indices, mine); });
+      if (tree != tree_stand_ins.end()) {
+        markdown::log::markdown().debug("page {}: structure-tree table over the {} table's items, which leaves a "
+                                       "column empty",
+                                       in.page, detector);
+        table = std::move(*tree);
+        tree_stand_ins.erase(tree);
+        local = table.item_indices;
+        detector = "structure-tree";
+      }
     }
     const auto globals = global_indices_of(local, nullptr, &band.item_indices, in.page_globals);
     if (takes_consumed_item(globals, consumed)) {
@@ -86,9 +118,13 @@ struct BandRun {
     // holds less than half of the band is a stray match, not the band's table.
     if (detectors.structure) {
       const auto n = static_cast<float>(std::max<std::size_t>(items.size(), 1));
-      for (auto& t : detectors.structure(items, in.page))
-        if (static_cast<float>(t.item_indices.size()) / n >= kMinStructTableShare)
+      for (auto& t : detectors.structure(items, in.page)) {
+        if (static_cast<float>(t.item_indices.size()) / n >= kMinStructTableShare) {
           if (auto local = take(std::move(t), nullptr, "structure-tree")) consume_band(*local);
+        } else if (!t.cells.empty() && !leaves_a_column_empty(t)) {
+          tree_stand_ins.push_back(std::move(t));
+        }
+      }
     }
     // Filled rectangles.
     auto rect = tables::detect_rects::detect_rect_tables(items, band.rects, in.page, in.clusterings);
@@ -184,7 +220,7 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
   auto& log = markdown::log::markdown();
   for (const auto& band : in.bands.bands) {
     if (band.items.empty()) continue;
-    BandRun run{in, band, consumed, tables, chart_split, detectors, {}};
+    BandRun run{in, band, consumed, tables, chart_split, detectors, {}, {}};
     run.run();
   }
   // Items not attached to a chart, with their page-local positions.

@@ -129,18 +129,25 @@ bool is_prose_cell_table(const common::DetectedTable& table) {
 
 bool is_wrapped_prose_table(const common::DetectedTable& table) {
   std::size_t non_empty = 0, figures = 0, lower = 0;
+  bool sentence_end = false;
   for (const auto& row : table.cells)
     for (const auto& cell : row) {
       const std::string_view t = trim_white_space(cell);
       if (t.empty()) continue;
       ++non_empty;
+      if (t.size() >= 2 && t.back() == '.' && t[t.size() - 2] >= 'a' && t[t.size() - 2] <= 'z') sentence_end = true;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
       if (digits > 0 && digits >= s.letters) ++figures;
       // A mark ("x") is no piece of a sentence.
       if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
     }
-  return non_empty >= kMinWrappedProseCells && 4 * figures < non_empty && 2 * lower >= non_empty;
+  // Without a single figure, a few rows of sentence pieces, one of them
+  // ending a sentence, are enough: a justified line's wide word spaces make
+  // columns of a note or a caption.
+  const bool few_word_rows = figures == 0 && sentence_end && table.cells.size() <= kMaxWordOnlyProseRows;
+  const std::size_t need = few_word_rows ? kMinWordOnlyProseCells : kMinWrappedProseCells;
+  return non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty;
 }
 
 bool is_numbered_marker(std::string_view t) {

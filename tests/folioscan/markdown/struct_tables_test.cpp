@@ -34,7 +34,9 @@ struct BandOutcome {
 // The cascade over one band of `n` items in a row. The structure detector
 // claims the first `claimed` items; the borderless one records the groups it
 // is shown and finds nothing; the others find nothing.
-BandOutcome run_band(std::size_t n, std::size_t claimed) {
+// `column_cells`: the column detector's table over the same items (none
+// when empty).
+BandOutcome run_band(std::size_t n, std::size_t claimed, const tables::CellGrid& column_cells = {}) {
   BandOutcome out;
   std::vector<common::TextItem> items;
   std::vector<std::size_t> globals;
@@ -54,7 +56,12 @@ BandOutcome run_band(std::size_t n, std::size_t claimed) {
         tables::new_detected_table({50, 70}, {700}, {{"tree", band_items[0].text}}, std::move(taken))};
   };
   d.hint = [](const auto&, const auto&) { return std::optional<common::DetectedTable>{}; };
-  d.column = [](const auto&, std::uint32_t) { return std::optional<common::DetectedTable>{}; };
+  d.column = [&column_cells, n](const std::vector<common::TextItem>&, std::uint32_t) {
+    if (column_cells.empty()) return std::optional<common::DetectedTable>{};
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < n; ++i) all.push_back(i);
+    return std::optional<common::DetectedTable>{tables::new_detected_table({50, 70, 90}, {700}, column_cells, std::move(all))};
+  };
   d.heuristic = [&out](const std::vector<common::TextItem>& group, float, bool, float) {
     auto& texts = out.borderless_groups.emplace_back();
     for (const auto& it : group) texts.push_back(it.text);
@@ -79,6 +86,23 @@ TEST(StructTablesTest, ATreeTableNeedsHalfOfItsBand) {
     const std::string label = std::to_string(c.claimed) + " of " + std::to_string(c.band);
     EXPECT_EQ(run.tables.pages.count(1), c.recorded ? 1u : 0u) << label;
     EXPECT_EQ(run.consumed.size(), c.recorded ? c.claimed : 0u) << label;
+  }
+}
+
+TEST(StructTablesTest, ASmallTreeTableWinsOverADetectedOneWithAnEmptyColumn) {
+  // The tree's table holds 4 of 10 items, too few to go first; a detected
+  // table over the same items leaves a column empty, so the tree's, whose
+  // cells hold the text, stands in for it. One whose columns all hold text
+  // stays.
+  const struct {
+    tables::CellGrid detected;
+    const char* recorded;
+  } cases[] = {{{{"column", "", "x"}}, "tree"}, {{{"column", "y", "x"}}, "column"}};
+  for (const auto& c : cases) {
+    const BandOutcome run = run_band(10, 4, c.detected);
+    ASSERT_EQ(run.tables.blocks.count(1), 1u) << c.recorded;
+    ASSERT_EQ(run.tables.blocks.at(1).size(), 1u) << c.recorded;
+    EXPECT_EQ(run.tables.blocks.at(1)[0].markdown, c.recorded);
   }
 }
 

@@ -148,6 +148,38 @@ std::map<std::string, int> attributes(const std::string& tag) {
   return out;
 }
 
+// The adjacency pairs of every table of one structure truth file.
+std::multiset<std::string> truth_adjacency(const std::string& str) {
+  std::multiset<std::string> out;
+  for (const auto& [tag, body] : elements(str, "region")) {
+    std::map<std::pair<int, int>, std::string> grid;
+    for (const auto& [ctag, inner] : elements(body, "cell")) {
+      auto a = attributes(ctag);
+      const auto content = elements(inner, "content");
+      grid[{a["start-row"], a["start-col"]}] = content.empty() ? "" : normalise(content[0].second);
+    }
+    const auto adj = adjacency(grid);
+    out.insert(adj.begin(), adj.end());
+  }
+  return out;
+}
+
+// Adjacency pairs found and given, summed over documents, and their F1.
+struct AdjacencyTally {
+  std::size_t given = 0, found = 0, correct = 0;
+  void add(const std::multiset<std::string>& truth, const std::multiset<std::string>& got) {
+    given += truth.size();
+    found += got.size();
+    for (const auto& k : std::set<std::string>(got.begin(), got.end())) correct += std::min(got.count(k), truth.count(k));
+  }
+  double precision() const { return found ? double(correct) / double(found) : 0; }
+  double recall() const { return given ? double(correct) / double(given) : 0; }
+  double f1() const {
+    const double p = precision(), r = recall();
+    return p + r > 0 ? 2 * p * r / (p + r) : 0;
+  }
+};
+
 TEST(CorpusTablesTest, EveryMiscFileRunsToItsEnd) {
   ASSERT_TRUE(folioscan::testing::corpus_has_pdfs("misc"));
   for (const auto& pdf : folioscan::testing::corpus_pdfs("misc")) {
@@ -196,7 +228,7 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
   const std::string flag = std::string("--tables") + GetParam().detectors;
   std::size_t gt_regions = 0, gt_matched = 0, found_total = 0, found_matched = 0;
-  std::size_t adj_gt = 0, adj_found = 0, adj_correct = 0;
+  AdjacencyTally tally;
   for (const auto& e : fs::directory_iterator(dir)) {
     const auto name = e.path().filename().string();
     if (e.path().extension() != ".pdf" || name == "eu-009b.pdf") continue;
@@ -221,19 +253,9 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
     for (const auto& t : found)
       found_matched += std::any_of(truth.begin(), truth.end(),
                                    [&](const auto& g) { return g.first == t.page && iou(t.box, g.second) >= 0.5f; });
-    std::multiset<std::string> truth_adj, found_adj;
+    std::multiset<std::string> found_adj;
     const std::string str = slurp(dir / (stem + "-str.xml"));
     EXPECT_FALSE(str.empty()) << "no structure truth for " << name;
-    for (const auto& [tag, body] : elements(str, "region")) {
-      std::map<std::pair<int, int>, std::string> grid;
-      for (const auto& [ctag, inner] : elements(body, "cell")) {
-        auto a = attributes(ctag);
-        const auto content = elements(inner, "content");
-        grid[{a["start-row"], a["start-col"]}] = content.empty() ? "" : normalise(content[0].second);
-      }
-      const auto adj = adjacency(grid);
-      truth_adj.insert(adj.begin(), adj.end());
-    }
     for (const auto& t : found) {
       std::map<std::pair<int, int>, std::string> grid;
       for (std::size_t r = 0; r < t.cells.size(); ++r)
@@ -242,22 +264,94 @@ TEST_P(CorpusScoresTest, Icdar2013EuScores) {
       const auto adj = adjacency(grid);
       found_adj.insert(adj.begin(), adj.end());
     }
-    adj_gt += truth_adj.size();
-    adj_found += found_adj.size();
-    for (const auto& k : std::set<std::string>(found_adj.begin(), found_adj.end()))
-      adj_correct += std::min(found_adj.count(k), truth_adj.count(k));
+    tally.add(truth_adjacency(str), found_adj);
   }
   const double recall = gt_regions ? double(gt_matched) / double(gt_regions) : 0;
   const double precision = found_total ? double(found_matched) / double(found_total) : 0;
-  const double ap = adj_found ? double(adj_correct) / double(adj_found) : 0;
-  const double ar = adj_gt ? double(adj_correct) / double(adj_gt) : 0;
-  const double f1 = ap + ar > 0 ? 2 * ap * ar / (ap + ar) : 0;
+  const double ap = tally.precision(), ar = tally.recall(), f1 = tally.f1();
   std::printf("icdar2013-eu %s: regions %zu/%zu recall %.3f; tables %zu/%zu precision %.3f; "
               "adjacency P %.3f R %.3f F1 %.3f\n",
               flag.c_str(), gt_matched, gt_regions, recall, found_matched, found_total, precision, ap, ar, f1);
   EXPECT_GT(gt_regions, 0u);
   EXPECT_GE(recall, GetParam().recall);
   EXPECT_GE(f1, GetParam().f1);
+}
+
+// The cells of each pipe table of `folioscan convert`'s Markdown, by row and
+// column, the delimiter row left out; an escaped pipe stays in its cell and
+// a tag (<br>, <sup>) parts words.
+std::vector<std::map<std::pair<int, int>, std::string>> markdown_grids(const std::string& md) {
+  std::vector<std::map<std::pair<int, int>, std::string>> out;
+  std::map<std::pair<int, int>, std::string> grid;
+  int row = 0;
+  std::istringstream in(md);
+  for (std::string line;; ) {
+    const bool more = static_cast<bool>(std::getline(in, line));
+    if (!more || !line.starts_with("|")) {
+      if (!grid.empty()) out.push_back(std::move(grid));
+      grid.clear();
+      row = 0;
+      if (!more) break;
+      continue;
+    }
+    std::vector<std::string> cells(1);
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+        cells.back() += '|';
+        ++i;
+      } else if (line[i] == '|') {
+        cells.emplace_back();
+      } else if (line[i] == '<' && line.find('>', i) != std::string::npos) {
+        cells.back() += ' ';
+        i = line.find('>', i);
+      } else {
+        cells.back() += line[i];
+      }
+    }
+    cells.pop_back();  // after the closing pipe
+    const bool delimiter = !cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
+      return !c.empty() && c.find_first_not_of(" :-") == std::string::npos;
+    });
+    if (delimiter) continue;
+    for (std::size_t c = 0; c < cells.size(); ++c) grid[{row, static_cast<int>(c)}] = normalise(cells[c]);
+    ++row;
+  }
+  return out;
+}
+
+std::string converted(const fs::path& pdf) {
+  const std::string cmd = std::string(VANTRELO_BINARY_DIR) + "/bin/folioscan convert '" + pdf.string() + "' 2>/dev/null";
+  std::string md;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[1 << 16];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) md.append(buf, n);
+    pclose(p);
+  }
+  return md;
+}
+
+// The whole converter's tables: Markdown keeps no coordinates, so only the
+// structure (cell adjacency F1) is scored, held to the level reached.
+TEST(CorpusScoresTest, Icdar2013EuAdjacencyThroughConvert) {
+  constexpr double kF1Floor = 0.78;
+  ASSERT_TRUE(folioscan::testing::corpus_has_pdfs("icdar2013-eu"));
+  const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
+  AdjacencyTally tally;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".pdf") continue;
+    const std::string str = slurp(dir / (e.path().stem().string() + "-str.xml"));
+    if (str.empty()) continue;
+    std::multiset<std::string> found_adj;
+    for (const auto& grid : markdown_grids(converted(e.path()))) {
+      const auto adj = adjacency(grid);
+      found_adj.insert(adj.begin(), adj.end());
+    }
+    tally.add(truth_adjacency(str), found_adj);
+  }
+  std::printf("icdar2013-eu via convert: adjacency P %.3f R %.3f F1 %.3f\n", tally.precision(), tally.recall(),
+              tally.f1());
+  EXPECT_GT(tally.given, 0u);
+  EXPECT_GE(tally.f1(), kF1Floor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest,

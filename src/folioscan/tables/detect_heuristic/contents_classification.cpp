@@ -351,4 +351,13 @@ bool is_inline_leader_index(const CellGrid& grid) {
   return n >= kMinInlineCells && share(entries, n) >= kInlineShare;
 }
 
+bool has_leader_cells(const CellGrid& grid) {
+  for (const auto& row : grid)
+    for (const auto& cell : row) {
+      const std::string_view t = fonts::text_utils::trim_ws(cell);
+      if (!t.empty() && without_trailing_leader(t).size() < t.size()) return true;
+    }
+  return is_inline_leader_index(grid);
+}
+
 }  // namespace folioscan::tables::detect_heuristic

@@ -16,4 +16,9 @@ bool is_contents_table(const CellGrid& grid);
 // quarter of the non-empty cells of a grid with more than three of them.
 bool is_inline_leader_index(const CellGrid& grid);
 
+// Whether the cells show dot leaders: a cell of dots alone, a text run out
+// with a leader of three dots or more, or inline leaders. A ruled grid of
+// labels and rising numbers reads as contents only with them.
+bool has_leader_cells(const CellGrid& grid);
+
 }  // namespace folioscan::tables::detect_heuristic

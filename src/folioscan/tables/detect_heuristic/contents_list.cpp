@@ -19,6 +19,7 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/detect_heuristic/item_filters.h"
+#include "folioscan/tables/detect_heuristic/leader_pieces.h"
 #include "folioscan/tables/detect_heuristic/text_shares.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/shared_routines.h"
@@ -102,8 +103,8 @@ std::string_view without_number_prefix(std::string_view label) {
 
 bool is_leader_char(char32_t c) { return c == U' ' || c == U'.' || c == 0x00B7 || c == 0x2024 || c == kEllipsisChar; }
 
-// The entry text without a trailing dot leader of at least three dots; a
-// text ending in one or two dots keeps them.
+}  // namespace
+
 std::string without_trailing_leader(std::string_view text) {
   std::size_t run_start = 0, dots = 0;
   bool in_run = false;
@@ -124,8 +125,6 @@ std::string without_trailing_leader(std::string_view text) {
   // The joined texts were trimmed, so only the end can hold white space.
   return std::string(fonts::text_utils::trim_ws(in_run && dots >= kMinTrailingLeaderDots ? text.substr(0, run_start) : text));
 }
-
-}  // namespace
 
 std::optional<std::uint32_t> parse_page_number(std::string_view text) {
   const std::string_view t = fonts::text_utils::trim_ws(text);
@@ -250,10 +249,16 @@ std::optional<common::DetectedTable> read_contents_list(const std::vector<Indexe
   if (rows.size() <= kMaxRowsWithoutList) return std::nullopt;
 
   std::vector<std::vector<IndexedItem>> lines(rows.size());
+  std::vector<bool> led(rows.size(), false);  // the line holds a dot leader
+  const std::vector<bool> leader = leader_items(region);
   const grid::RowLookup row_of(rows);
-  for (const auto& entry : region) {
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    const auto& entry = region[k];
     const grid::NearestPosition row = row_of.nearest(extractor::line_key(*entry.second));
-    if (row.found) lines[row.index].push_back(entry);
+    if (!row.found) continue;
+    lines[row.index].push_back(entry);
+    const std::string_view t = fonts::text_utils::trim_ws(entry.second->text);
+    if (leader[k] || without_trailing_leader(t).size() < t.size()) led[row.index] = true;
   }
   for (auto& line : lines)
     common::stable_sort(line, [](const IndexedItem& a, const IndexedItem& b) {
@@ -313,7 +318,15 @@ std::optional<common::DetectedTable> read_contents_list(const std::vector<Indexe
   std::vector<std::uint32_t> distinct = pages;
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  if (pages.back() <= pages.front() || distinct.size() < 3) {
+  // Rising numbers alone make no contents list: the page values run through
+  // a document, or dot leaders lead to numbers that never go back (a short
+  // contents names a page or two).
+  bool led_entry = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) led_entry = led_entry || (marks[i].is_entry && led[i]);
+  const bool never_back = std::is_sorted(pages.begin(), pages.end());
+  const bool runs_through = pages.back() > pages.front() && distinct.size() >= 3;
+  const bool leader_evidence = led_entry && never_back;
+  if (!runs_through && !leader_evidence) {
     log.debug("  contents list rejected: page values {} do not run through a document", bracketed(distinct));
     return std::nullopt;
   }
@@ -379,6 +392,9 @@ std::optional<common::DetectedTable> read_contents_list(const std::vector<Indexe
 
   const std::size_t table_lines = cells.size();
   common::DetectedTable table = new_detected_table(std::move(columns), std::move(table_rows), std::move(cells), std::move(indices));
+  // The leaders, taken off the entry texts, are the evidence the cells no
+  // longer show.
+  if (leader_evidence) table.is_contents_table = true;
   if (!table.is_contents_table) {
     log.debug("  contents list rejected: {} rows do not classify as a contents table", table_lines);
     return std::nullopt;

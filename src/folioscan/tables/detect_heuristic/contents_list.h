@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace folioscan::tables::detect_heuristic {
 
 // One to four ASCII digits, or a canonical roman numeral, trimmed.
 std::optional<std::uint32_t> parse_page_number(std::string_view text);
+
+// The text without a trailing dot leader of at least three dots, trimmed; a
+// text ending in one or two dots keeps them.
+std::string without_trailing_leader(std::string_view text);
 
 // Whether one line reads as a contents entry (a label, then a page number on
 // the baseline at the right), and the right edge of that page number. The

@@ -11,7 +11,8 @@ namespace folioscan::tables::detect_heuristic {
 
 // For each item of `region`, whether it is a leader: a dot leader text (see
 // is_dot_leader_text), or a piece of one or two dots in a run of dot pieces
-// side by side on its line of which one holds three dots in a row. A lone
+// side by side on its line of which one holds three dots in a row, or one
+// of at least three single dots each within a font size of the next. A lone
 // "." or a row of ".." cells stays text: a full stop shown apart, or a
 // statistical table's signs for values not available.
 std::vector<bool> leader_items(const std::vector<IndexedItem>& region);

@@ -49,6 +49,29 @@ constexpr float kMinAverageCells = 1.5f;
 constexpr float kScriptTouchShare = 0.6f;
 constexpr float kMinScriptTouchSize = 4.0f;
 
+// A grid whose rows mostly lead by dots to numbers that never go back is a
+// contents list read in pieces (too few lines for the contents reading),
+// not a table of dot fragments.
+constexpr std::size_t kMaxLedContentsColumns = 3;
+
+bool is_led_contents(const CellGrid& texts, const std::vector<std::size_t>& placed, const std::vector<CellPlace>& places,
+                     const std::unordered_set<std::size_t>& leader_indices) {
+  if (texts.size() < kMinRows || texts.front().size() > kMaxLedContentsColumns) return false;
+  std::vector<bool> led(texts.size(), false);
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (leader_indices.count(placed[i]) && places[i].row < led.size()) led[places[i].row] = true;
+  std::size_t led_rows = 0;
+  std::optional<std::uint32_t> last;
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    led_rows += led[r] ? 1 : 0;
+    const auto page = parse_page_number(texts[r].back());
+    if (!page) return false;
+    if (last && *page < *last) return false;
+    last = page;
+  }
+  return 2 * led_rows >= texts.size();
+}
+
 std::vector<const common::TextItem*> refs(const std::vector<IndexedItem>& cell) {
   std::vector<const common::TextItem*> out;
   out.reserve(cell.size());
@@ -212,9 +235,13 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
   // would make columns of dots.
   const std::vector<bool> leader = leader_items(whole_region);
   std::vector<IndexedItem> region, unclaimed;
+  std::unordered_set<std::size_t> leader_indices;
   for (std::size_t k = 0; k < whole_region.size(); ++k) {
     const auto& p = whole_region[k];
-    if (leader[k]) continue;
+    if (leader[k]) {
+      leader_indices.insert(p.first);
+      continue;
+    }
     region.push_back(p);
     if (!is_claimed(p.first)) unclaimed.push_back(p);
   }
@@ -320,8 +347,14 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
   auto texts = ordered_texts(grid);
   if (!validate(texts, body_font_pass)) return std::nullopt;
   log.debug("table detected: {} rows x {} cols, {} items", texts.size(), columns.size(), placed.size());
-  return PlacedTable{new_detected_table(std::move(columns), std::move(rows), std::move(texts), std::move(placed)),
-                     std::move(places)};
+  const bool led_contents = is_led_contents(texts, placed, places, leader_indices);
+  auto table = new_detected_table(std::move(columns), std::move(rows), std::move(texts), std::move(placed));
+  if (led_contents) {
+    table.is_contents_table = true;
+    for (auto& row : table.cells)
+      for (auto& cell : row) cell = without_trailing_leader(cell);
+  }
+  return PlacedTable{std::move(table), std::move(places)};
 }
 
 std::optional<common::DetectedTable> detect_table_in_region(const std::vector<IndexedItem>& region, bool body_font_pass,

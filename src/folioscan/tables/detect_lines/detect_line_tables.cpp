@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "folioscan/tables/detect_heuristic/contents_classification.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
@@ -302,8 +303,11 @@ void drop_tables_sharing_items_twice(std::vector<common::DetectedTable>& tables,
   });
 }
 
-std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& segments,
-                                              std::uint32_t page, bool text_anchor, bool segment_grids) {
+namespace {
+
+std::vector<common::DetectedTable> line_tables(const std::vector<common::TextItem>& items,
+                                               const std::vector<common::PageLine>& segments, std::uint32_t page,
+                                               bool text_anchor, bool segment_grids) {
   const PageRules rules = classify_segments(segments, page);
   if (rules.segment_total == 0 || rules.horizontal.size() <= 1) return {};
   Hypotheses h;
@@ -314,6 +318,18 @@ std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::
       return combine_with_text_anchor(items, segments, page, std::move(candidates), std::move(h.alternatives));
   }
   return ruled_grid(items, page, rules, std::move(h));
+}
+
+}  // namespace
+
+std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& segments,
+                                              std::uint32_t page, bool text_anchor, bool segment_grids) {
+  auto tables = line_tables(items, segments, page, text_anchor, segment_grids);
+  // Rules make a table of labels and rising numbers; a contents list would
+  // show its leaders.
+  for (auto& t : tables)
+    if (t.is_contents_table && !detect_heuristic::has_leader_cells(t.cells)) t.is_contents_table = false;
+  return tables;
 }
 
 }  // namespace folioscan::tables::detect_lines

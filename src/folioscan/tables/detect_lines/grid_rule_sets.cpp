@@ -28,6 +28,14 @@ bool overlaps(const RuleLine& h, float left, float right) {
   return h.end >= left - kAlong && h.start <= right + kAlong;
 }
 
+
+bool same_columns(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!(std::fabs(a[i] - b[i]) <= kEdgeSnap)) return false;
+  return true;
+}
+
 float median_gap(std::vector<float> edges) {
   std::vector<float> gaps;
   std::sort(edges.begin(), edges.end(), total_less);
@@ -50,7 +58,8 @@ std::vector<std::size_t> by_position(const std::vector<RuleLine>& rules) {
 // Adds the rules outside [lo, hi] that continue the grid's row spacing, one
 // direction at a time.
 void take_outside_rules(const std::vector<RuleLine>& horizontal, const std::vector<std::size_t>& order, float lo,
-                        float hi, float left, float right, std::vector<RuleLine>& grid) {
+                        float hi, float left, float right, const std::vector<std::pair<float, float>>& others,
+                        std::vector<RuleLine>& grid) {
   std::vector<float> edges;
   for (const auto& h : grid) edges.push_back(h.position);
   edges = detect_rects::merge_close_edges(std::move(edges), kEdgeSnap);
@@ -66,6 +75,12 @@ void take_outside_rules(const std::vector<RuleLine>& horizontal, const std::vect
       }
       const float distance = (h.position - edge) * static_cast<float>(direction);
       if (distance > reach) break;
+      // The rules of another grid's rows end the search: the spacing goes on
+      // in a neighbour table ruled in the same pitch.
+      const bool in_other = std::any_of(others.begin(), others.end(), [&](const auto& span) {
+        return h.position >= span.first && h.position <= span.second;
+      });
+      if (in_other) break;
       grid.push_back(h);
       if (distance > kEdgeSnap) edge = h.position;
     }
@@ -97,6 +112,13 @@ std::vector<GridRules> grid_rule_sets(const PageRules& rules) {
       spans.back().second = std::fmax(spans.back().second, v.end + kAcross);
       out.back().vertical.push_back(v);
     }
+    std::vector<std::vector<float>> columns;  // each grid's column rule positions
+    for (const auto& grid : out) {
+      std::vector<float> xs;
+      for (const auto& v : grid.vertical) xs.push_back(v.position);
+      std::sort(xs.begin(), xs.end(), total_less);
+      columns.push_back(detect_rects::merge_close_edges(std::move(xs), kEdgeSnap));
+    }
     for (std::size_t g = 0; g < out.size(); ++g) {
       auto& grid = out[g];
       const auto [lo, hi] = spans[g];
@@ -109,7 +131,13 @@ std::vector<GridRules> grid_rule_sets(const PageRules& rules) {
                                     [&](std::size_t i, float v) { return rules.horizontal[i].position < v; });
       for (auto it = first; it != order.end() && rules.horizontal[*it].position <= hi; ++it)
         if (overlaps(rules.horizontal[*it], left, right)) grid.horizontal.push_back(rules.horizontal[*it]);
-      take_outside_rules(rules.horizontal, order, lo, hi, left, right, grid.horizontal);
+      // Another grid's rows stop the walk, unless its columns are this
+      // grid's: TeX leaves out a column rule's pieces too short to count,
+      // which parts one table's column rules in two.
+      std::vector<std::pair<float, float>> others;
+      for (std::size_t k = 0; k < spans.size(); ++k)
+        if (k != g && !same_columns(columns[k], columns[g])) others.push_back(spans[k]);
+      take_outside_rules(rules.horizontal, order, lo, hi, left, right, others, grid.horizontal);
     }
     std::erase_if(out, [](const GridRules& g) { return g.horizontal.size() < 3 || g.vertical.size() < 2; });
     return out;

@@ -90,12 +90,45 @@ std::string without_leaders(std::string s) {
   return s;
 }
 
+bool all_leaders(const TextRow& row) {
+  return std::all_of(row.entries.begin(), row.entries.end(), [](const ItemEntry& e) { return is_leader(trimmed(e.second->text)); });
+}
+
+bool has_figure(const TextRow& row) {
+  return std::any_of(row.entries.begin(), row.entries.end(), [](const ItemEntry& e) {
+    const auto words = fonts::text_utils::words(trimmed(e.second->text));
+    return std::any_of(words.begin(), words.end(), [](std::string_view w) { return is_figure(w); });
+  });
+}
+
+// A stub label wrapped in a narrow column: its leader runs on to a line of
+// dots alone, and the row's figures, centred on the label's lines, make a
+// line without a label. Both are lines of the row above.
+std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule) {
+  std::vector<TextRow> out;
+  for (const auto& row : rows) {
+    if (!out.empty() && out.back().key < header_rule && row.key < header_rule && !row.entries.empty()) {
+      TextRow& above = out.back();
+      const bool figures_only = !has_figure(above) && is_figure(trimmed(row.entries.front().second->text));
+      if (all_leaders(row) || figures_only) {
+        above.entries.insert(above.entries.end(), row.entries.begin(), row.entries.end());
+        std::stable_sort(above.entries.begin(), above.entries.end(),
+                         [](const ItemEntry& a, const ItemEntry& b) { return total_less(a.second->x, b.second->x); });
+        continue;
+      }
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows) {
-  if (stack.size() < 3 || rows.empty()) return std::nullopt;
+std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& lines) {
+  if (stack.size() < 3 || lines.empty()) return std::nullopt;
   // The rule under the header: the second of the stack, top first.
   const float header_rule = stack[1].position;
+  const std::vector<TextRow> rows = join_wrapped_stub_rows(lines, header_rule);
   std::vector<std::vector<Piece>> pieces(rows.size());
   std::size_t header_rows = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -42,6 +42,16 @@ constexpr std::size_t kMergeMaxSmall = 5;
 constexpr float kMergeNumericShare = 0.5f;
 // Merging only starts with this many clusters.
 constexpr std::size_t kMergeMinClusters = 3;
+// Two neighbouring positions are one centred column cut in two when their
+// items' centres lie within this of each other (at least the floor) and no
+// line holds an item of each: lines within this share of the font size.
+constexpr float kCentreShare = 0.15f;
+constexpr float kMinCentreReach = 3.0f;
+constexpr float kSameLineShare = 0.5f;
+// An item this far from its column's position is placed in no column.
+constexpr float kJoinedPlacementReach = 25.0f;
+// Past this many positions the region is no table; the join is not tried.
+constexpr std::size_t kMaxJoinedPositions = 32;
 // A body-font region where one column holds more than this share of the items
 // (tenths) is running text.
 constexpr std::size_t kRunningTextTenths = 6;
@@ -170,6 +180,78 @@ std::vector<Cluster> clusters_of(const std::vector<std::vector<float>>& values) 
   return out;
 }
 
+float median_of(std::vector<float> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end(),
+                   [](float a, float b) { return common::total_less(a, b); });
+  return v[v.size() / 2];
+}
+
+// Whether a line holds an item of each list: both sorted by y.
+bool share_a_line(const std::vector<const common::TextItem*>& a, const std::vector<const common::TextItem*>& b) {
+  std::size_t j = 0;
+  for (const auto* x : a) {
+    while (j < b.size() && b[j]->y < x->y - kSameLineShare * std::fmax(x->font_size, b[j]->font_size)) ++j;
+    for (std::size_t k = j; k < b.size(); ++k) {
+      const float reach = kSameLineShare * std::fmax(x->font_size, b[k]->font_size);
+      if (b[k]->y > x->y + reach) break;
+      if (std::fabs(b[k]->y - x->y) <= reach) return true;
+    }
+  }
+  return false;
+}
+
+// Centred cells of very different widths start far apart: a column's short
+// and long texts make two start clusters that never share a line and whose
+// centres agree. Such neighbours become one position, the mean of their
+// starts.
+void join_centred_splits(std::vector<float>& positions, const std::vector<IndexedItem>& items, float threshold) {
+  const float reach = std::fmax(kMinCentreReach, kCentreShare * threshold);
+  if (positions.size() > kMaxJoinedPositions) return;
+  for (bool joined = true; joined && positions.size() > 1;) {
+    joined = false;
+    std::vector<std::vector<const common::TextItem*>> members(positions.size());
+    for (const auto& [index, item] : items) {
+      (void)index;
+      if (!std::isfinite(item->x) || !std::isfinite(item->y)) continue;
+      std::size_t best = 0;
+      for (std::size_t p = 1; p < positions.size(); ++p)
+        if (std::fabs(item->x - positions[p]) < std::fabs(item->x - positions[best])) best = p;
+      members[best].push_back(item);
+    }
+    for (auto& m : members)
+      std::sort(m.begin(), m.end(), [](const common::TextItem* a, const common::TextItem* b) { return a->y < b->y; });
+    for (std::size_t p = 0; p + 1 < positions.size(); ++p) {
+      const auto& a = members[p];
+      const auto& b = members[p + 1];
+      if (a.empty() || b.empty()) continue;
+      auto centres = [](const std::vector<const common::TextItem*>& m) {
+        std::vector<float> c;
+        for (const auto* it : m) c.push_back(it->x + 0.5f * std::fmax(it->width, 0.0f));
+        return median_of(std::move(c));
+      };
+      if (!(std::fabs(centres(a) - centres(b)) <= reach) || share_a_line(a, b)) continue;
+      float sum = 0;
+      for (const auto* it : a) sum += it->x;
+      for (const auto* it : b) sum += it->x;
+      const float joined_at = sum / static_cast<float>(a.size() + b.size());
+      // Every item of both halves must still be placed in the joined column:
+      // near enough to its position, and nearer to it than to a neighbour.
+      const float left = p > 0 ? positions[p - 1] : -INFINITY;
+      const float right = p + 2 < positions.size() ? positions[p + 2] : INFINITY;
+      auto placed = [&](const common::TextItem* it) {
+        const float d = std::fabs(it->x - joined_at);
+        return d < kJoinedPlacementReach && d < std::fabs(it->x - left) && d < std::fabs(it->x - right);
+      };
+      if (!std::all_of(a.begin(), a.end(), placed) || !std::all_of(b.begin(), b.end(), placed)) continue;
+      tables::log::grid().debug("  joining centred column halves at {:.1f} and {:.1f}", positions[p], positions[p + 1]);
+      positions[p] = joined_at;
+      positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(p + 1));
+      joined = true;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void merge_column_clusters(std::vector<std::vector<float>>& clusters, const std::vector<IndexedItem>& items,
@@ -277,6 +359,7 @@ std::vector<float> find_column_boundaries(const std::vector<IndexedItem>& items,
   for (const auto& c : clusters) positions.push_back(c.mean());
   const std::size_t min_support = std::max<std::size_t>(2, (items.size() / std::max<std::size_t>(1, clusters.size())) / 4);
   keep_supported_column_positions(positions, items, threshold, min_support);
+  join_centred_splits(positions, items, threshold);
 
   tables::log::grid().debug("  find_column_boundaries: {} columns (merged from {}), threshold={:.1f}, {} items",
                            positions.size(), merged_from, threshold, items.size());

@@ -234,6 +234,43 @@ TEST(ContentsListTest, Rejections) {
   }
 }
 
+TEST(ContentsListTest, ShortContentsWithLeadersNamesAPageOrTwo) {
+  // Sections without leaders, a subsection led by dots shown one by one:
+  // the page values name two pages only, and the leaders are the evidence.
+  // Without a leader, or with a page value going back, the same lines are
+  // no contents list.
+  struct Case {
+    const char* name;
+    bool leader;
+    const char* pages;
+    bool contents;
+  };
+  const Case cases[] = {
+      {"led, two pages", true, "2223", true},
+      {"led, one page", true, "2222", true},
+      {"no leader", false, "2223", false},
+      {"led, a page going back", true, "2232", false},
+  };
+  const char* titles[] = {"Concentration Subsequent System", "Mechanical Grain", "Where", "Effort"};
+  for (const auto& c : cases) {
+    Region r;
+    r.text("Contents");
+    for (int i = 0; i < 4; ++i) {
+      const std::string title = titles[i];
+      r.items.push_back(test_item(title, 72, r.y, kCharWidth * static_cast<float>(title.size())));
+      if (c.leader && i == 3)
+        for (int d = 0; d < 40; ++d) r.items.push_back(test_item(".", 110 + 7.2f * static_cast<float>(d), r.y, 2.6f));
+      r.items.push_back(test_item(std::string(1, c.pages[i]), kRightEdge - kCharWidth, r.y, kCharWidth));
+      r.y -= 16;
+    }
+    const auto t = read_contents_list(r.indexed());
+    EXPECT_EQ(t.has_value(), c.contents) << c.name;
+    if (!t) continue;
+    EXPECT_TRUE(t->is_contents_table) << c.name;
+    EXPECT_EQ(t->cells.back(), (std::vector<std::string>{"Effort", std::string(1, c.pages[3])})) << c.name;
+  }
+}
+
 TEST(ContentsListTest, DenseRunsPassWithoutAHeaderOverThePages) {
   for (const char* header : {"", "Contents"}) {
     Region r;

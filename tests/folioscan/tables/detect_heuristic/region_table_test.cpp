@@ -117,6 +117,13 @@ TEST(RegionTableTest, LeaderPiecesOfOneAndTwoDots) {
        {test_item(".", 100, 700, 3), test_item(".", 160, 700, 3), test_item("..", 100, 688, 10)},
        {false, false, false}},
       {"a run of three dots alone", {test_item(". . .", 100, 700, 12)}, {true}},
+      {"a leader shown dot by dot",
+       {test_item("Effort", 70, 700, 23), test_item(".", 102, 700, 2.6f), test_item(".", 109.2f, 700, 2.6f),
+        test_item(".", 116.4f, 700, 2.6f), test_item(".", 123.6f, 700, 2.6f), test_item("2", 300, 700, 5)},
+       {false, true, true, true, true, false}},
+      {"single dots a column apart",
+       {test_item(".", 100, 700, 3), test_item(".", 118, 700, 3), test_item(".", 136, 700, 3)},
+       {false, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +150,30 @@ TEST(RegionTableTest, ShortContentsLeadersMakeNoColumnsOfDots) {
   if (!t) return;
   for (const auto& row : t->cells)
     for (const auto& cell : row) EXPECT_NE(cell.find_first_not_of(". "), std::string::npos) << "cell \"" << cell << "\"";
+}
+
+TEST(RegionTableTest, ShortContentsReadInPiecesIsAContentsList) {
+  // Three subsection lines of a contents page, each title led by dots shown
+  // one by one to a page number that never goes back: too few lines for the
+  // contents reading, and no table of fragments either.
+  const char* titles[] = {"Scope of work", "Terms used", "Data sources"};
+  for (const char* pages : {"223", "232"}) {
+    std::vector<common::TextItem> items;
+    for (int r = 0; r < 3; ++r) {
+      const float y = 700 - 12.0f * static_cast<float>(r);
+      items.push_back(test_item(titles[r], 86, y, 55));
+      for (int d = 0; d < 30; ++d) items.push_back(test_item(".", 150 + 7.2f * static_cast<float>(d), y, 2.6f));
+      items.push_back(test_item(std::string(1, pages[r]), 472, y, 5));
+    }
+    const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+    SCOPED_TRACE(pages);
+    ASSERT_TRUE(t);
+    for (const auto& row : t->cells)
+      for (const auto& cell : row) EXPECT_NE(cell.find_first_not_of(". "), std::string::npos) << "cell \"" << cell << "\"";
+    // Page numbers that go back are no contents list's.
+    EXPECT_EQ(t->is_contents_table, std::string(pages) == "223");
+    EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Scope of work", "2"}));
+  }
 }
 
 TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {

@@ -108,6 +108,54 @@ TEST(FarRulesTest, TwoRuledTablesWithProseBetweenStayApart) {
   }
 }
 
+TEST(FarRulesTest, ATableRuledAboveInTheSamePitchKeepsItsRules) {
+  // A wider ruled table straight above, its rules in the same pitch and just
+  // outside this one's reach: neither takes the other's rows.
+  LinePage p;
+  const std::vector<float> wide{260, 330, 400, 470, 540};
+  const float wide_top = 726;
+  for (int r = 0; r <= 5; ++r) p.hline(wide.front(), wide.back(), wide_top - 14.0f * static_cast<float>(r));
+  for (float x : wide) p.vline(x, wide_top - 70, wide_top);
+  for (int r = 0; r < 5; ++r) {
+    const float y = wide_top - 14.0f * static_cast<float>(r) - 10;
+    p.text(264, y, r == 0 ? "Sector" : "Wide" + std::to_string(r), 40);
+    for (int c = 1; c < 4; ++c) p.text(wide[c] + 20, y, std::to_string(100 * c + r), 20);
+  }
+  small_ruled_table(p, 636);
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 2u);
+  for (const auto& t : tables) {
+    const bool wide_table = cell_holds(t, "Sector");
+    EXPECT_EQ(t.cells.size(), wide_table ? 5u : 4u);
+    EXPECT_EQ(t.cells[0].size(), wide_table ? 4u : 3u);
+    EXPECT_NE(cell_holds(t, "Region"), wide_table);
+  }
+}
+
+TEST(FarRulesTest, RuledLabelsOverRisingNumbersAreNoContentsList) {
+  // Headerless |l|r| rows of titles and rising numbers read as contents
+  // entries by their cells alone; the rules make them a table, unless the
+  // cells show leaders.
+  for (bool leaders : {false, true}) {
+    LinePage p;
+    const char* labels[] = {"Annual survey of farms", "Household panel data", "Labour force study",
+                            "Census of trades", "Regional accounts", "Price index notes"};
+    const char* numbers[] = {"3", "8", "15", "22", "30", "41"};
+    const float top = 700;
+    for (int r = 0; r <= 6; ++r) p.hline(100, 400, top - 14.0f * static_cast<float>(r));
+    for (float x : {100.0f, 330.0f, 400.0f}) p.vline(x, top - 84, top);
+    for (int r = 0; r < 6; ++r) {
+      const float y = top - 14.0f * static_cast<float>(r) - 10;
+      p.text(104, y, std::string(labels[r]) + (leaders ? " . . . . . . ." : ""), 200);
+      p.text(380, y, numbers[r], 10);
+    }
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u) << leaders;
+    EXPECT_EQ(tables[0].cells.size(), 6u) << leaders;
+    EXPECT_EQ(tables[0].is_contents_table, leaders);
+  }
+}
+
 // A booktabs table: top, middle and bottom rule, header over the middle rule.
 void booktabs(LinePage& p, float top, int body_rows, const std::string& tag) {
   const float left = 150, right = 450;

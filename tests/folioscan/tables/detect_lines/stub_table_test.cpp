@@ -23,7 +23,7 @@ void figure(LinePage& p, std::size_t column, float y, const std::string& text) {
 
 // Toprule, two header levels (the upper one over two groups of three
 // columns, each with its own short rule under it), midrule, body, bottomrule.
-LinePage statistical_page(bool merged_run, bool caption) {
+LinePage statistical_page(bool merged_run, bool caption, bool wrapped_stub = false) {
   LinePage p;
   if (caption) p.text(150, 701.4f, "Table 4: Deaths by region", 140);
   p.hline(100, 440, 700);
@@ -39,6 +39,15 @@ LinePage statistical_page(bool merged_run, bool caption) {
   float y = 672;
   for (int r = 0; r < 5; ++r) {
     y -= 11;
+    if (wrapped_stub && r == 1) {
+      // The label's leader runs on to a second line in a narrow stub, and
+      // the row's figures stand centred between the two lines.
+      p.text(100, y, std::string(labels[r]) + " . . . . .", 60);
+      p.text(100, y - 14, ". .", 8);
+      for (std::size_t c = 0; c < 6; ++c) figure(p, c, y - 7, std::to_string(100 * r + 10 * static_cast<int>(c)) + ".5");
+      y -= 14;
+      continue;
+    }
     p.text(100, y, std::string(labels[r]) + " . . . . . . . .", 70);
     for (std::size_t c = 0; c < 6; ++c) {
       const std::string v = std::to_string(100 * r + 10 * static_cast<int>(c)) + ".5";
@@ -89,6 +98,17 @@ TEST(StubTableTest, StubLeadersAndTwoHeaderLevels) {
       for (const auto& row : t.cells)
         for (const auto& cell : row) EXPECT_EQ(cell.find("Deaths"), std::string::npos);
     }
+}
+
+TEST(StubTableTest, AWrappedStubLabelIsOneRow) {
+  const auto tables = statistical_page(false, false, true).detect();
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& t = tables[0];
+  ASSERT_EQ(t.cells.size(), 7u);
+  EXPECT_EQ(t.cells[3][0], "Persons");
+  EXPECT_EQ(t.cells[3][1], "100.5");
+  EXPECT_EQ(t.cells[3][6], "150.5");
+  EXPECT_EQ(t.cells[4][0], "Output");
 }
 
 TEST(StubTableTest, ProseBetweenRulesIsNoStubTable) {

@@ -106,6 +106,31 @@ TEST(ColumnBoundariesTest, CasesFromItemStarts) {
   EXPECT_TRUE(find_column_boundaries({}, false).empty());
 }
 
+TEST(ColumnBoundariesTest, CentredCellsOfManyWidthsAreOneColumn) {
+  // A label column, a column of centred cells (long and short texts in
+  // turn, centred on 300) and a figure column: the long and short starts lie
+  // 40 apart but share no line, so they are one column. Two columns whose
+  // cells stand on the same lines stay two.
+  for (bool same_lines : {false, true}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 8; ++r) {
+      const float y = 700 - 12.0f * static_cast<float>(r);
+      items.push_back(test_item("Region" + std::to_string(r), 72, y, 40));
+      if (same_lines || r % 2 == 0) items.push_back(test_item("Not applicable", 260, y, 80));
+      if (same_lines || r % 2 == 1) items.push_back(test_item(same_lines ? "9" : "x", same_lines ? 345.0f : 295.0f, y, 10));
+      items.push_back(test_item(std::to_string(100 + r), 420, y, 15));
+    }
+    std::vector<IndexedItem> indexed;
+    for (std::size_t i = 0; i < items.size(); ++i) indexed.emplace_back(i, &items[i]);
+    const auto columns = find_column_boundaries(indexed, false);
+    SCOPED_TRACE(same_lines);
+    ASSERT_EQ(columns.size(), same_lines ? 4u : 3u);
+    if (!same_lines) {
+      EXPECT_NEAR(columns[1], 277.5f, 1e-3);
+    }
+  }
+}
+
 TEST(ColumnBoundariesTest, SmallClusterJoinsTheNumericColumnBesideIt) {
   Items it;
   it.column(100, "Label", 12);
