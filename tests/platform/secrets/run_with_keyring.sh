@@ -7,6 +7,11 @@ set -euo pipefail
 if ! command -v dbus-run-session >/dev/null || ! command -v gnome-keyring-daemon >/dev/null; then
   exec "$@"
 fi
+# Listing the cases (ctest's discovery) needs no keyring, and a bus whose daemons linger
+# could keep the listing's output open past the discovery's time limit.
+for arg in "$@"; do
+  [[ $arg == --gtest_list_tests ]] && exec "$@"
+done
 home=$(mktemp -d "${TMPDIR:-/tmp}/vantrelo-keyring-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
