@@ -40,6 +40,15 @@ const typename M::mapped_type* find_in(const M& m, const K& k) {
 
 bool has_fffd(std::string_view t) { return t.find(kFffd) != std::string_view::npos; }
 
+// One character's UTF-8; ASCII goes straight in.
+void append_char(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else {
+    fonts::text::append_utf8(out, c);
+  }
+}
+
 bool is_invisible(char32_t c) {
   return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
@@ -433,9 +442,12 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
   }
   if (!result && table) {
     bool relevant = table->base_encoding.has_value();
-    for (unsigned char b : bytes) {
-      relevant = relevant || table->code_chars.count(b) || table->code_texts.count(b) ||
-                 table->blank_codes.count(b) || table->named_codes.count(b);
+    const bool any_codes = !table->code_chars.empty() || !table->code_texts.empty() || !table->blank_codes.empty() ||
+                           !table->named_codes.empty();
+    for (std::size_t i = 0; i < bytes.size() && any_codes && !relevant; ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      relevant = table->code_chars.count(b) || table->code_texts.count(b) || table->blank_codes.count(b) ||
+                 table->named_codes.count(b);
     }
     if (relevant) {
       std::string out;
@@ -499,7 +511,8 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
         t = fonts::tounicode::decode_with_cmap(*enc->collection, bytes);
         decoded = !t.empty() || bytes.empty();
       } else {
-        for (unsigned char b : bytes) fonts::text::append_utf8(t, enc->simple[b]);
+        t.reserve(bytes.size());
+        for (unsigned char b : bytes) append_char(t, enc->simple[b]);
       }
       t = fix_c1_controls_cp1252(std::move(t), plain);
       to_7_2 = !decoded;
@@ -527,8 +540,9 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
         result = s;
       } else {
         std::string t;
-        for (unsigned char b : bytes) fonts::text::append_utf8(t, byte_to_char_cp1252(b, plain));
-        result = t;
+        t.reserve(bytes.size());
+        for (unsigned char b : bytes) append_char(t, byte_to_char_cp1252(b, plain));
+        result = std::move(t);
       }
     }
   }
