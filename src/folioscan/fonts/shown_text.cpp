@@ -40,13 +40,23 @@ const typename M::mapped_type* find_in(const M& m, const K& k) {
 
 bool has_fffd(std::string_view t) { return t.find(kFffd) != std::string_view::npos; }
 
-// One character's UTF-8; ASCII goes straight in.
-void append_char(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else {
-    fonts::text::append_utf8(out, c);
+// The UTF-8 of the character `char_of` gives each byte. While the characters
+// are ASCII they are written in place, one byte each.
+template <typename CharOf>
+std::string chars_of_bytes(std::string_view bytes, CharOf char_of) {
+  std::string out(bytes.size(), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char32_t c = char_of(static_cast<unsigned char>(bytes[i]));
+    if (c < 0x80) {
+      out[i] = static_cast<char>(c);
+      continue;
+    }
+    out.resize(i);
+    for (std::size_t k = i; k < bytes.size(); ++k)
+      fonts::text::append_utf8(out, char_of(static_cast<unsigned char>(bytes[k])));
+    break;
   }
+  return out;
 }
 
 bool is_invisible(char32_t c) {
@@ -511,8 +521,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
         t = fonts::tounicode::decode_with_cmap(*enc->collection, bytes);
         decoded = !t.empty() || bytes.empty();
       } else {
-        t.reserve(bytes.size());
-        for (unsigned char b : bytes) append_char(t, enc->simple[b]);
+        t = chars_of_bytes(bytes, [&](unsigned char b) { return enc->simple[b]; });
       }
       t = fix_c1_controls_cp1252(std::move(t), plain);
       to_7_2 = !decoded;
@@ -539,10 +548,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       if (auto s = symbol_font_private_use_text(bytes, base_font)) {
         result = s;
       } else {
-        std::string t;
-        t.reserve(bytes.size());
-        for (unsigned char b : bytes) append_char(t, byte_to_char_cp1252(b, plain));
-        result = std::move(t);
+        result = chars_of_bytes(bytes, [&](unsigned char b) { return byte_to_char_cp1252(b, plain); });
       }
     }
   }
