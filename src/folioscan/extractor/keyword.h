@@ -13,8 +13,10 @@ class Keyword {
  public:
   constexpr explicit Keyword(std::string_view name) : name_(name) {}
 
+  // Inlined always: left as calls, the tests cost what the string
+  // comparisons did.
   template <std::size_t N>
-  constexpr bool operator==(const char (&literal)[N]) const {
+  [[gnu::always_inline]] constexpr bool operator==(const char (&literal)[N]) const {
     if (name_.size() != N - 1) return false;
     for (std::size_t i = 0; i + 1 < N; ++i)
       if (name_[i] != literal[i]) return false;
