@@ -34,6 +34,7 @@ constexpr float kGutterWidthShare = 0.8f;
 constexpr float kEdgeReach = 30.0f;
 constexpr std::size_t kMinEdgeLines = 3;
 constexpr float kEdgeMatch = 1.5f;
+constexpr float kLeftEdgeWidthShare = 0.5f;
 constexpr float kColumnOverlapShare = 0.1f;
 constexpr float kColumnOverlapPoints = 20.0f;
 // Newspaper evidence from line counts.
@@ -50,6 +51,11 @@ constexpr std::size_t kBodyGapMinLines = 2;
 constexpr float kMinBodyCut = 30.0f;
 constexpr float kBodyCutMedians = 3.0f;
 constexpr float kAboveSlack = 5.0f;
+constexpr float kBodyTopLeadings = 2.0f;
+// A line across the columns cuts the page into bands when every column's
+// text keeps this many line spacings from it; at most this many cuts.
+constexpr float kBandWhiteLeadings = 1.3f;
+constexpr std::size_t kMaxBandCuts = 8;
 constexpr float kRowMergeGap = 3.0f;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
@@ -68,15 +74,21 @@ constexpr float kMinProseLetterShare = 0.6f;
 constexpr std::size_t kMinColumnProseRun = 3;
 constexpr std::size_t kMinProseRun = 4;
 
-// The most common whole-point value among those in (lo, hi), when at least
-// kMinEdgeLines share it: where the lines of a column start or end.
-std::optional<float> common_edge(const std::vector<float>& values, float lo, float hi) {
+// Whole-point values among those in (lo, hi) that at least kMinEdgeLines
+// share, with their counts: where the lines of a column start or end.
+std::map<long, std::size_t> shared_edges(const std::vector<float>& values, float lo, float hi) {
   std::map<long, std::size_t> counts;
   for (float v : values)
     if (v > lo && v < hi) ++counts[std::lround(v)];
+  std::erase_if(counts, [](const auto& kv) { return kv.second < kMinEdgeLines; });
+  return counts;
+}
+
+// The most shared of them.
+std::optional<float> common_edge(const std::map<long, std::size_t>& edges) {
   std::optional<float> edge;
-  std::size_t best = kMinEdgeLines - 1;
-  for (const auto& [x, count] : counts)
+  std::size_t best = 0;
+  for (const auto& [x, count] : edges)
     if (count > best) {
       best = count;
       edge = static_cast<float>(x);
@@ -84,11 +96,13 @@ std::optional<float> common_edge(const std::vector<float>& values, float lo, flo
   return edge;
 }
 
-// Where the right column's lines start at gutter g and the width of the
-// white between the columns (from where the left column's lines end); each
-// none when its edges are unclear (ragged lines).
+// Where the right column's lines start at gutter g (its text and, for a
+// list, its markers), where the left column's lines end and the width of
+// the white between the columns; each none when its edges are unclear
+// (ragged lines).
 struct GutterEdges {
-  std::optional<float> right_start, width;
+  std::vector<float> right_starts;
+  std::optional<float> right_start, left_end, width;
 };
 
 GutterEdges measured_gutter(const std::vector<common::TextItem>& items, float g) {
@@ -98,10 +112,23 @@ GutterEdges measured_gutter(const std::vector<common::TextItem>& items, float g)
     ends.push_back(item_right(it));
   }
   GutterEdges e;
-  e.right_start = common_edge(starts, g - kGutterSlack, g + kEdgeReach);
-  const auto left_end = common_edge(ends, g - kEdgeReach, g + kGutterSlack);
-  if (left_end && e.right_start && *e.right_start > *left_end) e.width = *e.right_start - *left_end;
+  const auto start_edges = shared_edges(starts, g - kGutterSlack, g + kEdgeReach);
+  for (const auto& [x, count] : start_edges) e.right_starts.push_back(static_cast<float>(x));
+  e.right_start = common_edge(start_edges);
+  e.left_end = common_edge(shared_edges(ends, g - kEdgeReach, g + kGutterSlack));
+  if (e.left_end && e.right_start && *e.right_start > *e.left_end) e.width = *e.right_start - *e.left_end;
   return e;
+}
+
+// The white from `end` to `next` is the gutter's: it is most of the white
+// between the columns, or it opens where the right column's lines start,
+// or at the left column's edge it is half that white at least (a list's
+// marker standing out of the right column's text).
+bool gutter_white(const GutterEdges& e, float end, float next) {
+  if (!e.width || next - end >= kGutterWidthShare * *e.width) return true;
+  for (float x : e.right_starts)
+    if (std::fabs(next - x) <= kEdgeMatch) return true;
+  return e.left_end && std::fabs(end - *e.left_end) <= kEdgeMatch && next - end >= kLeftEdgeWidthShare * *e.width;
 }
 
 std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, const std::vector<ColumnSpan>& columns) {
@@ -134,10 +161,7 @@ std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, cons
           // A word space near the gutter of a line across the columns (an
           // abstract) is narrower than the white between the columns and
           // rarely ends where the right column's lines start.
-          const GutterEdges& e = gutters[g];
-          const bool at_edge = e.right_start && std::fabs(next - *e.right_start) <= kEdgeMatch;
-          const bool wide = !e.width || next - end >= kGutterWidthShare * *e.width || at_edge;
-          if (gx > end - kGutterSlack && gx < next + kGutterSlack && wide) {
+          if (gx > end - kGutterSlack && gx < next + kGutterSlack && gutter_white(gutters[g], end, next)) {
             spanning = false;
             break;
           }
@@ -288,12 +312,21 @@ std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine
   const std::size_t n = col_lines.size();
   std::vector<std::vector<TextLine>> bodies(n), rests(n), remainders(n);
   for (std::size_t c = 0; c < n; ++c) split_body(std::move(col_lines[c]), force, bodies[c], rests[c]);
-  float top = std::numeric_limits<float>::infinity();
+  float top = std::numeric_limits<float>::infinity(), highest = -top, spacing = 0;
   for (const auto& b : bodies) {
     if (b.empty()) continue;
-    float t = -std::numeric_limits<float>::infinity();
-    for (const auto& l : b) t = std::fmax(t, l.y);
-    top = std::min(top, t);
+    top = std::min(top, body_top(b));
+    highest = std::max(highest, body_top(b));
+    spacing = std::max(spacing, mean_line_spacing(b));
+  }
+  // Bodies that start lines apart were cut by headings or floats inside
+  // their columns: each column is read whole, its head before its body.
+  if (std::isfinite(highest) && highest - top > kBodyTopLeadings * spacing) {
+    for (std::size_t c = 0; c < n; ++c) {
+      for (auto& l : rests[c]) bodies[c].push_back(std::move(l));
+      sort_lines_desc(bodies[c]);
+      rests[c].clear();
+    }
   }
   std::vector<TextLine> above, below;
   for (auto& l : spanning) (l.y > top + kAboveSlack ? above : below).push_back(std::move(l));
@@ -315,9 +348,60 @@ std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine
   return out;
 }
 
+// A line across the gutter with text of every column above and below it,
+// each column's nearest line at least kBandWhiteLeadings away: a caption or
+// a heading across the page between two runs of columns. None when there
+// is no such line.
+std::optional<float> band_cut(const std::vector<std::vector<TextLine>>& col_lines, const std::vector<TextLine>& spanning) {
+  // The columns' line spacing: their median gap between lines.
+  std::vector<float> gaps;
+  for (const auto& c : col_lines) {
+    std::vector<float> ys;
+    for (const auto& l : c) ys.push_back(l.y);
+    common::sort_f32_desc(ys);
+    for (std::size_t i = 1; i < ys.size(); ++i)
+      if (ys[i - 1] - ys[i] > 0) gaps.push_back(ys[i - 1] - ys[i]);
+  }
+  if (gaps.empty()) return std::nullopt;
+  common::sort_f32_asc(gaps);
+  const float spacing = gaps[gaps.size() / 2];
+  for (const auto& s : spanning) {
+    bool cuts = true;
+    for (const auto& c : col_lines) {
+      float above = std::numeric_limits<float>::infinity(), below = above;
+      for (const auto& l : c) {
+        if (l.y > s.y) above = std::min(above, l.y - s.y);
+        else below = std::min(below, s.y - l.y);
+      }
+      const float white = kBandWhiteLeadings * spacing;
+      if (!std::isfinite(above) || !std::isfinite(below) || above < white || below < white) {
+        cuts = false;
+        break;
+      }
+    }
+    if (cuts) return s.y;
+  }
+  return std::nullopt;
+}
+
 std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
-                                      bool force, bool rtl_page) {
+                                      bool force, bool rtl_page, std::size_t depth = 0) {
   const std::size_t n = col_lines.size();
+  // The columns above a line across the page are read before it, those
+  // below after it.
+  if (depth < kMaxBandCuts)
+    if (const auto cut = band_cut(col_lines, spanning)) {
+      std::vector<std::vector<TextLine>> upper(n), lower(n);
+      std::vector<TextLine> upper_span, lower_span, at;
+      for (std::size_t c = 0; c < n; ++c)
+        for (auto& l : col_lines[c]) (l.y > *cut ? upper : lower)[c].push_back(std::move(l));
+      for (auto& l : spanning) (l.y > *cut ? upper_span : l.y < *cut ? lower_span : at).push_back(std::move(l));
+      std::vector<TextLine> out = newspaper_order(std::move(upper), std::move(upper_span), force, rtl_page, depth + 1);
+      for (auto& l : at) out.push_back(std::move(l));
+      for (auto& l : newspaper_order(std::move(lower), std::move(lower_span), force, rtl_page, depth + 1))
+        out.push_back(std::move(l));
+      return out;
+    }
   if (n != 2) return newspaper_order_by_height(std::move(col_lines), std::move(spanning), force, rtl_page);
   // The body of each column (its longest run of lines without a wide gap)
   // finds the top of the columns; lines of a column above every body join
@@ -325,14 +409,20 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
   // to bottom: text above or below a table or figure inside a column
   // belongs to that column.
   float top = std::numeric_limits<float>::infinity(), highest = -std::numeric_limits<float>::infinity();
+  float spacing = 0;
   for (std::size_t c = 0; c < n; ++c) {
     std::vector<TextLine> body, rest;
     split_body(col_lines[c], force, body, rest);
     if (body.empty()) continue;
     top = std::min(top, body_top(body));
     highest = std::max(highest, body_top(body));
+    spacing = std::max(spacing, mean_line_spacing(body));
   }
   if (!std::isfinite(highest)) highest = top;
+  // A band above the columns ends where both bodies start. Bodies that
+  // start lines apart were cut by floats inside their columns: what stands
+  // above them is each column's head.
+  const bool band_above = highest - top <= kBodyTopLeadings * spacing;
   std::vector<AboveLine> above;
   std::vector<TextLine> below;
   for (auto& l : spanning) {
@@ -342,7 +432,8 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
   std::vector<std::vector<TextLine>> columns(n);
   for (std::size_t c = 0; c < n; ++c)
     for (auto& l : col_lines[c]) {
-      if (!force && l.y > highest + kAboveSlack) above.push_back({std::move(l), static_cast<std::ptrdiff_t>(c)});
+      if (!force && band_above && l.y > highest + kAboveSlack)
+        above.push_back({std::move(l), static_cast<std::ptrdiff_t>(c)});
       else columns[c].push_back(std::move(l));
     }
   sort_lines_desc(below);

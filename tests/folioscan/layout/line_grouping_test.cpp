@@ -125,6 +125,37 @@ TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
             (std::vector<std::string>{"left column line text here ok", "more", "right column line text here"}));
 }
 
+TEST(MultiColumn, AListMarkerOutOfTheRightColumnLeavesTheGutterWhite) {
+  // Justified left lines end at 272; right lines start at 312 three points
+  // lower, its list items' markers at 302. A marker's row lies within the
+  // clustering height of a left line: its white of 30 is under most of the
+  // gutter's 40 but opens at a shared start of the right column or at the
+  // left column's edge. A word space of 8 at that edge is a spanning line's.
+  struct Case {
+    const char* name;
+    std::size_t items;
+    float spanning_gap;
+  };
+  for (const auto& c : {Case{"four items", 4, 0}, Case{"two items", 2, 0}, Case{"a spanning line", 2, 8}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> items;
+    add_column(items, 72, 700, 16, 12, "L");
+    add_column(items, 312, 697, 16 - c.items, 12, "R");
+    for (std::size_t i = 0; i < c.items; ++i)
+      items.push_back(word(std::to_string(i + 1) + ". item text runs on here and on", 302,
+                           697 - 12.0f * static_cast<float>(16 - c.items + i)));
+    if (c.spanning_gap > 0) {
+      items.push_back(word(std::string(40, 's'), 72, 400));
+      items.push_back(word("spanning words that run on and on", 272 + c.spanning_gap, 400));
+    }
+    const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+    ASSERT_GE(texts.size(), 16u);
+    EXPECT_EQ(texts[15].substr(0, 3), "L15");
+    EXPECT_EQ(texts[16].substr(0, 2), "R0");
+    EXPECT_EQ(texts.back().find("spanning words") != std::string::npos, c.spanning_gap > 0) << texts.back();
+  }
+}
+
 TEST(MultiColumn, NewspaperOrTabular) {
   // 20 and 25 lines: newspaper, each column read through.
   std::vector<common::TextItem> news;
@@ -203,6 +234,62 @@ TEST(MultiColumn, NewspaperHeadOfAColumnPrecedesItsBody) {
   EXPECT_EQ(texts[0].substr(0, 2), "L0");
   EXPECT_EQ(texts[30].substr(0, 2), "H0");
   EXPECT_EQ(texts[34].substr(0, 2), "R0");
+}
+
+TEST(MultiColumn, HeadsOfColumnsCutByTheirOwnTablesStayWithTheirColumns) {
+  // A table in each column at other heights: the left body starts at 560,
+  // the right one at 610. Each head is read with its column, not as a band
+  // above both.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 5, 12, "H");
+  add_column(items, 72, 560, 20, 12, "L");
+  add_column(items, 312, 700, 3, 12, "G");
+  add_column(items, 312, 610, 20, 12, "R");
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 48u);
+  EXPECT_EQ(texts[4].substr(0, 2), "H4");
+  EXPECT_EQ(texts[5].substr(0, 2), "L0");
+  EXPECT_EQ(texts[25].substr(0, 2), "G0");
+  EXPECT_EQ(texts[28].substr(0, 2), "R0");
+}
+
+TEST(MultiColumn, ThreeColumnsWhoseBodiesStartApartAreReadWhole) {
+  // A heading over the first column's body, two lines and a heading over
+  // the second's, the third full from the top: no band above the columns,
+  // each column read from its head down.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  std::vector<common::TextItem> items;
+  add_column(items, 55, 700, 1, 12, "A", 1, 32);
+  add_column(items, 55, 650, 12, 12, "B", 1, 32);
+  add_column(items, 220, 700, 2, 12, "C", 1, 32);
+  add_column(items, 220, 640, 1, 12, "D", 1, 32);
+  add_column(items, 220, 600, 10, 12, "E", 1, 32);
+  add_column(items, 385, 700, 8, 12, "F", 1, 32);
+  std::string firsts;
+  for (const auto& t : line_texts(group_multi_column(items, three, 0.1f, 1, false, false)))
+    if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
+  EXPECT_EQ(firsts, "ABCDEF");
+}
+
+TEST(MultiColumn, ACaptionAcrossThePageCutsTheColumnsIntoBands) {
+  // Columns above a float across the page, its caption, columns below: the
+  // upper columns are read, then the caption, then the lower columns. Two
+  // or three columns alike.
+  for (const std::vector<ColumnSpan>& spans :
+       {kTwo, std::vector<ColumnSpan>{{50, 215}, {215, 380}, {380, 545}}}) {
+    SCOPED_TRACE(spans.size());
+    std::vector<common::TextItem> items;
+    const char upper[] = "ABC", lower[] = "DEG";
+    for (std::size_t c = 0; c < spans.size(); ++c) {
+      add_column(items, spans[c].first + 5, 700, 10, 12, std::string(1, upper[c]), 1, 30);
+      add_column(items, spans[c].first + 5, 520, 10, 12, std::string(1, lower[c]), 1, 30);
+    }
+    items.push_back(word("Figure 1: a caption set across the whole width of the page here", 100, 560));
+    std::string firsts;
+    for (const auto& t : line_texts(group_multi_column(items, spans, 0.1f, 1, false, false)))
+      if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
+    EXPECT_EQ(firsts, spans.size() == 2 ? "ABFDE" : "ABCFDEG");
+  }
 }
 
 TEST(MultiColumn, BandAboveTheColumnsIsReadColumnByColumn) {

@@ -36,6 +36,8 @@ constexpr float kShortBeforeIndent = 0.1f;
 constexpr float kShortBeforeMargin = 0.25f;
 constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
 constexpr float kMarginSlackRatio = 0.5f;
+// Item numbers have at most this many figures; more are a year or a sum.
+constexpr std::size_t kMaxMarkerDigits = 3;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -99,7 +101,7 @@ bool ends_sentence(std::string_view plain) {
 
 // A numbered or lettered marker ("3.", "a)", "(iv)") is a first word that
 // ends in its only full stop or bracket, followed by text: "4.2%", "p.m.,"
-// and "U.S." only begin like one.
+// and "U.S." only begin like one, and four figures ("2014.") are a year.
 bool marker_then_text(std::string_view plain) {
   if (classify::starts_with_bullet(plain)) return true;
   const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
@@ -107,9 +109,12 @@ bool marker_then_text(std::string_view plain) {
   std::size_t k = 0;
   while (k < cs.size() && blank(cs[k])) ++k;
   const std::size_t start = k;
-  std::size_t marks = 0;
-  for (; k < cs.size() && !blank(cs[k]); ++k) marks += cs[k] == '.' || cs[k] == ')';
-  if (k == start || marks != 1 || (cs[k - 1] != '.' && cs[k - 1] != ')')) return false;
+  std::size_t marks = 0, digits = 0;
+  for (; k < cs.size() && !blank(cs[k]); ++k) {
+    marks += cs[k] == '.' || cs[k] == ')';
+    digits += cs[k] >= '0' && cs[k] <= '9';
+  }
+  if (k == start || marks != 1 || digits > kMaxMarkerDigits || (cs[k - 1] != '.' && cs[k - 1] != ')')) return false;
   while (k < cs.size() && blank(cs[k])) ++k;
   return k < cs.size();
 }
@@ -161,6 +166,11 @@ class Writer {
       return short_by > kShortBeforeIndent * width;
     return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width;
   }
+  // The line at x, dy below the previous one, tops the next column to the
+  // right: a paragraph may wrap over the column break.
+  bool next_column(float x, float dy) const {
+    return prev_y_ < kNoPreviousY && dy < -doc_.thr && x - prev_x_ > kColumnJump;
+  }
   void track_paragraph_line(const TextLine& l, bool first) {
     const float lo = line_left(l);
     float hi = lo;
@@ -177,7 +187,7 @@ class Writer {
   // List items, tagged or by their text, and lines continuing them; false
   // when the line is none of these.
   bool list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
-                 const std::string& plain, float x, float dy);
+                 const std::string& plain, float x, float dy, std::size_t i);
   // A block quote, a code line or a paragraph line.
   void body_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
                  const std::string& plain, bool code_line, bool run);
@@ -201,6 +211,9 @@ class Writer {
   bool prev_leader_ = false;
   // The open paragraph's last line ended its sentence.
   bool open_line_ends_sentence_ = false;
+  // The open paragraph goes on at the top of the next column: its edges
+  // are measured afresh there.
+  bool column_restart_ = false;
   // The open paragraph's left and right edges over its lines, and the right
   // edge of its last line.
   float para_left_ = 0, para_right_ = 0, para_last_right_ = 0;
@@ -264,11 +277,19 @@ void Writer::line(const TextLine& l, std::size_t i) {
   };
 
   // Paragraphs break on a gap beyond the threshold or a jump to the other
-  // column; a paragraph of bold prose takes a plain line only close below.
+  // column, unless the sentence runs on into the next column; a paragraph of
+  // bold prose takes a plain line only close below.
   const bool bold = line_all_bold(l);
   const bool run = sets_.bold_run.count(i) != 0;
+  column_restart_ = false;
   if (bold || run || !(paragraph_open_ && bold_run_flag_)) {
-    if (far || column_jump || ends_before(x) || gap_starts_[i]) close_paragraph();
+    // An unfinished sentence that goes on in lower case continues its
+    // paragraph: over a column break, or over a gap a float or a display
+    // left.
+    const bool runs_on = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_ && has_lowercase_start(texts_[i]);
+    column_restart_ = runs_on && next_column(x, dy);
+    if ((far || column_jump) && !column_restart_) close_paragraph();
+    if (ends_before(x) || (gap_starts_[i] && !runs_on)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -335,13 +356,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
     out_ += "\n\n";
     return finish_line();
   }
-  if (list_line(l, type, styled, plain, x, dy)) return finish_line();
+  if (list_line(l, type, styled, plain, x, dy, i)) return finish_line();
   body_line(l, type, styled, plain, code_line, run);
   finish_line();
 }
 
 bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
-                       const std::string& plain, float x, float dy) {
+                       const std::string& plain, float x, float dy, std::size_t i) {
   // A number or letter inside a running sentence is the wrapped line's
   // first word; a bullet is never a word.
   const bool item_may_start =
@@ -367,8 +388,11 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     return true;
   }
   if (list_.in_list) {
+    // An item's wrapped line follows at the ordinary line spacing: a line a
+    // clearly larger gap below at the item's margin is the next paragraph.
+    const bool ordinary_gap = dy < kListFollowRatio * doc_.base && dy <= doc_.thr && !gap_starts_[i];
     if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
-        dy < kListFollowRatio * doc_.base && !list_item && !analysis::has_dot_leader(plain)) {
+        ordinary_gap && !list_item && !analysis::has_dot_leader(plain)) {
       // The item's line goes on: its line break becomes the space.
       if (!out_.empty() && out_.back() == '\n') out_.back() = ' ';
       out_ += styled;
@@ -400,7 +424,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
-    track_paragraph_line(l, !paragraph_open_);
+    track_paragraph_line(l, !paragraph_open_ || column_restart_);
     paragraph_open_ = true;
     prev_leader_ = leader;
     open_line_ends_sentence_ = ends_sentence(plain);

@@ -48,6 +48,32 @@ TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
   EXPECT_TRUE(contains(split, "left column text\n\nright column text")) << split;
 }
 
+TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
+  // The left column's last line and the right column's first: one paragraph
+  // only where the sentence is unfinished and goes on in lower case.
+  struct Case {
+    const char* last;
+    const char* next;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
+      {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
+      {"the anode kept its charge although", "Graphite wore out in the spring tests.", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 4; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
+    lines.push_back(text_line(1, 652, c.last));
+    lines.push_back(text_line(1, 700, c.next, Style{}, 320));
+    lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+    const std::string out = render(lines, options(), {1});
+    EXPECT_EQ(contains(out, std::string(c.last) + " " + c.next), c.joined) << out;
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.next), !c.joined) << out;
+  }
+}
+
 TEST(LinesToMarkdown, TextThatLooksLikeAHeadingMarkIsEscaped) {
   std::vector<TextLine> lines = {text_line(1, 700, "# Executed Base GOE of the judges panel scores")};
   add_body(lines, 1, 640, 3);
@@ -210,6 +236,20 @@ TEST(LinesToMarkdown, ListContinuationNeedsTheListIndent) {
   }
 }
 
+TEST(LinesToMarkdown, ALineAClearGapBelowAnItemIsNoContinuation) {
+  // Minutes: items at 13.4 points, then a label a blank line below at the
+  // items' margin, on a page of one-line paragraphs 25 apart.
+  std::vector<TextLine> lines = {text_line(1, 780, "Members present:"),
+                                 text_line(1, 766.6f, "M. Paul Gagne, councillor of the town"),
+                                 text_line(1, 753.2f, "M. David Huggins, councillor of the town"),
+                                 text_line(1, 726.2f, "Secretary:"),
+                                 text_line(1, 712.8f, "Mme Ariane Belanger, deputy clerk")};
+  for (int i = 0; i < 5; ++i)
+    lines.push_back(text_line(1, 687.8f - 25.0f * static_cast<float>(i), "The sitting opens at four of the clock."));
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "councillor of the town\n\nSecretary: Mme Ariane")) << out;
+}
+
 TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
   // Wrapped lines of one open paragraph that begin like a marker; the
   // sentence before each runs on.
@@ -229,6 +269,10 @@ TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
   const std::string bullets = render({text_line(1, 700, "Lorem ipsum dolor"), text_line(1, 688, "\u2022 Liste"),
                                       text_line(1, 676, "\u2022 Liste 2")});
   EXPECT_TRUE(contains(bullets, "Lorem ipsum dolor\n\n- Liste\n- Liste 2")) << bullets;
+  // Inside a list a year after a stop goes on with its item.
+  const std::string year = render({text_line(1, 700, "1. Shih, Style transfer for portraits, Jun."),
+                                   text_line(1, 688, "2014. Online, available on the site.", Style{}, 82)});
+  EXPECT_TRUE(contains(year, "portraits, Jun. 2014. Online")) << year;
   for (const char* start : {"4.2% of the wells were dry.", "U.S. wells were counted too."}) {
     const std::string out = render({text_line(1, 700, "The results of the count follow here."), text_line(1, 688, start)});
     EXPECT_TRUE(contains(out, std::string("here. ") + start)) << out;
