@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto height = call->find("pageHeight");
   auto spans_json = call->find("spans");
   if (height == call->end() || !height->is_number() || spans_json == call->end()) return 0;
-  auto spans = pdf_markdown::read_spans(*spans_json);
+  auto spans = commands::pdf_markdown::read_spans(*spans_json);
   if (!spans.ok()) return 0;
-  auto markdown = pdf_markdown::spans_markdown_task(*spans, height->get<double>());
+  auto markdown = commands::pdf_markdown::spans_markdown_task(*spans, height->get<double>());
   if (markdown.ok() && !base::text::is_valid_utf8(*markdown)) std::abort();
   return 0;
 }

@@ -63,38 +63,6 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// Output is written in pieces of about this size: the pages' Markdown is
-// never joined into one copy of the whole text.
-constexpr std::size_t kWriteBlock = 64 * 1024;
-
-// The pages' Markdown, one blank line apart, each with its comment marker
-// when asked for.
-bool write_pages(int fd, const ConversionResult& result, bool markers) {
-  std::string block;
-  bool any = false;
-  auto put = [&](std::string_view piece) {
-    block.append(piece);
-    if (block.size() < kWriteBlock) return true;
-    const bool ok = write_all(fd, block);
-    block.clear();
-    return ok;
-  };
-  for (const auto& page : result.pages) {
-    std::string_view md = page.markdown;
-    while (!md.empty() && (md.back() == '\n' || md.back() == '\r')) md.remove_suffix(1);
-    while (!md.empty() && md.front() == '\n') md.remove_prefix(1);
-    if (md.empty() && !markers) continue;
-    if (any && !put("\n")) return false;
-    any = true;
-    if (markers && !put("<!-- page " + std::to_string(std::uint64_t{page.page_index} + 1) + " -->\n")) return false;
-    if (!md.empty() && !(put(md) && put("\n"))) return false;
-  }
-  return write_all(fd, block);
-}
-
-// What goes to the output file or standard output.
-using OutputWriter = std::function<bool(int fd)>;
-
 // Tries before giving up on finding a free temporary name.
 constexpr int kTemporaryNameTries = 16;
 
@@ -132,29 +100,127 @@ std::optional<fs::path> link_target(fs::path out) {
   return std::nullopt;
 }
 
-// Writes `text` under a temporary name in OUT's folder, then renames it over
-// OUT; on any failure the temporary file is removed and OUT is untouched.
-std::optional<std::string> write_atomically(const fs::path& named, const OutputWriter& write) {
-  const auto target = link_target(named);
-  if (!target) return named.string() + ": " + std::strerror(ELOOP);
-  const fs::path& out = *target;
-  const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
-  std::string tmpl;
-  const int fd = create_temporary(dir, out, tmpl);
-  if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-  const bool written = write(fd) && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(tmpl.c_str());
-    return "cannot write " + tmpl + ": " + std::strerror(written ? errno : saved);
+// Output is written in pieces of about this size: the pages' Markdown is
+// never joined into one copy of the whole text.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
+// Where the output goes: standard output, or a temporary file beside OUT
+// that replaces OUT only once it is complete. The file is made at the first
+// write, so that a conversion that fails leaves nothing behind.
+class OutputTarget {
+ public:
+  explicit OutputTarget(const char* named) : named_(named ? std::optional<fs::path>(named) : std::nullopt) {}
+  OutputTarget(const OutputTarget&) = delete;
+  OutputTarget& operator=(const OutputTarget&) = delete;
+  ~OutputTarget() {
+    if (named_ && fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(temporary_.c_str());
+    }
   }
-  if (::rename(tmpl.c_str(), out.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmpl.c_str());
-    return "cannot replace " + out.string() + ": " + std::strerror(e);
+
+  // False once anything failed; the first failure is what `finish` reports.
+  bool write(std::string_view data) {
+    if (!error_ && open() && !write_all(fd_, data)) {
+      const int e = errno;
+      error_ = named_ ? "cannot write " + temporary_ + ": " + std::strerror(e)
+                      : std::string("cannot write the output: ") + std::strerror(e);
+    }
+    return !error_;
   }
-  return std::nullopt;
-}
+
+  // None when everything is written (and OUT replaced); else what failed.
+  std::optional<std::string> finish() {
+    if (!error_) open();
+    if (error_ || !named_) return error_;
+    const bool synced = ::fsync(fd_) == 0;
+    const int saved = errno;
+    if (::close(std::exchange(fd_, -1)) != 0 || !synced) {
+      const int e = synced ? errno : saved;
+      ::unlink(temporary_.c_str());
+      return "cannot write " + temporary_ + ": " + std::strerror(e);
+    }
+    if (::rename(temporary_.c_str(), out_.c_str()) != 0) {
+      const int e = errno;
+      ::unlink(temporary_.c_str());
+      return "cannot replace " + out_.string() + ": " + std::strerror(e);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // False, with the error kept, when the temporary file cannot be made.
+  bool open() {
+    if (fd_ >= 0) return true;
+    if (!named_) {
+      fd_ = STDOUT_FILENO;
+      return true;
+    }
+    const auto target = link_target(*named_);
+    if (!target) {
+      error_ = named_->string() + ": " + std::strerror(ELOOP);
+      return false;
+    }
+    out_ = *target;
+    const fs::path dir = out_.has_parent_path() ? out_.parent_path() : fs::path(".");
+    fd_ = create_temporary(dir, out_, temporary_);
+    if (fd_ < 0) {
+      const int e = errno;
+      error_ = "cannot create a file in " + dir.string() + ": " + std::strerror(e);
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<fs::path> named_;
+  fs::path out_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::optional<std::string> error_;
+};
+
+// The pages' Markdown as the pages are finished, one blank line apart, each
+// with its comment marker when asked for, in blocks of kWriteBlock.
+class PageWriter {
+ public:
+  PageWriter(OutputTarget& target, bool markers) : target_(target), markers_(markers) {}
+
+  // Takes the page's Markdown; the record keeps its verdicts.
+  void add(PageMarkdown& page) {
+    const std::string text = std::move(page.markdown);
+    std::string().swap(page.markdown);
+    std::string_view md = text;
+    while (!md.empty() && (md.back() == '\n' || md.back() == '\r')) md.remove_suffix(1);
+    while (!md.empty() && md.front() == '\n') md.remove_prefix(1);
+    if (md.empty() && !markers_) return;
+    if (any_) put("\n");
+    any_ = true;
+    if (markers_) put("<!-- page " + std::to_string(std::uint64_t{page.page_index} + 1) + " -->\n");
+    if (!md.empty()) {
+      put(md);
+      put("\n");
+    }
+  }
+
+  std::optional<std::string> finish() {
+    target_.write(block_);
+    return target_.finish();
+  }
+
+ private:
+  void put(std::string_view piece) {
+    block_.append(piece);
+    if (block_.size() < kWriteBlock) return;
+    target_.write(block_);
+    block_.clear();
+  }
+
+  OutputTarget& target_;
+  bool markers_;
+  bool any_ = false;
+  std::string block_;
+};
+
 
 // Whether both paths name one existing file (links followed: a hard or
 // symbolic link to the input is the input).
@@ -310,9 +376,14 @@ int run_convert(int argc, char** argv) {
     for (std::uint32_t p : *pages_wanted) selection->push_back(p - 1);
   }
   const Progress progress;
+  // Without --json each page is written as it is finished.
+  OutputTarget output(out_path);
+  PageWriter pages_out(output, markers);
+  intake::PageSink sink;
+  if (!json) sink = [&](PageMarkdown& page) { pages_out.add(page); };
   auto result = intake::convert_loaded_document(
       document, page_count, selection, [&](std::size_t done, std::size_t total) { progress.show(done, total); },
-      switches);
+      switches, sink);
   progress.clear();
   if (!result.ok()) {
     // The JSON record's callers read the converter's own error text; the
@@ -324,13 +395,8 @@ int run_convert(int argc, char** argv) {
   // output is not taken for the whole document.
   if (const auto note = recognition_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
   // With --json the whole result record, page verdicts included.
-  const std::string record = json ? conversion_to_json(*result).dump() + "\n" : std::string();
-  const OutputWriter write = [&](int fd) { return json ? write_all(fd, record) : write_pages(fd, *result, markers); };
-  if (out_path) {
-    if (auto err = write_atomically(out_path, write)) return fail(*err);
-    return 0;
-  }
-  if (!write(STDOUT_FILENO)) return fail(std::string("cannot write the output: ") + std::strerror(errno));
+  if (json) output.write(conversion_to_json(*result).dump() + "\n");
+  if (auto err = json ? output.finish() : pages_out.finish()) return fail(*err);
   return 0;
 }
 

@@ -9,7 +9,7 @@
 #include "folioscan/markdown/markdown_types.h"
 #include "folioscan/markdown/render_pages.h"
 
-namespace pdf_markdown {
+namespace commands::pdf_markdown {
 
 nlohmann::ordered_json pages_to_json(const std::vector<PdfPageMarkdown>& pages) {
   auto list = nlohmann::ordered_json::array();
@@ -75,4 +75,4 @@ base::Result<std::string, std::string> spans_markdown_task(const std::vector<Mar
   }
 }
 
-}  // namespace pdf_markdown
+}  // namespace commands::pdf_markdown

@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "commands/pdf_markdown/span_items.h"
 
-namespace pdf_markdown {
+namespace commands::pdf_markdown {
 
 struct PdfPageMarkdown {
   std::uint64_t page = 0;  // from 1; 64 bits so the largest index does not wrap to 0
@@ -35,4 +35,4 @@ base::Result<std::string, std::string> spans_markdown_task(const std::vector<Mar
 // The text of a caught failure; "unknown panic" when it carries none.
 std::string panic_message(const std::exception_ptr& failure);
 
-}  // namespace pdf_markdown
+}  // namespace commands::pdf_markdown

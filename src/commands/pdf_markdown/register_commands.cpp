@@ -10,7 +10,7 @@
 #include "store/commands/store_ipc_error.h"
 #include "store/state/store_state.h"
 
-namespace pdf_markdown {
+namespace commands::pdf_markdown {
 namespace {
 
 void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) { std::move(resolver).reject(error.dump()); }
@@ -64,4 +64,4 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("local_markdown_from_spans", ipc::ExecMode::Async, local_markdown_from_spans_body);
 }
 
-}  // namespace pdf_markdown
+}  // namespace commands::pdf_markdown

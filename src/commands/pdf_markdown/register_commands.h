@@ -3,8 +3,8 @@
 
 #include "ipc/command_table.h"
 
-namespace pdf_markdown {
+namespace commands::pdf_markdown {
 
 void register_commands(ipc::CommandTable& table);
 
-}  // namespace pdf_markdown
+}  // namespace commands::pdf_markdown

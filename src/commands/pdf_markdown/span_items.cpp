@@ -9,7 +9,7 @@
 
 #include "base/json/record_reader.h"
 
-namespace pdf_markdown {
+namespace commands::pdf_markdown {
 
 const base::json::RecordSpec& json_record_spec(base::json::Tag<MarkdownSpanIn>) {
   namespace bj = base::json;
@@ -75,4 +75,4 @@ folioscan::common::TextItem span_to_text_item(const MarkdownSpanIn& span, double
   return item;
 }
 
-}  // namespace pdf_markdown
+}  // namespace commands::pdf_markdown

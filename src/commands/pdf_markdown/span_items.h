@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "folioscan/common/text_item.h"
 
-namespace pdf_markdown {
+namespace commands::pdf_markdown {
 
 struct MarkdownSpanIn {
   std::string text;
@@ -31,4 +31,4 @@ base::Result<std::vector<MarkdownSpanIn>, std::string> read_spans(const nlohmann
 // baseline.
 folioscan::common::TextItem span_to_text_item(const MarkdownSpanIn& span, double page_height);
 
-}  // namespace pdf_markdown
+}  // namespace commands::pdf_markdown

@@ -2,11 +2,19 @@
 #include "folioscan/detector/read_numbers.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "folioscan/common/content_bytes.h"
 
 namespace folioscan::detector::content_scan {
 namespace {
+
+// A number of at most this many digits is its digits as an integer over a
+// power of ten, both exact in a double: their quotient is the correctly
+// rounded value, as from_chars reads it, at a fraction of the cost.
+constexpr int kExactDigits = 15;
+constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool is_number_char(unsigned char b) { return (b >= '0' && b <= '9') || b == '+' || b == '-' || b == '.'; }
 
@@ -29,6 +37,21 @@ std::optional<double> parse_decimal(std::string_view run) {
     }
   }
   if (digits == 0 || points > 1) return std::nullopt;
+  if (digits <= kExactDigits) {
+    std::uint64_t m = 0;
+    std::size_t after_point = 0;
+    bool point = false;
+    for (char c : run) {
+      if (c == '.') {
+        point = true;
+        continue;
+      }
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      after_point += point;
+    }
+    const double v = static_cast<double>(m) / kPowersOfTen[after_point];
+    return negative ? -v : v;
+  }
   double v = 0;
   if (run.front() == '.') {
     // from_chars wants a digit before the point.

@@ -1,5 +1,6 @@
 // Clip tracking and the clip tests of items.
 #include "folioscan/extractor/clip_tracker.h"
+#include "folioscan/extractor/keyword.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,8 @@ bool inside_own_clip(const common::TextItem& it, const ClipRect& c) {
 
 }  // namespace
 
-void ClipTracker::observe(std::string_view op, const std::vector<ContentObject>& o, const Matrix& ctm) {
+void ClipTracker::observe(std::string_view name, const std::vector<ContentObject>& o, const Matrix& ctm) {
+  const Keyword op(name);
   if (op == "q") {
     if (stack_.size() < kMaxClipStackDepth) stack_.push_back(clip_);
     else ++unsaved_;

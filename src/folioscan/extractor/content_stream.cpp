@@ -9,6 +9,7 @@
 
 #include "folioscan/extractor/interpreter.h"
 #include "folioscan/extractor/item_routines.h"
+#include "folioscan/extractor/keyword.h"
 
 namespace folioscan::extractor {
 namespace detail {
@@ -134,13 +135,14 @@ void Interpreter::next_line() {
 
 void Interpreter::dispatch(const ContentOperation& op) {
   const auto& o = op.operands;
-  const std::string_view k = op.op;
+  const std::string_view name = op.op;
+  const Keyword k(name);
   if (!form_) {
-    clip_.observe(k, o, gs_.ctm);
+    clip_.observe(name, o, gs_.ctm);
     if (k == "Tj" || k == "TJ" || k == "'" || k == "\"") op_clip_ = clip_.text_clip();
     else op_clip_.reset();
   }
-  text_paint::apply_paint_operator(gs_.paint, k, o, res_.paint ? *res_.paint : no_paint());
+  text_paint::apply_paint_operator(gs_.paint, name, o, res_.paint ? *res_.paint : no_paint());
   text_visible_ = gs_.render_mode != 3 || options_.keep_invisible_text;
   if (k == "Tj") {
     if (in_text_ && !o.empty()) show_string(form_ ? o.back() : o.front(), false);
@@ -166,13 +168,14 @@ void Interpreter::dispatch(const ContentOperation& op) {
     do_xobject(o);
   } else if (k == "m" || k == "l" || k == "h" || k == "re" || k == "S" || k == "s" || k == "f" || k == "F" ||
              k == "f*" || k == "B" || k == "B*" || k == "b" || k == "b*" || k == "n" || k == "W" || k == "W*") {
-    if (!form_) paths_.apply(k, o, gs_.ctm, gs_.line_width);
+    if (!form_) paths_.apply(name, o, gs_.ctm, gs_.line_width);
   } else {
-    state_operator(k, o);
+    state_operator(name, o);
   }
 }
 
-void Interpreter::state_operator(std::string_view k, const std::vector<ContentObject>& o) {
+void Interpreter::state_operator(std::string_view name, const std::vector<ContentObject>& o) {
+  const Keyword k(name);
   if (k == "q") {
     if (stack_.size() < kMaxGraphicsStateDepth) stack_.push_back(gs_);
     else ++unsaved_depth_;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "folioscan/extractor/orderings.h"
+#include "folioscan/extractor/keyword.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -78,8 +79,9 @@ void PathCollector::stroke(const Matrix& m, float line_width) {
   end_path();
 }
 
-void PathCollector::apply(std::string_view op, const std::vector<ContentObject>& o, const Matrix& m,
+void PathCollector::apply(std::string_view name, const std::vector<ContentObject>& o, const Matrix& m,
                           float line_width) {
+  const Keyword op(name);
   if (op == "m") {
     if (o.size() < 2) return;
     cx_ = sx_ = num(o, 0), cy_ = sy_ = num(o, 1);

@@ -8,6 +8,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/extractor/keyword.h"
 
 namespace folioscan::extractor::text_paint {
 namespace {
@@ -255,10 +256,11 @@ void load_paint_resources(PaintResources& tables, const pdf::Object& resources) 
   }
 }
 
-void apply_paint_operator(TextPaintState& s, std::string_view op, const std::vector<ContentObject>& o,
+void apply_paint_operator(TextPaintState& s, std::string_view name, const std::vector<ContentObject>& o,
                           const PaintResources& resources) {
-  if (op.empty()) return;
-  const bool stroke = op[0] >= 'A' && op[0] <= 'Z' && op != "Tr";
+  if (name.empty()) return;
+  const Keyword op(name);
+  const bool stroke = name[0] >= 'A' && name[0] <= 'Z' && !(op == "Tr");
   ColorSpace& space = stroke ? s.stroke_space : s.fill_space;
   ColorValue& value = stroke ? s.stroke_value : s.fill_value;
   std::optional<common::Rgb>& rgb = stroke ? s.stroke_rgb : s.fill_rgb;

@@ -79,9 +79,9 @@ std::string fix_c1_controls_cp1252(std::string t, bool use_cp1252) {
   if (!use_cp1252) return t;
   // C1 controls are 0xC2 0x80..0x9F in UTF-8.
   bool any = false;
-  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-    auto a = static_cast<unsigned char>(t[i]), b = static_cast<unsigned char>(t[i + 1]);
-    if (a == 0xC2 && b >= 0x80 && b <= 0x9F) any = true;
+  for (std::size_t i = t.find('\xC2'); i != std::string::npos && i + 1 < t.size() && !any; i = t.find('\xC2', i + 1)) {
+    const auto b = static_cast<unsigned char>(t[i + 1]);
+    any = b >= 0x80 && b <= 0x9F;
   }
   if (!any) return t;
   std::string out;

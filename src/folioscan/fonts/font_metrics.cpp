@@ -17,6 +17,9 @@
 namespace folioscan::fonts {
 namespace {
 
+// The codes of a one-byte font.
+constexpr std::size_t kByteCodes = 256;
+
 std::optional<std::uint16_t> width_value(const pdf::Object& o) {
   if (auto i = o.as_integer()) return static_cast<std::uint16_t>(*i & 0xFFFF);
   if (auto r = o.as_real()) {
@@ -276,9 +279,19 @@ MetricsTable load_font_metrics(const pdf::FontMap& fonts, FontProgramCache& cach
       m = simple_font_metrics(font);
       if (!m) m = standard14_fallback_metrics(font, cache);
     }
-    if (m) table[fonts::text::lossy_utf8(name_bytes)] = std::move(*m);
+    if (!m) continue;
+    index_byte_widths(*m);
+    table[fonts::text::lossy_utf8(name_bytes)] = std::move(*m);
   }
   return table;
+}
+
+void index_byte_widths(FontMetrics& m) {
+  m.byte_widths.clear();
+  if (m.two_byte) return;
+  m.byte_widths.assign(kByteCodes, m.default_width);
+  for (auto it = m.widths.begin(); it != m.widths.end() && it->first < kByteCodes; ++it)
+    m.byte_widths[it->first] = it->second;
 }
 
 bool is_zero_width_run(std::string_view bytes, const FontMetrics* m) {
@@ -312,6 +325,10 @@ float string_advance_width(std::string_view bytes, const FontMetrics& m, float f
       add(static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
                                      static_cast<unsigned char>(bytes[i + 1])));
     }
+  } else if (m.byte_widths.size() == kByteCodes) {
+    for (unsigned char b : bytes) sum += static_cast<float>(m.byte_widths[b]);
+    n = bytes.size();
+    spaces = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ' '));
   } else {
     for (unsigned char b : bytes) add(b);
   }

@@ -40,6 +40,25 @@ const typename M::mapped_type* find_in(const M& m, const K& k) {
 
 bool has_fffd(std::string_view t) { return t.find(kFffd) != std::string_view::npos; }
 
+// The UTF-8 of the character `char_of` gives each byte. While the characters
+// are ASCII they are written in place, one byte each.
+template <typename CharOf>
+std::string chars_of_bytes(std::string_view bytes, CharOf char_of) {
+  std::string out(bytes.size(), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char32_t c = char_of(static_cast<unsigned char>(bytes[i]));
+    if (c < 0x80) {
+      out[i] = static_cast<char>(c);
+      continue;
+    }
+    out.resize(i);
+    for (std::size_t k = i; k < bytes.size(); ++k)
+      fonts::text::append_utf8(out, char_of(static_cast<unsigned char>(bytes[k])));
+    break;
+  }
+  return out;
+}
+
 bool is_invisible(char32_t c) {
   return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
@@ -433,9 +452,12 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
   }
   if (!result && table) {
     bool relevant = table->base_encoding.has_value();
-    for (unsigned char b : bytes) {
-      relevant = relevant || table->code_chars.count(b) || table->code_texts.count(b) ||
-                 table->blank_codes.count(b) || table->named_codes.count(b);
+    const bool any_codes = !table->code_chars.empty() || !table->code_texts.empty() || !table->blank_codes.empty() ||
+                           !table->named_codes.empty();
+    for (std::size_t i = 0; i < bytes.size() && any_codes && !relevant; ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      relevant = table->code_chars.count(b) || table->code_texts.count(b) || table->blank_codes.count(b) ||
+                 table->named_codes.count(b);
     }
     if (relevant) {
       std::string out;
@@ -499,7 +521,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
         t = fonts::tounicode::decode_with_cmap(*enc->collection, bytes);
         decoded = !t.empty() || bytes.empty();
       } else {
-        for (unsigned char b : bytes) fonts::text::append_utf8(t, enc->simple[b]);
+        t = chars_of_bytes(bytes, [&](unsigned char b) { return enc->simple[b]; });
       }
       t = fix_c1_controls_cp1252(std::move(t), plain);
       to_7_2 = !decoded;
@@ -526,9 +548,7 @@ std::optional<DecodedText> decode_shown_text(std::string_view bytes, std::string
       if (auto s = symbol_font_private_use_text(bytes, base_font)) {
         result = s;
       } else {
-        std::string t;
-        for (unsigned char b : bytes) fonts::text::append_utf8(t, byte_to_char_cp1252(b, plain));
-        result = t;
+        result = chars_of_bytes(bytes, [&](unsigned char b) { return byte_to_char_cp1252(b, plain); });
       }
     }
   }

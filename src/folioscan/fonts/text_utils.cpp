@@ -60,6 +60,8 @@ std::vector<std::string> words(std::string_view s) {
   // (decoding and re-encoding them gives the same bytes) and every ill-formed
   // byte becomes U+FFFD, as decoding would make it.
   std::vector<std::string> out;
+  // Room for a word after each space: the list seldom grows past it.
+  if (!s.empty()) out.reserve(static_cast<std::size_t>(std::count(s.begin(), s.end(), ' ')) + 1);
   std::string cur;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
@@ -75,7 +77,14 @@ std::vector<std::string> words(std::string_view s) {
       }
       const auto* run = p;
       while (p < end && *p < 0x80 && !base::text::is_white_space(*p)) ++p;
-      cur.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+      const auto* from = reinterpret_cast<const char*>(run);
+      const auto n = static_cast<std::size_t>(p - run);
+      // A whole ASCII word goes into the list as it stands.
+      if (cur.empty() && (p == end || (*p < 0x80 && base::text::is_white_space(*p)))) {
+        out.emplace_back(from, n);
+      } else {
+        cur.append(from, n);
+      }
       continue;
     }
     const int len = base::text::utf8_sequence_length(p, end);

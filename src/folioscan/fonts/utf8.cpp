@@ -67,18 +67,20 @@ char32_t next_char(std::string_view s, std::size_t& i) {
 }  // namespace
 
 std::vector<char32_t> decode_utf8(std::string_view s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
+  // At most one character a byte: written in place, then cut to the count.
+  std::vector<char32_t> out(s.size());
+  std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
     // Most text is ASCII: those bytes skip the sequence decoder.
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      out.push_back(b);
+      out[n++] = b;
       ++i;
     } else {
-      out.push_back(next_char(s, i));
+      out[n++] = next_char(s, i);
     }
   }
+  out.resize(n);
   return out;
 }
 

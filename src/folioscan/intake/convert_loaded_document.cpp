@@ -116,7 +116,7 @@ std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
 
 base::Result<ConversionResult, PdfError> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
-    const ConversionProgress& progress, const ConversionSwitches& switches) {
+    const ConversionProgress& progress, const ConversionSwitches& switches, const PageSink& sink) {
   std::vector<std::uint32_t> wanted;
   if (selection) {
     wanted = *selection;
@@ -203,6 +203,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     if (s >= page_count) {
       if (s != kNoPageIndex) result.ocr_pages.push_back(std::uint64_t{s} + 1);
       record.needs_ocr = true;
+      if (sink) sink(record);
       result.pages.push_back(std::move(record));
       if (progress) progress(++done, wanted.size());
       continue;
@@ -259,6 +260,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     } else {
       record.markdown = std::move(markdown);
     }
+    if (sink) sink(record);
     result.pages.push_back(std::move(record));
     if (progress) progress(++done, wanted.size());
   }

@@ -20,6 +20,12 @@ namespace folioscan::intake {
 // Called after each selected page with the number done and the total.
 using ConversionProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+// Called with each selected page's record as soon as it is finished, in page
+// selection order. The caller may take the record's Markdown (the result then
+// keeps the record without it): a caller writing pages as they come holds one
+// page's text, not the whole document's.
+using PageSink = std::function<void(PageMarkdown& record)>;
+
 struct ConversionSwitches {
   // Read the document's structure tree: its tables go first in each page's
   // table cascade, and the structure types of its marked content steer line
@@ -30,9 +36,9 @@ struct ConversionSwitches {
 // `selection` holds page indices (from 0); none converts every page. Indices
 // past the last page give an empty record marked for recognition. Fails with
 // the error of the extraction of a selected page (or of any page without a
-// selection).
+// selection); `sink` is first called once nothing can fail any more.
 base::Result<ConversionResult, PdfError> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
-    const ConversionProgress& progress = {}, const ConversionSwitches& switches = {});
+    const ConversionProgress& progress = {}, const ConversionSwitches& switches = {}, const PageSink& sink = {});
 
 }  // namespace folioscan::intake

@@ -165,16 +165,30 @@ struct Plateau {
   float centre = 0;
 };
 
-template <typename ScoreAt>
-auto best_plateau(std::pair<float, float> band, ScoreAt score_at) {
-  using Score = decltype(score_at(0.0f));
+// The positions searched across the band, left to right. Far from the
+// origin a step can fall below the spacing of floats; the search then ends
+// where the position stops advancing.
+std::vector<float> band_positions(std::pair<float, float> band) {
   const auto [lo, hi] = band;
   const float step = std::max(1.0f, (hi - lo) / static_cast<float>(kMaxPositions));
+  std::vector<float> out;
+  for (float g = lo; g <= hi; g += step) {
+    out.push_back(g);
+    if (!(g + step > g)) break;
+  }
+  return out;
+}
+
+// `score_at(k)` scores the k-th position.
+template <typename ScoreAt>
+auto best_plateau(const std::vector<float>& positions, ScoreAt score_at) {
+  using Score = decltype(score_at(std::size_t{0}));
   Score best{};
   float from = 0, to = 0;
   bool in_plateau = false;
-  for (float g = lo; g <= hi; g += step) {
-    const Score s = score_at(g);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const float g = positions[k];
+    const Score s = score_at(k);
     if (value_of(s) > value_of(best)) {
       best = s;
       from = to = g;
@@ -263,6 +277,59 @@ float row_pitch(const std::vector<Row>& rows) {
   return steps[steps.size() / 2];
 }
 
+// The indices of the positions of `at` (ascending) after `from` (at or after
+// it unless `from_open`) and before `to`.
+std::pair<std::size_t, std::size_t> index_range(const std::vector<float>& at, float from, bool from_open, float to) {
+  const auto a = from_open ? std::upper_bound(at.begin(), at.end(), from) : std::lower_bound(at.begin(), at.end(), from);
+  const auto b = std::max(a, std::lower_bound(at.begin(), at.end(), to));
+  return {static_cast<std::size_t>(a - at.begin()), static_cast<std::size_t>(b - at.begin())};
+}
+
+// Per position, whether some kMinLongerSideFull rows in a row leave it
+// uncrossed: an accepted run holds that many, so elsewhere the clear score
+// is 0 and need not be taken. A row is crossed inside a block, and from a
+// block's start to its end when a gap narrower than a gutter precedes it
+// (the test of `clear_score_at`). Rows of a line of prose across the page
+// cross every position, and most pages end here. None when a block runs
+// backwards (the blocks' order then is not the positions' order).
+std::optional<std::vector<bool>> positions_with_long_runs(const std::vector<Row>& rows, const std::vector<float>& at) {
+  const std::size_t n = at.size();
+  std::vector<bool> out(n, false);
+  // Rows are counted from 1; per position the count at the last row that
+  // crossed it, and the count at the last row that crossed them all.
+  std::vector<std::size_t> last_crossed(n, 0);
+  std::size_t all_crossed = 0, counted = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> crossed;
+  for (const auto& row : rows) {
+    const auto& bl = row.blocks;
+    if (bl.empty()) continue;
+    ++counted;
+    crossed.clear();
+    for (std::size_t k = 0; k < bl.size(); ++k) {
+      if (!(bl[k].x0 <= bl[k].x1)) return std::nullopt;
+      const bool narrow = k > 0 && bl[k].x0 - bl[k - 1].x1 < kMinGutterGap;
+      crossed.push_back(narrow ? index_range(at, bl[k - 1].x1, false, bl[k].x1) : index_range(at, bl[k].x0, true, bl[k].x1));
+    }
+    if (crossed.size() == 1 && crossed.front().first == 0 && crossed.front().second == n) {
+      all_crossed = counted;
+      continue;
+    }
+    std::size_t from = 0;
+    auto uncrossed_until = [&](std::size_t to) {
+      for (std::size_t i = from; i < to; ++i)
+        if (counted - std::max(last_crossed[i], all_crossed) >= kMinLongerSideFull) out[i] = true;
+    };
+    for (const auto& [a, b] : crossed) {
+      if (a >= b) continue;
+      uncrossed_until(a);
+      for (std::size_t i = a; i < b; ++i) last_crossed[i] = counted;
+      from = std::max(from, b);
+    }
+    uncrossed_until(n);
+  }
+  return out;
+}
+
 // The centre of the widest plateau of the best clear score in the middle of
 // [left, right], or none.
 std::optional<float> clear_gutter(const std::vector<Row>& rows, float left, float right) {
@@ -271,7 +338,12 @@ std::optional<float> clear_gutter(const std::vector<Row>& rows, float left, floa
   const auto band = middle_band(left, right);
   if (!band) return std::nullopt;
   const float pitch = row_pitch(rows);
-  const auto best = best_plateau(*band, [&](float g) { return clear_score_at(rows, g, left, right, pitch); });
+  const auto at = band_positions(*band);
+  const auto possible = positions_with_long_runs(rows, at);
+  const auto best = best_plateau(at, [&](std::size_t k) -> std::size_t {
+    if (possible && !(*possible)[k]) return 0;
+    return clear_score_at(rows, at[k], left, right, pitch);
+  });
   if (best.score == 0) return std::nullopt;
   return best.centre;
 }
@@ -306,7 +378,8 @@ std::optional<float> steady_gutter(const std::vector<Row>& rows, float left, flo
         break;
       }
   if (wide_gap_rows < kMinFullRows) return std::nullopt;
-  const auto found = best_plateau(*band, [&](float g) { return score_at(rows, g, left, right); });
+  const auto at = band_positions(*band);
+  const auto found = best_plateau(at, [&](std::size_t k) { return score_at(rows, at[k], left, right); });
   const Score& best = found.score;
   if (best.full < kMinFullRows || static_cast<float>(best.full) < kMinFullShare * static_cast<float>(best.split))
     return std::nullopt;

@@ -23,11 +23,6 @@ void AppHandle::add_webview(std::shared_ptr<Webview> webview) {
   webviews_.push_back(std::move(webview));
 }
 
-void AppHandle::remove_webview(const Webview* webview) {
-  std::lock_guard lock(webviews_mutex_);
-  std::erase_if(webviews_, [&](const auto& w) { return w.get() == webview; });
-}
-
 std::shared_ptr<Webview> AppHandle::webview(std::string_view label) const {
   std::lock_guard lock(webviews_mutex_);
   for (const auto& w : webviews_) {

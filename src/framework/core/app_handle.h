@@ -47,7 +47,6 @@ class AppHandle {
   }
 
   void add_webview(std::shared_ptr<Webview> webview);
-  void remove_webview(const Webview* webview);
   std::shared_ptr<Webview> webview(std::string_view label) const;
   std::vector<std::shared_ptr<Webview>> webviews() const;
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "folioscan/detector/content_scan.h"
@@ -291,6 +294,33 @@ TEST(ReadNumbers, Backwards) {
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
     if (!got) continue;
     for (std::size_t i = 0; i < c.k; ++i) EXPECT_DOUBLE_EQ((*got)[i], (*c.want)[i]) << c.name << " #" << i;
+  }
+}
+
+// Every decimal of up to 18 digits (signs, leading and trailing points, zeros)
+// reads as the correctly rounded double, bit for bit: the value from_chars
+// gives for the same digits.
+TEST(ReadNumbers, DecimalsReadAsFromCharsReadsThem) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state % bound;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t digits = 1 + next(18);
+    std::string number;
+    for (std::size_t i = 0; i < digits; ++i) number += static_cast<char>('0' + next(10));
+    if (next(4) != 0) number.insert(next(digits + 1), ".");
+    const bool negative = next(3) == 0;
+    std::string plain = number.front() == '.' ? "0" + number : number;
+    if (plain.back() == '.') plain.pop_back();
+    double want = 0;
+    ASSERT_EQ(std::from_chars(plain.data(), plain.data() + plain.size(), want).ec, std::errc{}) << plain;
+    if (negative) want = -want;
+    const std::string content = (negative ? "-" : "") + number + " w";
+    const auto got = read_numbers(content, 1, content.size() - 2, 0);
+    ASSERT_TRUE(got) << content;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>((*got)[0]), std::bit_cast<std::uint64_t>(want)) << content;
   }
 }
 

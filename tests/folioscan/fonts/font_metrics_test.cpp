@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
+
 #include "folioscan/pdf/pdf_builder.h"
 
 namespace folioscan::fonts {
@@ -123,6 +128,28 @@ TEST_F(MetricsTest, ZeroWidthRunsAndAdvances) {
   EXPECT_FLOAT_EQ(string_advance_width(std::string("\0\1\0\x30", 4), *cid, 10, 1, 5), 2 + 15.0f);
   EXPECT_FLOAT_EQ(string_advance_width(std::string("\0", 1), *cid, 10, 1, 5), 0);
   EXPECT_FLOAT_EQ(string_advance_width(std::string("\0 ", 2), *cid, 10, 0, 5), 5 + 10.0f);
+}
+
+// The byte table of a one-byte font gives every advance the width map gives:
+// mapped codes, codes the map lacks (the default width), spaces with word
+// spacing; codes past 255 stay out of it and a two-byte font gets none.
+TEST_F(MetricsTest, ByteWidthTableGivesTheMapsAdvances) {
+  FontMetrics m;
+  m.widths = {{0, 0}, {32, 250}, {65, 500}, {200, 611}, {255, 1}, {300, 999}};
+  m.default_width = 700;
+  m.width_scale = 0.0013f;
+  const std::string strings[] = {"", "A", "A B", std::string("\0\xC8\xFF\x01 ", 5), "  ", "zzz"};
+  std::vector<float> by_map;
+  for (const auto& s : strings) by_map.push_back(string_advance_width(s, m, 9.5f, 0.25f, 1.5f));
+  index_byte_widths(m);
+  ASSERT_EQ(m.byte_widths.size(), 256u);
+  EXPECT_EQ(m.byte_widths[200], 611);
+  EXPECT_EQ(m.byte_widths[66], 700);
+  for (std::size_t i = 0; i < std::size(strings); ++i)
+    EXPECT_EQ(string_advance_width(strings[i], m, 9.5f, 0.25f, 1.5f), by_map[i]) << i;
+  m.two_byte = true;
+  index_byte_widths(m);
+  EXPECT_TRUE(m.byte_widths.empty());
 }
 
 }  // namespace

@@ -262,6 +262,16 @@ TEST_F(ConvertCommandTest, AFailedRunLeavesNoFileBehind) {
   }
 }
 
+// Pages are written as they are finished: a write that fails is reported
+// once, after the conversion, with the exit status 1.
+TEST_F(ConvertCommandTest, AFailedWriteIsReported) {
+  const auto pdf = write("doc.pdf", one_page_pdf(prose_lines(0)));
+  int code = 0;
+  const auto err = testing::run_folioscan("convert '" + pdf.string() + "' 2>&1 >/dev/full", code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err, "folioscan convert: cannot write the output: No space left on device\n");
+}
+
 // An OUT that is a symbolic link (or a chain of them, or one whose target is
 // still missing) stays a link: the file it names gets the output, written
 // beside that file. A loop of links is refused and nothing is written.

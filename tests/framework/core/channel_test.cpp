@@ -50,9 +50,6 @@ TEST(AppHandle, EmitReachesEveryView) {
   app.emit("store://changed", nlohmann::ordered_json{{"registry", true}});
   EXPECT_EQ(a->events("store://changed"), std::vector<std::string>{R"({"registry":true})"});
   EXPECT_EQ(b->events("store://changed").size(), 1u);
-  app.remove_webview(b.get());
-  app.emit("x", nullptr);
-  EXPECT_EQ(b->events("x").size(), 0u);
 }
 
 }  // namespace
