@@ -181,7 +181,8 @@ bool is_note_row(std::string_view c0) {
   }
   const auto close = c0.find(')');
   if (close != std::string_view::npos && close > 0 && all_ascii_digits(c0.substr(0, close))) return true;
-  return ascii_iprefix(c0, "note:") || ascii_iprefix(c0, "notes:");
+  return ascii_iprefix(c0, "note:") || ascii_iprefix(c0, "notes:") || ascii_iprefix(c0, "source:") ||
+         ascii_iprefix(c0, "sources:");
 }
 
 // Figures with note marks dropped: digits, spaces, separators, signs,

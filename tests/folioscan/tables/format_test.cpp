@@ -28,6 +28,8 @@ TEST(TableToMarkdownTest, GridRows) {
       {"spec example", {{"Name", "Value"}, {"Alpha", "1"}, {"Note: estimated", ""}},
        "|Name|Value|\n|---|---|\n|Alpha|1|\n\nNote: estimated\n"},
       {"one row", {{"a", "b"}}, "|a|b|\n|---|---|\n"},
+      {"a source line below the grid is a note", {{"A", "B"}, {"3", "303"}, {"Source: SAVE 2009, N= 2012.", ""}},
+       "|A|B|\n|---|---|\n|3|303|\n\nSource: SAVE 2009, N= 2012.\n"},
       {"one column", {{"x"}, {"y"}}, "|x|\n|---|\n|y|\n"},
       {"empty cell", {{"a", "", "b"}}, "|a||b|\n|---|---|---|\n"},
       {"no rows", {}, ""},
@@ -116,9 +118,9 @@ TEST(TableToMarkdownTest, KeepsEveryTextAndTheTableIntact) {
 }
 
 TEST(TableToMarkdownTest, NoteRows) {
-  for (const char* note : {"(3) text", "12) text", "NOTE: x", "Notes: x", "()", "※2"})
+  for (const char* note : {"(3) text", "12) text", "NOTE: x", "Notes: x", "()", "※2", "Source: SAVE 2009", "SOURCES: x"})
     EXPECT_EQ(table_to_markdown(table({{note}})), std::string(note) + "\n") << note;
-  for (const char* cell : {"(a) text", ") text", "Note x", "※ see", "1a) x"})
+  for (const char* cell : {"(a) text", ") text", "Note x", "※ see", "1a) x", "Sourced x"})
     EXPECT_EQ(table_to_markdown(table({{cell}})), "|" + std::string(cell) + "|\n|---|\n") << cell;
 }
 
