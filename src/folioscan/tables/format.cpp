@@ -181,10 +181,17 @@ bool is_note_row(std::string_view c0) {
   }
   const auto close = c0.find(')');
   if (close != std::string_view::npos && close > 0 && all_ascii_digits(c0.substr(0, close))) return true;
-  return ascii_iprefix(c0, "note:") || ascii_iprefix(c0, "notes:");
+  return ascii_iprefix(c0, "note:") || ascii_iprefix(c0, "notes:") || ascii_iprefix(c0, "source:") ||
+         ascii_iprefix(c0, "sources:");
 }
 
-// Figures with note marks dropped: digits, spaces, ",", "-" and "." only.
+// Figures with note marks dropped: digits, spaces, separators, signs,
+// brackets and "%" only ("18.8%", "(1,200)", "+3.5").
+bool is_figure_char(char c) {
+  return ascii_digit(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '-' || c == '.' || c == '%' ||
+         c == '+' || c == '(' || c == ')';
+}
+
 bool is_numeric_text(std::string_view text) {
   std::string kept;
   std::string_view s = text;
@@ -194,9 +201,7 @@ bool is_numeric_text(std::string_view text) {
     s = kept;
   }
   if (trim_white_space(s).empty()) return true;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return ascii_digit(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '-' || c == '.';
-  });
+  return std::all_of(s.begin(), s.end(), is_figure_char);
 }
 
 // A lone first cell under a wide header that reads as a caption
@@ -328,6 +333,23 @@ bool should_merge(const Grid& g, const Cells& cells, std::size_t nonempty) {
   return !blocked && !single_short;
 }
 
+// The second line of a header wrapped in a few of its cells ("Fraction of"
+// / "Wealth Lost"): no stub, under half as many cells as the header, each
+// under a header cell, and no figure in either (an axis title under the
+// ticks of a chart read as a table joins nothing). A second header level
+// fills more ("% points", "period" under "Change in recent years").
+bool continues_header(const Grid& g, const Cells& cells, std::size_t nonempty) {
+  if (g.rows.size() != 1 || !cells.front().empty()) return false;
+  const Row& header = g.rows.front();
+  if (2 * nonempty >= count_filled(header)) return false;
+  for (std::size_t j = 0; j < cells.size(); ++j) {
+    if (cells[j].empty()) continue;
+    if (j >= header.size() || header[j].empty() || is_numeric_text(cells[j]) || is_numeric_text(header[j]))
+      return false;
+  }
+  return true;
+}
+
 void add_row(Grid& g, const Row& source) {
   const Cells cells = trimmed_cells(source);
   const std::size_t nonempty = count_filled(cells);
@@ -336,7 +358,7 @@ void add_row(Grid& g, const Row& source) {
     g.notes.push_back(join_filled(cells));
     return;
   }
-  if (should_merge(g, cells, nonempty)) {
+  if (continues_header(g, cells, nonempty) || should_merge(g, cells, nonempty)) {
     merge_into(g.rows.back(), cells);
     return;
   }

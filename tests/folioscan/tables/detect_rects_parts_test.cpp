@@ -181,6 +181,122 @@ TEST(AssignItemsToGridTest, TurnedLabelsLeaveAndUpsideDownItemsStay) {
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0}));
 }
 
+// One grid row (100 down to 0) over three columns holding the given lines,
+// each a label at x 10 and texts at x 110 and 210, 12 points apart.
+struct LineRowsCase {
+  const char* name;
+  std::vector<std::vector<const char*>> lines;
+  std::size_t rows;  // rows the grid row becomes
+};
+
+TEST(SplitFigureLineRowsTest, LinesOfALabelBesideFiguresAreRows) {
+  const std::vector<float> cols{0, 100, 200, 300}, edges{100, 0};
+  const std::vector<LineRowsCase> cases = {
+      {"four lines of figures", {{"Austria", "109", "0.9"}, {"Germany", "123", "0.8"}, {"Spain", "36", "0"},
+                                 {"Total", "537", "0.9"}}, 4},
+      {"figures beside a word and a code", {{"Austria", "Single", "25g"}, {"Germany", "Single", "25g"},
+                                            {"Spain", "Single", "25g"}}, 3},
+      {"marks stand for figures not given", {{"Estonia", "-", ":"}, {"Hungary", "\u2013", "202"},
+                                             {"Italy", "334", "2.4"}}, 3},
+      {"signs beside prose are no figures", {{"hh", "Acidemie pH", "+"}, {"hh", "Alcalemie pH", "])."},
+                                             {"hh", "Other pH", "+"}}, 1},
+      {"a wrapped label joins the row above", {{"Austria", "109", "0.9"}, {"and Tyrol", "", ""},
+                                               {"Germany", "123", "0.8"}, {"Spain", "36", "0"}}, 3},
+      {"two lines are a label and figures wrapped", {{"Austria", "109", "0.9"}, {"Germany", "123", "0.8"}}, 1},
+      {"prose in two columns", {{"The first", "words of", "a note"}, {"line of", "text in", "cells"},
+                                {"and more", "of it", "here"}}, 1},
+      {"ticks without the columns beside", {{"300", "", ""}, {"250", "", ""}, {"200", "", ""}}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items;
+    for (std::size_t l = 0; l < c.lines.size(); ++l)
+      for (std::size_t k = 0; k < c.lines[l].size(); ++k)
+        if (*c.lines[l][k]) items.push_back(item(c.lines[l][k], 10 + 100.0f * k, 90 - 12.0f * l));
+    const auto split = split_figure_line_rows(items, cols, edges, 1);
+    ASSERT_EQ(split.edges.size(), c.rows + 1) << c.name;
+    EXPECT_EQ(split.origin, std::vector<std::size_t>(c.rows, 0)) << c.name;
+    const auto g = assign_items_to_grid(items, cols, split.edges, 1);
+    EXPECT_EQ(g.item_indices.size(), items.size()) << c.name;
+    // The first row holds the first line, and any line that starts none.
+    if (c.rows > 1) {
+      EXPECT_TRUE(g.cells[0][0].starts_with(c.lines[0][0])) << c.name;
+      EXPECT_EQ(g.cells.back()[0], c.lines.back()[0]) << c.name;
+    }
+  }
+}
+
+// Two charts side by side: their ticks share baselines but reach two of the
+// row's six columns, and start no rows.
+TEST(SplitFigureLineRowsTest, TicksOfChartsSideBySideStartNoRows) {
+  const std::vector<float> cols{0, 50, 100, 150, 200, 250, 300}, edges{100, 0};
+  std::vector<common::TextItem> items = {item("Portugal", 60, 90), item("(bp)", 110, 90), item("Spain", 210, 90),
+                                         item("Jan-08", 110, 10), item("Jul-08", 160, 10)};
+  for (int l = 0; l < 5; ++l) {
+    items.push_back(item(std::to_string(300 - 50 * l), 10, 78 - 12.0f * l));
+    items.push_back(item(std::to_string(300 - 50 * l), 160, 78 - 12.0f * l));
+  }
+  EXPECT_EQ(split_figure_line_rows(items, cols, edges, 1).edges, edges);
+}
+
+struct SpanningCase {
+  const char* name;
+  RectBox box;
+  CellGrid cells, expected;
+};
+
+// Four columns of 100 (0..400), two rows (100..50, 50..0).
+TEST(PlaceSpanningBoxTextsTest, AHeaderCentredOverItsColumnsStandsInTheFirst) {
+  const std::vector<float> cols{0, 100, 200, 300, 400}, rows{100, 50, 0};
+  const CellGrid body{{"", "", "", ""}, {"Austria", "109", "0.9", "x"}};
+  auto with_header = [&](CellGrid header_row) {
+    CellGrid g = body;
+    g[0] = header_row[0];
+    return g;
+  };
+  const std::vector<SpanningCase> cases = {
+      {"moved to the box's first column", {100, 50, 200, 50}, with_header({{"Country", "", "2007", ""}}),
+       with_header({{"Country", "2007", "", ""}})},
+      {"a box over every column is a stripe", {0, 50, 400, 50}, with_header({{"Country", "", "2007", ""}}),
+       with_header({{"Country", "", "2007", ""}})},
+      {"alone in its row it stays", {100, 50, 200, 50}, with_header({{"", "", "2007", ""}}),
+       with_header({{"", "", "2007", ""}})},
+      {"two texts in the box stay", {100, 50, 200, 50}, with_header({{"Country", "N", "Pos", ""}}),
+       with_header({{"Country", "N", "Pos", ""}})},
+      {"a box in another row moves nothing", {100, 0, 200, 50}, with_header({{"Country", "", "2007", ""}}),
+       with_header({{"Country", "", "2007", ""}})},
+  };
+  for (const auto& c : cases) {
+    CellGrid g = c.cells;
+    place_spanning_box_texts(g, cols, rows, {c.box});
+    EXPECT_EQ(g, c.expected) << c.name;
+  }
+  // A sliver column that holds no text in any row is passed over.
+  CellGrid sliver{{"Threshold", "", "", "to air"}, {"Carbon dioxide", "", "100", "-"}};
+  place_spanning_box_texts(sliver, cols, rows, {RectBox{100, 50, 300, 50}});
+  EXPECT_EQ(sliver, (CellGrid{{"Threshold", "", "to air", ""}, {"Carbon dioxide", "", "100", "-"}}));
+}
+
+TEST(ProseSeparatedStacksTest, AParagraphBetweenFramesPartsThem) {
+  const std::vector<RectBox> header{{100, 700, 100, 20}, {200, 700, 100, 20}};
+  const std::vector<RectBox> total{{100, 600, 100, 20}, {200, 600, 100, 20}};
+  const std::vector<RectBox> second_header{{100, 400, 100, 20}, {200, 400, 100, 20}};
+  const std::vector<RectBox> second_total{{100, 300, 100, 20}, {200, 300, 100, 20}};
+  const std::vector<std::vector<RectBox>> clusters{total, second_header, header, second_total};
+  // Body rows between each header and total: cells with gaps between them.
+  std::vector<common::TextItem> items = {item("Austria", 105, 660, 40), item("109", 210, 660, 15),
+                                         item("Spain", 105, 360, 40), item("36", 210, 360, 15)};
+  auto stacks = prose_separated_stacks(clusters, items, 1);
+  EXPECT_EQ(stacks.size(), 1u);
+  // A paragraph line, in two items that abut, between the two tables.
+  items.push_back(item("In 2007, only Italy out of the four", 100, 500, 120));
+  items.push_back(item("reporting states found samples", 222, 500, 70));
+  stacks = prose_separated_stacks(clusters, items, 1);
+  ASSERT_EQ(stacks.size(), 2u);
+  EXPECT_EQ(stacks[0].size(), 4u);
+  EXPECT_EQ(stacks[0].front().y, 700);
+  EXPECT_EQ(stacks[1].front().y, 400);
+}
+
 TEST(SplitTwoTextColumnsTest, CutsAColumnHoldingTwoStackedTextColumns) {
   // One ruled column 100..300 over three rows, text at x = 110 and 210, two
   // lines a cell in the first body row; a heading crosses the gap.

@@ -28,6 +28,8 @@ TEST(TableToMarkdownTest, GridRows) {
       {"spec example", {{"Name", "Value"}, {"Alpha", "1"}, {"Note: estimated", ""}},
        "|Name|Value|\n|---|---|\n|Alpha|1|\n\nNote: estimated\n"},
       {"one row", {{"a", "b"}}, "|a|b|\n|---|---|\n"},
+      {"a source line below the grid is a note", {{"A", "B"}, {"3", "303"}, {"Source: SAVE 2009, N= 2012.", ""}},
+       "|A|B|\n|---|---|\n|3|303|\n\nSource: SAVE 2009, N= 2012.\n"},
       {"one column", {{"x"}, {"y"}}, "|x|\n|---|\n|y|\n"},
       {"empty cell", {{"a", "", "b"}}, "|a||b|\n|---|---|---|\n"},
       {"no rows", {}, ""},
@@ -55,6 +57,25 @@ TEST(TableToMarkdownTest, GridRows) {
        "|A|B|C|\n|---|---|---|\n|1 Operating expenses 2023|2|3|\n"},
       {"numeric row is pushed", {{"A", "B", "C", "D"}, {"x", "1", "2", "3"}, {"", "12.5", "1,200", "-"}},
        "|A|B|C|D|\n|---|---|---|---|\n|x|1|2|3|\n||12.5|1,200|-|\n"},
+      {"row of percentages is pushed",
+       {{"Item", "", "Suffered", "Treated"}, {"Allergy", "Count", "93", "77"}, {"", "Percentage", "18.8%", "15.6%"}},
+       "|Item||Suffered|Treated|\n|---|---|---|---|\n|Allergy|Count|93|77|\n||Percentage|18.8%|15.6%|\n"},
+      {"row of signed and bracketed figures is pushed",
+       {{"A", "B", "C"}, {"x", "1", "2"}, {"", "+3.5", "(1,200)"}},
+       "|A|B|C|\n|---|---|---|\n|x|1|2|\n||+3.5|(1,200)|\n"},
+      {"a header wrapped in its last cell is one header row",
+       {{"", "Freq.", "Mean Loss", "Fraction of"}, {"", "", "", "Wealth Lost"}, {"kept", "344", "12196", "17.4%"}},
+       "||Freq.|Mean Loss|Fraction of Wealth Lost|\n|---|---|---|---|\n|kept|344|12196|17.4%|\n"},
+      {"a second header level under empty header cells is a row",
+       {{"", "Finland", "", "EU-15", ""}, {"", "Female", "Male", "Female", "Male"}, {"1995", "15.1", "15.7", "12.0", "8.7"}},
+       "||Finland||EU-15||\n|---|---|---|---|---|\n||Female|Male|Female|Male|\n|1995|15.1|15.7|12.0|8.7|\n"},
+      {"a title under figures is a row", {{"6,9 7,0", "7,1 7,2", "7,3 7,4"}, {"", "pH sanguin", ""}},
+       "|6,9 7,0|7,1 7,2|7,3 7,4|\n|---|---|---|\n||pH sanguin||\n"},
+      {"a second header level in half the header's cells is a row",
+       {{"", "Level", "years", "Change in recent", "Source"}, {"", "", "% points", "period", ""},
+        {"Austria", "79", "+14", "1990-96", "Regal"}},
+       "||Level|years|Change in recent|Source|\n|---|---|---|---|---|\n|||% points|period||\n"
+       "|Austria|79|+14|1990-96|Regal|\n"},
       {"header-like row is pushed",
        {{"Item", "Q1", "Q2", "Q3"}, {"a", "1", "2", "3"}, {"", "Revenue", "Costs", "Margin"}},
        "|Item|Q1|Q2|Q3|\n|---|---|---|---|\n|a|1|2|3|\n||Revenue|Costs|Margin|\n"},
@@ -97,9 +118,9 @@ TEST(TableToMarkdownTest, KeepsEveryTextAndTheTableIntact) {
 }
 
 TEST(TableToMarkdownTest, NoteRows) {
-  for (const char* note : {"(3) text", "12) text", "NOTE: x", "Notes: x", "()", "※2"})
+  for (const char* note : {"(3) text", "12) text", "NOTE: x", "Notes: x", "()", "※2", "Source: SAVE 2009", "SOURCES: x"})
     EXPECT_EQ(table_to_markdown(table({{note}})), std::string(note) + "\n") << note;
-  for (const char* cell : {"(a) text", ") text", "Note x", "※ see", "1a) x"})
+  for (const char* cell : {"(a) text", ") text", "Note x", "※ see", "1a) x", "Sourced x"})
     EXPECT_EQ(table_to_markdown(table({{cell}})), "|" + std::string(cell) + "|\n|---|\n") << cell;
 }
 

@@ -37,6 +37,32 @@ TEST(RectPagesTest, AbuttingStripesWithThreeTextColumnsMakeARowStripeTable) {
   EXPECT_GT(t.rows.front(), t.rows.back());
 }
 
+// A frame shaded only for its header, its body and its total: each line of
+// the body, a label beside figures, is a row of its own.
+TEST(RectPagesTest, EachBodyLineOfAFrameShadedAtItsEndsIsARow) {
+  const std::vector<std::vector<std::string>> body = {
+      {"Austria", "109", "0.9"}, {"Germany", "123", "0.8"}, {"Spain", "36", "0"}, {"Italy", "334", "2.4"}};
+  std::string c = "0.9 g\n";
+  for (int k = 0; k < 3; ++k) {
+    c += rect_op(100 + 100.0f * k, 680, 100, 20);  // header
+    c += rect_op(100 + 100.0f * k, 600, 100, 80);  // body, one shade a column
+    c += rect_op(100 + 100.0f * k, 580, 100, 20);  // total
+  }
+  c += "0 g\n";
+  c += text_op(110, 686, "Country") + text_op(210, 686, "N") + text_op(310, 686, "Pos");
+  for (std::size_t r = 0; r < body.size(); ++r)
+    for (std::size_t k = 0; k < 3; ++k) c += text_op(110 + 100.0f * k, 666 - 18.0f * r, body[r][k]);
+  c += text_op(110, 586, "Total") + text_op(210, 586, "602") + text_op(310, 586, "1.1");
+  const auto page = run_rect_page(c);
+  ASSERT_EQ(page.result.tables.size(), 1u);
+  const auto& t = page.result.tables[0];
+  ASSERT_EQ(t.cells.size(), 6u);
+  EXPECT_EQ(t.cells[0], (std::vector<std::string>{"Country", "N", "Pos"}));
+  for (std::size_t r = 0; r < body.size(); ++r) EXPECT_EQ(t.cells[r + 1], body[r]);
+  EXPECT_EQ(t.cells[5], (std::vector<std::string>{"Total", "602", "1.1"}));
+  EXPECT_EQ(t.rows.size(), 6u);
+}
+
 TEST(RectPagesTest, SixteenSeparateStripesGiveTheRowStripeFallback) {
   std::string c = "0.9 g\n";
   constexpr int kRows = 16;

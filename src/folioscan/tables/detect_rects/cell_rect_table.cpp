@@ -199,6 +199,11 @@ std::optional<common::DetectedTable> cell_rect_table(const std::vector<common::T
   }
   const std::size_t cols = bounds.size() - 1;
   log().debug("  cell-rect table: {}x{} from {} rects, {} items", edges.size() - 1, cols, boxes.size(), region.size());
+  if (auto split = split_figure_line_rows(items, bounds, edges, page); split.edges.size() > edges.size()) {
+    log().debug("  cell-rect rows split from {} to {} at lines of a label and figures", edges.size() - 1,
+                split.edges.size() - 1);
+    edges = std::move(split.edges);
+  }
   auto grid = assign_items_to_grid(items, bounds, edges, page);
   if (grid.item_indices.empty()) return std::nullopt;
   auto collapsed = collapse_wrapped_description_rows(grid.cells, edges, bounds);

@@ -19,6 +19,9 @@ constexpr std::size_t kSplitBoxes = 12, kMinHalf = 6;
 constexpr float kMinSplitGap = 15.0f;
 constexpr std::size_t kChartTableRows = 8;
 constexpr std::size_t kMergedClusters = 3, kMergedBoxes = 50, kWideTableColumns = 4;
+// A stack of clusters parted from the others by prose holds this many boxes
+// to be a table of its own.
+constexpr std::size_t kMinStackBoxes = 12;
 constexpr std::size_t kFallbackStripes = 15, kFallbackRows = 10;
 
 std::optional<common::DetectedTable> cluster_table_candidate(const std::vector<common::TextItem>& items, std::uint32_t page,
@@ -81,6 +84,7 @@ std::optional<common::DetectedTable> merged_cluster_table(const std::vector<Rect
   auto shaped = stripe_text_grid(items, page, pooled, 6.0f, "merged-cluster");
   if (!shaped) return std::nullopt;
   auto& [edges, bounds, grid, rows, m, nonempty_rows, ratio] = *shaped;
+  place_spanning_box_texts(grid.cells, bounds, edges, pooled);
   const std::size_t longest = max_cell_text_len(grid.cells).value_or(0);
   if (nonempty_rows <= 3 && longest > 500) {
     log().debug("  merged-cluster rejected: max cell length {} > 500 ({} rows, layout background)", longest,
@@ -210,19 +214,23 @@ RectTableResult detect_in_working_copy(const std::vector<common::TextItem>& item
   const bool wide = std::any_of(tables.begin(), tables.end(),
                                 [](const common::DetectedTable& t) { return t.columns.size() >= kWideTableColumns; });
   if (!wide) {
-    std::vector<RectBox> pooled;
-    std::size_t candidates = 0;
+    std::vector<std::vector<RectBox>> candidates;
+    std::size_t pooled = 0;
     for (std::size_t k = 0; k < clusters.size(); ++k) {
       if (std::find(handled.begin(), handled.end(), k) != handled.end()) continue;
-      ++candidates;
-      const auto cb = gather_boxes_by_index(clusters[k], boxes);
-      pooled.insert(pooled.end(), cb.begin(), cb.end());
+      candidates.push_back(gather_boxes_by_index(clusters[k], boxes));
+      pooled += candidates.back().size();
     }
-    if (candidates >= kMergedClusters && pooled.size() >= kMergedBoxes)
-      if (auto t = merged_cluster_table(pooled, candidates, !tables.empty(), items, page)) {
-        tables.clear();
-        tables.push_back(std::move(*t));
-      }
+    // Each stack of clusters between paragraphs is one table.
+    if (candidates.size() >= kMergedClusters && pooled >= kMergedBoxes) {
+      const auto stacks = prose_separated_stacks(candidates, items, page);
+      std::vector<common::DetectedTable> merged;
+      for (const auto& stack : stacks)
+        if (stacks.size() == 1 || stack.size() >= kMinStackBoxes)
+          if (auto t = merged_cluster_table(stack, candidates.size(), !tables.empty(), items, page))
+            merged.push_back(std::move(*t));
+      if (!merged.empty()) tables = std::move(merged);
+    }
   }
   if (tables.empty()) {
     log().debug("page {}: cell-rect fallback: {} failed clusters", page, failed.size());

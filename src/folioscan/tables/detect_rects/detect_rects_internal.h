@@ -52,6 +52,43 @@ struct PlacedItems {
 PlacedItems place_items_in_grid(const std::vector<common::TextItem>& items, const std::vector<float>& column_edges,
                                 const std::vector<float>& row_edges, std::uint32_t page);
 
+// More digits than letters: a figure, a date, a code of numbers.
+bool is_figure_text(std::string_view t);
+
+// The items of one grid row by baseline, top first, each line with the
+// columns it reaches and whether it starts a table row: a label in
+// `label_column` and mostly figures beside it.
+struct RowLine {
+  float key;
+  std::vector<std::pair<std::size_t, ItemEntry>> entries;
+  bool starts_row = false;
+};
+std::vector<RowLine> row_lines(const std::vector<std::vector<ItemEntry>>& row, std::size_t label_column);
+// Enough of the lines start rows for the grid row to be several table rows.
+bool splits_at_lines(const std::vector<RowLine>& lines);
+
+// Row edges (descending) with an edge above every line that starts a row in
+// a grid row that splits at its lines (the label column: the first column
+// holding text); `origin` gives each new row's row in `row_edges`.
+struct SplitRows {
+  std::vector<float> edges;
+  std::vector<std::size_t> origin;
+};
+SplitRows split_figure_line_rows(const std::vector<common::TextItem>& items, const std::vector<float>& column_edges,
+                                 const std::vector<float>& row_edges, std::uint32_t page);
+
+// In each row whose middle lies in a box over several (not all) columns,
+// the box's one text moves to the first of them when other cells of the row
+// hold text too (column edges ascending, row edges descending).
+void place_spanning_box_texts(CellGrid& cells, const std::vector<float>& column_edges,
+                              const std::vector<float>& row_edges, const std::vector<RectBox>& boxes);
+
+// Clusters' boxes pooled in stacks top to bottom, a new stack below every
+// line of prose (a run of text half the clusters' width across) that lies
+// between one cluster and the next.
+std::vector<std::vector<RectBox>> prose_separated_stacks(const std::vector<std::vector<RectBox>>& clusters,
+                                                         const std::vector<common::TextItem>& items, std::uint32_t page);
+
 // Column edges from text anchors: first item x - 5, anchor midpoints, last
 // item right end + 5.
 std::vector<float> text_column_edges(const std::vector<ItemEntry>& region, const std::vector<float>& anchors);

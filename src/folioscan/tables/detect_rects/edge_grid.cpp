@@ -18,11 +18,6 @@ constexpr float kEdgeTolerance = 6.0f;
 constexpr float kSpanSlack = 6.0f;
 constexpr std::size_t kMaxColumns = 25;
 constexpr std::size_t kMaxJoinColumns = 10;
-// Items whose baselines differ by no more than this stand on one line.
-constexpr float kBaselineJoin = 2.5f;
-// A rule row splits at its lines when this many start rows: two are as
-// often a label and its figures wrapped in every column.
-constexpr std::size_t kMinSplitLines = 3;
 constexpr float kMinFillRatio = 0.30f;
 constexpr float kMinContent = 0.25f, kMinContentRetry = 0.40f;
 constexpr std::size_t kMaxRetryCellBytes = 200;
@@ -40,16 +35,6 @@ std::string clean_brackets(const std::string& s) {
     out += s[i];
   }
   return out;
-}
-
-// More digits than letters: a figure, a date, a code of numbers.
-bool is_figure_text(std::string_view t) {
-  std::size_t digits = 0, letters = 0;
-  for (unsigned char c : t) {
-    digits += c >= '0' && c <= '9';
-    letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
-  }
-  return digits > 0 && digits >= letters;
 }
 
 std::string cell_string(std::vector<ItemEntry>& entries) {
@@ -75,8 +60,12 @@ std::string cell_string(std::vector<ItemEntry>& entries) {
   return clean_brackets(joined);
 }
 
+// A box over several rows holds one cell, unless the rows are the lines of
+// one split row (`origin`: each row's row before the split): then the box is
+// the shading of a body whose lines are rows.
 void join_row_spanning_cells(CellGrid& cells, const std::vector<float>& xe, const std::vector<float>& ye,
-                             const std::vector<RectBox>& boxes, const std::vector<bool>& flags) {
+                             const std::vector<RectBox>& boxes, const std::vector<bool>& flags,
+                             const std::vector<std::size_t>& origin) {
   const std::size_t rows = ye.size() - 1;
   for (std::size_t c = 0; c + 1 < xe.size(); ++c)
     for (std::size_t b = 0; b < boxes.size(); ++b) {
@@ -91,6 +80,9 @@ void join_row_spanning_cells(CellGrid& cells, const std::vector<float>& xe, cons
       for (std::size_t r = rows; r-- > 0 && !bottom;)
         if (overlap(r) > kSpanSlack) bottom = r;
       if (!top || !bottom || *bottom <= *top) continue;
+      bool split_rows = false;
+      for (std::size_t r = *top; r < *bottom; ++r) split_rows = split_rows || origin[r] == origin[r + 1];
+      if (split_rows) continue;
       std::string joined;
       for (std::size_t r = *top; r <= *bottom; ++r) {
         const auto t = trimmed(cells[r][c]);
@@ -170,43 +162,14 @@ GridRows assign_items_to_text_rows(const std::vector<TextItem>& items, const std
   out.item_indices = std::move(placed.item_indices);
   const std::size_t cols = placed.cells.front().size();
   for (std::size_t r = 0; r < placed.cells.size(); ++r) {
-    // The row's baselines, top first, each with the columns it reaches.
-    struct Line {
-      float key;
-      std::vector<std::pair<std::size_t, ItemEntry>> entries;
-      bool starts_row = false;
-    };
-    std::vector<std::pair<std::size_t, ItemEntry>> all;
-    for (std::size_t c = 0; c < cols; ++c)
-      for (const auto& e : placed.cells[r][c]) all.emplace_back(c, e);
-    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-      return common::total_less(line_key(*b.second.second), line_key(*a.second.second));
-    });
-    std::vector<Line> lines;
-    for (const auto& e : all) {
-      const float key = line_key(*e.second.second);
-      if (lines.empty() || !(std::fabs(lines.back().key - key) <= kBaselineJoin)) lines.push_back({key, {}, false});
-      lines.back().entries.push_back(e);
-    }
-    std::size_t multi = 0;
-    for (auto& l : lines) {
-      std::vector<bool> seen(cols, false);
-      bool figures = true;
-      for (const auto& [c, e] : l.entries) {
-        seen[c] = true;
-        if (c > 0) figures = figures && is_figure_text(e.second->text);
-      }
-      // A line that starts a row holds a label in the first column and
-      // figures beside it; lines of prose in two columns start none.
-      l.starts_row = seen[0] && figures && std::count(seen.begin(), seen.end(), true) >= 2;
-      multi += l.starts_row;
-    }
+    const auto lines = row_lines(placed.cells[r], 0);
+    const bool split = splits_at_lines(lines);
     // One text row a rule row, unless many of its lines hold a label in the
     // first column and figures beside it (a body ruled only at its ends): then
     // each such line starts a row, and any other line joins the row above.
     std::vector<std::pair<float, std::vector<std::vector<ItemEntry>>>> rows;
     for (const auto& l : lines) {
-      if (rows.empty() || (multi >= kMinSplitLines && l.starts_row && !rows.back().second.empty()))
+      if (rows.empty() || (split && l.starts_row && !rows.back().second.empty()))
         rows.emplace_back(rows.empty() ? row_edges[r] : l.key, std::vector<std::vector<ItemEntry>>(cols));
       for (const auto& [c, e] : l.entries) rows.back().second[c].push_back(e);
     }
@@ -256,10 +219,14 @@ GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const
     log().debug("  rejected: fill ratio {:.2f} < 0.30", ratio);
     return Rejected{};
   }
-  auto grid = assign_items_to_grid(items, xe, ye, page);
-  if (cols <= kMaxJoinColumns) join_row_spanning_cells(grid.cells, xe, ye, boxes, no_column_edge);
+  const auto split = split_figure_line_rows(items, xe, ye, page);
+  if (split.edges.size() > ye.size())
+    log().debug("  {} rows split into {} at lines of a label and figures", rows, split.edges.size() - 1);
+  auto grid = assign_items_to_grid(items, xe, split.edges, page);
+  if (cols <= kMaxJoinColumns) join_row_spanning_cells(grid.cells, xe, split.edges, boxes, no_column_edge, split.origin);
+  place_spanning_box_texts(grid.cells, xe, split.edges, boxes);
   auto col_pos = midpoints(xe);
-  auto row_pos = midpoints(ye);
+  auto row_pos = midpoints(split.edges);
   if (grid.item_indices.empty()) {
     log().debug("  rejected: no text items assigned to grid");
     return Rejected{};
@@ -270,7 +237,17 @@ GridOutcome grid_table_from_rect_edges(const std::vector<TextItem>& items, const
     log().debug("  rejected: only {} non-empty rows (need {})", nonempty_rows, need);
     return TooFewRows{};
   }
-  const std::size_t nonempty = count_nonempty_grid_cells(grid.cells);
+  // The share of the frame's cells with text, counted before the split:
+  // lines that split a row fill no more of the frame.
+  std::size_t nonempty = 0;
+  for (std::size_t r = 0; r < grid.cells.size(); ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      const bool first_of_origin = r == 0 || split.origin[r] != split.origin[r - 1];
+      bool filled_cell = false;
+      for (std::size_t k = r; first_of_origin && k < grid.cells.size() && split.origin[k] == split.origin[r]; ++k)
+        filled_cell = filled_cell || !is_empty_text(grid.cells[k][c]);
+      nonempty += filled_cell;
+    }
   const float content = static_cast<float>(nonempty) / static_cast<float>(rows * cols);
   const float minimum = retry ? kMinContentRetry : kMinContent;
   if (content < minimum) {

@@ -40,6 +40,12 @@ std::optional<StripeTextGrid> stripe_text_grid(const std::vector<common::TextIte
     return std::nullopt;
   }
   out.column_edges = text_column_edges(region, anchors);
+  if (auto split = split_figure_line_rows(items, out.column_edges, out.row_edges, page);
+      split.edges.size() > out.row_edges.size()) {
+    log().debug("  {} rows split from {} to {} at lines of a label and figures", label, out.row_edges.size() - 1,
+                split.edges.size() - 1);
+    out.row_edges = std::move(split.edges);
+  }
   out.rows = out.row_edges.size() - 1, out.columns = anchors.size();
   log().debug("  {} grid: {}x{} ({} col edges, {} row edges)", label, out.rows, out.columns, out.columns + 1,
               out.row_edges.size());
