@@ -96,6 +96,10 @@ class Interpreter {
   void take_pending_run(const Matrix& tm);
   void show_string(const ContentObject& s, bool quote);
   void show_array(const ContentObject& array);
+  // Pushes each stretch of a string parted by widened spaces at its own x.
+  void append_segments(std::string_view bytes, const std::vector<word_gaps::ShownSegment>& segments, float pos,
+                       float& glyph_end, Piece& piece, std::vector<Piece>& pieces);
+  void show_segments(const ContentObject& s, const Measure& m, const std::vector<word_gaps::ShownSegment>& segments);
   void rtl_bookkeeping(const Matrix& m, std::string_view text, bool backward_overlap, bool& overlap_used);
   void blank_run(const RunBox& box);
   void try_join(const RunBox& box, std::string_view text, float size);

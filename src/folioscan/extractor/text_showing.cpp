@@ -228,6 +228,15 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
     return;
   }
   std::string text = shown_text(decoded->text);
+  if (m.metrics && !chars::is_blank(text)) {
+    const auto segments = word_gaps::split_at_wide_spaces(s.bytes, *m.metrics, gs_.font_size, gs_.char_spacing,
+                                                          gs_.word_spacing);
+    if (!segments.empty()) {
+      show_segments(s, m, segments);
+      advance_text(m.step());
+      return;
+    }
+  }
   const Matrix tm_before = tm_;
   const Matrix rm = run_matrix(tm_);
   const float size = run_size(rm);
@@ -251,16 +260,65 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
                                               gs_.horizontal_scaling, m.step(), trial_decoder());
 }
 
+void Interpreter::show_segments(const ContentObject& s, const Measure& m,
+                                const std::vector<word_gaps::ShownSegment>& segments) {
+  count_rotation(run_matrix(tm_));
+  const std::string_view bytes = s.bytes;
+  bool overlap_unused = false;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const word_gaps::ShownSegment& g = segments[i];
+    const std::string_view part = bytes.substr(g.begin, g.end - g.begin);
+    auto decoded = res_.fonts.decode(gs_.font_name, part);
+    if (!decoded) continue;
+    std::string text = shown_text(decoded->text);
+    if (chars::is_blank(text)) continue;
+    const Matrix tm = shifted_tm(g.start);
+    const Matrix rm = run_matrix(tm);
+    const float size = run_size(rm);
+    const float width = g.glyph_end - g.start;
+    const RunBox box = text_run_box(rm, true, width, width, size, gs_.horizontal_scaling);
+    try_join(box, text, size);
+    rtl_bookkeeping(rm, text, false, overlap_unused);
+    const std::string run_text = text;
+    push_run(std::move(text), decoded->symbols_remapped, box, size, gs_.paint, innermost_mcid());
+    if (i + 1 == segments.size())
+      pending_run_ = word_gaps::respace_shown_run(part, out_.items.size(), run_text, m.metrics, gs_.font_size,
+                                                  gs_.char_spacing, gs_.word_spacing, tm, gs_.ctm,
+                                                  gs_.horizontal_scaling, m.step() - g.start, trial_decoder());
+  }
+}
+
+void Interpreter::append_segments(std::string_view bytes, const std::vector<word_gaps::ShownSegment>& segments,
+                                  float pos, float& glyph_end, Piece& piece, std::vector<Piece>& pieces) {
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const word_gaps::ShownSegment& g = segments[i];
+    auto decoded = res_.fonts.decode(gs_.font_name, bytes.substr(g.begin, g.end - g.begin));
+    if (!decoded) continue;
+    if (i > 0 || g.begin > 0) {
+      // A widened space parts the pieces as a wide displacement would.
+      if (!chars::is_blank(piece.text)) {
+        piece.end = glyph_end;
+        pieces.push_back(std::move(piece));
+      }
+      piece = Piece{};
+      piece.start = pos + g.start;
+    }
+    piece.text += shown_text(decoded->text);
+    piece.remapped = piece.remapped || decoded->symbols_remapped;
+    glyph_end = pos + g.glyph_end;
+  }
+}
+
 void Interpreter::show_array(const ContentObject& array) {
   const fonts::FontMetrics* widths = res_.fonts.metrics(gs_.font_name);
   const float t = word_gaps::word_gap_threshold(widths);
   const bool spacing = text_visible_ && !span_.in_span && !hidden();
   const Matrix rm0 = run_matrix(tm_);
-  float space_threshold = t, split_threshold = 4 * t;
+  float space_threshold = t, split_threshold = word_gaps::item_split_threshold(widths);
   if (spacing) {
     if (auto m = word_gaps::tj_letter_spacing(array.items, widths, t, trial_decoder())) {
       space_threshold = t + *m;
-      split_threshold = std::fabs(rm0.a) >= std::fabs(rm0.b) ? t + *m : 4 * t + *m;
+      split_threshold = std::fabs(rm0.a) >= std::fabs(rm0.b) ? t + *m : split_threshold + *m;
     }
   }
   std::vector<Piece> pieces;
@@ -329,6 +387,15 @@ void Interpreter::show_array(const ContentObject& array) {
       } else {
         span_show(m, shifted_tm(pos), nullptr);
       }
+      pos = end;
+      continue;
+    }
+    const auto segments = spacing && widths ? word_gaps::split_at_wide_spaces(el.bytes, *widths, gs_.font_size,
+                                                                            gs_.char_spacing, gs_.word_spacing)
+                                            : std::vector<word_gaps::ShownSegment>{};
+    if (!segments.empty()) {
+      append_segments(el.bytes, segments, pos, glyph_end, piece, pieces);
+      last_respaced.reset();
       pos = end;
       continue;
     }

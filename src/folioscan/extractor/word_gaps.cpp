@@ -15,6 +15,8 @@ namespace {
 constexpr float kMinThreshold = 80.0f;
 constexpr float kNoWidthsThreshold = 120.0f;
 constexpr float kSpaceShare = 0.4f;
+// Items part at gaps this many word-gap thresholds wide.
+constexpr float kSplitShare = 4.0f;
 
 std::size_t code_width(const fonts::FontMetrics* w) { return w && w->two_byte ? 2 : 1; }
 
@@ -40,6 +42,33 @@ bool blank_glyph_run(std::string_view bytes, const fonts::FontMetrics* w) {
 float word_gap_threshold(const fonts::FontMetrics* w) {
   if (!w) return kNoWidthsThreshold;
   return std::max(kMinThreshold, static_cast<float>(w->space_width) * w->width_scale * 1000.0f * kSpaceShare);
+}
+
+float item_split_threshold(const fonts::FontMetrics* w) { return kSplitShare * word_gap_threshold(w); }
+
+std::vector<ShownSegment> split_at_wide_spaces(std::string_view bytes, const fonts::FontMetrics& widths, float tfs,
+                                               float tc, float tw) {
+  const float split_gap = item_split_threshold(&widths) / 1000.0f * tfs;
+  if (widths.two_byte || !(tfs > 0) || !(tw > split_gap)) return {};
+  std::vector<ShownSegment> out;
+  float pos = 0;
+  bool open = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool space = bytes[i] == ' ';
+    if (!space && !open) {
+      out.push_back(ShownSegment{i, i, pos, pos});
+      open = true;
+    }
+    if (space) open = false;
+    pos += fonts::string_advance_width(bytes.substr(i, 1), widths, tfs, tc, tw);
+    if (!space) {
+      out.back().end = i + 1;
+      out.back().glyph_end = pos;
+    }
+  }
+  if (!out.empty()) out.back().end = bytes.size();
+  const bool spaced = out.size() > 1 || (out.size() == 1 && (out[0].begin > 0 || bytes.back() == ' '));
+  return spaced ? out : std::vector<ShownSegment>{};
 }
 
 bool space_allowed_between(std::optional<char32_t> prev, std::optional<char32_t> next) {

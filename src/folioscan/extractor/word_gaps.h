@@ -30,6 +30,23 @@ struct RespacedRun {
 };
 
 float word_gap_threshold(const fonts::FontMetrics* widths);
+// The gap above which shown text parts into separate items.
+float item_split_threshold(const fonts::FontMetrics* widths);
+
+// A stretch of a shown string between spaces widened past the item-splitting
+// gap: bytes [begin, end) and the advances (text space, unscaled by Th) where
+// its first glyph starts and its last one ends.
+struct ShownSegment {
+  std::size_t begin = 0, end = 0;
+  float start = 0, glyph_end = 0;
+};
+
+// The stretches of a one-byte string whose word spacing alone exceeds the
+// item-splitting gap, each without the spaces around it (the last keeps its
+// trailing spaces as bytes but not in `glyph_end`); empty when no space is that
+// wide or the string has no glyph besides spaces.
+std::vector<ShownSegment> split_at_wide_spaces(std::string_view bytes, const fonts::FontMetrics& widths,
+                                               float font_size, float char_spacing, float word_spacing);
 
 std::optional<std::pair<std::string, float>> respace_spaced_string(std::string_view bytes,
                                                                    const fonts::FontMetrics* widths, float font_size,
