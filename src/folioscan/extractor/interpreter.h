@@ -97,8 +97,10 @@ class Interpreter {
   void show_string(const ContentObject& s, bool quote);
   void show_array(const ContentObject& array);
   // Pushes each stretch of a string parted by widened spaces at its own x.
+  // Adds a string's stretches to the "TJ" pieces, parting them at gaps wider
+  // than `split_gap`.
   void append_segments(std::string_view bytes, const std::vector<word_gaps::ShownSegment>& segments, float pos,
-                       float& glyph_end, Piece& piece, std::vector<Piece>& pieces);
+                       float split_gap, float& glyph_end, Piece& piece, std::vector<Piece>& pieces);
   void show_segments(const ContentObject& s, const Measure& m, const std::vector<word_gaps::ShownSegment>& segments);
   void rtl_bookkeeping(const Matrix& m, std::string_view text, bool backward_overlap, bool& overlap_used);
   void blank_run(const RunBox& box);

@@ -231,8 +231,8 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
   if (m.metrics && !chars::is_blank(text)) {
     const auto segments = word_gaps::split_at_wide_spaces(s.bytes, *m.metrics, gs_.font_size, gs_.char_spacing,
                                                           gs_.word_spacing);
-    if (!segments.empty()) {
-      show_segments(s, m, segments);
+    if (segments && word_gaps::has_wide_space(s.bytes, *segments)) {
+      show_segments(s, m, *segments);
       advance_text(m.step());
       return;
     }
@@ -289,19 +289,27 @@ void Interpreter::show_segments(const ContentObject& s, const Measure& m,
 }
 
 void Interpreter::append_segments(std::string_view bytes, const std::vector<word_gaps::ShownSegment>& segments,
-                                  float pos, float& glyph_end, Piece& piece, std::vector<Piece>& pieces) {
+                                  float pos, float split_gap, float& glyph_end, Piece& piece,
+                                  std::vector<Piece>& pieces) {
+  const bool spaces_only = segments.empty() && bytes.find(' ') != std::string_view::npos;
+  if (spaces_only && !piece.text.empty() && piece.text.back() != ' ') piece.text += ' ';
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const word_gaps::ShownSegment& g = segments[i];
     auto decoded = res_.fonts.decode(gs_.font_name, bytes.substr(g.begin, g.end - g.begin));
     if (!decoded) continue;
-    if (i > 0 || g.begin > 0) {
-      // A widened space parts the pieces as a wide displacement would.
-      if (!chars::is_blank(piece.text)) {
+    const float start = pos + g.start;
+    const bool inked = !chars::is_blank(piece.text);
+    // A widened space parts the pieces as a wide displacement would, unless
+    // a displacement took the width back.
+    if (!inked || i > 0 || start - glyph_end > split_gap) {
+      if (inked) {
         piece.end = glyph_end;
         pieces.push_back(std::move(piece));
       }
       piece = Piece{};
-      piece.start = pos + g.start;
+      piece.start = start;
+    } else if (g.begin > 0 && piece.text.back() != ' ') {
+      piece.text += ' ';
     }
     piece.text += shown_text(decoded->text);
     piece.remapped = piece.remapped || decoded->symbols_remapped;
@@ -392,9 +400,9 @@ void Interpreter::show_array(const ContentObject& array) {
     }
     const auto segments = spacing && widths ? word_gaps::split_at_wide_spaces(el.bytes, *widths, gs_.font_size,
                                                                             gs_.char_spacing, gs_.word_spacing)
-                                            : std::vector<word_gaps::ShownSegment>{};
-    if (!segments.empty()) {
-      append_segments(el.bytes, segments, pos, glyph_end, piece, pieces);
+                                            : std::nullopt;
+    if (segments) {
+      append_segments(el.bytes, *segments, pos, split_threshold / 1000.0f * gs_.font_size, glyph_end, piece, pieces);
       last_respaced.reset();
       pos = end;
       continue;

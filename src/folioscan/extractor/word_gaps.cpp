@@ -46,10 +46,11 @@ float word_gap_threshold(const fonts::FontMetrics* w) {
 
 float item_split_threshold(const fonts::FontMetrics* w) { return kSplitShare * word_gap_threshold(w); }
 
-std::vector<ShownSegment> split_at_wide_spaces(std::string_view bytes, const fonts::FontMetrics& widths, float tfs,
-                                               float tc, float tw) {
+std::optional<std::vector<ShownSegment>> split_at_wide_spaces(std::string_view bytes,
+                                                              const fonts::FontMetrics& widths, float tfs, float tc,
+                                                              float tw) {
   const float split_gap = item_split_threshold(&widths) / 1000.0f * tfs;
-  if (widths.two_byte || !(tfs > 0) || !(tw > split_gap)) return {};
+  if (widths.two_byte || !(tfs > 0) || !(tw > split_gap)) return std::nullopt;
   std::vector<ShownSegment> out;
   float pos = 0;
   bool open = false;
@@ -67,8 +68,11 @@ std::vector<ShownSegment> split_at_wide_spaces(std::string_view bytes, const fon
     }
   }
   if (!out.empty()) out.back().end = bytes.size();
-  const bool spaced = out.size() > 1 || (out.size() == 1 && (out[0].begin > 0 || bytes.back() == ' '));
-  return spaced ? out : std::vector<ShownSegment>{};
+  return out;
+}
+
+bool has_wide_space(std::string_view bytes, const std::vector<ShownSegment>& segments) {
+  return segments.size() > 1 || (segments.size() == 1 && (segments[0].begin > 0 || bytes.back() == ' '));
 }
 
 bool space_allowed_between(std::optional<char32_t> prev, std::optional<char32_t> next) {

@@ -41,12 +41,15 @@ struct ShownSegment {
   float start = 0, glyph_end = 0;
 };
 
-// The stretches of a one-byte string whose word spacing alone exceeds the
-// item-splitting gap, each without the spaces around it (the last keeps its
-// trailing spaces as bytes but not in `glyph_end`); empty when no space is that
-// wide or the string has no glyph besides spaces.
-std::vector<ShownSegment> split_at_wide_spaces(std::string_view bytes, const fonts::FontMetrics& widths,
-                                               float font_size, float char_spacing, float word_spacing);
+// The stretches of ink in a one-byte string whose word spacing alone exceeds
+// the item-splitting gap, each without the spaces before it (the last keeps
+// its trailing spaces as bytes but not in `glyph_end`); none when the spacing
+// is narrower. A string of spaces only has no stretch.
+std::optional<std::vector<ShownSegment>> split_at_wide_spaces(std::string_view bytes,
+                                                              const fonts::FontMetrics& widths, float font_size,
+                                                              float char_spacing, float word_spacing);
+// Whether a widened space stands before, between or after the stretches.
+bool has_wide_space(std::string_view bytes, const std::vector<ShownSegment>& segments);
 
 std::optional<std::pair<std::string, float>> respace_spaced_string(std::string_view bytes,
                                                                    const fonts::FontMetrics* widths, float font_size,
