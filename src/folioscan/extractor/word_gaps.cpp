@@ -17,6 +17,9 @@ constexpr float kNoWidthsThreshold = 120.0f;
 constexpr float kSpaceShare = 0.4f;
 // Items part at gaps this many word-gap thresholds wide.
 constexpr float kSplitShare = 4.0f;
+// Justified lines stretch their spaces by up to about this share of the font
+// size; word spacing beyond it sets words apart as columns do.
+constexpr float kJustifiedWordSpacing = 1.0f;
 
 std::size_t code_width(const fonts::FontMetrics* w) { return w && w->two_byte ? 2 : 1; }
 
@@ -49,7 +52,7 @@ float item_split_threshold(const fonts::FontMetrics* w) { return kSplitShare * w
 std::optional<std::vector<ShownSegment>> split_at_wide_spaces(std::string_view bytes,
                                                               const fonts::FontMetrics& widths, float tfs, float tc,
                                                               float tw) {
-  const float split_gap = item_split_threshold(&widths) / 1000.0f * tfs;
+  const float split_gap = std::max(item_split_threshold(&widths) / 1000.0f, kJustifiedWordSpacing) * tfs;
   if (widths.two_byte || !(tfs > 0) || !(tw > split_gap)) return std::nullopt;
   std::vector<ShownSegment> out;
   float pos = 0;

@@ -42,7 +42,7 @@ struct ShownSegment {
 };
 
 // The stretches of ink in a one-byte string whose word spacing alone exceeds
-// the item-splitting gap, each without the spaces before it (the last keeps
+// both the item-splitting gap and the stretch of a justified line, each without the spaces before it (the last keeps
 // its trailing spaces as bytes but not in `glyph_end`); none when the spacing
 // is narrower. A string of spaces only has no stretch.
 std::optional<std::vector<ShownSegment>> split_at_wide_spaces(std::string_view bytes,
