@@ -92,5 +92,49 @@ TEST(PageExtractionTest, TooManyOperationsGivesAnEmptyPage) {
   EXPECT_TRUE(r.items.empty());
 }
 
+// Word spacing far wider than a justified line's sets the words apart as
+// columns: each stretch is its own item at the x its glyphs are painted at.
+// Every glyph here is half an em wide and the text matrix scales by 10.
+TEST(PageExtractionTest, WideWordSpacingSplitsItemsAtTrueX) {
+  struct Item {
+    std::string text;
+    float x, width;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<Item> want;
+  };
+  const std::vector<Case> cases = {
+      {"shown string", "BT /F1 1 Tf 10 0 0 10 72 700 Tm 7.5 Tw (100 - - ) Tj ET",
+       {{"100", 72, 15}, {"-", 167, 5}, {"-", 252, 5}}},
+      {"leading space", "BT /F1 1 Tf 10 0 0 10 72 700 Tm 7.5 Tw ( 12) Tj ET", {{"12", 152, 10}}},
+      {"strings of an array", "BT /F1 1 Tf 10 0 0 10 72 700 Tm 7 Tw [(1996 3.7 )-4250(1.6 )] TJ ET",
+       {{"1996", 72, 20}, {"3.7", 167, 15}, {"1.6", 299.5f, 15}}},
+      {"space string in an array", "BT /F1 1 Tf 10 0 0 10 72 700 Tm 7 Tw [( )(12)( )(34)] TJ ET",
+       {{"12", 147, 10}, {"34", 232, 10}}},
+      {"displacement takes the width back", "BT /F1 1 Tf 10 0 0 10 72 700 Tm 7 Tw [(ab )7000(cd)] TJ ET",
+       {{"ab cd", 72, 25}}},
+      {"justified spacing", "BT /F1 1 Tf 10 0 0 10 72 700 Tm 0.9 Tw (ab cd) Tj ET", {{"ab cd", 72, 34}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = one_page({c.content});
+    auto r = extract(doc);
+    std::vector<const common::TextItem*> items;
+    for (const auto& item : r.items)
+      if (item.kind == common::TextItemKind::Text) items.push_back(&item);
+    ASSERT_EQ(items.size(), c.want.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      // A trailing space stays in the text, outside the width.
+      std::string text = items[i]->text;
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      EXPECT_EQ(text, c.want[i].text) << i;
+      EXPECT_NEAR(items[i]->x, c.want[i].x, 0.01) << i;
+      EXPECT_NEAR(items[i]->width, c.want[i].width, 0.01) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::extractor
