@@ -304,6 +304,27 @@ std::vector<TextLine> read_above_band(std::vector<AboveLine> above, std::size_t 
   return out;
 }
 
+// The greatest height at which lines of two columns stand within `spacing`
+// of each other; -inf when none do.
+float first_height_side_by_side(const std::vector<std::vector<TextLine>>& bodies,
+                                const std::vector<std::vector<TextLine>>& rests, float spacing) {
+  std::vector<std::vector<float>> ys(bodies.size());
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
+    for (const auto& l : bodies[c]) ys[c].push_back(l.y);
+    for (const auto& l : rests[c]) ys[c].push_back(l.y);
+    common::sort_f32_asc(ys[c]);
+  }
+  float best = -std::numeric_limits<float>::infinity();
+  for (std::size_t c = 0; c < ys.size(); ++c)
+    for (float y : ys[c])
+      for (std::size_t d = 0; d < ys.size(); ++d) {
+        if (d == c || !(y > best)) continue;
+        const auto it = std::lower_bound(ys[d].begin(), ys[d].end(), y - spacing);
+        if (it != ys[d].end() && *it <= y + spacing) best = y;
+      }
+  return best;
+}
+
 // Three or more columns (often a table taken for columns): the runs cut off
 // in a column follow every body, and the lines above the lowest column top
 // are read by height.
@@ -320,12 +341,16 @@ std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine
     spacing = std::max(spacing, mean_line_spacing(b));
   }
   // Bodies that start lines apart were cut by headings or floats inside
-  // their columns: each column is read whole, its head before its body.
+  // their columns: each column is read whole, its head before its body,
+  // below the first height where two columns hold lines side by side
+  // (above it stand the title and what else runs over the columns).
   if (std::isfinite(highest) && highest - top > kBodyTopLeadings * spacing) {
+    const float columns_top = first_height_side_by_side(bodies, rests, spacing);
     for (std::size_t c = 0; c < n; ++c) {
-      for (auto& l : rests[c]) bodies[c].push_back(std::move(l));
+      std::vector<TextLine> kept;
+      for (auto& l : rests[c]) (l.y > columns_top + kAboveSlack ? kept : bodies[c]).push_back(std::move(l));
       sort_lines_desc(bodies[c]);
-      rests[c].clear();
+      rests[c] = std::move(kept);
     }
   }
   std::vector<TextLine> above, below;

@@ -255,10 +255,11 @@ TEST(MultiColumn, HeadsOfColumnsCutByTheirOwnTablesStayWithTheirColumns) {
 
 TEST(MultiColumn, ThreeColumnsWhoseBodiesStartApartAreReadWhole) {
   // A heading over the first column's body, two lines and a heading over
-  // the second's, the third full from the top: no band above the columns,
-  // each column read from its head down.
+  // the second's, the third full from the top: each column read from its
+  // head down. A title above them, narrow enough to sit in the middle
+  // column, stands alone at its height and comes first.
   const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
-  std::vector<common::TextItem> items;
+  std::vector<common::TextItem> items = {word("Title of the page", 250, 740)};
   add_column(items, 55, 700, 1, 12, "A", 1, 32);
   add_column(items, 55, 650, 12, 12, "B", 1, 32);
   add_column(items, 220, 700, 2, 12, "C", 1, 32);
@@ -268,7 +269,7 @@ TEST(MultiColumn, ThreeColumnsWhoseBodiesStartApartAreReadWhole) {
   std::string firsts;
   for (const auto& t : line_texts(group_multi_column(items, three, 0.1f, 1, false, false)))
     if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
-  EXPECT_EQ(firsts, "ABCDEF");
+  EXPECT_EQ(firsts, "TABCDEF");
 }
 
 TEST(MultiColumn, ACaptionAcrossThePageCutsTheColumnsIntoBands) {
