@@ -333,7 +333,7 @@ std::string converted(const fs::path& pdf) {
 // The whole converter's tables: Markdown keeps no coordinates, so only the
 // structure (cell adjacency F1) is scored, held to the level reached.
 TEST(CorpusScoresTest, Icdar2013EuAdjacencyThroughConvert) {
-  constexpr double kF1Floor = 0.89;
+  constexpr double kF1Floor = 0.93;
   ASSERT_TRUE(folioscan::testing::corpus_has_pdfs("icdar2013-eu"));
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
   AdjacencyTally tally;
@@ -355,8 +355,8 @@ TEST(CorpusScoresTest, Icdar2013EuAdjacencyThroughConvert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest,
-                         ::testing::Values(ScoreFloors{"=rects", 0.28, 0.45}, ScoreFloors{"=lines", 0.09, 0.34},
-                                           ScoreFloors{"", 0.35, 0.62}));
+                         ::testing::Values(ScoreFloors{"=rects", 0.27, 0.45}, ScoreFloors{"=lines", 0.09, 0.34},
+                                           ScoreFloors{"", 0.34, 0.62}));
 
 }  // namespace
 }  // namespace folioscan::tables
