@@ -215,6 +215,19 @@ class TypesetTest(unittest.TestCase):
                                    and not re.search("ff|fi|fl", w)}
                         self.assertFalse(strange, name)
 
+    def test_a_kept_folder_is_typeset_again_only_when_its_source_changed(self):
+        first, second = doc_with("prose", columns=2), doc_with("prose", columns=1)
+        with tempfile.TemporaryDirectory() as tmp:
+            pdf = typeset(first, tmp)
+            made = pdf.stat().st_mtime_ns
+            self.assertEqual(typeset(first, tmp).stat().st_mtime_ns, made)
+            # A run cut off before its PDF was finished leaves no mark: typeset again.
+            (Path(tmp) / "doc.pdf.done").unlink()
+            pdf = typeset(first, tmp)
+            self.assertNotEqual(pdf.stat().st_mtime_ns, made)
+            made = pdf.stat().st_mtime_ns
+            self.assertNotEqual(typeset(second, tmp).stat().st_mtime_ns, made)
+
 
 class ScoresTest(unittest.TestCase):
     def setUp(self):

@@ -3,6 +3,10 @@
 Every producer writes its caches into that folder: TeX's font generation is
 switched off (a missing Type 1 font would otherwise become a bitmap font
 made and cached in the home folder) and Chromium gets a fresh profile.
+
+A folder that already holds the same source and its PDF is not typeset again:
+a harness run kept with --keep DIR is then only converted and scored, which
+is most of the time saved when the converter is what changes.
 """
 import os
 import subprocess
@@ -27,6 +31,15 @@ def _run(cmd, cwd, env):
     if done.returncode != 0:
         tail = done.stdout.decode(errors="replace")[-1500:]
         raise TypesetError(f"{cmd[0]} failed ({done.returncode}):\n{tail}")
+
+
+def _typeset_before(source_path, text):
+    """True when `source_path` holds `text` and its PDF was finished from it."""
+    done = source_path.with_name("doc.pdf.done")
+    try:
+        return source_path.read_text(encoding="utf-8") == text and done.read_text(encoding="utf-8") == text
+    except OSError:
+        return False
 
 
 def _latex(doc, folder, engine):
@@ -54,17 +67,26 @@ def _chromium(doc, folder):
 
 
 def typeset(doc, folder):
-    """The PDF of `doc`, made in `folder`."""
+    """The PDF of `doc`, made in `folder` unless it was made there from the same source."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     producer = doc.layout.producer
+    pdf = folder / "doc.pdf"
+    done = folder / "doc.pdf.done"
     if producer in ("pdflatex", "xelatex"):
-        _latex(doc, folder, producer)
+        source, make = latex_source(doc), lambda: _latex(doc, folder, producer)
+        source_path = folder / "doc.tex"
     elif producer == "chromium":
-        _chromium(doc, folder)
+        source, make = html_source(doc), lambda: _chromium(doc, folder)
+        source_path = folder / "doc.html"
     else:
         raise TypesetError(f"unknown producer {producer}")
-    pdf = folder / "doc.pdf"
+    if pdf.exists() and _typeset_before(source_path, source):
+        return pdf
+    done.unlink(missing_ok=True)
+    pdf.unlink(missing_ok=True)
+    make()
     if not pdf.exists():
         raise TypesetError(f"{producer} wrote no PDF")
+    done.write_text(source, encoding="utf-8")
     return pdf
