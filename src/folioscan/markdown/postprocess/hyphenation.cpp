@@ -23,6 +23,17 @@ constexpr std::size_t kMinStandaloneChars = 3;
 // passes (only crafted text gets there) the line is left as it stands.
 constexpr int kMaxRewritePasses = 32;
 
+// Words that follow a suspended hyphen ("two- and three-fold", "Ost- und
+// Westeuropa", "avant- et après-guerre"), in the languages the converter
+// meets most.
+bool is_suspending_conjunction(std::string_view lower) {
+  static constexpr std::string_view kConjunctions[] = {"and", "or",   "nor", "to", "und", "oder",
+                                                       "bis", "sowie", "et",  "ou", "en",  "of"};
+  for (const auto c : kConjunctions)
+    if (lower == c) return true;
+  return false;
+}
+
 bool starts_with_fence(std::string_view line) { return fonts::text_utils::trim_ws_start(line).substr(0, 3) == "```"; }
 
 std::string_view join_pieces(Dehyphenation d, std::string_view a, std::string_view b, std::string& buffer) {
@@ -71,11 +82,19 @@ Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphen
   if (words.count(la + lb)) return Dehyphenation::Join;
   if (hyphenated.count(la + '-' + lb)) return Dehyphenation::KeepHyphen;
   const auto bs = fonts::text::decode_utf8(b.substr(0, 4));
-  if (!bs.empty() && fonts::text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
+  if (bs.empty()) return Dehyphenation::Unchanged;
+  if (fonts::text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
   if (fonts::text::char_count(b) > kMinStandaloneChars && words.count(la) && words.count(lb)) {
     return Dehyphenation::KeepHyphen;
   }
-  return Dehyphenation::Unchanged;
+  // Left apart, a lower-case rest reads as two broken words. With nothing in
+  // the document to tell a word broken at a syllable ("sig- nal") from a
+  // compound broken at its own hyphen ("state- by", "ci- dessus"), the hyphen
+  // stays and the space goes: joined, a compound would become a word that
+  // does not exist. A conjunction there is a suspended compound ("pre- and
+  // post-war") and stays as it is.
+  if (!fonts::text::is_lowercase(bs.front()) || is_suspending_conjunction(lb)) return Dehyphenation::Unchanged;
+  return Dehyphenation::KeepHyphen;
 }
 
 WordTables hyphenation_word_tables(std::string_view text) {

@@ -30,7 +30,9 @@ std::string collapse_inner_spaces(std::string_view text);
 enum class Dehyphenation : int { Join = 0, KeepHyphen = 1, Unchanged = 2 };
 // How the pieces `a` and `b` of a word split by a hyphen go back together,
 // judged by the words the document uses elsewhere (`words` and `hyphenated`
-// hold them lowercase; the pieces are compared in lower case).
+// hold them lowercase; the pieces are compared in lower case). Where they
+// tell nothing, a lower-case `b` that is not a conjunction is joined with the
+// hyphen kept.
 Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
                                      std::string_view b);
 

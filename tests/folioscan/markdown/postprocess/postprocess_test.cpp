@@ -61,7 +61,10 @@ TEST(Postprocess, DotLeaders) {
 
 TEST(Postprocess, Hyphenation) {
   expect_cases({
-                   {"the exam- ple here", "the exam- ple here\n"},
+                   {"the exam- ple here", "the exam-ple here\n"},
+                   // A suspended compound keeps its hyphen and space.
+                   {"pre- and post-war, two- or three-fold", "pre- and post-war, two- or three-fold\n"},
+                   {"Ost- und Westeuropa", "Ost- und Westeuropa\n"},
                    {"an example of an exam- ple", "an example of an example\n"},
                    {"an exam-ple and an exam- ple", "an exam-ple and an exam-ple\n"},
                    {"Anti- Inflammatory", "Anti-Inflammatory\n"},
@@ -72,7 +75,7 @@ TEST(Postprocess, Hyphenation) {
                    {"example\n| exam- ple |", "example\n| exam- ple |\n"},
                    {"example\n```\nexam- ple\n```", "example\n```\nexam- ple\n```\n"},
                    // Pieces seen only inside code do not count as words.
-                   {"```\nexample\n```\nexam- ple", "```\nexample\n```\nexam- ple\n"},
+                   {"```\nexample\n```\nexam- ple", "```\nexample\n```\nexam-ple\n"},
                    // Chains resolve over repeated passes.
                    {"Aa- Bb- Cc- Dd", "Aa-Bb-Cc-Dd\n"},
                    {"long- words only when both seen: long words", "long-words only when both seen: long words\n"},
@@ -100,8 +103,14 @@ TEST(Postprocess, DehyphenationDecision) {
       {"anti", "Élan", Dehyphenation::KeepHyphen},
       {"long", "words", Dehyphenation::KeepHyphen},
       {"exam", "ple", Dehyphenation::Join},
-      {"foo", "bar", Dehyphenation::Unchanged},
-      {"long", "word", Dehyphenation::Unchanged},
+      // Nothing known: a lower-case rest keeps the hyphen, a conjunction is left.
+      {"foo", "bar", Dehyphenation::KeepHyphen},
+      {"long", "word", Dehyphenation::KeepHyphen},
+      {"sig", "nal", Dehyphenation::KeepHyphen},
+      {"ci", "dessus", Dehyphenation::KeepHyphen},
+      {"pre", "and", Dehyphenation::Unchanged},
+      {"two", "or", Dehyphenation::Unchanged},
+      {"Ost", "und", Dehyphenation::Unchanged},
       {"abcdefghijklmnopqrstu", "Vwxyzabcdefghijklmnopq", Dehyphenation::Unchanged},
       {"abcdefghijklmnopqrst", "uvwxyzabcdefghijklmno", Dehyphenation::Unchanged},
       {"infor", "mation", Dehyphenation::Join},
@@ -112,7 +121,7 @@ TEST(Postprocess, DehyphenationDecision) {
       {"SELF", "CONTAINED", Dehyphenation::KeepHyphen},
       {"New", "York", Dehyphenation::KeepHyphen},
       {"pre", "war", Dehyphenation::Join},
-      {"post", "war", Dehyphenation::Unchanged},
+      {"post", "war", Dehyphenation::KeepHyphen},
       {"Water", "proof", Dehyphenation::KeepHyphen},
       {"word", "", Dehyphenation::Unchanged},
   };
@@ -186,7 +195,7 @@ TEST(Postprocess, LongRunsStayCorrect) {
   EXPECT_EQ(out.back(), '\n');
   EXPECT_NE(out.find("http://x."), std::string::npos);
   // Invalid UTF-8 passes through.
-  EXPECT_EQ(postprocess_markdown("caf\xC3 exam- ple \xFF", options()), "caf\xC3 exam- ple \xFF\n");
+  EXPECT_EQ(postprocess_markdown("caf\xC3 exam- ple \xFF", options()), "caf\xC3 exam-ple \xFF\n");
 }
 
 TEST(Postprocess, MatchLimitFailsInsteadOfRunningOn) {
