@@ -118,7 +118,7 @@ std::string render_pages(std::vector<common::TextItem> items, const MarkdownOpti
                               float text_width) {
       if (band.empty()) return inner(band, base, skip_body_font_pass, text_width);
       return tables::take_or_detect(
-          memo, band.front().page,
+          memo, band.front().page, band.size(),
           [&] { return tables::heuristic_call_fingerprint(band, base, skip_body_font_pass, text_width); },
           [&] { return inner(band, base, skip_body_font_pass, text_width); });
     };

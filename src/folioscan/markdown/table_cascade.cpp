@@ -134,7 +134,7 @@ struct BandRun {
     }
     if (band_consumed.empty()) {
       auto ruled = tables::take_or_detect(
-          in.memo, in.page, [&] { return tables::line_call_fingerprint(items, band.lines, in.page, true, true); },
+          in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, band.lines, in.page, true, true); },
           [&] { return tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true); });
       for (auto& t : ruled)
         if (auto local = take(std::move(t), nullptr, "ruling-line")) consume_band(*local);

@@ -19,9 +19,12 @@ class Fingerprinter {
     ++words_;
   }
   void f32(float v) { word(std::bit_cast<std::uint32_t>(v)); }
+  void f32_pair(float hi, float lo) {
+    word((std::uint64_t{std::bit_cast<std::uint32_t>(hi)} << 32) | std::bit_cast<std::uint32_t>(lo));
+  }
   void flag(bool v) { word(v ? 1 : 0); }
-  void text(const std::string& s) {
-    word(s.size());
+  // The bytes alone: the caller mixes in the size.
+  void bytes(const std::string& s) {
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
       std::uint64_t w = 0;
@@ -34,32 +37,34 @@ class Fingerprinter {
       word(w);
     }
   }
-  template <typename T>
-  void maybe(const std::optional<T>& v) {
-    flag(v.has_value());
-    if (v) word(static_cast<std::uint64_t>(*v));
+  static std::uint64_t sizes(const std::string& a, const std::string& b) {
+    return (static_cast<std::uint64_t>(a.size()) << 32) ^ static_cast<std::uint64_t>(b.size());
   }
-  void colour(const std::optional<common::Rgb>& c) {
-    flag(c.has_value());
-    if (c) word((std::uint64_t{(*c)[0]} << 16) | (std::uint64_t{(*c)[1]} << 8) | (*c)[2]);
+  static std::uint64_t rgb(const std::optional<common::Rgb>& c) {
+    return c ? 1 | (std::uint64_t{(*c)[0]} << 1) | (std::uint64_t{(*c)[1]} << 9) | (std::uint64_t{(*c)[2]} << 17) : 0;
   }
+  // Every field, the small ones packed into a few words: items are
+  // fingerprinted by the page, and each word costs two multiplications.
   void item(const common::TextItem& it) {
-    maybe(it.mcid);
-    text(it.text);
-    text(it.font);
-    text(it.font_resource);
-    word(static_cast<std::uint64_t>(it.kind));
-    text(it.uri);
-    maybe(it.font_weight);
-    colour(it.fill_color);
-    colour(it.stroke_color);
-    for (float v : {it.x, it.y, it.width, it.height, it.rotation, it.font_size, it.rise}) f32(v);
-    word(it.page);
-    maybe(it.render_mode);
-    word((std::uint64_t{it.measured_width} << 0) | (std::uint64_t{it.symbols_remapped} << 1) |
-         (std::uint64_t{it.bold} << 2) | (std::uint64_t{it.italic} << 3) | (std::uint64_t{it.underline} << 4) |
-         (std::uint64_t{it.strikethrough} << 5) | (std::uint64_t{it.monospace} << 8) |
-         (std::uint64_t{it.bold_evidence} << 16));
+    word(it.mcid ? static_cast<std::uint64_t>(*it.mcid) : 0);
+    word(sizes(it.text, it.font));
+    word(sizes(it.font_resource, it.uri));
+    bytes(it.text);
+    bytes(it.font);
+    bytes(it.font_resource);
+    bytes(it.uri);
+    f32_pair(it.x, it.y);
+    f32_pair(it.width, it.height);
+    f32_pair(it.rotation, it.font_size);
+    word((std::uint64_t{it.page} << 32) | std::bit_cast<std::uint32_t>(it.rise));
+    const std::uint64_t weight = it.font_weight ? 1 | (std::uint64_t{*it.font_weight} << 1) : 0;
+    const std::uint64_t mode = it.render_mode ? 1 | (std::uint64_t{*it.render_mode} << 1) : 0;
+    word(weight | (rgb(it.fill_color) << 17) | (std::uint64_t{it.mcid.has_value()} << 42) | (mode << 43) |
+         (static_cast<std::uint64_t>(it.kind) << 52));
+    word(rgb(it.stroke_color) | (std::uint64_t{it.measured_width} << 25) | (std::uint64_t{it.symbols_remapped} << 26) |
+         (std::uint64_t{it.bold} << 27) | (std::uint64_t{it.italic} << 28) | (std::uint64_t{it.underline} << 29) |
+         (std::uint64_t{it.strikethrough} << 30) | (std::uint64_t{it.monospace} << 32) |
+         (std::uint64_t{it.bold_evidence} << 40));
   }
   void items(const std::vector<common::TextItem>& list) {
     word(list.size());
@@ -102,7 +107,8 @@ CallFingerprint line_call_fingerprint(const std::vector<common::TextItem>& items
   f.items(items);
   f.word(segments.size());
   for (const auto& s : segments) {
-    for (float v : {s.x1, s.y1, s.x2, s.y2}) f.f32(v);
+    f.f32_pair(s.x1, s.y1);
+    f.f32_pair(s.x2, s.y2);
     f.word(s.page);
   }
   f.word(page);
@@ -122,7 +128,13 @@ CallFingerprint heuristic_call_fingerprint(const std::vector<common::TextItem>& 
   return f.finish();
 }
 
-void DetectorMemo::keep(std::uint32_t page, const CallFingerprint& call,
+bool DetectorMemo::may_hold(std::uint32_t page, std::size_t item_count) const {
+  auto at = by_page_.find(page);
+  return at != by_page_.end() &&
+         std::any_of(at->second.begin(), at->second.end(), [&](const Entry& e) { return e.items == item_count; });
+}
+
+void DetectorMemo::keep(std::uint32_t page, std::size_t item_count, const CallFingerprint& call,
                         const std::vector<common::DetectedTable>& found) {
   if (calls_ >= kMaxKeptCalls) return;
   const std::size_t bytes = found.empty() ? 0 : table_bytes(found);
@@ -130,7 +142,7 @@ void DetectorMemo::keep(std::uint32_t page, const CallFingerprint& call,
   auto& entries = by_page_[page];
   // The same call kept twice holds the same result: once is enough.
   if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.call == call; })) return;
-  entries.push_back({call, found, bytes});
+  entries.push_back({call, item_count, found, bytes});
   ++calls_;
   table_bytes_ += bytes;
 }

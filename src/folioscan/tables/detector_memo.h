@@ -33,21 +33,28 @@ CallFingerprint line_call_fingerprint(const std::vector<common::TextItem>& items
 CallFingerprint heuristic_call_fingerprint(const std::vector<common::TextItem>& items, float base,
                                            bool skip_body_font_pass, float text_width);
 
-// Kept tables beyond this many estimated bytes are not kept (their calls run
-// again); empty results cost a fingerprint each and are kept up to the count.
-inline constexpr std::size_t kMaxKeptTableBytes = std::size_t{8} << 20;
-inline constexpr std::size_t kMaxKeptCalls = std::size_t{1} << 18;
+// Tables beyond this many estimated bytes are not kept (their calls run
+// again): the memo must not grow with the page count, and on a document of a
+// ruled table per page a few megabytes were what the whole conversion held
+// beside the items. Empty results cost a fingerprint each (some 50 bytes) and
+// are kept up to the count.
+inline constexpr std::size_t kMaxKeptTableBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxKeptCalls = std::size_t{1} << 15;
 
 // Not for sharing between threads.
 class DetectorMemo {
  public:
-  // Keeps `found` for a call of `page` unless the bound is reached.
-  void keep(std::uint32_t page, const CallFingerprint& call, const std::vector<common::DetectedTable>& found);
+  // Keeps `found` for a call of `page` on `item_count` items unless the bound
+  // is reached.
+  void keep(std::uint32_t page, std::size_t item_count, const CallFingerprint& call,
+            const std::vector<common::DetectedTable>& found);
   // The kept result of the call, handed over: a second lookup misses.
   std::optional<std::vector<common::DetectedTable>> take(std::uint32_t page, const CallFingerprint& call);
-  // Whether anything is kept for the page (a caller skips fingerprinting
-  // when not).
+  // Whether anything is kept for the page.
   bool holds_page(std::uint32_t page) const { return by_page_.count(page) > 0; }
+  // Whether a call on the page with this many items may be kept: a caller
+  // skips fingerprinting when not.
+  bool may_hold(std::uint32_t page, std::size_t item_count) const;
   // Lets go of what is kept for the page (once it is rendered).
   void forget_page(std::uint32_t page);
   std::size_t kept_calls() const { return calls_; }
@@ -56,6 +63,7 @@ class DetectorMemo {
  private:
   struct Entry {
     CallFingerprint call;
+    std::size_t items = 0;
     std::vector<common::DetectedTable> found;
     std::size_t bytes = 0;
   };
@@ -65,9 +73,9 @@ class DetectorMemo {
 
 // The memo's result for the call when it holds one, else `detect()`.
 template <typename Fingerprint, typename Detect>
-std::vector<common::DetectedTable> take_or_detect(DetectorMemo* memo, std::uint32_t page, Fingerprint fingerprint,
-                                                  Detect detect) {
-  if (memo && memo->holds_page(page))
+std::vector<common::DetectedTable> take_or_detect(DetectorMemo* memo, std::uint32_t page, std::size_t item_count,
+                                                  Fingerprint fingerprint, Detect detect) {
+  if (memo && memo->may_hold(page, item_count))
     if (auto kept = memo->take(page, fingerprint())) return std::move(*kept);
   return detect();
 }

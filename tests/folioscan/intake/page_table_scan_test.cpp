@@ -111,8 +111,8 @@ TEST(PageTableScanTest, AKeptResultServesOnlyTheCallOnTheSameBits) {
     SCOPED_TRACE(same);
     const auto& rendered = same ? prose : moved;
     tables::DetectorMemo memo;
-    memo.keep(3, tables::heuristic_call_fingerprint(prose, 10, false, markdown::items_horizontal_extent(prose)),
-              fake());
+    const float extent = markdown::items_horizontal_extent(prose);
+    memo.keep(3, prose.size(), tables::heuristic_call_fingerprint(prose, 10, false, extent), fake());
     markdown::RenderContext context;
     context.detector_memo = &memo;
     const std::string md = markdown::render_pages(rendered, options, {}, {}, context);

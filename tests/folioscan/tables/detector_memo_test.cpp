@@ -103,8 +103,8 @@ TEST(DetectorMemoTest, AKeptResultIsHandedOverOnceToTheSameCallOnTheSamePage) {
   const auto items = two_items();
   const auto call = heuristic_call_fingerprint(items, 10, false, 300);
   const auto other = heuristic_call_fingerprint(items, 11, false, 300);
-  memo.keep(1, call, {one_cell_table("kept")});
-  memo.keep(1, other, {});
+  memo.keep(1, 2, call, {one_cell_table("kept")});
+  memo.keep(1, 2, other, {});
   EXPECT_EQ(memo.kept_calls(), 2u);
   EXPECT_TRUE(memo.holds_page(1));
   EXPECT_FALSE(memo.holds_page(2));
@@ -126,8 +126,8 @@ TEST(DetectorMemoTest, AKeptResultIsHandedOverOnceToTheSameCallOnTheSamePage) {
 TEST(DetectorMemoTest, ARenderedPageIsForgotten) {
   DetectorMemo memo;
   const auto call = heuristic_call_fingerprint(two_items(), 10, false, 300);
-  memo.keep(1, call, {one_cell_table(std::string(100, 'x'))});
-  memo.keep(2, call, {});
+  memo.keep(1, 2, call, {one_cell_table(std::string(100, 'x'))});
+  memo.keep(2, 2, call, {});
   EXPECT_GT(memo.kept_table_bytes(), 100u);
   memo.forget_page(1);
   memo.forget_page(3);
@@ -142,11 +142,11 @@ TEST(DetectorMemoTest, TablesPastTheBoundAreNotKeptButEmptyResultsAre) {
   const std::string cell(kMaxKeptTableBytes / 2, 'x');
   const auto items = two_items();
   for (std::uint32_t page = 1; page <= 3; ++page)
-    memo.keep(page, heuristic_call_fingerprint(items, 10, false, 300), {one_cell_table(cell)});
+    memo.keep(page, 2, heuristic_call_fingerprint(items, 10, false, 300), {one_cell_table(cell)});
   EXPECT_TRUE(memo.holds_page(1));
   EXPECT_FALSE(memo.holds_page(3));
   EXPECT_LE(memo.kept_table_bytes(), kMaxKeptTableBytes);
-  memo.keep(3, heuristic_call_fingerprint(items, 10, false, 300), {});
+  memo.keep(3, 2, heuristic_call_fingerprint(items, 10, false, 300), {});
   EXPECT_TRUE(memo.holds_page(3));
 }
 
@@ -159,12 +159,22 @@ TEST(DetectorMemoTest, TheDetectorRunsOnlyWhenNothingIsKept) {
     ++runs;
     return std::vector<DetectedTable>{one_cell_table("run")};
   };
-  memo.keep(1, call(), {one_cell_table("kept")});
-  EXPECT_EQ(take_or_detect(&memo, 1, call, detect)[0].cells[0][0], "kept");
-  EXPECT_EQ(runs, 0);
-  EXPECT_EQ(take_or_detect(&memo, 1, call, detect)[0].cells[0][0], "run");
-  EXPECT_EQ(take_or_detect(nullptr, 1, call, detect)[0].cells[0][0], "run");
-  EXPECT_EQ(runs, 2);
+  memo.keep(1, items.size(), call(), {one_cell_table("kept")});
+  // A call on another number of items is not fingerprinted at all.
+  int fingerprints = 0;
+  const auto counted = [&] {
+    ++fingerprints;
+    return call();
+  };
+  EXPECT_FALSE(memo.may_hold(1, items.size() + 1));
+  EXPECT_EQ(take_or_detect(&memo, 1, items.size() + 1, counted, detect)[0].cells[0][0], "run");
+  EXPECT_EQ(fingerprints, 0);
+  EXPECT_EQ(take_or_detect(&memo, 1, items.size(), counted, detect)[0].cells[0][0], "kept");
+  EXPECT_EQ(fingerprints, 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(take_or_detect(&memo, 1, items.size(), call, detect)[0].cells[0][0], "run");
+  EXPECT_EQ(take_or_detect(nullptr, 1, items.size(), call, detect)[0].cells[0][0], "run");
+  EXPECT_EQ(runs, 3);
 }
 
 }  // namespace
