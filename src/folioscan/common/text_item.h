@@ -32,7 +32,6 @@ struct TextItem {
   std::string text;
   std::string font;
   std::string font_resource;
-  TextItemKind kind = TextItemKind::Text;
   std::string uri;  // Link only
   std::optional<std::uint16_t> font_weight;
   std::optional<Rgb> fill_color;
@@ -43,6 +42,9 @@ struct TextItem {
   std::uint32_t page = 0;  // from 1
   float rise = 0;
   std::optional<std::uint8_t> render_mode;
+  // Beside the one-byte fields: the document holds every item at once, and
+  // the padding a lone byte leaves between the strings costs 8 bytes each.
+  TextItemKind kind = TextItemKind::Text;
   bool measured_width = false;
   bool symbols_remapped = false;
   bool bold = false;

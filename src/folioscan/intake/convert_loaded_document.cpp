@@ -164,7 +164,10 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   }
 
   ConversionResult result;
-  result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body}, pages);
+  // The scan's detector results serve the page cascade's calls on the same
+  // bands; each page's are let go once it is rendered.
+  tables::DetectorMemo detector_memo;
+  result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body, &detector_memo}, pages);
   float layout_body = 0;
   std::optional<std::vector<float>> heading_tiers;
   // The page-number pass strips the items in place: the column scan, the
@@ -225,6 +228,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       // the document-wide maps.
       markdown::RenderContext context;
       context.rect_clusterings = &clusterings;
+      context.detector_memo = &detector_memo;
       if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end())
         context.page_layout_factors[p] = r->second;
       context.excluded_item_pages.emplace();
@@ -239,6 +243,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
       markdown = markdown::render_pages(std::move(page.items), md_options, page.rects, page.lines, context);
+      if (last_render) detector_memo.forget_page(p);
       garbled_text = !markdown.empty() &&
                      (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
       // Text that does not look garbled is not mostly symbols either.

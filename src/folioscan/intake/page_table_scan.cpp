@@ -53,21 +53,33 @@ bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown
                     const std::vector<common::PageRect>& page_rects,
                     const std::vector<common::PageLine>& page_segments, float width) {
   const bool whole = band == kWholePage;
-  std::vector<TextItem> items =
-      whole ? markdown::items_outside_regions(page_items, boxes)
-            : markdown::items_outside_regions(markdown::items_in_column_window(page_items, band.first, band.second,
-                                                             markdown::kColumnWindowTolerance)
-                                .items,
-                            boxes);
+  // The whole of a page without figures is the page's own list: no copy.
+  std::vector<TextItem> own;
+  if (!whole) {
+    own = markdown::items_outside_regions(
+        markdown::items_in_column_window(page_items, band.first, band.second, markdown::kColumnWindowTolerance).items,
+        boxes);
+  } else if (!boxes.empty()) {
+    own = markdown::items_outside_regions(page_items, boxes);
+  }
+  const std::vector<TextItem>& items = whole && boxes.empty() ? page_items : own;
   const float lo = band.first, hi = band.second;
   // Only presence counts, so the order is free: the rectangle detector, by
   // far the dearest on pages of many boxes, runs only when the others find
   // nothing.
-  const auto segments = whole ? page_segments : markdown::collect_segments_overlapping(page_segments, page, lo, hi);
-  if (has_real_table(tables::detect_lines::detect_line_tables(items, segments, page, true, true))) return true;
-  if (has_real_table(tables::detect_heuristic::detect_heuristic_tables(items, in.body_font_size, false, width)))
-    return true;
-  const auto rects = whole ? page_rects : markdown::collect_rects_in_column(page_rects, page, lo, hi, hi - lo);
+  std::vector<common::PageLine> band_segments;
+  if (!whole) band_segments = markdown::collect_segments_overlapping(page_segments, page, lo, hi);
+  const auto& segments = whole ? page_segments : band_segments;
+  const auto ruled = tables::detect_lines::detect_line_tables(items, segments, page, true, true);
+  if (in.memo) in.memo->keep(page, items.size(), tables::line_call_fingerprint(items, segments, page, true, true), ruled);
+  if (has_real_table(ruled)) return true;
+  const auto borderless = tables::detect_heuristic::detect_heuristic_tables(items, in.body_font_size, false, width);
+  if (in.memo)
+    in.memo->keep(page, items.size(), tables::heuristic_call_fingerprint(items, in.body_font_size, false, width), borderless);
+  if (has_real_table(borderless)) return true;
+  std::vector<common::PageRect> band_rects;
+  if (!whole) band_rects = markdown::collect_rects_in_column(page_rects, page, lo, hi, hi - lo);
+  const auto& rects = whole ? page_rects : band_rects;
   return has_real_table(tables::detect_rects::detect_rect_tables(items, rects, page).tables);
 }
 

@@ -8,6 +8,7 @@
 
 #include "folioscan/common/text_item.h"
 #include "folioscan/markdown/markdown_types.h"
+#include "folioscan/tables/detector_memo.h"
 
 namespace folioscan::intake {
 
@@ -17,6 +18,9 @@ struct PageScanInputs {
   const std::vector<common::PageLine>& segments;
   const markdown::ChartRegions& figure_regions;
   float body_font_size = 12.0f;
+  // Keeps the ruling-line and borderless detectors' results for the page
+  // cascade, which often runs them again on the same band; none when null.
+  tables::DetectorMemo* memo = nullptr;
 };
 
 // Page numbers that occur in the items, ascending, each once.

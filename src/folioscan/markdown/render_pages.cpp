@@ -108,7 +108,22 @@ std::string render_pages(std::vector<common::TextItem> items, const MarkdownOpti
       return tables::detect_struct::detect_struct_tables(band, tree, page);
     };
   }
-  const TableDetectorSet& detectors = context.struct_tables.empty() ? given_detectors : with_structure;
+  const TableDetectorSet& structured = context.struct_tables.empty() ? given_detectors : with_structure;
+  // The borderless detector through the caller's memo.
+  TableDetectorSet with_memo;
+  if (context.detector_memo) {
+    with_memo = structured;
+    with_memo.heuristic = [memo = context.detector_memo, inner = structured.heuristic](
+                              const std::vector<common::TextItem>& band, float base, bool skip_body_font_pass,
+                              float text_width) {
+      if (band.empty()) return inner(band, base, skip_body_font_pass, text_width);
+      return tables::take_or_detect(
+          memo, band.front().page, band.size(),
+          [&] { return tables::heuristic_call_fingerprint(band, base, skip_body_font_pass, text_width); },
+          [&] { return inner(band, base, skip_body_font_pass, text_width); });
+    };
+  }
+  const TableDetectorSet& detectors = context.detector_memo ? with_memo : structured;
 
   // Text items with their exclusion bytes; image boxes; placeholders kept.
   std::vector<common::TextItem> main;
@@ -179,8 +194,8 @@ std::string render_pages(std::vector<common::TextItem> items, const MarkdownOpti
     log.debug("page {}: {} bands (was_split={})", page, bands.bands.size(), bands.was_split);
     if (bands.chart_split) chart_splits[page] = *bands.chart_split;
     if (bands.split_ranges) split_ranges[page] = *bands.split_ranges;
-    const PageCascadeInput in{page,   list.items, list.globals, bands,      boxes,      columns,
-                              base,   extent,     edge_keys,    page_rects, clusterings};
+    const PageCascadeInput in{page,   list.items, list.globals, bands,      boxes,       columns,
+                              base,   extent,     edge_keys,    page_rects, clusterings, context.detector_memo};
     run_page_table_cascade(in, consumed, tables, bands.chart_split, detectors);
   }
   // The lent lists go back, and their room with them: on a page of tens of

@@ -17,6 +17,7 @@
 #include "folioscan/markdown/struct_type.h"
 #include "folioscan/markdown/table_detectors.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
+#include "folioscan/tables/detector_memo.h"
 #include "folioscan/tables/detect_struct/struct_table.h"
 
 namespace folioscan::markdown {
@@ -39,6 +40,9 @@ struct RenderContext {
   // the page's steps need not cluster the same boxes again; the driver
   // keeps its own when absent.
   tables::detect_rects::RectClusterings* rect_clusterings = nullptr;
+  // Results of the ruling-line and borderless detectors that the caller's
+  // table scan kept, for the calls the cascade makes on the same inputs.
+  tables::DetectorMemo* detector_memo = nullptr;
   std::uint32_t last_page = 0;
 };
 

@@ -133,7 +133,10 @@ struct BandRun {
       if (auto local = take(std::move(t), nullptr, "rectangle")) consume_band(*local);
     }
     if (band_consumed.empty()) {
-      for (auto& t : tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true))
+      auto ruled = tables::take_or_detect(
+          in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, band.lines, in.page, true, true); },
+          [&] { return tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true); });
+      for (auto& t : ruled)
         if (auto local = take(std::move(t), nullptr, "ruling-line")) consume_band(*local);
     }
     // Rules drawn as thin rectangles (browsers paint each cell's border so)

@@ -16,6 +16,7 @@
 
 #include "folioscan/markdown/page_bands.h"
 #include "folioscan/markdown/page_tables.h"
+#include "folioscan/tables/detector_memo.h"
 
 namespace folioscan::markdown {
 
@@ -32,6 +33,9 @@ struct PageCascadeInput {
   const std::vector<common::PageRect>& page_rects;
   // The conversion's rectangle clusters, shared with the other steps.
   tables::detect_rects::RectClusterings* clusterings = nullptr;
+  // Results of detector calls made on the same inputs before (the
+  // document's table scan); none when null.
+  tables::DetectorMemo* memo = nullptr;
 };
 
 // The column detector runs on bands with fewer rectangles and segments.
