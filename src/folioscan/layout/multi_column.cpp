@@ -233,6 +233,41 @@ bool holds_words(const TextLine& l) {
   return letters >= kMinWordLineLetters;
 }
 
+// A line of at least kMinProseLineWords words with letters.
+bool is_word_line(const TextLine& l) {
+  std::size_t words = 0;
+  for (const auto& it : l.items) {
+    bool in_word = false;
+    for (char32_t c : extractor::chars::to_u32(it.text)) {
+      const bool space = extractor::chars::is_white_space(c);
+      words += !space && !in_word;
+      in_word = !space;
+    }
+  }
+  return words >= kMinProseLineWords && holds_words(l);
+}
+
+// Where a column's last run begins when a gap wider than a body's cut sets
+// it off and none of its lines holds kMinProseLineWords words; else the
+// number of lines.
+std::size_t wordless_foot(const std::vector<TextLine>& lines) {
+  if (lines.size() <= kBodyGapMinLines) return lines.size();
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i - 1].y - lines[i].y);
+  std::vector<float> sorted = gaps;
+  common::sort_f32_asc(sorted);
+  const float threshold = std::max(kMinBodyCut, kBodyCutMedians * sorted[sorted.size() / 2]);
+  std::size_t from = lines.size();
+  for (std::size_t i = lines.size() - 1; i >= 1; --i)
+    if (gaps[i - 1] > threshold) {
+      from = i;
+      break;
+    }
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (is_word_line(lines[i])) return lines.size();
+  return from;
+}
+
 // Columns that are read one after the other whatever their line counts:
 // every column holds a run of prose lines (a column of a few lines a
 // shorter one) and one a run of kMinProseRun. The columns of a table seldom
@@ -313,6 +348,17 @@ std::vector<TextLine> read_above_band(std::vector<AboveLine> above, std::size_t 
     std::size_t b = a + 1;
     if (above[a].column >= 0)
       while (b < above.size() && above[b].column >= 0) ++b;
+    // Over three or more columns a run of short lines (a masthead, a
+    // heading over a table's head) holds no column text to keep apart: it
+    // is read by height.
+    const bool text = n < 3 || std::any_of(above.begin() + static_cast<std::ptrdiff_t>(a),
+                                           above.begin() + static_cast<std::ptrdiff_t>(b),
+                                           [](const AboveLine& l) { return is_word_line(l.line); });
+    if (!text) {
+      for (std::size_t k = a; k < b; ++k) out.push_back(std::move(above[k].line));
+      a = b;
+      continue;
+    }
     std::stable_sort(above.begin() + static_cast<std::ptrdiff_t>(a), above.begin() + static_cast<std::ptrdiff_t>(b),
                      [&](const AboveLine& x, const AboveLine& y) { return reading_rank(x.column) < reading_rank(y.column); });
     for (std::size_t k = a; k < b; ++k) out.push_back(std::move(above[k].line));
@@ -488,11 +534,22 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
         above.push_back({std::move(l), static_cast<std::ptrdiff_t>(c)});
       else columns[c].push_back(std::move(l));
     }
+  // A last run cut off at a column's foot without a line of words (a
+  // table's stray header cell) is no text of that column: it follows the
+  // columns, as in a table taken for columns.
+  std::vector<TextLine> feet;
+  if (!force && n >= 3)
+    for (auto& col : columns) {
+      const std::size_t from = wordless_foot(col);
+      for (std::size_t i = from; i < col.size(); ++i) feet.push_back(std::move(col[i]));
+      col.resize(from);
+    }
   sort_lines_desc(below);
   std::vector<TextLine> out = read_above_band(std::move(above), n, rtl_page);
   // A right-to-left page reads its columns from the right.
   for (std::size_t k = 0; k < n; ++k)
     for (auto& l : columns[rtl_page ? n - 1 - k : k]) out.push_back(std::move(l));
+  for (auto& l : feet) out.push_back(std::move(l));
   for (auto& l : below) out.push_back(std::move(l));
   return out;
 }
