@@ -265,6 +265,24 @@ TEST(DetectColumns, ShortColumnBesideALongOneIsAColumn) {
   }
 }
 
+TEST(DetectColumns, ColumnsBesideAnEmptyLastColumnAreJudgedWithinTheirText) {
+  // Two justified columns (72..222 and 229..379, a 7-point gutter too narrow
+  // for a valley) of a three-column page whose last column is empty, under
+  // a title across all three (to 542): measured to the title's end the
+  // right column's rows are never full.
+  unsigned seed = 11;
+  std::vector<common::TextItem> items = {word(std::string(94, 'T'), 72, 740)};
+  for (int r = 0; r < 30; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    steady::justified_row(items, 72, 222, y, seed);
+    if (r < 20) steady::justified_row(items, 229, 379, y, seed);
+  }
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_NEAR(cols[0].second, 225.5f, 1.5f);
+  EXPECT_EQ(cols[1].second, 542.0f);
+}
+
 TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
   unsigned seed = 5;
   std::vector<common::TextItem> items;
