@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -40,6 +41,14 @@ constexpr float kWideItemShare = 0.6f;
 constexpr float kLowBinShare = 0.15f;
 constexpr float kMinValleyWidth = 8.0f;
 constexpr float kEdgeMarginShare = 0.05f;
+// Items within this of a short column's first and last baselines stand in
+// its rows.
+constexpr float kClearRowSlack = 2.0f;
+// Valleys that fail the count or height tests are tried as clear gutters at
+// most this many times per call: each try is a pass over the items.
+constexpr std::size_t kMaxClearGutterTries = 64;
+// The column beside a clear gutter is at least this share of the widest.
+constexpr float kMinShortColumnShare = 0.5f;
 
 // A float to a bin index: negative and NaN give 0, huge values saturate.
 std::size_t saturating_index(float v, std::size_t limit) {
@@ -168,6 +177,43 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
   return out;
 }
 
+// The longest run of the valley's least-covered bins.
+Valley whitest_run(const std::vector<std::uint32_t>& h, const Valley& v) {
+  const std::size_t end = std::min(v.end, h.size());
+  if (v.start >= end) return v;
+  const std::uint32_t least = *std::min_element(h.begin() + static_cast<std::ptrdiff_t>(v.start),
+                                                h.begin() + static_cast<std::ptrdiff_t>(end));
+  Valley best{v.start, v.start};
+  for (std::size_t b = v.start; b < end;) {
+    if (h[b] != least) {
+      ++b;
+      continue;
+    }
+    std::size_t e = b;
+    while (e < end && h[e] == least) ++e;
+    if (e - b > best.end - best.start) best = {b, e};
+    b = e;
+  }
+  return best;
+}
+
+// A short column is still a column: a valley whose smaller side stands
+// within the height of its larger side, and that no item crosses at the
+// heights of the smaller side, is a gutter whatever the smaller side's item
+// count or height (a last column of two lines beside two full ones). Lines
+// across the valley elsewhere (a title, a table across the page, footnotes)
+// do not make it less white beside the short column.
+bool clear_gutter_beside(const ItemRefs& items, float c, const SideSummary& smaller, const SideSummary& larger,
+                         std::size_t larger_count) {
+  if (smaller.count == 0 || larger_count < kMinLargerSide) return false;
+  if (!(smaller.min_y >= larger.min_y - kClearRowSlack && smaller.max_y <= larger.max_y + kClearRowSlack)) return false;
+  for (const common::TextItem* it : items) {
+    if (!(it->y >= smaller.min_y - kClearRowSlack && it->y <= smaller.max_y + kClearRowSlack)) continue;
+    if (it->x < c && item_right(*it) > c) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<ColumnSpan> detect_columns(const std::vector<common::TextItem>& items, std::uint32_t page, bool no_xy_cut) {
@@ -206,9 +252,9 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
   const auto valleys = low_valleys(hist, bin_width, span);
 
   if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
-    auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true);
+    auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true, &hist);
     if (r.size() >= 2) return r;
-    r = validate_valleys(valleys, refs, left, bin_width, right, page, false);
+    r = validate_valleys(valleys, refs, left, bin_width, right, page, false, &hist);
     if (r.size() >= 2) return r;
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
@@ -233,28 +279,49 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
 }
 
 std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
-                                         float bin_width, float right, std::uint32_t page, bool by_midpoint) {
+                                         float bin_width, float right, std::uint32_t page, bool by_midpoint,
+                                         const std::vector<std::uint32_t>* hist) {
   const std::vector<ColumnSpan> single{{left, right}};
   const ItemExtent extent = item_extent(items);
   const SideIndex sides(items, by_midpoint);
   struct Accepted {
     Valley v;
     std::size_t lower = 0;
+    bool clear = false;  // kept as a clear gutter beside a short column
   };
   const auto crossings = items_crossing_valleys(valleys, items, left, bin_width);
   std::vector<Accepted> accepted;
+  std::size_t clear_tries = 0;
   for (const Valley& v : valleys) {
     const float c = ((static_cast<float>(v.end) * bin_width + left) + (static_cast<float>(v.start) * bin_width + left)) * 0.5f;
     const SideCounts s = sides.split(c);
     const bool left_smaller = s.left.count <= s.right.count;
     const SideSummary& smaller = left_smaller ? s.left : s.right;
-    const std::size_t larger = left_smaller ? s.right.count : s.left.count;
-    if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
-      layout::log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
+    const SideSummary& larger_side = left_smaller ? s.right : s.left;
+    const std::size_t larger = larger_side.count;
+    if (smaller.count > 0 && static_cast<double>(smaller.markers) / static_cast<double>(smaller.count) >= kListMarkerShare) {
+      layout::log::layout().debug("  valley rejected: list-marker column");
       continue;
     }
-    if (static_cast<double>(smaller.markers) / static_cast<double>(smaller.count) >= kListMarkerShare) {
-      layout::log::layout().debug("  valley rejected: list-marker column");
+    // The gutter beside a short column is the whitest part of its valley:
+    // the short column's own rows leave the rest of the valley low too.
+    auto clear = [&] {
+      if (!hist || clear_tries++ >= kMaxClearGutterTries) return false;
+      const Valley g = whitest_run(*hist, v);
+      const float gc = static_cast<float>(g.start + g.end) * 0.5f * bin_width + left;
+      const SideCounts gs = sides.split(gc);
+      const bool gl = gs.left.count <= gs.right.count;
+      const SideSummary& small = gl ? gs.left : gs.right;
+      const SideSummary& large = gl ? gs.right : gs.left;
+      if (!clear_gutter_beside(items, gc, small, large, large.count)) return false;
+      layout::log::layout().debug("  valley at {} kept: a clear gutter beside a short column of {} items", gc,
+                                 small.count);
+      accepted.push_back({g, std::min(gs.left.count, gs.right.count), true});
+      return true;
+    };
+    if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
+      if (clear()) continue;
+      layout::log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
       continue;
     }
     // Lines that run across the valley in one item say it is no gutter:
@@ -270,12 +337,38 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
       const float overlap = std::max(0.0f, std::min(s.left.max_y, s.right.max_y) - std::max(s.left.min_y, s.right.min_y));
       const float ratio = overlap / extent.narrow_height;
       if (ratio < kMinSideOverlap) {
+        if (clear()) continue;
         layout::log::layout().debug("  valley rejected: overlap {}/{} = {} < {}", overlap, extent.narrow_height, ratio,
                                    kMinSideOverlap);
         continue;
       }
     }
     accepted.push_back({v, std::min(s.left.count, s.right.count)});
+  }
+  // A short column is as wide as the others: a clear stretch that leaves a
+  // strip much narrower than the widest column is white between the words
+  // of the short column's few lines.
+  for (;;) {
+    std::vector<float> bounds{left};
+    for (const auto& a : accepted)
+      bounds.push_back(static_cast<float>(a.v.start + a.v.end) * 0.5f * bin_width + left);
+    bounds.push_back(right);
+    float widest = 0;
+    for (std::size_t k = 1; k < bounds.size(); ++k) widest = std::max(widest, bounds[k] - bounds[k - 1]);
+    std::optional<std::size_t> drop;
+    float narrowest = widest;
+    for (std::size_t k = 1; k < bounds.size(); ++k) {
+      const float w = bounds[k] - bounds[k - 1];
+      if (!(w < kMinShortColumnShare * widest) || !(w < narrowest)) continue;
+      // The strip's boundaries are accepted[k - 2] (left) and accepted[k - 1] (right).
+      if (k < bounds.size() - 1 && accepted[k - 1].clear) drop = k - 1;
+      else if (k >= 2 && accepted[k - 2].clear) drop = k - 2;
+      else continue;
+      narrowest = w;
+    }
+    if (!drop) break;
+    layout::log::layout().debug("  clear gutter dropped: it leaves a strip too narrow for a column");
+    accepted.erase(accepted.begin() + static_cast<std::ptrdiff_t>(*drop));
   }
   if (accepted.empty()) {
     layout::log::layout().debug("page {}: {} valleys found but none passed validation", page, valleys.size());

@@ -31,9 +31,13 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
 
 // The spans the valleys that pass validation give; the single span
 // (left, right) when none passes. With `by_midpoint` the sides are taken by
-// item midpoints, else by right edge (left side) and x (right side).
+// item midpoints, else by right edge (left side) and x (right side). Given
+// the coverage histogram, a valley that fails on its item counts or on the
+// height its sides share still splits at its whitest part when that is a
+// clear gutter beside a short column.
 std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
-                                         float bin_width, float right, std::uint32_t page, bool by_midpoint);
+                                         float bin_width, float right, std::uint32_t page, bool by_midpoint,
+                                         const std::vector<std::uint32_t>* hist = nullptr);
 
 // Fallbacks. One shallow valley between two comparable peaks of the smoothed
 // histogram, or none.

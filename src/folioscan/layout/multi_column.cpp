@@ -73,6 +73,9 @@ constexpr std::size_t kMinProseLineWords = 3;
 constexpr float kMinProseLetterShare = 0.6f;
 constexpr std::size_t kMinColumnProseRun = 3;
 constexpr std::size_t kMinProseRun = 4;
+// Lines of fewer letters (a formula's limits) are not counted as a short
+// column's lines.
+constexpr std::size_t kMinWordLineLetters = 3;
 
 // Whole-point values among those in (lo, hi) that at least kMinEdgeLines
 // share, with their counts: where the lines of a column start or end.
@@ -222,6 +225,49 @@ bool is_prose_line(const TextLine& l, float width) {
   return words >= kMinProseLineWords && static_cast<float>(letters) >= kMinProseLetterShare * static_cast<float>(chars);
 }
 
+// A line of words, not a formula's index or limit set on a line of its own.
+bool holds_words(const TextLine& l) {
+  std::size_t letters = 0;
+  for (const auto& it : l.items)
+    for (char32_t c : extractor::chars::to_u32(it.text)) letters += extractor::chars::is_letter(c);
+  return letters >= kMinWordLineLetters;
+}
+
+// A line of at least kMinProseLineWords words with letters.
+bool is_word_line(const TextLine& l) {
+  std::size_t words = 0;
+  for (const auto& it : l.items) {
+    bool in_word = false;
+    for (char32_t c : extractor::chars::to_u32(it.text)) {
+      const bool space = extractor::chars::is_white_space(c);
+      words += !space && !in_word;
+      in_word = !space;
+    }
+  }
+  return words >= kMinProseLineWords && holds_words(l);
+}
+
+// Where a column's last run begins when a gap wider than a body's cut sets
+// it off and none of its lines holds kMinProseLineWords words; else the
+// number of lines.
+std::size_t wordless_foot(const std::vector<TextLine>& lines) {
+  if (lines.size() <= kBodyGapMinLines) return lines.size();
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i - 1].y - lines[i].y);
+  std::vector<float> sorted = gaps;
+  common::sort_f32_asc(sorted);
+  const float threshold = std::max(kMinBodyCut, kBodyCutMedians * sorted[sorted.size() / 2]);
+  std::size_t from = lines.size();
+  for (std::size_t i = lines.size() - 1; i >= 1; --i)
+    if (gaps[i - 1] > threshold) {
+      from = i;
+      break;
+    }
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (is_word_line(lines[i])) return lines.size();
+  return from;
+}
+
 // Columns that are read one after the other whatever their line counts:
 // every column holds a run of prose lines (a column of a few lines a
 // shorter one) and one a run of kMinProseRun. The columns of a table seldom
@@ -235,7 +281,13 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& col_lines, const st
       run = is_prose_line(l, w) ? run + 1 : 0;
       longest = std::max(longest, run);
     }
-    if (longest < std::min(kMinColumnProseRun, col_lines[c].size()) || longest == 0) return false;
+    // A short column (the last of a page, a few lines beside full ones)
+    // needs one line of prose: its lines end paragraphs and break around
+    // formulas.
+    const auto text_lines = static_cast<std::size_t>(std::count_if(
+        col_lines[c].begin(), col_lines[c].end(), [](const TextLine& l) { return holds_words(l); }));
+    const std::size_t need = text_lines < kMinColumnLines ? 1 : kMinColumnProseRun;
+    if (longest < need) return false;
     longest_any = std::max(longest_any, longest);
   }
   return longest_any >= kMinProseRun;
@@ -296,6 +348,17 @@ std::vector<TextLine> read_above_band(std::vector<AboveLine> above, std::size_t 
     std::size_t b = a + 1;
     if (above[a].column >= 0)
       while (b < above.size() && above[b].column >= 0) ++b;
+    // Over three or more columns a run of short lines (a masthead, a
+    // heading over a table's head) holds no column text to keep apart: it
+    // is read by height.
+    const bool text = n < 3 || std::any_of(above.begin() + static_cast<std::ptrdiff_t>(a),
+                                           above.begin() + static_cast<std::ptrdiff_t>(b),
+                                           [](const AboveLine& l) { return is_word_line(l.line); });
+    if (!text) {
+      for (std::size_t k = a; k < b; ++k) out.push_back(std::move(above[k].line));
+      a = b;
+      continue;
+    }
     std::stable_sort(above.begin() + static_cast<std::ptrdiff_t>(a), above.begin() + static_cast<std::ptrdiff_t>(b),
                      [&](const AboveLine& x, const AboveLine& y) { return reading_rank(x.column) < reading_rank(y.column); });
     for (std::size_t k = a; k < b; ++k) out.push_back(std::move(above[k].line));
@@ -410,7 +473,7 @@ std::optional<float> band_cut(const std::vector<std::vector<TextLine>>& col_line
 }
 
 std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
-                                      bool force, bool rtl_page, std::size_t depth = 0) {
+                                      bool force, bool rtl_page, bool prose, std::size_t depth = 0) {
   const std::size_t n = col_lines.size();
   // The columns above a line across the page are read before it, those
   // below after it.
@@ -421,13 +484,15 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
       for (std::size_t c = 0; c < n; ++c)
         for (auto& l : col_lines[c]) (l.y > *cut ? upper : lower)[c].push_back(std::move(l));
       for (auto& l : spanning) (l.y > *cut ? upper_span : l.y < *cut ? lower_span : at).push_back(std::move(l));
-      std::vector<TextLine> out = newspaper_order(std::move(upper), std::move(upper_span), force, rtl_page, depth + 1);
+      std::vector<TextLine> out = newspaper_order(std::move(upper), std::move(upper_span), force, rtl_page, prose, depth + 1);
       for (auto& l : at) out.push_back(std::move(l));
-      for (auto& l : newspaper_order(std::move(lower), std::move(lower_span), force, rtl_page, depth + 1))
+      for (auto& l : newspaper_order(std::move(lower), std::move(lower_span), force, rtl_page, prose, depth + 1))
         out.push_back(std::move(l));
       return out;
     }
-  if (n != 2) return newspaper_order_by_height(std::move(col_lines), std::move(spanning), force, rtl_page);
+  // Columns of prose keep the runs cut off in them (text above and below a
+  // float set in the column), however many there are.
+  if (n != 2 && !prose) return newspaper_order_by_height(std::move(col_lines), std::move(spanning), force, rtl_page);
   // The body of each column (its longest run of lines without a wide gap)
   // finds the top of the columns; lines of a column above every body join
   // the band above the columns, all others are read with their column, top
@@ -455,17 +520,36 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
     else below.push_back(std::move(l));
   }
   std::vector<std::vector<TextLine>> columns(n);
+  // Three or more columns read whole keep above them what stands above the
+  // first height where two columns hold lines side by side: a title dealt
+  // to the middle column is still the page's title.
+  float columns_top = std::numeric_limits<float>::infinity();
+  if (!force && !band_above && n >= 3) {
+    const std::vector<std::vector<TextLine>> none(n);
+    columns_top = first_height_side_by_side(col_lines, none, spacing);
+  }
   for (std::size_t c = 0; c < n; ++c)
     for (auto& l : col_lines[c]) {
-      if (!force && band_above && l.y > highest + kAboveSlack)
+      if (!force && ((band_above && l.y > highest + kAboveSlack) || l.y > columns_top + kAboveSlack))
         above.push_back({std::move(l), static_cast<std::ptrdiff_t>(c)});
       else columns[c].push_back(std::move(l));
+    }
+  // A last run cut off at a column's foot without a line of words (a
+  // table's stray header cell) is no text of that column: it follows the
+  // columns, as in a table taken for columns.
+  std::vector<TextLine> feet;
+  if (!force && n >= 3)
+    for (auto& col : columns) {
+      const std::size_t from = wordless_foot(col);
+      for (std::size_t i = from; i < col.size(); ++i) feet.push_back(std::move(col[i]));
+      col.resize(from);
     }
   sort_lines_desc(below);
   std::vector<TextLine> out = read_above_band(std::move(above), n, rtl_page);
   // A right-to-left page reads its columns from the right.
   for (std::size_t k = 0; k < n; ++k)
     for (auto& l : columns[rtl_page ? n - 1 - k : k]) out.push_back(std::move(l));
+  for (auto& l : feet) out.push_back(std::move(l));
   for (auto& l : below) out.push_back(std::move(l));
   return out;
 }
@@ -588,11 +672,12 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   col_lines.reserve(columns.size());
   for (auto& c : per_column) col_lines.push_back(group_single_column(std::move(c), word_gap_ratio, rtl_page));
   auto span_lines = group_single_column(std::move(spanning), word_gap_ratio, rtl_page);
+  const bool prose = prose_columns(col_lines, columns);
   const bool newspaper =
-      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns) ||
-      prose_columns(col_lines, columns);
+      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns) || prose;
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
-  if (newspaper) return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page);
+  if (newspaper)
+    return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
   return tabular_order(std::move(col_lines), std::move(span_lines), rtl_page);
 }
 

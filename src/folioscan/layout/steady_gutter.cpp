@@ -64,6 +64,9 @@ constexpr float kNoGutter = std::numeric_limits<float>::infinity();
 // Two columns of prose hold a few thousand items; a page of far more is a
 // drawing or hostile input, and is not searched row by row.
 constexpr std::size_t kMaxItems = 20000;
+// Items wider than this share of the page's text take no part in the
+// column extent (as in the coverage histogram).
+constexpr float kWideExtentShare = 0.6f;
 
 enum class RowState : std::uint8_t { Neutral, Crossed, Split };
 
@@ -395,8 +398,19 @@ std::optional<std::vector<ColumnSpan>> steady_gutter_columns(const ItemRefs& ite
   const float w = right - left;
   if (!(w >= 2 * kMinColumnWidth + kMinGutterGap) || items.size() > kMaxItems) return std::nullopt;
   const auto rows = rows_of(items);
-  auto g = steady_gutter(rows, left, right, page);
-  if (!g) g = clear_gutter(rows, left, right);
+  // Columns are judged within the extent of the column text: a title
+  // across the page reaches past a last column left empty, and a side
+  // measured to the page's edge is never full.
+  float text_left = right, text_right = left;
+  for (const common::TextItem* it : items) {
+    const float r = item_right(*it);
+    if (!std::isfinite(it->x) || !std::isfinite(r) || r - it->x > kWideExtentShare * w) continue;
+    text_left = std::min(text_left, it->x);
+    text_right = std::max(text_right, r);
+  }
+  if (!(text_right - text_left >= 2 * kMinColumnWidth + kMinGutterGap)) text_left = left, text_right = right;
+  auto g = steady_gutter(rows, text_left, text_right, page);
+  if (!g) g = clear_gutter(rows, text_left, text_right);
   if (!g) return std::nullopt;
   // A third column lies in the part wide enough to hold two.
   const auto inner = [&](float lo, float hi) { return clear_gutter(rows_within(rows, lo, hi), lo, hi); };

@@ -265,6 +265,24 @@ TEST(DetectColumns, ShortColumnBesideALongOneIsAColumn) {
   }
 }
 
+TEST(DetectColumns, ColumnsBesideAnEmptyLastColumnAreJudgedWithinTheirText) {
+  // Two justified columns (72..222 and 229..379, a 7-point gutter too narrow
+  // for a valley) of a three-column page whose last column is empty, under
+  // a title across all three (to 542): measured to the title's end the
+  // right column's rows are never full.
+  unsigned seed = 11;
+  std::vector<common::TextItem> items = {word(std::string(94, 'T'), 72, 740)};
+  for (int r = 0; r < 30; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    steady::justified_row(items, 72, 222, y, seed);
+    if (r < 20) steady::justified_row(items, 229, 379, y, seed);
+  }
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_NEAR(cols[0].second, 225.5f, 1.5f);
+  EXPECT_EQ(cols[1].second, 542.0f);
+}
+
 TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
   unsigned seed = 5;
   std::vector<common::TextItem> items;
@@ -279,6 +297,59 @@ TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
   ASSERT_EQ(cols.size(), 3u);
   EXPECT_NEAR(cols[0].second, 227.0f, 1.5f);
   EXPECT_NEAR(cols[1].second, 387.0f, 1.5f);
+}
+
+// Two full columns of 30 lines (72..222 and 232..382) under a title across
+// the page, and a third column of `short_lines` lines of `short_items` items
+// each at the top of the columns (392..542), a footnote across the bottom.
+std::vector<common::TextItem> short_third_column(std::size_t short_lines, std::size_t short_items) {
+  std::vector<common::TextItem> items;
+  items.push_back(word(std::string(94, 'T'), 72, 760));
+  add_column(items, 72, 700, 30, 12, "A", 1, 30);
+  add_column(items, 232, 700, 30, 12, "B", 1, 30);
+  for (std::size_t l = 0; l < short_lines; ++l) {
+    const float y = 700.0f - 12.0f * static_cast<float>(l);
+    // One line as `short_items` words 10 apart, together 150 wide.
+    const std::size_t chars = (30 - 2 * (short_items - 1)) / short_items;
+    for (std::size_t k = 0; k < short_items; ++k)
+      items.push_back(word(std::string(chars, 'c'), 392.0f + static_cast<float>(k) * (5.0f * chars + 10.0f), y));
+  }
+  items.push_back(word(std::string(94, 'F'), 72, 300));
+  return items;
+}
+
+TEST(DetectColumns, AClearGutterBesideAShortColumnSplitsWhateverItsItemCount) {
+  // The third column's valley fails on counts (one to six items) or on the
+  // height its sides share, yet no item crosses it at the short column's
+  // rows: the title and the footnote across the page do not count.
+  for (const auto& [lines, per_line] : {std::pair{1u, 1u}, {2u, 1u}, {2u, 3u}, {6u, 1u}}) {
+    const auto cols = detect_columns(short_third_column(lines, per_line), 1, true);
+    ASSERT_EQ(cols.size(), 3u) << lines << "x" << per_line;
+    EXPECT_NEAR(cols[0].second, 227.0f, 2.0f) << lines << "x" << per_line;
+    // At the white between the columns, not inside the short column's own
+    // low stretch (which runs on to the page's right edge).
+    EXPECT_NEAR(cols[1].second, 387.0f, 2.0f) << lines << "x" << per_line;
+  }
+  // A word crossing the gutter at the short column's rows: no third column.
+  auto crossed = short_third_column(2, 1);
+  crossed.push_back(word("crossing", 370, 688));
+  EXPECT_EQ(detect_columns(crossed, 1, true).size(), 2u);
+}
+
+TEST(DetectColumns, WhiteBetweenTheWordsOfAShortColumnIsNoGutter) {
+  // Three columns; the third (392..) holds five lines, the first two ending
+  // in a word 20 past the others' right edge (452). The white before those
+  // words is clear at their rows, but the strip it would leave is far
+  // narrower than a column.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 30, 12, "A", 1, 30);
+  add_column(items, 232, 700, 30, 12, "B", 1, 30);
+  add_column(items, 392, 700, 5, 12, "C", 1, 12);
+  for (int l = 0; l < 2; ++l) items.push_back(word("dddddddd", 472, 700.0f - 12.0f * static_cast<float>(l)));
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_NEAR(cols[1].second, 387.0f, 2.0f);
+  EXPECT_EQ(cols[2].second, 512.0f);
 }
 
 TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {

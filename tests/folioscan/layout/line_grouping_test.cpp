@@ -272,6 +272,41 @@ TEST(MultiColumn, ThreeColumnsWhoseBodiesStartApartAreReadWhole) {
   EXPECT_EQ(firsts, "TABCDEF");
 }
 
+TEST(MultiColumn, ThreeColumnsOfProseKeepTheRunsCutOffInThem) {
+  // The first column's text stands above and below a float set in it (the
+  // float's items gone to a table); the third column holds two full lines
+  // and a paragraph's short end. Each column is read whole, the run below
+  // the float with its column, and the short column as a column.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  std::vector<common::TextItem> items = {word("Title of the page", 250, 740)};
+  add_column(items, 55, 700, 10, 12, "A", 1, 32);
+  add_column(items, 55, 520, 4, 12, "B", 1, 32);
+  add_column(items, 220, 700, 18, 12, "C", 1, 32);
+  add_column(items, 385, 700, 2, 12, "D", 1, 32);
+  items.push_back(word("E end.", 385, 676));
+  std::string firsts;
+  for (const auto& t : line_texts(group_multi_column(items, three, 0.1f, 1, false, false)))
+    if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
+  EXPECT_EQ(firsts, "TABCDE");
+}
+
+TEST(MultiColumn, ShortLinesAboveThreeColumnsAndWordlessFeetAreNoColumnText) {
+  // A heading over a table's head, narrow enough to be dealt to the middle
+  // column, and the head's first cell left in the first column below it:
+  // read by height. A lone label cut off at the first column's foot
+  // follows the columns instead of ending the first column's text.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  std::vector<common::TextItem> items = {word("Hcosts continued", 250, 752), word("Icell", 55, 730)};
+  add_column(items, 55, 700, 10, 12, "A", 1, 32);
+  items.push_back(word("Label", 55, 520));
+  add_column(items, 220, 700, 12, 12, "C", 1, 32);
+  add_column(items, 385, 700, 12, 12, "D", 1, 32);
+  std::string firsts;
+  for (const auto& t : line_texts(group_multi_column(items, three, 0.1f, 1, false, false)))
+    if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
+  EXPECT_EQ(firsts, "HIACDL");
+}
+
 TEST(MultiColumn, ACaptionAcrossThePageCutsTheColumnsIntoBands) {
   // Columns above a float across the page, its caption, columns below: the
   // upper columns are read, then the caption, then the lower columns. Two
