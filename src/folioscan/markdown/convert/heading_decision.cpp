@@ -196,17 +196,94 @@ bool starts_with_numbering(std::string_view t) {
   return upper && heading::roman_numeral_value(numeral).has_value() && fonts::text::is_letter(char_at(words[1], 0).first);
 }
 
-// The whole line set in one font other than the body's: the weight or style
-// of a heading where the font's flags do not say bold.
+// The whole line set in one upright font other than the body's: the weight
+// of a heading where the font's flags do not say bold. A lone italic line is
+// a running head, a byline or a quotation more often than a heading.
 bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc) {
   if (doc.body_font.empty() || line.items.empty()) return false;
   const std::string_view font = font_without_subset(line.items.front().font);
   if (font.empty() || font == doc.body_font) return false;
-  return std::all_of(line.items.begin(), line.items.end(),
-                     [&](const common::TextItem& it) { return font_without_subset(it.font) == font; });
+  return std::all_of(line.items.begin(), line.items.end(), [&](const common::TextItem& it) {
+    return font_without_subset(it.font) == font && !it.italic;
+  });
+}
+
+// Lines a contents list may run without an entry: a wrapped entry's first
+// lines.
+constexpr std::size_t kMaxLinesWithoutEntry = 2;
+constexpr std::size_t kMaxPageNumberDigits = 4;
+// Entries of one list share their size within this many points.
+constexpr float kEntrySizeSlack = 0.5f;
+
+// At least half of the words that have a letter start with a capital.
+bool reads_as_title(std::string_view t) {
+  std::size_t lettered = 0, capitals = 0;
+  for (const auto word : split_words(t)) {
+    for (std::size_t i = 0; i < word.size();) {
+      const auto [c, len] = char_at(word, i);
+      i += len;
+      if (!fonts::text::is_letter(c)) continue;
+      ++lettered;
+      capitals += fonts::text::is_uppercase(c);
+      break;
+    }
+  }
+  return lettered > 0 && 2 * capitals >= lettered;
 }
 
 }  // namespace
+
+bool reads_as_contents_entry(std::string_view text) {
+  const std::string_view t = chars::trim(text);
+  if (analysis::is_dot_run(t) || analysis::has_dot_leader(t)) return true;
+  const auto words = split_words(t);
+  if (words.empty()) return false;
+  std::string_view last = words.back();
+  // A leader run into the number: ". . .2", "....12".
+  while (!last.empty() && last.front() == '.') last.remove_prefix(1);
+  if (last.empty() || last.size() > kMaxPageNumberDigits) return false;
+  if (all_ascii_digits(last)) return true;
+  // Front matter is numbered in small roman numerals.
+  std::string upper;
+  for (const char c : last) {
+    if (c < 'a' || c > 'z') return false;
+    upper += static_cast<char>(c - 'a' + 'A');
+  }
+  return heading::roman_numeral_value(upper).has_value();
+}
+
+heading::LineIndexSet lines_after_contents(const std::vector<TextLine>& lines, const std::vector<std::string>& texts) {
+  heading::LineIndexSet set;
+  // Each walk stops at the next contents title, so every line is walked once.
+  for (std::size_t c = 0; c < lines.size();) {
+    if (!analysis::is_contents_title(texts[c])) {
+      ++c;
+      continue;
+    }
+    const std::uint32_t page = lines[c].page;
+    // When the list's first line has no page number the layout set the
+    // numbers apart: an entry is then a title-like line of that line's size.
+    const bool numbered = c + 1 < lines.size() && reads_as_contents_entry(texts[c + 1]);
+    const bool sized = !numbered && c + 1 < lines.size() && !lines[c + 1].items.empty();
+    const float entry_size = sized ? lines[c + 1].items.front().font_size : 0.0f;
+    const auto entry = [&](std::size_t j) {
+      if (reads_as_contents_entry(texts[j])) return true;
+      if (!sized || lines[j].items.empty() || texts[j].empty()) return false;
+      return std::fabs(lines[j].items.front().font_size - entry_size) < kEntrySizeSlack &&
+             word_count(texts[j]) <= kMaxHeadingWords && texts[j].back() != '.' && reads_as_title(texts[j]);
+    };
+    std::size_t last_entry = c;
+    std::size_t j = c + 1;
+    for (; j < lines.size() && lines[j].page == page && !analysis::is_contents_title(texts[j]); ++j) {
+      if (entry(j)) last_entry = j;
+      else if (j - last_entry > kMaxLinesWithoutEntry) break;
+    }
+    std::size_t k = last_entry + 1;
+    for (; k < lines.size() && lines[k].page == page && !analysis::is_contents_title(texts[k]); ++k) set.insert(k);
+    c = k;
+  }
+  return set;
+}
 
 std::string_view font_without_subset(std::string_view font) {
   const auto plus = font.find('+');
@@ -271,6 +348,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
                              const DocumentMeasures& doc, const ChartRegions& chart_regions) {
   HeadingSets sets;
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
+  sets.after_contents = lines_after_contents(lines, texts);
 
   for (std::size_t k = 0; k < lines.size();) {
     if (!is_bold_body_line(lines[k], doc.base)) {
@@ -366,7 +444,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   const std::size_t w = word_count(t);
   if (w > kMaxHeadingWords) return std::nullopt;
   if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
-  if (analysis::disqualifies_heading(t) || (q.contents_page && *q.contents_page == line.page)) return std::nullopt;
+  if (analysis::disqualifies_heading(t)) return std::nullopt;
+  if (q.contents_page && *q.contents_page == line.page && !sets.after_contents.count(q.index)) return std::nullopt;
   if (reads_as_figures(t)) return std::nullopt;
 
   const float size = line_size(line, doc.base);
