@@ -196,15 +196,15 @@ bool starts_with_numbering(std::string_view t) {
   return upper && heading::roman_numeral_value(numeral).has_value() && fonts::text::is_letter(char_at(words[1], 0).first);
 }
 
-// The whole line set in one upright font other than the body's: the weight
-// of a heading where the font's flags do not say bold. A lone italic line is
-// a running head, a byline or a quotation more often than a heading.
-bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc) {
+// The whole line set in one font other than the body's: the weight or style
+// of a heading where the font's flags do not say bold. An italic line at the
+// top or foot of its page is a running head.
+bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool page_edge) {
   if (doc.body_font.empty() || line.items.empty()) return false;
   const std::string_view font = font_without_subset(line.items.front().font);
   if (font.empty() || font == doc.body_font) return false;
   return std::all_of(line.items.begin(), line.items.end(), [&](const common::TextItem& it) {
-    return font_without_subset(it.font) == font && !it.italic;
+    return font_without_subset(it.font) == font && !(page_edge && it.italic);
   });
 }
 
@@ -349,6 +349,10 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   HeadingSets sets;
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
+    if (i + 1 == lines.size() || lines[i + 1].page != lines[i].page) sets.page_edges.insert(i);
+  }
 
   for (std::size_t k = 0; k < lines.size();) {
     if (!is_bold_body_line(lines[k], doc.base)) {
@@ -469,9 +473,11 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
         // isolation bonuses alone reach the accepting score): a lone plain
         // line needs numbering or a rare size besides.
         s += kIsolatedBonus;
-        accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open &&
-                   (starts_with_numbering(t) || r >= kRareSize || size >= kLargerThanBody * doc.base ||
-                    set_in_other_font(line, doc));
+        // One word needs both a heading's size and a font of its own.
+        const bool larger = size >= kLargerThanBody * doc.base;
+        const bool own_font = set_in_other_font(line, doc, sets.page_edges.count(q.index) != 0);
+        accepted = (w >= 2 || (larger && own_font)) && s >= kAcceptScore && !q.paragraph_open &&
+                   (starts_with_numbering(t) || r >= kRareSize || larger || own_font);
       } else {
         accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
       }

@@ -63,6 +63,7 @@ struct HeadingSets {
   // a contents list that shares its page with the text keeps the text's
   // headings.
   heading::LineIndexSet after_contents;
+  heading::LineIndexSet page_edges;  // the first and the last line of each page
   std::set<std::uint32_t> suppressed_struct_levels;
 };
 

@@ -186,8 +186,12 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
        true, false, false, 2},
       {"plain isolated line in a font of its own", text_line(1, 700, "Financial Literacy", Style{10, false, false,
        "ABCDEF+CMBX12"}), "", true, false, false, false, false, true, false, false, 2},
-      {"an italic line in a font of its own", text_line(1, 700, "Memorandum Confidential", Style{10, false, true,
-       "ABCDEF+DejaVuSerif-Italic"}), "", true, false, false, false, false, true, false, false, std::nullopt},
+      {"an italic line in a font of its own", text_line(1, 700, "FEMIP Support Fund", Style{10, false, true,
+       "ABCDEF+DejaVuSerif-Italic"}), "", true, false, false, false, false, true, false, false, 2},
+      {"one word in a heading's size and a font of its own", text_line(1, 700, "Crystal", Style{11.5f, false, false,
+       "F5"}), "", true, false, false, false, false, true, false, false, 2},
+      {"one word in a font of its own at the body size", text_line(1, 700, "Crystal", Style{10, false, false, "F5"}), "",
+       true, false, false, false, false, true, false, false, std::nullopt},
       {"the body font under another subset tag", text_line(1, 700, "Financial Literacy", Style{10, false, false,
        "ABCDEF+Times-Roman"}), "", true, false, false, false, false, true, false, false, std::nullopt},
       // Lines of figures are never headings, whatever their size or weight.
@@ -206,6 +210,7 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
   };
   for (const auto& c : cases) {
     markdown::convert::HeadingSets sets;
+    sets.page_edges.insert(1);  // the line tested is none of the page's edges
     if (c.isolated) sets.isolated.insert(0);
     if (c.in_sequence) sets.sequence[0] = 3;
     if (c.quotation) sets.quotation.insert(0);
@@ -327,6 +332,26 @@ TEST(ContentsLists, EntriesWhosePageNumbersStandApart) {
   std::vector<std::string> texts;
   for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
   EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{3, 4, 5, 6}));
+}
+
+// A lone italic line at the top of its page is a running head, whatever its
+// font.
+TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.body_font = "Times-Roman";
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const TextLine l = text_line(1, 780, "Memorandum Confidential", Style{10, false, true, "ABCDEF+Times-Italic"});
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.type = &none;
+  q.text = "Memorandum Confidential";
+  q.dy = 40;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+  sets.page_edges.insert(0);
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
 }
 
 TEST(ContentsLists, HeadingsBelowTheListAreKept) {
