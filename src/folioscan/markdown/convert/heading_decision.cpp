@@ -208,6 +208,39 @@ bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool p
   });
 }
 
+// A numbered title's figures, and how much its gap above exceeds the line
+// spacing above it.
+constexpr std::size_t kMaxMarkerFigures = 3;
+constexpr float kTitleGapFactor = 1.3f;
+
+// "2. Results": one to three figures, a full stop, white space and a
+// capital.
+bool starts_with_numbered_title(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && i < kMaxMarkerFigures && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == 0 || i >= t.size() || t[i] != '.') return false;
+  const std::string_view rest = t.substr(i + 1);
+  if (rest.empty() || !is_word_space(char_at(rest, 0).first)) return false;
+  return has_uppercase_start(chars::trim(rest));
+}
+
+// Bold numbered titles whose gap above clearly exceeds the line spacing of
+// the plain lines above them: a heading, though the gap stays within the
+// paragraph threshold.
+heading::LineIndexSet numbered_titles_apart(const std::vector<TextLine>& lines, const std::vector<std::string>& texts) {
+  heading::LineIndexSet set;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    const TextLine& a = lines[i - 2];
+    const TextLine& b = lines[i - 1];
+    const TextLine& l = lines[i];
+    if (a.page != l.page || b.page != l.page || !line_all_bold(l) || line_all_bold(b)) continue;
+    if (!starts_with_numbered_title(texts[i])) continue;
+    const float spacing = a.y - b.y, gap = b.y - l.y;
+    if (spacing > 0 && gap > kTitleGapFactor * spacing) set.insert(i);
+  }
+  return set;
+}
+
 // Lines a contents list may run without an entry: a wrapped entry's first
 // lines.
 constexpr std::size_t kMaxLinesWithoutEntry = 2;
@@ -349,6 +382,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   HeadingSets sets;
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
+  sets.titles_apart = numbered_titles_apart(lines, texts);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
     if (i + 1 == lines.size() || lines[i + 1].page != lines[i].page) sets.page_edges.insert(i);
@@ -465,7 +499,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       s += kBoldBonus;
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) s += kIsolatedBonus;
-      accepted = starts_with_section_number(t) || (s >= kAcceptScore && !q.paragraph_open);
+      accepted = starts_with_section_number(t) || sets.titles_apart.count(q.index) ||
+                 (s >= kAcceptScore && !q.paragraph_open);
     } else {
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) {

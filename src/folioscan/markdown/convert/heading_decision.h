@@ -64,6 +64,10 @@ struct HeadingSets {
   // headings.
   heading::LineIndexSet after_contents;
   heading::LineIndexSet page_edges;  // the first and the last line of each page
+  // Bold numbered titles ("2. Results") set clearly further below the plain
+  // line above than that line is below its own: headings under an open
+  // paragraph.
+  heading::LineIndexSet titles_apart;
   std::set<std::uint32_t> suppressed_struct_levels;
 };
 

@@ -354,6 +354,49 @@ TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
 }
 
+// A bold numbered title whose gap above clearly exceeds the spacing of the
+// lines above it is a heading, though a paragraph is open.
+TEST(HeadingSets, NumberedTitlesApartFromTheLinesAbove) {
+  const Style bold{10, true};
+  const auto page = [&](float title_gap, std::string title, Style above) {
+    std::vector<TextLine> lines = {text_line(1, 700, "plain body line of the paragraph above"),
+                                   text_line(1, 686, "its last line", above),
+                                   text_line(1, 686 - title_gap, std::move(title), bold)};
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::vector<TextLine> lines;
+    bool want;
+  } cases[] = {
+      {"apart", page(20, "2. Alcalose Métabolique", Style{}), true},
+      {"at the line spacing", page(15, "2. Alcalose Métabolique", Style{}), false},
+      {"under a bold line", page(20, "2. Alcalose Métabolique", bold), false},
+      {"no numbered title", page(20, "Alcalose Métabolique", Style{}), false},
+      {"a figure, not a title", page(20, "2. 3.5 mmol", Style{}), false},
+  };
+  for (const auto& c : cases) {
+    const auto sets = prepare_headings(c.lines, trimmed_texts(c.lines), measures(), {});
+    EXPECT_EQ(sets.titles_apart.count(2) == 1, c.want) << c.name;
+  }
+
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  markdown::convert::HeadingSets sets;
+  const TextLine l = text_line(1, 666, "2. Alcalose Métabolique", bold);
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.index = 0;
+  q.type = &none;
+  q.text = "2. Alcalose Métabolique";
+  q.dy = 20;
+  q.paragraph_open = true;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  sets.titles_apart.insert(0);
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+}
+
 TEST(ContentsLists, HeadingsBelowTheListAreKept) {
   markdown::convert::DocumentMeasures doc;
   doc.base = 10;
