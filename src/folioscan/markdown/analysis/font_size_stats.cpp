@@ -28,9 +28,12 @@ constexpr std::size_t kGateShareDen = 3;
 // Prose: more words than this, or a long line mostly in lowercase words.
 constexpr std::size_t kProseWords = 5;
 constexpr std::size_t kProseChars = 30;
+// Lines below the counted sizes are the body when they carry this many times
+// the characters of the larger lines: those are then headings alone.
+constexpr std::uint64_t kSmallBodyShare = 19;
 
-void count_size(FontSizeStats& stats, float size) {
-  if (!(size >= kMinCountedFontSize)) return;
+void count_size(FontSizeStats& stats, float size, float floor = kMinCountedFontSize) {
+  if (!(size >= floor)) return;
   ++stats.counts[common::trunc_to_i32(size * 10.0f)];
   ++stats.total;
 }
@@ -73,9 +76,22 @@ FontSizeStats font_size_stats(const std::vector<common::TextItem>& items) {
 }
 
 FontSizeStats line_font_size_stats(const std::vector<layout::TextLine>& lines) {
+  // Lines below the counted sizes are notes and scripts unless they carry
+  // nineteen twentieths of the text: then the body is set that small, and a
+  // size of its own is no rare size.
+  std::uint64_t small = 0, counted = 0;
+  for (const auto& line : lines) {
+    if (line.items.empty()) continue;
+    std::size_t chars = 0;
+    for (const auto& item : line.items) chars += item.text.size();
+    const float size = line.items.front().font_size;
+    if (size >= kMinCountedFontSize) counted += chars;
+    else if (size >= kMinBodyFontSize) small += chars;
+  }
+  const float floor = small >= kSmallBodyShare * counted ? kMinBodyFontSize : kMinCountedFontSize;
   FontSizeStats stats;
   for (const auto& line : lines) {
-    if (!line.items.empty()) count_size(stats, line.items.front().font_size);
+    if (!line.items.empty()) count_size(stats, line.items.front().font_size, floor);
   }
   finish(stats);
   return stats;
@@ -89,8 +105,10 @@ float size_rarity(float size, const FontSizeStats& stats) {
 }
 
 float correct_base_size(const std::vector<layout::TextLine>& lines, float base) {
-  std::map<std::int32_t, std::size_t> gate, prose;
+  std::map<std::int32_t, std::size_t> gate, prose, small_lines;
   std::size_t text_lines = 0, gated = 0;
+  std::uint64_t small_chars = 0, counted_chars = 0;
+  std::size_t counted_lines = 0, counted_prose = 0;
   for (const auto& line : lines) {
     const std::string text = markdown::line_plain_text(line);
     const std::string_view t = fonts::text_utils::trim_ws(text);
@@ -98,15 +116,36 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     const auto size = heading::line_dominant_size(line);
     if (!size) continue;
     ++text_lines;
-    if (!(*size / base >= kHeadingGateRatio)) continue;
-    const std::int32_t key = common::round_to_i32(*size * 10.0f);
-    ++gate[key];
-    ++gated;
     const auto words = fonts::text_utils::words(t);
     const std::size_t n = words.size();
     const bool is_prose =
         n > kProseWords || (fonts::text::char_count(t) >= kProseChars && 2 * lowercase_initial_words(words) >= n);
+    if (*size >= kMinCountedFontSize) {
+      counted_chars += t.size();
+      ++counted_lines;
+      counted_prose += is_prose;
+    } else if (*size >= kMinBodyFontSize) {
+      small_chars += t.size();
+      ++small_lines[common::round_to_i32(*size * 10.0f)];
+    }
+    if (!(*size / base >= kHeadingGateRatio)) continue;
+    const std::int32_t key = common::round_to_i32(*size * 10.0f);
+    ++gate[key];
+    ++gated;
     if (is_prose) ++prose[key];
+  }
+  // The statistics leave out the sizes of notes and scripts; when those
+  // sizes carry nineteen twentieths of the text and the larger lines read as
+  // titles, not prose, the body itself is set that small (8 or 9 points) and
+  // its most common line size is the base.
+  if (base >= kMinCountedFontSize && small_chars >= kSmallBodyShare * counted_chars &&
+      2 * counted_prose < counted_lines && text_lines >= kMinTextLines) {
+    if (const auto small = common::most_frequent_map_key(small_lines)) {
+      const float corrected = static_cast<float>(small->first) / 10.0f;
+      markdown::log::analysis().debug("correct_base_size: {} of {} text characters below {} points — base {} -> {}",
+                                     small_chars, small_chars + counted_chars, kMinCountedFontSize, base, corrected);
+      return corrected;
+    }
   }
   if (text_lines < kMinTextLines || kGateShareDen * gated < text_lines) return base;
   const auto best = common::most_frequent_map_key(gate);

@@ -197,16 +197,126 @@ bool starts_with_numbering(std::string_view t) {
 }
 
 // The whole line set in one font other than the body's: the weight or style
-// of a heading where the font's flags do not say bold.
-bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc) {
+// of a heading where the font's flags do not say bold. An italic line at the
+// top or foot of its page is a running head.
+bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool page_edge) {
   if (doc.body_font.empty() || line.items.empty()) return false;
   const std::string_view font = font_without_subset(line.items.front().font);
   if (font.empty() || font == doc.body_font) return false;
-  return std::all_of(line.items.begin(), line.items.end(),
-                     [&](const common::TextItem& it) { return font_without_subset(it.font) == font; });
+  return std::all_of(line.items.begin(), line.items.end(), [&](const common::TextItem& it) {
+    return font_without_subset(it.font) == font && !(page_edge && it.italic);
+  });
+}
+
+// A numbered title's figures, and how much its gap above exceeds the line
+// spacing above it.
+constexpr std::size_t kMaxMarkerFigures = 3;
+constexpr float kTitleGapFactor = 1.3f;
+
+// "2. Results": one to three figures, a full stop, white space and a
+// capital.
+bool starts_with_numbered_title(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && i < kMaxMarkerFigures && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == 0 || i >= t.size() || t[i] != '.') return false;
+  const std::string_view rest = t.substr(i + 1);
+  if (rest.empty() || !is_word_space(char_at(rest, 0).first)) return false;
+  return has_uppercase_start(chars::trim(rest));
+}
+
+// Bold numbered titles whose gap above clearly exceeds the line spacing of
+// the plain lines above them: a heading, though the gap stays within the
+// paragraph threshold.
+heading::LineIndexSet numbered_titles_apart(const std::vector<TextLine>& lines, const std::vector<std::string>& texts) {
+  heading::LineIndexSet set;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    const TextLine& a = lines[i - 2];
+    const TextLine& b = lines[i - 1];
+    const TextLine& l = lines[i];
+    if (a.page != l.page || b.page != l.page || !line_all_bold(l) || line_all_bold(b)) continue;
+    if (!starts_with_numbered_title(texts[i])) continue;
+    const float spacing = a.y - b.y, gap = b.y - l.y;
+    if (spacing > 0 && gap > kTitleGapFactor * spacing) set.insert(i);
+  }
+  return set;
+}
+
+// Lines a contents list may run without an entry: a wrapped entry's first
+// lines.
+constexpr std::size_t kMaxLinesWithoutEntry = 2;
+constexpr std::size_t kMaxPageNumberDigits = 4;
+// Entries of one list share their size within this many points.
+constexpr float kEntrySizeSlack = 0.5f;
+
+// At least half of the words that have a letter start with a capital.
+bool reads_as_title(std::string_view t) {
+  std::size_t lettered = 0, capitals = 0;
+  for (const auto word : split_words(t)) {
+    for (std::size_t i = 0; i < word.size();) {
+      const auto [c, len] = char_at(word, i);
+      i += len;
+      if (!fonts::text::is_letter(c)) continue;
+      ++lettered;
+      capitals += fonts::text::is_uppercase(c);
+      break;
+    }
+  }
+  return lettered > 0 && 2 * capitals >= lettered;
 }
 
 }  // namespace
+
+bool reads_as_contents_entry(std::string_view text) {
+  const std::string_view t = chars::trim(text);
+  if (analysis::is_dot_run(t) || analysis::has_dot_leader(t)) return true;
+  const auto words = split_words(t);
+  if (words.empty()) return false;
+  std::string_view last = words.back();
+  // A leader run into the number: ". . .2", "....12".
+  while (!last.empty() && last.front() == '.') last.remove_prefix(1);
+  if (last.empty() || last.size() > kMaxPageNumberDigits) return false;
+  if (all_ascii_digits(last)) return true;
+  // Front matter is numbered in small roman numerals.
+  std::string upper;
+  for (const char c : last) {
+    if (c < 'a' || c > 'z') return false;
+    upper += static_cast<char>(c - 'a' + 'A');
+  }
+  return heading::roman_numeral_value(upper).has_value();
+}
+
+heading::LineIndexSet lines_after_contents(const std::vector<TextLine>& lines, const std::vector<std::string>& texts) {
+  heading::LineIndexSet set;
+  // Each walk stops at the next contents title, so every line is walked once.
+  for (std::size_t c = 0; c < lines.size();) {
+    if (!analysis::is_contents_title(texts[c])) {
+      ++c;
+      continue;
+    }
+    const std::uint32_t page = lines[c].page;
+    // When the list's first line has no page number the layout set the
+    // numbers apart: an entry is then a title-like line of that line's size.
+    const bool numbered = c + 1 < lines.size() && reads_as_contents_entry(texts[c + 1]);
+    const bool sized = !numbered && c + 1 < lines.size() && !lines[c + 1].items.empty();
+    const float entry_size = sized ? lines[c + 1].items.front().font_size : 0.0f;
+    const auto entry = [&](std::size_t j) {
+      if (reads_as_contents_entry(texts[j])) return true;
+      if (!sized || lines[j].items.empty() || texts[j].empty()) return false;
+      return std::fabs(lines[j].items.front().font_size - entry_size) < kEntrySizeSlack &&
+             word_count(texts[j]) <= kMaxHeadingWords && texts[j].back() != '.' && reads_as_title(texts[j]);
+    };
+    std::size_t last_entry = c;
+    std::size_t j = c + 1;
+    for (; j < lines.size() && lines[j].page == page && !analysis::is_contents_title(texts[j]); ++j) {
+      if (entry(j)) last_entry = j;
+      else if (j - last_entry > kMaxLinesWithoutEntry) break;
+    }
+    std::size_t k = last_entry + 1;
+    for (; k < lines.size() && lines[k].page == page && !analysis::is_contents_title(texts[k]); ++k) set.insert(k);
+    c = k;
+  }
+  return set;
+}
 
 std::string_view font_without_subset(std::string_view font) {
   const auto plus = font.find('+');
@@ -271,6 +381,12 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
                              const DocumentMeasures& doc, const ChartRegions& chart_regions) {
   HeadingSets sets;
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
+  sets.after_contents = lines_after_contents(lines, texts);
+  sets.titles_apart = numbered_titles_apart(lines, texts);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
+    if (i + 1 == lines.size() || lines[i + 1].page != lines[i].page) sets.page_edges.insert(i);
+  }
 
   for (std::size_t k = 0; k < lines.size();) {
     if (!is_bold_body_line(lines[k], doc.base)) {
@@ -366,7 +482,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   const std::size_t w = word_count(t);
   if (w > kMaxHeadingWords) return std::nullopt;
   if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
-  if (analysis::disqualifies_heading(t) || (q.contents_page && *q.contents_page == line.page)) return std::nullopt;
+  if (analysis::disqualifies_heading(t)) return std::nullopt;
+  if (q.contents_page && *q.contents_page == line.page && !sets.after_contents.count(q.index)) return std::nullopt;
   if (reads_as_figures(t)) return std::nullopt;
 
   const float size = line_size(line, doc.base);
@@ -382,7 +499,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       s += kBoldBonus;
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) s += kIsolatedBonus;
-      accepted = starts_with_section_number(t) || (s >= kAcceptScore && !q.paragraph_open);
+      accepted = starts_with_section_number(t) || sets.titles_apart.count(q.index) ||
+                 (s >= kAcceptScore && !q.paragraph_open);
     } else {
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) {
@@ -390,9 +508,11 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
         // isolation bonuses alone reach the accepting score): a lone plain
         // line needs numbering or a rare size besides.
         s += kIsolatedBonus;
-        accepted = w >= 2 && s >= kAcceptScore && !q.paragraph_open &&
-                   (starts_with_numbering(t) || r >= kRareSize || size >= kLargerThanBody * doc.base ||
-                    set_in_other_font(line, doc));
+        // One word needs both a heading's size and a font of its own.
+        const bool larger = size >= kLargerThanBody * doc.base;
+        const bool own_font = set_in_other_font(line, doc, sets.page_edges.count(q.index) != 0);
+        accepted = (w >= 2 || (larger && own_font)) && s >= kAcceptScore && !q.paragraph_open &&
+                   (starts_with_numbering(t) || r >= kRareSize || larger || own_font);
       } else {
         accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
       }

@@ -59,12 +59,29 @@ struct HeadingSets {
   heading::LineIndexSet quotation;  // bold runs that are one quotation
   heading::LineIndexSet excluded;   // kept out of the sequence pass
   heading::HeadingLevels sequence;  // levels from the sequence pass
+  // Lines on a contents title's page below the end of its list of entries:
+  // a contents list that shares its page with the text keeps the text's
+  // headings.
+  heading::LineIndexSet after_contents;
+  heading::LineIndexSet page_edges;  // the first and the last line of each page
+  // Bold numbered titles ("2. Results") set clearly further below the plain
+  // line above than that line is below its own: headings under an open
+  // paragraph.
+  heading::LineIndexSet titles_apart;
   std::set<std::uint32_t> suppressed_struct_levels;
 };
 
 // `texts` are the lines' trimmed plain texts.
 HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
                              const DocumentMeasures& doc, const ChartRegions& chart_regions);
+
+// A line of a contents list: it ends in a page number (1 to 4 figures or a
+// roman numeral), or it is a leader of dots.
+bool reads_as_contents_entry(std::string_view text);
+// For each line that reads as a contents title, the lines of its page after
+// the last entry of its list; the list ends where no entry follows within
+// two lines (an entry may wrap).
+heading::LineIndexSet lines_after_contents(const std::vector<TextLine>& lines, const std::vector<std::string>& texts);
 
 // A joined bold run that is one quotation followed only by punctuation,
 // note marks and numeric citations: “…”,[12, 14–16].

@@ -77,6 +77,34 @@ TEST(BaseSize, CorrectedWhenTheGatedLinesReadAsProse) {
   }
 }
 
+// A body set in 8 points: the statistics of items of 9 points and more see
+// only its headings, and the base they give is a heading's size.
+TEST(BaseSize, ABodyBelowNinePointsIsTheBase) {
+  const std::string prose = "the seven words of this prose line";
+  std::vector<TextLine> small_body = repeated_lines("Section Title", 2, 10.9f);
+  for (const auto& l : repeated_lines(prose, 20, 8)) small_body.push_back(l);
+  EXPECT_EQ(correct_base_size(small_body, 10.9f), 8.0f);
+  // Notes at 8 points under a longer body keep the base; so does a small body
+  // beside larger lines of prose.
+  std::vector<TextLine> larger_prose = repeated_lines(prose, 1, 10.9f);
+  for (const auto& l : repeated_lines(prose, 20, 8)) larger_prose.push_back(l);
+  EXPECT_EQ(correct_base_size(larger_prose, 10.9f), 10.9f);
+  std::vector<TextLine> notes = repeated_lines(prose, 8, 10.9f);
+  for (const auto& l : repeated_lines("a short note", 4, 8)) notes.push_back(l);
+  EXPECT_EQ(correct_base_size(notes, 10.9f), 10.9f);
+  // Below 5 points nothing is text a base is taken from.
+  std::vector<TextLine> tiny = repeated_lines("Section Title", 2, 10.9f);
+  for (const auto& l : repeated_lines(prose, 20, 4)) tiny.push_back(l);
+  EXPECT_EQ(correct_base_size(tiny, 10.9f), 10.9f);
+
+  // The line statistics count the small body too, so that its size is no
+  // rare size.
+  const auto stats = line_font_size_stats(small_body);
+  EXPECT_EQ(stats.total, 22u);
+  EXPECT_EQ(stats.body_size, 8.0f);
+  EXPECT_EQ(line_font_size_stats(notes).total, 8u);
+}
+
 std::vector<TextLine> lines_with_gaps(const std::vector<float>& gaps, std::uint32_t page = 1, float y = 700) {
   std::vector<TextLine> lines;
   lines.push_back(text_line("first", y, page));

@@ -186,6 +186,12 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
        true, false, false, 2},
       {"plain isolated line in a font of its own", text_line(1, 700, "Financial Literacy", Style{10, false, false,
        "ABCDEF+CMBX12"}), "", true, false, false, false, false, true, false, false, 2},
+      {"an italic line in a font of its own", text_line(1, 700, "FEMIP Support Fund", Style{10, false, true,
+       "ABCDEF+DejaVuSerif-Italic"}), "", true, false, false, false, false, true, false, false, 2},
+      {"one word in a heading's size and a font of its own", text_line(1, 700, "Crystal", Style{11.5f, false, false,
+       "F5"}), "", true, false, false, false, false, true, false, false, 2},
+      {"one word in a font of its own at the body size", text_line(1, 700, "Crystal", Style{10, false, false, "F5"}), "",
+       true, false, false, false, false, true, false, false, std::nullopt},
       {"the body font under another subset tag", text_line(1, 700, "Financial Literacy", Style{10, false, false,
        "ABCDEF+Times-Roman"}), "", true, false, false, false, false, true, false, false, std::nullopt},
       // Lines of figures are never headings, whatever their size or weight.
@@ -204,6 +210,7 @@ TEST(HeadingDecision, StyleScoreStructureAndGates) {
   };
   for (const auto& c : cases) {
     markdown::convert::HeadingSets sets;
+    sets.page_edges.insert(1);  // the line tested is none of the page's edges
     if (c.isolated) sets.isolated.insert(0);
     if (c.in_sequence) sets.sequence[0] = 3;
     if (c.quotation) sets.quotation.insert(0);
@@ -262,6 +269,151 @@ TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   q.list = {true, 72, true};
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
   q.dy = 30;  // beyond the paragraph threshold: not a continuation
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+}
+
+}  // namespace
+}  // namespace folioscan::testing
+
+namespace folioscan::testing {
+namespace {
+
+TEST(ContentsLists, EntryLines) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"1 While Effort Fully Which 2", true},
+      {"Observed. . . . . . . . . 12", true},
+      {"At Rarely Spring. . . .2", true},
+      {"Preface iv", true},
+      {". . . . . . . .", true},
+      {"Results of the study", false},
+      {"A year such as 2014", true},  // four figures may be a page
+      {"Sales rose by 12345", false},
+      {"Part Mix", false},  // "Mix" is no small roman numeral
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(markdown::convert::reads_as_contents_entry(text), want) << text;
+}
+
+TEST(ContentsLists, TheTextBelowTheListIsNoLongerContents) {
+  std::vector<TextLine> lines = {
+      text_line(1, 760, "Title Of The Paper", Style{20}),
+      text_line(1, 730, "Contents", Style{16}),
+      text_line(1, 710, "Observed. . . . . . . . . 2"),
+      text_line(1, 698, "At Rarely Spring Single Long Entry That"),  // wraps
+      text_line(1, 686, "Goes On. . . . . . . 2"),
+      text_line(1, 674, "Layer Produced. . . . . 3"),
+      text_line(1, 640, "Observed", Style{13, true}),
+      text_line(1, 620, "Body text of the first section starts here and runs on."),
+      text_line(1, 608, "More body text of the first section."),
+      text_line(1, 596, "Still more body text of the first section."),
+      text_line(2, 700, "Next page line."),
+  };
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+  const auto after = markdown::convert::lines_after_contents(lines, texts);
+  EXPECT_EQ(after, (markdown::heading::LineIndexSet{6, 7, 8, 9}));
+  // Without entries the whole rest of the page is text.
+  lines.erase(lines.begin() + 2, lines.begin() + 7);
+  texts.erase(texts.begin() + 2, texts.begin() + 7);
+  EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{2, 3, 4}));
+}
+
+TEST(ContentsLists, EntriesWhosePageNumbersStandApart) {
+  // The numbers went to a column of their own: the entries are the title-like
+  // lines of the first entry's size.
+  const std::vector<TextLine> lines = {
+      text_line(1, 730, "Contents", Style{17}),
+      text_line(1, 710, "1 General Such", Style{12, true}),
+      text_line(1, 698, "2 Which Remain Over Here", Style{12, true}),
+      text_line(1, 680, "1 General Such", Style{17}),
+      text_line(1, 660, "recent increase crystal surface harbour field", Style{12}),
+      text_line(1, 648, "average environmental single monthly over the", Style{12}),
+      text_line(1, 636, "not suffix steady result estimate Over are", Style{12}),
+  };
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+  EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{3, 4, 5, 6}));
+}
+
+// A lone italic line at the top of its page is a running head, whatever its
+// font.
+TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.body_font = "Times-Roman";
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const TextLine l = text_line(1, 780, "Memorandum Confidential", Style{10, false, true, "ABCDEF+Times-Italic"});
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.type = &none;
+  q.text = "Memorandum Confidential";
+  q.dy = 40;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+  sets.page_edges.insert(0);
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+}
+
+// A bold numbered title whose gap above clearly exceeds the spacing of the
+// lines above it is a heading, though a paragraph is open.
+TEST(HeadingSets, NumberedTitlesApartFromTheLinesAbove) {
+  const Style bold{10, true};
+  const auto page = [&](float title_gap, std::string title, Style above) {
+    std::vector<TextLine> lines = {text_line(1, 700, "plain body line of the paragraph above"),
+                                   text_line(1, 686, "its last line", above),
+                                   text_line(1, 686 - title_gap, std::move(title), bold)};
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::vector<TextLine> lines;
+    bool want;
+  } cases[] = {
+      {"apart", page(20, "2. Alcalose Métabolique", Style{}), true},
+      {"at the line spacing", page(15, "2. Alcalose Métabolique", Style{}), false},
+      {"under a bold line", page(20, "2. Alcalose Métabolique", bold), false},
+      {"no numbered title", page(20, "Alcalose Métabolique", Style{}), false},
+      {"a figure, not a title", page(20, "2. 3.5 mmol", Style{}), false},
+  };
+  for (const auto& c : cases) {
+    const auto sets = prepare_headings(c.lines, trimmed_texts(c.lines), measures(), {});
+    EXPECT_EQ(sets.titles_apart.count(2) == 1, c.want) << c.name;
+  }
+
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  markdown::convert::HeadingSets sets;
+  const TextLine l = text_line(1, 666, "2. Alcalose Métabolique", bold);
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.index = 0;
+  q.type = &none;
+  q.text = "2. Alcalose Métabolique";
+  q.dy = 20;
+  q.paragraph_open = true;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  sets.titles_apart.insert(0);
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
+}
+
+TEST(ContentsLists, HeadingsBelowTheListAreKept) {
+  markdown::convert::DocumentMeasures doc;
+  doc.base = 10;
+  doc.thr = 18;
+  doc.tiers = {20};
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const TextLine l = text_line(1, 640, "Bold Short Title", Style{10, true});
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &l;
+  q.type = &none;
+  q.text = "Bold Short Title";
+  q.dy = 40;
+  q.contents_page = 1;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);  // an entry of the list
+  sets.after_contents.insert(0);
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
 }
 
