@@ -56,6 +56,8 @@ constexpr float kBodyTopLeadings = 2.0f;
 // text keeps this many line spacings from it; at most this many cuts.
 constexpr float kBandWhiteLeadings = 1.3f;
 constexpr std::size_t kMaxBandCuts = 8;
+// White across every column this many line spacings high is a band cut.
+constexpr float kBandWhiteRunLeadings = 4.0f;
 constexpr float kRowMergeGap = 3.0f;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
@@ -436,6 +438,30 @@ std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine
   return out;
 }
 
+// The middle of a white band across three or more columns: no column has a
+// line within kBandWhiteRunLeadings of line spacing, some column has text
+// above it and some below. A table or figure across the page, set apart and
+// read on its own, leaves it; the columns above it are read before those
+// below, as around a caption across the page.
+std::optional<float> white_band_cut(const std::vector<std::vector<TextLine>>& col_lines, float spacing) {
+  std::vector<float> ys;
+  for (const auto& c : col_lines)
+    for (const auto& l : c) ys.push_back(l.y);
+  common::sort_f32_desc(ys);
+  const float white = kBandWhiteRunLeadings * spacing;
+  for (std::size_t i = 1; i < ys.size(); ++i)
+    if (ys[i - 1] - ys[i] >= white) {
+      const float cut = 0.5f * (ys[i - 1] + ys[i]);
+      std::size_t above = 0, below = 0;
+      for (const auto& c : col_lines) {
+        above += std::any_of(c.begin(), c.end(), [&](const TextLine& l) { return l.y > cut; });
+        below += std::any_of(c.begin(), c.end(), [&](const TextLine& l) { return l.y < cut; });
+      }
+      if (above >= 2 && below >= 2) return cut;
+    }
+  return std::nullopt;
+}
+
 // A line across the gutter with text of every column above and below it,
 // each column's nearest line at least kBandWhiteLeadings away: a caption or
 // a heading across the page between two runs of columns. None when there
@@ -469,14 +495,15 @@ std::optional<float> band_cut(const std::vector<std::vector<TextLine>>& col_line
     }
     if (cuts) return s.y;
   }
+  if (col_lines.size() >= 2) return white_band_cut(col_lines, spacing);
   return std::nullopt;
 }
 
 std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                       bool force, bool rtl_page, bool prose, std::size_t depth = 0) {
   const std::size_t n = col_lines.size();
-  // The columns above a line across the page are read before it, those
-  // below after it.
+  // The columns above a line or a white band across the page are read
+  // before it, those below after it.
   if (depth < kMaxBandCuts)
     if (const auto cut = band_cut(col_lines, spanning)) {
       std::vector<std::vector<TextLine>> upper(n), lower(n);

@@ -328,6 +328,38 @@ TEST(MultiColumn, ACaptionAcrossThePageCutsTheColumnsIntoBands) {
   }
 }
 
+TEST(MultiColumn, WhiteAcrossEveryColumnCutsBandsWhereTwoColumnsGoOnBelow) {
+  // A table across the page, read on its own, leaves white across every
+  // column. Where two columns go on below it, the columns above it are read
+  // first; where only one goes on (the other ended beside a float in the
+  // first), that column is read whole before the next.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  struct Case {
+    const char* name;
+    std::vector<ColumnSpan> spans;
+    std::string lower;  // the text below the white, one letter per column from the first
+    const char* order;
+  };
+  const Case cases[] = {
+      {"three columns, two go on", three, "DE", "ABCDE"},
+      {"two columns, both go on", kTwo, "DE", "ABDE"},
+      {"two columns, the first goes on", kTwo, "A", "AB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> items;
+    const char upper[] = "ABC";
+    for (std::size_t k = 0; k < c.spans.size(); ++k)
+      add_column(items, c.spans[k].first + 5, 700, 10, 12, std::string(1, upper[k]), 1, 30);
+    for (std::size_t k = 0; k < c.lower.size(); ++k)
+      add_column(items, c.spans[k].first + 5, 480, 4, 12, std::string(1, c.lower[k]), 1, 30);
+    std::string firsts;
+    for (const auto& t : line_texts(group_multi_column(items, c.spans, 0.1f, 1, false, false)))
+      if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
+    EXPECT_EQ(firsts, c.order);
+  }
+}
+
 TEST(MultiColumn, BandAboveTheColumnsIsReadColumnByColumn) {
   // Under a title, an abstract in the left column beside a caption in the
   // right one, then the two bodies: the band reads the abstract whole, then
