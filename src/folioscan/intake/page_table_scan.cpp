@@ -71,10 +71,11 @@ bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown
   if (!whole) band_segments = markdown::collect_segments_overlapping(page_segments, page, lo, hi);
   const auto& segments = whole ? page_segments : band_segments;
   const auto ruled = tables::detect_lines::detect_line_tables(items, segments, page, true, true);
-  if (in.memo) in.memo->keep(page, items.size(), tables::line_call_fingerprint(items, segments, page, true, true), ruled);
+  if (in.memo && in.memo->has_room(ruled))
+    in.memo->keep(page, items.size(), tables::line_call_fingerprint(items, segments, page, true, true), ruled);
   if (has_real_table(ruled)) return true;
   const auto borderless = tables::detect_heuristic::detect_heuristic_tables(items, in.body_font_size, false, width);
-  if (in.memo)
+  if (in.memo && in.memo->has_room(borderless))
     in.memo->keep(page, items.size(), tables::heuristic_call_fingerprint(items, in.body_font_size, false, width), borderless);
   if (has_real_table(borderless)) return true;
   std::vector<common::PageRect> band_rects;

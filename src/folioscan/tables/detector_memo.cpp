@@ -134,11 +134,14 @@ bool DetectorMemo::may_hold(std::uint32_t page, std::size_t item_count) const {
          std::any_of(at->second.begin(), at->second.end(), [&](const Entry& e) { return e.items == item_count; });
 }
 
+bool DetectorMemo::has_room(const std::vector<common::DetectedTable>& found) const {
+  return calls_ < kMaxKeptCalls && table_bytes_ + (found.empty() ? 0 : table_bytes(found)) <= kMaxKeptTableBytes;
+}
+
 void DetectorMemo::keep(std::uint32_t page, std::size_t item_count, const CallFingerprint& call,
                         const std::vector<common::DetectedTable>& found) {
-  if (calls_ >= kMaxKeptCalls) return;
+  if (!has_room(found)) return;
   const std::size_t bytes = found.empty() ? 0 : table_bytes(found);
-  if (table_bytes_ + bytes > kMaxKeptTableBytes) return;
   auto& entries = by_page_[page];
   // The same call kept twice holds the same result: once is enough.
   if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.call == call; })) return;

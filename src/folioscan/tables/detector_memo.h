@@ -50,6 +50,9 @@ class DetectorMemo {
             const std::vector<common::DetectedTable>& found);
   // The kept result of the call, handed over: a second lookup misses.
   std::optional<std::vector<common::DetectedTable>> take(std::uint32_t page, const CallFingerprint& call);
+  // Whether `found` would still be kept: a caller checks before it
+  // fingerprints a call, so that past the bound a call costs nothing more.
+  bool has_room(const std::vector<common::DetectedTable>& found) const;
   // Whether anything is kept for the page.
   bool holds_page(std::uint32_t page) const { return by_page_.count(page) > 0; }
   // Whether a call on the page with this many items may be kept: a caller
