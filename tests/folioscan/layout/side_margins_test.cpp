@@ -110,6 +110,26 @@ TEST(SideMargins, PageNumbersAndRepeatedTitlesAreFurniture) {
   }
 }
 
+// A page whose margin also holds a table's caption of several lines has more
+// margin items than a margin may: its running title and number still go, as
+// they stand where they stood on the other pages; the caption stays.
+TEST(SideMargins, FurnitureAtItsSpotGoesOnACrowdedMarginToo) {
+  std::vector<common::TextItem> items;
+  for (std::uint32_t p = 1; p <= 6; ++p) {
+    auto page = journal_page(p);
+    if (p == 6)
+      for (int k = 0; k < 6; ++k) page.push_back(word("Table I. effect", 20, 420 - 9.0f * k, p, 8));
+    for (auto& it : page) items.push_back(it);
+  }
+  const auto mask = page_number_mask(items, 6);
+  ASSERT_EQ(mask.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string& t = items[i].text;
+    const bool kept = t.rfind("body ", 0) == 0 || t.rfind("Table", 0) == 0;
+    EXPECT_EQ(mask[i], !kept) << items[i].page << " " << t;
+  }
+}
+
 // An identifier printed up the outer margin goes; turned text inside the
 // text block (a table's turned header) stays.
 TEST(SideMargins, TurnedTextBesideTheBlockIsFurniture) {
