@@ -37,8 +37,10 @@ std::size_t alphanumerics(const std::string& text) {
 }  // namespace
 
 void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags) {
-  // As many pages as a running line with numbers needs.
-  const std::uint64_t need = running_line_pages(page_count);
+  // As many pages as a running line with numbers needs; a document shorter
+  // than that shows its running row on every page (two at the least).
+  const std::uint64_t need = std::min<std::uint64_t>(running_line_pages(page_count), page_count);
+  if (need < 2) return;
   std::map<std::uint32_t, std::vector<std::size_t>> pages;
   for (std::size_t i = 0; i < items.size() && i < flags.size(); ++i) {
     const common::TextItem& it = items[i];

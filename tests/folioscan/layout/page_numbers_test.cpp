@@ -263,8 +263,12 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
     const char* name;
     std::vector<common::TextItem> items;
     bool header_goes;
+    std::uint32_t page_count = 10;
   };
   auto few = left_right_header(3);
+  // A three-page document whose last page heads its row with other words.
+  auto two_of_three = left_right_header(3);
+  two_of_three[6].text = "Appendix of the tables";
   auto no_numbers = left_right_header(10);
   for (std::size_t i = 1; i < no_numbers.size(); i += 3) no_numbers[i].y = 300;  // numbers in the body
   auto short_text = left_right_header(10);
@@ -273,13 +277,17 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
       {"ten pages", left_right_header(10), true},
       {"heights within 3 points", left_right_header(10, 2.9f), true},
       {"heights 3 points apart", left_right_header(10, 3.0f), false},
-      {"three pages", few, false},
+      {"three pages of ten", few, false},
+      {"every page of a three-page document", few, true, 3},
+      {"both pages of a two-page document", left_right_header(2), true, 2},
+      {"two pages of a three-page document", two_of_three, false, 3},
+      {"a one-page document", left_right_header(1), false, 1},
       {"no page number in the row", no_numbers, false},
       {"too short a text", short_text, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto mask = page_number_mask(c.items, 10);
+    const auto mask = page_number_mask(c.items, c.page_count);
     for (std::size_t i = 0; i < c.items.size(); i += 3) {
       EXPECT_EQ(mask[i], c.header_goes && c.items[i].page > 1) << "page " << c.items[i].page;
       EXPECT_FALSE(mask[i + 2]) << "body text";
