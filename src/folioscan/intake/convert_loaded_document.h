@@ -1,9 +1,11 @@
-// The converter's entry on a loaded document: the whole document is
-// extracted and analysed once (fonts, text items, the garbled-text verdict,
-// the layout's page analysis, figure regions, the body font size, the table
-// and column scans), then every selected page is classified from its
-// resources and rendered to Markdown on its own. A page whose text cannot be
-// used comes back empty and marked for recognition.
+// The converter's entry on a loaded document, in two passes over its pages
+// so that what it holds follows the largest page, not the document. The
+// first extracts every page and keeps only what the document-wide decisions
+// need (font-size counts, heading-size candidates, the rows the page-number
+// analysis reads); the second extracts each page again and finds its chart
+// regions, its table and column verdicts and its garbled-text verdict, then
+// classifies it from its resources and renders it to Markdown. A page whose
+// text cannot be used comes back empty and marked for recognition.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,81 @@
+// The page-number analysis over a document read one page at a time. The
+// analysis compares pages, but of each page it reads only a few rows: those
+// that hold a margin number or lie in a margin band, the rows of the items
+// that set the page's extent, and those of its side-margin items. These rows
+// are kept whole as the pages go by (a row kept in part could join its
+// neighbour), together with what the rules that read the whole page find on
+// it (note markers beside the page's words, the page's side margins); the
+// document-wide rules then run on the kept items alone and come to the
+// verdict they reach over all of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "folioscan/common/text_item.h"
+
+namespace folioscan::intake {
+
+// One page's furniture, by position in the page's item list.
+struct PageFurniture {
+  std::vector<std::size_t> removed;  // ascending
+  // Margin lines that lost some of their words, as they read without them.
+  std::vector<std::pair<std::size_t, common::TextItem>> trimmed;
+};
+
+struct NumberingVerdict {
+  std::map<std::uint32_t, PageFurniture> pages;  // pages with furniture
+  std::set<std::uint32_t> pages_with_numbers;    // pages something was removed from
+  // The kept items that stay, trimmed lines as they read after: with the
+  // items never kept, every item of the document that is no furniture.
+  std::vector<common::TextItem> remaining;
+};
+
+class PageNumberSummary {
+ public:
+  explicit PageNumberSummary(std::uint32_t page_count) : page_count_(page_count) {}
+
+  // `items` holds the page's items as the document lists them: its own
+  // first (`own_count` of them), then its form fields, `field_places[k]`
+  // being the place of field k among the document's fields. Pages come in
+  // document order. Returns whether each item was kept.
+  std::vector<bool> add_page(std::uint32_t page, const std::vector<common::TextItem>& items, std::size_t own_count,
+                             const std::vector<std::size_t>& field_places);
+
+  NumberingVerdict finish() &&;
+
+ private:
+  static constexpr std::size_t kWholeItem = static_cast<std::size_t>(-1);
+  // A kept item or one word of a kept margin line.
+  struct ItemRef {
+    std::uint32_t page = 0;
+    std::size_t at = 0;                 // position in the page's list
+    std::size_t word = kWholeItem;
+    auto operator<=>(const ItemRef&) const = default;
+  };
+  struct KeptItem {
+    common::TextItem item;
+    std::uint32_t page = 0;
+    std::size_t at = 0;
+  };
+
+  std::uint32_t page_count_;
+  std::vector<KeptItem> own_;                                // document order
+  std::vector<std::pair<std::size_t, KeptItem>> fields_;     // (place among the fields, item)
+  std::vector<ItemRef> note_markers_;                        // numbers the note-marker rule reads as text
+  std::vector<ItemRef> margin_flags_;                        // side-margin numbers, turned margin text
+  std::vector<std::pair<ItemRef, std::string>> margin_texts_;  // every side-margin item, trimmed
+};
+
+// One byte an item of the page, 1 for furniture.
+std::vector<std::uint8_t> furniture_marks(const PageFurniture* furniture, std::size_t item_count);
+// The page's items that are no furniture, trimmed lines as they read after.
+std::vector<common::TextItem> without_furniture(const std::vector<common::TextItem>& items,
+                                                const PageFurniture* furniture);
+
+}  // namespace folioscan::intake
