@@ -36,6 +36,16 @@ numbers::Candidates candidates_of(const std::vector<TextItem>& items) {
   return out;
 }
 
+// A kept item without what no rule reads: its font names go, so that only
+// its text stays on the heap.
+TextItem slim(const TextItem& it) {
+  TextItem out = it;
+  std::string().swap(out.font);
+  std::string().swap(out.font_resource);
+  std::string().swap(out.uri);
+  return out;
+}
+
 layout::PageNumberMarks no_marks(std::size_t n) {
   layout::PageNumberMarks marks;
   marks.in_text.assign(n, false);
@@ -124,44 +134,55 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   std::vector<bool> kept(items.size(), false);
   for (std::size_t t = 0; t < n; ++t)
     if (keep[t] || needed[t]) kept[ref(t).at] = true;
+  for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
+    const std::size_t end = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
+    if (kept[cuts.index[k]]) words_ += end - cuts.first_word[k];
+  }
   for (std::size_t at = 0; at < items.size(); ++at) {
     if (!kept[at]) continue;
-    KeptItem k{items[at], page, at};
     if (at < own_count) {
-      own_.push_back(std::move(k));
+      own_.push_back(slim(items[at]));
+      own_refs_.push_back({page, at, kWholeItem});
     } else {
-      fields_.emplace_back(field_places.at(at - own_count), std::move(k));
+      fields_.push_back({field_places.at(at - own_count), slim(items[at]), {page, at, kWholeItem}});
     }
   }
   return kept;
 }
 
 NumberingVerdict PageNumberSummary::finish() && {
-  // The kept items in the document's order: pages' own items, then fields.
-  std::stable_sort(fields_.begin(), fields_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The kept items in the document's order (pages' own items, then fields),
+  // with room for the words of their margin lines.
+  std::stable_sort(fields_.begin(), fields_.end(), [](const auto& a, const auto& b) { return a.place < b.place; });
   std::vector<TextItem> items;
-  std::vector<ItemRef> origin;
-  items.reserve(own_.size() + fields_.size());
-  origin.reserve(own_.size() + fields_.size());
-  auto take = [&](KeptItem& k) {
-    items.push_back(std::move(k.item));
-    origin.push_back({k.page, k.at, kWholeItem});
-  };
-  for (auto& k : own_) take(k);
-  for (auto& [place, k] : fields_) take(k);
-  std::vector<KeptItem>().swap(own_);
-  std::vector<std::pair<std::size_t, KeptItem>>().swap(fields_);
+  items.reserve(own_.size() + fields_.size() + words_);
+  while (!own_.empty()) {
+    items.push_back(std::move(own_.front()));
+    own_.pop_front();
+  }
+  std::vector<ItemRef> origin = std::move(own_refs_);
+  for (auto& f : fields_) {
+    items.push_back(std::move(f.item));
+    origin.push_back(f.ref);
+  }
+  std::vector<KeptField>().swap(fields_);
 
   layout::MarginCuts cuts = layout::cut_margin_lines(items);
-  std::map<ItemRef, std::size_t> position;
-  for (std::size_t i = 0; i < origin.size(); ++i) position.emplace(origin[i], i);
-  for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
-    const std::size_t end = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : items.size();
-    const ItemRef& line = origin[cuts.index[k]];
-    for (std::size_t w = cuts.first_word[k]; w < end; ++w)
-      position.emplace(ItemRef{line.page, line.at, w - cuts.first_word[k]}, w);
-  }
   const std::size_t n = items.size();
+  // Where the items the page rules named stand now.
+  std::map<ItemRef, std::size_t> position;
+  for (const ItemRef& r : note_markers_) position.emplace(r, 0);
+  for (const ItemRef& r : margin_flags_) position.emplace(r, 0);
+  for (const auto& [r, text] : margin_texts_) position.emplace(r, 0);
+  auto place = [&](const ItemRef& r, std::size_t i) {
+    if (auto at = position.find(r); at != position.end()) at->second = i;
+  };
+  for (std::size_t i = 0; i < origin.size(); ++i) place(origin[i], i);
+  for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
+    const std::size_t end = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
+    const ItemRef& line = origin[cuts.index[k]];
+    for (std::size_t w = cuts.first_word[k]; w < end; ++w) place({line.page, line.at, w - cuts.first_word[k]}, w);
+  }
   const numbers::Candidates cands = candidates_of(items);
   std::vector<bool> flags(n, false);
   if (n > 0) {
@@ -192,6 +213,8 @@ NumberingVerdict PageNumberSummary::finish() && {
   std::vector<bool> trimmed(items.size(), false);
   for (std::size_t k = 0; k < cut_at.size(); ++k)
     if (lost_words[k] && !flags[cut_at[k]]) trimmed[cut_at[k]] = true;
+  // The items that stay are closed up in place.
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ItemRef& r = origin[i];
     if (flags[i]) {
@@ -199,9 +222,12 @@ NumberingVerdict PageNumberSummary::finish() && {
       out.pages[r.page].removed.push_back(r.at);
       continue;
     }
-    if (trimmed[i]) out.pages[r.page].trimmed.emplace_back(r.at, items[i]);
-    out.remaining.push_back(std::move(items[i]));
+    if (trimmed[i]) out.pages[r.page].trimmed.push_back({r.at, items[i].text, items[i].x, items[i].width});
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
   }
+  items.resize(kept);
+  out.remaining = std::move(items);
   return out;
 }
 
@@ -224,12 +250,13 @@ std::vector<TextItem> without_furniture(const std::vector<TextItem>& items, cons
       ++removed;
       continue;
     }
-    if (trimmed != furniture->trimmed.end() && trimmed->first == at) {
-      out.push_back(trimmed->second);
-      ++trimmed;
-      continue;
-    }
     out.push_back(items[at]);
+    if (trimmed != furniture->trimmed.end() && trimmed->at == at) {
+      out.back().text = trimmed->text;
+      out.back().x = trimmed->x;
+      out.back().width = trimmed->width;
+      ++trimmed;
+    }
   }
   return out;
 }

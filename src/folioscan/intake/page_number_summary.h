@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -21,18 +22,26 @@
 
 namespace folioscan::intake {
 
+// A margin line that lost some of its words, as it reads without them.
+struct TrimmedLine {
+  std::size_t at = 0;  // position in the page's item list
+  std::string text;
+  float x = 0, width = 0;
+};
+
 // One page's furniture, by position in the page's item list.
 struct PageFurniture {
   std::vector<std::size_t> removed;  // ascending
-  // Margin lines that lost some of their words, as they read without them.
-  std::vector<std::pair<std::size_t, common::TextItem>> trimmed;
+  std::vector<TrimmedLine> trimmed;  // ascending
 };
 
 struct NumberingVerdict {
   std::map<std::uint32_t, PageFurniture> pages;  // pages with furniture
   std::set<std::uint32_t> pages_with_numbers;    // pages something was removed from
   // The kept items that stay, trimmed lines as they read after: with the
-  // items never kept, every item of the document that is no furniture.
+  // items never kept, every item of the document that is no furniture. They
+  // carry what the size measures read (text, size, page, boldness), not
+  // their font names.
   std::vector<common::TextItem> remaining;
 };
 
@@ -58,15 +67,19 @@ class PageNumberSummary {
     std::size_t word = kWholeItem;
     auto operator<=>(const ItemRef&) const = default;
   };
-  struct KeptItem {
+  struct KeptField {
+    std::size_t place = 0;  // among the document's fields
     common::TextItem item;
-    std::uint32_t page = 0;
-    std::size_t at = 0;
+    ItemRef ref;
   };
 
   std::uint32_t page_count_;
-  std::vector<KeptItem> own_;                                // document order
-  std::vector<std::pair<std::size_t, KeptItem>> fields_;     // (place among the fields, item)
+  // The pages' own kept items in document order (a deque: it grows without
+  // moving what it holds), and where each comes from.
+  std::deque<common::TextItem> own_;
+  std::vector<ItemRef> own_refs_;
+  std::vector<KeptField> fields_;
+  std::size_t words_ = 0;  // the words the kept margin lines are cut into
   std::vector<ItemRef> note_markers_;                        // numbers the note-marker rule reads as text
   std::vector<ItemRef> margin_flags_;                        // side-margin numbers, turned margin text
   std::vector<std::pair<ItemRef, std::string>> margin_texts_;  // every side-margin item, trimmed

@@ -64,13 +64,20 @@ inline Summarised summarise(const std::vector<common::TextItem>& items, std::siz
   Summarised out;
   out.pages_with_numbers = verdict.pages_with_numbers;
   out.mask.assign(items.size(), false);
-  std::vector<const common::TextItem*> replaced(items.size(), nullptr);
+  std::vector<const TrimmedLine*> trimmed(items.size(), nullptr);
   for (const auto& [page, furniture] : verdict.pages) {
     for (std::size_t at : furniture.removed) out.mask[positions[page][at]] = true;
-    for (const auto& [at, line] : furniture.trimmed) replaced[positions[page][at]] = &line;
+    for (const auto& line : furniture.trimmed) trimmed[positions[page][line.at]] = &line;
   }
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (!out.mask[i]) out.stripped.push_back(replaced[i] ? *replaced[i] : items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (out.mask[i]) continue;
+    out.stripped.push_back(items[i]);
+    if (trimmed[i]) {
+      out.stripped.back().text = trimmed[i]->text;
+      out.stripped.back().x = trimmed[i]->x;
+      out.stripped.back().width = trimmed[i]->width;
+    }
+  }
   out.body = sizes.body_size();
   out.tiers = sizes.heading_tiers(out.body);
   return out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "page_number_summary_check.h"
@@ -119,12 +120,12 @@ TEST(PageFurniture, MarksAndStripsByPosition) {
   const std::vector<TextItem> items = {word("a", 0, 0), word("b 3", 0, 0), word("c", 0, 0), word("4", 0, 0)};
   PageFurniture furniture;
   furniture.removed = {3};
-  furniture.trimmed = {{1, word("b", 0, 0)}};
+  furniture.trimmed = {{1, "b", 2, 5}};
   EXPECT_EQ(furniture_marks(&furniture, 4), (std::vector<std::uint8_t>{0, 0, 0, 1}));
   EXPECT_EQ(furniture_marks(nullptr, 2), (std::vector<std::uint8_t>{0, 0}));
-  std::vector<std::string> texts;
-  for (const auto& it : without_furniture(items, &furniture)) texts.push_back(it.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<std::tuple<std::string, float, float>> kept;
+  for (const auto& it : without_furniture(items, &furniture)) kept.emplace_back(it.text, it.x, it.width);
+  EXPECT_EQ(kept, (std::vector<std::tuple<std::string, float, float>>{{"a", 0, 5}, {"b", 2, 5}, {"c", 0, 5}}));
   EXPECT_EQ(without_furniture(items, nullptr).size(), 4u);
 }
 

@@ -63,7 +63,9 @@ TEST(SizeSummary, MatchesTheWholeListPasses) {
 
 TEST(SizeSummary, CountsWithoutHeadingSizesLeaveNoTiers) {
   SizeSummary summary;
-  summary.add({sized("body", 1, 10), sized("Title", 1, 30), sized("Title", 2, 30)}, false);
+  summary.add({sized("body", 1, 10), sized("body", 2, 10), sized("Title", 1, 30), sized("Title", 2, 30),
+               sized("body", 3, 10)},
+              false);
   EXPECT_EQ(summary.body_size(), 10.0f);
   EXPECT_TRUE(summary.heading_tiers(10).empty());
 }
