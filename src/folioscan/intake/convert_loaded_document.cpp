@@ -67,6 +67,21 @@ struct PageInput {
   bool gid_encoded = false;
 };
 
+// The first pass's pages are kept for the second up to this many bytes of
+// records: a short document is extracted once, a long one holds no more than
+// this beside the page at hand (and extracts the others again).
+constexpr std::size_t kKeptPageBytes = std::size_t{2} << 20;
+
+std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+
+std::size_t record_bytes(const PageInput& in) {
+  std::size_t n = in.items.capacity() * sizeof(common::TextItem) + in.rects.capacity() * sizeof(common::PageRect) +
+                  in.lines.capacity() * sizeof(common::PageLine);
+  for (const auto& it : in.items)
+    n += heap_bytes(it.text) + heap_bytes(it.font) + heap_bytes(it.font_resource) + heap_bytes(it.uri);
+  return n;
+}
+
 std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
   std::map<std::uint32_t, pdf::ObjectId> out;
   if (auto pages = doc.pages(); pages.ok())
@@ -115,6 +130,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   PageNumberSummary numbering(page_count);
   SizeSummary all_sizes, layout_sizes;
   const bool heading_sizes = page_count > 1;
+  std::map<std::uint32_t, PageInput> kept_pages;
+  std::size_t kept_bytes = 0;
   auto summarize = [&](std::uint32_t n, std::vector<common::TextItem> items, std::size_t own) {
     for (const std::size_t k : places_of(field_places, n)) items.push_back(fields[k]);
     if (items.empty()) return;
@@ -145,9 +162,17 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       auto& f = fields[k];
       extractor::turn_box_quarter(r->content.rotation, f.x, f.y, f.width, f.height);
     }
-    std::vector<common::TextItem> items = std::move(r->content.items);
-    const std::size_t own = items.size();
-    summarize(n, std::move(items), own);
+    PageInput in{std::move(r->content.items), std::move(r->content.rects), std::move(r->content.lines),
+                 r->word_gap_ratio, r->content.gid_encoded_fonts};
+    const std::size_t own = in.items.size();
+    const std::size_t bytes = record_bytes(in);
+    if (kept_bytes + bytes > kKeptPageBytes) {
+      summarize(n, std::move(in.items), own);
+      continue;
+    }
+    summarize(n, in.items, own);
+    kept_bytes += bytes;
+    kept_pages.emplace(n, std::move(in));
   }
   for (const auto& [n, places] : field_places)
     if (!page_of.count(n)) summarize(n, {}, 0);
@@ -177,13 +202,22 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     if (s < page_count) ++renders_left[s + 1];
   const auto ids = page_ids(doc);
 
-  // Second pass: each page is extracted again (from the form byte count it
-  // began with, so that it comes out as before), scanned and rendered.
-  auto load = [&](std::uint32_t p) {
+  // Second pass: each page is taken from the first, or extracted again (from
+  // the form byte count it began with, so that it comes out as before), then
+  // scanned and rendered. A page kept from the first pass is handed over at
+  // its last use.
+  auto load = [&](std::uint32_t p, bool last_use) {
     PageInput in;
     auto page = page_of.find(p);
     auto form_bytes = form_bytes_at.find(p);
-    if (page != page_of.end() && form_bytes != form_bytes_at.end()) {
+    if (auto kept = kept_pages.find(p); kept != kept_pages.end()) {
+      if (last_use) {
+        in = std::move(kept->second);
+        kept_pages.erase(kept);
+      } else {
+        in = kept->second;
+      }
+    } else if (page != page_of.end() && form_bytes != form_bytes_at.end()) {
       extractor.set_form_bytes(form_bytes->second);
       if (auto r = extractor.extract(*page->second); r.ok()) {
         in.items = std::move(r->content.items);
@@ -238,7 +272,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     }
     const std::uint32_t p = s + 1;
     const bool last_render = --renders_left[p] == 0;
-    PageInput page = load(p);
+    PageInput page = load(p, last_render);
     tables::detect_rects::RectClusterings clusterings;
     const auto figures = scan(p, page, clusterings);
     const bool flagged = page.gid_encoded;
@@ -296,7 +330,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   // Pages left out of the selection are scanned all the same.
   for (const std::uint32_t p : item_pages) {
     if (scanned.count(p)) continue;
-    const PageInput page = load(p);
+    const PageInput page = load(p, true);
     tables::detect_rects::RectClusterings clusterings;
     scan(p, page, clusterings);
     detector_memo.forget_page(p);
