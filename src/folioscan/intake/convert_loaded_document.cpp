@@ -67,11 +67,6 @@ struct PageInput {
   bool gid_encoded = false;
 };
 
-// The first pass's pages are kept for the second up to this many bytes of
-// records: a short document is extracted once, a long one holds no more than
-// this beside the page at hand (and extracts the others again).
-constexpr std::size_t kKeptPageBytes = std::size_t{2} << 20;
-
 std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 
 std::size_t record_bytes(const PageInput& in) {
@@ -166,7 +161,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
                  r->word_gap_ratio, r->content.gid_encoded_fonts};
     const std::size_t own = in.items.size();
     const std::size_t bytes = record_bytes(in);
-    if (kept_bytes + bytes > kKeptPageBytes) {
+    // A long document holds no more than the switch's bytes of pages beside
+    // the page at hand.
+    if (kept_bytes + bytes > switches.kept_page_bytes) {
       summarize(n, std::move(in.items), own);
       continue;
     }

@@ -8,6 +8,7 @@
 // text cannot be used comes back empty and marked for recognition.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,11 +29,17 @@ using ConversionProgress = std::function<void(std::size_t done, std::size_t tota
 // page's text, not the whole document's.
 using PageSink = std::function<void(PageMarkdown& record)>;
 
+// The first pass's pages kept for the second, in bytes of their records: a
+// document within it is extracted once; past it the pages beyond are
+// extracted again.
+inline constexpr std::size_t kKeptPageBytes = std::size_t{2} << 20;
+
 struct ConversionSwitches {
   // Read the document's structure tree: its tables go first in each page's
   // table cascade, and the structure types of its marked content steer line
   // conversion. Off, the tree is never read.
   bool tagged = false;
+  std::size_t kept_page_bytes = kKeptPageBytes;
 };
 
 // `selection` holds page indices (from 0); none converts every page. Indices
