@@ -46,6 +46,11 @@ TextItem slim(const TextItem& it) {
   return out;
 }
 
+// One past the last word of cut line k in a list of `n` items.
+std::size_t words_end(const layout::MarginCuts& cuts, std::size_t k, std::size_t n) {
+  return k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
+}
+
 layout::PageNumberMarks no_marks(std::size_t n) {
   layout::PageNumberMarks marks;
   marks.in_text.assign(n, false);
@@ -86,8 +91,8 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   auto ref = [&](std::size_t t) {
     ItemRef r{page, t, kWholeItem};
     if (t >= cuts.item_count) {
-      const auto k = static_cast<std::size_t>(
-          std::upper_bound(cuts.first_word.begin(), cuts.first_word.end(), t) - cuts.first_word.begin() - 1);
+      const auto k = static_cast<std::size_t>(std::upper_bound(cuts.first_word.begin(), cuts.first_word.end(), t) -
+                                              cuts.first_word.begin() - 1);
       r.at = cuts.index[k];
       r.word = t - cuts.first_word[k];
     }
@@ -135,8 +140,7 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   for (std::size_t t = 0; t < n; ++t)
     if (keep[t] || needed[t]) kept[ref(t).at] = true;
   for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
-    const std::size_t end = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
-    if (kept[cuts.index[k]]) words_ += end - cuts.first_word[k];
+    if (kept[cuts.index[k]]) words_ += words_end(cuts, k, n) - cuts.first_word[k];
   }
   for (std::size_t at = 0; at < items.size(); ++at) {
     if (!kept[at]) continue;
@@ -179,9 +183,9 @@ NumberingVerdict PageNumberSummary::finish() && {
   };
   for (std::size_t i = 0; i < origin.size(); ++i) place(origin[i], i);
   for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
-    const std::size_t end = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
     const ItemRef& line = origin[cuts.index[k]];
-    for (std::size_t w = cuts.first_word[k]; w < end; ++w) place({line.page, line.at, w - cuts.first_word[k]}, w);
+    for (std::size_t w = cuts.first_word[k]; w < words_end(cuts, k, n); ++w)
+      place({line.page, line.at, w - cuts.first_word[k]}, w);
   }
   const numbers::Candidates cands = candidates_of(items);
   std::vector<bool> flags(n, false);
@@ -205,8 +209,7 @@ NumberingVerdict PageNumberSummary::finish() && {
   NumberingVerdict out;
   std::vector<bool> lost_words(cuts.lines.size(), false);
   for (std::size_t k = 0; k < cuts.lines.size(); ++k) {
-    const std::size_t end = k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
-    for (std::size_t w = cuts.first_word[k]; w < end; ++w) lost_words[k] = lost_words[k] || flags[w];
+    for (std::size_t w = cuts.first_word[k]; w < words_end(cuts, k, n); ++w) lost_words[k] = lost_words[k] || flags[w];
   }
   const std::vector<std::size_t> cut_at = cuts.index;
   layout::restore_margin_lines(items, cuts, flags, out.pages_with_numbers);

@@ -63,7 +63,7 @@ class PageNumberSummary {
   // A kept item or one word of a kept margin line.
   struct ItemRef {
     std::uint32_t page = 0;
-    std::size_t at = 0;                 // position in the page's list
+    std::size_t at = 0;  // position in the page's list
     std::size_t word = kWholeItem;
     auto operator<=>(const ItemRef&) const = default;
   };
@@ -79,9 +79,9 @@ class PageNumberSummary {
   std::deque<common::TextItem> own_;
   std::vector<ItemRef> own_refs_;
   std::vector<KeptField> fields_;
-  std::size_t words_ = 0;  // the words the kept margin lines are cut into
-  std::vector<ItemRef> note_markers_;                        // numbers the note-marker rule reads as text
-  std::vector<ItemRef> margin_flags_;                        // side-margin numbers, turned margin text
+  std::size_t words_ = 0;                                      // the words the kept margin lines are cut into
+  std::vector<ItemRef> note_markers_;                          // numbers the note-marker rule reads as text
+  std::vector<ItemRef> margin_flags_;                          // side-margin numbers, turned margin text
   std::vector<std::pair<ItemRef, std::string>> margin_texts_;  // every side-margin item, trimmed
 };
 

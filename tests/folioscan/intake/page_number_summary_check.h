@@ -27,8 +27,8 @@ inline auto all_fields(const std::vector<common::TextItem>& items) {
 }
 
 struct Summarised {
-  std::vector<bool> mask;               // one flag per item of the document list
-  std::vector<common::TextItem> stripped;       // the list without furniture
+  std::vector<bool> mask;                  // one flag per item of the document list
+  std::vector<common::TextItem> stripped;  // the list without furniture
   std::set<std::uint32_t> pages_with_numbers;
   float body = 0;
   std::vector<float> tiers;
@@ -36,7 +36,8 @@ struct Summarised {
 
 // The document list as the converter meets it page by page: each page's own
 // items, then its fields (the list's items from `first_field` on).
-inline Summarised summarise(const std::vector<common::TextItem>& items, std::size_t first_field, std::uint32_t page_count) {
+inline Summarised summarise(const std::vector<common::TextItem>& items, std::size_t first_field,
+                            std::uint32_t page_count) {
   std::map<std::uint32_t, std::vector<std::size_t>> own, fields;
   for (std::size_t i = 0; i < items.size(); ++i) (i < first_field ? own : fields)[items[i].page].push_back(i);
   std::set<std::uint32_t> pages;
@@ -83,7 +84,8 @@ inline Summarised summarise(const std::vector<common::TextItem>& items, std::siz
   return out;
 }
 
-inline void expect_as_whole_list(const std::vector<common::TextItem>& items, std::size_t first_field, std::uint32_t page_count) {
+inline void expect_as_whole_list(const std::vector<common::TextItem>& items, std::size_t first_field,
+                                 std::uint32_t page_count) {
   const auto expected = layout::group_page_items(items, page_count);
   const Summarised got = summarise(items, first_field, page_count);
   EXPECT_EQ(got.mask, expected.number_mask);

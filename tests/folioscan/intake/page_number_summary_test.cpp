@@ -50,7 +50,8 @@ std::vector<TextItem> book_document(std::uint32_t pages) {
 std::vector<TextItem> margin_document(std::uint32_t pages) {
   std::vector<TextItem> items;
   for (std::uint32_t p = 1; p <= pages; ++p) {
-    for (int r = 0; r < 30; ++r) items.push_back(word("words of the body row " + std::to_string(r), 120, 650 - 14.0f * r, p));
+    for (int r = 0; r < 30; ++r)
+      items.push_back(word("words of the body row " + std::to_string(r), 120, 650 - 14.0f * r, p));
     items.push_back(word(std::to_string(160 + p), 20, 500, p));
     items.push_back(word("Essays", 20, 300, p));
     TextItem turned = word("archive 00" + std::to_string(p), 560, 400, p);
@@ -66,7 +67,8 @@ std::vector<TextItem> notes_document(std::uint32_t pages) {
   std::vector<TextItem> items;
   for (std::uint32_t p = 1; p <= pages; ++p) {
     add_column(items, 100, 700, 20, 14, "prose", p);
-    for (int k = 0; k < 6; ++k) items.push_back(word("chain " + std::to_string(k), 100 + 40.0f * k, 107.5f - 2.5f * k, p));
+    for (int k = 0; k < 6; ++k)
+      items.push_back(word("chain " + std::to_string(k), 100 + 40.0f * k, 107.5f - 2.5f * k, p));
     items.push_back(word("2", 95, 62, p, 6));
     items.push_back(word("The note of this page", 100, 60, p, 8));
     items.push_back(word(std::to_string(p), 300, 30, p));
