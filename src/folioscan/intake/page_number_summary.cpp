@@ -36,16 +36,6 @@ numbers::Candidates candidates_of(const std::vector<TextItem>& items) {
   return out;
 }
 
-// A kept item without what no rule reads: its font names go, so that only
-// its text stays on the heap.
-TextItem slim(const TextItem& it) {
-  TextItem out = it;
-  std::string().swap(out.font);
-  std::string().swap(out.font_resource);
-  std::string().swap(out.uri);
-  return out;
-}
-
 // One past the last word of cut line k in a list of `n` items.
 std::size_t words_end(const layout::MarginCuts& cuts, std::size_t k, std::size_t n) {
   return k + 1 < cuts.lines.size() ? cuts.first_word[k + 1] : n;
@@ -81,6 +71,20 @@ void mark_extent_items(const std::vector<TextItem>& items, std::vector<bool>& ma
 }
 
 }  // namespace
+
+PageNumberSummary::KeptItem PageNumberSummary::to_kept(const TextItem& it) {
+  return {it.text, it.x, it.y, it.width, it.font_size, it.page, it.kind, it.bold};
+}
+
+TextItem PageNumberSummary::from_kept(KeptItem&& k) {
+  TextItem it;
+  it.text = std::move(k.text);
+  it.x = k.x, it.y = k.y, it.width = k.width, it.font_size = k.font_size;
+  it.page = k.page;
+  it.kind = k.kind;
+  it.bold = k.bold;
+  return it;
+}
 
 std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vector<TextItem>& items,
                                               std::size_t own_count, const std::vector<std::size_t>& field_places) {
@@ -145,10 +149,10 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   for (std::size_t at = 0; at < items.size(); ++at) {
     if (!kept[at]) continue;
     if (at < own_count) {
-      own_.push_back(slim(items[at]));
+      own_.push_back(to_kept(items[at]));
       own_refs_.push_back({page, at, kWholeItem});
     } else {
-      fields_.push_back({field_places.at(at - own_count), slim(items[at]), {page, at, kWholeItem}});
+      fields_.push_back({field_places.at(at - own_count), to_kept(items[at]), {page, at, kWholeItem}});
     }
   }
   return kept;
@@ -161,12 +165,12 @@ NumberingVerdict PageNumberSummary::finish() && {
   std::vector<TextItem> items;
   items.reserve(own_.size() + fields_.size() + words_);
   while (!own_.empty()) {
-    items.push_back(std::move(own_.front()));
+    items.push_back(from_kept(std::move(own_.front())));
     own_.pop_front();
   }
   std::vector<ItemRef> origin = std::move(own_refs_);
   for (auto& f : fields_) {
-    items.push_back(std::move(f.item));
+    items.push_back(from_kept(std::move(f.item)));
     origin.push_back(f.ref);
   }
   std::vector<KeptField>().swap(fields_);

@@ -40,8 +40,8 @@ struct NumberingVerdict {
   std::set<std::uint32_t> pages_with_numbers;    // pages something was removed from
   // The kept items that stay, trimmed lines as they read after: with the
   // items never kept, every item of the document that is no furniture. They
-  // carry what the size measures read (text, size, page, boldness), not
-  // their font names.
+  // carry what the size measures read (text, size, page, boldness), no
+  // more.
   std::vector<common::TextItem> remaining;
 };
 
@@ -67,16 +67,28 @@ class PageNumberSummary {
     std::size_t word = kWholeItem;
     auto operator<=>(const ItemRef&) const = default;
   };
+  // What the document-wide rules and the size measures read of a kept item;
+  // a quarter of a whole item's size.
+  struct KeptItem {
+    std::string text;
+    float x = 0, y = 0, width = 0, font_size = 0;
+    std::uint32_t page = 0;
+    common::TextItemKind kind = common::TextItemKind::Text;
+    bool bold = false;
+  };
   struct KeptField {
     std::size_t place = 0;  // among the document's fields
-    common::TextItem item;
+    KeptItem item;
     ItemRef ref;
   };
+
+  static KeptItem to_kept(const common::TextItem& it);
+  static common::TextItem from_kept(KeptItem&& k);
 
   std::uint32_t page_count_;
   // The pages' own kept items in document order (a deque: it grows without
   // moving what it holds), and where each comes from.
-  std::deque<common::TextItem> own_;
+  std::deque<KeptItem> own_;
   std::vector<ItemRef> own_refs_;
   std::vector<KeptField> fields_;
   std::size_t words_ = 0;                                      // the words the kept margin lines are cut into
