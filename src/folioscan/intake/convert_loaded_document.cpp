@@ -95,7 +95,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   } else {
     for (std::uint32_t i = 0; i < page_count; ++i) wanted.push_back(i);
   }
-  // The font programs the scan decodes serve the extraction's reads too.
+  // The font programs the scan decodes serve the extraction's reads too; they
+  // and the extractor's caches are let go once no page is to be extracted
+  // again.
   auto programs = std::make_unique<fonts::ProgramBytes>();
   const auto maps = fonts::tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
@@ -112,7 +114,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto pages = doc.pages();
   if (!pages.ok()) return base::Err(PdfError{PdfError::Parse{pages.error().message}});
-  extractor::PageExtractor extractor(doc, maps, options);
+  auto extractor = std::make_unique<extractor::PageExtractor>(doc, maps, options);
   auto fields = extractor::collect_form_field_items(doc, *pages);
   const auto field_places = field_places_by_page(fields);
 
@@ -144,8 +146,8 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
     page_of.emplace(n, &page);
-    const std::uint64_t form_bytes = extractor.form_bytes();
-    auto r = extractor.extract(page);
+    const std::uint64_t form_bytes = extractor->form_bytes();
+    auto r = extractor->extract(page);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n))
         return base::Err(PdfError{PdfError::Parse{std::move(r).error()}});
@@ -173,6 +175,10 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   }
   for (const auto& [n, places] : field_places)
     if (!page_of.count(n)) summarize(n, {}, 0);
+  if (kept_pages.size() == form_bytes_at.size()) {
+    extractor.reset();
+    programs.reset();
+  }
 
   const float body = all_sizes.body_size();
   NumberingVerdict numbers = std::move(numbering).finish();
@@ -214,9 +220,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       } else {
         in = kept->second;
       }
-    } else if (page != page_of.end() && form_bytes != form_bytes_at.end()) {
-      extractor.set_form_bytes(form_bytes->second);
-      if (auto r = extractor.extract(*page->second); r.ok()) {
+    } else if (extractor && page != page_of.end() && form_bytes != form_bytes_at.end()) {
+      extractor->set_form_bytes(form_bytes->second);
+      if (auto r = extractor->extract(*page->second); r.ok()) {
         in.items = std::move(r->content.items);
         in.rects = std::move(r->content.rects);
         in.lines = std::move(r->content.lines);
