@@ -38,11 +38,11 @@ std::string stream_object(const std::string& entries, const std::string& data, b
 
 // Lines of Helvetica text shown with TJ kerning, one uncompressed content
 // stream per page, each page naming its own resources.
-std::string text_lines_document() {
+std::string text_lines_document(int pages) {
   std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");  // 3
-  for (int i = 0; i < kGeneratedPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     std::string content = "BT /F1 11 Tf 72 760 Td 13 TL ";
     for (int l = 0; l < kLinesPerPage; ++l)
       content += "[(Line " + std::to_string(l) + " of page " + std::to_string(i + 1) +
@@ -54,21 +54,21 @@ std::string text_lines_document() {
     objs.push_back(stream_object("", content, false));
     kids += std::to_string(page_obj) + " 0 R ";
   }
-  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kGeneratedPages) + " >>";
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
   return pdf_file(objs);
 }
 
 // A ruled table per page: cells of short Times and Courier strings with
 // character and word spacing, filled header rectangles and ruling lines, in a
 // compressed content stream; the fonts are inherited from the page tree.
-std::string ruled_table_document() {
+std::string ruled_table_document(int pages) {
   std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");  // 3
   objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");      // 4
   objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>");   // 5
   const double left = 50, top = 740, col = 85, row = 17;
-  for (int i = 0; i < kGeneratedPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     std::string c = "0.85 g 50 " + std::to_string(top - row) + " " + std::to_string(col * kTableColumns) + " " +
                     std::to_string(row) + " re f 0 g 0.5 w ";
     for (int r = 0; r <= kTableRows; ++r) {
@@ -98,7 +98,7 @@ std::string ruled_table_document() {
     objs.push_back(stream_object("", c, true));
     kids += std::to_string(page_obj) + " 0 R ";
   }
-  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kGeneratedPages) +
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
             " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >> >>";
   return pdf_file(objs);
 }
@@ -106,7 +106,7 @@ std::string ruled_table_document() {
 // Pages whose body is a form XObject of their own, painted scaled, under a
 // running header form shared by every page; the body font has a Differences
 // encoding.
-std::string form_pages_document() {
+std::string form_pages_document(int pages) {
   std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
@@ -115,7 +115,7 @@ std::string form_pages_document() {
                                "/Resources << /Font << /H1 3 0 R >> >>",
                                "BT /H1 9 Tf 72 770 Td (Generated report - running header) Tj ET 72 765 m 540 765 l S",
                                true));  // 4
-  for (int i = 0; i < kGeneratedPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     std::string body = "BT /B1 10 Tf 12 TL 0 0 Td ";
     for (int l = 0; l < kLinesPerPage; ++l)
       body += "(Paragraph line " + std::to_string(l) + " on page " + std::to_string(i + 1) +
@@ -131,7 +131,7 @@ std::string form_pages_document() {
                                  body, true));
     kids += std::to_string(page_obj) + " 0 R ";
   }
-  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kGeneratedPages) + " >>";
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
   return pdf_file(objs);
 }
 
@@ -195,19 +195,23 @@ std::string pdf_file(const std::vector<std::string>& objs) {
 }
 
 const std::string& generated_document() {
-  static const GeneratedFile text("text", text_lines_document);
+  static const GeneratedFile text("text", [] { return text_lines_document(kGeneratedPages); });
   return text.path();
 }
 
 const std::string& ruled_table_document_path() {
-  static const GeneratedFile table("table", ruled_table_document);
+  static const GeneratedFile table("table", [] { return ruled_table_document(kGeneratedPages); });
   return table.path();
 }
 
 const std::vector<std::string>& generated_documents() {
-  static const GeneratedFile forms("forms", form_pages_document);
+  static const GeneratedFile forms("forms", [] { return form_pages_document(kGeneratedPages); });
   static const std::vector<std::string> all = {generated_document(), ruled_table_document_path(), forms.path()};
   return all;
+}
+
+std::vector<std::string> generated_document_bytes(int pages) {
+  return {text_lines_document(pages), ruled_table_document(pages), form_pages_document(pages)};
 }
 
 const std::string& operand_pile_document() {

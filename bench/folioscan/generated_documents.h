@@ -17,6 +17,9 @@ const std::string& generated_document();
 const std::string& ruled_table_document_path();
 // All three: text lines, ruled tables, form pages.
 const std::vector<std::string>& generated_documents();
+// The bytes of the same three documents with `pages` pages each, for the
+// comparison of a short document with a long one.
+std::vector<std::string> generated_document_bytes(int pages);
 // A small hostile file (about 72 KB) whose one content stream piles thousands of
 // operands before each operator; not among the documents above.
 const std::string& operand_pile_document();

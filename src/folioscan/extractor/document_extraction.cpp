@@ -139,17 +139,78 @@ void add_glyph_record_totals(GlyphRecordTotals& totals, const std::vector<GlyphR
   }
 }
 
+PageExtractor::PageExtractor(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps,
+                             const DriverOptions& options)
+    : doc_(doc), maps_(maps), options_(options) {
+  programs_.program_bytes = options.program_bytes;
+}
+
+base::Result<ExtractedPage, std::string> PageExtractor::extract(const pdf::Page& page) {
+  const std::uint32_t n = page.number;
+  auto r = extract_page(doc_, page, maps_, options_.extraction, form_bytes_, programs_, font_tables_);
+  if (!r.ok()) return base::Err(std::move(r).error());
+  ExtractedPage out;
+  ContentExtraction& page_out = out.content;
+  page_out = std::move(*r);
+  bool clipped = false;
+  float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+  if (auto box = page_box(page.dict)) {
+    float x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
+    turn_box_quarter(page_out.rotation, x, y, w, h);
+    bx0 = x, by0 = y, bx1 = x + w, by1 = y + h;
+    const std::size_t before = page_out.items.size();
+    clipped = clip_items_to_page_box(page_out.items, bx0, by0, bx1, by1);
+    if (clipped) {
+      extractor::log::extractor().debug("page {}: clipped {} items outside page box ({:.0f},{:.0f})-({:.0f},{:.0f})",
+                                        n, before - page_out.items.size(), bx0, by0, bx1, by1);
+      std::erase_if(page_out.rects, [&](const common::PageRect& rc) {
+        return !(overlaps(rc.x, rc.x + rc.width, bx0, bx1) && overlaps(rc.y, rc.y + rc.height, by0, by1));
+      });
+      std::erase_if(page_out.lines, [&](const common::PageLine& l) {
+        return !(overlaps(l.x1, l.x2, bx0, bx1) && overlaps(l.y1, l.y2, by0, by1));
+      });
+      std::erase_if(page_out.glyph_records, [&](const GlyphRecord& g) {
+        return g.placed() && outside(g.x, g.y, g.width, bx0, by0, bx1, by1);
+      });
+    }
+  }
+  if (const float ratio = extractor::page_word_gap_factor(page_out.items); ratio > kWordGapRatioFloor)
+    out.word_gap_ratio = ratio;
+  const bool marked = std::any_of(page_out.items.begin(), page_out.items.end(),
+                                  [](const common::TextItem& t) { return t.underline || t.strikethrough; });
+  if (marked) {
+    std::set<std::size_t> rules;
+    auto take = [&](const std::vector<common::DetectedTable>& found) {
+      for (const auto& t : found)
+        if (table_passes(t)) rules.insert(t.item_indices.begin(), t.item_indices.end());
+    };
+    if (!page_out.rects.empty()) take(options_.detectors.rects(page_out.items, page_out.rects, n));
+    if (!page_out.lines.empty()) take(options_.detectors.lines(page_out.items, page_out.lines, n));
+    for (std::size_t i : rules)
+      if (i < page_out.items.size()) page_out.items[i].underline = page_out.items[i].strikethrough = false;
+  }
+  extractor::log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
+                                    page_out.rects.size(), page_out.lines.size(),
+                                    page_out.gid_encoded_fonts ? " [gid-encoded fonts]" : "");
+  for (auto& link : collect_link_items(page.dict, n)) {
+    turn_box_quarter(page_out.rotation, link.x, link.y, link.width, link.height);
+    if (clipped) {
+      const float cx = link.x + link.width * 0.5f, cy = link.y + link.height * 0.5f;
+      if (!(cx >= bx0 - kBoxMargin && cx <= bx1 + kBoxMargin && cy >= by0 - kBoxMargin && cy <= by1 + kBoxMargin))
+        continue;
+    }
+    page_out.items.push_back(std::move(link));
+  }
+  return out;
+}
+
 base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
                                                                 const fonts::tounicode::DocumentCharMaps& maps,
                                                                 const DriverOptions& options) {
   DocumentExtraction out;
   auto pages = doc.pages();
   if (!pages.ok()) return base::Err(pages.error().message);
-  std::uint64_t form_bytes = 0;
-  // One for the whole document: pages mostly share their fonts' programs.
-  fonts::FontProgramCache programs;
-  programs.program_bytes = options.program_bytes;
-  PageFontTableCache font_tables;
+  PageExtractor extractor(doc, maps, options);
   // The pages' items are gathered in blocks and joined once at the end:
   // growing one document-wide list moves every item again at each regrowth.
   // Each block is freed as it is joined, so the blocks and the joined list
@@ -164,67 +225,19 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
   };
   for (const auto& page : *pages) {
     const std::uint32_t n = page.number;
-    auto r = extract_page(doc, page, maps, options.extraction, form_bytes, programs, font_tables);
+    auto r = extractor.extract(page);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n)) return base::Err(r.error());
       extractor::log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error());
       continue;
     }
-    ContentExtraction& page_out = *r;
+    ContentExtraction& page_out = r->content;
     if (page_out.rotation != common::PageRotation::Upright) out.page_rotations[n] = page_out.rotation;
-    bool clipped = false;
-    float bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-    if (auto box = page_box(page.dict)) {
-      float x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
-      turn_box_quarter(page_out.rotation, x, y, w, h);
-      bx0 = x, by0 = y, bx1 = x + w, by1 = y + h;
-      const std::size_t before = page_out.items.size();
-      clipped = clip_items_to_page_box(page_out.items, bx0, by0, bx1, by1);
-      if (clipped) {
-        extractor::log::extractor().debug("page {}: clipped {} items outside page box ({:.0f},{:.0f})-({:.0f},{:.0f})",
-                                          n, before - page_out.items.size(), bx0, by0, bx1, by1);
-        std::erase_if(page_out.rects, [&](const common::PageRect& rc) {
-          return !(overlaps(rc.x, rc.x + rc.width, bx0, bx1) && overlaps(rc.y, rc.y + rc.height, by0, by1));
-        });
-        std::erase_if(page_out.lines, [&](const common::PageLine& l) {
-          return !(overlaps(l.x1, l.x2, bx0, bx1) && overlaps(l.y1, l.y2, by0, by1));
-        });
-        std::erase_if(page_out.glyph_records, [&](const GlyphRecord& g) {
-          return g.placed() && outside(g.x, g.y, g.width, bx0, by0, bx1, by1);
-        });
-      }
-    }
     if (page_out.gid_encoded_fonts) out.gid_encoded_pages.insert(n);
     add_glyph_record_totals(out.glyph_record_totals, page_out.glyph_records);
-    if (const float ratio = extractor::page_word_gap_factor(page_out.items); ratio > kWordGapRatioFloor)
-      out.word_gap_ratios[n] = ratio;
-    const bool marked = std::any_of(page_out.items.begin(), page_out.items.end(),
-                                    [](const common::TextItem& t) { return t.underline || t.strikethrough; });
-    if (marked) {
-      std::set<std::size_t> rules;
-      auto take = [&](const std::vector<common::DetectedTable>& found) {
-        for (const auto& t : found)
-          if (table_passes(t)) rules.insert(t.item_indices.begin(), t.item_indices.end());
-      };
-      if (!page_out.rects.empty()) take(options.detectors.rects(page_out.items, page_out.rects, n));
-      if (!page_out.lines.empty()) take(options.detectors.lines(page_out.items, page_out.lines, n));
-      for (std::size_t i : rules)
-        if (i < page_out.items.size()) page_out.items[i].underline = page_out.items[i].strikethrough = false;
-    }
-    extractor::log::extractor().debug("page {}: {} text items, {} rects, {} lines{}", n, page_out.items.size(),
-                                      page_out.rects.size(), page_out.lines.size(),
-                                      page_out.gid_encoded_fonts ? " [gid-encoded fonts]" : "");
+    if (r->word_gap_ratio) out.word_gap_ratios[n] = *r->word_gap_ratio;
     out.rects.insert(out.rects.end(), page_out.rects.begin(), page_out.rects.end());
     out.lines.insert(out.lines.end(), page_out.lines.begin(), page_out.lines.end());
-    for (auto& link : collect_link_items(page.dict, n)) {
-      turn_box_quarter(page_out.rotation, link.x, link.y, link.width, link.height);
-      if (clipped) {
-        const float cx = link.x + link.width * 0.5f, cy = link.y + link.height * 0.5f;
-        if (!(cx >= bx0 - kBoxMargin && cx <= bx1 + kBoxMargin && cy >= by0 - kBoxMargin && cy <= by1 + kBoxMargin))
-          continue;
-      }
-      page_out.items.push_back(std::move(link));
-    }
     auto& block = block_for(page_out.items.size());
     std::move(page_out.items.begin(), page_out.items.end(), std::back_inserter(block));
   }

@@ -1,7 +1,8 @@
 // The extraction driver: every page of a document in page order through the
 // interpreter, each page's items clipped to its page box and joined by its
 // link items, then the document's form-field items; one record for the whole
-// document.
+// document. The page step is open on its own, for a caller that holds one
+// page at a time.
 #pragma once
 
 #include <array>
@@ -16,7 +17,9 @@
 #include "base/result.h"
 #include "folioscan/common/table_record.h"
 #include "folioscan/extractor/content_stream.h"
+#include "folioscan/extractor/page_font_tables.h"
 #include "folioscan/fonts/font_char_maps.h"
+#include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/fonts/program_bytes.h"
 #include "folioscan/pdf/document.h"
 
@@ -58,6 +61,34 @@ struct DriverOptions {
   // The item list is made with room for this many items per item, for a
   // caller that appends to it (room never written costs no memory).
   std::size_t item_room = 1;
+};
+
+// One page's share of the document record.
+struct ExtractedPage {
+  ContentExtraction content;             // items clipped and joined by the link items
+  std::optional<float> word_gap_ratio;   // only above the default factor
+};
+
+// The driver's page step, with the caches and the form byte count that a
+// document's pages share. Extracting a page again with the form byte count
+// it started from gives the same page.
+class PageExtractor {
+ public:
+  // `doc`, `maps` and `options` must outlive the extractor.
+  PageExtractor(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps, const DriverOptions& options);
+  base::Result<ExtractedPage, std::string> extract(const pdf::Page& page);
+  // Decompressed form bytes counted so far across the document's pages.
+  std::uint64_t form_bytes() const { return form_bytes_; }
+  void set_form_bytes(std::uint64_t bytes) { form_bytes_ = bytes; }
+
+ private:
+  const pdf::Document& doc_;
+  const fonts::tounicode::DocumentCharMaps& maps_;
+  const DriverOptions& options_;
+  std::uint64_t form_bytes_ = 0;
+  // One for the whole document: pages mostly share their fonts' programs.
+  fonts::FontProgramCache programs_;
+  PageFontTableCache font_tables_;
 };
 
 // Fails with the error of a requested page (or of any page when none were

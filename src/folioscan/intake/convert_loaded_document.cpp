@@ -11,17 +11,17 @@
 #include "base/text/unicode_space.h"
 #include "folioscan/detector/page_resources.h"
 #include "folioscan/detector/text_quality.h"
+#include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/document_extraction.h"
+#include "folioscan/extractor/page_box.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/program_bytes.h"
 #include "folioscan/intake/page_class_names.h"
-#include "folioscan/intake/page_number_pass.h"
+#include "folioscan/intake/page_number_summary.h"
 #include "folioscan/intake/page_table_scan.h"
+#include "folioscan/intake/size_summary.h"
 #include "folioscan/layout/page_number_passes.h"
-#include "folioscan/layout/page_numbers.h"
-#include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/chart_regions.h"
-#include "folioscan/markdown/heading/heading.h"
 #include "folioscan/markdown/render_pages.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
@@ -43,67 +43,39 @@ extractor::TableDetectors underline_table_detectors() {
 // context pages and gets no OCR page entry, rather than a wrapped 0.
 constexpr std::uint32_t kNoPageIndex = 0xFFFFFFFFu;
 
-// Each selected page's items with their layout marks, rectangles and segments.
+// The form fields of each page: their places in the document's list.
+std::map<std::uint32_t, std::vector<std::size_t>> field_places_by_page(const std::vector<common::TextItem>& fields) {
+  std::map<std::uint32_t, std::vector<std::size_t>> out;
+  for (std::size_t k = 0; k < fields.size(); ++k) out[fields[k].page].push_back(k);
+  return out;
+}
+
+const std::vector<std::size_t>& places_of(const std::map<std::uint32_t, std::vector<std::size_t>>& places,
+                                          std::uint32_t page) {
+  static const std::vector<std::size_t> kNone;
+  auto at = places.find(page);
+  return at == places.end() ? kNone : at->second;
+}
+
+// One page as the conversion reads it: its own records, then its form fields
+// (the document's list holds the fields after every page's records).
 struct PageInput {
   std::vector<common::TextItem> items;
-  std::vector<std::uint8_t> marks;
   std::vector<common::PageRect> rects;
   std::vector<common::PageLine> lines;
+  std::optional<float> word_gap_ratio;
+  bool gid_encoded = false;
 };
 
-// Where each selected page's records stand in the document's lists, in their
-// order. A page's own lists are gathered only when its turn comes, so that
-// rendering holds one page's lists beside the document's rather than a
-// second copy of all of them.
-struct PagePositions {
-  std::vector<std::size_t> items, rects, lines;
-};
+std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 
-template <typename Record>
-void add_positions(const std::vector<Record>& records, std::map<std::uint32_t, PagePositions>& out,
-                   std::vector<std::size_t> PagePositions::*list) {
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (auto at = out.find(records[i].page); at != out.end()) (at->second.*list).push_back(i);
+std::size_t record_bytes(const PageInput& in) {
+  std::size_t n = in.items.capacity() * sizeof(common::TextItem) + in.rects.capacity() * sizeof(common::PageRect) +
+                  in.lines.capacity() * sizeof(common::PageLine);
+  for (const auto& it : in.items)
+    n += heap_bytes(it.text) + heap_bytes(it.font) + heap_bytes(it.font_resource) + heap_bytes(it.uri);
+  return n;
 }
-
-std::map<std::uint32_t, PagePositions> page_positions(const extractor::DocumentExtraction& ex,
-                                                      const std::set<std::uint32_t>& needed) {
-  std::map<std::uint32_t, PagePositions> out;
-  for (std::uint32_t p : needed) out[p];
-  add_positions(ex.items, out, &PagePositions::items);
-  add_positions(ex.rects, out, &PagePositions::rects);
-  add_positions(ex.lines, out, &PagePositions::lines);
-  return out;
-}
-
-// Moved out at a page's last rendering (nothing reads them after it), copied
-// before.
-template <typename Record>
-std::vector<Record> gather(std::vector<Record>& records, const std::vector<std::size_t>& at, bool take) {
-  std::vector<Record> out;
-  out.reserve(at.size());
-  for (std::size_t i : at) {
-    if (take) {
-      out.push_back(std::move(records[i]));
-    } else {
-      out.push_back(records[i]);
-    }
-  }
-  return out;
-}
-
-PageInput page_input(extractor::DocumentExtraction& ex, const std::vector<bool>& marks, const PagePositions& at,
-                     bool take) {
-  PageInput in;
-  in.items = gather(ex.items, at.items, take);
-  in.marks.reserve(at.items.size());
-  for (std::size_t i : at.items) in.marks.push_back(i < marks.size() && marks[i] ? 1 : 0);
-  in.rects = gather(ex.rects, at.rects, take);
-  in.lines = gather(ex.lines, at.lines, take);
-  return in;
-}
-
-constexpr std::size_t kMarginWordRoom = 2;
 
 std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
   std::map<std::uint32_t, pdf::ObjectId> out;
@@ -123,8 +95,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   } else {
     for (std::uint32_t i = 0; i < page_count; ++i) wanted.push_back(i);
   }
-  // The font programs the scan decodes serve the extraction's reads too, and
-  // are let go once it is done.
+  // The font programs the scan decodes serve the extraction's reads too; they
+  // and the extractor's caches are let go once no page is to be extracted
+  // again.
   auto programs = std::make_unique<fonts::ProgramBytes>();
   const auto maps = fonts::tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
@@ -136,25 +109,82 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     options.requested_pages = std::move(context);
   }
   options.detectors = underline_table_detectors();
-  // The page-number pass appends the words of margin lines to the list;
-  // room for as many items again keeps it from moving the whole list.
-  options.item_room = kMarginWordRoom;
   // Tagged files from TeX name their marked content through the page's
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
-  auto extraction = extractor::extract_page_text(doc, maps, options);
-  options.program_bytes = nullptr;
-  programs.reset();
-  if (!extraction.ok()) return base::Err(PdfError{PdfError::Parse{std::move(extraction).error()}});
-  auto& ex = *extraction;
+  auto pages = doc.pages();
+  if (!pages.ok()) return base::Err(PdfError{PdfError::Parse{pages.error().message}});
+  auto extractor = std::make_unique<extractor::PageExtractor>(doc, maps, options);
+  auto fields = extractor::collect_form_field_items(doc, *pages);
+  const auto field_places = field_places_by_page(fields);
 
-  auto garbled_list = detector::text_quality::find_garbled_pages(ex.items).pages;
-  const std::set<std::uint32_t> garbled(garbled_list.begin(), garbled_list.end());
-  // The chart step's rectangle clusters serve the page driver's steps too.
-  tables::detect_rects::RectClusterings clusterings;
-  const auto figures = markdown::chart_regions_by_page(ex.items, ex.rects, ex.lines, &clusterings);
-  const auto pages = distinct_item_pages(ex.items);
-  const float body = markdown::analysis::font_size_stats(ex.items).body_size;
+  // First pass: each page is extracted and left as the summaries the
+  // document-wide decisions need (size counts, heading-size candidates, the
+  // rows the page-number analysis reads); its items are let go at once.
+  std::map<std::uint32_t, std::uint64_t> form_bytes_at;  // of each extracted page, as its extraction began
+  std::map<std::uint32_t, const pdf::Page*> page_of;
+  std::set<std::uint32_t> item_pages;
+  PageNumberSummary numbering(page_count);
+  SizeSummary all_sizes, layout_sizes;
+  const bool heading_sizes = page_count > 1;
+  std::map<std::uint32_t, PageInput> kept_pages;
+  std::size_t kept_bytes = 0;
+  auto summarize = [&](std::uint32_t n, std::vector<common::TextItem> items, std::size_t own) {
+    for (const std::size_t k : places_of(field_places, n)) items.push_back(fields[k]);
+    if (items.empty()) return;
+    item_pages.insert(n);
+    all_sizes.add(items, false);
+    const std::vector<bool> kept = numbering.add_page(n, items, own, places_of(field_places, n));
+    // The kept items join the layout's sizes once the analysis has put their
+    // furniture aside.
+    std::vector<common::TextItem> rest;
+    rest.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!kept[i]) rest.push_back(std::move(items[i]));
+    layout_sizes.add(rest, heading_sizes);
+  };
+  for (const auto& page : *pages) {
+    const std::uint32_t n = page.number;
+    page_of.emplace(n, &page);
+    const std::uint64_t form_bytes = extractor->form_bytes();
+    auto r = extractor->extract(page);
+    if (!r.ok()) {
+      if (!options.requested_pages || options.requested_pages->count(n))
+        return base::Err(PdfError{PdfError::Parse{std::move(r).error()}});
+      summarize(n, {}, 0);
+      continue;
+    }
+    form_bytes_at.emplace(n, form_bytes);
+    for (const std::size_t k : places_of(field_places, n)) {
+      auto& f = fields[k];
+      extractor::turn_box_quarter(r->content.rotation, f.x, f.y, f.width, f.height);
+    }
+    PageInput in{std::move(r->content.items), std::move(r->content.rects), std::move(r->content.lines),
+                 r->word_gap_ratio, r->content.gid_encoded_fonts};
+    const std::size_t own = in.items.size();
+    const std::size_t bytes = record_bytes(in);
+    // A long document holds no more than the switch's bytes of pages beside
+    // the page at hand.
+    if (kept_bytes + bytes > switches.kept_page_bytes) {
+      summarize(n, std::move(in.items), own);
+      continue;
+    }
+    summarize(n, in.items, own);
+    kept_bytes += bytes;
+    kept_pages.emplace(n, std::move(in));
+  }
+  for (const auto& [n, places] : field_places)
+    if (!page_of.count(n)) summarize(n, {}, 0);
+  if (kept_pages.size() == form_bytes_at.size()) {
+    extractor.reset();
+    programs.reset();
+  }
+
+  const float body = all_sizes.body_size();
+  NumberingVerdict numbers = std::move(numbering).finish();
+  layout_sizes.add(numbers.remaining, heading_sizes);
+  std::vector<common::TextItem>().swap(numbers.remaining);
+  const float layout_body = layout_sizes.body_size();
   tables::detect_struct::PageStructTables struct_tables;
   tables::detect_struct::StructRoles struct_roles;
   if (switches.tagged) {
@@ -163,40 +193,72 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     struct_roles = std::move(tree.roles);
   }
 
-  ConversionResult result;
-  // The scan's detector results serve the page cascade's calls on the same
-  // bands; each page's are let go once it is rendered.
-  tables::DetectorMemo detector_memo;
-  result.table_pages = table_pages({ex.items, ex.rects, ex.lines, figures, body, &detector_memo}, pages);
-  float layout_body = 0;
-  std::optional<std::vector<float>> heading_tiers;
-  // The page-number pass strips the items in place: the column scan, the
-  // body size and the heading tiers read them without their furniture.
-  const PageNumberVerdict numbering =
-      strip_page_numbers_in_place(ex.items, page_count, [&](const std::vector<common::TextItem>& stripped) {
-        result.multi_column_pages = multi_column_pages(stripped, figures, pages, result.table_pages);
-        layout_body = markdown::analysis::font_size_stats(stripped).body_size;
-        // Each page is rendered apart; one set of tiers keeps a heading size
-        // at one level on every page (page 1's title would otherwise push its
-        // sections a level below those of the later pages).
-        if (page_count > 1) heading_tiers = markdown::analysis::document_heading_tiers(stripped, layout_body);
-      });
-  result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
-
   auto md_options = markdown::converter_markdown_options(layout_body);
   md_options.largest_page_number = layout::page_numbers::number_limit(page_count);
-  if (heading_tiers) md_options.document_heading_tiers = std::move(*heading_tiers);
-  std::set<std::uint32_t> needed;
-  for (std::uint32_t s : wanted)
-    if (s < page_count) needed.insert(s + 1);
-  const auto positions = page_positions(ex, needed);
-  // A page selected twice is rendered twice; its records are handed over
-  // (moved) only at its last rendering.
+  // Each page is rendered apart; one set of tiers keeps a heading size at one
+  // level on every page (page 1's title would otherwise push its sections a
+  // level below those of the later pages).
+  if (page_count > 1) md_options.document_heading_tiers = layout_sizes.heading_tiers(layout_body);
+  // A page selected twice is rendered twice.
   std::map<std::uint32_t, std::size_t> renders_left;
   for (std::uint32_t s : wanted)
     if (s < page_count) ++renders_left[s + 1];
   const auto ids = page_ids(doc);
 
+  // Second pass: each page is taken from the first, or extracted again (from
+  // the form byte count it began with, so that it comes out as before), then
+  // scanned and rendered. A page kept from the first pass is handed over at
+  // its last use.
+  auto load = [&](std::uint32_t p, bool last_use) {
+    PageInput in;
+    auto page = page_of.find(p);
+    auto form_bytes = form_bytes_at.find(p);
+    if (auto kept = kept_pages.find(p); kept != kept_pages.end()) {
+      if (last_use) {
+        in = std::move(kept->second);
+        kept_pages.erase(kept);
+      } else {
+        in = kept->second;
+      }
+    } else if (extractor && page != page_of.end() && form_bytes != form_bytes_at.end()) {
+      extractor->set_form_bytes(form_bytes->second);
+      if (auto r = extractor->extract(*page->second); r.ok()) {
+        in.items = std::move(r->content.items);
+        in.rects = std::move(r->content.rects);
+        in.lines = std::move(r->content.lines);
+        in.word_gap_ratio = r->word_gap_ratio;
+        in.gid_encoded = r->content.gid_encoded_fonts;
+      }
+    }
+    for (const std::size_t k : places_of(field_places, p)) in.items.push_back(fields[k]);
+    return in;
+  };
+  auto furniture_of = [&](std::uint32_t p) -> const PageFurniture* {
+    auto at = numbers.pages.find(p);
+    return at == numbers.pages.end() ? nullptr : &at->second;
+  };
+  // The scans' detector results serve the page cascade's calls on the same
+  // bands; each page's are let go once it is rendered.
+  tables::DetectorMemo detector_memo;
+  std::set<std::uint32_t> scanned, table_page_set, column_page_set;
+  // The page's chart regions, and whether it holds a real table or columns.
+  auto scan = [&](std::uint32_t p, const PageInput& in, tables::detect_rects::RectClusterings& clusterings) {
+    // The chart step's rectangle clusters serve the page driver's steps too.
+    auto figures = markdown::chart_regions_by_page(in.items, in.rects, in.lines, &clusterings);
+    if (item_pages.count(p) && scanned.insert(p).second) {
+      const std::vector<std::uint32_t> one{p};
+      const bool table = !table_pages({in.items, in.rects, in.lines, figures, body, &detector_memo}, one).empty();
+      if (table) table_page_set.insert(p);
+      // The column scan reads the items without their furniture.
+      if (!multi_column_pages(without_furniture(in.items, furniture_of(p)), figures, one,
+                              table ? one : std::vector<std::uint32_t>{})
+               .empty())
+        column_page_set.insert(p);
+    }
+    return figures;
+  };
+
+  ConversionResult result;
   PageClassMap classes;
   result.pages.reserve(wanted.size());
   std::size_t done = 0;
@@ -213,9 +275,11 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     }
     const std::uint32_t p = s + 1;
     const bool last_render = --renders_left[p] == 0;
-    PageInput page = page_input(ex, numbering.number_mask, positions.at(p), last_render);
-    const bool flagged = ex.gid_encoded_pages.count(p) > 0;
-    bool garbled_text = garbled.count(p) > 0;
+    PageInput page = load(p, last_render);
+    tables::detect_rects::RectClusterings clusterings;
+    const auto figures = scan(p, page, clusterings);
+    const bool flagged = page.gid_encoded;
+    bool garbled_text = !detector::text_quality::find_garbled_pages(page.items).pages.empty();
 
     detector::PageResourceClasses resource_classes;
     if (auto id = ids.find(p); id != ids.end())
@@ -224,16 +288,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     std::string markdown;
     bool symbols_ruled_out = false;
     if (!garbled_text && !page.items.empty()) {
-      // The call sees this page only, so it gets only this page's share of
-      // the document-wide maps.
       markdown::RenderContext context;
       context.rect_clusterings = &clusterings;
       context.detector_memo = &detector_memo;
-      if (auto r = ex.word_gap_ratios.find(p); r != ex.word_gap_ratios.end())
-        context.page_layout_factors[p] = r->second;
+      if (page.word_gap_ratio) context.page_layout_factors[p] = *page.word_gap_ratio;
       context.excluded_item_pages.emplace();
-      if (numbering.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
-      context.item_exclusion_flags = std::move(page.marks);
+      if (numbers.pages_with_numbers.count(p)) context.excluded_item_pages->insert(p);
+      context.item_exclusion_flags = furniture_marks(furniture_of(p), page.items.size());
       context.chart_regions.emplace();
       if (auto c = figures.find(p); c != figures.end()) (*context.chart_regions)[p] = c->second;
       context.last_page = page_count;
@@ -243,12 +304,12 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
       markdown = markdown::render_pages(std::move(page.items), md_options, page.rects, page.lines, context);
-      if (last_render) detector_memo.forget_page(p);
       garbled_text = !markdown.empty() &&
                      (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
       // Text that does not look garbled is not mostly symbols either.
       symbols_ruled_out = !garbled_text;
     }
+    if (last_render) detector_memo.forget_page(p);
 
     if (resource_classes.invisible_text_layer) intake::add_page_class_name(classes, p, kInvisibleTextLayer);
     if (garbled_text) intake::add_page_class_name(classes, p, detector::text_quality::kSuspectedGarbledText);
@@ -269,6 +330,17 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     result.pages.push_back(std::move(record));
     if (progress) progress(++done, wanted.size());
   }
+  // Pages left out of the selection are scanned all the same.
+  for (const std::uint32_t p : item_pages) {
+    if (scanned.count(p)) continue;
+    const PageInput page = load(p, true);
+    tables::detect_rects::RectClusterings clusterings;
+    scan(p, page, clusterings);
+    detector_memo.forget_page(p);
+  }
+  result.table_pages.assign(table_page_set.begin(), table_page_set.end());
+  result.multi_column_pages.assign(column_page_set.begin(), column_page_set.end());
+  result.has_tables_or_columns = !result.table_pages.empty() || !result.multi_column_pages.empty();
   for (auto& [number, list] : classes) result.page_classes.push_back({number, std::move(list)});
   return result;
 }

@@ -1,11 +1,14 @@
-// The converter's entry on a loaded document: the whole document is
-// extracted and analysed once (fonts, text items, the garbled-text verdict,
-// the layout's page analysis, figure regions, the body font size, the table
-// and column scans), then every selected page is classified from its
-// resources and rendered to Markdown on its own. A page whose text cannot be
-// used comes back empty and marked for recognition.
+// The converter's entry on a loaded document, in two passes over its pages
+// so that what it holds follows the largest page, not the document. The
+// first extracts every page and keeps only what the document-wide decisions
+// need (font-size counts, heading-size candidates, the rows the page-number
+// analysis reads); the second extracts each page again and finds its chart
+// regions, its table and column verdicts and its garbled-text verdict, then
+// classifies it from its resources and renders it to Markdown. A page whose
+// text cannot be used comes back empty and marked for recognition.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,11 +29,17 @@ using ConversionProgress = std::function<void(std::size_t done, std::size_t tota
 // page's text, not the whole document's.
 using PageSink = std::function<void(PageMarkdown& record)>;
 
+// The first pass's pages kept for the second, in bytes of their records: a
+// document within it is extracted once; past it the pages beyond are
+// extracted again.
+inline constexpr std::size_t kKeptPageBytes = std::size_t{2} << 20;
+
 struct ConversionSwitches {
   // Read the document's structure tree: its tables go first in each page's
   // table cascade, and the structure types of its marked content steer line
   // conversion. Off, the tree is never read.
   bool tagged = false;
+  std::size_t kept_page_bytes = kKeptPageBytes;
 };
 
 // `selection` holds page indices (from 0); none converts every page. Indices

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <limits>
+#include <tuple>
 
 #include "../pdf/pdf_builder.h"
 #include "folioscan/extractor/annotations.h"
@@ -105,6 +106,44 @@ TEST(DocumentExtractionTest, ThousandsOfCallsOfOneLargeFormAreBounded) {
   auto r = extract(d.build());
   EXPECT_FALSE(r.items.empty());
   EXPECT_LE(r.items.size(), 10000u);
+}
+
+TEST(DocumentExtractionTest, PagesExtractedAgainComeOutAsBefore) {
+  // The page step on its own, each page extracted again in reverse order from
+  // the form byte count it began with, gives the document record's items.
+  Doc d;
+  d.b.set_flate_stream(20, form(""), "BT /F1 10 Tf 100 700 Td (in the form) Tj ET");
+  d.xobjects = "/Fm 20 0 R";
+  d.page_extra = "/Annots [30 0 R]";
+  d.b.set(30, "<< /Type /Annot /Subtype /Link /Rect [72 590 120 610] /A << /S /URI /URI (https://example.org) >> >>");
+  d.pages = {"/Fm Do BT /F1 12 Tf 72 600 Td (first) Tj ET", "BT /F1 12 Tf 72 600 Td (second) Tj ET /Fm Do",
+             "/Fm Do 1 0 0 1 0 -30 cm /Fm Do"};
+  const pdf::Document doc = d.build();
+  const DocumentExtraction whole = extract(doc);
+  const auto maps = fonts::tounicode::scan_document_char_maps(doc);
+  const DriverOptions options;
+  PageExtractor extractor(doc, maps, options);
+  const auto pages = doc.pages();
+  ASSERT_TRUE(pages.ok());
+  std::vector<std::uint64_t> began;
+  for (const auto& page : *pages) {
+    began.push_back(extractor.form_bytes());
+    ASSERT_TRUE(extractor.extract(page).ok());
+  }
+  EXPECT_GT(extractor.form_bytes(), began.back());
+  std::vector<std::vector<common::TextItem>> by_page(pages->size());
+  for (std::size_t i = pages->size(); i-- > 0;) {
+    extractor.set_form_bytes(began[i]);
+    auto r = extractor.extract((*pages)[i]);
+    ASSERT_TRUE(r.ok());
+    by_page[i] = std::move(r->content.items);
+  }
+  std::vector<std::tuple<std::string, float, float, std::uint32_t, common::TextItemKind>> again, expected;
+  for (const auto& items : by_page)
+    for (const auto& it : items) again.emplace_back(it.text, it.x, it.y, it.page, it.kind);
+  for (const auto& it : whole.items) expected.emplace_back(it.text, it.x, it.y, it.page, it.kind);
+  EXPECT_EQ(again, expected);
+  EXPECT_EQ(again.size(), 9u);
 }
 
 TEST(DocumentExtractionTest, FormInheritsInvisibleModeAndWhiteFill) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "folioscan/intake/convert_loaded_document.h"
+#include "folioscan/intake/load_cascade.h"
 #include "folioscan/pdf/pdf_builder.h"
 #include "folioscan/pdf/typeset.h"
 #include "folioscan/support/typeset_dir.h"
@@ -181,6 +183,46 @@ TEST(ConvertLoadedDocument, TextPageSelectedTwiceRendersTheSameEachTime) {
   }
   EXPECT_EQ(r.pages[1].page_index, 0u);
   EXPECT_FALSE(r.pages[1].markdown.empty());
+}
+
+// Pages kept from the first pass and pages extracted again give one result:
+// every page kept, none, or the first few.
+TEST(ConvertLoadedDocument, KeptAndReextractedPagesConvertAlike) {
+  std::vector<std::string> pages;
+  for (int p = 1; p <= 9; ++p) {
+    std::string c = "BT /F1 9 Tf 72 760 Td (Annual Report of the Committee " + std::to_string(p + 40) + ") Tj ET " + kProse;
+    c += "BT /F1 10 Tf 300 40 Td (" + std::to_string(p) + ") Tj ET";
+    if (p % 3 == 0) c += " BT /F1 20 Tf 72 740 Td (Findings of part " + std::to_string(p) + ") Tj ET";
+    if (p == 5) c += " " + kFullPageImage;
+    pages.push_back(c);
+  }
+  const std::string pdf = pages_pdf(pages);
+  auto loaded = intake::load_pdf_bytes(pdf);
+  ASSERT_TRUE(loaded.ok());
+  auto run = [&](std::size_t kept_bytes, const std::optional<std::vector<std::uint32_t>>& selection) {
+    intake::ConversionSwitches switches;
+    switches.kept_page_bytes = kept_bytes;
+    auto r = intake::convert_loaded_document(loaded->document, loaded->page_count, selection, {}, switches);
+    EXPECT_TRUE(r.ok());
+    std::vector<std::string> out;
+    if (!r.ok()) return out;
+    for (const auto& page : r->pages)
+      out.push_back(std::to_string(page.page_index) + (page.needs_ocr ? " ocr " : " ") + page.markdown);
+    for (auto list : {r->table_pages, r->multi_column_pages, std::vector<std::uint32_t>(r->ocr_pages.begin(), r->ocr_pages.end())}) {
+      std::string s;
+      for (auto p : list) s += std::to_string(p) + ",";
+      out.push_back(s);
+    }
+    return out;
+  };
+  for (const auto& selection : {std::optional<std::vector<std::uint32_t>>{},
+                                std::optional<std::vector<std::uint32_t>>{std::vector<std::uint32_t>{6, 2, 6, 20}}}) {
+    const auto all_kept = run(intake::kKeptPageBytes, selection);
+    ASSERT_FALSE(all_kept.empty());
+    EXPECT_NE(all_kept.front().find("annual budget"), std::string::npos);
+    EXPECT_EQ(run(0, selection), all_kept);
+    EXPECT_EQ(run(5000, selection), all_kept) << "the first pages kept, the others extracted again";
+  }
 }
 
 // The PDF pdflatex makes of `source` (run twice, for a contents list); empty

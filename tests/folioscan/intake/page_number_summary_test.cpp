@@ -1,0 +1,135 @@
+// The page-number analysis from page summaries against the whole-list
+// analysis: the same furniture, trimmed lines and pages, and the same body
+// size and heading tiers over the items that stay.
+#include "folioscan/intake/page_number_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "page_number_summary_check.h"
+#include "folioscan/layout/layout_items.h"
+
+namespace folioscan::intake {
+namespace {
+
+using common::TextItem;
+using testing::add_column;
+using testing::word;
+
+// Running headers with the page number in the header line, "Page N of M"
+// footers as one item, and a margin line whose number reads as text.
+std::vector<TextItem> numbered_document(std::uint32_t pages) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    items.push_back(word("Journal of Examples " + std::to_string(p + 11), 100, 750, p));
+    add_column(items, 100, 700, 30, 14, "body", p);
+    items.push_back(word("Page " + std::to_string(p) + " of " + std::to_string(pages), 250, 40, p));
+    if (p % 2 == 0) items.push_back(word("Figure 7 shows the rise", 100, 60, p));
+  }
+  return items;
+}
+
+// Book pages: the number at the outer edge, alternating sides, a title in
+// larger type on some pages and body lines reaching into the bottom band.
+std::vector<TextItem> book_document(std::uint32_t pages) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    if (p % 3 == 1) items.push_back(word("Chapter " + std::to_string(p), 100, 740, p, 18));
+    add_column(items, 100, 700, 48, 13, "text", p);
+    items.push_back(word(std::to_string(p + 20), p % 2 ? 400 : 100, 30, p));
+    items.back().bold = p % 2 == 0;
+  }
+  return items;
+}
+
+// A side margin: a page number and a running title beside a text block of
+// prose rows, and text turned up the margin.
+std::vector<TextItem> margin_document(std::uint32_t pages) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    for (int r = 0; r < 30; ++r)
+      items.push_back(word("words of the body row " + std::to_string(r), 120, 650 - 14.0f * r, p));
+    items.push_back(word(std::to_string(160 + p), 20, 500, p));
+    items.push_back(word("Essays", 20, 300, p));
+    TextItem turned = word("archive 00" + std::to_string(p), 560, 400, p);
+    turned.rotation = 90;
+    items.push_back(turned);
+  }
+  return items;
+}
+
+// A footnote marker raised beside its note, and rows 2.5 apart across the
+// bottom band's edge (one row chains into the next).
+std::vector<TextItem> notes_document(std::uint32_t pages) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    add_column(items, 100, 700, 20, 14, "prose", p);
+    for (int k = 0; k < 6; ++k)
+      items.push_back(word("chain " + std::to_string(k), 100 + 40.0f * k, 107.5f - 2.5f * k, p));
+    items.push_back(word("2", 95, 62, p, 6));
+    items.push_back(word("The note of this page", 100, 60, p, 8));
+    items.push_back(word(std::to_string(p), 300, 30, p));
+  }
+  return items;
+}
+
+TEST(PageNumberSummary, GivesTheWholeListVerdict) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::uint32_t page_count;
+  };
+  const std::vector<Case> cases = {
+      {"no items", {}, 1},
+      {"numbered pages", numbered_document(8), 8},
+      {"one page", numbered_document(1), 1},
+      {"numbers only", {word("12", 300, 40, 1), word("13", 300, 40, 2)}, 2},
+      {"book pages", book_document(12), 12},
+      {"side margins", margin_document(5), 5},
+      {"footnotes and chained rows", notes_document(6), 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_as_whole_list(c.items, c.items.size(), c.page_count);
+  }
+}
+
+TEST(PageNumberSummary, FormFieldsFollowEveryPage) {
+  // The fields stand after all pages' items in the document's list, in their
+  // own order, which is not the pages' order.
+  std::vector<TextItem> items = numbered_document(6);
+  const std::size_t first_field = items.size();
+  for (std::uint32_t p : {5u, 2u, 2u, 4u}) {
+    TextItem f = word(p == 4 ? "Page of" : std::to_string(p + 1), 250 + 10.0f * p, 40, p);
+    f.kind = common::TextItemKind::FormField;
+    items.push_back(f);
+  }
+  expect_as_whole_list(items, first_field, 6);
+}
+
+TEST(PageNumberSummary, TrimmedLinesReadWithoutTheirNumbers) {
+  const auto items = numbered_document(8);
+  const Summarised got = summarise(items, items.size(), 8);
+  ASSERT_FALSE(got.stripped.empty());
+  EXPECT_EQ(got.stripped.front().text, "Journal of Examples");
+  EXPECT_TRUE(got.mask[31]) << "the footer goes";
+}
+
+TEST(PageFurniture, MarksAndStripsByPosition) {
+  const std::vector<TextItem> items = {word("a", 0, 0), word("b 3", 0, 0), word("c", 0, 0), word("4", 0, 0)};
+  PageFurniture furniture;
+  furniture.removed = {3};
+  furniture.trimmed = {{1, "b", 2, 5}};
+  EXPECT_EQ(furniture_marks(&furniture, 4), (std::vector<std::uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(furniture_marks(nullptr, 2), (std::vector<std::uint8_t>{0, 0}));
+  std::vector<std::tuple<std::string, float, float>> kept;
+  for (const auto& it : without_furniture(items, &furniture)) kept.emplace_back(it.text, it.x, it.width);
+  EXPECT_EQ(kept, (std::vector<std::tuple<std::string, float, float>>{{"a", 0, 5}, {"b", 2, 5}, {"c", 0, 5}}));
+  EXPECT_EQ(without_furniture(items, nullptr).size(), 4u);
+}
+
+}  // namespace
+}  // namespace folioscan::intake
