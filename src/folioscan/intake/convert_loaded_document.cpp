@@ -276,6 +276,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     const std::uint32_t p = s + 1;
     const bool last_render = --renders_left[p] == 0;
     PageInput page = load(p, last_render);
+    add_furniture_at_marks(p, page.items, numbers);
     tables::detect_rects::RectClusterings clusterings;
     const auto figures = scan(p, page, clusterings);
     const bool flagged = page.gid_encoded;
@@ -334,6 +335,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   for (const std::uint32_t p : item_pages) {
     if (scanned.count(p)) continue;
     const PageInput page = load(p, true);
+    add_furniture_at_marks(p, page.items, numbers);
     tables::detect_rects::RectClusterings clusterings;
     scan(p, page, clusterings);
     detector_memo.forget_page(p);

@@ -193,6 +193,7 @@ NumberingVerdict PageNumberSummary::finish() && {
   }
   const numbers::Candidates cands = candidates_of(items);
   std::vector<bool> flags(n, false);
+  std::vector<layout::MarginMark> spots;
   if (n > 0) {
     layout::PageNumberMarks marks = no_marks(n);
     numbers::RunningLines running;
@@ -205,8 +206,13 @@ NumberingVerdict PageNumberSummary::finish() && {
     numbers::flag_running_rows(items, page_count_, flags);
     std::map<std::string, std::set<std::uint32_t>> pages_of;
     for (const auto& [r, text] : margin_texts_) pages_of[text].insert(r.page);
-    for (const auto& [r, text] : margin_texts_)
-      if (pages_of[text].size() >= 2) flags[position.at(r)] = true;
+    for (const auto& [r, text] : margin_texts_) {
+      const std::size_t at = position.at(r);
+      layout::MarginMark mark = layout::margin_mark(items[at]);
+      const bool repeated = pages_of[text].size() >= 2;
+      if (repeated) flags[at] = true;
+      if (repeated || mark.text.empty()) spots.push_back(std::move(mark));
+    }
     for (const ItemRef& r : margin_flags_) flags[position.at(r)] = true;
   }
 
@@ -235,7 +241,32 @@ NumberingVerdict PageNumberSummary::finish() && {
   }
   items.resize(kept);
   out.remaining = std::move(items);
+  out.margin_marks = std::move(spots);
   return out;
+}
+
+void add_furniture_at_marks(std::uint32_t page, const std::vector<TextItem>& items, NumberingVerdict& verdict) {
+  if (verdict.margin_marks.empty()) return;
+  auto known = verdict.pages.find(page);
+  std::vector<bool> flags(items.size(), false);
+  if (known != verdict.pages.end())
+    for (const std::size_t at : known->second.removed)
+      if (at < flags.size()) flags[at] = true;
+  const std::vector<bool> before = flags;
+  layout::flag_furniture_at_marks(items, verdict.margin_marks, flags);
+  if (flags == before) return;
+  PageFurniture& furniture = verdict.pages[page];
+  std::vector<std::size_t> removed;
+  for (std::size_t at = 0; at < flags.size(); ++at)
+    if (flags[at] && !before[at]) removed.push_back(at);
+  // Positions past the page's items stay as they were.
+  for (const std::size_t at : furniture.removed)
+    if (at >= flags.size() || before[at]) removed.push_back(at);
+  std::sort(removed.begin(), removed.end());
+  removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+  furniture.removed = std::move(removed);
+  std::erase_if(furniture.trimmed, [&](const TrimmedLine& line) { return line.at < flags.size() && flags[line.at]; });
+  verdict.pages_with_numbers.insert(page);
 }
 
 std::vector<std::uint8_t> furniture_marks(const PageFurniture* furniture, std::size_t item_count) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "folioscan/common/text_item.h"
+#include "folioscan/layout/side_margins.h"
 
 namespace folioscan::intake {
 
@@ -43,7 +44,16 @@ struct NumberingVerdict {
   // carry what the size measures read (text, size, page, boldness), no
   // more.
   std::vector<common::TextItem> remaining;
+  // Where the side margins' numbers and repeated titles stood: a page whose
+  // margin was not told apart meets them again when it is rendered.
+  std::vector<layout::MarginMark> margin_marks;
 };
+
+// Adds to the verdict the items of the page (as `furniture` positions count
+// them) that stand at a margin mark's spot of another page. A page's items
+// are seen only when it is rendered, so these stay out of the size measures.
+void add_furniture_at_marks(std::uint32_t page, const std::vector<common::TextItem>& items,
+                            NumberingVerdict& verdict);
 
 class PageNumberSummary {
  public:

@@ -104,65 +104,6 @@ std::vector<const common::TextItem*> margin_side(const std::vector<const common:
   return {order.begin(), order.begin() + static_cast<std::ptrdiff_t>(*cut)};
 }
 
-// A margin's furniture found on some pages, where it stood: a page number
-// (no text kept) or a running title or volume mark.
-struct MarginMark {
-  std::uint32_t page;
-  float x, y;
-  std::string text;
-};
-
-// Furniture stands where it stood on the other pages to the point, even on a
-// page whose margin is not told apart from its body (captions set in the
-// margin beside a table crowd it past the share a margin may hold); there it
-// would join the body's lines, a running title as a heading.
-constexpr float kSameSpot = 1.0f;
-
-// Marks kept in cells of kSameSpot on each side; a cell keeps at most this
-// many (a spot repeated on every page needs two pages' marks to be found).
-constexpr std::size_t kMaxMarksPerCell = 16;
-
-using SpotCell = std::pair<long, long>;
-
-// Past this a coordinate is no place on a page (and would not fit a cell).
-constexpr float kFarthestSpot = 1e7f;
-
-bool on_page(float x, float y) { return std::fabs(x) <= kFarthestSpot && std::fabs(y) <= kFarthestSpot; }
-
-SpotCell spot_cell(float x, float y) {
-  return {std::lround(std::floor(x / kSameSpot)), std::lround(std::floor(y / kSameSpot))};
-}
-
-void flag_marks_elsewhere(const std::vector<common::TextItem>& items, const std::vector<MarginMark>& marks,
-                          std::vector<bool>& flags) {
-  if (marks.empty()) return;
-  std::map<SpotCell, std::vector<const MarginMark*>> cells;
-  for (const auto& m : marks) {
-    if (!on_page(m.x, m.y)) continue;
-    auto& cell = cells[spot_cell(m.x, m.y)];
-    const bool known = std::count_if(cell.begin(), cell.end(), [&](const MarginMark* c) { return c->text == m.text; }) >= 2;
-    if (!known && cell.size() < kMaxMarksPerCell) cell.push_back(&m);
-  }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (flags[i] || !margin_usable(items[i]) || is_turned(items[i]) || !on_page(items[i].x, items[i].y)) continue;
-    const auto& it = items[i];
-    const std::string_view t = base::text::trim_white_space(it.text);
-    const bool number = is_margin_number(t);
-    const SpotCell home = spot_cell(it.x, it.y);
-    for (long dx = -1; dx <= 1 && !flags[i]; ++dx)
-      for (long dy = -1; dy <= 1 && !flags[i]; ++dy) {
-        auto cell = cells.find({home.first + dx, home.second + dy});
-        if (cell == cells.end()) continue;
-        for (const MarginMark* m : cell->second)
-          if (m->page != it.page && std::fabs(m->x - it.x) <= kSameSpot && std::fabs(m->y - it.y) <= kSameSpot &&
-              (number ? m->text.empty() : m->text == t)) {
-            flags[i] = true;
-            break;
-          }
-      }
-  }
-}
-
 }  // namespace
 
 std::vector<std::size_t> side_margin_indices(const std::vector<common::TextItem>& page_items) {
@@ -200,8 +141,66 @@ std::vector<common::TextItem> take_side_margin_items(std::vector<common::TextIte
   return taken;
 }
 
-void flag_margin_furniture(const std::vector<common::TextItem>& items, std::vector<bool>& flags) {
-  if (flags.size() != items.size()) return;
+namespace {
+
+// Within this many points on each axis an item stands at a mark's spot.
+constexpr float kSameSpot = 1.0f;
+
+// Marks kept in cells of kSameSpot on each side; a cell keeps at most this
+// many (a spot repeated on every page needs two pages' marks to be found).
+constexpr std::size_t kMaxMarksPerCell = 16;
+
+using SpotCell = std::pair<long, long>;
+
+// Past this a coordinate is no place on a page (and would not fit a cell).
+constexpr float kFarthestSpot = 1e7f;
+
+bool on_page(float x, float y) { return std::fabs(x) <= kFarthestSpot && std::fabs(y) <= kFarthestSpot; }
+
+SpotCell spot_cell(float x, float y) {
+  return {std::lround(std::floor(x / kSameSpot)), std::lround(std::floor(y / kSameSpot))};
+}
+
+}  // namespace
+
+void flag_furniture_at_marks(const std::vector<common::TextItem>& items, const std::vector<MarginMark>& marks,
+                             std::vector<bool>& flags) {
+  if (marks.empty() || flags.size() != items.size()) return;
+  std::map<SpotCell, std::vector<const MarginMark*>> cells;
+  for (const auto& m : marks) {
+    if (!on_page(m.x, m.y)) continue;
+    auto& cell = cells[spot_cell(m.x, m.y)];
+    const bool known = std::count_if(cell.begin(), cell.end(), [&](const MarginMark* c) { return c->text == m.text; }) >= 2;
+    if (!known && cell.size() < kMaxMarksPerCell) cell.push_back(&m);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (flags[i] || !margin_usable(items[i]) || is_turned(items[i]) || !on_page(items[i].x, items[i].y)) continue;
+    const auto& it = items[i];
+    const std::string_view t = base::text::trim_white_space(it.text);
+    const bool number = is_margin_number(t);
+    const SpotCell home = spot_cell(it.x, it.y);
+    for (long dx = -1; dx <= 1 && !flags[i]; ++dx)
+      for (long dy = -1; dy <= 1 && !flags[i]; ++dy) {
+        auto cell = cells.find({home.first + dx, home.second + dy});
+        if (cell == cells.end()) continue;
+        for (const MarginMark* m : cell->second)
+          if (m->page != it.page && std::fabs(m->x - it.x) <= kSameSpot && std::fabs(m->y - it.y) <= kSameSpot &&
+              (number ? m->text.empty() : m->text == t)) {
+            flags[i] = true;
+            break;
+          }
+      }
+  }
+}
+
+MarginMark margin_mark(const common::TextItem& item) {
+  std::string t(base::text::trim_white_space(item.text));
+  return {item.page, item.x, item.y, is_margin_number(t) ? std::string() : std::move(t)};
+}
+
+std::vector<MarginMark> flag_margin_furniture(const std::vector<common::TextItem>& items, std::vector<bool>& flags) {
+  std::vector<MarginMark> marks;
+  if (flags.size() != items.size()) return marks;
   std::map<std::uint32_t, std::vector<std::size_t>> by_page;
   for (std::size_t i = 0; i < items.size(); ++i) by_page[items[i].page].push_back(i);
   // (document index, trimmed text) of every margin item.
@@ -217,13 +216,11 @@ void flag_margin_furniture(const std::vector<common::TextItem>& items, std::vect
       margin.emplace_back(at[k], std::move(t));
     }
   }
-  std::vector<MarginMark> marks;
   for (const auto& [i, t] : margin)
     if (is_margin_number(t) || pages_of[t].size() >= 2) {
       flags[i] = true;
-      marks.push_back({items[i].page, items[i].x, items[i].y, is_margin_number(t) ? std::string() : t});
+      marks.push_back(margin_mark(items[i]));
     }
-  flag_marks_elsewhere(items, marks, flags);
   // Text turned a quarter beside the text block (an archive's identifier
   // printed up the margin) is no part of the page's reading.
   for (const auto& [page, at] : by_page) {
@@ -238,6 +235,7 @@ void flag_margin_furniture(const std::vector<common::TextItem>& items, std::vect
     for (std::size_t i : at)
       if (is_turned(items[i]) && (item_right(items[i]) <= lo || items[i].x >= hi)) flags[i] = true;
   }
+  return marks;
 }
 
 }  // namespace folioscan::layout

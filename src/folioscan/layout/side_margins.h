@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "folioscan/layout/text_line.h"
@@ -20,10 +22,31 @@ std::vector<common::TextItem> take_side_margin_items(std::vector<common::TextIte
 // The indices of the side-margin items of one page's items, ascending.
 std::vector<std::size_t> side_margin_indices(const std::vector<common::TextItem>& page_items);
 
+// A side margin's furniture where it stood: a page number (no text kept) or
+// a running title or volume mark.
+struct MarginMark {
+  std::uint32_t page = 0;
+  float x = 0, y = 0;
+  std::string text;
+};
+
+// The mark of a side-margin item flagged as furniture.
+MarginMark margin_mark(const common::TextItem& item);
+
 // Flags the furniture among the side-margin items of a document's pages:
 // lone page numbers and texts that stand in a margin of another page too
 // (running titles, a journal's volume mark), and text turned a quarter beside
-// the text block. `flags` holds one flag an item.
-void flag_margin_furniture(const std::vector<common::TextItem>& items, std::vector<bool>& flags);
+// the text block. `flags` holds one flag an item. Returns the marks of the
+// numbers and titles flagged.
+std::vector<MarginMark> flag_margin_furniture(const std::vector<common::TextItem>& items, std::vector<bool>& flags);
+
+// Furniture stands where it stood on other pages, to the point, also on a
+// page whose margin is not told apart from its body (captions set in the
+// margin beside a table crowd it past the share a margin may hold); there it
+// would join the body's lines, a running title as a heading. Flags the items
+// with a mark's text (any lone number for a number's mark) at a mark's spot
+// on another page. `flags` holds one flag an item; flagged ones are passed.
+void flag_furniture_at_marks(const std::vector<common::TextItem>& items, const std::vector<MarginMark>& marks,
+                             std::vector<bool>& flags);
 
 }  // namespace folioscan::layout

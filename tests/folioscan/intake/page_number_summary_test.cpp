@@ -133,3 +133,42 @@ TEST(PageFurniture, MarksAndStripsByPosition) {
 
 }  // namespace
 }  // namespace folioscan::intake
+
+namespace folioscan::intake {
+namespace {
+
+// A page whose margin also holds a caption of several lines: its margin is not
+// told apart, and its running title and number are found at their spots only
+// when the page is rendered.
+TEST(PageNumberSummary, FurnitureAtMarkedSpotsJoinsTheVerdict) {
+  PageNumberSummary summary(4);
+  std::vector<std::vector<TextItem>> pages;
+  for (std::uint32_t p = 1; p <= 4; ++p) {
+    std::vector<TextItem> items;
+    add_column(items, 116, 700, 40, 11, "body of the page runs on", p);
+    items.push_back(word("ER", 20, 700, p, 13));
+    items.push_back(word("29,2", 20, 689, p, 13));
+    items.push_back(word(std::to_string(160 + p), 20, 524, p, 13));
+    if (p == 4)
+      for (int k = 0; k < 6; ++k) items.push_back(word("Table I. effect", 20, 420 - 9.0f * k, p, 8));
+    summary.add_page(p, items, items.size(), {});
+    pages.push_back(std::move(items));
+  }
+  NumberingVerdict verdict = std::move(summary).finish();
+  const auto before = verdict.pages.count(4) ? verdict.pages.at(4).removed : std::vector<std::size_t>{};
+  EXPECT_TRUE(before.empty());
+  add_furniture_at_marks(4, pages[3], verdict);
+  ASSERT_TRUE(verdict.pages.count(4));
+  EXPECT_EQ(verdict.pages.at(4).removed, (std::vector<std::size_t>{40, 41, 42}));
+  EXPECT_TRUE(verdict.pages_with_numbers.count(4));
+  // A second rendering of the page finds nothing more.
+  add_furniture_at_marks(4, pages[3], verdict);
+  EXPECT_EQ(verdict.pages.at(4).removed, (std::vector<std::size_t>{40, 41, 42}));
+  for (std::uint32_t p = 1; p <= 3; ++p) {
+    ASSERT_TRUE(verdict.pages.count(p)) << p;
+    EXPECT_EQ(verdict.pages.at(p).removed, (std::vector<std::size_t>{40, 41, 42})) << p;
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::intake

@@ -110,10 +110,9 @@ TEST(SideMargins, PageNumbersAndRepeatedTitlesAreFurniture) {
   }
 }
 
-// A page whose margin also holds a table's caption of several lines has more
-// margin items than a margin may: its running title and number still go, as
-// they stand where they stood on the other pages; the caption stays.
-TEST(SideMargins, FurnitureAtItsSpotGoesOnACrowdedMarginToo) {
+// Six journal pages, the last of which also holds a table's caption of
+// several lines in its margin: more margin items than a margin may hold.
+std::vector<common::TextItem> crowded_last_margin() {
   std::vector<common::TextItem> items;
   for (std::uint32_t p = 1; p <= 6; ++p) {
     auto page = journal_page(p);
@@ -121,12 +120,36 @@ TEST(SideMargins, FurnitureAtItsSpotGoesOnACrowdedMarginToo) {
       for (int k = 0; k < 6; ++k) page.push_back(word("Table I. effect", 20, 420 - 9.0f * k, p, 8));
     for (auto& it : page) items.push_back(it);
   }
-  const auto mask = page_number_mask(items, 6);
-  ASSERT_EQ(mask.size(), items.size());
+  return items;
+}
+
+// The crowded page's running title and number still go, as they stand where
+// they stood on the other pages; its caption stays.
+TEST(SideMargins, FurnitureAtItsSpotGoesOnACrowdedMarginToo) {
+  const auto items = crowded_last_margin();
+  std::vector<bool> flags(items.size(), false);
+  const auto marks = flag_margin_furniture(items, flags);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].page == 6) {
+      EXPECT_FALSE(flags[i]) << "the crowded margin is not told apart: " << items[i].text;
+    }
+  }
+  flag_furniture_at_marks(items, marks, flags);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& t = items[i].text;
     const bool kept = t.rfind("body ", 0) == 0 || t.rfind("Table", 0) == 0;
-    EXPECT_EQ(mask[i], !kept) << items[i].page << " " << t;
+    EXPECT_EQ(flags[i], !kept) << items[i].page << " " << t;
+  }
+  // Another text or another spot is no mark's.
+  auto moved = items;
+  for (auto& it : moved)
+    if (it.page == 6 && it.text == "ER") it.y -= 2;
+  std::vector<bool> none(items.size(), false);
+  flag_furniture_at_marks(moved, marks, none);
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (moved[i].page == 6) {
+      EXPECT_EQ(none[i], moved[i].text == "29,2" || moved[i].text == "166") << moved[i].text;
+    }
   }
 }
 
