@@ -42,6 +42,13 @@ constexpr std::uint32_t kMaxStyleTier = 5;
 constexpr std::size_t kMinFigureWords = 2;
 // A lone plain line this much larger than the body has the size of a heading.
 constexpr float kLargerThanBody = 1.1f;
+// A word ending a sentence inside a run-in head has this many letters, and
+// the prose after it this many words.
+constexpr std::size_t kMinSentenceEndLetters = 3;
+constexpr std::size_t kMinRunInWords = 3;
+// A heading of fewer bytes than kMinHeadingBytes is a word of this many
+// letters at least.
+constexpr std::size_t kMinTitleLetters = 2;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
@@ -206,6 +213,64 @@ bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool p
   return std::all_of(line.items.begin(), line.items.end(), [&](const common::TextItem& it) {
     return font_without_subset(it.font) == font && !(page_edge && it.italic);
   });
+}
+
+// TeX names its bold extended faces "bx" and a design size: CMBX12,
+// CMSSBX10, SFBX1095. Their flags and names say nothing else of the weight.
+bool tex_bold_face(std::string_view font) {
+  const std::string name = fonts::text::to_lower(font_without_subset(font));
+  for (std::size_t at = name.find("bx"); at != std::string::npos; at = name.find("bx", at + 1))
+    if (at + 2 < name.size() && name[at + 2] >= '0' && name[at + 2] <= '9') return true;
+  return false;
+}
+
+// Bold flags on every item, or every item in a TeX bold face.
+bool heading_weight(const TextLine& line) {
+  if (line_all_bold(line)) return true;
+  return !line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
+    return it.bold || tex_bold_face(it.font);
+  });
+}
+
+// A short word set as a heading ("To", "May"): letters only, two at least,
+// the first a capital.
+bool short_title_word(std::string_view t) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const auto [c, len] = char_at(t, i);
+    if (!fonts::text::is_letter(c)) return false;
+    ++letters;
+    i += len;
+  }
+  return letters >= kMinTitleLetters && has_uppercase_start(t);
+}
+
+// A sentence ends inside the line and prose goes on ("Absolute Losses. We
+// measure losses due to ..."): a head run into its paragraph. The end is a
+// word of three letters or more closing in a small letter and a stop ("U.S."
+// and "Dr." end nothing); the prose after it is mostly words in lower case,
+// where a title ("Pilatus Aircraft Ltd. Airplanes") goes on in capitals.
+bool runs_into_sentence(std::string_view t) {
+  const auto words = split_words(t);
+  for (std::size_t k = 1; k + 1 < words.size(); ++k) {
+    const std::string_view w = words[k];
+    if (w.size() < 2 || w.back() != '.') continue;
+    const auto cs = fonts::text::decode_utf8(w.substr(0, w.size() - 1));
+    if (cs.size() < kMinSentenceEndLetters || !fonts::text::is_lowercase(cs.back())) continue;
+    if (!std::all_of(cs.begin(), cs.end(), fonts::text::is_letter)) continue;
+    const std::size_t rest = words.size() - k - 1;
+    const auto lower = static_cast<std::size_t>(
+        std::count_if(words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end(), has_lowercase_start));
+    if (rest >= kMinRunInWords && 2 * lower > rest) return true;
+  }
+  return false;
+}
+
+// "... Ef-": a letter and a hyphen at the end.
+bool ends_with_broken_word(std::string_view t) {
+  if (t.size() < 2 || t.back() != '-') return false;
+  const auto cs = fonts::text::decode_utf8(t.substr(t.size() > 5 ? t.size() - 5 : 0));
+  return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
 }
 
 // A numbered title's figures, and how much its gap above exceeds the line
@@ -478,7 +543,15 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
 
   const std::string_view t = q.text;
   if (blocked || sets.quotation.count(q.index)) return std::nullopt;
-  if (t.size() < kMinHeadingBytes) return std::nullopt;
+  const float size = line_size(line, doc.base);
+  const bool weighted = heading_weight(line);
+  // A word of two or three letters is a heading only in a heading's weight
+  // or size: "To" is a title, "12" or "ii" is not.
+  const bool short_title = short_title_word(t) && (weighted || size >= kLargerThanBody * doc.base);
+  if (t.size() < kMinHeadingBytes && !short_title) return std::nullopt;
+  // A word broken at the line's end goes on below: half a heading is none,
+  // and the line stays with its paragraph, which joins the word again.
+  if (ends_with_broken_word(t) || runs_into_sentence(t)) return std::nullopt;
   const std::size_t w = word_count(t);
   if (w > kMaxHeadingWords) return std::nullopt;
   if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
@@ -486,8 +559,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if (q.contents_page && *q.contents_page == line.page && !sets.after_contents.count(q.index)) return std::nullopt;
   if (reads_as_figures(t)) return std::nullopt;
 
-  const float size = line_size(line, doc.base);
-  if (const auto level = analysis::heading_level_for_size(size, doc.base, doc.tiers, analysis::line_is_bold(line)))
+  if (const auto level =
+          analysis::heading_level_for_size(size, doc.base, doc.tiers, weighted || analysis::line_is_bold(line)))
     return level;
 
   if (size >= kBodySizeShare * doc.base && w >= 1 && w <= kMaxHeadingWords && !sets.bold_run.count(q.index)) {
@@ -495,7 +568,7 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
     float s = kRarityWeight * r;
     const bool isolated = sets.isolated.count(q.index) != 0;
     bool accepted = false;
-    if (line_all_bold(line)) {
+    if (weighted) {
       s += kBoldBonus;
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) s += kIsolatedBonus;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "folioscan/extractor/char_classes.h"
@@ -252,6 +253,53 @@ TEST(HeadingDecision, LonePlainLinesNeedAHeadingSize) {
     q.text = "Header One";
     q.dy = 40;
     EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << size;
+  }
+}
+
+// Lines that stand close to their paragraphs (not isolated) at a size that
+// is not rare enough for a plain heading: their weight decides, and half a
+// heading or a head run into its paragraph is none.
+TEST(HeadingDecision, WeightShortTitlesAndRunInHeads) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20, 14};
+  doc.line_stats.counts[100] = 9;
+  doc.line_stats.counts[110] = 1;  // rarity 0.9 at 11 points
+  doc.line_stats.total = 10;
+  doc.body_font = "CMR10";
+  const Style tex_bold{11, false, false, "ABCDEF+CMBX12"};
+  const Style bold{11, true};
+  const std::vector<std::tuple<const char*, TextLine, std::optional<std::uint32_t>>> cases = {
+      // pdflatex's bold faces carry no bold flag.
+      {"a TeX bold face", text_line(1, 700, "2.1 Winter Global", tex_bold), 3},
+      {"a TeX bold sans face", text_line(1, 700, "Winter Global", Style{11, false, false, "CMSSBX10"}), 3},
+      {"the same line in the roman face", text_line(1, 700, "Winter Global", Style{11, false, false, "CMR12"}),
+       std::nullopt},
+      {"a font name with bx but no size", text_line(1, 700, "Winter Global", Style{11, false, false, "Boxed"}),
+       std::nullopt},
+      {"a word broken at the end", text_line(1, 700, "2.2 Experimental Detected Annual Ef-", tex_bold), std::nullopt},
+      {"a run-in head with its prose", text_line(1, 700, "Absolute Losses. We measure losses due to the crisis",
+                                                 tex_bold), std::nullopt},
+      {"an abbreviation inside a title", text_line(1, 700, "Directives; Pilatus Aircraft Ltd. Airplanes", bold), 3},
+      {"U.S. is no sentence end", text_line(1, 700, "The U.S. economy and its growth", bold), 3},
+      // Two or three letters make a heading in a heading's weight or size.
+      {"a short bold word", text_line(1, 700, "To", bold), 3},
+      {"a short word in a TeX bold face", text_line(1, 700, "May", tex_bold), 3},
+      {"a short word in a tier's size", text_line(1, 700, "By", Style{14}), 2},
+      {"a short plain word at the body size", text_line(1, 700, "To"), std::nullopt},
+      {"a small roman numeral", text_line(1, 700, "ii", bold), std::nullopt},
+      {"a bold figure", text_line(1, 700, "12", bold), std::nullopt},
+      {"one letter", text_line(1, 700, "A", bold), std::nullopt},
+  };
+  const markdown::convert::HeadingSets sets;
+  const std::optional<markdown::StructType> none;
+  for (const auto& [name, line, want] : cases) {
+    const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
+    markdown::convert::HeadingQuery q;
+    q.line = &line;
+    q.type = &none;
+    q.text = text;
+    q.dy = 30;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
   }
 }
 
