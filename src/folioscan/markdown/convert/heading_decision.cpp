@@ -340,6 +340,9 @@ bool reads_as_contents_entry(std::string_view text) {
   // A leader run into the number: ". . .2", "....12".
   while (!last.empty() && last.front() == '.') last.remove_prefix(1);
   if (last.empty() || last.size() > kMaxPageNumberDigits) return false;
+  // Without a leader the entry is a title and its page: a line of prose may
+  // end in a year too.
+  if (!reads_as_title(t)) return false;
   if (all_ascii_digits(last)) return true;
   // Front matter is numbered in small roman numerals.
   std::string upper;

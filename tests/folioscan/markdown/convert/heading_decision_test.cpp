@@ -334,11 +334,27 @@ TEST(ContentsLists, EntryLines) {
       {"Preface iv", true},
       {". . . . . . . .", true},
       {"Results of the study", false},
-      {"A year such as 2014", true},  // four figures may be a page
+      {"A Year Such as 2014", true},  // four figures may be a page
+      {"Period reported northern steady decrease 1998", false},  // prose ending in a year
       {"Sales rose by 12345", false},
       {"Part Mix", false},  // "Mix" is no small roman numeral
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(markdown::convert::reads_as_contents_entry(text), want) << text;
+}
+
+// A line of prose that ends in a year is no entry: the heading above it
+// stays below the list.
+TEST(ContentsLists, ProseEndingInAYearEndsTheList) {
+  const std::vector<TextLine> lines = {
+      text_line(1, 730, "Contents", Style{16}),
+      text_line(1, 710, "1 Valley to Detected. . . . . . . . . 2"),
+      text_line(1, 680, "1 Valley to Detected", Style{16, true}),
+      text_line(1, 660, "Period reported northern steady decrease grain before considerable 1998"),
+      text_line(1, 648, "significantly fibre spring."),
+  };
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+  EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{2, 3, 4}));
 }
 
 TEST(ContentsLists, TheTextBelowTheListIsNoLongerContents) {
