@@ -42,6 +42,11 @@ constexpr std::uint32_t kMaxStyleTier = 5;
 constexpr std::size_t kMinFigureWords = 2;
 // A lone plain line this much larger than the body has the size of a heading.
 constexpr float kLargerThanBody = 1.1f;
+// A line wholly in a font of the page's larger headings has a heading's
+// weight from this much above the body (the bold tiers start there too);
+// larger headings are this much above it.
+constexpr float kHeadingFontRatio = 1.05f;
+constexpr float kLargeHeadingRatio = 1.2f;
 // A word ending a sentence inside a run-in head has this many letters, and
 // the prose after it this many words.
 constexpr std::size_t kMinSentenceEndLetters = 3;
@@ -224,12 +229,34 @@ bool tex_bold_face(std::string_view font) {
   return false;
 }
 
-// Bold flags on every item, or every item in a TeX bold face.
-bool heading_weight(const TextLine& line) {
+// The one font every item of the line is set in, without its subset tag;
+// empty when the items mix fonts or any is italic.
+bool turned(const TextLine& line) {
+  return std::any_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.rotation != 0; });
+}
+
+std::string_view upright_font_of(const TextLine& line) {
+  if (line.items.empty() || line.items.front().italic) return {};
+  const std::string_view font = font_without_subset(line.items.front().font);
+  for (const auto& it : line.items)
+    if (it.italic || font_without_subset(it.font) != font) return {};
+  return font;
+}
+
+// Bold flags on every item, or every item in a TeX bold face; or, larger
+// than the body, the whole line upright in a font the page's larger
+// headings are set in (a bold face behind a name that says nothing, as a
+// Type 3 font's resource name).
+bool heading_weight(const TextLine& line, std::size_t index, float size, const DocumentMeasures& doc,
+                    const HeadingSets& sets) {
   if (line_all_bold(line)) return true;
-  return !line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
-    return it.bold || tex_bold_face(it.font);
-  });
+  if (!line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
+        return it.bold || tex_bold_face(it.font);
+      }))
+    return true;
+  if (!(size >= kHeadingFontRatio * doc.base) || sets.excluded.count(index)) return false;
+  const std::string_view font = upright_font_of(line);
+  return !font.empty() && sets.heading_fonts.count(font) != 0;
 }
 
 // A short word set as a heading ("To", "May"): letters only, two at least,
@@ -451,6 +478,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
   sets.titles_apart = numbered_titles_apart(lines, texts);
+
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
     if (i + 1 == lines.size() || lines[i + 1].page != lines[i].page) sets.page_edges.insert(i);
@@ -502,6 +530,15 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     }
   }
 
+  // Labels of charts and turned lines give no heading faces.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view font = upright_font_of(lines[i]);
+    if (font.empty() || font == doc.body_font || sets.excluded.count(i) || turned(lines[i]) ||
+        !(line_size(lines[i], doc.base) >= kLargeHeadingRatio * doc.base))
+      continue;
+    if (word_count(texts[i]) <= kMaxHeadingWords && !reads_as_figures(texts[i])) sets.heading_fonts.emplace(font);
+  }
+
   sets.sequence = heading::promote_heading_sequences(lines, doc.base, doc.tiers, sets.isolated, sets.excluded);
 
   if (doc.struct_roles) {
@@ -545,9 +582,10 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if ((type && is_excluding_struct_type(*type)) || !q.detect_headings) return std::nullopt;
 
   const std::string_view t = q.text;
-  if (blocked || sets.quotation.count(q.index)) return std::nullopt;
+  // Turned text is a margin's or a chart's, never a heading.
+  if (blocked || sets.quotation.count(q.index) || turned(line)) return std::nullopt;
   const float size = line_size(line, doc.base);
-  const bool weighted = heading_weight(line);
+  const bool weighted = heading_weight(line, q.index, size, doc, sets);
   // A word of two or three letters is a heading only in a heading's weight
   // or size: "To" is a title, "12" or "ii" is not.
   const bool short_title = short_title_word(t) && (weighted || size >= kLargerThanBody * doc.base);

@@ -69,6 +69,9 @@ struct HeadingSets {
   // paragraph.
   heading::LineIndexSet titles_apart;
   std::set<std::uint32_t> suppressed_struct_levels;
+  // Fonts other than the body's that set whole lines at a heading tier's
+  // size: the faces of the headings.
+  std::set<std::string, std::less<>> heading_fonts;
 };
 
 // `texts` are the lines' trimmed plain texts.

@@ -303,6 +303,58 @@ TEST(HeadingDecision, WeightShortTitlesAndRunInHeads) {
   }
 }
 
+// Type 3 fonts carry no name and no weight: a line close above its text in
+// the face the page's larger headings are set in has a heading's weight; a
+// turned line gives no such face and is no heading.
+TEST(HeadingDecision, TheFaceOfThePagesLargerHeadings) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {16};
+  doc.line_stats.counts[100] = 9;
+  doc.line_stats.counts[112] = 1;  // rarity 0.9
+  doc.line_stats.total = 10;
+  doc.body_font = "F6";
+  auto page = [](Style label_style, bool turned_section) {
+    std::vector<TextLine> lines = {
+        text_line(1, 700, "Section Heading", Style{16, false, false, "F5"}),
+        text_line(1, 680, "Body text of the section, long enough to be prose.", Style{10, false, false, "F6"}),
+        text_line(1, 640, "Metal", label_style),
+        text_line(1, 628, "Body text of the subsection, long enough too.", Style{10, false, false, "F6"}),
+    };
+    if (turned_section) lines[0].items.front().rotation = 90;
+    return lines;
+  };
+  const Style f5{11.2f, false, false, "F5"};
+  const std::vector<std::tuple<const char*, std::vector<TextLine>, std::optional<std::uint32_t>>> cases = {
+      {"in the face of the section heading", page(f5, false), 2},
+      {"in another face", page(Style{11.2f, false, false, "F7"}, false), std::nullopt},
+      {"in that face at the body size", page(Style{10, false, false, "F5"}, false), std::nullopt},
+      {"in that face, italic", page(Style{11.2f, false, true, "F5"}, false), std::nullopt},
+      {"beside a turned section line", page(f5, true), std::nullopt},
+  };
+  const std::optional<markdown::StructType> none;
+  for (const auto& [name, lines, want] : cases) {
+    const auto texts = trimmed_texts(lines);
+    const auto sets = prepare_headings(lines, texts, doc, {});
+    markdown::convert::HeadingQuery q;
+    q.line = &lines[2];
+    q.index = 2;
+    q.type = &none;
+    q.text = texts[2];
+    q.dy = 20;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
+  }
+  // A turned line is no heading, whatever its size.
+  auto lines = page(f5, true);
+  const auto texts = trimmed_texts(lines);
+  const auto sets = prepare_headings(lines, texts, doc, {});
+  markdown::convert::HeadingQuery q;
+  q.line = &lines[0];
+  q.type = &none;
+  q.text = texts[0];
+  q.dy = 40;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+}
+
 TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   DocumentMeasures doc = measures();
   markdown::convert::HeadingSets sets;
