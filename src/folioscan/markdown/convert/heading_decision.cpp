@@ -47,6 +47,10 @@ constexpr float kLargerThanBody = 1.1f;
 // larger headings are this much above it.
 constexpr float kHeadingFontRatio = 1.05f;
 constexpr float kLargeHeadingRatio = 1.2f;
+// Two lines of one face and size this many sizes apart or closer are one
+// block, a wrapped heading's or a paragraph's.
+constexpr float kWrappedLineGap = 1.6f;
+constexpr float kSameSizeSlack = 0.1f;
 // A word ending a sentence inside a run-in head has this many letters, and
 // the prose after it this many words.
 constexpr std::size_t kMinSentenceEndLetters = 3;
@@ -250,6 +254,9 @@ std::string_view upright_font_of(const TextLine& line) {
 bool heading_weight(const TextLine& line, std::size_t index, float size, const DocumentMeasures& doc,
                     const HeadingSets& sets) {
   if (line_all_bold(line)) return true;
+  // The merge of a wrapped heading's lines reads bold flags only: a face
+  // known by its name alone would make each line a heading of its own.
+  if (sets.wrapped_face.count(index)) return false;
   if (!line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
         return it.bold || tex_bold_face(it.font);
       }))
@@ -527,6 +534,19 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     if (doc.struct_roles) {
       types[i] = line_struct_type(lines[i], doc.struct_roles);
       if (types[i] && is_excluding_struct_type(*types[i])) sets.excluded.insert(i);
+    }
+  }
+
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const TextLine& a = lines[i];
+    const TextLine& b = lines[i + 1];
+    const std::string_view font = upright_font_of(a);
+    if (font.empty() || line_all_bold(a) || a.page != b.page || upright_font_of(b) != font) continue;
+    const float size = line_size(a, doc.base);
+    const float gap = a.y - b.y;
+    if (std::fabs(line_size(b, doc.base) - size) < kSameSizeSlack && gap > 0 && gap < kWrappedLineGap * size) {
+      sets.wrapped_face.insert(i);
+      sets.wrapped_face.insert(i + 1);
     }
   }
 

@@ -72,6 +72,9 @@ struct HeadingSets {
   // Fonts other than the body's that set whole lines at a heading tier's
   // size: the faces of the headings.
   std::set<std::string, std::less<>> heading_fonts;
+  // Lines close above or below a line of their face and size that carries
+  // no bold flags: a wrapped heading the merge left in pieces.
+  heading::LineIndexSet wrapped_face;
 };
 
 // `texts` are the lines' trimmed plain texts.

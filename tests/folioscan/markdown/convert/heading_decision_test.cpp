@@ -343,6 +343,25 @@ TEST(HeadingDecision, TheFaceOfThePagesLargerHeadings) {
     q.dy = 20;
     EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
   }
+  // A heading of that face wrapped over two lines, which the merge (it
+  // reads bold flags) left apart, makes no two headings.
+  {
+    auto lines = page(f5, false);
+    lines.insert(lines.begin() + 3, text_line(1, 626, "Distribution", f5));
+    lines[4].y = 614;
+    for (auto& it : lines[4].items) it.y = 614;
+    const auto texts = trimmed_texts(lines);
+    const auto sets = prepare_headings(lines, texts, doc, {});
+    for (const std::size_t i : {2u, 3u}) {
+      markdown::convert::HeadingQuery q;
+      q.line = &lines[i];
+      q.index = i;
+      q.type = &none;
+      q.text = texts[i];
+      q.dy = i == 2 ? 20 : 14;
+      EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt) << texts[i];
+    }
+  }
   // A turned line is no heading, whatever its size.
   auto lines = page(f5, true);
   const auto texts = trimmed_texts(lines);
