@@ -300,6 +300,14 @@ bool runs_into_sentence(std::string_view t) {
   return false;
 }
 
+// A full stop after a word, as a sentence ends ("coefficient."): no
+// leader, and no numbering alone ("IV.").
+bool ends_with_stop(std::string_view t) {
+  if (t.size() < 2 || t.back() != '.' || word_count(t) < 2) return false;
+  const auto cs = fonts::text::decode_utf8(t.substr(t.size() > 5 ? t.size() - 5 : 0));
+  return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
+}
+
 // "... Ef-": a letter and a hyphen at the end.
 bool ends_with_broken_word(std::string_view t) {
   if (t.size() < 2 || t.back() != '-') return false;
@@ -635,7 +643,9 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       if (isolated) s += kIsolatedBonus;
       accepted = starts_with_section_number(t) || sets.titles_apart.count(q.index) ||
                  (s >= kAcceptScore && !q.paragraph_open);
-    } else {
+    } else if (!ends_with_stop(t)) {
+      // A plain line closed by a full stop is a sentence: a one-line
+      // paragraph, not a heading.
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) {
         // Standing apart is no evidence by itself (the open-paragraph and

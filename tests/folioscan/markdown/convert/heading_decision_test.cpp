@@ -374,6 +374,32 @@ TEST(HeadingDecision, TheFaceOfThePagesLargerHeadings) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
 }
 
+// A lone plain line a little larger than the body is a heading, unless a
+// full stop closes it as a sentence.
+TEST(HeadingDecision, APlainSentenceIsNoHeading) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.line_stats.counts[110] = 9;
+  doc.line_stats.total = 10;
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const std::optional<markdown::StructType> none;
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"Layer From Electrical Signal", true},
+      {"Layer from electrical signal.", false},
+      {"IV. TEXT DATA", true},
+  };
+  for (const auto& [text, want] : cases) {
+    const TextLine l = text_line(1, 700, text, Style{11.2f});
+    markdown::convert::HeadingQuery q;
+    q.line = &l;
+    q.type = &none;
+    q.text = text;
+    q.dy = 40;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << text;
+  }
+}
+
 TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   DocumentMeasures doc = measures();
   markdown::convert::HeadingSets sets;
