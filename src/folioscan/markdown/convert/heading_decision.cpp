@@ -235,6 +235,11 @@ bool tex_bold_face(std::string_view font) {
 
 // The one font every item of the line is set in, without its subset tag;
 // empty when the items mix fonts or any is italic.
+bool all_italic(const TextLine& line) {
+  return !line.items.empty() &&
+         std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.italic; });
+}
+
 bool turned(const TextLine& line) {
   return std::any_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.rotation != 0; });
 }
@@ -498,6 +503,20 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
     if (i + 1 == lines.size() || lines[i + 1].page != lines[i].page) sets.page_edges.insert(i);
   }
+  // The highest and the lowest line of each page too: a running head may be
+  // read after a title set below it.
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> extremes;  // page -> (top, bottom)
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty()) continue;
+    auto [it, fresh] = extremes.try_emplace(lines[i].page, i, i);
+    if (fresh) continue;
+    if (lines[i].y > lines[it->second.first].y) it->second.first = i;
+    if (lines[i].y < lines[it->second.second].y) it->second.second = i;
+  }
+  for (const auto& [page, ends] : extremes) {
+    sets.page_edges.insert(ends.first);
+    sets.page_edges.insert(ends.second);
+  }
 
   for (std::size_t k = 0; k < lines.size();) {
     if (!is_bold_body_line(lines[k], doc.base)) {
@@ -643,9 +662,10 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       if (isolated) s += kIsolatedBonus;
       accepted = starts_with_section_number(t) || sets.titles_apart.count(q.index) ||
                  (s >= kAcceptScore && !q.paragraph_open);
-    } else if (!ends_with_stop(t)) {
+    } else if (!ends_with_stop(t) && !(sets.page_edges.count(q.index) && all_italic(line))) {
       // A plain line closed by a full stop is a sentence: a one-line
-      // paragraph, not a heading.
+      // paragraph, not a heading; an italic one at the page's edge is a
+      // running head.
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) {
         // Standing apart is no evidence by itself (the open-paragraph and

@@ -63,7 +63,8 @@ struct HeadingSets {
   // a contents list that shares its page with the text keeps the text's
   // headings.
   heading::LineIndexSet after_contents;
-  heading::LineIndexSet page_edges;  // the first and the last line of each page
+  // The first and the last line of each page, and its highest and lowest.
+  heading::LineIndexSet page_edges;
   // Bold numbered titles ("2. Results") set clearly further below the plain
   // line above than that line is below its own: headings under an open
   // paragraph.

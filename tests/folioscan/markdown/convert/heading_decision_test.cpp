@@ -513,6 +513,22 @@ TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
   sets.page_edges.insert(0);
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  // Nor does a rare size make it a heading there.
+  doc.line_stats.counts[80] = 1;
+  doc.line_stats.total = 100;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+
+  // The page's highest line is one of its edges though a title below it is
+  // read first.
+  const std::vector<TextLine> lines = {
+      text_line(1, 740, "Title Of The Paper", Style{20}),
+      l,
+      text_line(1, 700, "Body text of the page, long enough to be prose.", Style{10}),
+      text_line(1, 688, "More body text of the page.", Style{10}),
+  };
+  std::vector<std::string> texts;
+  for (const auto& line : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(line)));
+  EXPECT_EQ(prepare_headings(lines, texts, doc, {}).page_edges, (markdown::heading::LineIndexSet{0, 1, 3}));
 }
 
 // A bold numbered title whose gap above clearly exceeds the spacing of the
