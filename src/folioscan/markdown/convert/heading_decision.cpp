@@ -11,6 +11,7 @@
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/bold_runs.h"
+#include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
 #include "folioscan/markdown/markdown_log.h"
 
@@ -51,13 +52,6 @@ constexpr float kLargeHeadingRatio = 1.2f;
 // block, a wrapped heading's or a paragraph's.
 constexpr float kWrappedLineGap = 1.6f;
 constexpr float kSameSizeSlack = 0.1f;
-// A word ending a sentence inside a run-in head has this many letters, and
-// the prose after it this many words.
-constexpr std::size_t kMinSentenceEndLetters = 3;
-constexpr std::size_t kMinRunInWords = 3;
-// A heading of fewer bytes than kMinHeadingBytes is a word of this many
-// letters at least.
-constexpr std::size_t kMinTitleLetters = 2;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
@@ -224,34 +218,6 @@ bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool p
   });
 }
 
-// TeX names its bold extended faces "bx" and a design size: CMBX12,
-// CMSSBX10, SFBX1095. Their flags and names say nothing else of the weight.
-bool tex_bold_face(std::string_view font) {
-  const std::string name = fonts::text::to_lower(font_without_subset(font));
-  for (std::size_t at = name.find("bx"); at != std::string::npos; at = name.find("bx", at + 1))
-    if (at + 2 < name.size() && name[at + 2] >= '0' && name[at + 2] <= '9') return true;
-  return false;
-}
-
-// The one font every item of the line is set in, without its subset tag;
-// empty when the items mix fonts or any is italic.
-bool all_italic(const TextLine& line) {
-  return !line.items.empty() &&
-         std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.italic; });
-}
-
-bool turned(const TextLine& line) {
-  return std::any_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.rotation != 0; });
-}
-
-std::string_view upright_font_of(const TextLine& line) {
-  if (line.items.empty() || line.items.front().italic) return {};
-  const std::string_view font = font_without_subset(line.items.front().font);
-  for (const auto& it : line.items)
-    if (it.italic || font_without_subset(it.font) != font) return {};
-  return font;
-}
-
 // Bold flags on every item, or every item in a TeX bold face; or, larger
 // than the body, the whole line upright in a font the page's larger
 // headings are set in (a bold face behind a name that says nothing, as a
@@ -269,55 +235,6 @@ bool heading_weight(const TextLine& line, std::size_t index, float size, const D
   if (!(size >= kHeadingFontRatio * doc.base) || sets.excluded.count(index)) return false;
   const std::string_view font = upright_font_of(line);
   return !font.empty() && sets.heading_fonts.count(font) != 0;
-}
-
-// A short word set as a heading ("To", "May"): letters only, two at least,
-// the first a capital.
-bool short_title_word(std::string_view t) {
-  std::size_t letters = 0;
-  for (std::size_t i = 0; i < t.size();) {
-    const auto [c, len] = char_at(t, i);
-    if (!fonts::text::is_letter(c)) return false;
-    ++letters;
-    i += len;
-  }
-  return letters >= kMinTitleLetters && has_uppercase_start(t);
-}
-
-// A sentence ends inside the line and prose goes on ("Absolute Losses. We
-// measure losses due to ..."): a head run into its paragraph. The end is a
-// word of three letters or more closing in a small letter and a stop ("U.S."
-// and "Dr." end nothing); the prose after it is mostly words in lower case,
-// where a title ("Pilatus Aircraft Ltd. Airplanes") goes on in capitals.
-bool runs_into_sentence(std::string_view t) {
-  const auto words = split_words(t);
-  for (std::size_t k = 1; k + 1 < words.size(); ++k) {
-    const std::string_view w = words[k];
-    if (w.size() < 2 || w.back() != '.') continue;
-    const auto cs = fonts::text::decode_utf8(w.substr(0, w.size() - 1));
-    if (cs.size() < kMinSentenceEndLetters || !fonts::text::is_lowercase(cs.back())) continue;
-    if (!std::all_of(cs.begin(), cs.end(), fonts::text::is_letter)) continue;
-    const std::size_t rest = words.size() - k - 1;
-    const auto lower = static_cast<std::size_t>(
-        std::count_if(words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end(), has_lowercase_start));
-    if (rest >= kMinRunInWords && 2 * lower > rest) return true;
-  }
-  return false;
-}
-
-// A full stop after a word, as a sentence ends ("coefficient."): no
-// leader, and no numbering alone ("IV.").
-bool ends_with_stop(std::string_view t) {
-  if (t.size() < 2 || t.back() != '.' || word_count(t) < 2) return false;
-  const auto cs = fonts::text::decode_utf8(t.substr(t.size() > 5 ? t.size() - 5 : 0));
-  return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
-}
-
-// "... Ef-": a letter and a hyphen at the end.
-bool ends_with_broken_word(std::string_view t) {
-  if (t.size() < 2 || t.back() != '-') return false;
-  const auto cs = fonts::text::decode_utf8(t.substr(t.size() > 5 ? t.size() - 5 : 0));
-  return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
 }
 
 // A numbered title's figures, and how much its gap above exceeds the line
@@ -359,22 +276,6 @@ constexpr std::size_t kMaxLinesWithoutEntry = 2;
 constexpr std::size_t kMaxPageNumberDigits = 4;
 // Entries of one list share their size within this many points.
 constexpr float kEntrySizeSlack = 0.5f;
-
-// At least half of the words that have a letter start with a capital.
-bool reads_as_title(std::string_view t) {
-  std::size_t lettered = 0, capitals = 0;
-  for (const auto word : split_words(t)) {
-    for (std::size_t i = 0; i < word.size();) {
-      const auto [c, len] = char_at(word, i);
-      i += len;
-      if (!fonts::text::is_letter(c)) continue;
-      ++lettered;
-      capitals += fonts::text::is_uppercase(c);
-      break;
-    }
-  }
-  return lettered > 0 && 2 * capitals >= lettered;
-}
 
 }  // namespace
 
