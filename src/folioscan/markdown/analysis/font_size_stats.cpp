@@ -141,10 +141,10 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
   }
   // The statistics leave out the sizes of notes and scripts; when those
   // sizes carry four fifths of the text and the larger lines read as
-  // titles, not prose, the body itself is set that small (8 or 9 points) and
-  // its most common line size is the base.
+  // titles, not prose (or there are none), the body itself is set that small
+  // (8 or 9 points) and its most common line size is the base.
   if (base >= kMinCountedFontSize && small_chars >= kSmallBodyShare * counted_chars &&
-      2 * counted_prose < counted_lines && text_lines >= kMinTextLines) {
+      (counted_lines == 0 || 2 * counted_prose < counted_lines) && text_lines >= kMinTextLines) {
     if (const auto small = common::most_frequent_map_key(small_lines)) {
       const float corrected = static_cast<float>(small->first) / 10.0f;
       markdown::log::analysis().debug("correct_base_size: {} of {} text characters below {} points — base {} -> {}",
