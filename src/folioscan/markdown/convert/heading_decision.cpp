@@ -13,6 +13,7 @@
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
 
 namespace folioscan::markdown::convert {
@@ -218,6 +219,19 @@ bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool p
   });
 }
 
+// The level of a heading found by its style: below every size tier.
+std::uint32_t style_level(const std::vector<float>& tiers) {
+  const auto n = static_cast<std::uint32_t>(std::max<std::size_t>(tiers.size(), 1));
+  return std::min(n, kMaxStyleTier) + 1;
+}
+
+// Every item has a bold flag or a TeX bold face.
+bool in_tex_bold_face(const TextLine& line) {
+  return !line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
+    return it.bold || tex_bold_face(it.font);
+  });
+}
+
 // Bold flags on every item, or every item in a TeX bold face; or, larger
 // than the body, the whole line upright in a font the page's larger
 // headings are set in (a bold face behind a name that says nothing, as a
@@ -228,10 +242,7 @@ bool heading_weight(const TextLine& line, std::size_t index, float size, const D
   // The merge of a wrapped heading's lines reads bold flags only: a face
   // known by its name alone would make each line a heading of its own.
   if (sets.wrapped_face.count(index)) return false;
-  if (!line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
-        return it.bold || tex_bold_face(it.font);
-      }))
-    return true;
+  if (in_tex_bold_face(line)) return true;
   if (!(size >= kHeadingFontRatio * doc.base) || sets.excluded.count(index)) return false;
   const std::string_view font = upright_font_of(line);
   return !font.empty() && sets.heading_fonts.count(font) != 0;
@@ -390,7 +401,18 @@ std::optional<std::uint32_t> line_heading_level(const TextLine& line, float base
       }
     }
   }
-  return analysis::heading_level_for_size(line_size(line, base), base, tiers, analysis::line_is_bold(line));
+  const float size = line_size(line, base);
+  const bool tex_bold = in_tex_bold_face(line);
+  if (const auto level = analysis::heading_level_for_size(size, base, tiers, analysis::line_is_bold(line) || tex_bold))
+    return level;
+  // A bold line a little larger than the body and matching no tier
+  // (pdflatex's 11-point subsections, 12 points) is a heading below the
+  // tiers: the lines of one that wrapped get one level and are merged. A
+  // contents entry in bold is no heading.
+  if (tex_bold && size >= kHeadingFontRatio * base && size < kLargeHeadingRatio * base &&
+      !reads_as_contents_entry(markdown::line_plain_text(line)))
+    return style_level(tiers);
+  return std::nullopt;
 }
 
 HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
@@ -583,8 +605,7 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       }
     }
     if (accepted) {
-      const auto tiers = static_cast<std::uint32_t>(std::max<std::size_t>(doc.tiers.size(), 1));
-      return std::min(tiers, kMaxStyleTier) + 1;
+      return style_level(doc.tiers);
     }
   }
   if (const auto it = sets.sequence.find(q.index); it != sets.sequence.end()) return it->second;

@@ -400,6 +400,26 @@ TEST(HeadingDecision, APlainSentenceIsNoHeading) {
   }
 }
 
+// The level the continuation merge compares: a bold line a little larger
+// than the body and matching no tier sits below the tiers, so that the
+// lines of one wrapped heading share it; a contents entry has none.
+TEST(HeadingDecision, LineLevelsOfBoldLinesBetweenTheTiers) {
+  const std::vector<float> tiers = {17.2f, 14.3f};
+  const std::vector<std::tuple<const char*, TextLine, std::optional<std::uint32_t>>> cases = {
+      {"a TeX bold face", text_line(1, 700, "2.2 Experimental Detected Annual Ef-", Style{12, false, false, "CMBX12"}),
+       3},
+      {"its wrapped line", text_line(1, 686, "ficient", Style{12, false, false, "CMBX12"}), 3},
+      {"bold flags", text_line(1, 700, "Distribution Layer", Style{12, true}), 3},
+      {"a tier's size", text_line(1, 700, "Results", Style{14.3f, false, false, "CMBX12"}), 2},
+      {"the roman face", text_line(1, 700, "Winter Global", Style{12, false, false, "CMR12"}), std::nullopt},
+      {"at the body size", text_line(1, 700, "Winter Global", Style{10.5f, true}), std::nullopt},
+      {"a bold contents entry", text_line(1, 700, "1. Mise en contexte.............. 4", Style{12, true}),
+       std::nullopt},
+  };
+  for (const auto& [name, line, want] : cases)
+    EXPECT_EQ(markdown::convert::line_heading_level(line, 10.9f, tiers, nullptr), want) << name;
+}
+
 TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   DocumentMeasures doc = measures();
   markdown::convert::HeadingSets sets;
