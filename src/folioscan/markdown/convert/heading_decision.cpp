@@ -161,8 +161,9 @@ bool tail_is_notes(std::string_view tail) {
 // A line of figures is a table row, a page number or a date, never a
 // heading: no letter at all, or more words of figures than of letters ("UK
 // 56 50", "1996 1993"). A leading figure is the section number of a heading
-// such as "1 Part 1", not one of its figures.
-bool reads_as_figures(std::string_view t) {
+// such as "1 Part 1", not one of its figures. At the page's edge as many
+// figures as words make a running head ("Seite 1092 GMBl 2008 Nr. 52").
+bool reads_as_figures(std::string_view t, bool page_edge = false) {
   // One pass over the line, word by word in place; a letter decides its word.
   std::size_t letter_words = 0;
   std::size_t figure_words = 0;
@@ -193,7 +194,8 @@ bool reads_as_figures(std::string_view t) {
     figure = figure || fonts::text::is_numeric(c);
   }
   if (in_word) end_word();
-  return letter_words == 0 || (figure_words >= kMinFigureWords && figure_words > letter_words);
+  return letter_words == 0 || (figure_words >= kMinFigureWords &&
+                                (figure_words > letter_words || (page_edge && figure_words == letter_words)));
 }
 
 // Section numbering at the start: "2.1 Design", or a roman numeral with a
@@ -568,7 +570,7 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
   if (analysis::disqualifies_heading(t)) return std::nullopt;
   if (q.contents_page && *q.contents_page == line.page && !sets.after_contents.count(q.index)) return std::nullopt;
-  if (reads_as_figures(t)) return std::nullopt;
+  if (reads_as_figures(t, sets.page_edges.count(q.index) != 0)) return std::nullopt;
 
   if (const auto level =
           analysis::heading_level_for_size(size, doc.base, doc.tiers, weighted || analysis::line_is_bold(line)))

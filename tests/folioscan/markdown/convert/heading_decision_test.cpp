@@ -533,6 +533,17 @@ TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
   sets.page_edges.insert(0);
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  // A line of as many figures as words there is a running head, in any
+  // size; below the page's edge it may be a heading.
+  {
+    const TextLine head = text_line(1, 780, "Seite 1092 GMBl 2008 Nr. 52", Style{20});
+    markdown::convert::HeadingQuery h = q;
+    h.line = &head;
+    h.text = "Seite 1092 GMBl 2008 Nr. 52";
+    EXPECT_EQ(markdown::convert::decide_heading(h, sets, doc), std::nullopt);
+    markdown::convert::HeadingSets inside;
+    EXPECT_EQ(markdown::convert::decide_heading(h, inside, doc), 1u);
+  }
   // Nor does a rare size make it a heading there.
   doc.line_stats.counts[80] = 1;
   doc.line_stats.total = 100;
