@@ -29,8 +29,9 @@ constexpr std::size_t kGateShareDen = 3;
 constexpr std::size_t kProseWords = 5;
 constexpr std::size_t kProseChars = 30;
 // Lines below the counted sizes are the body when they carry this many times
-// the characters of the larger lines: those are then headings alone.
-constexpr std::uint64_t kSmallBodyShare = 19;
+// the characters of the larger lines: those are then headings alone. A short
+// page (a title, a few headings, some paragraphs) is a fifth headings.
+constexpr std::uint64_t kSmallBodyShare = 4;
 
 void count_size(FontSizeStats& stats, float size, float floor = kMinCountedFontSize) {
   if (!(size >= floor)) return;
@@ -77,8 +78,8 @@ FontSizeStats font_size_stats(const std::vector<common::TextItem>& items) {
 
 FontSizeStats line_font_size_stats(const std::vector<layout::TextLine>& lines) {
   // Lines below the counted sizes are notes and scripts unless they carry
-  // nineteen twentieths of the text: then the body is set that small, and a
-  // size of its own is no rare size.
+  // four fifths of the text: then the body is set that small, and a size of
+  // its own is no rare size.
   std::uint64_t small = 0, counted = 0;
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
@@ -120,11 +121,15 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     const std::size_t n = words.size();
     const bool is_prose =
         n > kProseWords || (fonts::text::char_count(t) >= kProseChars && 2 * lowercase_initial_words(words) >= n);
-    if (*size >= kMinCountedFontSize) {
+    // Small as the statistics read it, by the first item's exact size: TeX's
+    // 9 points are 8.97 PDF points, left out of the statistics though their
+    // reading to the tenth is 9.
+    const float counted_size = line.items.front().font_size;
+    if (counted_size >= kMinCountedFontSize) {
       counted_chars += t.size();
       ++counted_lines;
       counted_prose += is_prose;
-    } else if (*size >= kMinBodyFontSize) {
+    } else if (counted_size >= kMinBodyFontSize) {
       small_chars += t.size();
       ++small_lines[common::round_to_i32(*size * 10.0f)];
     }
@@ -135,11 +140,11 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     if (is_prose) ++prose[key];
   }
   // The statistics leave out the sizes of notes and scripts; when those
-  // sizes carry nineteen twentieths of the text and the larger lines read as
-  // titles, not prose, the body itself is set that small (8 or 9 points) and
-  // its most common line size is the base.
+  // sizes carry four fifths of the text and the larger lines read as
+  // titles, not prose (or there are none), the body itself is set that small
+  // (8 or 9 points) and its most common line size is the base.
   if (base >= kMinCountedFontSize && small_chars >= kSmallBodyShare * counted_chars &&
-      2 * counted_prose < counted_lines && text_lines >= kMinTextLines) {
+      (counted_lines == 0 || 2 * counted_prose < counted_lines) && text_lines >= kMinTextLines) {
     if (const auto small = common::most_frequent_map_key(small_lines)) {
       const float corrected = static_cast<float>(small->first) / 10.0f;
       markdown::log::analysis().debug("correct_base_size: {} of {} text characters below {} points — base {} -> {}",

@@ -29,13 +29,13 @@ struct FontSizeStats {
 // One count per item of at least 9 points.
 FontSizeStats font_size_stats(const std::vector<common::TextItem>& items);
 // The same over the first item of every line; from 5 points when the lines
-// below 9 carry nineteen times the characters of the others.
+// below 9 carry four times the characters of the others.
 FontSizeStats line_font_size_stats(const std::vector<layout::TextLine>& lines);
 // 1 - share of the size's key among all counts; 0 for empty statistics.
 float size_rarity(float size, const FontSizeStats& stats);
 
 // The base size, replaced by the most common line size below 9 points when
-// such lines carry nineteen times the text of the larger ones and those read as
+// such lines carry four times the text of the larger ones and those read as
 // titles (a body set in 8 points), else by the most common heading-gate size when a third of the
 // text lines clear the gate and those lines mostly read as prose.
 float correct_base_size(const std::vector<layout::TextLine>& lines, float base);

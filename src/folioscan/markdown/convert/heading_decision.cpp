@@ -11,7 +11,9 @@
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/bold_runs.h"
+#include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
 
 namespace folioscan::markdown::convert {
@@ -42,6 +44,15 @@ constexpr std::uint32_t kMaxStyleTier = 5;
 constexpr std::size_t kMinFigureWords = 2;
 // A lone plain line this much larger than the body has the size of a heading.
 constexpr float kLargerThanBody = 1.1f;
+// A line wholly in a font of the page's larger headings has a heading's
+// weight from this much above the body (the bold tiers start there too);
+// larger headings are this much above it.
+constexpr float kHeadingFontRatio = 1.05f;
+constexpr float kLargeHeadingRatio = 1.2f;
+// Two lines of one face and size this many sizes apart or closer are one
+// block, a wrapped heading's or a paragraph's.
+constexpr float kWrappedLineGap = 1.6f;
+constexpr float kSameSizeSlack = 0.1f;
 
 constexpr std::array<std::string_view, 30> kStopWords = {
     "the", "a",  "an",   "and", "or",  "of",   "in",   "to",    "for", "with", "by",  "on",   "at",  "from", "as",
@@ -150,8 +161,9 @@ bool tail_is_notes(std::string_view tail) {
 // A line of figures is a table row, a page number or a date, never a
 // heading: no letter at all, or more words of figures than of letters ("UK
 // 56 50", "1996 1993"). A leading figure is the section number of a heading
-// such as "1 Part 1", not one of its figures.
-bool reads_as_figures(std::string_view t) {
+// such as "1 Part 1", not one of its figures. At the page's edge as many
+// figures as words make a running head ("Seite 1092 GMBl 2008 Nr. 52").
+bool reads_as_figures(std::string_view t, bool page_edge = false) {
   // One pass over the line, word by word in place; a letter decides its word.
   std::size_t letter_words = 0;
   std::size_t figure_words = 0;
@@ -182,7 +194,8 @@ bool reads_as_figures(std::string_view t) {
     figure = figure || fonts::text::is_numeric(c);
   }
   if (in_word) end_word();
-  return letter_words == 0 || (figure_words >= kMinFigureWords && figure_words > letter_words);
+  return letter_words == 0 || (figure_words >= kMinFigureWords &&
+                                (figure_words > letter_words || (page_edge && figure_words == letter_words)));
 }
 
 // Section numbering at the start: "2.1 Design", or a roman numeral with a
@@ -206,6 +219,35 @@ bool set_in_other_font(const TextLine& line, const DocumentMeasures& doc, bool p
   return std::all_of(line.items.begin(), line.items.end(), [&](const common::TextItem& it) {
     return font_without_subset(it.font) == font && !(page_edge && it.italic);
   });
+}
+
+// The level of a heading found by its style: below every size tier.
+std::uint32_t style_level(const std::vector<float>& tiers) {
+  const auto n = static_cast<std::uint32_t>(std::max<std::size_t>(tiers.size(), 1));
+  return std::min(n, kMaxStyleTier) + 1;
+}
+
+// Every item has a bold flag or a TeX bold face.
+bool in_tex_bold_face(const TextLine& line) {
+  return !line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
+    return it.bold || tex_bold_face(it.font);
+  });
+}
+
+// Bold flags on every item, or every item in a TeX bold face; or, larger
+// than the body, the whole line upright in a font the page's larger
+// headings are set in (a bold face behind a name that says nothing, as a
+// Type 3 font's resource name).
+bool heading_weight(const TextLine& line, std::size_t index, float size, const DocumentMeasures& doc,
+                    const HeadingSets& sets) {
+  if (line_all_bold(line)) return true;
+  // The merge of a wrapped heading's lines reads bold flags only: a face
+  // known by its name alone would make each line a heading of its own.
+  if (sets.wrapped_face.count(index)) return false;
+  if (in_tex_bold_face(line)) return true;
+  if (!(size >= kHeadingFontRatio * doc.base) || sets.excluded.count(index)) return false;
+  const std::string_view font = upright_font_of(line);
+  return !font.empty() && sets.heading_fonts.count(font) != 0;
 }
 
 // A numbered title's figures, and how much its gap above exceeds the line
@@ -248,22 +290,6 @@ constexpr std::size_t kMaxPageNumberDigits = 4;
 // Entries of one list share their size within this many points.
 constexpr float kEntrySizeSlack = 0.5f;
 
-// At least half of the words that have a letter start with a capital.
-bool reads_as_title(std::string_view t) {
-  std::size_t lettered = 0, capitals = 0;
-  for (const auto word : split_words(t)) {
-    for (std::size_t i = 0; i < word.size();) {
-      const auto [c, len] = char_at(word, i);
-      i += len;
-      if (!fonts::text::is_letter(c)) continue;
-      ++lettered;
-      capitals += fonts::text::is_uppercase(c);
-      break;
-    }
-  }
-  return lettered > 0 && 2 * capitals >= lettered;
-}
-
 }  // namespace
 
 bool reads_as_contents_entry(std::string_view text) {
@@ -275,6 +301,9 @@ bool reads_as_contents_entry(std::string_view text) {
   // A leader run into the number: ". . .2", "....12".
   while (!last.empty() && last.front() == '.') last.remove_prefix(1);
   if (last.empty() || last.size() > kMaxPageNumberDigits) return false;
+  // Without a leader the entry is a title and its page: a line of prose may
+  // end in a year too.
+  if (!reads_as_title(t)) return false;
   if (all_ascii_digits(last)) return true;
   // Front matter is numbered in small roman numerals.
   std::string upper;
@@ -374,7 +403,18 @@ std::optional<std::uint32_t> line_heading_level(const TextLine& line, float base
       }
     }
   }
-  return analysis::heading_level_for_size(line_size(line, base), base, tiers, analysis::line_is_bold(line));
+  const float size = line_size(line, base);
+  const bool tex_bold = in_tex_bold_face(line);
+  if (const auto level = analysis::heading_level_for_size(size, base, tiers, analysis::line_is_bold(line) || tex_bold))
+    return level;
+  // A bold line a little larger than the body and matching no tier
+  // (pdflatex's 11-point subsections, 12 points) is a heading below the
+  // tiers: the lines of one that wrapped get one level and are merged. A
+  // contents entry in bold is no heading.
+  if (tex_bold && size >= kHeadingFontRatio * base && size < kLargeHeadingRatio * base &&
+      !reads_as_contents_entry(markdown::line_plain_text(line)))
+    return style_level(tiers);
+  return std::nullopt;
 }
 
 HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
@@ -383,9 +423,24 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
   sets.titles_apart = numbered_titles_apart(lines, texts);
+
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
     if (i + 1 == lines.size() || lines[i + 1].page != lines[i].page) sets.page_edges.insert(i);
+  }
+  // The highest and the lowest line of each page too: a running head may be
+  // read after a title set below it.
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> extremes;  // page -> (top, bottom)
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty()) continue;
+    auto [it, fresh] = extremes.try_emplace(lines[i].page, i, i);
+    if (fresh) continue;
+    if (lines[i].y > lines[it->second.first].y) it->second.first = i;
+    if (lines[i].y < lines[it->second.second].y) it->second.second = i;
+  }
+  for (const auto& [page, ends] : extremes) {
+    sets.page_edges.insert(ends.first);
+    sets.page_edges.insert(ends.second);
   }
 
   for (std::size_t k = 0; k < lines.size();) {
@@ -434,6 +489,28 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
     }
   }
 
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const TextLine& a = lines[i];
+    const TextLine& b = lines[i + 1];
+    const std::string_view font = upright_font_of(a);
+    if (font.empty() || line_all_bold(a) || a.page != b.page || upright_font_of(b) != font) continue;
+    const float size = line_size(a, doc.base);
+    const float gap = a.y - b.y;
+    if (std::fabs(line_size(b, doc.base) - size) < kSameSizeSlack && gap > 0 && gap < kWrappedLineGap * size) {
+      sets.wrapped_face.insert(i);
+      sets.wrapped_face.insert(i + 1);
+    }
+  }
+
+  // Labels of charts and turned lines give no heading faces.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view font = upright_font_of(lines[i]);
+    if (font.empty() || font == doc.body_font || sets.excluded.count(i) || turned(lines[i]) ||
+        !(line_size(lines[i], doc.base) >= kLargeHeadingRatio * doc.base))
+      continue;
+    if (word_count(texts[i]) <= kMaxHeadingWords && !reads_as_figures(texts[i])) sets.heading_fonts.emplace(font);
+  }
+
   sets.sequence = heading::promote_heading_sequences(lines, doc.base, doc.tiers, sets.isolated, sets.excluded);
 
   if (doc.struct_roles) {
@@ -477,17 +554,26 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if ((type && is_excluding_struct_type(*type)) || !q.detect_headings) return std::nullopt;
 
   const std::string_view t = q.text;
-  if (blocked || sets.quotation.count(q.index)) return std::nullopt;
-  if (t.size() < kMinHeadingBytes) return std::nullopt;
+  // Turned text is a margin's or a chart's, never a heading.
+  if (blocked || sets.quotation.count(q.index) || turned(line)) return std::nullopt;
+  const float size = line_size(line, doc.base);
+  const bool weighted = heading_weight(line, q.index, size, doc, sets);
+  // A word of two or three letters is a heading only in a heading's weight
+  // or size: "To" is a title, "12" or "ii" is not.
+  const bool short_title = short_title_word(t) && (weighted || size >= kLargerThanBody * doc.base);
+  if (t.size() < kMinHeadingBytes && !short_title) return std::nullopt;
+  // A word broken at the line's end goes on below: half a heading is none,
+  // and the line stays with its paragraph, which joins the word again.
+  if (ends_with_broken_word(t) || runs_into_sentence(t)) return std::nullopt;
   const std::size_t w = word_count(t);
   if (w > kMaxHeadingWords) return std::nullopt;
   if (classify::starts_with_bullet(t) || analysis::ends_with_leader_page_number(t)) return std::nullopt;
   if (analysis::disqualifies_heading(t)) return std::nullopt;
   if (q.contents_page && *q.contents_page == line.page && !sets.after_contents.count(q.index)) return std::nullopt;
-  if (reads_as_figures(t)) return std::nullopt;
+  if (reads_as_figures(t, sets.page_edges.count(q.index) != 0)) return std::nullopt;
 
-  const float size = line_size(line, doc.base);
-  if (const auto level = analysis::heading_level_for_size(size, doc.base, doc.tiers, analysis::line_is_bold(line)))
+  if (const auto level =
+          analysis::heading_level_for_size(size, doc.base, doc.tiers, weighted || analysis::line_is_bold(line)))
     return level;
 
   if (size >= kBodySizeShare * doc.base && w >= 1 && w <= kMaxHeadingWords && !sets.bold_run.count(q.index)) {
@@ -495,13 +581,16 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
     float s = kRarityWeight * r;
     const bool isolated = sets.isolated.count(q.index) != 0;
     bool accepted = false;
-    if (line_all_bold(line)) {
+    if (weighted) {
       s += kBoldBonus;
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) s += kIsolatedBonus;
       accepted = starts_with_section_number(t) || sets.titles_apart.count(q.index) ||
                  (s >= kAcceptScore && !q.paragraph_open);
-    } else {
+    } else if (!ends_with_stop(t) && !(sets.page_edges.count(q.index) && all_italic(line))) {
+      // A plain line closed by a full stop is a sentence: a one-line
+      // paragraph, not a heading; an italic one at the page's edge is a
+      // running head.
       if (!q.paragraph_open) s += kOpenBonus;
       if (isolated) {
         // Standing apart is no evidence by itself (the open-paragraph and
@@ -518,8 +607,7 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       }
     }
     if (accepted) {
-      const auto tiers = static_cast<std::uint32_t>(std::max<std::size_t>(doc.tiers.size(), 1));
-      return std::min(tiers, kMaxStyleTier) + 1;
+      return style_level(doc.tiers);
     }
   }
   if (const auto it = sets.sequence.find(q.index); it != sets.sequence.end()) return it->second;

@@ -63,12 +63,19 @@ struct HeadingSets {
   // a contents list that shares its page with the text keeps the text's
   // headings.
   heading::LineIndexSet after_contents;
-  heading::LineIndexSet page_edges;  // the first and the last line of each page
+  // The first and the last line of each page, and its highest and lowest.
+  heading::LineIndexSet page_edges;
   // Bold numbered titles ("2. Results") set clearly further below the plain
   // line above than that line is below its own: headings under an open
   // paragraph.
   heading::LineIndexSet titles_apart;
   std::set<std::uint32_t> suppressed_struct_levels;
+  // Fonts other than the body's that set whole lines at a heading tier's
+  // size: the faces of the headings.
+  std::set<std::string, std::less<>> heading_fonts;
+  // Lines close above or below a line of their face and size that carries
+  // no bold flags: a wrapped heading the merge left in pieces.
+  heading::LineIndexSet wrapped_face;
 };
 
 // `texts` are the lines' trimmed plain texts.

@@ -97,6 +97,18 @@ TEST(BaseSize, ABodyBelowNinePointsIsTheBase) {
   for (const auto& l : repeated_lines(prose, 20, 4)) tiny.push_back(l);
   EXPECT_EQ(correct_base_size(tiny, 10.9f), 10.9f);
 
+  // TeX's 9 points are 8.97 PDF points, left out of the statistics: a
+  // short page of such a body under three headings is still its body.
+  std::vector<TextLine> tex_nine = repeated_lines("Section Title", 3, 10.91f);
+  for (const auto& l : repeated_lines(prose, 8, 8.97f)) tex_nine.push_back(l);
+  EXPECT_EQ(correct_base_size(tex_nine, 10.91f), 9.0f);
+  EXPECT_EQ(line_font_size_stats(tex_nine).total, 11u);
+  // Every line below 9 points, its headings too (8.96, read as 9.0): the
+  // body is still the most common of them.
+  std::vector<TextLine> all_small = repeated_lines("Section Title", 2, 8.955f);
+  for (const auto& l : repeated_lines(prose, 20, 8)) all_small.push_back(l);
+  EXPECT_EQ(correct_base_size(all_small, 10.7f), 8.0f);
+
   // The line statistics count the small body too, so that its size is no
   // rare size.
   const auto stats = line_font_size_stats(small_body);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "folioscan/extractor/char_classes.h"
@@ -255,6 +256,170 @@ TEST(HeadingDecision, LonePlainLinesNeedAHeadingSize) {
   }
 }
 
+// Lines that stand close to their paragraphs (not isolated) at a size that
+// is not rare enough for a plain heading: their weight decides, and half a
+// heading or a head run into its paragraph is none.
+TEST(HeadingDecision, WeightShortTitlesAndRunInHeads) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20, 14};
+  doc.line_stats.counts[100] = 9;
+  doc.line_stats.counts[110] = 1;  // rarity 0.9 at 11 points
+  doc.line_stats.total = 10;
+  doc.body_font = "CMR10";
+  const Style tex_bold{11, false, false, "ABCDEF+CMBX12"};
+  const Style bold{11, true};
+  const std::vector<std::tuple<const char*, TextLine, std::optional<std::uint32_t>>> cases = {
+      // pdflatex's bold faces carry no bold flag.
+      {"a TeX bold face", text_line(1, 700, "2.1 Winter Global", tex_bold), 3},
+      {"a TeX bold sans face", text_line(1, 700, "Winter Global", Style{11, false, false, "CMSSBX10"}), 3},
+      {"the same line in the roman face", text_line(1, 700, "Winter Global", Style{11, false, false, "CMR12"}),
+       std::nullopt},
+      {"a font name with bx but no size", text_line(1, 700, "Winter Global", Style{11, false, false, "Boxed"}),
+       std::nullopt},
+      {"a word broken at the end", text_line(1, 700, "2.2 Experimental Detected Annual Ef-", tex_bold), std::nullopt},
+      {"a run-in head with its prose", text_line(1, 700, "Absolute Losses. We measure losses due to the crisis",
+                                                 tex_bold), std::nullopt},
+      {"an abbreviation inside a title", text_line(1, 700, "Directives; Pilatus Aircraft Ltd. Airplanes", bold), 3},
+      {"U.S. is no sentence end", text_line(1, 700, "The U.S. economy and its growth", bold), 3},
+      // Two or three letters make a heading in a heading's weight or size.
+      {"a short bold word", text_line(1, 700, "To", bold), 3},
+      {"a short word in a TeX bold face", text_line(1, 700, "May", tex_bold), 3},
+      {"a short word in a tier's size", text_line(1, 700, "By", Style{14}), 2},
+      {"a short plain word at the body size", text_line(1, 700, "To"), std::nullopt},
+      {"a small roman numeral", text_line(1, 700, "ii", bold), std::nullopt},
+      {"a bold figure", text_line(1, 700, "12", bold), std::nullopt},
+      {"one letter", text_line(1, 700, "A", bold), std::nullopt},
+  };
+  const markdown::convert::HeadingSets sets;
+  const std::optional<markdown::StructType> none;
+  for (const auto& [name, line, want] : cases) {
+    const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
+    markdown::convert::HeadingQuery q;
+    q.line = &line;
+    q.type = &none;
+    q.text = text;
+    q.dy = 30;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
+  }
+}
+
+// Type 3 fonts carry no name and no weight: a line close above its text in
+// the face the page's larger headings are set in has a heading's weight; a
+// turned line gives no such face and is no heading.
+TEST(HeadingDecision, TheFaceOfThePagesLargerHeadings) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {16};
+  doc.line_stats.counts[100] = 9;
+  doc.line_stats.counts[112] = 1;  // rarity 0.9
+  doc.line_stats.total = 10;
+  doc.body_font = "F6";
+  auto page = [](Style label_style, bool turned_section) {
+    std::vector<TextLine> lines = {
+        text_line(1, 700, "Section Heading", Style{16, false, false, "F5"}),
+        text_line(1, 680, "Body text of the section, long enough to be prose.", Style{10, false, false, "F6"}),
+        text_line(1, 640, "Metal", label_style),
+        text_line(1, 628, "Body text of the subsection, long enough too.", Style{10, false, false, "F6"}),
+    };
+    if (turned_section) lines[0].items.front().rotation = 90;
+    return lines;
+  };
+  const Style f5{11.2f, false, false, "F5"};
+  const std::vector<std::tuple<const char*, std::vector<TextLine>, std::optional<std::uint32_t>>> cases = {
+      {"in the face of the section heading", page(f5, false), 2},
+      {"in another face", page(Style{11.2f, false, false, "F7"}, false), std::nullopt},
+      {"in that face at the body size", page(Style{10, false, false, "F5"}, false), std::nullopt},
+      {"in that face, italic", page(Style{11.2f, false, true, "F5"}, false), std::nullopt},
+      {"beside a turned section line", page(f5, true), std::nullopt},
+  };
+  const std::optional<markdown::StructType> none;
+  for (const auto& [name, lines, want] : cases) {
+    const auto texts = trimmed_texts(lines);
+    const auto sets = prepare_headings(lines, texts, doc, {});
+    markdown::convert::HeadingQuery q;
+    q.line = &lines[2];
+    q.index = 2;
+    q.type = &none;
+    q.text = texts[2];
+    q.dy = 20;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
+  }
+  // A heading of that face wrapped over two lines, which the merge (it
+  // reads bold flags) left apart, makes no two headings.
+  {
+    auto lines = page(f5, false);
+    lines.insert(lines.begin() + 3, text_line(1, 626, "Distribution", f5));
+    lines[4].y = 614;
+    for (auto& it : lines[4].items) it.y = 614;
+    const auto texts = trimmed_texts(lines);
+    const auto sets = prepare_headings(lines, texts, doc, {});
+    for (const std::size_t i : {2u, 3u}) {
+      markdown::convert::HeadingQuery q;
+      q.line = &lines[i];
+      q.index = i;
+      q.type = &none;
+      q.text = texts[i];
+      q.dy = i == 2 ? 20 : 14;
+      EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt) << texts[i];
+    }
+  }
+  // A turned line is no heading, whatever its size.
+  auto lines = page(f5, true);
+  const auto texts = trimmed_texts(lines);
+  const auto sets = prepare_headings(lines, texts, doc, {});
+  markdown::convert::HeadingQuery q;
+  q.line = &lines[0];
+  q.type = &none;
+  q.text = texts[0];
+  q.dy = 40;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+}
+
+// A lone plain line a little larger than the body is a heading, unless a
+// full stop closes it as a sentence.
+TEST(HeadingDecision, APlainSentenceIsNoHeading) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {20};
+  doc.line_stats.counts[110] = 9;
+  doc.line_stats.total = 10;
+  markdown::convert::HeadingSets sets;
+  sets.isolated.insert(0);
+  const std::optional<markdown::StructType> none;
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"Layer From Electrical Signal", true},
+      {"Layer from electrical signal.", false},
+      {"IV. TEXT DATA", true},
+  };
+  for (const auto& [text, want] : cases) {
+    const TextLine l = text_line(1, 700, text, Style{11.2f});
+    markdown::convert::HeadingQuery q;
+    q.line = &l;
+    q.type = &none;
+    q.text = text;
+    q.dy = 40;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << text;
+  }
+}
+
+// The level the continuation merge compares: a bold line a little larger
+// than the body and matching no tier sits below the tiers, so that the
+// lines of one wrapped heading share it; a contents entry has none.
+TEST(HeadingDecision, LineLevelsOfBoldLinesBetweenTheTiers) {
+  const std::vector<float> tiers = {17.2f, 14.3f};
+  const std::vector<std::tuple<const char*, TextLine, std::optional<std::uint32_t>>> cases = {
+      {"a TeX bold face", text_line(1, 700, "2.2 Experimental Detected Annual Ef-", Style{12, false, false, "CMBX12"}),
+       3},
+      {"its wrapped line", text_line(1, 686, "ficient", Style{12, false, false, "CMBX12"}), 3},
+      {"bold flags", text_line(1, 700, "Distribution Layer", Style{12, true}), 3},
+      {"a tier's size", text_line(1, 700, "Results", Style{14.3f, false, false, "CMBX12"}), 2},
+      {"the roman face", text_line(1, 700, "Winter Global", Style{12, false, false, "CMR12"}), std::nullopt},
+      {"at the body size", text_line(1, 700, "Winter Global", Style{10.5f, true}), std::nullopt},
+      {"a bold contents entry", text_line(1, 700, "1. Mise en contexte.............. 4", Style{12, true}),
+       std::nullopt},
+  };
+  for (const auto& [name, line, want] : cases)
+    EXPECT_EQ(markdown::convert::line_heading_level(line, 10.9f, tiers, nullptr), want) << name;
+}
+
 TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   DocumentMeasures doc = measures();
   markdown::convert::HeadingSets sets;
@@ -286,11 +451,27 @@ TEST(ContentsLists, EntryLines) {
       {"Preface iv", true},
       {". . . . . . . .", true},
       {"Results of the study", false},
-      {"A year such as 2014", true},  // four figures may be a page
+      {"A Year Such as 2014", true},  // four figures may be a page
+      {"Period reported northern steady decrease 1998", false},  // prose ending in a year
       {"Sales rose by 12345", false},
       {"Part Mix", false},  // "Mix" is no small roman numeral
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(markdown::convert::reads_as_contents_entry(text), want) << text;
+}
+
+// A line of prose that ends in a year is no entry: the heading above it
+// stays below the list.
+TEST(ContentsLists, ProseEndingInAYearEndsTheList) {
+  const std::vector<TextLine> lines = {
+      text_line(1, 730, "Contents", Style{16}),
+      text_line(1, 710, "1 Valley to Detected. . . . . . . . . 2"),
+      text_line(1, 680, "1 Valley to Detected", Style{16, true}),
+      text_line(1, 660, "Period reported northern steady decrease grain before considerable 1998"),
+      text_line(1, 648, "significantly fibre spring."),
+  };
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+  EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{2, 3, 4}));
 }
 
 TEST(ContentsLists, TheTextBelowTheListIsNoLongerContents) {
@@ -352,6 +533,33 @@ TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);
   sets.page_edges.insert(0);
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  // A line of as many figures as words there is a running head, in any
+  // size; below the page's edge it may be a heading.
+  {
+    const TextLine head = text_line(1, 780, "Seite 1092 GMBl 2008 Nr. 52", Style{20});
+    markdown::convert::HeadingQuery h = q;
+    h.line = &head;
+    h.text = "Seite 1092 GMBl 2008 Nr. 52";
+    EXPECT_EQ(markdown::convert::decide_heading(h, sets, doc), std::nullopt);
+    markdown::convert::HeadingSets inside;
+    EXPECT_EQ(markdown::convert::decide_heading(h, inside, doc), 1u);
+  }
+  // Nor does a rare size make it a heading there.
+  doc.line_stats.counts[80] = 1;
+  doc.line_stats.total = 100;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+
+  // The page's highest line is one of its edges though a title below it is
+  // read first.
+  const std::vector<TextLine> lines = {
+      text_line(1, 740, "Title Of The Paper", Style{20}),
+      l,
+      text_line(1, 700, "Body text of the page, long enough to be prose.", Style{10}),
+      text_line(1, 688, "More body text of the page.", Style{10}),
+  };
+  std::vector<std::string> texts;
+  for (const auto& line : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(line)));
+  EXPECT_EQ(prepare_headings(lines, texts, doc, {}).page_edges, (markdown::heading::LineIndexSet{0, 1, 3}));
 }
 
 // A bold numbered title whose gap above clearly exceeds the spacing of the

@@ -1,0 +1,100 @@
+#include "folioscan/markdown/convert/heading_line_traits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/line_facts.h"
+
+namespace folioscan::markdown::convert {
+namespace {
+
+// A word ending a sentence inside a run-in head has this many letters, and
+// the prose after it this many words.
+constexpr std::size_t kMinSentenceEndLetters = 3;
+constexpr std::size_t kMinRunInWords = 3;
+constexpr std::size_t kMinTitleLetters = 2;
+// The last characters read to find the letter before a closing mark.
+constexpr std::size_t kTailBytes = 5;
+
+// The text ends in `mark` after a letter.
+bool letter_then(std::string_view t, char mark) {
+  if (t.size() < 2 || t.back() != mark) return false;
+  const auto cs = fonts::text::decode_utf8(t.substr(t.size() > kTailBytes ? t.size() - kTailBytes : 0));
+  return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
+}
+
+}  // namespace
+
+bool tex_bold_face(std::string_view font) {
+  const std::string name = fonts::text::to_lower(font_without_subset(font));
+  for (std::size_t at = name.find("bx"); at != std::string::npos; at = name.find("bx", at + 1))
+    if (at + 2 < name.size() && name[at + 2] >= '0' && name[at + 2] <= '9') return true;
+  return false;
+}
+
+bool all_italic(const TextLine& line) {
+  return !line.items.empty() &&
+         std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.italic; });
+}
+
+bool turned(const TextLine& line) {
+  return std::any_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.rotation != 0; });
+}
+
+std::string_view upright_font_of(const TextLine& line) {
+  if (line.items.empty() || line.items.front().italic) return {};
+  const std::string_view font = font_without_subset(line.items.front().font);
+  for (const auto& it : line.items)
+    if (it.italic || font_without_subset(it.font) != font) return {};
+  return font;
+}
+
+bool short_title_word(std::string_view t) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const auto [c, len] = char_at(t, i);
+    if (!fonts::text::is_letter(c)) return false;
+    ++letters;
+    i += len;
+  }
+  return letters >= kMinTitleLetters && has_uppercase_start(t);
+}
+
+bool reads_as_title(std::string_view t) {
+  std::size_t lettered = 0, capitals = 0;
+  for (const auto word : split_words(t)) {
+    for (std::size_t i = 0; i < word.size();) {
+      const auto [c, len] = char_at(word, i);
+      i += len;
+      if (!fonts::text::is_letter(c)) continue;
+      ++lettered;
+      capitals += fonts::text::is_uppercase(c);
+      break;
+    }
+  }
+  return lettered > 0 && 2 * capitals >= lettered;
+}
+
+bool runs_into_sentence(std::string_view t) {
+  const auto words = split_words(t);
+  for (std::size_t k = 1; k + 1 < words.size(); ++k) {
+    const std::string_view w = words[k];
+    if (w.size() < 2 || w.back() != '.') continue;
+    const auto cs = fonts::text::decode_utf8(w.substr(0, w.size() - 1));
+    if (cs.size() < kMinSentenceEndLetters || !fonts::text::is_lowercase(cs.back())) continue;
+    if (!std::all_of(cs.begin(), cs.end(), fonts::text::is_letter)) continue;
+    const std::size_t rest = words.size() - k - 1;
+    const auto lower = static_cast<std::size_t>(
+        std::count_if(words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end(), has_lowercase_start));
+    if (rest >= kMinRunInWords && 2 * lower > rest) return true;
+  }
+  return false;
+}
+
+bool ends_with_stop(std::string_view t) { return word_count(t) >= 2 && letter_then(t, '.'); }
+
+bool ends_with_broken_word(std::string_view t) { return letter_then(t, '-'); }
+
+}  // namespace folioscan::markdown::convert

@@ -1,0 +1,39 @@
+// What a line's text and faces say for or against its being a heading: the
+// weight a TeX face's name gives, turned and italic lines, a line's one
+// upright face, short titles, and the ends of a heading's text (a word
+// broken, a sentence closed, prose run on after the head).
+#pragma once
+
+#include <string_view>
+
+#include "folioscan/layout/text_line.h"
+
+namespace folioscan::markdown::convert {
+
+using layout::TextLine;
+
+// TeX's bold extended faces by name: "bx" and a design size (CMBX12,
+// CMSSBX10, SFBX1095), subset tag or not.
+bool tex_bold_face(std::string_view font);
+bool all_italic(const TextLine& line);
+// Some item is rotated.
+bool turned(const TextLine& line);
+// The one font every item of the line is set in, without its subset tag;
+// empty when the items mix fonts or any is italic.
+std::string_view upright_font_of(const TextLine& line);
+
+// Letters only, two at least, the first a capital: "To", "May".
+bool short_title_word(std::string_view t);
+// At least half of the words that have a letter start with a capital.
+bool reads_as_title(std::string_view t);
+// A sentence ends inside the line and prose in lower case goes on ("Absolute
+// Losses. We measure losses due to ..."), where a title goes on in capitals
+// ("Pilatus Aircraft Ltd. Airplanes"); "U.S." and "Dr." end no sentence.
+bool runs_into_sentence(std::string_view t);
+// A full stop after a letter closes a text of two words or more:
+// "coefficient.", not "IV.".
+bool ends_with_stop(std::string_view t);
+// A letter and a hyphen at the end: "... Ef-".
+bool ends_with_broken_word(std::string_view t);
+
+}  // namespace folioscan::markdown::convert
