@@ -83,8 +83,10 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);
       continue;
     }
-    if (record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors))
+    if (record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors)) {
+      log.debug("page {}: recorded {}x{} borderless table", ctx.page, r, c);
       ctx.consumed.insert(globals.begin(), globals.end());
+    }
   }
 }
 
