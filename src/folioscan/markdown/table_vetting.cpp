@@ -142,11 +142,12 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       // A mark ("x") is no piece of a sentence.
       if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
     }
-  // Without a single figure, a few rows of sentence pieces, one of them
-  // ending a sentence, are enough: a justified line's wide word spaces make
-  // columns of a note or a caption.
-  const bool few_word_rows = figures == 0 && sentence_end && table.cells.size() <= kMaxWordOnlyProseRows;
-  const std::size_t need = few_word_rows ? kMinWordOnlyProseCells : kMinWrappedProseCells;
+  // Without a single figure, a few sentence pieces, one of them ending a
+  // sentence, are enough: a justified line's wide word spaces make columns
+  // of a note or a caption, and notes set in two columns side by side make
+  // rows of pieces of both.
+  const bool word_pieces = figures == 0 && sentence_end;
+  const std::size_t need = word_pieces ? kMinWordOnlyProseCells : kMinWrappedProseCells;
   return non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty;
 }
 

@@ -46,9 +46,8 @@ bool is_prose_cell_table(const common::DetectedTable& table);
 // in lower case, and under a quarter of them figures. Tables hold labels and
 // figures; prose lines cut at the gutters hold pieces of sentences.
 inline constexpr std::size_t kMinWrappedProseCells = 8;
-// A grid of at most kMaxWordOnlyProseRows rows, no figure and a cell that
-// ends a sentence needs only kMinWordOnlyProseCells such cells.
-inline constexpr std::size_t kMaxWordOnlyProseRows = 3;
+// A grid without a figure and with a cell that ends a sentence needs only
+// kMinWordOnlyProseCells such cells, however many rows they stand in.
 inline constexpr std::size_t kMinWordOnlyProseCells = 4;
 bool is_wrapped_prose_table(const common::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
