@@ -26,6 +26,9 @@ constexpr std::size_t kProseChars = 28, kProseWords = 5;
 // A section number has at most 4 pieces of 1-3 digits; its title 3 words.
 constexpr std::size_t kMaxSectionPieces = 4, kMaxPieceDigits = 3, kMinTitleWords = 3;
 constexpr float kRunningShare = 0.8f;
+// The line under a grid's last row lies this many row pitches below it, in
+// a font size within this share of the grid's.
+constexpr float kNextLineMin = 0.5f, kNextLineMax = 1.5f, kSameSizeShare = 0.1f;
 // A lower-case cell counts as a piece of prose from this many letters.
 constexpr std::size_t kMinPieceLetters = 2;
 
@@ -149,6 +152,38 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
   const bool word_pieces = figures == 0 && sentence_end;
   const std::size_t need = word_pieces ? kMinWordOnlyProseCells : kMinWrappedProseCells;
   return non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty;
+}
+
+bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
+  if (table.rows.size() < 2) return false;
+  std::vector<char> in_table(items.size(), 0);
+  float left = INFINITY, right = -INFINITY, bottom = INFINITY;
+  std::vector<float> sizes;
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    const auto& it = items[i];
+    in_table[i] = 1;
+    left = std::fmin(left, it.x), right = std::fmax(right, it.x + std::fmax(it.width, 0.0f));
+    bottom = std::fmin(bottom, it.y);
+    sizes.push_back(it.font_size);
+  }
+  if (sizes.empty()) return false;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  const float size = sizes[sizes.size() / 2];
+  const float pitch = std::fabs(table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
+  if (!(pitch > 0) || !(size > 0)) return false;
+  // The first item of the line right under the last row, within the grid's
+  // width and in its type.
+  const common::TextItem* next = nullptr;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const auto& it = items[k];
+    if (in_table[k] || trim_white_space(it.text).empty()) continue;
+    const float drop = bottom - it.y;
+    if (drop < kNextLineMin * pitch || drop > kNextLineMax * pitch) continue;
+    if (it.x + it.width < left || it.x > right || std::fabs(it.font_size - size) > kSameSizeShare * size) continue;
+    if (!next || it.x < next->x) next = &it;
+  }
+  return next && std::fabs(next->x - left) <= size && starts_lower(trim_white_space(next->text));
 }
 
 bool is_numbered_marker(std::string_view t) {

@@ -138,8 +138,7 @@ void push_item_text(std::string& cell, const common::TextItem*& previous, const 
   if (chars::trim(text).empty()) return;
   if (!cell.empty()) {
     if (previous) {
-      const int r = tables::script_items_need_space(*previous, item, cell, text);
-      if (r == 1 || (r == 2 && !tables::is_piece_of_word(*previous, item))) cell += ' ';
+      if (tables::script_items_need_space(*previous, item, cell, text) != 0) cell += ' ';
       if (tables::is_fraction_pair(*previous, item)) cell += '/';
     } else {
       cell += ' ';

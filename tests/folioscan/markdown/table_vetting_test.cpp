@@ -142,6 +142,35 @@ TEST(TableVettingTest, WrappedProseLinesAreNoTable) {
   }
 }
 
+TEST(TableVettingTest, RowsRunningOnIntoAParagraphAreNoTable) {
+  // Three justified lines of a narrow column, each parted by its stretched
+  // spaces into a word on the left and one on the right, then the next line
+  // of the paragraph: rows at 700, 688 and 676.
+  const struct {
+    const char* what;
+    std::string next;
+    float x, y, size;
+    bool rejected;
+  } cases[] = {
+      {"the sentence goes on under the rows", "implementation weak 2023 expected.", 100, 664, 10, true},
+      {"a new sentence under the rows", "Implementation weak 2023 expected.", 100, 664, 10, false},
+      {"a note set apart below", "implementation weak 2023 expected.", 100, 640, 10, false},
+      {"a note in smaller type", "implementation weak 2023 expected.", 100, 665, 8, false},
+      {"a line indented under the rows", "implementation weak 2023 expected.", 130, 664, 10, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {text_at("Significantly", 100, 700), text_at("largely", 215, 700),
+                                           text_at("approximately", 100, 688), text_at("2014", 230, 688),
+                                           text_at("summer", 100, 676),        text_at("0.8%", 230, 676)};
+    auto next = text_at(c.next, c.x, c.y);
+    next.font_size = c.size;
+    items.push_back(next);
+    auto t = table_of({{"Significantly", "largely"}, {"approximately", "2014"}, {"summer", "0.8%"}}, 2, 3);
+    t.item_indices = {0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(runs_on_into_prose(items, t), c.rejected) << c.what;
+  }
+}
+
 TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
   common::DetectedTable contents;
   contents.cells = {{"Introduction", "1"}, {"Scope of\tthe work", "4"}};
