@@ -29,6 +29,8 @@ constexpr float kRunningShare = 0.8f;
 // The line under a grid's last row lies this many row pitches below it, in
 // a font size within this share of the grid's.
 constexpr float kNextLineMin = 0.5f, kNextLineMax = 1.5f, kSameSizeShare = 0.1f;
+// Items of one row lie on baselines this close.
+constexpr float kSameBaseline = 2.0f;
 // A lower-case cell counts as a piece of prose from this many letters.
 constexpr std::size_t kMinPieceLetters = 2;
 
@@ -155,10 +157,10 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
 }
 
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
-  if (table.rows.size() < 2) return false;
+  if (table.rows.size() < 2 || table.is_contents_table) return false;
   std::vector<char> in_table(items.size(), 0);
   float left = INFINITY, right = -INFINITY, bottom = INFINITY;
-  std::vector<float> sizes;
+  std::vector<float> sizes, baselines;
   for (std::size_t i : table.item_indices) {
     if (i >= items.size()) continue;
     const auto& it = items[i];
@@ -166,8 +168,15 @@ bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common
     left = std::fmin(left, it.x), right = std::fmax(right, it.x + std::fmax(it.width, 0.0f));
     bottom = std::fmin(bottom, it.y);
     sizes.push_back(it.font_size);
+    baselines.push_back(it.y);
   }
   if (sizes.empty()) return false;
+  // Only lines parted into cells: some row holds two items side by side.
+  std::sort(baselines.begin(), baselines.end());
+  bool parted = false;
+  for (std::size_t k = 1; k < baselines.size() && !parted; ++k)
+    parted = baselines[k] - baselines[k - 1] <= kSameBaseline;
+  if (!parted) return false;
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
   const float size = sizes[sizes.size() / 2];
   const float pitch = std::fabs(table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);

@@ -50,11 +50,12 @@ inline constexpr std::size_t kMinWrappedProseCells = 8;
 // kMinWordOnlyProseCells such cells, however many rows they stand in.
 inline constexpr std::size_t kMinWordOnlyProseCells = 4;
 bool is_wrapped_prose_table(const common::DetectedTable& table);
-// Rows that are lines of a paragraph going on under them: the line one row
-// pitch below the last row, in the grid's type, starts at the grid's left
-// edge in lower case. A justified line's stretched spaces part it into
-// cells; a table's rows do not run on into a sentence. `items` are those
-// the table's item indices refer to.
+// Rows that are lines of a paragraph going on under them: some row holds
+// two items side by side, and the line one row pitch below the last row, in
+// the grid's type, starts at the grid's left edge in lower case. A justified
+// line's stretched spaces part it into cells; a table's rows do not run on
+// into a sentence. A contents list is left alone. `items` are those the
+// table's item indices refer to.
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.

@@ -169,6 +169,22 @@ TEST(TableVettingTest, RowsRunningOnIntoAParagraphAreNoTable) {
     t.item_indices = {0, 1, 2, 3, 4, 5};
     EXPECT_EQ(runs_on_into_prose(items, t), c.rejected) << c.what;
   }
+  // Whole lines taken as rows, one item a row: nothing was parted by its
+  // spaces. A contents list keeps its own reading.
+  std::vector<common::TextItem> lines = {text_at("the first line of it", 100, 700), text_at("the second line", 100, 688),
+                                         text_at("the third line goes on", 100, 676)};
+  auto whole = table_of({{"the first", "line of it"}, {"the second", "line"}}, 2, 2);
+  whole.item_indices = {0, 1};
+  EXPECT_FALSE(runs_on_into_prose(lines, whole));
+  std::vector<common::TextItem> entries = {text_at("Introduction", 100, 700), text_at("1", 300, 700),
+                                           text_at("Scope", 100, 688), text_at("2", 300, 688),
+                                           text_at("and so on", 100, 676)};
+  auto contents = table_of({{"Introduction", "1"}, {"Scope", "2"}}, 2, 2);
+  contents.item_indices = {0, 1, 2, 3};
+  contents.is_contents_table = true;
+  EXPECT_FALSE(runs_on_into_prose(entries, contents));
+  contents.is_contents_table = false;
+  EXPECT_TRUE(runs_on_into_prose(entries, contents));
 }
 
 TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
