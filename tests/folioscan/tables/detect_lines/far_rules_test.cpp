@@ -95,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(Pages, FarRulesTest,
                            return n;
                          });
 
+TEST(FarRulesTest, ALineJustAboveABoxedTableIsNoHeader) {
+  // The last line of a paragraph a few points over the frame's top rule,
+  // its words above the columns: the box holds the whole table.
+  LinePage p;
+  p.text(222, 631, "northern", 40);
+  p.text(305, 631, "first but", 40);
+  p.text(378, 631, "narrow", 20);
+  small_ruled_table(p, 620);
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.size(), 4u);
+  EXPECT_EQ(tables[0].cells[0][0], "Region");
+  EXPECT_FALSE(cell_holds(tables[0], "northern"));
+  EXPECT_FALSE(cell_holds(tables[0], "first"));
+}
+
 TEST(FarRulesTest, TwoRuledTablesWithProseBetweenStayApart) {
   LinePage p;
   small_ruled_table(p, 700);
