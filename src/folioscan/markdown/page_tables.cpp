@@ -82,6 +82,10 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       log.debug("page {}: rejected {}x{} table whose rows run on into a paragraph", ctx.page, r, c);
       continue;
     }
+    if (cuts_a_line(items, table)) {
+      log.debug("page {}: rejected {}x{} table that cuts a line of text", ctx.page, r, c);
+      continue;
+    }
     const auto globals = global_indices_of(table.item_indices, &group_index, &ctx.band_index, ctx.page_globals);
     if (takes_consumed_item(globals, ctx.consumed)) {
       log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);

@@ -29,8 +29,10 @@ constexpr float kRunningShare = 0.8f;
 // The line under a grid's last row lies this many row pitches below it, in
 // a font size within this share of the grid's.
 constexpr float kNextLineMin = 0.5f, kNextLineMax = 1.5f, kSameSizeShare = 0.1f;
-// Items of one row lie on baselines this close.
+// Items of one row lie on baselines this close; words of one line lie at
+// most this share of their font size apart.
 constexpr float kSameBaseline = 2.0f;
+constexpr float kWordSpaceShare = 0.6f;
 // A lower-case cell counts as a piece of prose from this many letters.
 constexpr std::size_t kMinPieceLetters = 2;
 
@@ -193,6 +195,36 @@ bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common
     if (!next || it.x < next->x) next = &it;
   }
   return next && std::fabs(next->x - left) <= size && starts_lower(trim_white_space(next->text));
+}
+
+bool cuts_a_line(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
+  if (table.is_contents_table) return false;
+  std::vector<char> in_table(items.size(), 0);
+  for (std::size_t i : table.item_indices)
+    if (i < items.size()) in_table[i] = 1;
+  // Untaken words by baseline, so that each of the grid's items looks only
+  // at those of its own line.
+  std::vector<std::size_t> untaken;
+  for (std::size_t k = 0; k < items.size(); ++k)
+    if (!in_table[k] && !trim_white_space(items[k].text).empty() && items[k].y == items[k].y) untaken.push_back(k);
+  std::sort(untaken.begin(), untaken.end(), [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    const auto& cell = items[i];
+    const float reach = kWordSpaceShare * cell.font_size, cell_end = cell.x + std::fmax(cell.width, 0.0f);
+    auto k = std::lower_bound(untaken.begin(), untaken.end(), cell.y - kSameBaseline,
+                              [&](std::size_t a, float y) { return items[a].y < y; });
+    for (; k != untaken.end() && items[*k].y <= cell.y + kSameBaseline; ++k) {
+      const auto& it = items[*k];
+      const float end = it.x + std::fmax(it.width, 0.0f);
+      // The sentence goes on across the grid's edge: the word after the
+      // grid's word, or the grid's word after the one before it, is in
+      // lower case.
+      if (it.x >= cell_end && it.x - cell_end <= reach && starts_lower(trim_white_space(it.text))) return true;
+      if (end <= cell.x && cell.x - end <= reach && starts_lower(trim_white_space(cell.text))) return true;
+    }
+  }
+  return false;
 }
 
 bool is_numbered_marker(std::string_view t) {

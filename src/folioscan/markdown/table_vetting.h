@@ -57,6 +57,12 @@ bool is_wrapped_prose_table(const common::DetectedTable& table);
 // into a sentence. A contents list is left alone. `items` are those the
 // table's item indices refer to.
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
+// A grid that cuts a line of text in two: a word it did not take stands on
+// the baseline of one of its words, a word space before or after it, and
+// the later of the two words starts in lower case. The
+// row is a piece of a line of prose, as a justified line's stretched spaces
+// leave it. A contents list is left alone.
+bool cuts_a_line(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.
 bool is_numbered_section_heading(std::string_view text);

@@ -187,6 +187,33 @@ TEST(TableVettingTest, RowsRunningOnIntoAParagraphAreNoTable) {
   EXPECT_TRUE(runs_on_into_prose(entries, contents));
 }
 
+TEST(TableVettingTest, AGridThatCutsALineIsNoTable) {
+  // A justified line "offer valley those river this energy, management
+  // annual" whose first six words a grid took; the rest of the line stands
+  // on its baseline. text_at sets 5 a character at size 10: a word space
+  // of 4 lies within 0.6 of the size.
+  const struct {
+    const char* what;
+    std::string rest;
+    float gap;
+    bool contents, rejected;
+  } cases[] = {
+      {"the sentence goes on past the grid", "management annual", 4, false, true},
+      {"a capitalised word beside the grid", "Management annual", 4, false, false},
+      {"a word a gutter away", "management annual", 12, false, false},
+      {"a contents list", "management annual", 4, true, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {text_at("Subsequent", 100, 712), text_at("offer valley", 100, 700),
+                                           text_at("those river", 164, 700), text_at("this energy,", 223, 700)};
+    items.push_back(text_at(c.rest, 283 + c.gap, 700));
+    auto t = table_of({{"Subsequent", "", ""}, {"offer valley", "those river", "this energy,"}}, 3, 2);
+    t.item_indices = {0, 1, 2, 3};
+    t.is_contents_table = c.contents;
+    EXPECT_EQ(cuts_a_line(items, t), c.rejected) << c.what;
+  }
+}
+
 TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
   common::DetectedTable contents;
   contents.cells = {{"Introduction", "1"}, {"Scope of\tthe work", "4"}};
