@@ -78,13 +78,23 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       log.debug("page {}: rejected {}x{} wrapped-prose table hypothesis", ctx.page, r, c);
       continue;
     }
+    if (runs_on_into_prose(items, table)) {
+      log.debug("page {}: rejected {}x{} table whose rows run on into a paragraph", ctx.page, r, c);
+      continue;
+    }
+    if (cuts_a_line(items, table)) {
+      log.debug("page {}: rejected {}x{} table that cuts a line of text", ctx.page, r, c);
+      continue;
+    }
     const auto globals = global_indices_of(table.item_indices, &group_index, &ctx.band_index, ctx.page_globals);
     if (takes_consumed_item(globals, ctx.consumed)) {
       log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);
       continue;
     }
-    if (record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors))
+    if (record_page_table(ctx.tables, ctx.page, std::move(table), ctx.chart_split, ctx.detectors)) {
+      log.debug("page {}: recorded {}x{} borderless table", ctx.page, r, c);
       ctx.consumed.insert(globals.begin(), globals.end());
+    }
   }
 }
 

@@ -84,7 +84,9 @@ struct BandRun {
                                      table.rows.size(), table.columns.size(), detector);
       return std::nullopt;
     }
+    const std::size_t rows = table.rows.size(), columns = table.columns.size();
     if (!record_page_table(tables, in.page, std::move(table), chart_split, detectors)) return std::nullopt;
+    markdown::log::markdown().debug("page {}: recorded {}x{} {} table", in.page, rows, columns, detector);
     consumed.insert(globals.begin(), globals.end());
     return local;
   }
@@ -243,8 +245,11 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
                 t.columns.size(), what);
       return;
     }
-    if (record_page_table(tables, in.page, std::move(t), chart_split, detectors))
+    const std::size_t rows = t.rows.size(), columns = t.columns.size();
+    if (record_page_table(tables, in.page, std::move(t), chart_split, detectors)) {
+      log.debug("page {}: recorded {}x{} {} table", in.page, rows, columns, what);
       consumed.insert(globals.begin(), globals.end());
+    }
   };
   if (!tables.pages.count(in.page)) {
     const auto segments = thin_rect_segments(in.page_rects, in.page);

@@ -26,6 +26,13 @@ constexpr std::size_t kProseChars = 28, kProseWords = 5;
 // A section number has at most 4 pieces of 1-3 digits; its title 3 words.
 constexpr std::size_t kMaxSectionPieces = 4, kMaxPieceDigits = 3, kMinTitleWords = 3;
 constexpr float kRunningShare = 0.8f;
+// The line under a grid's last row lies this many row pitches below it, in
+// a font size within this share of the grid's.
+constexpr float kNextLineMin = 0.5f, kNextLineMax = 1.5f, kSameSizeShare = 0.1f;
+// Items of one row lie on baselines this close; words of one line lie at
+// most this share of their font size apart.
+constexpr float kSameBaseline = 2.0f;
+constexpr float kWordSpaceShare = 0.6f;
 // A lower-case cell counts as a piece of prose from this many letters.
 constexpr std::size_t kMinPieceLetters = 2;
 
@@ -142,12 +149,82 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       // A mark ("x") is no piece of a sentence.
       if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
     }
-  // Without a single figure, a few rows of sentence pieces, one of them
-  // ending a sentence, are enough: a justified line's wide word spaces make
-  // columns of a note or a caption.
-  const bool few_word_rows = figures == 0 && sentence_end && table.cells.size() <= kMaxWordOnlyProseRows;
-  const std::size_t need = few_word_rows ? kMinWordOnlyProseCells : kMinWrappedProseCells;
+  // Without a single figure, a few sentence pieces, one of them ending a
+  // sentence, are enough: a justified line's wide word spaces make columns
+  // of a note or a caption, and notes set in two columns side by side make
+  // rows of pieces of both.
+  const bool word_pieces = figures == 0 && sentence_end;
+  const std::size_t need = word_pieces ? kMinWordOnlyProseCells : kMinWrappedProseCells;
   return non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty;
+}
+
+bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
+  if (table.rows.size() < 2 || table.is_contents_table) return false;
+  std::vector<char> in_table(items.size(), 0);
+  float left = INFINITY, right = -INFINITY, bottom = INFINITY;
+  std::vector<float> sizes, baselines;
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    const auto& it = items[i];
+    in_table[i] = 1;
+    left = std::fmin(left, it.x), right = std::fmax(right, it.x + std::fmax(it.width, 0.0f));
+    bottom = std::fmin(bottom, it.y);
+    sizes.push_back(it.font_size);
+    baselines.push_back(it.y);
+  }
+  if (sizes.empty()) return false;
+  // Only lines parted into cells: some row holds two items side by side.
+  std::sort(baselines.begin(), baselines.end());
+  bool parted = false;
+  for (std::size_t k = 1; k < baselines.size() && !parted; ++k)
+    parted = baselines[k] - baselines[k - 1] <= kSameBaseline;
+  if (!parted) return false;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  const float size = sizes[sizes.size() / 2];
+  const float pitch = std::fabs(table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
+  if (!(pitch > 0) || !(size > 0)) return false;
+  // The first item of the line right under the last row, within the grid's
+  // width and in its type.
+  const common::TextItem* next = nullptr;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const auto& it = items[k];
+    if (in_table[k] || trim_white_space(it.text).empty()) continue;
+    const float drop = bottom - it.y;
+    if (drop < kNextLineMin * pitch || drop > kNextLineMax * pitch) continue;
+    if (it.x + it.width < left || it.x > right || std::fabs(it.font_size - size) > kSameSizeShare * size) continue;
+    if (!next || it.x < next->x) next = &it;
+  }
+  return next && std::fabs(next->x - left) <= size && starts_lower(trim_white_space(next->text));
+}
+
+bool cuts_a_line(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
+  if (table.is_contents_table) return false;
+  std::vector<char> in_table(items.size(), 0);
+  for (std::size_t i : table.item_indices)
+    if (i < items.size()) in_table[i] = 1;
+  // Untaken words by baseline, so that each of the grid's items looks only
+  // at those of its own line.
+  std::vector<std::size_t> untaken;
+  for (std::size_t k = 0; k < items.size(); ++k)
+    if (!in_table[k] && !trim_white_space(items[k].text).empty() && items[k].y == items[k].y) untaken.push_back(k);
+  std::sort(untaken.begin(), untaken.end(), [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    const auto& cell = items[i];
+    const float reach = kWordSpaceShare * cell.font_size, cell_end = cell.x + std::fmax(cell.width, 0.0f);
+    auto k = std::lower_bound(untaken.begin(), untaken.end(), cell.y - kSameBaseline,
+                              [&](std::size_t a, float y) { return items[a].y < y; });
+    for (; k != untaken.end() && items[*k].y <= cell.y + kSameBaseline; ++k) {
+      const auto& it = items[*k];
+      const float end = it.x + std::fmax(it.width, 0.0f);
+      // The sentence goes on across the grid's edge: the word after the
+      // grid's word, or the grid's word after the one before it, is in
+      // lower case.
+      if (it.x >= cell_end && it.x - cell_end <= reach && starts_lower(trim_white_space(it.text))) return true;
+      if (end <= cell.x && cell.x - end <= reach && starts_lower(trim_white_space(cell.text))) return true;
+    }
+  }
+  return false;
 }
 
 bool is_numbered_marker(std::string_view t) {

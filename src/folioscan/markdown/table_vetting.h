@@ -46,11 +46,23 @@ bool is_prose_cell_table(const common::DetectedTable& table);
 // in lower case, and under a quarter of them figures. Tables hold labels and
 // figures; prose lines cut at the gutters hold pieces of sentences.
 inline constexpr std::size_t kMinWrappedProseCells = 8;
-// A grid of at most kMaxWordOnlyProseRows rows, no figure and a cell that
-// ends a sentence needs only kMinWordOnlyProseCells such cells.
-inline constexpr std::size_t kMaxWordOnlyProseRows = 3;
+// A grid without a figure and with a cell that ends a sentence needs only
+// kMinWordOnlyProseCells such cells, however many rows they stand in.
 inline constexpr std::size_t kMinWordOnlyProseCells = 4;
 bool is_wrapped_prose_table(const common::DetectedTable& table);
+// Rows that are lines of a paragraph going on under them: some row holds
+// two items side by side, and the line one row pitch below the last row, in
+// the grid's type, starts at the grid's left edge in lower case. A justified
+// line's stretched spaces part it into cells; a table's rows do not run on
+// into a sentence. A contents list is left alone. `items` are those the
+// table's item indices refer to.
+bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
+// A grid that cuts a line of text in two: a word it did not take stands on
+// the baseline of one of its words, a word space before or after it, and
+// the later of the two words starts in lower case. The
+// row is a piece of a line of prose, as a justified line's stretched spaces
+// leave it. A contents list is left alone.
+bool cuts_a_line(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.
 bool is_numbered_section_heading(std::string_view text);

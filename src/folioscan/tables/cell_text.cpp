@@ -65,6 +65,15 @@ bool is_fraction_pair(const common::TextItem& prev, const common::TextItem& cur)
   return cur.x < prev.x + prev.width && prev.x < cur.x + cur.width;
 }
 
+bool is_piece_of_word(const common::TextItem& a, const common::TextItem& b) {
+  constexpr float kTouchShare = 0.15f, kTouchOverlap = 0.5f, kTouchBaseline = 0.5f;
+  if (a.page != b.page || a.rotation != 0 || b.rotation != 0 || a.rise != b.rise) return false;
+  if (!(std::fabs(a.y - b.y) <= kTouchBaseline)) return false;
+  const float gap = b.x - (a.x + a.width);
+  return gap >= -kTouchOverlap && gap <= kTouchShare * std::fmax(a.font_size, b.font_size) && !a.text.empty() &&
+         !b.text.empty() && !chars::ends_with_white_space(a.text) && chars::trim(b.text).data() == b.text.data();
+}
+
 int script_items_need_space(const common::TextItem& prev, const common::TextItem& cur, std::string_view so_far,
                             std::string_view cur_text) {
   if (prev.rise == 0 && cur.rise == 0) return 2;
@@ -148,7 +157,9 @@ std::string join_items_text(const std::vector<const common::TextItem*>& items) {
     if (prev) {
       const int r = tables::script_items_need_space(*prev, *it, out, t);
       bool space = r == 1;
-      if (r == 2) {
+      if (r == 2 && tables::is_piece_of_word(*prev, *it)) {
+        space = false;
+      } else if (r == 2) {
         const char last = out.empty() ? '\0' : out.back();
         const float a = prev->font_size / it->font_size, b = it->font_size / prev->font_size;
         const bool sizes_differ = a < kSizeRatio || b < kSizeRatio;

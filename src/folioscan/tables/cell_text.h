@@ -18,6 +18,10 @@ bool is_closing_punctuation(std::optional<char32_t> c);
 void push_script_wrapped_text(std::string& out, const common::TextItem& item, std::string_view text);
 // A raised digit run followed by a lowered one just below it: a fraction.
 bool is_fraction_pair(const common::TextItem& prev, const common::TextItem& cur);
+// `b` goes on the word `a` ends: upright, on its baseline, right after it
+// (closer than 0.15 of the font size) with no white space at the joint. A
+// run cut where its font, colour or positioning changes leaves such pieces.
+bool is_piece_of_word(const common::TextItem& a, const common::TextItem& b);
 // 0 no space, 1 a space, 2 undecided (neither item raised or lowered).
 int script_items_need_space(const common::TextItem& prev, const common::TextItem& cur, std::string_view so_far,
                             std::string_view cur_text);

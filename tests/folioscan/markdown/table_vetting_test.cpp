@@ -118,7 +118,15 @@ TEST(TableVettingTest, WrappedProseLinesAreNoTable) {
       {"a justified note in two lines",
        {{"\u2075Correspondence", "archive revised", "archive"}, {"courtesy archive reprint manuscript.", "", ""}},
        true},
+      {"notes in two columns, rows of pieces of both",
+       {{"Ibid", "source", "ibid edition"},
+        {"noted compiled source.", "", ""},
+        {"Noted translated cited abridged cited supplement appendix", "", ""},
+        {"courtesy.", "", ""}},
+       true},
       {"a small table of words", {{"Term", "Use", "Note"}, {"tilde", "spacing", "none"}}, false},
+      {"lower-case words, no sentence ended",
+       {{"Term", "Use"}, {"tilde", "spacing"}, {"caret", "joining"}, {"dash", ""}}, false},
       {"marks of a checklist",
        {{"Roles and tasks", "Teachers", "Trainers"},
         {"Curriculum development", "x", ""},
@@ -131,6 +139,78 @@ TEST(TableVettingTest, WrappedProseLinesAreNoTable) {
     common::DetectedTable t;
     t.cells = c.cells;
     EXPECT_EQ(is_wrapped_prose_table(t), c.rejected) << c.what;
+  }
+}
+
+TEST(TableVettingTest, RowsRunningOnIntoAParagraphAreNoTable) {
+  // Three justified lines of a narrow column, each parted by its stretched
+  // spaces into a word on the left and one on the right, then the next line
+  // of the paragraph: rows at 700, 688 and 676.
+  const struct {
+    const char* what;
+    std::string next;
+    float x, y, size;
+    bool rejected;
+  } cases[] = {
+      {"the sentence goes on under the rows", "implementation weak 2023 expected.", 100, 664, 10, true},
+      {"a new sentence under the rows", "Implementation weak 2023 expected.", 100, 664, 10, false},
+      {"a note set apart below", "implementation weak 2023 expected.", 100, 640, 10, false},
+      {"a note in smaller type", "implementation weak 2023 expected.", 100, 665, 8, false},
+      {"a line indented under the rows", "implementation weak 2023 expected.", 130, 664, 10, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {text_at("Significantly", 100, 700), text_at("largely", 215, 700),
+                                           text_at("approximately", 100, 688), text_at("2014", 230, 688),
+                                           text_at("summer", 100, 676),        text_at("0.8%", 230, 676)};
+    auto next = text_at(c.next, c.x, c.y);
+    next.font_size = c.size;
+    items.push_back(next);
+    auto t = table_of({{"Significantly", "largely"}, {"approximately", "2014"}, {"summer", "0.8%"}}, 2, 3);
+    t.item_indices = {0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(runs_on_into_prose(items, t), c.rejected) << c.what;
+  }
+  // Whole lines taken as rows, one item a row: nothing was parted by its
+  // spaces. A contents list keeps its own reading.
+  std::vector<common::TextItem> lines = {text_at("the first line of it", 100, 700), text_at("the second line", 100, 688),
+                                         text_at("the third line goes on", 100, 676)};
+  auto whole = table_of({{"the first", "line of it"}, {"the second", "line"}}, 2, 2);
+  whole.item_indices = {0, 1};
+  EXPECT_FALSE(runs_on_into_prose(lines, whole));
+  std::vector<common::TextItem> entries = {text_at("Introduction", 100, 700), text_at("1", 300, 700),
+                                           text_at("Scope", 100, 688), text_at("2", 300, 688),
+                                           text_at("and so on", 100, 676)};
+  auto contents = table_of({{"Introduction", "1"}, {"Scope", "2"}}, 2, 2);
+  contents.item_indices = {0, 1, 2, 3};
+  contents.is_contents_table = true;
+  EXPECT_FALSE(runs_on_into_prose(entries, contents));
+  contents.is_contents_table = false;
+  EXPECT_TRUE(runs_on_into_prose(entries, contents));
+}
+
+TEST(TableVettingTest, AGridThatCutsALineIsNoTable) {
+  // A justified line "offer valley those river this energy, management
+  // annual" whose first six words a grid took; the rest of the line stands
+  // on its baseline. text_at sets 5 a character at size 10: a word space
+  // of 4 lies within 0.6 of the size.
+  const struct {
+    const char* what;
+    std::string rest;
+    float gap;
+    bool contents, rejected;
+  } cases[] = {
+      {"the sentence goes on past the grid", "management annual", 4, false, true},
+      {"a capitalised word beside the grid", "Management annual", 4, false, false},
+      {"a word a gutter away", "management annual", 12, false, false},
+      {"a contents list", "management annual", 4, true, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {text_at("Subsequent", 100, 712), text_at("offer valley", 100, 700),
+                                           text_at("those river", 164, 700), text_at("this energy,", 223, 700)};
+    items.push_back(text_at(c.rest, 283 + c.gap, 700));
+    auto t = table_of({{"Subsequent", "", ""}, {"offer valley", "those river", "this energy,"}}, 3, 2);
+    t.item_indices = {0, 1, 2, 3};
+    t.is_contents_table = c.contents;
+    EXPECT_EQ(cuts_a_line(items, t), c.rejected) << c.what;
   }
 }
 

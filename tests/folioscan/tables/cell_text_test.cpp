@@ -45,6 +45,10 @@ TEST(CellTextTest, JoinDecidesSeparators) {
       {{item("1", 0, 5, 4, 6, 3), item("2", 0, 0, 4, 6, -2)}, "<sup>1</sup>/<sub>2</sub>"},
       {{item("x", 0, 0, 6), item("2", 6, 3, 4, 6, 3)}, "x<sup>2</sup>"},
       {{item("  ", 0, 0, 6), item("word", 10, 0, 20)}, "word"},
+      // Pieces of one word, as a run cut where its positioning changes.
+      {{item("C", 0, 0, 6), item("ount millio", 6, 0, 44), item("ns", 50.5f, 0, 9)}, "Count millions"},
+      {{item("C", 0, 0, 6), item(" next", 6, 0, 20)}, "C next"},
+      {{item("C", 0, 0, 6), item("on", 6, 0.8f, 10)}, "C on"},
   };
   for (const auto& c : cases) EXPECT_EQ(join(c.items), c.expected);
 }

@@ -155,6 +155,17 @@ TEST(AssignItemsToGridTest, EdgesSlackPagesAndBrackets) {
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0, 3, 4, 5, 6}));
 }
 
+TEST(AssignItemsToGridTest, AWordInPiecesStaysInTheCellOfItsCentre) {
+  // A header centred over three columns, drawn in three pieces that touch,
+  // beside two words of the last column apart by a space.
+  const std::vector<float> cols{0, 100, 200, 300}, rows{100, 0};
+  const std::vector<common::TextItem> items = {item("Co", 80, 70, 20), item("unt milli", 100, 70, 90),
+                                               item("ons", 190, 70, 20), item("far", 240, 70, 15),
+                                               item("apart", 258, 70, 25)};
+  const auto g = assign_items_to_grid(items, cols, rows, 1);
+  EXPECT_EQ(g.cells, (CellGrid{{"", "Count millions", "far apart"}}));
+}
+
 TEST(AssignItemsToGridTest, ARaisedItemIsWrittenAsSuperscript) {
   auto sup = item("2", 26, 73, 4);
   sup.rise = 3;

@@ -163,7 +163,14 @@ bool numbered_sections(const CellGrid& grid, std::size_t columns) {
          share(numeric_last, last) >= kNumericLastShare;
 }
 
-bool starts_with_leader(std::string_view t) { return t.substr(0, 2) == ".." || t.substr(0, 3) == kEllipsisUtf8; }
+// ".." or "…", or dots set apart (". . 3", as LaTeX sets its leaders).
+bool starts_with_leader(std::string_view t) {
+  if (t.substr(0, 3) == kEllipsisUtf8) return true;
+  std::size_t dots = 0;
+  for (std::size_t i = 0; i < t.size() && (t[i] == '.' || (t[i] == ' ' && i > 0 && t[i - 1] == '.')); ++i)
+    dots += t[i] == '.' ? 1 : 0;
+  return dots >= 2;
+}
 
 bool is_dots_only(std::string_view t) {
   if (t.size() < 2) return false;
@@ -274,10 +281,35 @@ bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32
   return true;
 }
 
+// The parts of a heading's section number ("2.1" -> 2, 1), written bare as
+// headings number themselves; none for another word or a list number ("2.").
+std::optional<std::vector<std::uint32_t>> section_parts(std::string_view word) {
+  if (word.empty() || !is_ascii_digit(word.back()) || !is_section_number(word)) return std::nullopt;
+  std::vector<std::uint32_t> out;
+  for (std::string_view p : split(word, ".")) {
+    std::uint32_t v = 0;
+    for (char c : p) v = 10 * v + static_cast<std::uint32_t>(c - '0');
+    out.push_back(v);
+  }
+  return out;
+}
+
 bool short_list(const CellGrid& grid, const std::vector<std::optional<std::uint32_t>>& page, std::size_t columns,
                 bool leader) {
   if (!std::all_of(page.begin(), page.end(), [](const auto& v) { return v.has_value(); })) return false;
   if (!leader && titles_end_in_figures(grid, page, columns)) return false;
+  // Titles led by section numbers in their order ("1", "2", "2.1"): a short
+  // contents list, where sections may share a page.
+  bool numbered_in_order = true;
+  std::optional<std::vector<std::uint32_t>> last_number;
+  for (const auto& row : grid) {
+    const std::string_view first = fonts::text_utils::trim_ws(cell_at(row, 0));
+    if (first.empty()) continue;
+    const auto words = fonts::text_utils::words(first);
+    const auto number = words.size() < 2 ? std::nullopt : section_parts(words.front());
+    numbered_in_order = numbered_in_order && number && has_letter(words[1]) && (!last_number || *last_number < *number);
+    last_number = number;
+  }
   std::size_t titled = 0;
   for (const auto& row : grid) {
     const std::string_view first = fonts::text_utils::trim_ws(cell_at(row, 0));
@@ -285,13 +317,13 @@ bool short_list(const CellGrid& grid, const std::vector<std::optional<std::uint3
     ++titled;
     const auto words = fonts::text_utils::words(first);
     if (words.size() < 2 || !has_letter(first)) return false;
-    if (!leader && !is_short_list_number(words.front()) &&
+    if (!leader && !is_short_list_number(words.front()) && !numbered_in_order &&
         std::none_of(words.begin(), words.end(), [](const std::string& w) { return is_dotted_section_number(w); }))
       return false;
   }
   if (titled < 2) return false;
   for (std::size_t i = 1; i < page.size(); ++i)
-    if (*page[i] <= *page[i - 1]) return false;
+    if (*page[i] < *page[i - 1] || (*page[i] == *page[i - 1] && !numbered_in_order)) return false;
   return true;
 }
 

@@ -270,8 +270,9 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
 std::vector<common::DetectedTable> ruled_grid(const std::vector<common::TextItem>& items, std::uint32_t page, const PageRules& rules,
                                       Hypotheses h) {
   std::vector<common::DetectedTable> legacy;
+  const ItemsByY index(items, page);
   if (rules.horizontal.size() >= 3)
-    for (const auto& grid : grid_rule_sets(rules))
+    for (const auto& grid : grid_rule_sets(rules, index))
       if (auto t = ruled_grid_table(items, page, rules, grid, h)) legacy.push_back(std::move(*t));
   return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
 }

@@ -51,8 +51,11 @@ struct GridRules {
 // overlapping vertical rules, with the horizontal rules that meet them or
 // continue their row spacing just outside; without, the stacks of horizontal
 // rules apart by their spacing (each with the page's vertical rules). Grids
-// of fewer than three horizontal rules are left out.
-std::vector<GridRules> grid_rule_sets(const PageRules& rules);
+// of fewer than three horizontal rules are left out. A stack without column
+// rules is also cut where its rules change cells, at a caption and at an
+// empty band between bands of text, as split_rule_stack cuts.
+class ItemsByY;
+std::vector<GridRules> grid_rule_sets(const PageRules& rules, const ItemsByY& index);
 
 // Keys that order floats in the IEEE 754 total order when compared as ints.
 inline std::int32_t total_key(float f) {

@@ -5,8 +5,10 @@
 // edge of it, and would otherwise make a row of the prose in between.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::tables::detect_lines {
@@ -93,9 +95,95 @@ void take_outside_rules(const std::vector<RuleLine>& horizontal, const std::vect
   walk(std::make_reverse_iterator(below), order.rend(), edges.front(), -1);
 }
 
+// A rule as its extent and the joints inside it, where a rule drawn one
+// piece per cell (browsers draw each cell's border so) meets its next piece.
+struct PiecedRule {
+  float start = 0, end = 0;
+  std::vector<float> joints;
+};
+
+PiecedRule pieced_rule(const std::vector<RuleLine>& pieces) {
+  PiecedRule r{INFINITY, -INFINITY, {}};
+  std::vector<float> ends;
+  for (const auto& p : pieces) {
+    r.start = std::fmin(r.start, p.start);
+    r.end = std::fmax(r.end, p.end);
+    ends.push_back(p.start);
+    ends.push_back(p.end);
+  }
+  std::sort(ends.begin(), ends.end(), total_less);
+  for (float x : detect_rects::merge_close_edges(std::move(ends), kEdgeSnap))
+    if (x - r.start > kEdgeSnap && r.end - x > kEdgeSnap) r.joints.push_back(x);
+  return r;
+}
+
+bool has_joint_near(const std::vector<float>& joints, float x) {
+  return std::any_of(joints.begin(), joints.end(), [&](float j) { return std::fabs(j - x) <= kEdgeSnap; });
+}
+
+bool same_extent(const PiecedRule& a, const PiecedRule& b) {
+  return std::fabs(a.start - b.start) <= kEdgeSnap && std::fabs(a.end - b.end) <= kEdgeSnap;
+}
+
+// Two rules of one extent drawn in the same cells.
+bool same_cells(const PiecedRule& a, const PiecedRule& b) {
+  if (a.joints.empty() || a.joints.size() != b.joints.size() || !same_extent(a, b)) return false;
+  for (std::size_t i = 0; i < a.joints.size(); ++i)
+    if (!(std::fabs(a.joints[i] - b.joints[i]) <= kEdgeSnap)) return false;
+  return true;
+}
+
+// Two rules of one extent, each drawn in cells, where each has a joint the
+// other lacks: they bound cells of two tables stacked one on the other. A
+// row of cells spanning columns (a header over groups) only leaves joints
+// out, so its rule stays with its table.
+bool other_cells(const PiecedRule& a, const PiecedRule& b) {
+  if (a.joints.empty() || b.joints.empty() || !same_extent(a, b)) return false;
+  const auto lacks = [](const PiecedRule& x, const PiecedRule& y) {
+    return std::any_of(x.joints.begin(), x.joints.end(), [&](float j) { return !has_joint_near(y.joints, j); });
+  };
+  return lacks(a, b) && lacks(b, a);
+}
+
+// Each stack cut where its rules bound two tables, as a stack of rules of
+// one extent is cut: at a caption between two rules, or at an empty band
+// between bands of text (one table's bottom rule over the next one's top).
+std::vector<GridRules> split_at_bands_between_tables(std::vector<GridRules> stacks, const ItemsByY& index) {
+  std::vector<GridRules> out;
+  for (auto& stack : stacks) {
+    // One rule per position, top first, as a stack of rules reads.
+    std::vector<std::vector<RuleLine>> pieces;
+    RuleGroup rules;
+    for (const auto& h : stack.horizontal) {
+      if (pieces.empty() || h.position - pieces.back().front().position > kEdgeSnap) {
+        pieces.emplace_back();
+        rules.push_back(h);
+      }
+      pieces.back().push_back(h);
+      rules.back().start = std::fmin(rules.back().start, h.start);
+      rules.back().end = std::fmax(rules.back().end, h.end);
+    }
+    std::reverse(pieces.begin(), pieces.end());
+    std::reverse(rules.begin(), rules.end());
+    const auto parts = split_rule_stack(rules, index);
+    if (parts.size() < 2) {
+      out.push_back(std::move(stack));
+      continue;
+    }
+    std::size_t next = 0;
+    for (const auto& part : parts) {
+      GridRules grid;
+      for (std::size_t k = 0; k < part.size() && next < pieces.size(); ++k, ++next)
+        grid.horizontal.insert(grid.horizontal.begin(), pieces[next].begin(), pieces[next].end());
+      out.push_back(std::move(grid));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::vector<GridRules> grid_rule_sets(const PageRules& rules) {
+std::vector<GridRules> grid_rule_sets(const PageRules& rules, const ItemsByY& index) {
   std::vector<GridRules> out;
   const auto order = by_position(rules.horizontal);
   if (rules.vertical.size() >= 2) {
@@ -142,23 +230,37 @@ std::vector<GridRules> grid_rule_sets(const PageRules& rules) {
     std::erase_if(out, [](const GridRules& g) { return g.horizontal.size() < 3 || g.vertical.size() < 2; });
     return out;
   }
-  // No column rules: stacks of horizontal rules apart by their spacing.
+  // No column rules: stacks of horizontal rules apart by their spacing, or
+  // where the cell joints of the rules change.
   std::vector<float> positions;
   for (std::size_t i : order) positions.push_back(rules.horizontal[i].position);
   const float gap = median_gap(detect_rects::merge_close_edges(positions, kEdgeSnap));
   GridRules current;
   float last = NAN;
-  for (std::size_t i : order) {
-    const RuleLine& h = rules.horizontal[i];
-    const float d = h.position - last;
-    if (!current.horizontal.empty() && d > kStackBreakFactor * gap && d > kMinStackBreak) {
+  std::optional<PiecedRule> previous;  // the last rule of the stack, pieces joined
+  for (std::size_t k = 0; k < order.size();) {
+    // The pieces of one rule: positions within the snap of the first.
+    const float at = rules.horizontal[order[k]].position;
+    std::size_t end = k;
+    std::vector<RuleLine> pieces;
+    while (end < order.size() && rules.horizontal[order[end]].position - at <= kEdgeSnap)
+      pieces.push_back(rules.horizontal[order[end++]]);
+    const PiecedRule rule = pieced_rule(pieces);
+    const float d = at - last;
+    // Rules joined at the same cells bound one table's columns however far
+    // apart: a long body between them stretches no stack.
+    const bool far = d > kStackBreakFactor * gap && d > kMinStackBreak && !(previous && same_cells(*previous, rule));
+    if (!current.horizontal.empty() && (far || (previous && other_cells(*previous, rule)))) {
       out.push_back(std::move(current));
       current = {};
     }
-    current.horizontal.push_back(h);
-    last = h.position;
+    current.horizontal.insert(current.horizontal.end(), pieces.begin(), pieces.end());
+    last = pieces.back().position;
+    previous = rule;
+    k = end;
   }
   if (!current.horizontal.empty()) out.push_back(std::move(current));
+  out = split_at_bands_between_tables(std::move(out), index);
   for (auto& g : out) g.vertical = rules.vertical;
   std::erase_if(out, [](const GridRules& g) { return g.horizontal.size() < 3; });
   return out;

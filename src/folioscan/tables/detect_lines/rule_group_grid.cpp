@@ -26,6 +26,17 @@ bool foreign_rule_in_box(const std::vector<RuleLine>& horizontal, const RuleGrou
   return false;
 }
 
+// Vertical rules at both outer edges, each from the bottom rule to the top
+// one: a closed box, with nothing of the table above its top rule.
+bool boxed(const std::vector<RuleLine>& vertical, const RuleBox& b) {
+  const auto side = [&](float x) {
+    return std::any_of(vertical.begin(), vertical.end(), [&](const RuleLine& v) {
+      return std::fabs(v.position - x) <= kAlong && v.start <= b.bottom + kAcross && v.end >= b.top - kAcross;
+    });
+  };
+  return side(b.left) && side(b.right);
+}
+
 }  // namespace
 
 std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<common::TextItem>& items,
@@ -35,6 +46,7 @@ std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<comm
   namespace dr = detect_rects;
   const RuleBox b = rule_box(group);
   if (!(b.right - b.left >= kMinGroupWidth) || !(b.top - b.bottom >= kMinGroupHeight)) return std::nullopt;
+  if (boxed(vertical, b)) return std::nullopt;
   std::vector<float> xs;
   for (const auto& v : vertical)
     if (vertical_spans_group(v, b)) xs.push_back(v.position);

@@ -39,6 +39,23 @@ void sort_rules_by_position_desc(std::vector<RuleLine>& r) {
 
 // "table N" with N an unsigned 32-bit decimal number.
 
+// Whether a line among the items (ascending, in the order a content stream
+// writes them) starts a table caption. A typesetter that writes each word
+// apart leaves "Table" and "1:" as items of their own, one after the other
+// on one baseline.
+bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::vector<common::TextItem>& items) {
+  for (std::size_t k = 0; k < in_order.size(); ++k) {
+    const auto& it = items[in_order[k]];
+    if (is_table_caption(it.text)) return true;
+    if (k + 1 == in_order.size()) break;
+    const auto& next = items[in_order[k + 1]];
+    if (std::fabs(next.y - it.y) <= kSameLine && next.x > it.x &&
+        is_table_caption(std::string(trimmed(it.text)) + " " + std::string(trimmed(next.text))))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_table_caption(std::string_view text) {
@@ -261,12 +278,7 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     const float lo = std::fmin(a.position, b.position), hi = std::fmax(a.position, b.position);
     const float height = hi - lo;
     const auto in_band = band_items(lo, hi);
-    bool cut = false;
-    for (std::size_t i : in_band)
-      if (is_table_caption(items[i].text)) {
-        cut = true;
-        break;
-      }
+    bool cut = starts_table_caption(in_band, items);
     // An empty band between two bands of text, wider than a double rule:
     // one table's bottom rule over the next one's top rule.
     if (!cut && k > 1 && k < n - 1 && height > kDoubleRuleGap && !has_text[k] && has_text[k - 1] && has_text[k + 1])

@@ -222,7 +222,10 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     for (std::size_t p = 0; p < pieces[r].size(); ++p) {
       const Piece& piece = pieces[r][p];
       auto& cell = cells[r][column[p]];
-      if (!cell.empty()) cell += ' ';
+      // The last word of one item and the first of the next, run together.
+      const bool same_word = p > 0 && column[p - 1] == column[p] && pieces[r][p - 1].item != piece.item &&
+                             tables::is_piece_of_word(*pieces[r][p - 1].item, *piece.item);
+      if (!cell.empty() && !same_word) cell += ' ';
       cell += cell_text::item_text_with_script_markup(*piece.item, piece.text);
       indices.push_back(piece.index);
     }

@@ -23,6 +23,21 @@ constexpr float kMinContent = 0.25f, kMinContentRetry = 0.40f;
 constexpr std::size_t kMaxRetryCellBytes = 200;
 constexpr std::size_t kMinRetryEdges = 12;
 
+// The x centre by which each item is placed: that of the word it is a piece
+// of, its pieces following each other in the list. A header centred over
+// several columns and drawn in pieces stays in one cell.
+std::vector<float> word_centres(const std::vector<TextItem>& items) {
+  std::vector<float> out(items.size());
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i + 1;
+    while (j < items.size() && is_piece_of_word(items[j - 1], items[j])) ++j;
+    const float centre = 0.5f * (items[i].x + items[j - 1].x + items[j - 1].width);
+    for (std::size_t k = i; k < j; ++k) out[k] = j - i > 1 ? centre : items[k].x + items[k].width * 0.5f;
+    i = j;
+  }
+  return out;
+}
+
 std::string clean_brackets(const std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -50,11 +65,13 @@ std::string cell_string(std::vector<ItemEntry>& entries) {
     for (const auto& e : entries) refs.push_back(e.second);
     joined = cell_text::join_items_text(refs);
   } else {
+    const TextItem* previous = nullptr;
     for (const auto& e : entries) {
       const auto t = trimmed(e.second->text);
       if (t.empty()) continue;
-      if (!joined.empty()) joined += ' ';
+      if (!joined.empty() && !(previous && is_piece_of_word(*previous, *e.second))) joined += ' ';
       joined += t;
+      previous = e.second;
     }
   }
   return clean_brackets(joined);
@@ -112,10 +129,11 @@ PlacedItems place_items_in_grid(const std::vector<common::TextItem>& items, cons
   const std::size_t cols = column_edges.size() - 1, rows = row_edges.size() - 1;
   out.cells.assign(rows, std::vector<std::vector<ItemEntry>>(cols));
   const auto centres = midpoints(row_edges);
+  const auto word_x = word_centres(items);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const common::TextItem& it = items[i];
     if (it.page != page) continue;
-    const float cx = it.x + it.width * 0.5f, ky = line_key(it);
+    const float cx = word_x[i], ky = line_key(it);
     std::optional<std::size_t> col, row;
     for (std::size_t c = 0; c < cols && !col; ++c)
       if (cx >= column_edges[c] - kCellSlack && cx <= column_edges[c + 1] + kCellSlack) col = c;

@@ -95,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(Pages, FarRulesTest,
                            return n;
                          });
 
+TEST(FarRulesTest, ALineJustAboveABoxedTableIsNoHeader) {
+  // The last line of a paragraph a few points over the frame's top rule,
+  // its words above the columns: the box holds the whole table.
+  LinePage p;
+  p.text(222, 631, "northern", 40);
+  p.text(305, 631, "first but", 40);
+  p.text(378, 631, "narrow", 20);
+  small_ruled_table(p, 620);
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.size(), 4u);
+  EXPECT_EQ(tables[0].cells[0][0], "Region");
+  EXPECT_FALSE(cell_holds(tables[0], "northern"));
+  EXPECT_FALSE(cell_holds(tables[0], "first"));
+}
+
 TEST(FarRulesTest, TwoRuledTablesWithProseBetweenStayApart) {
   LinePage p;
   small_ruled_table(p, 700);
@@ -157,13 +173,23 @@ TEST(FarRulesTest, RuledLabelsOverRisingNumbersAreNoContentsList) {
 }
 
 // A booktabs table: top, middle and bottom rule, header over the middle rule.
-void booktabs(LinePage& p, float top, int body_rows, const std::string& tag) {
+// With `joints`, each rule is drawn one piece per cell, as a browser draws
+// each cell's border, the pieces meeting at those x.
+void booktabs(LinePage& p, float top, int body_rows, const std::string& tag, const std::vector<float>& joints = {}) {
   const float left = 150, right = 450;
-  p.hline(left, right, top);
+  const auto rule = [&](float y) {
+    float from = left;
+    for (float x : joints) {
+      p.hline(from, x, y);
+      from = x;
+    }
+    p.hline(from, right, y);
+  };
+  rule(top);
   p.text(154, top - 10, "Item", 20);
   p.text(300, top - 10, "Share", 25);
   p.text(400, top - 10, "Total", 25);
-  p.hline(left, right, top - 14);
+  rule(top - 14);
   float y = top - 14;
   for (int r = 0; r < body_rows; ++r) {
     y -= 12;
@@ -171,7 +197,7 @@ void booktabs(LinePage& p, float top, int body_rows, const std::string& tag) {
     p.text(305, y, std::to_string(r) + ".25", 20);
     p.text(405, y, std::to_string(100 + r), 20);
   }
-  p.hline(left, right, y - 4);
+  rule(y - 4);
 }
 
 TEST(BooktabsStacksTest, CaptionJustAboveTheTopRuleIsNoRow) {
@@ -205,6 +231,44 @@ TEST(BooktabsStacksTest, StackedTablesOfOneWidthAreTwoTables) {
     EXPECT_EQ(tables[1].cells[0][0], "Item");
     EXPECT_EQ(tables[1].cells[5][0], "second4");
     for (const auto& t : tables) EXPECT_FALSE(cell_holds(t, "Ratio west"));
+  }
+}
+
+TEST(BooktabsStacksTest, StackedTablesPartAtTheirCaptionOrTheirCells) {
+  // A caption between them written word by word (as pdfTeX writes it), and
+  // rules drawn in cells that meet at other x in each table, the first
+  // table's body long enough to set its bottom rule far below its middle one.
+  const struct {
+    const char* what;
+    bool words, pieces;
+    int first_rows;
+  } cases[] = {
+      {"caption word by word", true, false, 7},
+      {"rules in other cells, no caption", false, true, 7},
+      {"rules in other cells, a long first body", false, true, 14},
+      {"both", true, true, 14},
+  };
+  for (const auto& c : cases) {
+    LinePage p;
+    const std::vector<float> first_cells = c.pieces ? std::vector<float>{290, 390} : std::vector<float>{};
+    const std::vector<float> second_cells = c.pieces ? std::vector<float>{270, 380} : std::vector<float>{};
+    booktabs(p, 700, c.first_rows, "first", first_cells);
+    const float gap_top = 700 - 14 - 12.0f * static_cast<float>(c.first_rows) - 4;
+    if (c.words) {
+      float x = 170;
+      for (const char* w : {"Table", "2:", "Ratio", "west"}) {
+        p.text(x, gap_top - 14, w, 20);
+        x += 25;
+      }
+    }
+    booktabs(p, gap_top - (c.words ? 20.0f : 12.0f), 3, "second", second_cells);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 2u) << c.what;
+    EXPECT_EQ(tables[0].cells.size(), static_cast<std::size_t>(c.first_rows) + 1) << c.what;
+    EXPECT_EQ(tables[1].cells.size(), 4u) << c.what;
+    EXPECT_EQ(tables[1].cells[0][0], "Item") << c.what;
+    EXPECT_EQ(tables[1].cells[3][0], "second2") << c.what;
+    for (const auto& t : tables) EXPECT_FALSE(cell_holds(t, "Ratio")) << c.what;
   }
 }
 

@@ -71,6 +71,20 @@ TEST(RulePartsTest, CaptionsCutStacks) {
   }
 }
 
+TEST(RulePartsTest, ACaptionWrittenWordByWordCutsTheStack) {
+  // pdfTeX writes each word as an item of its own: "Table" and "2:" make the
+  // caption together, on one baseline.
+  for (const bool one_line : {true, false}) {
+    LinePage p;
+    RuleGroup g;
+    for (int i = 0; i < 6; ++i) g.push_back({700.0f - 20.0f * static_cast<float>(i), 50, 400});
+    p.text(60, 650, "Table", 25);
+    p.text(90, one_line ? 650.0f : 645.0f, "2:", 10);
+    p.text(105, 650, "Annual", 30);
+    EXPECT_EQ(split_rule_stack(g, p.items, 1).size(), one_line ? 2u : 1u) << one_line;
+  }
+}
+
 TEST(RulePartsTest, TallEmptyBandsBreakInsideTheStackOnly) {
   // Six rules; a band 100 high whose text sits in its upper quarter.
   auto stack_with_band = [](std::size_t band) {
