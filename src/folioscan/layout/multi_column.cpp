@@ -581,6 +581,24 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
   return out;
 }
 
+// Columns none of whose lines stands on a row of another column's: read row
+// by row they would only be interleaved by height (the headings of a price
+// list in two columns whose tables were taken out), so they are read one
+// after the other.
+bool no_shared_rows(const std::vector<std::vector<TextLine>>& col_lines) {
+  std::size_t filled = 0;
+  for (const auto& c : col_lines) filled += !c.empty();
+  if (filled < 2) return false;
+  std::vector<std::pair<float, std::size_t>> ys;
+  for (std::size_t c = 0; c < col_lines.size(); ++c)
+    for (const auto& l : col_lines[c]) ys.emplace_back(l.y, c);
+  common::sort_f32_keyed_asc(ys);
+  for (std::size_t i = 0; i < ys.size(); ++i)
+    for (std::size_t j = i + 1; j < ys.size() && ys[j].first - ys[i].first < kRowMergeGap; ++j)
+      if (ys[j].second != ys[i].second) return false;
+  return true;
+}
+
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                     bool rtl_page) {
   std::vector<TextLine> all = std::move(spanning);
@@ -700,8 +718,8 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   for (auto& c : per_column) col_lines.push_back(group_single_column(std::move(c), word_gap_ratio, rtl_page));
   auto span_lines = group_single_column(std::move(spanning), word_gap_ratio, rtl_page);
   const bool prose = prose_columns(col_lines, columns);
-  const bool newspaper =
-      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns) || prose;
+  const bool newspaper = force_newspaper || is_newspaper_layout(col_lines, columns) ||
+                         mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
   if (newspaper)
     return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);

@@ -202,6 +202,16 @@ TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
   EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
 }
 
+TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
+  // The headings of a price list in two columns whose tables were taken
+  // out: no line stands on a row of the other column's, so reading by rows
+  // would only interleave them by height.
+  const std::vector<common::TextItem> headings = {word("Whites 12.5CL", 72, 700), word("Reds 12.5CL", 72, 560),
+                                                  word("Roses 12.5CL", 312, 708), word("Sparkling 12.5CL", 312, 590)};
+  EXPECT_EQ(line_texts(group_multi_column(headings, kTwo, 0.1f, 1, false, false)),
+            (std::vector<std::string>{"Whites 12.5CL", "Reds 12.5CL", "Roses 12.5CL", "Sparkling 12.5CL"}));
+}
+
 TEST(MultiColumn, TabularMergeComparesWithTheRowsFirstLine) {
   std::vector<common::TextItem> items = {word("a", 72, 100), word("b", 312, 98), word("c", 150, 96)};
   const auto lines = group_multi_column(items, kTwo, 0.1f, 1, false, false);
