@@ -29,6 +29,8 @@ constexpr float kGutterAgreement = 25.0f;
 // bands of columns is the room of a float across the page.
 constexpr float kFloatRoomLeadings = 4.0f;
 constexpr float kMinFloatRoom = 40.0f;
+// Columns whose last lines lie within this many leadings end together.
+constexpr float kEndTogetherLeadings = 2.0f;
 // An item crosses a gutter when it reaches this far past it on both sides.
 constexpr float kGutterCrossing = 5.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -80,6 +82,24 @@ bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector
       spanning = true;
   }
   return false;
+}
+
+// Every column's text ends within a few line spacings of the others':
+// columns balanced above a float across the page. What follows the float
+// in fewer columns (the last lines of the text, set in the first column)
+// is read after them.
+bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
+  std::vector<float> lowest(columns.size(), kInf);
+  for (const common::TextItem* it : items) {
+    const float mid = item_mid(*it);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+      if (mid >= columns[k].first && mid <= columns[k].second) {
+        lowest[k] = std::min(lowest[k], it->y);
+        break;
+      }
+  }
+  const auto [lo, hi] = std::minmax_element(lowest.begin(), lowest.end());
+  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * leading;
 }
 
 }  // namespace
@@ -159,10 +179,17 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   // the columns above it are read before those below.
   const float float_room = std::max(kFloatRoomLeadings * leading, kMinFloatRoom);
   std::vector<bool> float_cut(cuts.size());
+  // Below balanced columns, a band without columns of its own is the text
+  // that follows the float: it is read on its own, whatever columns the
+  // page has.
+  std::vector<bool> text_after_float(cuts.size());
   bool any_float_cut = false;
   for (std::size_t k = 0; k < cuts.size(); ++k) {
-    float_cut[k] = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2 &&
-                   bands[k + 1].columns.size() >= 2;
+    const bool room = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2;
+    float_cut[k] = room && bands[k + 1].columns.size() >= 2;
+    text_after_float[k] =
+        room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading);
+    float_cut[k] = float_cut[k] || text_after_float[k];
     any_float_cut = any_float_cut || float_cut[k];
     log.trace("y-bands: cut {:.1f}..{:.1f} between bands of {} and {} columns{}", cuts[k].upper, cuts[k].lower,
               bands[k].columns.size(), bands[k + 1].columns.size(), float_cut[k] ? ", a float's room" : "");
@@ -172,6 +199,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   std::vector<float> heights = non_image_item_ys(page_items);
   common::sort_f32_desc(heights);
   std::vector<YBand> merged;
+  std::vector<bool> merged_after_float;
   for (std::size_t i = 0; i < bands.size(); ++i) {
     if (i > 0) {
       YBand& last = merged.back();
@@ -192,6 +220,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       }
     }
     merged.push_back(std::move(bands[i]));
+    merged_after_float.push_back(i > 0 && text_after_float[i - 1]);
   }
   std::size_t multi = 0;
   for (const auto& b : merged) multi += b.columns.size() >= 2;
@@ -209,7 +238,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     std::vector<TextLine> lines;
     if (merged[k].columns.size() >= 2)
       lines = group_multi_column(std::move(band_items[k]), merged[k].columns, word_gap_ratio, page, true, rtl_page);
-    else if (n >= 2)
+    else if (n >= 2 && !merged_after_float[k])
       lines = group_multi_column(std::move(band_items[k]), page_columns, word_gap_ratio, page, false, rtl_page);
     else
       lines = group_single_column(std::move(band_items[k]), word_gap_ratio, rtl_page);
