@@ -31,6 +31,11 @@ constexpr float kFloatRoomLeadings = 4.0f;
 constexpr float kMinFloatRoom = 40.0f;
 // Columns whose last lines lie within this many leadings end together.
 constexpr float kEndTogetherLeadings = 2.0f;
+// Balanced columns leave at most this many rows below a float across the
+// page in one column (widows and orphans keep fewer from being split);
+// items this close in y stand in one row.
+constexpr std::size_t kMaxTrailingRows = 3;
+constexpr float kTrailingRowSlack = 3.0f;
 // An item crosses a gutter when it reaches this far past it on both sides.
 constexpr float kGutterCrossing = 5.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -85,9 +90,7 @@ bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector
 }
 
 // Every column's text ends within a few line spacings of the others':
-// columns balanced above a float across the page. What follows the float
-// in fewer columns (the last lines of the text, set in the first column)
-// is read after them.
+// columns balanced above a float across the page.
 bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
   std::vector<float> lowest(columns.size(), kInf);
   for (const common::TextItem* it : items) {
@@ -100,6 +103,22 @@ bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs
   }
   const auto [lo, hi] = std::minmax_element(lowest.begin(), lowest.end());
   return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * leading;
+}
+
+// The bands from `first` on hold at most kMaxTrailingRows rows within the
+// columns (captions across the gutter aside): the few last lines that
+// balanced columns leave below a float across the page, not a column going
+// on under a float set in it.
+bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::vector<ItemRefs>& band_refs,
+                            std::size_t first) {
+  std::vector<float> ys;
+  for (std::size_t k = first; k < band_refs.size(); ++k)
+    for (const common::TextItem* it : band_refs[k])
+      if (!crosses_gutter(*it, columns)) ys.push_back(it->y);
+  common::sort_f32_desc(ys);
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
+  return rows > 0 && rows <= kMaxTrailingRows;
 }
 
 }  // namespace
@@ -187,8 +206,8 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const bool room = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2;
     float_cut[k] = room && bands[k + 1].columns.size() >= 2;
-    text_after_float[k] =
-        room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading);
+    text_after_float[k] = room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
+                          last_lines_in_a_column(bands[k].columns, band_refs, k + 1);
     float_cut[k] = float_cut[k] || text_after_float[k];
     any_float_cut = any_float_cut || float_cut[k];
     log.trace("y-bands: cut {:.1f}..{:.1f} between bands of {} and {} columns{}", cuts[k].upper, cuts[k].lower,

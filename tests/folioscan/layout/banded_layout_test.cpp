@@ -174,15 +174,21 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
     EXPECT_EQ(position(texts, "R19"), 39u);
     EXPECT_EQ(position(texts, "N0"), 40u);
   }
-  // Columns that end apart above the white do not: the lines below go on
-  // with the left column, as text under a table set in it does.
+  // Columns that end apart above the white, or a left column going on at
+  // length below it, are text under a table set in the left column: the
+  // lines below go on with it.
   std::vector<common::TextItem> apart;
   add_column(apart, 72, 700, 20, 12, "L");
   add_column(apart, 312, 700, 12, 12, "R");
   add_column(apart, 72, 350, 2, 12, "N");
-  const auto lines = group_banded_layout(apart, {}, {}, {}, {}, false);
-  const auto texts = line_texts(lines);
-  EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+  std::vector<common::TextItem> going_on;
+  add_column(going_on, 72, 700, 20, 12, "L");
+  add_column(going_on, 312, 700, 20, 12, "R");
+  add_column(going_on, 72, 350, 12, 12, "N");
+  for (const auto& page : {apart, going_on}) {
+    const auto texts = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
+    EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+  }
 }
 
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
