@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "folioscan/common/float_orderings.h"
+#include "folioscan/extractor/char_classes.h"
 #include "folioscan/layout/item_measures.h"
 
 namespace folioscan::layout {
@@ -24,6 +25,8 @@ constexpr float kRowSlack = 2.0f;
 // The run stands beside the larger side when one of that side's lines lies
 // within this share of its line pitch of the run's rows.
 constexpr float kBesideReachPitches = 0.6f;
+// A line spacing is at most this many ems of its text.
+constexpr float kLineSpacingEms = 1.2f;
 // This share of the run's rows stand beside the larger side's lines (a
 // running head above the short column need not).
 constexpr float kMinBesideShare = 0.5f;
@@ -32,6 +35,11 @@ constexpr float kMinBesideShare = 0.5f;
 // the other side.
 constexpr float kMaxValueWidthShare = 0.4f;
 constexpr float kMinSharedRowShare = 0.5f;
+// On a page of few items the short column holds this many rows.
+constexpr std::size_t kMinFewItemsRows = 2;
+// A row of words: this many, this share of its characters letters.
+constexpr std::size_t kMinRowWords = 3;
+constexpr float kMinRowLetterShare = 0.6f;
 // Items of one row closer than this are one block of text.
 constexpr float kMinGutterWidth = 8.0f;
 
@@ -56,7 +64,7 @@ std::vector<float> row_keys(const ItemRefs& items) {
 }
 
 // The median distance between neighbouring rows; 0 for fewer than two.
-float row_pitch(const std::vector<float>& rows_desc) {
+float median_row_step(const std::vector<float>& rows_desc) {
   std::vector<float> gaps;
   for (std::size_t i = 1; i < rows_desc.size(); ++i) gaps.push_back(rows_desc[i - 1] - rows_desc[i]);
   if (gaps.empty()) return 0;
@@ -64,7 +72,7 @@ float row_pitch(const std::vector<float>& rows_desc) {
   return gaps[gaps.size() / 2];
 }
 
-float text_width(const ItemRefs& items) {
+float side_text_width(const ItemRefs& items) {
   float lo = std::numeric_limits<float>::infinity(), hi = -lo;
   for (const common::TextItem* it : items) {
     lo = std::fmin(lo, it->x);
@@ -91,6 +99,30 @@ std::vector<YItem> longest_run(const ItemRefs& side, const std::vector<float>& c
   }
   return {kept.begin() + static_cast<std::ptrdiff_t>(best_from),
           kept.begin() + static_cast<std::ptrdiff_t>(best_from + best_len)};
+}
+
+// Some row of the items holds kMinRowWords words, most characters letters.
+bool has_word_row(const ItemRefs& items) {
+  std::vector<YItem> by_y;
+  for (const common::TextItem* it : items)
+    if (std::isfinite(it->y)) by_y.emplace_back(it->y, it);
+  common::sort_f32_keyed_desc(by_y);
+  std::size_t words = 0, letters = 0, chars = 0;
+  for (std::size_t i = 0; i < by_y.size(); ++i) {
+    if (i > 0 && by_y[i - 1].first - by_y[i].first > kRowSlack) words = letters = chars = 0;
+    bool in_word = false;
+    for (char32_t ch : extractor::chars::to_u32(by_y[i].second->text)) {
+      const bool space = extractor::chars::is_white_space(ch);
+      words += !space && !in_word;
+      in_word = !space;
+      if (space) continue;
+      ++chars;
+      letters += extractor::chars::is_letter(ch);
+    }
+    if (words >= kMinRowWords && static_cast<float>(letters) >= kMinRowLetterShare * static_cast<float>(chars))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -131,10 +163,10 @@ bool is_value_column(const ItemRefs& side, const ItemRefs& other, float c) {
       beside_widths.empty())
     return false;
   common::sort_f32_asc(beside_widths);
-  return text_width(side) < kMaxValueWidthShare * beside_widths[beside_widths.size() / 2];
+  return side_text_width(side) < kMaxValueWidthShare * beside_widths[beside_widths.size() / 2];
 }
 
-bool values_beside(const ItemRefs& items, float lo, float c, float hi) {
+bool values_beside(const ItemRefs& items, float lo, float c, float hi, bool left_outer, bool right_outer) {
   ItemRefs left, right;
   for (const common::TextItem* it : items) {
     if (it->x < c && item_right(*it) > c) continue;
@@ -142,7 +174,7 @@ bool values_beside(const ItemRefs& items, float lo, float c, float hi) {
     if (mid >= lo && mid <= c) left.push_back(it);
     else if (mid > c && mid <= hi) right.push_back(it);
   }
-  return is_value_column(right, left, c) || is_value_column(left, right, c);
+  return (right_outer && is_value_column(right, left, c)) || (left_outer && is_value_column(left, right, c));
 }
 
 std::optional<std::size_t> clear_gutter_at(const ItemRefs& items, float c, const ClearGutterNeeds& needs) {
@@ -165,15 +197,36 @@ std::optional<std::size_t> clear_gutter_at(const ItemRefs& items, float c, const
   const std::vector<YItem> run = longest_run(smaller, crossing);
   if (run.empty()) return std::nullopt;
   const std::vector<float> larger_rows = row_keys(larger);
-  const float reach = std::max(kRowSlack, kBesideReachPitches * row_pitch(larger_rows));
-  const std::vector<float> larger_asc(larger_rows.rbegin(), larger_rows.rend());
   ItemRefs run_items;
-  for (const auto& [y, it] : run) run_items.push_back(it);
+  std::vector<float> sizes;
+  for (const auto& [y, it] : run) {
+    run_items.push_back(it);
+    if (std::isfinite(it->font_size)) sizes.push_back(it->font_size);
+  }
+  // Half a line: the pitch of the larger side's rows, but no more than the
+  // run's own line spacing (sparse rows beside it are not its neighbours).
+  float pitch = median_row_step(larger_rows);
+  if (!sizes.empty()) {
+    common::sort_f32_asc(sizes);
+    pitch = std::min(pitch, kLineSpacingEms * sizes[sizes.size() / 2]);
+  }
+  const float reach = std::max(kRowSlack, kBesideReachPitches * pitch);
+  const std::vector<float> larger_asc(larger_rows.rbegin(), larger_rows.rend());
   const std::vector<float> rows = row_keys(run_items);
   std::size_t beside = 0;
   for (float y : rows) beside += any_within(larger_asc, y - reach, y + reach);
   if (static_cast<float>(beside) < kMinBesideShare * static_cast<float>(rows.size())) return std::nullopt;
   if (is_value_column(run_items, larger, c)) return std::nullopt;
+  if (needs.few_items) {
+    if (rows.size() < kMinFewItemsRows || !has_word_row(run_items) || !has_word_row(larger)) return std::nullopt;
+    float top = -std::numeric_limits<float>::infinity(), bottom = -top;
+    for (const ItemRefs* side : {&left, &right})
+      for (const common::TextItem* it : *side) {
+        top = std::max(top, it->y);
+        bottom = std::min(bottom, it->y);
+      }
+    if (any_within(crossing, bottom + kRowSlack, top - kRowSlack)) return std::nullopt;
+  }
   return smaller.size();
 }
 

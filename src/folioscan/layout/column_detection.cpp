@@ -51,8 +51,10 @@ constexpr float kMinShortColumnShare = 0.5f;
 // at least, and the page this many items.
 constexpr std::size_t kMinFewItemsLarger = 2;
 constexpr std::size_t kMinFewItems = 4;
-// A low stretch is tried at this many of its whitest parts at most.
+// A low stretch is tried at this many of its whitest parts at most; one
+// white run holding its centre and this share of it leaves it whole.
 constexpr std::size_t kMaxWhiteRuns = 4;
+constexpr float kMostlyWhiteShare = 0.6f;
 // Bins of at most this count are low on such a page.
 constexpr std::uint32_t kFewItemsLowBin = 2;
 
@@ -185,9 +187,10 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
   return out;
 }
 
-// The runs of the valley's least-covered bins at least kMinValleyWidth wide,
-// at most kMaxWhiteRuns of the widest in order; the longest alone when none
-// is that wide. A low stretch holding a strip of sparse items (a contents
+// The valley itself when one white run holding its centre covers most of
+// it; else the runs of its least-covered bins at least kMinValleyWidth wide,
+// at most kMaxWhiteRuns of the widest in order, or the longest alone when
+// none is that wide. A low stretch holding a strip of sparse items (a contents
 // list's page numbers) is white on both sides of the strip.
 std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Valley& v, float bin_width) {
   const std::size_t end = std::min(v.end, h.size());
@@ -207,6 +210,12 @@ std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Vall
     if (static_cast<float>(e - b) * bin_width >= kMinValleyWidth) runs.push_back({b, e});
     b = e;
   }
+  // A stretch white over most of its width, its centre included, parts at
+  // its centre: only the fringe of ragged line ends is less white.
+  const std::size_t centre = (v.start + end - 1) / 2;
+  if (longest.start <= centre && centre < longest.end &&
+      static_cast<float>(longest.end - longest.start) >= kMostlyWhiteShare * static_cast<float>(end - v.start))
+    return {v};
   if (runs.empty()) return {longest};
   if (runs.size() > kMaxWhiteRuns) {
     common::stable_sort(runs, [](const Valley& a, const Valley& b) { return a.end - a.start > b.end - b.start; });
@@ -236,7 +245,7 @@ std::vector<ColumnSpan> detect_layout_columns(const ItemRefs& items, std::uint32
   // A column of short values each on the row of a name is read with its
   // names, row by row: the boundary before it goes.
   for (std::size_t k = 1; k < spans.size() && spans.size() >= 2;) {
-    if (!values_beside(items, spans[k - 1].first, spans[k].first, spans[k].second)) {
+    if (!values_beside(items, spans[k - 1].first, spans[k].first, spans[k].second, k == 1, k + 1 == spans.size())) {
       ++k;
       continue;
     }
@@ -368,7 +377,8 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     // crosses it beside the short column's text.
     auto clear = [&] {
       if (!hist || clear_tries++ >= kMaxClearGutterTries) return false;
-      const auto lower = clear_gutter_at(items, c, {evidence.few_items ? kMinFewItemsLarger : kMinLargerSide});
+      const ClearGutterNeeds needs{evidence.few_items ? kMinFewItemsLarger : kMinLargerSide, evidence.few_items};
+      const auto lower = clear_gutter_at(items, c, needs);
       if (!lower) return false;
       layout::log::layout().debug("  valley at {} kept: a clear gutter beside a short column of {} items", c, *lower);
       accepted.push_back({v, *lower, true, stretch_of[index_of(v)]});

@@ -433,6 +433,44 @@ TEST(DetectLayoutColumns, APageOfFewItemsIsPartedByAClearGutter) {
   std::vector<common::TextItem> few = {word("Draft", 72, 780), word(std::string(40, 'l'), 72, 740),
                                        word(std::string(40, 'r'), 312, 740)};
   EXPECT_EQ(detect_layout_columns(few, 1, false).size(), 1u);
+
+  // Pages of few items that white parts without columns: a small table of
+  // labels and figures; a row of links above lines that run across the
+  // white; a heading over a table whose rows stand far below and above it.
+  std::vector<common::TextItem> table = {word("Results of the survey", 72, 700), word("Yes", 200, 700),
+                                         word("No Total", 330, 700), word("88", 200, 688),
+                                         word("179 267", 330, 688), word("Question two of the survey", 72, 660)};
+  std::vector<common::TextItem> links = {word("First Page Previous Page", 72, 760), word("Next Page Last Page", 330, 760),
+                                         word("Open a file or make a blank one here", 72, 740),
+                                         word("Online help for it all", 330, 740)};
+  for (int r = 0; r < 4; ++r)
+    links.push_back(word(r % 2 ? "Go to page two: the line tool" : "Go to page four: the tool for rectangles and squares",
+                         72, 700.0f - 12.0f * static_cast<float>(r)));
+  links.push_back(word("Go to page six: the shapes", 72, 640));
+  std::vector<common::TextItem> heading = {word("Pesticides of the list", 100, 760),
+                                           word("THRESHOLD FOR RELEASES", 330, 740),
+                                           word("hexachlorocyclohexane compounds and isomers", 72, 700),
+                                           word("Chlorinated organic substances", 100, 500),
+                                           word("THRESHOLD FOR RELEASES", 330, 480)};
+  for (const auto* page : {&table, &links, &heading})
+    EXPECT_EQ(detect_layout_columns(*page, 1, false).size(), 1u) << page->front().text;
+}
+
+TEST(DetectLayoutColumns, ALabelStripBetweenTwoColumnsKeepsItsGutters) {
+  // A reference list in two columns, each entry's label in a strip before
+  // its text: the right column's labels stand on the left column's rows,
+  // yet they belong to the text after them.
+  std::vector<common::TextItem> refs;
+  for (int r = 0; r < 12; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    refs.push_back(word("reference text of the left", 110, y));
+    refs.push_back(word("[Ab12]", 306, y));
+    refs.push_back(word("reference text of the right", 350, y));
+  }
+  const auto cols = detect_layout_columns(refs, 1, false);
+  ASSERT_GE(cols.size(), 2u);
+  EXPECT_GT(cols[0].second, 240.0f);
+  EXPECT_LT(cols[0].second, 306.0f);
 }
 
 TEST(DetectLayoutColumns, ValuesBesideTheirNamesAreNoColumn) {
