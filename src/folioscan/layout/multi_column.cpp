@@ -17,6 +17,7 @@
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
 #include "folioscan/layout/line_order.h"
+#include "folioscan/layout/side_by_side_runs.h"
 #include "folioscan/layout/single_column.h"
 
 namespace folioscan::layout {
@@ -165,8 +166,12 @@ std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, cons
           const float gx = columns[g].second;
           // A word space near the gutter of a line across the columns (an
           // abstract) is narrower than the white between the columns and
-          // rarely ends where the right column's lines start.
-          if (gx > end - kGutterSlack && gx < next + kGutterSlack && gutter_white(gutters[g], end, next)) {
+          // rarely ends where the right column's lines start; and a line
+          // with an item over the gutter itself runs across it.
+          const bool covered = std::any_of(cluster.begin(), cluster.end(), [&](const auto& e) {
+            return items[e.second].x < gx && item_right(items[e.second]) > gx;
+          });
+          if (!covered && gx > end - kGutterSlack && gx < next + kGutterSlack && gutter_white(gutters[g], end, next)) {
             spanning = false;
             break;
           }
@@ -721,8 +726,12 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   const bool newspaper = force_newspaper || is_newspaper_layout(col_lines, columns) ||
                          mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
-  if (newspaper)
-    return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
+  // Blocks side by side inside a column (a figure's sub-captions) are read
+  // one after the other, as the columns are.
+  if (newspaper) {
+    auto lines = newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
+    return rtl_page ? lines : read_side_by_side_runs(std::move(lines));
+  }
   return tabular_order(std::move(col_lines), std::move(span_lines), rtl_page);
 }
 
