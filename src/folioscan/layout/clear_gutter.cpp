@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "folioscan/common/float_orderings.h"
-#include "folioscan/extractor/char_classes.h"
 #include "folioscan/layout/item_measures.h"
 
 namespace folioscan::layout {
@@ -107,20 +106,11 @@ bool has_word_row(const ItemRefs& items) {
   for (const common::TextItem* it : items)
     if (std::isfinite(it->y)) by_y.emplace_back(it->y, it);
   common::sort_f32_keyed_desc(by_y);
-  std::size_t words = 0, letters = 0, chars = 0;
+  WordCounts row;
   for (std::size_t i = 0; i < by_y.size(); ++i) {
-    if (i > 0 && by_y[i - 1].first - by_y[i].first > kRowSlack) words = letters = chars = 0;
-    bool in_word = false;
-    for (char32_t ch : extractor::chars::to_u32(by_y[i].second->text)) {
-      const bool space = extractor::chars::is_white_space(ch);
-      words += !space && !in_word;
-      in_word = !space;
-      if (space) continue;
-      ++chars;
-      letters += extractor::chars::is_letter(ch);
-    }
-    if (words >= kMinRowWords && static_cast<float>(letters) >= kMinRowLetterShare * static_cast<float>(chars))
-      return true;
+    if (i > 0 && by_y[i - 1].first - by_y[i].first > kRowSlack) row = {};
+    row.add(by_y[i].second->text);
+    if (row.wordy(kMinRowWords, kMinRowLetterShare)) return true;
   }
   return false;
 }

@@ -12,7 +12,6 @@
 #include <limits>
 #include <optional>
 
-#include "folioscan/extractor/char_classes.h"
 #include "folioscan/layout/item_measures.h"
 
 namespace folioscan::layout {
@@ -39,26 +38,6 @@ struct Parting {
   std::size_t first_right = 0;  // index of the first right item, items by x
 };
 
-struct PartText {
-  std::size_t words = 0, letters = 0, chars = 0;
-};
-
-void add_text(const common::TextItem& it, PartText& t) {
-  bool in_word = false;
-  for (char32_t c : extractor::chars::to_u32(it.text)) {
-    const bool space = extractor::chars::is_white_space(c);
-    t.words += !space && !in_word;
-    in_word = !space;
-    if (space) continue;
-    ++t.chars;
-    t.letters += extractor::chars::is_letter(c);
-  }
-}
-
-bool is_text(const PartText& t) {
-  return t.words >= kMinPartWords && static_cast<float>(t.letters) >= kMinLetterShare * static_cast<float>(t.chars);
-}
-
 float font_size_of(const TextLine& l) {
   float size = 0;
   for (const auto& it : l.items) size = std::max(size, std::isfinite(it.font_size) ? it.font_size : 0.0f);
@@ -84,10 +63,10 @@ std::optional<Parting> parting_of(const TextLine& l, std::optional<float> near) 
   for (std::size_t k = 1; k < items.size(); ++k) {
     reach = std::max(reach, item_right(*items[k - 1]));
     if (!(items[k]->x - reach >= min_gap)) continue;
-    PartText left, right;
-    for (std::size_t i = 0; i < k; ++i) add_text(*items[i], left);
-    for (std::size_t i = k; i < items.size(); ++i) add_text(*items[i], right);
-    if (!is_text(left) || !is_text(right)) continue;
+    WordCounts left, right;
+    for (std::size_t i = 0; i < k; ++i) left.add(items[i]->text);
+    for (std::size_t i = k; i < items.size(); ++i) right.add(items[i]->text);
+    if (!left.wordy(kMinPartWords, kMinLetterShare) || !right.wordy(kMinPartWords, kMinLetterShare)) continue;
     const Parting p{reach, items[k]->x, k};
     if (!best || (near && std::fabs(p.right_start - *near) < std::fabs(best->right_start - *near))) best = p;
   }
