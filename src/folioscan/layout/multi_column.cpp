@@ -60,6 +60,8 @@ constexpr std::size_t kMaxBandCuts = 8;
 // White across every column this many line spacings high is a band cut.
 constexpr float kBandWhiteRunLeadings = 4.0f;
 constexpr float kRowMergeGap = 3.0f;
+// Columns in which a broken word goes on down the column: this many at least.
+constexpr std::size_t kMinRunOnColumns = 2;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
 constexpr std::size_t kMinMostLines = 20;
@@ -604,6 +606,31 @@ bool no_shared_rows(const std::vector<std::vector<TextLine>>& col_lines) {
   return true;
 }
 
+// A line ending in a word broken at a hyphen, the next line of its column
+// going on in lower case.
+bool breaks_word_into(const TextLine& line, const TextLine& next) {
+  if (line.items.empty() || next.items.empty()) return false;
+  const std::u32string end = extractor::chars::to_u32(extractor::chars::trim(line.items.back().text));
+  const std::u32string start = extractor::chars::to_u32(extractor::chars::trim(next.items.front().text));
+  return end.size() >= 2 && end.back() == U'-' && extractor::chars::is_letter(end[end.size() - 2]) &&
+         !start.empty() && extractor::chars::is_lowercase(start.front());
+}
+
+// Words broken at line ends go on down the column in two columns or more
+// (in every column of two): the columns hold running text, read one after
+// the other however few their lines. Read by rows, each broken word would
+// be continued by another column's line.
+bool words_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lines) {
+  std::size_t running = 0;
+  for (const auto& lines : col_lines)
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      if (breaks_word_into(lines[i - 1], lines[i])) {
+        ++running;
+        break;
+      }
+  return running >= std::min<std::size_t>(kMinRunOnColumns, col_lines.size());
+}
+
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                     bool rtl_page) {
   std::vector<TextLine> all = std::move(spanning);
@@ -724,7 +751,8 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   auto span_lines = group_single_column(std::move(spanning), word_gap_ratio, rtl_page);
   const bool prose = prose_columns(col_lines, columns);
   const bool newspaper = force_newspaper || is_newspaper_layout(col_lines, columns) ||
-                         mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines);
+                         mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines) ||
+                         words_run_on_down_columns(col_lines);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
   // Blocks side by side inside a column (a figure's sub-captions) are read
   // one after the other, as the columns are.

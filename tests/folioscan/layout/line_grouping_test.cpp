@@ -219,6 +219,29 @@ TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
   EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
 }
 
+TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
+  // The last page of three columns, four short rows each on one baseline
+  // grid: too few and too short lines for the other tests, but words broken
+  // at line ends go on in the next line of their column.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  const std::vector<std::vector<std::string>> texts = {
+      {"rapid when esti-", "mate. Suggest", "monthly grain.", "About it de-"},
+      {"tected Dan. Com-", "mittee distri-", "bution global.", "such in consid-"},
+      {"erable network", "2023 than 2014.", "Appear more", "and fluid layer."}};
+  std::vector<common::TextItem> items;
+  for (std::size_t c = 0; c < 3; ++c)
+    for (std::size_t r = 0; r < 4; ++r)
+      items.push_back(word(texts[c][r], 55.0f + 165.0f * static_cast<float>(c), 700.0f - 12.0f * static_cast<float>(r)));
+  const auto lines = line_texts(group_multi_column(items, three, 0.1f, 1, false, false));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[1], "mate. Suggest");
+  EXPECT_EQ(lines[4], "tected Dan. Com-");
+  // Without the broken words the rows are read across, as a table's.
+  for (auto& it : items)
+    if (!it.text.empty() && it.text.back() == '-') it.text.back() = '.';
+  EXPECT_EQ(group_multi_column(items, three, 0.1f, 1, false, false).size(), 4u);
+}
+
 TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
   // The headings of a price list in two columns whose tables were taken
   // out: no line stands on a row of the other column's, so reading by rows
