@@ -35,6 +35,8 @@ constexpr float kEndTogetherLeadings = 2.0f;
 // page in one column (widows and orphans keep fewer from being split);
 // items this close in y stand in one row.
 constexpr std::size_t kMaxTrailingRows = 3;
+// Their type is at least this share of the columns' size.
+constexpr float kTrailingSizeShare = 0.9f;
 constexpr float kTrailingRowSlack = 3.0f;
 // An item crosses a gutter when it reaches this far past it on both sides.
 constexpr float kGutterCrossing = 5.0f;
@@ -106,15 +108,26 @@ bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs
 }
 
 // The bands from `first` on hold at most kMaxTrailingRows rows within the
-// columns (captions across the gutter aside): the few last lines that
-// balanced columns leave below a float across the page, not a column going
-// on under a float set in it.
+// columns (captions across the gutter aside), set in the type of the band
+// above: the few last lines that balanced columns leave below a float
+// across the page, not a column going on under a float set in it, nor the
+// footnotes under short columns.
 bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::vector<ItemRefs>& band_refs,
                             std::size_t first) {
+  // The columns' own type size: footnotes under short columns are smaller.
+  std::vector<float> sizes;
+  for (const common::TextItem* it : band_refs[first - 1])
+    if (std::isfinite(it->font_size)) sizes.push_back(it->font_size);
+  if (sizes.empty()) return false;
+  common::sort_f32_asc(sizes);
+  const float body_size = sizes[sizes.size() / 2];
   std::vector<float> ys;
   for (std::size_t k = first; k < band_refs.size(); ++k)
-    for (const common::TextItem* it : band_refs[k])
-      if (!crosses_gutter(*it, columns)) ys.push_back(it->y);
+    for (const common::TextItem* it : band_refs[k]) {
+      if (crosses_gutter(*it, columns)) continue;
+      if (!(it->font_size >= kTrailingSizeShare * body_size)) return false;
+      ys.push_back(it->y);
+    }
   common::sort_f32_desc(ys);
   std::size_t rows = 0;
   for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
@@ -199,8 +212,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   const float float_room = std::max(kFloatRoomLeadings * leading, kMinFloatRoom);
   std::vector<bool> float_cut(cuts.size());
   // Below balanced columns, a band without columns of its own is the text
-  // that follows the float: it is read on its own, whatever columns the
-  // page has.
+  // that follows the float, set in the page's columns as the columns above.
   std::vector<bool> text_after_float(cuts.size());
   bool any_float_cut = false;
   for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -257,8 +269,9 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     std::vector<TextLine> lines;
     if (merged[k].columns.size() >= 2)
       lines = group_multi_column(std::move(band_items[k]), merged[k].columns, word_gap_ratio, page, true, rtl_page);
-    else if (n >= 2 && !merged_after_float[k])
-      lines = group_multi_column(std::move(band_items[k]), page_columns, word_gap_ratio, page, false, rtl_page);
+    else if (n >= 2)
+      lines = group_multi_column(std::move(band_items[k]), page_columns, word_gap_ratio, page, merged_after_float[k],
+                                 rtl_page);
     else
       lines = group_single_column(std::move(band_items[k]), word_gap_ratio, rtl_page);
     for (auto& l : lines) out.push_back(std::move(l));

@@ -191,6 +191,23 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
   }
 }
 
+TEST(YBands, TheLastLinesBelowAFloatAreReadAsColumns) {
+  // Balanced below the float too: two lines in the first column, one in
+  // the second, on one row grid. They are read down the columns, not by rows.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  add_column(items, 72, 350, 2, 12, "N");
+  add_column(items, 312, 350, 1, 12, "M");
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  ASSERT_EQ(texts.size(), 43u);
+  EXPECT_EQ(position(texts, "N0"), 40u);
+  EXPECT_EQ(position(texts, "N1"), 41u);
+  EXPECT_EQ(position(texts, "M0"), 42u);
+}
+
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
   // left, right, left, each 150 high and offset by 100.
