@@ -55,6 +55,8 @@ constexpr std::size_t kMinFewItems = 4;
 // white run holding its centre and this share of it leaves it whole.
 constexpr std::size_t kMaxWhiteRuns = 4;
 constexpr float kMostlyWhiteShare = 0.6f;
+// A column this many times as wide as the other may hold two.
+constexpr float kDoubleWidthShare = 1.6f;
 // Bins of at most this count are low on such a page.
 constexpr std::uint32_t kFewItemsLowBin = 2;
 
@@ -225,6 +227,30 @@ std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Vall
   return runs;
 }
 
+// Two columns of which one is about twice as wide as the other are three
+// whose second gutter the shallow valley did not show (gutters of a few
+// points): the wide one is searched for a steady gutter of its own.
+std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const ItemRefs& items, std::uint32_t page) {
+  if (spans.size() != 2) return spans;
+  const float w0 = spans[0].second - spans[0].first, w1 = spans[1].second - spans[1].first;
+  const std::size_t wide = w0 >= w1 ? 0 : 1;
+  if (!(std::max(w0, w1) >= kDoubleWidthShare * std::min(w0, w1))) return spans;
+  const ColumnSpan span = spans[wide];
+  ItemRefs inside;
+  for (const common::TextItem* it : items) {
+    const float mid = item_mid(*it);
+    if (mid >= span.first && mid <= span.second && item_right(*it) - it->x <= span.second - span.first)
+      inside.push_back(it);
+  }
+  const auto inner = steady_gutter_columns(inside, span.first, span.second, page);
+  if (!inner || inner->size() != 2) return spans;
+  layout::log::layout().debug("page {}: a column twice as wide as the other holds two, parted at {}", page,
+                             inner->front().second);
+  spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(wide));
+  spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(wide), inner->begin(), inner->end());
+  return spans;
+}
+
 std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut, bool few_items);
 
 }  // namespace
@@ -306,9 +332,9 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
 
   if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
     auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true, {&hist});
-    if (r.size() >= 2) return r;
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page);
     r = validate_valleys(valleys, refs, left, bin_width, right, page, false, {&hist});
-    if (r.size() >= 2) return r;
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page);
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
     if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
@@ -320,7 +346,7 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
     if (r.size() >= 2) {
       if (columns_have_prose(r, refs)) {
         layout::log::layout().debug("page {}: relative valley detection found {} columns", page, r.size());
-        return r;
+        return split_double_width(std::move(r), refs, page);
       }
       layout::log::layout().debug("page {}: relative valley rejected \u2014 columns lack prose density", page);
     }

@@ -302,6 +302,25 @@ TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
   EXPECT_LT(cols[1].second, 392.0f);
 }
 
+TEST(DetectColumns, ThreeColumnsWithNarrowGuttersAreNotTwo) {
+  // Three justified columns (72..222, 230..380, 388..538) of 40 rows with
+  // 8-point gutters under a title across: a shallow valley shows one
+  // gutter, and the column twice as wide as the other holds the second.
+  unsigned seed = 13;
+  std::vector<common::TextItem> items = {word(std::string(90, 'T'), 80, 760)};
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const float x0 = 72.0f + 158.0f * static_cast<float>(c);
+      steady::justified_row(items, x0, x0 + 150, 700.0f - 12.0f * static_cast<float>(r), seed);
+    }
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_GT(cols[0].second, 222.0f);
+  EXPECT_LT(cols[0].second, 230.0f);
+  EXPECT_GT(cols[1].second, 380.0f);
+  EXPECT_LT(cols[1].second, 388.0f);
+}
+
 // Two full columns of 30 lines (72..222 and 232..382) under a title across
 // the page, and a third column of `short_lines` lines of `short_items` items
 // each at the top of the columns (392..542), a footnote across the bottom.
