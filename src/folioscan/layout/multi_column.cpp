@@ -218,20 +218,9 @@ bool mostly_full_columns(const std::vector<std::vector<TextLine>>& col_lines, co
 // A line of running text: full, of several words, mostly letters.
 bool is_prose_line(const TextLine& l, float width) {
   if (!line_is_full(l, width)) return false;
-  std::size_t words = 0, letters = 0, chars = 0;
-  bool in_word = false;
-  for (const auto& it : l.items) {
-    for (char32_t c : extractor::chars::to_u32(it.text)) {
-      const bool space = extractor::chars::is_white_space(c);
-      words += !space && !in_word;
-      in_word = !space;
-      if (space) continue;
-      ++chars;
-      letters += extractor::chars::is_letter(c);
-    }
-    in_word = false;
-  }
-  return words >= kMinProseLineWords && static_cast<float>(letters) >= kMinProseLetterShare * static_cast<float>(chars);
+  WordCounts counts;
+  for (const auto& it : l.items) counts.add(it.text);
+  return counts.wordy(kMinProseLineWords, kMinProseLetterShare);
 }
 
 // A line of words, not a formula's index or limit set on a line of its own.
@@ -244,16 +233,9 @@ bool holds_words(const TextLine& l) {
 
 // A line of at least kMinProseLineWords words with letters.
 bool is_word_line(const TextLine& l) {
-  std::size_t words = 0;
-  for (const auto& it : l.items) {
-    bool in_word = false;
-    for (char32_t c : extractor::chars::to_u32(it.text)) {
-      const bool space = extractor::chars::is_white_space(c);
-      words += !space && !in_word;
-      in_word = !space;
-    }
-  }
-  return words >= kMinProseLineWords && holds_words(l);
+  WordCounts counts;
+  for (const auto& it : l.items) counts.add(it.text);
+  return counts.words >= kMinProseLineWords && holds_words(l);
 }
 
 // Where a column's last run begins when a gap wider than a body's cut sets
