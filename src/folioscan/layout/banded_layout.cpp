@@ -77,7 +77,7 @@ void lay_out_body(std::uint32_t page, std::vector<common::TextItem> page_items, 
   // and the grouping.
   std::vector<ColumnSpan> cols;
   if (!chart_aware) {
-    cols = detect_columns(body, page, no_xy_cut);
+    cols = detect_layout_columns(body, page, no_xy_cut);
     auto img = images.find(page);
     if (img != images.end()) {
       const float boundary = cols.empty() ? 0.0f : cols.front().second;

@@ -18,6 +18,7 @@
 #include "folioscan/common/total_order.h"
 #include "folioscan/common/value_lists.h"
 #include "folioscan/extractor/item_text_utils.h"
+#include "folioscan/layout/clear_gutter.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
 #include "folioscan/layout/steady_gutter.h"
@@ -41,14 +42,23 @@ constexpr float kWideItemShare = 0.6f;
 constexpr float kLowBinShare = 0.15f;
 constexpr float kMinValleyWidth = 8.0f;
 constexpr float kEdgeMarginShare = 0.05f;
-// Items within this of a short column's first and last baselines stand in
-// its rows.
-constexpr float kClearRowSlack = 2.0f;
 // Valleys that fail the count or height tests are tried as clear gutters at
 // most this many times per call: each try is a pass over the items.
 constexpr std::size_t kMaxClearGutterTries = 64;
 // The column beside a clear gutter is at least this share of the widest.
 constexpr float kMinShortColumnShare = 0.5f;
+// On a page of few items the larger side of a clear gutter holds two lines
+// at least, and the page this many items.
+constexpr std::size_t kMinFewItemsLarger = 2;
+constexpr std::size_t kMinFewItems = 4;
+// A low stretch is tried at this many of its whitest parts at most; one
+// white run holding its centre and this share of it leaves it whole.
+constexpr std::size_t kMaxWhiteRuns = 4;
+constexpr float kMostlyWhiteShare = 0.6f;
+// A column this many times as wide as the other may hold two.
+constexpr float kDoubleWidthShare = 1.6f;
+// Bins of at most this count are low on such a page.
+constexpr std::uint32_t kFewItemsLowBin = 2;
 
 // A float to a bin index: negative and NaN give 0, huge values saturate.
 std::size_t saturating_index(float v, std::size_t limit) {
@@ -117,9 +127,11 @@ std::vector<std::uint32_t> coverage_histogram(const ItemRefs& items, float left,
   return h;
 }
 
-std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_width, float span) {
+std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_width, float span,
+                                std::uint32_t min_threshold = 0) {
   const std::uint32_t top = h.empty() ? 0 : *std::max_element(h.begin(), h.end());
-  const auto threshold = static_cast<std::uint32_t>(static_cast<float>(top) * kLowBinShare);
+  const auto threshold =
+      std::max(min_threshold, static_cast<std::uint32_t>(static_cast<float>(top) * kLowBinShare));
   std::vector<Valley> out;
   const float margin = kEdgeMarginShare * span;
   std::size_t b = 0;
@@ -177,13 +189,18 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
   return out;
 }
 
-// The longest run of the valley's least-covered bins.
-Valley whitest_run(const std::vector<std::uint32_t>& h, const Valley& v) {
+// The valley itself when one white run holding its centre covers most of
+// it; else the runs of its least-covered bins at least kMinValleyWidth wide,
+// at most kMaxWhiteRuns of the widest in order, or the longest alone when
+// none is that wide. A low stretch holding a strip of sparse items (a contents
+// list's page numbers) is white on both sides of the strip.
+std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Valley& v, float bin_width) {
   const std::size_t end = std::min(v.end, h.size());
-  if (v.start >= end) return v;
+  if (v.start >= end) return {v};
   const std::uint32_t least = *std::min_element(h.begin() + static_cast<std::ptrdiff_t>(v.start),
                                                 h.begin() + static_cast<std::ptrdiff_t>(end));
-  Valley best{v.start, v.start};
+  std::vector<Valley> runs;
+  Valley longest{v.start, v.start};
   for (std::size_t b = v.start; b < end;) {
     if (h[b] != least) {
       ++b;
@@ -191,28 +208,50 @@ Valley whitest_run(const std::vector<std::uint32_t>& h, const Valley& v) {
     }
     std::size_t e = b;
     while (e < end && h[e] == least) ++e;
-    if (e - b > best.end - best.start) best = {b, e};
+    if (e - b > longest.end - longest.start) longest = {b, e};
+    if (static_cast<float>(e - b) * bin_width >= kMinValleyWidth) runs.push_back({b, e});
     b = e;
   }
-  return best;
+  // A stretch white over most of its width, its centre included, parts at
+  // its centre: only the fringe of ragged line ends is less white.
+  const std::size_t centre = (v.start + end - 1) / 2;
+  if (longest.start <= centre && centre < longest.end &&
+      static_cast<float>(longest.end - longest.start) >= kMostlyWhiteShare * static_cast<float>(end - v.start))
+    return {v};
+  if (runs.empty()) return {longest};
+  if (runs.size() > kMaxWhiteRuns) {
+    common::stable_sort(runs, [](const Valley& a, const Valley& b) { return a.end - a.start > b.end - b.start; });
+    runs.resize(kMaxWhiteRuns);
+    common::stable_sort(runs, [](const Valley& a, const Valley& b) { return a.start < b.start; });
+  }
+  return runs;
 }
 
-// A short column is still a column: a valley whose smaller side stands
-// within the height of its larger side, and that no item crosses at the
-// heights of the smaller side, is a gutter whatever the smaller side's item
-// count or height (a last column of two lines beside two full ones). Lines
-// across the valley elsewhere (a title, a table across the page, footnotes)
-// do not make it less white beside the short column.
-bool clear_gutter_beside(const ItemRefs& items, float c, const SideSummary& smaller, const SideSummary& larger,
-                         std::size_t larger_count) {
-  if (smaller.count == 0 || larger_count < kMinLargerSide) return false;
-  if (!(smaller.min_y >= larger.min_y - kClearRowSlack && smaller.max_y <= larger.max_y + kClearRowSlack)) return false;
+// Two columns of which one is about twice as wide as the other are three
+// whose second gutter the shallow valley did not show (gutters of a few
+// points): the wide one is searched for a steady gutter of its own.
+std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const ItemRefs& items, std::uint32_t page) {
+  if (spans.size() != 2) return spans;
+  const float w0 = spans[0].second - spans[0].first, w1 = spans[1].second - spans[1].first;
+  const std::size_t wide = w0 >= w1 ? 0 : 1;
+  if (!(std::max(w0, w1) >= kDoubleWidthShare * std::min(w0, w1))) return spans;
+  const ColumnSpan span = spans[wide];
+  ItemRefs inside;
   for (const common::TextItem* it : items) {
-    if (!(it->y >= smaller.min_y - kClearRowSlack && it->y <= smaller.max_y + kClearRowSlack)) continue;
-    if (it->x < c && item_right(*it) > c) return false;
+    const float mid = item_mid(*it);
+    if (mid >= span.first && mid <= span.second && item_right(*it) - it->x <= span.second - span.first)
+      inside.push_back(it);
   }
-  return true;
+  const auto inner = steady_gutter_columns(inside, span.first, span.second, page);
+  if (!inner || inner->size() != 2) return spans;
+  layout::log::layout().debug("page {}: a column twice as wide as the other holds two, parted at {}", page,
+                             inner->front().second);
+  spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(wide));
+  spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(wide), inner->begin(), inner->end());
+  return spans;
 }
+
+std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut, bool few_items);
 
 }  // namespace
 
@@ -224,6 +263,37 @@ std::vector<ColumnSpan> detect_columns(const std::vector<common::TextItem>& item
 }
 
 std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut) {
+  return page_columns(items, page, no_xy_cut, false);
+}
+
+std::vector<ColumnSpan> detect_layout_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut) {
+  std::vector<ColumnSpan> spans = page_columns(items, page, no_xy_cut, true);
+  // A column of short values each on the row of a name is read with its
+  // names, row by row: the boundary before it goes.
+  for (std::size_t k = 1; k < spans.size() && spans.size() >= 2;) {
+    if (!values_beside(items, spans[k - 1].first, spans[k].first, spans[k].second, k == 1, k + 1 == spans.size())) {
+      ++k;
+      continue;
+    }
+    layout::log::layout().debug("page {}: boundary {} dropped: a column of values beside their names", page,
+                               spans[k].first);
+    spans[k - 1].second = spans[k].second;
+    spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  return spans;
+}
+
+std::vector<ColumnSpan> detect_layout_columns(const std::vector<common::TextItem>& items, std::uint32_t page,
+                                              bool no_xy_cut) {
+  ItemRefs refs;
+  refs.reserve(items.size());
+  for (const auto& it : items) refs.push_back(&it);
+  return detect_layout_columns(refs, page, no_xy_cut);
+}
+
+namespace {
+
+std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut, bool few_items) {
   ItemRefs refs;
   for (const common::TextItem* it : items)
     if (it->page == page && it->kind != common::TextItemKind::Image) refs.push_back(it);
@@ -243,19 +313,28 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
   const float left = b.left, right = b.right;
   const float span = right - left;
   const std::vector<ColumnSpan> single{{left, right}};
-  if (!std::isfinite(span) || span < kMinSplitSpan || refs.size() < kMinItemsToSplit) return single;
+  if (!std::isfinite(span) || span < kMinSplitSpan) return single;
+  const bool short_page = refs.size() < kMinItemsToSplit;
+  if (short_page && !(few_items && refs.size() >= kMinFewItems)) return single;
 
   const float bin_width = std::max(span * kBinWidthShare, kMinBinWidth);
   std::size_t bins = saturating_index(std::ceil(span / bin_width), kMaxBins);
   if (bins == 0) bins = 1;
   const auto hist = coverage_histogram(refs, left, span, bin_width, bins);
-  const auto valleys = low_valleys(hist, bin_width, span);
+  // A page of few lines has a low histogram: the share of its highest bin
+  // leaves no room for the title or caption that crosses a gutter.
+  const auto valleys = low_valleys(hist, bin_width, span, short_page ? kFewItemsLowBin : 0);
+  if (short_page) {
+    ValleyEvidence evidence{&hist};
+    evidence.few_items = true;
+    return validate_valleys(valleys, refs, left, bin_width, right, page, true, evidence);
+  }
 
   if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
-    auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true, &hist);
-    if (r.size() >= 2) return r;
-    r = validate_valleys(valleys, refs, left, bin_width, right, page, false, &hist);
-    if (r.size() >= 2) return r;
+    auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true, {&hist});
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page);
+    r = validate_valleys(valleys, refs, left, bin_width, right, page, false, {&hist});
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page);
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
     if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
@@ -267,7 +346,7 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
     if (r.size() >= 2) {
       if (columns_have_prose(r, refs)) {
         layout::log::layout().debug("page {}: relative valley detection found {} columns", page, r.size());
-        return r;
+        return split_double_width(std::move(r), refs, page);
       }
       layout::log::layout().debug("page {}: relative valley rejected \u2014 columns lack prose density", page);
     }
@@ -278,19 +357,35 @@ std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page
   return single;
 }
 
-std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
+}  // namespace
+
+std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, const ItemRefs& items, float left,
                                          float bin_width, float right, std::uint32_t page, bool by_midpoint,
-                                         const std::vector<std::uint32_t>* hist) {
+                                         const ValleyEvidence& evidence) {
   const std::vector<ColumnSpan> single{{left, right}};
+  const std::vector<std::uint32_t>* hist = evidence.histogram;
+  // A valley parts the page at its whitest part: a low stretch can run on
+  // over a sparse column (two lines, a footnote) to the page's edge, and its
+  // centre then lies inside that column. Parts of one stretch are siblings.
+  std::vector<Valley> valleys;
+  std::vector<std::size_t> stretch_of;
+  valleys.reserve(low_runs.size());
+  for (std::size_t r = 0; r < low_runs.size(); ++r)
+    for (const Valley& w : hist ? whitest_runs(*hist, low_runs[r], bin_width) : std::vector<Valley>{low_runs[r]}) {
+      valleys.push_back(w);
+      stretch_of.push_back(r);
+    }
   const ItemExtent extent = item_extent(items);
   const SideIndex sides(items, by_midpoint);
   struct Accepted {
     Valley v;
     std::size_t lower = 0;
     bool clear = false;  // kept as a clear gutter beside a short column
+    std::size_t stretch = 0;
   };
   const auto crossings = items_crossing_valleys(valleys, items, left, bin_width);
   std::vector<Accepted> accepted;
+  auto index_of = [&](const Valley& v) { return static_cast<std::size_t>(&v - valleys.data()); };
   std::size_t clear_tries = 0;
   for (const Valley& v : valleys) {
     const float c = ((static_cast<float>(v.end) * bin_width + left) + (static_cast<float>(v.start) * bin_width + left)) * 0.5f;
@@ -303,22 +398,24 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
       layout::log::layout().debug("  valley rejected: list-marker column");
       continue;
     }
-    // The gutter beside a short column is the whitest part of its valley:
-    // the short column's own rows leave the rest of the valley low too.
+    // A short column is still a column: a valley that fails on its item
+    // counts or on the height its sides share is a gutter when no line
+    // crosses it beside the short column's text.
     auto clear = [&] {
       if (!hist || clear_tries++ >= kMaxClearGutterTries) return false;
-      const Valley g = whitest_run(*hist, v);
-      const float gc = static_cast<float>(g.start + g.end) * 0.5f * bin_width + left;
-      const SideCounts gs = sides.split(gc);
-      const bool gl = gs.left.count <= gs.right.count;
-      const SideSummary& small = gl ? gs.left : gs.right;
-      const SideSummary& large = gl ? gs.right : gs.left;
-      if (!clear_gutter_beside(items, gc, small, large, large.count)) return false;
-      layout::log::layout().debug("  valley at {} kept: a clear gutter beside a short column of {} items", gc,
-                                 small.count);
-      accepted.push_back({g, std::min(gs.left.count, gs.right.count), true});
+      const ClearGutterNeeds needs{evidence.few_items ? kMinFewItemsLarger : kMinLargerSide, evidence.few_items};
+      const auto lower = clear_gutter_at(items, c, needs);
+      if (!lower) return false;
+      layout::log::layout().debug("  valley at {} kept: a clear gutter beside a short column of {} items", c, *lower);
+      accepted.push_back({v, *lower, true, stretch_of[index_of(v)]});
       return true;
     };
+    // On a page of few items the counts say nothing: only a clear gutter
+    // parts it.
+    if (evidence.few_items) {
+      if (!clear()) layout::log::layout().debug("  valley at {} rejected: no clear gutter on a page of few items", c);
+      continue;
+    }
     if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
       if (clear()) continue;
       layout::log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
@@ -328,7 +425,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     // the histogram leaves wide items out, so on a page of justified lines
     // set as whole items the fragments split at sentence spaces can leave
     // a low stretch where every row is printed.
-    const std::size_t crossing = crossings[static_cast<std::size_t>(&v - valleys.data())];
+    const std::size_t crossing = crossings[index_of(v)];
     if (crossing >= smaller.count) {
       layout::log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
       continue;
@@ -343,8 +440,9 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
         continue;
       }
     }
-    accepted.push_back({v, std::min(s.left.count, s.right.count)});
+    accepted.push_back({v, std::min(s.left.count, s.right.count), false, stretch_of[index_of(v)]});
   }
+  auto score = [](const Accepted& a) { return static_cast<float>(a.v.end - a.v.start) * static_cast<float>(a.lower); };
   // A short column is as wide as the others: a clear stretch that leaves a
   // strip much narrower than the widest column is white between the words
   // of the short column's few lines.
@@ -360,9 +458,17 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
     for (std::size_t k = 1; k < bounds.size(); ++k) {
       const float w = bounds[k] - bounds[k - 1];
       if (!(w < kMinShortColumnShare * widest) || !(w < narrowest)) continue;
-      // The strip's boundaries are accepted[k - 2] (left) and accepted[k - 1] (right).
-      if (k < bounds.size() - 1 && accepted[k - 1].clear) drop = k - 1;
-      else if (k >= 2 && accepted[k - 2].clear) drop = k - 2;
+      // The strip's boundaries are accepted[k - 2] (left) and accepted[k - 1]
+      // (right). Of two clear ones, or two parts of one low stretch, the
+      // weaker goes: the white between a contents list's entries and their
+      // page numbers is narrower, or has fewer items beside it, than the
+      // gutter past the numbers.
+      const bool siblings = k >= 2 && k < bounds.size() - 1 && accepted[k - 2].stretch == accepted[k - 1].stretch;
+      const bool right_clear = k < bounds.size() - 1 && (accepted[k - 1].clear || siblings);
+      const bool left_clear = k >= 2 && (accepted[k - 2].clear || siblings);
+      if (right_clear && left_clear) drop = score(accepted[k - 2]) < score(accepted[k - 1]) ? k - 2 : k - 1;
+      else if (right_clear) drop = k - 1;
+      else if (left_clear) drop = k - 2;
       else continue;
       narrowest = w;
     }
@@ -382,7 +488,6 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, con
                                fmt::join(cs, ", "));
   }
   if (accepted.size() >= kMaxKeptValleys + 1) {
-    auto score = [](const Accepted& a) { return static_cast<float>(a.v.end - a.v.start) * static_cast<float>(a.lower); };
     common::stable_sort(accepted, [&](const Accepted& a, const Accepted& b) { return score(a) > score(b); });
     accepted.resize(kMaxKeptValleys);
     common::stable_sort(accepted, [](const Accepted& a, const Accepted& b) { return a.v.start < b.v.start; });

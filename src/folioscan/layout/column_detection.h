@@ -28,16 +28,30 @@ struct Valley {
 std::vector<ColumnSpan> detect_columns(const std::vector<common::TextItem>& items, std::uint32_t page, bool no_xy_cut);
 // The same over item references (callers that select items without copying).
 std::vector<ColumnSpan> detect_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut);
+// The columns the layout reads a page by: detect_columns', and on a page of
+// too few items for its tests (the last lines of an article, what a table
+// left of its page) the columns that gutters no line crosses part.
+std::vector<ColumnSpan> detect_layout_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut);
+std::vector<ColumnSpan> detect_layout_columns(const std::vector<common::TextItem>& items, std::uint32_t page,
+                                              bool no_xy_cut);
+
+// What validation may use beyond the items: the coverage histogram (a
+// valley parts the page at its whitest part; a clear gutter beside a short
+// column), and whether the page holds too few items for the count tests.
+struct ValleyEvidence {
+  const std::vector<std::uint32_t>* histogram = nullptr;
+  bool few_items = false;
+};
 
 // The spans the valleys that pass validation give; the single span
 // (left, right) when none passes. With `by_midpoint` the sides are taken by
 // item midpoints, else by right edge (left side) and x (right side). Given
-// the coverage histogram, a valley that fails on its item counts or on the
-// height its sides share still splits at its whitest part when that is a
-// clear gutter beside a short column.
+// the coverage histogram, each valley is judged at its whitest part, and one
+// that fails on its item counts or on the height its sides share still
+// splits when that part is a clear gutter beside a short column.
 std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
                                          float bin_width, float right, std::uint32_t page, bool by_midpoint,
-                                         const std::vector<std::uint32_t>* hist = nullptr);
+                                         const ValleyEvidence& evidence = {});
 
 // Fallbacks. One shallow valley between two comparable peaks of the smoothed
 // histogram, or none.

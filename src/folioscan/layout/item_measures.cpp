@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/item_text_utils.h"
 
 namespace folioscan::layout {
@@ -30,6 +31,22 @@ ItemExtent item_extent(const ItemRefs& items) {
   }
   e.narrow_height = any ? yhi - ylo : -kInf;
   return e;
+}
+
+void WordCounts::add(std::string_view text) {
+  bool in_word = false;
+  for (char32_t c : extractor::chars::to_u32(text)) {
+    const bool space = extractor::chars::is_white_space(c);
+    words += !space && !in_word;
+    in_word = !space;
+    if (space) continue;
+    ++chars;
+    letters += extractor::chars::is_letter(c);
+  }
+}
+
+bool WordCounts::wordy(std::size_t min_words, float letter_share) const {
+  return words >= min_words && static_cast<float>(letters) >= letter_share * static_cast<float>(chars);
 }
 
 }  // namespace folioscan::layout

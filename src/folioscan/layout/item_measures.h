@@ -1,7 +1,10 @@
 // Measures over a set of item references that several layout steps share:
 // the text extent, the vertical extent of the narrow items, item midpoints
-// and right edges.
+// and right edges, and the words and letters of texts.
 #pragma once
+
+#include <cstddef>
+#include <string_view>
 
 #include "folioscan/layout/column_detection.h"
 
@@ -17,5 +20,14 @@ ItemExtent item_extent(const ItemRefs& items);
 
 float item_right(const common::TextItem& it);
 float item_mid(const common::TextItem& it);
+
+// Words (runs of non-white-space), letters and other non-space characters
+// of texts added one after another; each text's words are counted apart.
+struct WordCounts {
+  std::size_t words = 0, letters = 0, chars = 0;
+  void add(std::string_view text);
+  // At least `words` words, at least `letter_share` of the characters letters.
+  bool wordy(std::size_t min_words, float letter_share) const;
+};
 
 }  // namespace folioscan::layout

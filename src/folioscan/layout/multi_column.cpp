@@ -17,6 +17,7 @@
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
 #include "folioscan/layout/line_order.h"
+#include "folioscan/layout/side_by_side_runs.h"
 #include "folioscan/layout/single_column.h"
 
 namespace folioscan::layout {
@@ -59,6 +60,8 @@ constexpr std::size_t kMaxBandCuts = 8;
 // White across every column this many line spacings high is a band cut.
 constexpr float kBandWhiteRunLeadings = 4.0f;
 constexpr float kRowMergeGap = 3.0f;
+// Columns in which a broken word goes on down the column: this many at least.
+constexpr std::size_t kMinRunOnColumns = 2;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
 constexpr std::size_t kMinMostLines = 20;
@@ -165,8 +168,12 @@ std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, cons
           const float gx = columns[g].second;
           // A word space near the gutter of a line across the columns (an
           // abstract) is narrower than the white between the columns and
-          // rarely ends where the right column's lines start.
-          if (gx > end - kGutterSlack && gx < next + kGutterSlack && gutter_white(gutters[g], end, next)) {
+          // rarely ends where the right column's lines start; and a line
+          // with an item over the gutter itself runs across it.
+          const bool covered = std::any_of(cluster.begin(), cluster.end(), [&](const auto& e) {
+            return items[e.second].x < gx && item_right(items[e.second]) > gx;
+          });
+          if (!covered && gx > end - kGutterSlack && gx < next + kGutterSlack && gutter_white(gutters[g], end, next)) {
             spanning = false;
             break;
           }
@@ -211,20 +218,9 @@ bool mostly_full_columns(const std::vector<std::vector<TextLine>>& col_lines, co
 // A line of running text: full, of several words, mostly letters.
 bool is_prose_line(const TextLine& l, float width) {
   if (!line_is_full(l, width)) return false;
-  std::size_t words = 0, letters = 0, chars = 0;
-  bool in_word = false;
-  for (const auto& it : l.items) {
-    for (char32_t c : extractor::chars::to_u32(it.text)) {
-      const bool space = extractor::chars::is_white_space(c);
-      words += !space && !in_word;
-      in_word = !space;
-      if (space) continue;
-      ++chars;
-      letters += extractor::chars::is_letter(c);
-    }
-    in_word = false;
-  }
-  return words >= kMinProseLineWords && static_cast<float>(letters) >= kMinProseLetterShare * static_cast<float>(chars);
+  WordCounts counts;
+  for (const auto& it : l.items) counts.add(it.text);
+  return counts.wordy(kMinProseLineWords, kMinProseLetterShare);
 }
 
 // A line of words, not a formula's index or limit set on a line of its own.
@@ -237,16 +233,9 @@ bool holds_words(const TextLine& l) {
 
 // A line of at least kMinProseLineWords words with letters.
 bool is_word_line(const TextLine& l) {
-  std::size_t words = 0;
-  for (const auto& it : l.items) {
-    bool in_word = false;
-    for (char32_t c : extractor::chars::to_u32(it.text)) {
-      const bool space = extractor::chars::is_white_space(c);
-      words += !space && !in_word;
-      in_word = !space;
-    }
-  }
-  return words >= kMinProseLineWords && holds_words(l);
+  WordCounts counts;
+  for (const auto& it : l.items) counts.add(it.text);
+  return counts.words >= kMinProseLineWords && holds_words(l);
 }
 
 // Where a column's last run begins when a gap wider than a body's cut sets
@@ -581,6 +570,49 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
   return out;
 }
 
+// Columns none of whose lines stands on a row of another column's: read row
+// by row they would only be interleaved by height (the headings of a price
+// list in two columns whose tables were taken out), so they are read one
+// after the other.
+bool no_shared_rows(const std::vector<std::vector<TextLine>>& col_lines) {
+  std::size_t filled = 0;
+  for (const auto& c : col_lines) filled += !c.empty();
+  if (filled < 2) return false;
+  std::vector<std::pair<float, std::size_t>> ys;
+  for (std::size_t c = 0; c < col_lines.size(); ++c)
+    for (const auto& l : col_lines[c]) ys.emplace_back(l.y, c);
+  common::sort_f32_keyed_asc(ys);
+  for (std::size_t i = 0; i < ys.size(); ++i)
+    for (std::size_t j = i + 1; j < ys.size() && ys[j].first - ys[i].first < kRowMergeGap; ++j)
+      if (ys[j].second != ys[i].second) return false;
+  return true;
+}
+
+// A line ending in a word broken at a hyphen, the next line of its column
+// going on in lower case.
+bool breaks_word_into(const TextLine& line, const TextLine& next) {
+  if (line.items.empty() || next.items.empty()) return false;
+  const std::u32string end = extractor::chars::to_u32(extractor::chars::trim(line.items.back().text));
+  const std::u32string start = extractor::chars::to_u32(extractor::chars::trim(next.items.front().text));
+  return end.size() >= 2 && end.back() == U'-' && extractor::chars::is_letter(end[end.size() - 2]) &&
+         !start.empty() && extractor::chars::is_lowercase(start.front());
+}
+
+// Words broken at line ends go on down the column in two columns or more
+// (in every column of two): the columns hold running text, read one after
+// the other however few their lines. Read by rows, each broken word would
+// be continued by another column's line.
+bool words_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lines) {
+  std::size_t running = 0;
+  for (const auto& lines : col_lines)
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      if (breaks_word_into(lines[i - 1], lines[i])) {
+        ++running;
+        break;
+      }
+  return running >= std::min<std::size_t>(kMinRunOnColumns, col_lines.size());
+}
+
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                     bool rtl_page) {
   std::vector<TextLine> all = std::move(spanning);
@@ -700,11 +732,16 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   for (auto& c : per_column) col_lines.push_back(group_single_column(std::move(c), word_gap_ratio, rtl_page));
   auto span_lines = group_single_column(std::move(spanning), word_gap_ratio, rtl_page);
   const bool prose = prose_columns(col_lines, columns);
-  const bool newspaper =
-      force_newspaper || is_newspaper_layout(col_lines, columns) || mostly_full_columns(col_lines, columns) || prose;
+  const bool newspaper = force_newspaper || is_newspaper_layout(col_lines, columns) ||
+                         mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines) ||
+                         words_run_on_down_columns(col_lines);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
-  if (newspaper)
-    return newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
+  // Blocks side by side inside a column (a figure's sub-captions) are read
+  // one after the other, as the columns are.
+  if (newspaper) {
+    auto lines = newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
+    return rtl_page ? lines : read_side_by_side_runs(std::move(lines));
+  }
   return tabular_order(std::move(col_lines), std::move(span_lines), rtl_page);
 }
 

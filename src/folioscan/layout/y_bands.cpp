@@ -29,6 +29,15 @@ constexpr float kGutterAgreement = 25.0f;
 // bands of columns is the room of a float across the page.
 constexpr float kFloatRoomLeadings = 4.0f;
 constexpr float kMinFloatRoom = 40.0f;
+// Columns whose last lines lie within this many leadings end together.
+constexpr float kEndTogetherLeadings = 2.0f;
+// Balanced columns leave at most this many rows below a float across the
+// page in one column (widows and orphans keep fewer from being split);
+// items this close in y stand in one row.
+constexpr std::size_t kMaxTrailingRows = 3;
+// Their type is at least this share of the columns' size.
+constexpr float kTrailingSizeShare = 0.9f;
+constexpr float kTrailingRowSlack = 3.0f;
 // An item crosses a gutter when it reaches this far past it on both sides.
 constexpr float kGutterCrossing = 5.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -80,6 +89,49 @@ bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector
       spanning = true;
   }
   return false;
+}
+
+// Every column's text ends within a few line spacings of the others':
+// columns balanced above a float across the page.
+bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
+  std::vector<float> lowest(columns.size(), kInf);
+  for (const common::TextItem* it : items) {
+    const float mid = item_mid(*it);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+      if (mid >= columns[k].first && mid <= columns[k].second) {
+        lowest[k] = std::min(lowest[k], it->y);
+        break;
+      }
+  }
+  const auto [lo, hi] = std::minmax_element(lowest.begin(), lowest.end());
+  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * leading;
+}
+
+// The bands from `first` on hold at most kMaxTrailingRows rows within the
+// columns (captions across the gutter aside), set in the type of the band
+// above: the few last lines that balanced columns leave below a float
+// across the page, not a column going on under a float set in it, nor the
+// footnotes under short columns.
+bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::vector<ItemRefs>& band_refs,
+                            std::size_t first) {
+  // The columns' own type size: footnotes under short columns are smaller.
+  std::vector<float> sizes;
+  for (const common::TextItem* it : band_refs[first - 1])
+    if (std::isfinite(it->font_size)) sizes.push_back(it->font_size);
+  if (sizes.empty()) return false;
+  common::sort_f32_asc(sizes);
+  const float body_size = sizes[sizes.size() / 2];
+  std::vector<float> ys;
+  for (std::size_t k = first; k < band_refs.size(); ++k)
+    for (const common::TextItem* it : band_refs[k]) {
+      if (crosses_gutter(*it, columns)) continue;
+      if (!(it->font_size >= kTrailingSizeShare * body_size)) return false;
+      ys.push_back(it->y);
+    }
+  common::sort_f32_desc(ys);
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
+  return rows > 0 && rows <= kMaxTrailingRows;
 }
 
 }  // namespace
@@ -159,10 +211,16 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   // the columns above it are read before those below.
   const float float_room = std::max(kFloatRoomLeadings * leading, kMinFloatRoom);
   std::vector<bool> float_cut(cuts.size());
+  // Below balanced columns, a band without columns of its own is the text
+  // that follows the float, set in the page's columns as the columns above.
+  std::vector<bool> text_after_float(cuts.size());
   bool any_float_cut = false;
   for (std::size_t k = 0; k < cuts.size(); ++k) {
-    float_cut[k] = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2 &&
-                   bands[k + 1].columns.size() >= 2;
+    const bool room = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2;
+    float_cut[k] = room && bands[k + 1].columns.size() >= 2;
+    text_after_float[k] = room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
+                          last_lines_in_a_column(bands[k].columns, band_refs, k + 1);
+    float_cut[k] = float_cut[k] || text_after_float[k];
     any_float_cut = any_float_cut || float_cut[k];
     log.trace("y-bands: cut {:.1f}..{:.1f} between bands of {} and {} columns{}", cuts[k].upper, cuts[k].lower,
               bands[k].columns.size(), bands[k + 1].columns.size(), float_cut[k] ? ", a float's room" : "");
@@ -172,6 +230,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   std::vector<float> heights = non_image_item_ys(page_items);
   common::sort_f32_desc(heights);
   std::vector<YBand> merged;
+  std::vector<bool> merged_after_float;
   for (std::size_t i = 0; i < bands.size(); ++i) {
     if (i > 0) {
       YBand& last = merged.back();
@@ -192,6 +251,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       }
     }
     merged.push_back(std::move(bands[i]));
+    merged_after_float.push_back(i > 0 && text_after_float[i - 1]);
   }
   std::size_t multi = 0;
   for (const auto& b : merged) multi += b.columns.size() >= 2;
@@ -210,7 +270,8 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     if (merged[k].columns.size() >= 2)
       lines = group_multi_column(std::move(band_items[k]), merged[k].columns, word_gap_ratio, page, true, rtl_page);
     else if (n >= 2)
-      lines = group_multi_column(std::move(band_items[k]), page_columns, word_gap_ratio, page, false, rtl_page);
+      lines = group_multi_column(std::move(band_items[k]), page_columns, word_gap_ratio, page, merged_after_float[k],
+                                 rtl_page);
     else
       lines = group_single_column(std::move(band_items[k]), word_gap_ratio, rtl_page);
     for (auto& l : lines) out.push_back(std::move(l));

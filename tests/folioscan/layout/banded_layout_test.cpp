@@ -156,6 +156,58 @@ TEST(YBands, ColumnsInterruptedAcrossThePageAreReadBlockByBlock) {
   EXPECT_FALSE(layout_y_bands(1, near, refs(near), {{72, 292}, {292, 512}}, 0.1f, false, true));
 }
 
+TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
+  // Two columns ending together, the room of a table across the page, and
+  // the text's last two lines in the first column below it: they follow both
+  // columns. The footnotes under a short page's columns stay last too.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  add_column(items, 72, 350, 2, 12, "N");
+  for (const bool floats_only : {false, true}) {
+    SCOPED_TRACE(floats_only);
+    const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false, floats_only);
+    ASSERT_TRUE(lines);
+    const auto texts = line_texts(*lines);
+    ASSERT_EQ(texts.size(), 42u);
+    EXPECT_EQ(position(texts, "L19"), 19u);
+    EXPECT_EQ(position(texts, "R19"), 39u);
+    EXPECT_EQ(position(texts, "N0"), 40u);
+  }
+  // Columns that end apart above the white, or a left column going on at
+  // length below it, are text under a table set in the left column: the
+  // lines below go on with it.
+  std::vector<common::TextItem> apart;
+  add_column(apart, 72, 700, 20, 12, "L");
+  add_column(apart, 312, 700, 12, 12, "R");
+  add_column(apart, 72, 350, 2, 12, "N");
+  std::vector<common::TextItem> going_on;
+  add_column(going_on, 72, 700, 20, 12, "L");
+  add_column(going_on, 312, 700, 20, 12, "R");
+  add_column(going_on, 72, 350, 12, 12, "N");
+  for (const auto& page : {apart, going_on}) {
+    const auto texts = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
+    EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+  }
+}
+
+TEST(YBands, TheLastLinesBelowAFloatAreReadAsColumns) {
+  // Balanced below the float too: two lines in the first column, one in
+  // the second, on one row grid. They are read down the columns, not by rows.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  add_column(items, 72, 350, 2, 12, "N");
+  add_column(items, 312, 350, 1, 12, "M");
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  ASSERT_EQ(texts.size(), 43u);
+  EXPECT_EQ(position(texts, "N0"), 40u);
+  EXPECT_EQ(position(texts, "N1"), 41u);
+  EXPECT_EQ(position(texts, "M0"), 42u);
+}
+
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
   // left, right, left, each 150 high and offset by 100.

@@ -296,7 +296,29 @@ TEST(DetectColumns, ThreeColumnsUnderASpanningTitle) {
   const auto cols = detect_columns(items, 1, true);
   ASSERT_EQ(cols.size(), 3u);
   EXPECT_NEAR(cols[0].second, 227.0f, 1.5f);
-  EXPECT_NEAR(cols[1].second, 387.0f, 1.5f);
+  // In the white of the second gutter (382..392), where the title's words
+  // leave it whitest.
+  EXPECT_GT(cols[1].second, 382.0f);
+  EXPECT_LT(cols[1].second, 392.0f);
+}
+
+TEST(DetectColumns, ThreeColumnsWithNarrowGuttersAreNotTwo) {
+  // Three justified columns (72..222, 230..380, 388..538) of 40 rows with
+  // 8-point gutters under a title across: a shallow valley shows one
+  // gutter, and the column twice as wide as the other holds the second.
+  unsigned seed = 13;
+  std::vector<common::TextItem> items = {word(std::string(90, 'T'), 80, 760)};
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const float x0 = 72.0f + 158.0f * static_cast<float>(c);
+      steady::justified_row(items, x0, x0 + 150, 700.0f - 12.0f * static_cast<float>(r), seed);
+    }
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_GT(cols[0].second, 222.0f);
+  EXPECT_LT(cols[0].second, 230.0f);
+  EXPECT_GT(cols[1].second, 380.0f);
+  EXPECT_LT(cols[1].second, 388.0f);
 }
 
 // Two full columns of 30 lines (72..222 and 232..382) under a title across
@@ -367,6 +389,122 @@ TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
   ItemRefs refs;
   for (const auto& it : prices) refs.push_back(&it);
   EXPECT_FALSE(steady_gutter_columns(refs, 72, 482, 1));
+}
+
+}  // namespace
+}  // namespace folioscan::layout
+
+namespace folioscan::layout {
+namespace {
+
+// A left column of 30 lines (72..272) under a running head and a title
+// across the page, and beside it `right` on the right (312..512).
+std::vector<common::TextItem> column_beside(const std::vector<common::TextItem>& right) {
+  std::vector<common::TextItem> items = {word("Running head", 72, 780), word(std::string(80, 'T'), 92, 740)};
+  add_column(items, 72, 700, 30, 12, "L");
+  items.insert(items.end(), right.begin(), right.end());
+  return items;
+}
+
+bool inside(const std::vector<ColumnSpan>& cols, float lo, float hi) {
+  return cols.size() == 2 && cols[0].second > lo && cols[0].second < hi;
+}
+
+TEST(DetectColumns, AShortColumnIsPartedAtTheWhiteOfItsGutter) {
+  // Two lines at the top of the right column and a footnote at its foot:
+  // the low stretch runs from the left column's edge to the page's, and its
+  // centre lies inside the right column.
+  std::vector<common::TextItem> sparse;
+  add_column(sparse, 312, 700, 2, 12, "R");
+  sparse.push_back(word(std::string(40, 'f'), 312, 360));
+  EXPECT_TRUE(inside(detect_columns(column_beside(sparse), 1, true), 272, 312));
+
+  // A contents list beside a long column: its page numbers (262..272)
+  // stand apart from the entries, yet the gutter is past them.
+  std::vector<common::TextItem> contents = {word("Running head", 72, 780), word(std::string(80, 'T'), 92, 740)};
+  for (int r = 0; r < 4; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    contents.push_back(word(std::string(24 - 3 * r, 'e'), 72, y));
+    contents.push_back(word("1" + std::to_string(r), 262, y));
+  }
+  add_column(contents, 312, 700, 30, 12, "R");
+  EXPECT_TRUE(inside(detect_columns(contents, 1, true), 272, 312));
+}
+
+TEST(DetectColumns, WhatStandsAboveOneColumnIsNoColumn) {
+  // A column of the left third under a title centred over the page and a
+  // running head: the title has no line of the column beside it.
+  std::vector<common::TextItem> items = {word("Running head", 72, 780), word("A title of the page", 240, 740)};
+  add_column(items, 72, 700, 30, 12, "L", 1, 30);
+  EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
+}
+
+TEST(DetectLayoutColumns, APageOfFewItemsIsPartedByAClearGutter) {
+  // What a table left of its page: a running head, four lines in each
+  // column and the table's caption across the gutter below them.
+  std::vector<common::TextItem> page = {word("Draft", 72, 780)};
+  add_column(page, 72, 740, 4, 12, "L");
+  add_column(page, 312, 740, 4, 12, "R");
+  page.push_back(word("Table 1: a caption across", 220, 680));
+  EXPECT_EQ(detect_columns(page, 1, false).size(), 1u) << "too few items for the histogram's tests";
+  EXPECT_TRUE(inside(detect_layout_columns(page, 1, false), 272, 312));
+  // Three items, or one line on each side, are no columns.
+  std::vector<common::TextItem> few = {word("Draft", 72, 780), word(std::string(40, 'l'), 72, 740),
+                                       word(std::string(40, 'r'), 312, 740)};
+  EXPECT_EQ(detect_layout_columns(few, 1, false).size(), 1u);
+
+  // Pages of few items that white parts without columns: a small table of
+  // labels and figures; a row of links above lines that run across the
+  // white; a heading over a table whose rows stand far below and above it.
+  std::vector<common::TextItem> table = {word("Results of the survey", 72, 700), word("Yes", 200, 700),
+                                         word("No Total", 330, 700), word("88", 200, 688),
+                                         word("179 267", 330, 688), word("Question two of the survey", 72, 660)};
+  std::vector<common::TextItem> links = {word("First Page Previous Page", 72, 760), word("Next Page Last Page", 330, 760),
+                                         word("Open a file or make a blank one here", 72, 740),
+                                         word("Online help for it all", 330, 740)};
+  for (int r = 0; r < 4; ++r)
+    links.push_back(word(r % 2 ? "Go to page two: the line tool" : "Go to page four: the tool for rectangles and squares",
+                         72, 700.0f - 12.0f * static_cast<float>(r)));
+  links.push_back(word("Go to page six: the shapes", 72, 640));
+  std::vector<common::TextItem> heading = {word("Pesticides of the list", 100, 760),
+                                           word("THRESHOLD FOR RELEASES", 330, 740),
+                                           word("hexachlorocyclohexane compounds and isomers", 72, 700),
+                                           word("Chlorinated organic substances", 100, 500),
+                                           word("THRESHOLD FOR RELEASES", 330, 480)};
+  for (const auto* page : {&table, &links, &heading})
+    EXPECT_EQ(detect_layout_columns(*page, 1, false).size(), 1u) << page->front().text;
+}
+
+TEST(DetectLayoutColumns, ALabelStripBetweenTwoColumnsKeepsItsGutters) {
+  // A reference list in two columns, each entry's label in a strip before
+  // its text: the right column's labels stand on the left column's rows,
+  // yet they belong to the text after them.
+  std::vector<common::TextItem> refs;
+  for (int r = 0; r < 12; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    refs.push_back(word("reference text of the left", 110, y));
+    refs.push_back(word("[Ab12]", 306, y));
+    refs.push_back(word("reference text of the right", 350, y));
+  }
+  const auto cols = detect_layout_columns(refs, 1, false);
+  ASSERT_GE(cols.size(), 2u);
+  EXPECT_GT(cols[0].second, 240.0f);
+  EXPECT_LT(cols[0].second, 306.0f);
+}
+
+TEST(DetectLayoutColumns, ValuesBesideTheirNamesAreNoColumn) {
+  // A price list: each name on the left with its price at the right margin
+  // of the same row. Many rows pass the histogram's tests, few the clear
+  // gutter's; both are read row by row.
+  for (const int rows : {8, 30}) {
+    std::vector<common::TextItem> prices;
+    for (int r = 0; r < rows; ++r) {
+      const float y = 700.0f - 14.0f * static_cast<float>(r);
+      prices.push_back(word("Domaine de Montvac Melodine " + std::to_string(2000 + r), 72, y));
+      prices.push_back(word("10 EUR", 460, y));
+    }
+    EXPECT_EQ(detect_layout_columns(prices, 1, false).size(), 1u) << rows;
+  }
 }
 
 }  // namespace

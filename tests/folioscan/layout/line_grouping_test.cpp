@@ -2,8 +2,13 @@
 // cases, the content-order check, and the multi-column dealing and orders.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/multi_column.h"
+#include "folioscan/layout/side_by_side_runs.h"
 #include "folioscan/layout/single_column.h"
 
 namespace folioscan::layout {
@@ -116,6 +121,18 @@ TEST(MultiColumn, SpanningItemsAndDealing) {
   EXPECT_LT(at("t"), at("R0"));
 }
 
+TEST(MultiColumn, ARowWithAnItemOverTheGutterRunsAcrossIt) {
+  // A page's foot line of separate fields, one of them over the gutter: the
+  // white between two fields near the gutter is not the gutter's.
+  std::vector<common::TextItem> items = {word("VerDate 2014", 72, 40), word("Jkt 250001", 150, 40),
+                                         word("PO 00000", 262, 40), word("Frm 00001", 310, 40),
+                                         word("Fmt 4702", 370, 40)};
+  add_column(items, 72, 700, 6, 12, "L");
+  add_column(items, 312, 700, 6, 12, "R");
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  EXPECT_EQ(texts.back(), "VerDate 2014|Jkt 250001|PO 00000|Frm 00001|Fmt 4702");
+}
+
 TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
   // Two column lines at one height with the gutter inside their gap.
   std::vector<common::TextItem> items = {word("left column line text here ok", 72, 700),
@@ -200,6 +217,76 @@ TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
   texts = line_texts(group_multi_column(prices, kTwo, 0.1f, 1, false, false));
   ASSERT_EQ(texts.size(), 12u);
   EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
+}
+
+TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
+  // The last page of three columns, four short rows each on one baseline
+  // grid: too few and too short lines for the other tests, but words broken
+  // at line ends go on in the next line of their column.
+  const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
+  const std::vector<std::vector<std::string>> texts = {
+      {"rapid when esti-", "mate. Suggest", "monthly grain.", "About it de-"},
+      {"tected Dan. Com-", "mittee distri-", "bution global.", "such in consid-"},
+      {"erable network", "2023 than 2014.", "Appear more", "and fluid layer."}};
+  std::vector<common::TextItem> items;
+  for (std::size_t c = 0; c < 3; ++c)
+    for (std::size_t r = 0; r < 4; ++r)
+      items.push_back(word(texts[c][r], 55.0f + 165.0f * static_cast<float>(c), 700.0f - 12.0f * static_cast<float>(r)));
+  const auto lines = line_texts(group_multi_column(items, three, 0.1f, 1, false, false));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[1], "mate. Suggest");
+  EXPECT_EQ(lines[4], "tected Dan. Com-");
+  // Without the broken words the rows are read across, as a table's.
+  for (auto& it : items)
+    if (!it.text.empty() && it.text.back() == '-') it.text.back() = '.';
+  EXPECT_EQ(group_multi_column(items, three, 0.1f, 1, false, false).size(), 4u);
+}
+
+TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
+  // The headings of a price list in two columns whose tables were taken
+  // out: no line stands on a row of the other column's, so reading by rows
+  // would only interleave them by height.
+  const std::vector<common::TextItem> headings = {word("Whites 12.5CL", 72, 700), word("Reds 12.5CL", 72, 560),
+                                                  word("Roses 12.5CL", 312, 708), word("Sparkling 12.5CL", 312, 590)};
+  EXPECT_EQ(line_texts(group_multi_column(headings, kTwo, 0.1f, 1, false, false)),
+            (std::vector<std::string>{"Whites 12.5CL", "Reds 12.5CL", "Roses 12.5CL", "Sparkling 12.5CL"}));
+}
+
+// A line of the given items (text, x), at y.
+TextLine line_of(std::initializer_list<std::pair<std::string, float>> parts, float y) {
+  TextLine l;
+  l.y = y;
+  l.page = 1;
+  for (const auto& [text, x] : parts) l.items.push_back(word(text, x, y));
+  return l;
+}
+
+TEST(SideBySideRuns, TwoBlocksInAColumnAreReadOneAfterTheOther) {
+  // A figure's two sub-captions under a caption line that runs into the
+  // second: four lines parted at 443, the left parts ending at 430, then a
+  // last line of the left block alone.
+  std::vector<TextLine> lines = {line_of({{"(a) one unit.(b) a network of", 310}}, 700),
+                                 line_of({{"aa inputs are", 365}, {"bb network nodes", 443}}, 690),
+                                 line_of({{"aa weights get", 360}, {"bb are red the", 443}}, 680),
+                                 line_of({{"aa each input", 365}, {"bb are gray", 443}}, 670),
+                                 line_of({{"aa summed up", 370}, {"bb is blue.", 443}}, 660),
+                                 line_of({{"aa applied.", 320}}, 650),
+                                 line_of({{"Fig. 1: a caption across the column", 310}}, 630)};
+  EXPECT_EQ(line_texts(read_side_by_side_runs(lines)),
+            (std::vector<std::string>{"(a) one unit.(b) a network of", "aa inputs are", "aa weights get", "aa each input",
+                                      "aa summed up", "aa applied.", "bb network nodes", "bb are red the",
+                                      "bb are gray", "bb is blue.", "Fig. 1: a caption across the column"}));
+  // Labels beside figures, ragged left parts, or two parted lines only,
+  // keep their rows.
+  const std::vector<std::vector<TextLine>> kept = {
+      {line_of({{"Income total", 310}, {"12.5 8.0", 443}}, 690), line_of({{"Deaths total", 310}, {"13.5 9.0", 443}}, 680),
+       line_of({{"Births total", 310}, {"14.5 7.0", 443}}, 670)},
+      {line_of({{"aa inputs are", 365}, {"bb network nodes", 443}}, 690),
+       line_of({{"aa weights", 360}, {"bb are red the", 443}}, 680),
+       line_of({{"aa each", 365}, {"bb are gray", 443}}, 670)},
+      {line_of({{"aa inputs are", 365}, {"bb network nodes", 443}}, 690),
+       line_of({{"aa weights get", 360}, {"bb are red the", 443}}, 680)}};
+  for (const auto& rows : kept) EXPECT_EQ(line_texts(read_side_by_side_runs(rows)), line_texts(rows));
 }
 
 TEST(MultiColumn, TabularMergeComparesWithTheRowsFirstLine) {

@@ -125,7 +125,7 @@ std::vector<BlockEntry> page_block_entries(std::uint32_t page, const PageBlocks&
     for (const auto& it : lines[i].items) items.push_back(&it);
   }
   if (first >= last) return entries;
-  const auto columns = layout::detect_columns(items, page, false);
+  const auto columns = layout::detect_layout_columns(items, page, false);
   if (columns.size() < 2) return entries;
   for (auto& e : entries)
     if (!e.block->chart_split) e.before_line = anchor_in_columns(*e.block, columns, lines, first, last);
