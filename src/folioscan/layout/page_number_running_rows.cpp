@@ -2,8 +2,10 @@
 // a header such as "Journal of Examples ... 12" but judge the words beside
 // them one page at a time, where they cannot be told from text. Across pages
 // they can: a margin row that loses a page number and keeps the same words at
-// the same height on many pages is page furniture as a whole. As with other
-// repeated margin texts, the first page that prints it keeps it.
+// the same height on many pages is page furniture as a whole; so is a title of
+// one or two runs with no number that stands in the same margin row on every
+// page but one. As with other repeated margin texts, the first page that
+// prints it keeps it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +21,9 @@ namespace {
 
 // Shorter texts ("Draft", "Page") repeat by nature.
 constexpr std::size_t kMinRowLetters = 8;
+// A running title with no number is set as one run, or two (left and right);
+// a row of more items repeated at the top of pages is a table's header.
+constexpr std::size_t kMaxPlainRowItems = 2;
 
 struct Occurrence {
   std::uint32_t page;
@@ -32,6 +37,26 @@ std::size_t alphanumerics(const std::string& text) {
   std::size_t n = 0;
   for (char32_t c : extractor::chars::to_u32(text)) n += extractor::chars::is_letter(c) || extractor::chars::is_digit(c);
   return n;
+}
+
+// Flags the words of every row standing on `need` pages or more, one a
+// page, at heights within the running spread; pages come in ascending order,
+// and the first occurrence keeps its words.
+void flag_repeated_rows(const std::map<std::string, std::vector<Occurrence>>& rows, std::uint64_t need,
+                        std::vector<bool>& flags) {
+  for (const auto& [key, occ] : rows) {
+    if (occ.size() < need) continue;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    bool one_per_page = true;
+    for (std::size_t k = 0; k < occ.size(); ++k) {
+      lo = std::fmin(lo, occ[k].y);
+      hi = std::fmax(hi, occ[k].y);
+      one_per_page = one_per_page && (k == 0 || occ[k].page != occ[k - 1].page);
+    }
+    if (!one_per_page || !(hi - lo < kMaxRunningSpread)) continue;
+    for (std::size_t k = 1; k < occ.size(); ++k)
+      for (std::size_t i : occ[k].words) flags[i] = true;
+  }
 }
 
 }  // namespace
@@ -49,10 +74,13 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
     pages[it.page].push_back(i);
   }
   if (pages.size() < need) return;
-  std::map<std::string, std::vector<Occurrence>> rows;  // words of the row -> where it stands
+  // Words of the row -> where it stands: rows that lost a number, and rows
+  // with no number at all, which must stand on every page but one (every
+  // page of two) to be a running title.
+  std::map<std::string, std::vector<Occurrence>> numbered, plain;
   for (auto& [page, idx] : pages) {
     for (const auto& row : page_rows(items, std::move(idx))) {
-      if (std::none_of(row.begin(), row.end(), [&](std::size_t i) { return flags[i]; })) continue;
+      const bool has_number = std::any_of(row.begin(), row.end(), [&](std::size_t i) { return flags[i]; });
       Occurrence o{page, items[row.front()].y, {}};
       std::string key;
       for (std::size_t i : row) {
@@ -61,23 +89,13 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
         for (const auto& w : fonts::text_utils::words(items[i].text)) key += (key.empty() ? "" : " ") + std::string(w);
       }
       if (o.words.empty() || alphanumerics(key) < kMinRowLetters) continue;
-      rows[key].push_back(std::move(o));
+      if (!has_number && o.words.size() > kMaxPlainRowItems) continue;
+      (has_number ? numbered : plain)[key].push_back(std::move(o));
     }
   }
-  for (const auto& [key, occ] : rows) {
-    if (occ.size() < need) continue;
-    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-    bool one_per_page = true;
-    for (std::size_t k = 0; k < occ.size(); ++k) {
-      lo = std::fmin(lo, occ[k].y);
-      hi = std::fmax(hi, occ[k].y);
-      one_per_page = one_per_page && (k == 0 || occ[k].page != occ[k - 1].page);
-    }
-    if (!one_per_page || !(hi - lo < kMaxRunningSpread)) continue;
-    // Pages come in ascending order: the first occurrence keeps its words.
-    for (std::size_t k = 1; k < occ.size(); ++k)
-      for (std::size_t i : occ[k].words) flags[i] = true;
-  }
+  const std::uint64_t plain_need = std::max<std::uint64_t>(2, page_count > 2 ? page_count - 1 : page_count);
+  flag_repeated_rows(numbered, need, flags);
+  flag_repeated_rows(plain, plain_need, flags);
 }
 
 }  // namespace folioscan::layout::page_numbers

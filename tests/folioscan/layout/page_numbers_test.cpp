@@ -271,6 +271,21 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
   two_of_three[6].text = "Appendix of the tables";
   auto no_numbers = left_right_header(10);
   for (std::size_t i = 1; i < no_numbers.size(); i += 3) no_numbers[i].y = 300;  // numbers in the body
+  // Without a number the title must stand on every page but one.
+  auto no_numbers_on_eight = no_numbers;
+  for (std::size_t i = 0; i < no_numbers_on_eight.size(); i += 3)
+    if (no_numbers_on_eight[i].page > 8) no_numbers_on_eight[i].text = "Appendix of the tables";
+  auto no_numbers_on_nine = no_numbers;
+  no_numbers_on_nine[27].text = "Appendix of the tables";
+  // A row of three runs with no number is a table's header, not a title.
+  auto header_cells = no_numbers;
+  for (std::size_t i = 0; i < header_cells.size(); i += 3) {
+    header_cells[i].text = "Region";
+    header_cells[i + 1].text = "Population";
+    header_cells[i + 1].y = header_cells[i].y;
+    header_cells[i + 2].text = "Share of births";
+    header_cells[i + 2].y = header_cells[i].y;
+  }
   auto short_text = left_right_header(10);
   for (std::size_t i = 0; i < short_text.size(); i += 3) short_text[i].text = "Draft";
   const std::vector<Case> cases = {
@@ -282,14 +297,19 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
       {"both pages of a two-page document", left_right_header(2), true, 2},
       {"two pages of a three-page document", two_of_three, false, 3},
       {"a one-page document", left_right_header(1), false, 1},
-      {"no page number in the row", no_numbers, false},
+      {"no page number in the row, on every page", no_numbers, true},
+      {"no page number in the row, on nine pages of ten", no_numbers_on_nine, true},
+      {"no page number in the row, on eight pages of ten", no_numbers_on_eight, false},
+      {"a row of three runs with no number", header_cells, false},
       {"too short a text", short_text, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto mask = page_number_mask(c.items, c.page_count);
     for (std::size_t i = 0; i < c.items.size(); i += 3) {
-      EXPECT_EQ(mask[i], c.header_goes && c.items[i].page > 1) << "page " << c.items[i].page;
+      // Only the first page's row keeps the running words.
+      const bool running = c.items[i].text == c.items[0].text;
+      EXPECT_EQ(mask[i], c.header_goes && running && c.items[i].page > 1) << "page " << c.items[i].page;
       EXPECT_FALSE(mask[i + 2]) << "body text";
     }
   }
