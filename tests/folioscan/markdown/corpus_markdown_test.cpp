@@ -68,6 +68,13 @@ TEST(CorpusMarkdownTest, NamedPagesReadAsAReaderSeesThem) {
        {"Quaerat ip Quisquam t"}},
       // Paragraphs of prose between rules are no table.
       {"misc/pdfplumber_federal-register-2020-17221.pdf", "1", {}, {"|"}},
+      // A journal's margin marks (volume mark, page number, running title) are
+      // furniture on every page, also beside a margin crowded with captions:
+      // no heading of them, no title glued into a sentence.
+      {"misc/pdfplumber_issue-316-example.pdf",
+       "1-17",
+       {"questions regarding both positive", "\nfocused on a broader range"},
+       {"## ER", "ER 29,2", "questionsShift", "\n170\n", "\n164\n"}},
   };
   for (const auto& c : cases) {
     const fs::path pdf = root / c.file;

@@ -167,7 +167,7 @@ std::string headed_document() {
   return tex + "\\end{document}\n";
 }
 
-TEST_F(GeneratedMarkdownTest, RunningHeadersStayOncePerPageInConvertAndOnceInRenderItems) {
+TEST_F(GeneratedMarkdownTest, RunningHeadersStayOnceInConvertAndInRenderItems) {
   const auto pdf = typeset("headed", headed_document());
   ASSERT_FALSE(pdf.empty());
   const std::string md = convert(pdf);
@@ -178,7 +178,10 @@ TEST_F(GeneratedMarkdownTest, RunningHeadersStayOncePerPageInConvertAndOnceInRen
     while (!t.empty() && t.back() == ' ') t.pop_back();
     EXPECT_FALSE(!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) << "page number line: " << l;
   }
-  EXPECT_EQ(headers, 12u) << md;
+  // Each page is rendered apart, but the header's row is judged across the
+  // pages: only the first page keeps it, as the whole-document render does.
+  EXPECT_EQ(headers, 1u) << md;
+  EXPECT_NE(md.find("P11s14 says"), std::string::npos);
   const std::string rendered = render_items(pdf);
   std::size_t rendered_headers = 0;
   for (const auto& l : lines_of(rendered))
