@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -55,6 +56,9 @@ constexpr std::size_t kMinFewItems = 4;
 // white run holding its centre and this share of it leaves it whole.
 constexpr std::size_t kMaxWhiteRuns = 4;
 constexpr float kMostlyWhiteShare = 0.6f;
+// Items across a gutter (a title's lines) that may lift its white above
+// the least coverage of its stretch.
+constexpr std::uint32_t kMaxLiftedCover = 2;
 // A column this many times as wide as the other may hold two.
 constexpr float kDoubleWidthShare = 1.6f;
 // Bins of at most this count are low on such a page.
@@ -189,35 +193,88 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
   return out;
 }
 
-// The valley itself when one white run holding its centre covers most of
-// it; else the runs of its least-covered bins at least kMinValleyWidth wide,
-// at most kMaxWhiteRuns of the widest in order, or the longest alone when
-// none is that wide. A low stretch holding a strip of sparse items (a contents
-// list's page numbers) is white on both sides of the strip.
-std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Valley& v, float bin_width) {
-  const std::size_t end = std::min(v.end, h.size());
-  if (v.start >= end) return {v};
-  const std::uint32_t least = *std::min_element(h.begin() + static_cast<std::ptrdiff_t>(v.start),
-                                                h.begin() + static_cast<std::ptrdiff_t>(end));
+// The runs of the stretch's bins covered by at most `level` items, at
+// least kMinValleyWidth wide, in order.
+std::vector<Valley> runs_at_most(const std::vector<std::uint32_t>& h, const Valley& v, std::size_t end,
+                                 std::uint32_t level, float bin_width) {
   std::vector<Valley> runs;
-  Valley longest{v.start, v.start};
   for (std::size_t b = v.start; b < end;) {
+    if (h[b] > level) {
+      ++b;
+      continue;
+    }
+    std::size_t e = b;
+    while (e < end && h[e] <= level) ++e;
+    if (static_cast<float>(e - b) * bin_width >= kMinValleyWidth) runs.push_back({b, e});
+    b = e;
+  }
+  return runs;
+}
+
+// The longest run of the stretch's least-covered bins (end < h.size()).
+Valley longest_least_run(const std::vector<std::uint32_t>& h, const Valley& v) {
+  const std::uint32_t least = *std::min_element(h.begin() + static_cast<std::ptrdiff_t>(v.start),
+                                                h.begin() + static_cast<std::ptrdiff_t>(v.end));
+  Valley longest{v.start, v.start};
+  for (std::size_t b = v.start; b < v.end;) {
     if (h[b] != least) {
       ++b;
       continue;
     }
     std::size_t e = b;
-    while (e < end && h[e] == least) ++e;
+    while (e < v.end && h[e] == least) ++e;
     if (e - b > longest.end - longest.start) longest = {b, e};
-    if (static_cast<float>(e - b) * bin_width >= kMinValleyWidth) runs.push_back({b, e});
     b = e;
   }
+  return longest;
+}
+
+// The valley itself when one white run holding its centre covers most of
+// it; else the runs of its least-covered bins at least kMinValleyWidth wide,
+// at most kMaxWhiteRuns of the widest in order. A low stretch holding a strip
+// of sparse items (a contents list's page numbers) is white on both sides of
+// the strip. When no run of the least-covered bins is that wide (the white
+// between a contents list's leader dots), the runs are taken from the least
+// coverage that leaves one so wide, and from a few coverages above it.
+std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Valley& v, float bin_width) {
+  const std::size_t end = std::min(v.end, h.size());
+  if (v.start >= end) return {v};
+  const auto first = h.begin() + static_cast<std::ptrdiff_t>(v.start);
+  const auto last = h.begin() + static_cast<std::ptrdiff_t>(end);
+  const Valley longest = longest_least_run(h, {v.start, end});
   // A stretch white over most of its width, its centre included, parts at
-  // its centre: only the fringe of ragged line ends is less white.
+  // its centre: only the fringe of ragged line ends is less white. A second
+  // run as white and as wide as a gutter is no fringe (the white past a
+  // short column's entries and their page numbers).
   const std::size_t centre = (v.start + end - 1) / 2;
   if (longest.start <= centre && centre < longest.end &&
-      static_cast<float>(longest.end - longest.start) >= kMostlyWhiteShare * static_cast<float>(end - v.start))
+      static_cast<float>(longest.end - longest.start) >= kMostlyWhiteShare * static_cast<float>(end - v.start) &&
+      runs_at_most(h, v, end, h[longest.start], bin_width).size() <= 1)
     return {v};
+  // The coverages present in the stretch, ascending; the least of them
+  // that leaves a run so wide is found by halving (a wide enough run at one
+  // coverage is one at every higher coverage).
+  std::vector<std::uint32_t> levels(first, last);
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  std::size_t lo = 0, hi = levels.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (runs_at_most(h, v, end, levels[mid], bin_width).empty()) lo = mid + 1;
+    else hi = mid;
+  }
+  // A title or caption across the gutter lifts its white by a line or two
+  // over the white between a short column's words: the runs of a few
+  // coverages more are tried too, each at its own whitest bins (the white
+  // of a narrow gutter stands beside the first words of an indented line).
+  std::vector<Valley> runs;
+  const std::uint32_t ceiling = lo < levels.size() ? levels[lo] + kMaxLiftedCover : 0;
+  for (std::size_t l = lo; l < levels.size() && levels[l] <= ceiling; ++l)
+    for (const Valley& run : runs_at_most(h, v, end, levels[l], bin_width)) runs.push_back(longest_least_run(h, run));
+  const auto key = [](const Valley& a) { return std::pair{a.start, a.end}; };
+  std::sort(runs.begin(), runs.end(), [&](const Valley& a, const Valley& b) { return key(a) < key(b); });
+  runs.erase(std::unique(runs.begin(), runs.end(), [&](const Valley& a, const Valley& b) { return key(a) == key(b); }),
+             runs.end());
   if (runs.empty()) return {longest};
   if (runs.size() > kMaxWhiteRuns) {
     common::stable_sort(runs, [](const Valley& a, const Valley& b) { return a.end - a.start > b.end - b.start; });
@@ -252,6 +309,31 @@ std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const 
 }
 
 std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut, bool few_items);
+
+// The narrowest over the widest column the boundaries leave, without the
+// one at index `skip`.
+float width_balance(const std::vector<float>& bounds, std::size_t skip) {
+  float narrowest = std::numeric_limits<float>::infinity(), widest = 0, from = bounds.front();
+  for (std::size_t k = 1; k < bounds.size(); ++k) {
+    if (k == skip) continue;
+    narrowest = std::min(narrowest, bounds[k] - from);
+    widest = std::max(widest, bounds[k] - from);
+    from = bounds[k];
+  }
+  return widest > 0 ? narrowest / widest : 0;
+}
+
+// Of the two boundaries of the strip that ends at bounds[k], the index in
+// the accepted list of the one to drop: the one whose going leaves the
+// columns the less even (columns of a page are set to one width: the white
+// between a contents list's short entries and their page numbers is wide,
+// but a boundary there leaves the numbers' strip to the column beside),
+// else the one of the lower score.
+std::size_t weaker_of_pair(const std::vector<float>& bounds, std::size_t k, float left_score, float right_score) {
+  const float without_left = width_balance(bounds, k - 1), without_right = width_balance(bounds, k);
+  if (without_left != without_right) return without_left > without_right ? k - 2 : k - 1;
+  return left_score < right_score ? k - 2 : k - 1;
+}
 
 }  // namespace
 
@@ -466,7 +548,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       const bool siblings = k >= 2 && k < bounds.size() - 1 && accepted[k - 2].stretch == accepted[k - 1].stretch;
       const bool right_clear = k < bounds.size() - 1 && (accepted[k - 1].clear || siblings);
       const bool left_clear = k >= 2 && (accepted[k - 2].clear || siblings);
-      if (right_clear && left_clear) drop = score(accepted[k - 2]) < score(accepted[k - 1]) ? k - 2 : k - 1;
+      if (right_clear && left_clear) drop = weaker_of_pair(bounds, k, score(accepted[k - 2]), score(accepted[k - 1]));
       else if (right_clear) drop = k - 1;
       else if (left_clear) drop = k - 2;
       else continue;

@@ -431,6 +431,57 @@ TEST(DetectColumns, AShortColumnIsPartedAtTheWhiteOfItsGutter) {
   EXPECT_TRUE(inside(detect_columns(contents, 1, true), 272, 312));
 }
 
+// A contents list at the top of the left column (72..272) under a title
+// over both columns, its heading on the baseline of the right column's
+// first heading, beside a full right column at `right_x`; its second entry
+// (a subsection) may run on in leader dots.
+struct ContentsPage {
+  const char* name;
+  float title_x;
+  std::size_t title_chars;  // wide titles take no part in the histogram
+  std::size_t entry_chars;
+  bool leader_dots;
+  float right_x;
+};
+
+std::vector<common::TextItem> contents_page(const ContentsPage& c) {
+  std::vector<common::TextItem> items = {word(std::string(c.title_chars, 'T'), c.title_x, 740),
+                                         word("Contents", 72, 712), word("Heading", c.right_x, 712)};
+  for (int r = 0; r < 3; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    items.push_back(word(std::string(c.entry_chars, 'e'), 72, y));
+    if (c.leader_dots && r == 1)
+      for (float x = 75.0f + testing::kCharWidth * static_cast<float>(c.entry_chars); x < 258; x += 7.2f) {
+        items.push_back(word(".", x, y));
+        items.back().width = 2.5f;
+      }
+    items.push_back(word(std::to_string(r + 1), 267, y));
+  }
+  add_column(items, c.right_x, 700, 30, 12, "R");
+  return items;
+}
+
+TEST(DetectColumns, AContentsListBesideALongColumnIsPartedAtTheGutter) {
+  const ContentsPage pages[] = {
+      // The gutter's white is lifted by the title across it; the white
+      // between the leader dots is lower but narrower than a gutter.
+      {"leader dots under a title across the gutter", 202, 36, 8, true, 312},
+      // The white between short entries and their numbers is wider than
+      // the gutter, and lower where the title crosses the gutter.
+      {"short entries under a title across the gutter", 202, 36, 2, false, 312},
+      // A title over the whole page leaves the gutter as white as the space
+      // before the numbers: a second white run is no ragged fringe.
+      {"short entries under a title over the page", 80, 80, 2, false, 312},
+      // A narrow gutter beside wide white before the numbers: a boundary
+      // there would leave the numbers to a column much wider than the other.
+      {"a narrow gutter", 202, 36, 6, false, 284},
+  };
+  for (const ContentsPage& c : pages) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(inside(detect_columns(contents_page(c), 1, true), 272, c.right_x));
+  }
+}
+
 TEST(DetectColumns, WhatStandsAboveOneColumnIsNoColumn) {
   // A column of the left third under a title centred over the page and a
   // running head: the title has no line of the column beside it.
