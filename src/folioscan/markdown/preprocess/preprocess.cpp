@@ -162,12 +162,15 @@ std::vector<TextLine> merge_heading_continuations(std::vector<TextLine> lines, f
   std::vector<TextLine> out;
   out.reserve(lines.size());
   std::optional<std::uint32_t> prev_level;
+  // The height of the last line merged into the line above: a heading
+  // wrapped over three lines is measured line by line, not from its first.
+  float last_y = 0;
   for (auto& cur : lines) {
     const auto level = convert::line_heading_level(cur, base, tiers, struct_roles);
     bool merge = false;
     if (!out.empty() && !cur.items.empty() && out.back().items.size() < kMaxMergedHeadingItems) {
       const TextLine& prev = out.back();
-      const float gap = prev.y - cur.y;
+      const float gap = last_y - cur.y;
       const float fs = line_size(cur, base);
       const bool same_page = prev.page == cur.page;
       if (level) {
@@ -184,9 +187,11 @@ std::vector<TextLine> merge_heading_continuations(std::vector<TextLine> lines, f
       }
     }
     if (merge) {
+      last_y = cur.y;
       append_continuation(out.back(), std::move(cur));
       prev_level = convert::line_heading_level(out.back(), base, tiers, struct_roles);
     } else {
+      last_y = cur.y;
       out.push_back(std::move(cur));
       prev_level = level;
     }
