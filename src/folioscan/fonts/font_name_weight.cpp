@@ -229,4 +229,12 @@ bool is_bold_font_name(std::string_view name) {
   return false;
 }
 
+bool is_tex_bold_extended_name(std::string_view name) {
+  // A subset tag is capitals and "+": "bx" and a digit never stand in it.
+  const std::string l = fonts::text::to_lower(name);
+  for (std::size_t at = l.find("bx"); at != std::string::npos; at = l.find("bx", at + 1))
+    if (at + 2 < l.size() && l[at + 2] >= '0' && l[at + 2] <= '9') return true;
+  return false;
+}
+
 }  // namespace folioscan::fonts::text_utils

@@ -40,5 +40,8 @@ bool is_italic_font_name(std::string_view name);
 // Weight class (100..900) a font's name states; the subset tag is skipped.
 std::optional<std::uint16_t> font_weight_from_name(std::string_view name);
 bool is_bold_font_name(std::string_view name);
+// TeX's bold extended faces by name: "bx" and a design size (CMBX12,
+// CMSSBX10, SFBX1095), subset tag or not.
+bool is_tex_bold_extended_name(std::string_view name);
 
 }  // namespace folioscan::fonts::text_utils

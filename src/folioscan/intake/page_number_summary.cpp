@@ -207,11 +207,10 @@ NumberingVerdict PageNumberSummary::finish() && {
     std::map<std::string, std::set<std::uint32_t>> pages_of;
     for (const auto& [r, text] : margin_texts_) pages_of[text].insert(r.page);
     for (const auto& [r, text] : margin_texts_) {
+      if (!layout::is_margin_furniture_text(text, pages_of[text].size())) continue;
       const std::size_t at = position.at(r);
-      layout::MarginMark mark = layout::margin_mark(items[at]);
-      const bool repeated = pages_of[text].size() >= 2;
-      if (repeated) flags[at] = true;
-      if (repeated || mark.text.empty()) spots.push_back(std::move(mark));
+      flags[at] = true;
+      spots.push_back(layout::margin_mark(items[at]));
     }
     for (const ItemRef& r : margin_flags_) flags[position.at(r)] = true;
   }
@@ -241,19 +240,19 @@ NumberingVerdict PageNumberSummary::finish() && {
   }
   items.resize(kept);
   out.remaining = std::move(items);
-  out.margin_marks = std::move(spots);
+  out.margin_spots = layout::MarginSpots(std::move(spots));
   return out;
 }
 
 void add_furniture_at_marks(std::uint32_t page, const std::vector<TextItem>& items, NumberingVerdict& verdict) {
-  if (verdict.margin_marks.empty()) return;
+  if (verdict.margin_spots.empty()) return;
   auto known = verdict.pages.find(page);
   std::vector<bool> flags(items.size(), false);
   if (known != verdict.pages.end())
     for (const std::size_t at : known->second.removed)
       if (at < flags.size()) flags[at] = true;
   const std::vector<bool> before = flags;
-  layout::flag_furniture_at_marks(items, verdict.margin_marks, flags);
+  verdict.margin_spots.flag(items, flags);
   if (flags == before) return;
   PageFurniture& furniture = verdict.pages[page];
   std::vector<std::size_t> removed;

@@ -46,7 +46,7 @@ struct NumberingVerdict {
   std::vector<common::TextItem> remaining;
   // Where the side margins' numbers and repeated titles stood: a page whose
   // margin was not told apart meets them again when it is rendered.
-  std::vector<layout::MarginMark> margin_marks;
+  layout::MarginSpots margin_spots;
 };
 
 // Adds to the verdict the items of the page (as `furniture` positions count

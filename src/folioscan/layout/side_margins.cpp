@@ -163,34 +163,44 @@ SpotCell spot_cell(float x, float y) {
 
 }  // namespace
 
-void flag_furniture_at_marks(const std::vector<common::TextItem>& items, const std::vector<MarginMark>& marks,
-                             std::vector<bool>& flags) {
-  if (marks.empty() || flags.size() != items.size()) return;
-  std::map<SpotCell, std::vector<const MarginMark*>> cells;
-  for (const auto& m : marks) {
+MarginSpots::MarginSpots(std::vector<MarginMark> marks) : marks_(std::move(marks)) {
+  for (std::size_t k = 0; k < marks_.size(); ++k) {
+    const MarginMark& m = marks_[k];
     if (!on_page(m.x, m.y)) continue;
-    auto& cell = cells[spot_cell(m.x, m.y)];
-    const bool known = std::count_if(cell.begin(), cell.end(), [&](const MarginMark* c) { return c->text == m.text; }) >= 2;
-    if (!known && cell.size() < kMaxMarksPerCell) cell.push_back(&m);
+    auto& cell = cells_[spot_cell(m.x, m.y)];
+    const auto same_text = std::count_if(cell.begin(), cell.end(), [&](std::size_t c) { return marks_[c].text == m.text; });
+    if (same_text < 2 && cell.size() < kMaxMarksPerCell) cell.push_back(k);
   }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (flags[i] || !margin_usable(items[i]) || is_turned(items[i]) || !on_page(items[i].x, items[i].y)) continue;
-    const auto& it = items[i];
-    const std::string_view t = base::text::trim_white_space(it.text);
-    const bool number = is_margin_number(t);
-    const SpotCell home = spot_cell(it.x, it.y);
-    for (long dx = -1; dx <= 1 && !flags[i]; ++dx)
-      for (long dy = -1; dy <= 1 && !flags[i]; ++dy) {
-        auto cell = cells.find({home.first + dx, home.second + dy});
-        if (cell == cells.end()) continue;
-        for (const MarginMark* m : cell->second)
-          if (m->page != it.page && std::fabs(m->x - it.x) <= kSameSpot && std::fabs(m->y - it.y) <= kSameSpot &&
-              (number ? m->text.empty() : m->text == t)) {
-            flags[i] = true;
-            break;
-          }
+}
+
+bool MarginSpots::marked(const common::TextItem& it, std::string_view text) const {
+  const bool number = is_margin_number(text);
+  const SpotCell home = spot_cell(it.x, it.y);
+  for (long dx = -1; dx <= 1; ++dx)
+    for (long dy = -1; dy <= 1; ++dy) {
+      const auto cell = cells_.find({home.first + dx, home.second + dy});
+      if (cell == cells_.end()) continue;
+      for (const std::size_t k : cell->second) {
+        const MarginMark& m = marks_[k];
+        if (m.page != it.page && std::fabs(m.x - it.x) <= kSameSpot && std::fabs(m.y - it.y) <= kSameSpot &&
+            (number ? m.text.empty() : m.text == text))
+          return true;
       }
+    }
+  return false;
+}
+
+void MarginSpots::flag(const std::vector<common::TextItem>& items, std::vector<bool>& flags) const {
+  if (cells_.empty() || flags.size() != items.size()) return;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (flags[i] || !margin_usable(it) || is_turned(it) || !on_page(it.x, it.y)) continue;
+    flags[i] = marked(it, base::text::trim_white_space(it.text));
   }
+}
+
+bool is_margin_furniture_text(std::string_view trimmed, std::size_t pages) {
+  return is_margin_number(trimmed) || pages >= 2;
 }
 
 MarginMark margin_mark(const common::TextItem& item) {
@@ -217,7 +227,7 @@ std::vector<MarginMark> flag_margin_furniture(const std::vector<common::TextItem
     }
   }
   for (const auto& [i, t] : margin)
-    if (is_margin_number(t) || pages_of[t].size() >= 2) {
+    if (is_margin_furniture_text(t, pages_of[t].size())) {
       flags[i] = true;
       marks.push_back(margin_mark(items[i]));
     }

@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "folioscan/layout/text_line.h"
@@ -30,6 +33,10 @@ struct MarginMark {
   std::string text;
 };
 
+// Whether a side-margin text is furniture: a lone page number, or a text
+// that stands in a margin of `pages` pages, two or more.
+bool is_margin_furniture_text(std::string_view trimmed, std::size_t pages);
+
 // The mark of a side-margin item flagged as furniture.
 MarginMark margin_mark(const common::TextItem& item);
 
@@ -43,10 +50,22 @@ std::vector<MarginMark> flag_margin_furniture(const std::vector<common::TextItem
 // Furniture stands where it stood on other pages, to the point, also on a
 // page whose margin is not told apart from its body (captions set in the
 // margin beside a table crowd it past the share a margin may hold); there it
-// would join the body's lines, a running title as a heading. Flags the items
-// with a mark's text (any lone number for a number's mark) at a mark's spot
-// on another page. `flags` holds one flag an item; flagged ones are passed.
-void flag_furniture_at_marks(const std::vector<common::TextItem>& items, const std::vector<MarginMark>& marks,
-                             std::vector<bool>& flags);
+// would join the body's lines, a running title as a heading. The spots are
+// gathered once a document and asked page by page.
+class MarginSpots {
+ public:
+  MarginSpots() = default;
+  explicit MarginSpots(std::vector<MarginMark> marks);
+  bool empty() const { return cells_.empty(); }
+  // Flags the items with a mark's text (any lone number for a number's mark)
+  // at a mark's spot on another page. `flags` holds one flag an item;
+  // flagged ones are passed.
+  void flag(const std::vector<common::TextItem>& items, std::vector<bool>& flags) const;
+
+ private:
+  bool marked(const common::TextItem& item, std::string_view text) const;
+  std::vector<MarginMark> marks_;
+  std::map<std::pair<long, long>, std::vector<std::size_t>> cells_;  // cell -> marks_ indices
+};
 
 }  // namespace folioscan::layout

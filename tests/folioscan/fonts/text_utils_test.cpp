@@ -141,5 +141,10 @@ TEST(TextUtils, BoldFontName) {
   }
 }
 
+TEST(TextUtils, TexBoldExtendedName) {
+  for (const char* n : {"CMBX12", "ABCDEF+CMBX10", "CMSSBX10", "SFBX1095"}) EXPECT_TRUE(is_tex_bold_extended_name(n)) << n;
+  for (const char* n : {"CMR10", "CMBXTI", "Boxes10", "ABCDBX+CMR10", ""}) EXPECT_FALSE(is_tex_bold_extended_name(n)) << n;
+}
+
 }  // namespace
 }  // namespace folioscan::fonts::text_utils

@@ -134,7 +134,8 @@ TEST(SideMargins, FurnitureAtItsSpotGoesOnACrowdedMarginToo) {
       EXPECT_FALSE(flags[i]) << "the crowded margin is not told apart: " << items[i].text;
     }
   }
-  flag_furniture_at_marks(items, marks, flags);
+  const MarginSpots spots(marks);
+  spots.flag(items, flags);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& t = items[i].text;
     const bool kept = t.rfind("body ", 0) == 0 || t.rfind("Table", 0) == 0;
@@ -145,7 +146,7 @@ TEST(SideMargins, FurnitureAtItsSpotGoesOnACrowdedMarginToo) {
   for (auto& it : moved)
     if (it.page == 6 && it.text == "ER") it.y -= 2;
   std::vector<bool> none(items.size(), false);
-  flag_furniture_at_marks(moved, marks, none);
+  spots.flag(moved, none);
   for (std::size_t i = 0; i < moved.size(); ++i) {
     if (moved[i].page == 6) {
       EXPECT_EQ(none[i], moved[i].text == "29,2" || moved[i].text == "166") << moved[i].text;

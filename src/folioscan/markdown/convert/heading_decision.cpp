@@ -6,6 +6,7 @@
 #include <map>
 
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/chart_regions.h"
@@ -230,7 +231,7 @@ std::uint32_t style_level(const std::vector<float>& tiers) {
 // Every item has a bold flag or a TeX bold face.
 bool in_tex_bold_face(const TextLine& line) {
   return !line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) {
-    return it.bold || tex_bold_face(it.font);
+    return it.bold || fonts::text_utils::is_tex_bold_extended_name(it.font);
   });
 }
 

@@ -27,13 +27,6 @@ bool letter_then(std::string_view t, char mark) {
 
 }  // namespace
 
-bool tex_bold_face(std::string_view font) {
-  const std::string name = fonts::text::to_lower(font_without_subset(font));
-  for (std::size_t at = name.find("bx"); at != std::string::npos; at = name.find("bx", at + 1))
-    if (at + 2 < name.size() && name[at + 2] >= '0' && name[at + 2] <= '9') return true;
-  return false;
-}
-
 bool all_italic(const TextLine& line) {
   return !line.items.empty() &&
          std::all_of(line.items.begin(), line.items.end(), [](const common::TextItem& it) { return it.italic; });

@@ -1,7 +1,7 @@
-// What a line's text and faces say for or against its being a heading: the
-// weight a TeX face's name gives, turned and italic lines, a line's one
-// upright face, short titles, and the ends of a heading's text (a word
-// broken, a sentence closed, prose run on after the head).
+// What a line's text and faces say for or against its being a heading:
+// turned and italic lines, a line's one upright face, short titles, and the
+// ends of a heading's text (a word broken, a sentence closed, prose run on
+// after the head).
 #pragma once
 
 #include <string_view>
@@ -12,9 +12,6 @@ namespace folioscan::markdown::convert {
 
 using layout::TextLine;
 
-// TeX's bold extended faces by name: "bx" and a design size (CMBX12,
-// CMSSBX10, SFBX1095), subset tag or not.
-bool tex_bold_face(std::string_view font);
 bool all_italic(const TextLine& line);
 // Some item is rotated.
 bool turned(const TextLine& line);
