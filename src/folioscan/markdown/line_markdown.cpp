@@ -17,6 +17,12 @@ using common::TextItem;
 // sizes that differ by more than this ratio.
 constexpr float kShiftMinDy = 1.0f;
 constexpr float kShiftSizeRatio = 0.85f;
+// Across a baseline shift the white alone tells words apart: a note marker
+// between two words ("measure¹ weak", "2014² distribution") or a subscript
+// before the next word ("CO₂ emissions") stands a word space from it, a
+// script on its own word a hair's breadth. As the gap of two raised items,
+// in shares of the larger size.
+constexpr float kShiftWordGap = 0.12f;
 
 bool ends_with(std::string_view s, char c) { return !s.empty() && s.back() == c; }
 bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() == c; }
@@ -24,6 +30,11 @@ bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() ==
 bool baseline_shift(const TextItem& prev, const TextItem& cur) {
   if (!(std::fabs(prev.y - cur.y) > kShiftMinDy)) return false;
   return prev.font_size / cur.font_size < kShiftSizeRatio || cur.font_size / prev.font_size < kShiftSizeRatio;
+}
+
+bool word_gap_across_shift(const TextItem& prev, const TextItem& cur) {
+  const float gap = cur.x - (prev.x + extractor::effective_item_width(prev));
+  return gap >= kShiftWordGap * std::fmax(prev.font_size, cur.font_size);
 }
 
 // The four runs of styled mode, opened and closed in a fixed order so that
@@ -139,7 +150,8 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
   const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;
-  if (after_hyphen || lone_hyphen || leading_hyphen || baseline_shift(prev, cur)) return false;
+  if (after_hyphen || lone_hyphen || leading_hyphen) return false;
+  if (baseline_shift(prev, cur)) return !spaced && word_gap_across_shift(prev, cur);
   if (extractor::joins_without_space(prev, cur, word_gap_factor)) return false;
   return !spaced;
 }

@@ -93,6 +93,43 @@ TEST(LineMarkdown, FractionGetsASlashAndNoSpace) {
   EXPECT_EQ(markdown::line_markdown_with_styles(l, true, false, false), "<sup>1</sup>/<sub>2</sub>");
 }
 
+// Items set in TeX's way, a marker raised by its position alone (no rise):
+// (text, gap from the previous item, size, baseline).
+struct Placed {
+  std::string text;
+  float gap, size, y;
+};
+
+TEST(LineMarkdown, AScriptBesideAWordSpaceStandsApart) {
+  const struct {
+    const char* name;
+    std::vector<Placed> items;
+    std::string plain;
+  } cases[] = {
+      {"a marker between words", {{"measure", 0, 8, 700}, {"1", 0.06f, 6, 702.8f}, {"weak", 2.86f, 8, 700}},
+       "measure1 weak"},
+      {"a marker after a year", {{"2014", 0, 8, 700}, {"2", 0.03f, 6, 702.8f}, {"distribution", 3.3f, 8, 700}},
+       "20142 distribution"},
+      {"a subscript before the next word", {{"CO", 0, 10, 700}, {"2", 0, 7, 698}, {"emissions", 3, 10, 700}},
+       "CO2 emissions"},
+      {"a script inside a formula", {{"x", 0, 10, 700}, {"2", 0.2f, 7, 703.5f}, {"y", 0.5f, 10, 700}}, "x2y"},
+      {"a note's marker before its text", {{"1", 0, 5, 702}, {"Cited", 0.4f, 8, 700}}, "1Cited"},
+  };
+  for (const auto& c : cases) {
+    TextLine l;
+    l.page = 1;
+    l.y = 700;
+    l.word_gap_ratio = 0.1f;
+    float x = 72;
+    for (const auto& p : c.items) {
+      l.items.push_back(item(p.text, x + p.gap, p.y, Style{p.size}));
+      x = l.items.back().x + l.items.back().width;
+    }
+    EXPECT_EQ(markdown::line_plain_text(l), c.plain) << c.name;
+    EXPECT_EQ(markdown::line_markdown_with_styles(l, true, true, true), c.plain) << c.name;
+  }
+}
+
 TEST(LineMarkdown, EmptyLineIsEmpty) {
   EXPECT_EQ(markdown::line_plain_text(TextLine{}), "");
   EXPECT_EQ(markdown::line_markdown_with_styles(TextLine{}, true, true, true), "");
