@@ -121,6 +121,15 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
     margin_texts_.emplace_back(ref(k), std::string(base::text::trim_white_space(cut[k].text)));
     needed[k] = true;
   }
+  // A short document's running head is told on its page alone.
+  if (page_count_ <= numbers::kMaxLoneHeadPages) {
+    std::vector<std::size_t> all(n);
+    for (std::size_t t = 0; t < n; ++t) all[t] = t;
+    for (const std::size_t t : numbers::lone_head_row(cut, std::move(all), cands)) {
+      margin_flags_.push_back(ref(t));
+      needed[t] = true;
+    }
+  }
   std::vector<bool> flags(n, false);
   layout::flag_margin_furniture(cut, flags);
   for (std::size_t t = 0; t < n; ++t)

@@ -51,4 +51,13 @@ void confirm_alternating_sides(const std::vector<common::TextItem>& items, const
 // pages. Flags them in `flags` on every page but the first that prints them.
 void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags);
 
+// The running head of a page of a short document, told by its setting: the
+// words (of `idx`, one page's items) of a lone small-print row at the top
+// of the page, set well apart from the text below; none when there is no
+// such row. Page numbers in the row are left to the number rules.
+std::vector<std::size_t> lone_head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
+                                       const Candidates& cands);
+// Documents of up to this many pages are searched for lone head rows.
+constexpr std::uint32_t kMaxLoneHeadPages = 2;
+
 }  // namespace folioscan::layout::page_numbers

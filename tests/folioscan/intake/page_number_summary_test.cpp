@@ -76,6 +76,21 @@ std::vector<TextItem> notes_document(std::uint32_t pages) {
   return items;
 }
 
+// A short document's running head in small italics over each page's title,
+// its number at the right of the head row.
+std::vector<TextItem> headed_document(std::uint32_t pages) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    TextItem head = word("Letters of the Quarterly", 100, 770, p, 8);
+    head.italic = true;
+    items.push_back(head);
+    items.push_back(word(std::to_string(p), 500, 770, p, 8));
+    items.push_back(word("Part " + std::to_string(p) + " of the Paper", 150, 730, p, 16));
+    add_column(items, 100, 700, 20, 12, "lines", p);
+  }
+  return items;
+}
+
 TEST(PageNumberSummary, GivesTheWholeListVerdict) {
   struct Case {
     const char* name;
@@ -90,11 +105,18 @@ TEST(PageNumberSummary, GivesTheWholeListVerdict) {
       {"book pages", book_document(12), 12},
       {"side margins", margin_document(5), 5},
       {"footnotes and chained rows", notes_document(6), 6},
+      {"a one-page document's head", headed_document(1), 1},
+      {"a two-page document's heads", headed_document(2), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     expect_as_whole_list(c.items, c.items.size(), c.page_count);
   }
+  // The heads go, page by page as over the whole list.
+  const auto headed = headed_document(2);
+  const Summarised got = summarise(headed, headed.size(), 2);
+  for (std::size_t i = 0; i < headed.size(); ++i)
+    EXPECT_EQ(got.mask[i], headed[i].y == 770) << headed[i].text;
 }
 
 TEST(PageNumberSummary, FormFieldsFollowEveryPage) {

@@ -317,3 +317,97 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
 
 }  // namespace
 }  // namespace folioscan::layout
+
+namespace folioscan::layout {
+namespace {
+
+// A page of twenty 10-point body lines 12 points apart under a 16-point
+// title of its own, with a head row `gap` points above the title.
+struct HeadPage {
+  std::string head = "Quarterly Letters of Examples";
+  float size = 8;
+  bool italic = true, bold = false;
+  float y = 770;
+  float gap = 40;
+  bool number = false;  // a page number at the head row's right
+  std::size_t body_lines = 20;
+};
+
+std::vector<common::TextItem> head_page(const HeadPage& h, std::uint32_t page = 1) {
+  std::vector<common::TextItem> items;
+  common::TextItem head = word(h.head, 100, h.y, page, h.size);
+  head.italic = h.italic;
+  head.bold = h.bold;
+  items.push_back(head);
+  if (h.number) items.push_back(word(std::to_string(page), 500, h.y, page, h.size));
+  const float title = h.y - h.gap;
+  items.push_back(word("A Title of Part " + std::to_string(page), 150, title, page, 16));
+  testing::add_column(items, 100, title - 30, h.body_lines, 12, "body", page);
+  return items;
+}
+
+std::vector<std::string> kept_texts(std::vector<common::TextItem> items, std::uint32_t page_count) {
+  std::vector<std::string> out;
+  for (const auto& it : group_page_items(std::move(items), page_count).items) out.push_back(it.text);
+  return out;
+}
+
+TEST(PageNumberStripping, ALoneHeadOfAShortDocumentGoesByItsSetting) {
+  HeadPage body_size;
+  body_size.size = 10;
+  body_size.italic = false;
+  HeadPage italic_body_size;
+  italic_body_size.size = 10;
+  HeadPage close;
+  close.gap = 20;
+  HeadPage bold;
+  bold.bold = true;
+  HeadPage figure;
+  figure.head = "3rd Letters of Examples";
+  HeadPage lower;
+  lower.head = "a letters of examples";
+  HeadPage inside;
+  inside.y = 715;
+  HeadPage few;
+  few.body_lines = 6;
+  HeadPage numbered;
+  numbered.number = true;
+  HeadPage long_head;
+  long_head.head = std::string(95, 'x');
+  const struct {
+    const char* name;
+    HeadPage page;
+    bool goes;
+    std::uint32_t pages = 1;
+  } cases[] = {
+      {"small italic print over the title", {}, true},
+      {"in the body's size and face", body_size, false},
+      {"italic in the body's size over an upright body", italic_body_size, true},
+      {"a line's gap above the title", close, false},
+      {"bold", bold, false},
+      {"led by a figure", figure, false},
+      {"led by a lone lower-case letter", lower, false},
+      {"below the margin band", inside, false},
+      {"on a page of few rows", few, false},
+      {"with the page number at its right", numbered, true},
+      {"too long for a head", long_head, false},
+      {"on both pages of two", {}, true, 2},
+      {"on three pages, left to repetition", {}, false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> items;
+    for (std::uint32_t p = 1; p <= c.pages; ++p)
+      for (auto& it : head_page(c.page, p)) items.push_back(std::move(it));
+    const auto kept = kept_texts(items, c.pages);
+    const auto heads = std::count(kept.begin(), kept.end(), c.page.head);
+    // Three pages: the repeated row keeps its first page.
+    const std::size_t expected = c.goes ? 0 : c.pages == 3 ? 1 : c.pages;
+    EXPECT_EQ(static_cast<std::size_t>(heads), expected);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "A Title of Part 1"), kept.end());
+    EXPECT_EQ(kept.size() - static_cast<std::size_t>(heads), c.pages * (c.page.body_lines + 1));
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::layout
