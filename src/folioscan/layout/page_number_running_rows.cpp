@@ -4,8 +4,9 @@
 // they can: a margin row that loses a page number and keeps the same words at
 // the same height on many pages is page furniture as a whole; so is a title of
 // one or two runs with no number that stands in the same margin row on every
-// page but one. As with other repeated margin texts, the first page that
-// prints it keeps it.
+// page but one. A short text ("Draft") is a running row only where it stands
+// at the outer edge of every page. As with other repeated margin texts, the
+// first page that prints it keeps it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,7 +20,8 @@
 namespace folioscan::layout::page_numbers {
 namespace {
 
-// Shorter texts ("Draft", "Page") repeat by nature.
+// Shorter texts ("Draft", "Page") repeat by nature: they are running rows
+// only at the outer edge of every page.
 constexpr std::size_t kMinRowLetters = 8;
 // A running title with no number is set as one run, or two (left and right);
 // a row of more items repeated at the top of pages is a table's header.
@@ -32,6 +34,12 @@ struct Occurrence {
 };
 
 bool in_margin_band(float y) { return y < kBottomBand || y > kTopBand; }
+
+bool has_letter(const std::string& text) {
+  for (char32_t c : extractor::chars::to_u32(text))
+    if (extractor::chars::is_letter(c)) return true;
+  return false;
+}
 
 std::size_t alphanumerics(const std::string& text) {
   std::size_t n = 0;
@@ -77,9 +85,11 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
   // Words of the row -> where it stands: rows that lost a number, and rows
   // with no number at all, which must stand on every page but one (every
   // page of two) to be a running title.
-  std::map<std::string, std::vector<Occurrence>> numbered, plain;
+  std::map<std::string, std::vector<Occurrence>> numbered, plain, short_rows;
   for (auto& [page, idx] : pages) {
-    for (const auto& row : page_rows(items, std::move(idx))) {
+    const auto rows = page_rows(items, std::move(idx));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const auto& row = rows[r];
       const bool has_number = std::any_of(row.begin(), row.end(), [&](std::size_t i) { return flags[i]; });
       Occurrence o{page, items[row.front()].y, {}};
       std::string key;
@@ -88,14 +98,21 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
         o.words.push_back(i);
         for (const auto& w : fonts::text_utils::words(items[i].text)) key += (key.empty() ? "" : " ") + std::string(w);
       }
-      if (o.words.empty() || alphanumerics(key) < kMinRowLetters) continue;
+      if (o.words.empty()) continue;
       if (!has_number && o.words.size() > kMaxPlainRowItems) continue;
+      if (alphanumerics(key) < kMinRowLetters) {
+        // A short text ("Draft") is furniture only at the page's very edge.
+        const bool outermost = o.y > kTopBand ? r == 0 : r + 1 == rows.size();
+        if (outermost && has_letter(key)) short_rows[key].push_back(std::move(o));
+        continue;
+      }
       (has_number ? numbered : plain)[key].push_back(std::move(o));
     }
   }
   const std::uint64_t plain_need = std::max<std::uint64_t>(2, page_count > 2 ? page_count - 1 : page_count);
   flag_repeated_rows(numbered, need, flags);
   flag_repeated_rows(plain, plain_need, flags);
+  flag_repeated_rows(short_rows, std::max<std::uint64_t>(2, page_count), flags);
 }
 
 }  // namespace folioscan::layout::page_numbers

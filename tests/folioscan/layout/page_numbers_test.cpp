@@ -288,6 +288,11 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
   }
   auto short_text = left_right_header(10);
   for (std::size_t i = 0; i < short_text.size(); i += 3) short_text[i].text = "Draft";
+  // A short text is a running row only at the page's very edge, on every page.
+  auto short_on_nine = short_text;
+  short_on_nine[27].text = "Notes";
+  auto short_inside = short_text;
+  for (std::uint32_t p = 1; p <= 10; ++p) short_inside.push_back(word("Quarterly Journal of Examples", 100, 770, p));
   const std::vector<Case> cases = {
       {"ten pages", left_right_header(10), true},
       {"heights within 3 points", left_right_header(10, 2.9f), true},
@@ -301,12 +306,14 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
       {"no page number in the row, on nine pages of ten", no_numbers_on_nine, true},
       {"no page number in the row, on eight pages of ten", no_numbers_on_eight, false},
       {"a row of three runs with no number", header_cells, false},
-      {"too short a text", short_text, false},
+      {"a short text at the top edge of every page", short_text, true},
+      {"a short text on nine pages of ten", short_on_nine, false},
+      {"a short text under another margin row", short_inside, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto mask = page_number_mask(c.items, c.page_count);
-    for (std::size_t i = 0; i < c.items.size(); i += 3) {
+    for (std::size_t i = 0; i + 2 < c.items.size() && c.items[i + 2].y == 400; i += 3) {
       // Only the first page's row keeps the running words.
       const bool running = c.items[i].text == c.items[0].text;
       EXPECT_EQ(mask[i], c.header_goes && running && c.items[i].page > 1) << "page " << c.items[i].page;
