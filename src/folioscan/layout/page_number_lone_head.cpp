@@ -25,6 +25,7 @@ namespace {
 // page's line spacing and this many body sizes.
 constexpr std::size_t kMinHeadPageRows = 9;
 constexpr float kMaxHeadSizeShare = 0.98f;
+constexpr float kMaxHeadSizeOver = 1.02f;
 constexpr std::size_t kMaxHeadChars = 90;
 constexpr std::size_t kMaxHeadPieces = 2;
 constexpr float kHeadPieceGapSizes = 2.0f;
@@ -63,9 +64,9 @@ BodyFace body_face(const std::vector<common::TextItem>& items, const std::vector
 }
 
 // Set unlike the body: smaller, or italic over an upright body, and neither
-// bold nor larger.
+// bold nor larger (beyond the rounding of sizes: 8 against 7.995).
 bool set_unlike_body(const common::TextItem& it, const BodyFace& body) {
-  if (it.bold || !(it.font_size <= body.size)) return false;
+  if (it.bold || !(it.font_size <= kMaxHeadSizeOver * body.size)) return false;
   return it.font_size < kMaxHeadSizeShare * body.size || (it.italic && !body.italic);
 }
 

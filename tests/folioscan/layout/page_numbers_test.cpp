@@ -364,7 +364,7 @@ TEST(PageNumberStripping, ALoneHeadOfAShortDocumentGoesByItsSetting) {
   body_size.size = 10;
   body_size.italic = false;
   HeadPage italic_body_size;
-  italic_body_size.size = 10;
+  italic_body_size.size = 10.1f;  // the body's size as another rounding prints it
   HeadPage close;
   close.gap = 20;
   HeadPage bold;
