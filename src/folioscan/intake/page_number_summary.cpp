@@ -121,15 +121,18 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
     margin_texts_.emplace_back(ref(k), std::string(base::text::trim_white_space(cut[k].text)));
     needed[k] = true;
   }
-  // A short document's running head is told on its page alone.
-  if (page_count_ <= numbers::kMaxLoneHeadPages) {
-    std::vector<std::size_t> all(n);
-    for (std::size_t t = 0; t < n; ++t) all[t] = t;
-    for (const std::size_t t : numbers::lone_head_row(cut, std::move(all), cands)) {
-      margin_flags_.push_back(ref(t));
-      needed[t] = true;
-    }
+  // A head is told by its setting on its page alone: set apart, a short
+  // document loses it so; the first of a running row's places loses it
+  // where it is set as a head.
+  std::vector<std::size_t> all(n);
+  for (std::size_t t = 0; t < n; ++t) all[t] = t;
+  for (const std::size_t t : numbers::head_row(cut, all, cands, numbers::HeadTest::Setting)) {
+    heads_.push_back(ref(t));
+    needed[t] = true;
   }
+  if (page_count_ <= numbers::kMaxLoneHeadPages)
+    for (const std::size_t t : numbers::head_row(cut, std::move(all), cands, numbers::HeadTest::SetApart))
+      margin_flags_.push_back(ref(t));
   std::vector<bool> flags(n, false);
   layout::flag_margin_furniture(cut, flags);
   for (std::size_t t = 0; t < n; ++t)
@@ -190,6 +193,7 @@ NumberingVerdict PageNumberSummary::finish() && {
   std::map<ItemRef, std::size_t> position;
   for (const ItemRef& r : note_markers_) position.emplace(r, 0);
   for (const ItemRef& r : margin_flags_) position.emplace(r, 0);
+  for (const ItemRef& r : heads_) position.emplace(r, 0);
   for (const auto& [r, text] : margin_texts_) position.emplace(r, 0);
   auto place = [&](const ItemRef& r, std::size_t i) {
     if (auto at = position.find(r); at != position.end()) at->second = i;
@@ -212,7 +216,9 @@ NumberingVerdict PageNumberSummary::finish() && {
     numbers::confirm_spreads(items, cands, marks);
     numbers::confirm_alternating_sides(items, cands, page_count_, marks);
     for (std::size_t i = 0; i < n; ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
-    numbers::flag_running_rows(items, page_count_, flags);
+    std::vector<bool> heads(n, false);
+    for (const ItemRef& r : heads_) heads[position.at(r)] = true;
+    numbers::flag_running_rows(items, page_count_, heads, flags);
     std::map<std::string, std::set<std::uint32_t>> pages_of;
     for (const auto& [r, text] : margin_texts_) pages_of[text].insert(r.page);
     for (const auto& [r, text] : margin_texts_) {

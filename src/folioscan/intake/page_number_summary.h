@@ -104,6 +104,7 @@ class PageNumberSummary {
   std::size_t words_ = 0;                                      // the words the kept margin lines are cut into
   std::vector<ItemRef> note_markers_;                          // numbers the note-marker rule reads as text
   std::vector<ItemRef> margin_flags_;                          // side-margin numbers, turned margin text
+  std::vector<ItemRef> heads_;                                 // top rows set as a head, gone where they repeat
   std::vector<std::pair<ItemRef, std::string>> margin_texts_;  // every side-margin item, trimmed
 };
 

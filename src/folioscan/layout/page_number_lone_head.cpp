@@ -1,14 +1,17 @@
-// The running head of a short document. Across pages a running head shows
-// by repetition (the running rows); a document of one or two pages has too
-// few pages for that. Its head shows by how it is set: a lone row at the top
-// of the page, in the margin band, in small print or in italics over an
-// upright body, set apart from the text below by a gap well above the page's
-// line spacing, and reading as a line of words (no number, list item or
-// note). This is the short-document edge rule of the page furniture asked of
-// the top edge alone: the bottom edge holds the notes.
+// Running heads told by their setting. Across pages a running head shows by
+// repetition (the running rows), but a document of one or two pages has too
+// few pages for that, and on the first page that prints it a head cannot be
+// told from a title by repeating. The head shows by how it is set: the top
+// row of the page, in the margin band, in small print or in italics over an
+// upright body, reading as a line of words (no number, list item or note).
+// That tells the first of a repeated row's occurrences. Without repeats it
+// must also be a lone row set apart from the text below by a gap well above
+// the page's line spacing: the short-document edge rule of the page
+// furniture, asked of the top edge alone (the bottom edge holds the notes).
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "folioscan/extractor/char_classes.h"
@@ -82,8 +85,8 @@ bool reads_as_head(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::size_t> lone_head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
-                                       const Candidates& cands) {
+std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
+                                  const Candidates& cands, HeadTest test) {
   std::erase_if(idx, [&](std::size_t i) {
     const common::TextItem& it = items[i];
     return (it.kind != common::TextItemKind::Text && it.kind != common::TextItemKind::FormField) ||
@@ -92,7 +95,7 @@ std::vector<std::size_t> lone_head_row(const std::vector<common::TextItem>& item
   const BodyFace face = body_face(items, idx);
   const float body = face.size;
   const auto rows = page_rows(items, std::move(idx));
-  if (rows.size() < kMinHeadPageRows || !(body > 0)) return {};
+  if (rows.size() < (test == HeadTest::SetApart ? kMinHeadPageRows : 2) || !(body > 0)) return {};
   // The head's words: the row without its page numbers, which the number
   // rules judge.
   std::vector<std::size_t> words;
@@ -111,6 +114,7 @@ std::vector<std::size_t> lone_head_row(const std::vector<common::TextItem>& item
     text += (text.empty() ? "" : " ") + std::string(extractor::chars::trim(it.text));
   }
   if (pieces > kMaxHeadPieces || !reads_as_head(text)) return {};
+  if (test == HeadTest::Setting) return words;
   // Set apart: the gap below the head against the page's line spacing, the
   // lower quartile of its row gaps (of a line's height at least, so that a
   // raised marker's row does not count): lists, headings and floats widen
@@ -126,6 +130,15 @@ std::vector<std::size_t> lone_head_row(const std::vector<common::TextItem>& item
   std::nth_element(gaps.begin(), quartile, gaps.end());
   if (!(below >= kMinHeadGapLines * *quartile && below >= kMinHeadGapSizes * body)) return {};
   return words;
+}
+
+std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test) {
+  std::vector<bool> heads(items.size(), false);
+  std::map<std::uint32_t, std::vector<std::size_t>> pages;
+  for (std::size_t i = 0; i < items.size(); ++i) pages[items[i].page].push_back(i);
+  for (auto& [page, idx] : pages)
+    for (std::size_t i : head_row(items, std::move(idx), cands, test)) heads[i] = true;
+  return heads;
 }
 
 }  // namespace folioscan::layout::page_numbers

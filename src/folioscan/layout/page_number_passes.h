@@ -48,16 +48,23 @@ void confirm_alternating_sides(const std::vector<common::TextItem>& items, const
 
 // The words of running header and footer rows: a margin row that holds a
 // page number to remove and repeats word for word at one height on many
-// pages. Flags them in `flags` on every page but the first that prints them.
-void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags);
+// pages. Flags them in `flags` on every page but the first that prints them;
+// on the first too where its words are `heads` (one flag per item, or none).
+void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, const std::vector<bool>& heads,
+                       std::vector<bool>& flags);
 
-// The running head of a page of a short document, told by its setting: the
-// words (of `idx`, one page's items) of a lone small-print row at the top
-// of the page, set well apart from the text below; none when there is no
-// such row. Page numbers in the row are left to the number rules.
-std::vector<std::size_t> lone_head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
-                                       const Candidates& cands);
-// Documents of up to this many pages are searched for lone head rows.
+// A page's running head told by its setting: the words (of `idx`, one
+// page's items) of the top row of the page in small or italic print
+// (`Setting`), which must also stand alone, well apart from the text below
+// (`SetApart`); none when there is no such row. Page numbers in the row are
+// left to the number rules.
+enum class HeadTest { Setting, SetApart };
+std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
+                                  const Candidates& cands, HeadTest test);
+// The head rows of every page: one flag per item.
+std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test);
+// A document of up to this many pages loses the heads set apart without
+// their repeating.
 constexpr std::uint32_t kMaxLoneHeadPages = 2;
 
 }  // namespace folioscan::layout::page_numbers

@@ -6,7 +6,8 @@
 // one or two runs with no number that stands in the same margin row on every
 // page but one. A short text ("Draft") is a running row only where it stands
 // at the outer edge of every page. As with other repeated margin texts, the
-// first page that prints it keeps it.
+// first page that prints it keeps it, unless it is set there as a head (a
+// lone row of small or italic print at the page's top): a title is not.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -49,9 +50,10 @@ std::size_t alphanumerics(const std::string& text) {
 
 // Flags the words of every row standing on `need` pages or more, one a
 // page, at heights within the running spread; pages come in ascending order,
-// and the first occurrence keeps its words.
+// and the first occurrence keeps its words unless they are set as a head
+// (`heads`: a title is not).
 void flag_repeated_rows(const std::map<std::string, std::vector<Occurrence>>& rows, std::uint64_t need,
-                        std::vector<bool>& flags) {
+                        const std::vector<bool>& heads, std::vector<bool>& flags) {
   for (const auto& [key, occ] : rows) {
     if (occ.size() < need) continue;
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
@@ -62,14 +64,17 @@ void flag_repeated_rows(const std::map<std::string, std::vector<Occurrence>>& ro
       one_per_page = one_per_page && (k == 0 || occ[k].page != occ[k - 1].page);
     }
     if (!one_per_page || !(hi - lo < kMaxRunningSpread)) continue;
-    for (std::size_t k = 1; k < occ.size(); ++k)
+    const bool first_a_head = std::all_of(occ[0].words.begin(), occ[0].words.end(),
+                                          [&](std::size_t i) { return i < heads.size() && heads[i]; });
+    for (std::size_t k = first_a_head ? 0 : 1; k < occ.size(); ++k)
       for (std::size_t i : occ[k].words) flags[i] = true;
   }
 }
 
 }  // namespace
 
-void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, std::vector<bool>& flags) {
+void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, const std::vector<bool>& heads,
+                       std::vector<bool>& flags) {
   // As many pages as a running line with numbers needs; a document shorter
   // than that shows its running row on every page (two at the least).
   const std::uint64_t need = std::min<std::uint64_t>(running_line_pages(page_count), page_count);
@@ -110,9 +115,9 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
     }
   }
   const std::uint64_t plain_need = std::max<std::uint64_t>(2, page_count > 2 ? page_count - 1 : page_count);
-  flag_repeated_rows(numbered, need, flags);
-  flag_repeated_rows(plain, plain_need, flags);
-  flag_repeated_rows(short_rows, std::max<std::uint64_t>(2, page_count), flags);
+  flag_repeated_rows(numbered, need, heads, flags);
+  flag_repeated_rows(plain, plain_need, heads, flags);
+  flag_repeated_rows(short_rows, std::max<std::uint64_t>(2, page_count), heads, flags);
 }
 
 }  // namespace folioscan::layout::page_numbers

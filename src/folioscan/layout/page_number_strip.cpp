@@ -1,7 +1,6 @@
 // Page-number stripping: the furniture flags of the analysis turned into one
 // flag per item, and the flagged items removed in place.
 #include <algorithm>
-#include <map>
 
 #include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/margin_words.h"
@@ -33,12 +32,11 @@ std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, s
   const PageNumberMarks marks = analyze_page_numbers(items, cands, page_count);
   std::vector<bool> flags(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
-  page_numbers::flag_running_rows(items, page_count, flags);
+  using page_numbers::HeadTest;
+  page_numbers::flag_running_rows(items, page_count, page_numbers::head_rows(items, cands, HeadTest::Setting), flags);
   if (page_count <= page_numbers::kMaxLoneHeadPages) {
-    std::map<std::uint32_t, std::vector<std::size_t>> pages;
-    for (std::size_t i = 0; i < items.size(); ++i) pages[items[i].page].push_back(i);
-    for (auto& [page, idx] : pages)
-      for (std::size_t i : page_numbers::lone_head_row(items, std::move(idx), cands)) flags[i] = true;
+    const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart);
+    for (std::size_t i = 0; i < items.size(); ++i) flags[i] = flags[i] || apart[i];
   }
   flag_margin_furniture(items, flags);
   return flags;

@@ -107,16 +107,19 @@ TEST(PageNumberSummary, GivesTheWholeListVerdict) {
       {"footnotes and chained rows", notes_document(6), 6},
       {"a one-page document's head", headed_document(1), 1},
       {"a two-page document's heads", headed_document(2), 2},
+      {"a running head set as one", headed_document(4), 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     expect_as_whole_list(c.items, c.items.size(), c.page_count);
   }
   // The heads go, page by page as over the whole list.
-  const auto headed = headed_document(2);
-  const Summarised got = summarise(headed, headed.size(), 2);
-  for (std::size_t i = 0; i < headed.size(); ++i)
-    EXPECT_EQ(got.mask[i], headed[i].y == 770) << headed[i].text;
+  for (const std::uint32_t pages : {2u, 4u}) {
+    const auto headed = headed_document(pages);
+    const Summarised got = summarise(headed, headed.size(), pages);
+    for (std::size_t i = 0; i < headed.size(); ++i)
+      EXPECT_EQ(got.mask[i], headed[i].y == 770) << pages << " pages: " << headed[i].text;
+  }
 }
 
 TEST(PageNumberSummary, FormFieldsFollowEveryPage) {

@@ -359,7 +359,7 @@ std::vector<std::string> kept_texts(std::vector<common::TextItem> items, std::ui
   return out;
 }
 
-TEST(PageNumberStripping, ALoneHeadOfAShortDocumentGoesByItsSetting) {
+TEST(PageNumberStripping, AHeadGoesByItsSetting) {
   HeadPage body_size;
   body_size.size = 10;
   body_size.italic = false;
@@ -384,22 +384,26 @@ TEST(PageNumberStripping, ALoneHeadOfAShortDocumentGoesByItsSetting) {
   const struct {
     const char* name;
     HeadPage page;
-    bool goes;
+    std::size_t kept;  // pages that keep the head
     std::uint32_t pages = 1;
   } cases[] = {
-      {"small italic print over the title", {}, true},
-      {"in the body's size and face", body_size, false},
-      {"italic in the body's size over an upright body", italic_body_size, true},
-      {"a line's gap above the title", close, false},
-      {"bold", bold, false},
-      {"led by a figure", figure, false},
-      {"led by a lone lower-case letter", lower, false},
-      {"below the margin band", inside, false},
-      {"on a page of few rows", few, false},
-      {"with the page number at its right", numbered, true},
-      {"too long for a head", long_head, false},
-      {"on both pages of two", {}, true, 2},
-      {"on three pages, left to repetition", {}, false, 3},
+      {"small italic print over the title", {}, 0},
+      {"in the body's size and face", body_size, 1},
+      {"italic in the body's size over an upright body", italic_body_size, 0},
+      {"a line's gap above the title", close, 1},
+      {"bold", bold, 1},
+      {"led by a figure", figure, 1},
+      {"led by a lone lower-case letter", lower, 1},
+      {"below the margin band", inside, 1},
+      {"on a page of few rows", few, 1},
+      {"with the page number at its right", numbered, 0},
+      {"too long for a head", long_head, 1},
+      {"on both pages of two", {}, 0, 2},
+      // Longer documents: a running row, on its first page too where it is
+      // set as a head there.
+      {"a running row set as a head", {}, 0, 3},
+      {"a running row close above the title", close, 0, 3},
+      {"a running row in the body's face", body_size, 1, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,9 +412,7 @@ TEST(PageNumberStripping, ALoneHeadOfAShortDocumentGoesByItsSetting) {
       for (auto& it : head_page(c.page, p)) items.push_back(std::move(it));
     const auto kept = kept_texts(items, c.pages);
     const auto heads = std::count(kept.begin(), kept.end(), c.page.head);
-    // Three pages: the repeated row keeps its first page.
-    const std::size_t expected = c.goes ? 0 : c.pages == 3 ? 1 : c.pages;
-    EXPECT_EQ(static_cast<std::size_t>(heads), expected);
+    EXPECT_EQ(static_cast<std::size_t>(heads), c.kept);
     EXPECT_NE(std::find(kept.begin(), kept.end(), "A Title of Part 1"), kept.end());
     EXPECT_EQ(kept.size() - static_cast<std::size_t>(heads), c.pages * (c.page.body_lines + 1));
   }
