@@ -45,11 +45,11 @@ constexpr std::uint32_t kMaxStyleTier = 5;
 constexpr std::size_t kMinFigureWords = 2;
 // A lone plain line this much larger than the body has the size of a heading.
 constexpr float kLargerThanBody = 1.1f;
-// A line wholly in a font of the page's larger headings has a heading's
-// weight from this much above the body (the bold tiers start there too);
-// larger headings are this much above it.
-constexpr float kHeadingFontRatio = 1.05f;
-constexpr float kLargeHeadingRatio = 1.2f;
+// A face below that size is a heading face when it sets this many title
+// lines of a page and nothing else.
+constexpr std::size_t kMinTitleFaceLines = 2;
+// Such a title line stands this many of its sizes below the line above.
+constexpr float kTitleFaceGapRatio = 1.5f;
 // Two lines of one face and size this many sizes apart or closer are one
 // block, a wrapped heading's or a paragraph's.
 constexpr float kWrappedLineGap = 1.6f;
@@ -418,6 +418,45 @@ std::optional<std::uint32_t> line_heading_level(const TextLine& line, float base
   return std::nullopt;
 }
 
+std::set<std::string, std::less<>> heading_faces(const std::vector<TextLine>& lines,
+                                                 const std::vector<std::string>& texts, float base,
+                                                 std::string_view body_font, const heading::LineIndexSet& excluded) {
+  std::set<std::string, std::less<>> faces;
+  // Per face below the larger headings' size: its title lines, and whether
+  // it sets anything else.
+  std::map<std::string, std::size_t, std::less<>> title_lines;
+  std::set<std::string, std::less<>> other_text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
+    const std::string_view font = upright_font_of(line);
+    if (font.empty()) {
+      // A face that sets body-size text among other faces is an emphasis.
+      for (const auto& it : line.items)
+        if (!(it.font_size >= kHeadingFontRatio * base)) other_text.emplace(font_without_subset(it.font));
+      continue;
+    }
+    if (font == body_font || excluded.count(i) || turned(line)) continue;
+    const float size = line_size(line, base);
+    const bool short_line = word_count(texts[i]) <= kMaxHeadingWords && !reads_as_figures(texts[i]);
+    if (size >= kLargeHeadingRatio * base) {
+      if (short_line) faces.emplace(font);
+      continue;
+    }
+    // A heading stands apart from the line above it; a wrapped one's second
+    // line directly under its first.
+    const bool apart = i == 0 || lines[i - 1].page != line.page || !(lines[i - 1].y - line.y > 0) ||
+                       lines[i - 1].y - line.y >= kTitleFaceGapRatio * size ||
+                       upright_font_of(lines[i - 1]) == font;
+    if (size >= kHeadingFontRatio * base && short_line && apart && reads_as_title(texts[i]) &&
+        !ends_with_stop(texts[i]))
+      ++title_lines[std::string(font)];
+    else other_text.emplace(font);
+  }
+  for (const auto& [font, n] : title_lines)
+    if (n >= kMinTitleFaceLines && !other_text.count(font)) faces.insert(font);
+  return faces;
+}
+
 HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
                              const DocumentMeasures& doc, const ChartRegions& chart_regions) {
   HeadingSets sets;
@@ -504,13 +543,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   }
 
   // Labels of charts and turned lines give no heading faces.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view font = upright_font_of(lines[i]);
-    if (font.empty() || font == doc.body_font || sets.excluded.count(i) || turned(lines[i]) ||
-        !(line_size(lines[i], doc.base) >= kLargeHeadingRatio * doc.base))
-      continue;
-    if (word_count(texts[i]) <= kMaxHeadingWords && !reads_as_figures(texts[i])) sets.heading_fonts.emplace(font);
-  }
+  sets.heading_fonts = heading_faces(lines, texts, doc.base, doc.body_font, sets.excluded);
 
   sets.sequence = heading::promote_heading_sequences(lines, doc.base, doc.tiers, sets.isolated, sets.excluded);
 

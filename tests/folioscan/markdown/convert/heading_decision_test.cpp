@@ -374,6 +374,73 @@ TEST(HeadingDecision, TheFaceOfThePagesLargerHeadings) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
 }
 
+// A later page of a Type 3 document has no larger heading to show its
+// heading face: a face that sets two title lines of the page a little
+// larger than the body, and nothing else, is that face.
+TEST(HeadingDecision, AFaceOfTitleLinesAloneIsAHeadingFace) {
+  const Style face{11.2f, false, false, "F4"};
+  const Style body{10, false, false, "F5"};
+  const std::string prose = "flow have method efficient fully in approximately layer be a";
+  TextLine emphasis = line(1, 590, {"a", "stressed", "word"}, body);
+  emphasis.items[1].font = "F4";
+  auto page = [&](std::vector<TextLine> extra, float gap_above = 18) {
+    std::vector<TextLine> lines = {
+        text_line(1, 700, prose, body),
+        text_line(1, 688, prose, body),
+        text_line(1, 688 - gap_above, "Signal Surface and Characteristic", face),
+        text_line(1, 656, prose, body),
+        text_line(1, 644, prose, body),
+        text_line(1, 644 - gap_above, "Section", face),
+        text_line(1, 612, prose, body),
+    };
+    for (auto& l : extra) lines.push_back(std::move(l));
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TextLine> lines;
+    bool face;
+  };
+  const std::vector<Case> cases = {
+      {"two title lines", page({}), true},
+      {"and a line of prose in that face", page({text_line(1, 590, prose, face)}), false},
+      {"and a word of body size in that face", page({emphasis}), false},
+      // Lines close under the line above (affiliations under author names).
+      {"not set apart", page({}, 13), false},
+  };
+  DocumentMeasures doc = measures();
+  doc.body_font = "F5";
+  for (const auto& c : cases) {
+    const auto texts = trimmed_texts(c.lines);
+    const auto faces = markdown::convert::heading_faces(c.lines, texts, doc.base, doc.body_font, {});
+    EXPECT_EQ(faces.count("F4"), c.face ? 1u : 0u) << c.name;
+  }
+  // Only one such line: no face, and the lone word is no heading.
+  auto lines = page({});
+  lines.erase(lines.begin() + 2);
+  const auto texts = trimmed_texts(lines);
+  EXPECT_TRUE(markdown::convert::heading_faces(lines, texts, doc.base, doc.body_font, {}).empty());
+  const auto sets = prepare_headings(lines, texts, doc, {});
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &lines[4];
+  q.index = 4;
+  q.type = &none;
+  q.text = texts[4];
+  q.dy = 18;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  // With two, both are headings below the tiers.
+  lines = page({});
+  const auto two_texts = trimmed_texts(lines);
+  const auto two_sets = prepare_headings(lines, two_texts, doc, {});
+  for (const std::size_t i : {2u, 5u}) {
+    q.line = &lines[i];
+    q.index = i;
+    q.text = two_texts[i];
+    EXPECT_TRUE(markdown::convert::decide_heading(q, two_sets, doc).has_value()) << two_texts[i];
+  }
+}
+
 // A lone plain line a little larger than the body is a heading, unless a
 // full stop closes it as a sentence.
 TEST(HeadingDecision, APlainSentenceIsNoHeading) {
