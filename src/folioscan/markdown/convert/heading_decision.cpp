@@ -637,7 +637,12 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
         accepted = (w >= 2 || (larger && own_font)) && s >= kAcceptScore && !q.paragraph_open &&
                    (starts_with_numbering(t) || r >= kRareSize || larger || own_font);
       } else {
-        accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
+        // A numbered section title in a face of its own, larger than the
+        // body, is a heading however close the text below it follows.
+        const bool numbered_face = starts_with_section_number(t) && size >= kLargerThanBody * doc.base &&
+                                   set_in_other_font(line, doc, sets.page_edges.count(q.index) != 0);
+        accepted = (r >= kRareSize || numbered_face) && w >= 2 && w < kMaxRareWords && s >= kAcceptScore &&
+                   !q.paragraph_open;
       }
     }
     if (accepted) {

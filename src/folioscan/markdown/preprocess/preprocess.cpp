@@ -220,8 +220,9 @@ bool wrapped_before(float right, const TextLine& next, float column_edge) {
 // A heading's wrapped line that the column order read later (a centred
 // title's second line standing over one column is dealt to that column):
 // a line of the heading's level and size directly below it, under its
-// width, above every line read between them that lies below the heading.
-// It is moved up behind the heading, where the merge joins it.
+// width, above every line read between them that lies below the heading
+// and under its width. It is moved up behind the heading, where the merge
+// joins it.
 void pull_up_wrapped_heading_lines(std::vector<TextLine>& lines, float base, const std::vector<float>& tiers,
                                    const StructRoles* struct_roles) {
   std::vector<std::optional<std::uint32_t>> levels(lines.size());
@@ -234,8 +235,9 @@ void pull_up_wrapped_heading_lines(std::vector<TextLine>& lines, float base, con
     const float lowest = head.y - kHeadingGapRatio * fs;
     const auto [left, right] = line_extent(head);
     const std::size_t words = word_count(markdown::line_plain_text(head));
-    // The highest line read since the heading below it: a continuation
-    // stands above it (a running head read after a title is above both).
+    // The highest line read since the heading below it and under its
+    // width: a continuation stands above it (a running head read after a
+    // title is above both, a line of the column beside is beside them).
     float between = -std::numeric_limits<float>::infinity();
     const std::size_t end = std::min(lines.size(), i + 1 + kMaxPullReach);
     for (std::size_t j = i + 1; j < end && lines[j].page == head.page && between < lowest; ++j) {
@@ -253,7 +255,9 @@ void pull_up_wrapped_heading_lines(std::vector<TextLine>& lines, float base, con
         std::rotate(levels.begin() + to, levels.begin() + from, levels.begin() + from + 1);
         break;
       }
-      if (!cand.items.empty() && cand.y < head.y) between = std::fmax(between, cand.y);
+      if (cand.items.empty() || !(cand.y < head.y)) continue;
+      const auto [lo, hi] = line_extent(cand);
+      if (lo < right && hi > left) between = std::fmax(between, cand.y);
     }
   }
 }

@@ -429,6 +429,21 @@ TEST(HeadingDecision, AFaceOfTitleLinesAloneIsAHeadingFace) {
   q.text = texts[4];
   q.dy = 18;
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  // A lone numbered title in that face is a heading all the same, its size
+  // rare but not rare enough for a plain title (one line in 25).
+  doc.line_stats.counts[100] = 24;
+  doc.line_stats.counts[112] = 1;
+  doc.line_stats.total = 25;
+  for (const auto& [title, heading] :
+       std::vector<std::pair<std::string, bool>>{{"Carbon Refine Broad Winter", false},
+                                                 {"3.2 Carbon Refine Broad Winter", true}}) {
+    lines[4] = text_line(1, 626, title, face);
+    const auto title_texts = trimmed_texts(lines);
+    const auto title_sets = prepare_headings(lines, title_texts, doc, {});
+    q.line = &lines[4];
+    q.text = title_texts[4];
+    EXPECT_EQ(markdown::convert::decide_heading(q, title_sets, doc).has_value(), heading) << title;
+  }
   // With two, both are headings below the tiers.
   lines = page({});
   const auto two_texts = trimmed_texts(lines);

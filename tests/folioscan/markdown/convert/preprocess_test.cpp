@@ -196,6 +196,17 @@ TEST(HeadingContinuations, TakesBackATitlesLineReadWithAColumn) {
     ASSERT_GE(out.size(), 2u) << c.name;
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 2), c.want_first) << c.name;
   }
+  // Read row by row, a heading's second line comes after a line of the
+  // column beside it: that line stands beside the heading, not under it.
+  const Style h2{13.5f};
+  for (const auto& [beside_x, merged] : std::vector<std::pair<float, bool>>{{302, true}, {100, false}}) {
+    const std::vector<TextLine> rows = {text_line(1, 722.7f, "Effort Implementation", h2, 57),
+                                        text_line(1, 712.2f, "upon both evening Committee", Style{10}, beside_x),
+                                        text_line(1, 705.4f, "Material Were", h2, 57),
+                                        text_line(1, 688.2f, "Result often each at result", Style{10}, 57)};
+    const auto out = texts(merge_heading_continuations(rows, 10, {22.8f, 13.5f}, nullptr));
+    EXPECT_EQ(out.front() == "Effort Implementation Material Were", merged) << beside_x;
+  }
 }
 
 TEST(HeadingContinuations, MergedLineKeepsTheFirstLinesPlaceAndSpacesTheJoin) {
