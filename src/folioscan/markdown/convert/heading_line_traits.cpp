@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/convert/heading_decision.h"
@@ -17,12 +18,20 @@ constexpr std::size_t kMinRunInWords = 3;
 constexpr std::size_t kMinTitleLetters = 2;
 // The last characters read to find the letter before a closing mark.
 constexpr std::size_t kTailBytes = 5;
+// A stop is sought behind a few note markers within this many last bytes.
+constexpr std::size_t kStopTailBytes = 24;
 
 // The text ends in `mark` after a letter.
 bool letter_then(std::string_view t, char mark) {
   if (t.size() < 2 || t.back() != mark) return false;
   const auto cs = fonts::text::decode_utf8(t.substr(t.size() > kTailBytes ? t.size() - kTailBytes : 0));
   return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
+}
+
+// A superscript figure or a dagger after a word: a note's marker.
+bool is_note_mark(char32_t c) {
+  return c == U'\u00B9' || c == U'\u00B2' || c == U'\u00B3' || c == U'\u2070' || (c >= U'\u2074' && c <= U'\u2079') ||
+         c == U'\u2020' || c == U'\u2021' || c == U'*';
 }
 
 }  // namespace
@@ -86,7 +95,14 @@ bool runs_into_sentence(std::string_view t) {
   return false;
 }
 
-bool ends_with_stop(std::string_view t) { return word_count(t) >= 2 && letter_then(t, '.'); }
+bool ends_with_stop(std::string_view t) {
+  if (word_count(t) < 2) return false;
+  // Note markers set after the stop ("approximately.⁷") are passed over.
+  std::vector<char32_t> cs =
+      fonts::text::decode_utf8(t.substr(t.size() > kStopTailBytes ? t.size() - kStopTailBytes : 0));
+  while (!cs.empty() && is_note_mark(cs.back())) cs.pop_back();
+  return cs.size() >= 2 && cs.back() == U'.' && fonts::text::is_letter(cs[cs.size() - 2]);
+}
 
 bool ends_with_broken_word(std::string_view t) { return letter_then(t, '-'); }
 

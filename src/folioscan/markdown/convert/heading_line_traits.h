@@ -28,7 +28,8 @@ bool reads_as_title(std::string_view t);
 // ("Pilatus Aircraft Ltd. Airplanes"); "U.S." and "Dr." end no sentence.
 bool runs_into_sentence(std::string_view t);
 // A full stop after a letter closes a text of two words or more:
-// "coefficient.", not "IV.".
+// "coefficient.", not "IV."; note markers after the stop are passed over
+// ("approximately.⁷").
 bool ends_with_stop(std::string_view t);
 // A letter and a hyphen at the end: "... Ef-".
 bool ends_with_broken_word(std::string_view t);

@@ -469,6 +469,8 @@ TEST(HeadingDecision, APlainSentenceIsNoHeading) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"Layer From Electrical Signal", true},
       {"Layer from electrical signal.", false},
+      {"Layer from electrical signal.\u2077", false},  // a note's marker after the stop
+      {"Layer from electrical signal.\u00B9\u00B2", false},
       {"IV. TEXT DATA", true},
   };
   for (const auto& [text, want] : cases) {
