@@ -325,21 +325,33 @@ heading::LineIndexSet lines_after_contents(const std::vector<TextLine>& lines, c
     }
     const std::uint32_t page = lines[c].page;
     // When the list's first line has no page number the layout set the
-    // numbers apart: an entry is then a title-like line of that line's size.
+    // numbers apart: an entry is then a title-like line of that line's size,
+    // set smaller than the title (a line of the title's size is the next
+    // heading, the list itself taken out as a block). Prose running on in
+    // lower case or over a broken word is no entry.
     const bool numbered = c + 1 < lines.size() && reads_as_contents_entry(texts[c + 1]);
-    const bool sized = !numbered && c + 1 < lines.size() && !lines[c + 1].items.empty();
+    const bool sized = !numbered && c + 1 < lines.size() && !lines[c + 1].items.empty() && !lines[c].items.empty() &&
+                       lines[c + 1].items.front().font_size < lines[c].items.front().font_size - kEntrySizeSlack;
     const float entry_size = sized ? lines[c + 1].items.front().font_size : 0.0f;
     const auto entry = [&](std::size_t j) {
       if (reads_as_contents_entry(texts[j])) return true;
       if (!sized || lines[j].items.empty() || texts[j].empty()) return false;
       return std::fabs(lines[j].items.front().font_size - entry_size) < kEntrySizeSlack &&
-             word_count(texts[j]) <= kMaxHeadingWords && texts[j].back() != '.' && reads_as_title(texts[j]);
+             word_count(texts[j]) <= kMaxHeadingWords && texts[j].back() != '.' && !has_lowercase_start(texts[j]) &&
+             !ends_with_broken_word(texts[j]) && reads_as_title(texts[j]);
     };
     std::size_t last_entry = c;
     std::size_t j = c + 1;
+    // A line that is no entry, set larger than the first entry, is the
+    // heading after the list: the list ends there.
+    const float first_size =
+        c + 1 < lines.size() && !lines[c + 1].items.empty() ? lines[c + 1].items.front().font_size : 0.0f;
+    const auto heading_size = [&](std::size_t j) {
+      return first_size > 0 && !lines[j].items.empty() && lines[j].items.front().font_size > first_size + kEntrySizeSlack;
+    };
     for (; j < lines.size() && lines[j].page == page && !analysis::is_contents_title(texts[j]); ++j) {
       if (entry(j)) last_entry = j;
-      else if (j - last_entry > kMaxLinesWithoutEntry) break;
+      else if (j - last_entry > kMaxLinesWithoutEntry || heading_size(j)) break;
     }
     std::size_t k = last_entry + 1;
     for (; k < lines.size() && lines[k].page == page && !analysis::is_contents_title(texts[k]); ++k) set.insert(k);

@@ -599,6 +599,45 @@ TEST(ContentsLists, EntriesWhosePageNumbersStandApart) {
   EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{3, 4, 5, 6}));
 }
 
+// Entries without page numbers are title-like lines of the first one's
+// size, smaller than the list's title; prose below is no entry, and a line
+// set larger than the entries is the heading after the list.
+TEST(ContentsLists, TheListEndsAtTheTextAndTheNextHeading) {
+  const Style title{14.35f, true};
+  const Style entry{10.9f, true};
+  const Style body{10.9f};
+  struct Case {
+    const char* name;
+    std::vector<TextLine> lines;
+    markdown::heading::LineIndexSet want;
+  };
+  const std::vector<Case> cases = {
+      // The entries were taken out as a block: the next line is a heading of
+      // the title's size.
+      {"a heading of the title's size first",
+       {text_line(1, 745, "Contents", Style{10.8f}), text_line(1, 630, "1 Detected", Style{10.8f}),
+        text_line(1, 616, "Most which more remain then particular, strong", Style{8})},
+       {1, 2}},
+      {"prose in title case over a broken word",
+       {text_line(1, 745, "Contents", title), text_line(1, 721, "Network Pressure Circuit", entry),
+        text_line(1, 707, "Rapid. . . . . . . . . 1", body), text_line(1, 745, "Network Pressure Circuit", title),
+        text_line(1, 720, "Fully concentration coefficient produced these", body),
+        text_line(1, 706, "design Oslo 21st Information Management chap-", body),
+        text_line(1, 692, "ter such both implementation.", body)},
+       {3, 4, 5, 6}},
+      {"a title-like line of prose under the next heading",
+       {text_line(1, 745, "Contents", title), text_line(1, 721, "Measurement Period", entry),
+        text_line(1, 707, "Strong Often. . . . . . . . . 2", body), text_line(1, 745, "Measurement Period", title),
+        text_line(1, 720, "Effect follow March other clearly U.S. Volume", body)},
+       {3, 4}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> texts;
+    for (const auto& l : c.lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+    EXPECT_EQ(markdown::convert::lines_after_contents(c.lines, texts), c.want) << c.name;
+  }
+}
+
 // A lone italic line at the top of its page is a running head, whatever its
 // font.
 TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
