@@ -34,6 +34,9 @@ constexpr std::size_t kMinRunningWords = 3;
 // the characters of the larger lines: those are then headings alone. A short
 // page (a title, a few headings, some paragraphs) is a fifth headings.
 constexpr std::uint64_t kSmallBodyShare = 4;
+// That text needs this many lines: a page's last few lines under a heading
+// are its body too.
+constexpr std::size_t kMinSmallBodyLines = 4;
 
 void count_size(FontSizeStats& stats, float size, float floor = kMinCountedFontSize) {
   if (!(size >= floor)) return;
@@ -150,7 +153,7 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
   // titles, not prose (or there are none), the body itself is set that small
   // (8 or 9 points) and its most common line size is the base.
   if (base >= kMinCountedFontSize && small_chars >= kSmallBodyShare * counted_chars &&
-      (counted_lines == 0 || 2 * counted_prose < counted_lines) && text_lines >= kMinTextLines) {
+      (counted_lines == 0 || 2 * counted_prose < counted_lines) && text_lines >= kMinSmallBodyLines) {
     if (const auto small = common::most_frequent_map_key(small_lines)) {
       const float corrected = static_cast<float>(small->first) / 10.0f;
       markdown::log::analysis().debug("correct_base_size: {} of {} text characters below {} points — base {} -> {}",

@@ -93,6 +93,12 @@ TEST(BaseSize, ABodyBelowNinePointsIsTheBase) {
   for (const auto& l : repeated_lines("Field", 1, 10.8f)) long_title.push_back(l);
   for (const auto& l : repeated_lines(prose, 20, 8)) long_title.push_back(l);
   EXPECT_EQ(correct_base_size(long_title, 10.7f), 8.0f);
+  // A page's last lines under a heading: a short page of that small body.
+  std::vector<TextLine> last_lines = repeated_lines("4.1 Provide Harbour Record", 1, 9.96f);
+  for (const auto& l : repeated_lines(prose, 5, 7.97f)) last_lines.push_back(l);
+  EXPECT_EQ(correct_base_size(last_lines, 10.9f), 8.0f);
+  last_lines.resize(3);
+  EXPECT_EQ(correct_base_size(last_lines, 10.9f), 10.9f);  // too few lines to tell
   // Notes at 8 points under a longer body keep the base; so does a small body
   // beside larger lines of prose.
   std::vector<TextLine> larger_prose = repeated_lines(prose, 1, 10.9f);
