@@ -600,8 +600,9 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if ((type && is_excluding_struct_type(*type)) || !q.detect_headings) return std::nullopt;
 
   const std::string_view t = q.text;
-  // Turned text is a margin's or a chart's, never a heading.
-  if (blocked || sets.quotation.count(q.index) || turned(line)) return std::nullopt;
+  // Turned text is a margin's or a chart's, never a heading; a row of
+  // labels spread over columns is a table's.
+  if (blocked || sets.quotation.count(q.index) || turned(line) || spread_in_cells(line)) return std::nullopt;
   const float size = line_size(line, doc.base);
   const bool weighted = heading_weight(line, q.index, size, doc, sets);
   // A word of two or three letters is a heading only in a heading's weight

@@ -1,6 +1,8 @@
 #include "folioscan/markdown/convert/heading_line_traits.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ constexpr std::size_t kMinRunInWords = 3;
 constexpr std::size_t kMinTitleLetters = 2;
 // The last characters read to find the letter before a closing mark.
 constexpr std::size_t kTailBytes = 5;
+// Runs this many font sizes apart stand in cells of a row; a row has at
+// least this many such gaps.
+constexpr float kCellGapRatio = 3.0f;
+constexpr std::size_t kMinCellGaps = 2;
+constexpr float kSameRowSlack = 1.0f;
+constexpr float kEvenGapSlack = 2.0f;
 // A stop is sought behind a few note markers within this many last bytes.
 constexpr std::size_t kStopTailBytes = 24;
 
@@ -51,6 +59,24 @@ std::string_view upright_font_of(const TextLine& line) {
   for (const auto& it : line.items)
     if (it.italic || font_without_subset(it.font) != font) return {};
   return font;
+}
+
+bool spread_in_cells(const TextLine& line) {
+  std::size_t wide = 0;
+  float least = std::numeric_limits<float>::infinity(), most = -least;
+  for (std::size_t i = 1; i < line.items.size(); ++i) {
+    const auto& a = line.items[i - 1];
+    const auto& b = line.items[i];
+    // A wrapped heading merged from two lines goes back left, below.
+    if (!(std::fabs(a.y - b.y) < kSameRowSlack)) continue;
+    const float gap = b.x - (a.x + a.width);
+    least = std::fmin(least, gap);
+    most = std::fmax(most, gap);
+    wide += gap > kCellGapRatio * std::fmax(a.font_size, b.font_size);
+  }
+  // A justified line spreads its words evenly; cells stand where their
+  // columns are.
+  return wide >= kMinCellGaps && most - least > kEvenGapSlack;
 }
 
 bool short_title_word(std::string_view t) {

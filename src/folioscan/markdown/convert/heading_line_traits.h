@@ -19,6 +19,10 @@ bool turned(const TextLine& line);
 // empty when the items mix fonts or any is italic.
 std::string_view upright_font_of(const TextLine& line);
 
+// Three runs or more, two wide whites (three font sizes) among them and the
+// whites uneven: a row of labels over table columns, not a heading (a
+// justified heading's words stand evenly apart).
+bool spread_in_cells(const TextLine& line);
 // Letters only, two at least, the first a capital: "To", "May".
 bool short_title_word(std::string_view t);
 // At least half of the words that have a letter start with a capital.

@@ -638,6 +638,46 @@ TEST(ContentsLists, TheListEndsAtTheTextAndTheNextHeading) {
   }
 }
 
+// Labels spread over a table's columns make no heading, however bold; a
+// justified heading's words stand evenly apart, a wrapped one's second line
+// goes back left.
+TEST(HeadingDecision, ARowOfColumnLabelsIsNoHeading) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {16};
+  const Style bold{16, true};
+  // Runs of one row at their x.
+  auto at = [&](std::vector<std::pair<std::string, float>> runs) {
+    TextLine l;
+    l.y = 700;
+    l.page = 1;
+    for (const auto& [text, x] : runs) {
+      TextItem it = item(text, x, 700, bold);
+      it.page = 1;
+      l.items.push_back(std::move(it));
+    }
+    return l;
+  };
+  TextLine wrapped = at({{"1 Variance Channel", 72}});
+  wrapped.items.push_back(item("Considerable", 72, 680, bold));
+  const std::vector<std::tuple<const char*, TextLine, bool>> cases = {
+      {"labels over columns", at({{"Claim ID", 28}, {"Claim type", 160}, {"Claim date", 300}, {"Amount", 420}}), false},
+      {"a justified heading", at({{"1", 57}, {"Variance", 111}, {"Channel", 225}}), true},
+      {"a number and its title a wide white apart", at({{"1", 57}, {"Variance Channel", 150}}), true},
+      {"a wrapped heading merged", wrapped, true},
+  };
+  const markdown::convert::HeadingSets sets;
+  const std::optional<markdown::StructType> none;
+  for (const auto& [name, line, want] : cases) {
+    const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
+    markdown::convert::HeadingQuery q;
+    q.line = &line;
+    q.type = &none;
+    q.text = text;
+    q.dy = 30;
+    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << name;
+  }
+}
+
 // A lone italic line at the top of its page is a running head, whatever its
 // font.
 TEST(HeadingDecision, AnItalicLineAtThePageTopIsARunningHead) {
