@@ -41,6 +41,19 @@ std::vector<std::string> trimmed_texts(const std::vector<TextLine>& lines) {
   return out;
 }
 
+// The level of a line 30 below the one before, with no line sets.
+std::optional<std::uint32_t> decide_alone(const TextLine& line, const DocumentMeasures& doc) {
+  const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
+  const markdown::convert::HeadingSets sets;
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &line;
+  q.type = &none;
+  q.text = text;
+  q.dy = 30;
+  return markdown::convert::decide_heading(q, sets, doc);
+}
+
 DocumentMeasures measures() {
   DocumentMeasures doc;
   doc.base = 10;
@@ -290,17 +303,7 @@ TEST(HeadingDecision, WeightShortTitlesAndRunInHeads) {
       {"a bold figure", text_line(1, 700, "12", bold), std::nullopt},
       {"one letter", text_line(1, 700, "A", bold), std::nullopt},
   };
-  const markdown::convert::HeadingSets sets;
-  const std::optional<markdown::StructType> none;
-  for (const auto& [name, line, want] : cases) {
-    const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
-    markdown::convert::HeadingQuery q;
-    q.line = &line;
-    q.type = &none;
-    q.text = text;
-    q.dy = 30;
-    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
-  }
+  for (const auto& [name, line, want] : cases) EXPECT_EQ(decide_alone(line, doc), want) << name;
 }
 
 // Type 3 fonts carry no name and no weight: a line close above its text in
@@ -665,17 +668,7 @@ TEST(HeadingDecision, ARowOfColumnLabelsIsNoHeading) {
       {"a number and its title a wide white apart", at({{"1", 57}, {"Variance Channel", 150}}), true},
       {"a wrapped heading merged", wrapped, true},
   };
-  const markdown::convert::HeadingSets sets;
-  const std::optional<markdown::StructType> none;
-  for (const auto& [name, line, want] : cases) {
-    const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
-    markdown::convert::HeadingQuery q;
-    q.line = &line;
-    q.type = &none;
-    q.text = text;
-    q.dy = 30;
-    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc).has_value(), want) << name;
-  }
+  for (const auto& [name, line, want] : cases) EXPECT_EQ(decide_alone(line, doc).has_value(), want) << name;
 }
 
 // A lone italic line at the top of its page is a running head, whatever its
