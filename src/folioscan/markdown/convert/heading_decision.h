@@ -88,8 +88,8 @@ struct HeadingSets {
 // or a font that sets only short title lines of the page, two at least, a
 // little larger than the body, each set apart below the line above, and
 // nowhere text at the body size (a wrapped or minor heading whose page has
-// no larger one). Turned and `excluded`
-// lines give none. `texts` are the lines' trimmed plain texts.
+// no larger one). Turned and `excluded` lines give none. `texts` are the
+// lines' trimmed plain texts.
 std::set<std::string, std::less<>> heading_faces(const std::vector<TextLine>& lines,
                                                  const std::vector<std::string>& texts, float base,
                                                  std::string_view body_font, const heading::LineIndexSet& excluded);
