@@ -25,13 +25,18 @@ constexpr std::size_t kMinTextLineLetters = 3;
 // The correction needs this many text lines, a third of them over the gate.
 constexpr std::size_t kMinTextLines = 8;
 constexpr std::size_t kGateShareDen = 3;
-// Prose: more words than this, or a long line mostly in lowercase words.
+// Prose: more words than this, or a line of three words or a long line,
+// mostly in lowercase words.
 constexpr std::size_t kProseWords = 5;
 constexpr std::size_t kProseChars = 30;
+constexpr std::size_t kMinRunningWords = 3;
 // Lines below the counted sizes are the body when they carry this many times
 // the characters of the larger lines: those are then headings alone. A short
 // page (a title, a few headings, some paragraphs) is a fifth headings.
 constexpr std::uint64_t kSmallBodyShare = 4;
+// That text needs this many lines: a page's last few lines under a heading
+// are its body too.
+constexpr std::size_t kMinSmallBodyLines = 4;
 
 void count_size(FontSizeStats& stats, float size, float floor = kMinCountedFontSize) {
   if (!(size >= floor)) return;
@@ -119,8 +124,12 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     ++text_lines;
     const auto words = fonts::text_utils::words(t);
     const std::size_t n = words.size();
-    const bool is_prose =
-        n > kProseWords || (fonts::text::char_count(t) >= kProseChars && 2 * lowercase_initial_words(words) >= n);
+    // Mostly lowercase words are running text, however narrow the column
+    // that wrapped them; a long line is prose too, unless it is a title
+    // (its words mostly capitalised).
+    const bool lowercase = 2 * lowercase_initial_words(words) >= n;
+    const bool running = lowercase && (n >= kMinRunningWords || fonts::text::char_count(t) >= kProseChars);
+    const bool is_prose = n > kProseWords || running;
     // Small as the statistics read it, by the first item's exact size: TeX's
     // 9 points are 8.97 PDF points, left out of the statistics though their
     // reading to the tenth is 9.
@@ -128,7 +137,7 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     if (counted_size >= kMinCountedFontSize) {
       counted_chars += t.size();
       ++counted_lines;
-      counted_prose += is_prose;
+      counted_prose += is_prose && lowercase;
     } else if (counted_size >= kMinBodyFontSize) {
       small_chars += t.size();
       ++small_lines[common::round_to_i32(*size * 10.0f)];
@@ -144,7 +153,7 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
   // titles, not prose (or there are none), the body itself is set that small
   // (8 or 9 points) and its most common line size is the base.
   if (base >= kMinCountedFontSize && small_chars >= kSmallBodyShare * counted_chars &&
-      (counted_lines == 0 || 2 * counted_prose < counted_lines) && text_lines >= kMinTextLines) {
+      (counted_lines == 0 || 2 * counted_prose < counted_lines) && text_lines >= kMinSmallBodyLines) {
     if (const auto small = common::most_frequent_map_key(small_lines)) {
       const float corrected = static_cast<float>(small->first) / 10.0f;
       markdown::log::analysis().debug("correct_base_size: {} of {} text characters below {} points — base {} -> {}",

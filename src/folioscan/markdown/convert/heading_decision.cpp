@@ -45,11 +45,11 @@ constexpr std::uint32_t kMaxStyleTier = 5;
 constexpr std::size_t kMinFigureWords = 2;
 // A lone plain line this much larger than the body has the size of a heading.
 constexpr float kLargerThanBody = 1.1f;
-// A line wholly in a font of the page's larger headings has a heading's
-// weight from this much above the body (the bold tiers start there too);
-// larger headings are this much above it.
-constexpr float kHeadingFontRatio = 1.05f;
-constexpr float kLargeHeadingRatio = 1.2f;
+// A face below that size is a heading face when it sets this many title
+// lines of a page and nothing else.
+constexpr std::size_t kMinTitleFaceLines = 2;
+// Such a title line stands this many of its sizes below the line above.
+constexpr float kTitleFaceGapRatio = 1.5f;
 // Two lines of one face and size this many sizes apart or closer are one
 // block, a wrapped heading's or a paragraph's.
 constexpr float kWrappedLineGap = 1.6f;
@@ -325,21 +325,33 @@ heading::LineIndexSet lines_after_contents(const std::vector<TextLine>& lines, c
     }
     const std::uint32_t page = lines[c].page;
     // When the list's first line has no page number the layout set the
-    // numbers apart: an entry is then a title-like line of that line's size.
+    // numbers apart: an entry is then a title-like line of that line's size,
+    // set smaller than the title (a line of the title's size is the next
+    // heading, the list itself taken out as a block). Prose running on in
+    // lower case or over a broken word is no entry.
     const bool numbered = c + 1 < lines.size() && reads_as_contents_entry(texts[c + 1]);
-    const bool sized = !numbered && c + 1 < lines.size() && !lines[c + 1].items.empty();
+    const bool sized = !numbered && c + 1 < lines.size() && !lines[c + 1].items.empty() && !lines[c].items.empty() &&
+                       lines[c + 1].items.front().font_size < lines[c].items.front().font_size - kEntrySizeSlack;
     const float entry_size = sized ? lines[c + 1].items.front().font_size : 0.0f;
     const auto entry = [&](std::size_t j) {
       if (reads_as_contents_entry(texts[j])) return true;
       if (!sized || lines[j].items.empty() || texts[j].empty()) return false;
       return std::fabs(lines[j].items.front().font_size - entry_size) < kEntrySizeSlack &&
-             word_count(texts[j]) <= kMaxHeadingWords && texts[j].back() != '.' && reads_as_title(texts[j]);
+             word_count(texts[j]) <= kMaxHeadingWords && texts[j].back() != '.' && !has_lowercase_start(texts[j]) &&
+             !ends_with_broken_word(texts[j]) && reads_as_title(texts[j]);
     };
     std::size_t last_entry = c;
     std::size_t j = c + 1;
+    // A line that is no entry, set larger than the first entry, is the
+    // heading after the list: the list ends there.
+    const float first_size =
+        c + 1 < lines.size() && !lines[c + 1].items.empty() ? lines[c + 1].items.front().font_size : 0.0f;
+    const auto heading_size = [&](std::size_t j) {
+      return first_size > 0 && !lines[j].items.empty() && lines[j].items.front().font_size > first_size + kEntrySizeSlack;
+    };
     for (; j < lines.size() && lines[j].page == page && !analysis::is_contents_title(texts[j]); ++j) {
       if (entry(j)) last_entry = j;
-      else if (j - last_entry > kMaxLinesWithoutEntry) break;
+      else if (j - last_entry > kMaxLinesWithoutEntry || heading_size(j)) break;
     }
     std::size_t k = last_entry + 1;
     for (; k < lines.size() && lines[k].page == page && !analysis::is_contents_title(texts[k]); ++k) set.insert(k);
@@ -416,6 +428,45 @@ std::optional<std::uint32_t> line_heading_level(const TextLine& line, float base
       !reads_as_contents_entry(markdown::line_plain_text(line)))
     return style_level(tiers);
   return std::nullopt;
+}
+
+std::set<std::string, std::less<>> heading_faces(const std::vector<TextLine>& lines,
+                                                 const std::vector<std::string>& texts, float base,
+                                                 std::string_view body_font, const heading::LineIndexSet& excluded) {
+  std::set<std::string, std::less<>> faces;
+  // Per face below the larger headings' size: its title lines, and whether
+  // it sets anything else.
+  std::map<std::string, std::size_t, std::less<>> title_lines;
+  std::set<std::string, std::less<>> other_text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
+    const std::string_view font = upright_font_of(line);
+    if (font.empty()) {
+      // A face that sets body-size text among other faces is an emphasis.
+      for (const auto& it : line.items)
+        if (!(it.font_size >= kHeadingFontRatio * base)) other_text.emplace(font_without_subset(it.font));
+      continue;
+    }
+    if (font == body_font || excluded.count(i) || turned(line)) continue;
+    const float size = line_size(line, base);
+    const bool short_line = word_count(texts[i]) <= kMaxHeadingWords && !reads_as_figures(texts[i]);
+    if (size >= kLargeHeadingRatio * base) {
+      if (short_line) faces.emplace(font);
+      continue;
+    }
+    // A heading stands apart from the line above it; a wrapped one's second
+    // line directly under its first.
+    const bool apart = i == 0 || lines[i - 1].page != line.page || !(lines[i - 1].y - line.y > 0) ||
+                       lines[i - 1].y - line.y >= kTitleFaceGapRatio * size ||
+                       upright_font_of(lines[i - 1]) == font;
+    if (size >= kHeadingFontRatio * base && short_line && apart && reads_as_title(texts[i]) &&
+        !ends_with_stop(texts[i]))
+      ++title_lines[std::string(font)];
+    else other_text.emplace(font);
+  }
+  for (const auto& [font, n] : title_lines)
+    if (n >= kMinTitleFaceLines && !other_text.count(font)) faces.insert(font);
+  return faces;
 }
 
 HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
@@ -504,13 +555,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   }
 
   // Labels of charts and turned lines give no heading faces.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view font = upright_font_of(lines[i]);
-    if (font.empty() || font == doc.body_font || sets.excluded.count(i) || turned(lines[i]) ||
-        !(line_size(lines[i], doc.base) >= kLargeHeadingRatio * doc.base))
-      continue;
-    if (word_count(texts[i]) <= kMaxHeadingWords && !reads_as_figures(texts[i])) sets.heading_fonts.emplace(font);
-  }
+  sets.heading_fonts = heading_faces(lines, texts, doc.base, doc.body_font, sets.excluded);
 
   sets.sequence = heading::promote_heading_sequences(lines, doc.base, doc.tiers, sets.isolated, sets.excluded);
 
@@ -555,8 +600,9 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if ((type && is_excluding_struct_type(*type)) || !q.detect_headings) return std::nullopt;
 
   const std::string_view t = q.text;
-  // Turned text is a margin's or a chart's, never a heading.
-  if (blocked || sets.quotation.count(q.index) || turned(line)) return std::nullopt;
+  // Turned text is a margin's or a chart's, never a heading; a row of
+  // labels spread over columns is a table's.
+  if (blocked || sets.quotation.count(q.index) || turned(line) || spread_in_cells(line)) return std::nullopt;
   const float size = line_size(line, doc.base);
   const bool weighted = heading_weight(line, q.index, size, doc, sets);
   // A word of two or three letters is a heading only in a heading's weight
@@ -604,7 +650,12 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
         accepted = (w >= 2 || (larger && own_font)) && s >= kAcceptScore && !q.paragraph_open &&
                    (starts_with_numbering(t) || r >= kRareSize || larger || own_font);
       } else {
-        accepted = r >= kRareSize && w >= 2 && w < kMaxRareWords && s >= kAcceptScore && !q.paragraph_open;
+        // A numbered section title in a face of its own, larger than the
+        // body, is a heading however close the text below it follows.
+        const bool numbered_face = starts_with_section_number(t) && size >= kLargerThanBody * doc.base &&
+                                   set_in_other_font(line, doc, sets.page_edges.count(q.index) != 0);
+        accepted = (r >= kRareSize || numbered_face) && w >= 2 && w < kMaxRareWords && s >= kAcceptScore &&
+                   !q.paragraph_open;
       }
     }
     if (accepted) {

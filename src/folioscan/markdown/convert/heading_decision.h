@@ -28,6 +28,11 @@ inline constexpr float kOverusedStructLevelShare = 0.15f;
 inline constexpr std::size_t kMinTaggedLines = 19;
 // Runs of bold body lines with more than this many words are bold prose.
 inline constexpr std::size_t kBoldProseWords = 20;
+// A line wholly in a font of the page's larger headings has a heading's
+// weight from this much above the body (the bold tiers start there too);
+// larger headings are this much above it.
+inline constexpr float kHeadingFontRatio = 1.05f;
+inline constexpr float kLargeHeadingRatio = 1.2f;
 
 // The type of the first item whose marked-content id is tagged on the line's
 // page with a type that is not a grouping type.
@@ -77,6 +82,17 @@ struct HeadingSets {
   // no bold flags: a wrapped heading the merge left in pieces.
   heading::LineIndexSet wrapped_face;
 };
+
+// The faces of the page's headings: fonts other than the body's that set
+// whole upright lines of a heading's length at 1.2 times the body or more;
+// or a font that sets only short title lines of the page, two at least, a
+// little larger than the body, each set apart below the line above, and
+// nowhere text at the body size (a wrapped or minor heading whose page has
+// no larger one). Turned and `excluded` lines give none. `texts` are the
+// lines' trimmed plain texts.
+std::set<std::string, std::less<>> heading_faces(const std::vector<TextLine>& lines,
+                                                 const std::vector<std::string>& texts, float base,
+                                                 std::string_view body_font, const heading::LineIndexSet& excluded);
 
 // `texts` are the lines' trimmed plain texts.
 HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,

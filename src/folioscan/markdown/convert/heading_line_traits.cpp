@@ -1,7 +1,10 @@
 #include "folioscan/markdown/convert/heading_line_traits.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/convert/heading_decision.h"
@@ -17,12 +20,26 @@ constexpr std::size_t kMinRunInWords = 3;
 constexpr std::size_t kMinTitleLetters = 2;
 // The last characters read to find the letter before a closing mark.
 constexpr std::size_t kTailBytes = 5;
+// Runs this many font sizes apart stand in cells of a row; a row has at
+// least this many such gaps.
+constexpr float kCellGapRatio = 3.0f;
+constexpr std::size_t kMinCellGaps = 2;
+constexpr float kSameRowSlack = 1.0f;
+constexpr float kEvenGapSlack = 2.0f;
+// A stop is sought behind a few note markers within this many last bytes.
+constexpr std::size_t kStopTailBytes = 24;
 
 // The text ends in `mark` after a letter.
 bool letter_then(std::string_view t, char mark) {
   if (t.size() < 2 || t.back() != mark) return false;
   const auto cs = fonts::text::decode_utf8(t.substr(t.size() > kTailBytes ? t.size() - kTailBytes : 0));
   return cs.size() >= 2 && fonts::text::is_letter(cs[cs.size() - 2]);
+}
+
+// A superscript figure or a dagger after a word: a note's marker.
+bool is_note_mark(char32_t c) {
+  return c == U'\u00B9' || c == U'\u00B2' || c == U'\u00B3' || c == U'\u2070' || (c >= U'\u2074' && c <= U'\u2079') ||
+         c == U'\u2020' || c == U'\u2021' || c == U'*';
 }
 
 }  // namespace
@@ -42,6 +59,24 @@ std::string_view upright_font_of(const TextLine& line) {
   for (const auto& it : line.items)
     if (it.italic || font_without_subset(it.font) != font) return {};
   return font;
+}
+
+bool spread_in_cells(const TextLine& line) {
+  std::size_t wide = 0;
+  float least = std::numeric_limits<float>::infinity(), most = -least;
+  for (std::size_t i = 1; i < line.items.size(); ++i) {
+    const auto& a = line.items[i - 1];
+    const auto& b = line.items[i];
+    // A wrapped heading merged from two lines goes back left, below.
+    if (!(std::fabs(a.y - b.y) < kSameRowSlack)) continue;
+    const float gap = b.x - (a.x + a.width);
+    least = std::fmin(least, gap);
+    most = std::fmax(most, gap);
+    wide += gap > kCellGapRatio * std::fmax(a.font_size, b.font_size);
+  }
+  // A justified line spreads its words evenly; cells stand where their
+  // columns are.
+  return wide >= kMinCellGaps && most - least > kEvenGapSlack;
 }
 
 bool short_title_word(std::string_view t) {
@@ -86,7 +121,14 @@ bool runs_into_sentence(std::string_view t) {
   return false;
 }
 
-bool ends_with_stop(std::string_view t) { return word_count(t) >= 2 && letter_then(t, '.'); }
+bool ends_with_stop(std::string_view t) {
+  if (word_count(t) < 2) return false;
+  // Note markers set after the stop ("approximately.⁷") are passed over.
+  std::vector<char32_t> cs =
+      fonts::text::decode_utf8(t.substr(t.size() > kStopTailBytes ? t.size() - kStopTailBytes : 0));
+  while (!cs.empty() && is_note_mark(cs.back())) cs.pop_back();
+  return cs.size() >= 2 && cs.back() == U'.' && fonts::text::is_letter(cs[cs.size() - 2]);
+}
 
 bool ends_with_broken_word(std::string_view t) { return letter_then(t, '-'); }
 

@@ -19,6 +19,10 @@ bool turned(const TextLine& line);
 // empty when the items mix fonts or any is italic.
 std::string_view upright_font_of(const TextLine& line);
 
+// Three runs or more, two wide whites (three font sizes) among them and the
+// whites uneven: a row of labels over table columns, not a heading (a
+// justified heading's words stand evenly apart).
+bool spread_in_cells(const TextLine& line);
 // Letters only, two at least, the first a capital: "To", "May".
 bool short_title_word(std::string_view t);
 // At least half of the words that have a letter start with a capital.
@@ -28,7 +32,8 @@ bool reads_as_title(std::string_view t);
 // ("Pilatus Aircraft Ltd. Airplanes"); "U.S." and "Dr." end no sentence.
 bool runs_into_sentence(std::string_view t);
 // A full stop after a letter closes a text of two words or more:
-// "coefficient.", not "IV.".
+// "coefficient.", not "IV."; note markers after the stop are passed over
+// ("approximately.⁷").
 bool ends_with_stop(std::string_view t);
 // A letter and a hyphen at the end: "... Ef-".
 bool ends_with_broken_word(std::string_view t);

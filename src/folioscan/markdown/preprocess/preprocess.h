@@ -29,9 +29,12 @@ inline constexpr std::size_t kMaxMergedHeadingItems = 512;
 // stays as it is.
 std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float base);
 
-// A line of the same heading level directly below a heading, or a bold
-// lowercase-starting line directly below an unfinished bold line, is
-// appended to the line above.
+// A line of the same heading level directly below a heading, a line of a
+// heading face's size directly below an unfinished line in that face (see
+// `convert::heading_faces`), or a bold lowercase-starting line directly
+// below an unfinished bold line, is appended to the line above. A heading's
+// wrapped line that the column order read later, standing above every line
+// read since, is taken back behind the heading first.
 std::vector<TextLine> merge_heading_continuations(std::vector<TextLine> lines, float base,
                                                   const std::vector<float>& tiers, const StructRoles* struct_roles);
 

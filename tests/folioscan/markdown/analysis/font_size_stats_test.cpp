@@ -70,6 +70,10 @@ TEST(BaseSize, CorrectedWhenTheGatedLinesReadAsProse) {
       {mixed, 9.0f, 9.0f},                                           // 3 x 2 < 8
       {repeated_lines("extraordinarily lengthy lowercase words", 9, 12), 9.0f, 12.0f},  // long, lowercase
       {repeated_lines("Extraordinarily Lengthy Capitalised Words", 9, 12), 9.0f, 9.0f},
+      // A narrow column wraps prose into lines of a few short words.
+      {repeated_lines("both baffle may evening", 10, 12), 9.9f, 12.0f},
+      {repeated_lines("Both Baffle May Evening", 10, 12), 9.9f, 9.9f},
+      {repeated_lines("the baffle", 10, 12), 9.9f, 9.9f},  // two words are a label
       {{}, 10.0f, 10.0f},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -84,6 +88,17 @@ TEST(BaseSize, ABodyBelowNinePointsIsTheBase) {
   std::vector<TextLine> small_body = repeated_lines("Section Title", 2, 10.9f);
   for (const auto& l : repeated_lines(prose, 20, 8)) small_body.push_back(l);
   EXPECT_EQ(correct_base_size(small_body, 10.9f), 8.0f);
+  // A title of many capitalised words is a title, not a larger line of prose.
+  std::vector<TextLine> long_title = repeated_lines("Effect Subsequent Spring Material Distribution Nearly", 1, 15.2f);
+  for (const auto& l : repeated_lines("Field", 1, 10.8f)) long_title.push_back(l);
+  for (const auto& l : repeated_lines(prose, 20, 8)) long_title.push_back(l);
+  EXPECT_EQ(correct_base_size(long_title, 10.7f), 8.0f);
+  // A page's last lines under a heading: a short page of that small body.
+  std::vector<TextLine> last_lines = repeated_lines("4.1 Provide Harbour Record", 1, 9.96f);
+  for (const auto& l : repeated_lines(prose, 5, 7.97f)) last_lines.push_back(l);
+  EXPECT_EQ(correct_base_size(last_lines, 10.9f), 8.0f);
+  last_lines.resize(3);
+  EXPECT_EQ(correct_base_size(last_lines, 10.9f), 10.9f);  // too few lines to tell
   // Notes at 8 points under a longer body keep the base; so does a small body
   // beside larger lines of prose.
   std::vector<TextLine> larger_prose = repeated_lines(prose, 1, 10.9f);

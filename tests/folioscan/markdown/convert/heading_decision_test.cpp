@@ -41,6 +41,19 @@ std::vector<std::string> trimmed_texts(const std::vector<TextLine>& lines) {
   return out;
 }
 
+// The level of a line 30 below the one before, with no line sets.
+std::optional<std::uint32_t> decide_alone(const TextLine& line, const DocumentMeasures& doc) {
+  const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
+  const markdown::convert::HeadingSets sets;
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &line;
+  q.type = &none;
+  q.text = text;
+  q.dy = 30;
+  return markdown::convert::decide_heading(q, sets, doc);
+}
+
 DocumentMeasures measures() {
   DocumentMeasures doc;
   doc.base = 10;
@@ -290,17 +303,7 @@ TEST(HeadingDecision, WeightShortTitlesAndRunInHeads) {
       {"a bold figure", text_line(1, 700, "12", bold), std::nullopt},
       {"one letter", text_line(1, 700, "A", bold), std::nullopt},
   };
-  const markdown::convert::HeadingSets sets;
-  const std::optional<markdown::StructType> none;
-  for (const auto& [name, line, want] : cases) {
-    const std::string text(extractor::chars::trim(markdown::line_plain_text(line)));
-    markdown::convert::HeadingQuery q;
-    q.line = &line;
-    q.type = &none;
-    q.text = text;
-    q.dy = 30;
-    EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), want) << name;
-  }
+  for (const auto& [name, line, want] : cases) EXPECT_EQ(decide_alone(line, doc), want) << name;
 }
 
 // Type 3 fonts carry no name and no weight: a line close above its text in
@@ -374,6 +377,88 @@ TEST(HeadingDecision, TheFaceOfThePagesLargerHeadings) {
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
 }
 
+// A later page of a Type 3 document has no larger heading to show its
+// heading face: a face that sets two title lines of the page a little
+// larger than the body, and nothing else, is that face.
+TEST(HeadingDecision, AFaceOfTitleLinesAloneIsAHeadingFace) {
+  const Style face{11.2f, false, false, "F4"};
+  const Style body{10, false, false, "F5"};
+  const std::string prose = "flow have method efficient fully in approximately layer be a";
+  TextLine emphasis = line(1, 590, {"a", "stressed", "word"}, body);
+  emphasis.items[1].font = "F4";
+  auto page = [&](std::vector<TextLine> extra, float gap_above = 18) {
+    std::vector<TextLine> lines = {
+        text_line(1, 700, prose, body),
+        text_line(1, 688, prose, body),
+        text_line(1, 688 - gap_above, "Signal Surface and Characteristic", face),
+        text_line(1, 656, prose, body),
+        text_line(1, 644, prose, body),
+        text_line(1, 644 - gap_above, "Section", face),
+        text_line(1, 612, prose, body),
+    };
+    for (auto& l : extra) lines.push_back(std::move(l));
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TextLine> lines;
+    bool face;
+  };
+  const std::vector<Case> cases = {
+      {"two title lines", page({}), true},
+      {"and a line of prose in that face", page({text_line(1, 590, prose, face)}), false},
+      {"and a word of body size in that face", page({emphasis}), false},
+      // Lines close under the line above (affiliations under author names).
+      {"not set apart", page({}, 13), false},
+  };
+  DocumentMeasures doc = measures();
+  doc.body_font = "F5";
+  for (const auto& c : cases) {
+    const auto texts = trimmed_texts(c.lines);
+    const auto faces = markdown::convert::heading_faces(c.lines, texts, doc.base, doc.body_font, {});
+    EXPECT_EQ(faces.count("F4"), c.face ? 1u : 0u) << c.name;
+  }
+  // Only one such line: no face, and the lone word is no heading.
+  auto lines = page({});
+  lines.erase(lines.begin() + 2);
+  const auto texts = trimmed_texts(lines);
+  EXPECT_TRUE(markdown::convert::heading_faces(lines, texts, doc.base, doc.body_font, {}).empty());
+  const auto sets = prepare_headings(lines, texts, doc, {});
+  const std::optional<markdown::StructType> none;
+  markdown::convert::HeadingQuery q;
+  q.line = &lines[4];
+  q.index = 4;
+  q.type = &none;
+  q.text = texts[4];
+  q.dy = 18;
+  EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
+  // A lone numbered title in that face is a heading all the same, its size
+  // rare but not rare enough for a plain title (one line in 25).
+  doc.line_stats.counts[100] = 24;
+  doc.line_stats.counts[112] = 1;
+  doc.line_stats.total = 25;
+  for (const auto& [title, heading] :
+       std::vector<std::pair<std::string, bool>>{{"Carbon Refine Broad Winter", false},
+                                                 {"3.2 Carbon Refine Broad Winter", true}}) {
+    lines[4] = text_line(1, 626, title, face);
+    const auto title_texts = trimmed_texts(lines);
+    const auto title_sets = prepare_headings(lines, title_texts, doc, {});
+    q.line = &lines[4];
+    q.text = title_texts[4];
+    EXPECT_EQ(markdown::convert::decide_heading(q, title_sets, doc).has_value(), heading) << title;
+  }
+  // With two, both are headings below the tiers.
+  lines = page({});
+  const auto two_texts = trimmed_texts(lines);
+  const auto two_sets = prepare_headings(lines, two_texts, doc, {});
+  for (const std::size_t i : {2u, 5u}) {
+    q.line = &lines[i];
+    q.index = i;
+    q.text = two_texts[i];
+    EXPECT_TRUE(markdown::convert::decide_heading(q, two_sets, doc).has_value()) << two_texts[i];
+  }
+}
+
 // A lone plain line a little larger than the body is a heading, unless a
 // full stop closes it as a sentence.
 TEST(HeadingDecision, APlainSentenceIsNoHeading) {
@@ -387,6 +472,8 @@ TEST(HeadingDecision, APlainSentenceIsNoHeading) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"Layer From Electrical Signal", true},
       {"Layer from electrical signal.", false},
+      {"Layer from electrical signal.\u2077", false},  // a note's marker after the stop
+      {"Layer from electrical signal.\u00B9\u00B2", false},
       {"IV. TEXT DATA", true},
   };
   for (const auto& [text, want] : cases) {
@@ -513,6 +600,75 @@ TEST(ContentsLists, EntriesWhosePageNumbersStandApart) {
   std::vector<std::string> texts;
   for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
   EXPECT_EQ(markdown::convert::lines_after_contents(lines, texts), (markdown::heading::LineIndexSet{3, 4, 5, 6}));
+}
+
+// Entries without page numbers are title-like lines of the first one's
+// size, smaller than the list's title; prose below is no entry, and a line
+// set larger than the entries is the heading after the list.
+TEST(ContentsLists, TheListEndsAtTheTextAndTheNextHeading) {
+  const Style title{14.35f, true};
+  const Style entry{10.9f, true};
+  const Style body{10.9f};
+  struct Case {
+    const char* name;
+    std::vector<TextLine> lines;
+    markdown::heading::LineIndexSet want;
+  };
+  const std::vector<Case> cases = {
+      // The entries were taken out as a block: the next line is a heading of
+      // the title's size.
+      {"a heading of the title's size first",
+       {text_line(1, 745, "Contents", Style{10.8f}), text_line(1, 630, "1 Detected", Style{10.8f}),
+        text_line(1, 616, "Most which more remain then particular, strong", Style{8})},
+       {1, 2}},
+      {"prose in title case over a broken word",
+       {text_line(1, 745, "Contents", title), text_line(1, 721, "Network Pressure Circuit", entry),
+        text_line(1, 707, "Rapid. . . . . . . . . 1", body), text_line(1, 745, "Network Pressure Circuit", title),
+        text_line(1, 720, "Fully concentration coefficient produced these", body),
+        text_line(1, 706, "design Oslo 21st Information Management chap-", body),
+        text_line(1, 692, "ter such both implementation.", body)},
+       {3, 4, 5, 6}},
+      {"a title-like line of prose under the next heading",
+       {text_line(1, 745, "Contents", title), text_line(1, 721, "Measurement Period", entry),
+        text_line(1, 707, "Strong Often. . . . . . . . . 2", body), text_line(1, 745, "Measurement Period", title),
+        text_line(1, 720, "Effect follow March other clearly U.S. Volume", body)},
+       {3, 4}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> texts;
+    for (const auto& l : c.lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+    EXPECT_EQ(markdown::convert::lines_after_contents(c.lines, texts), c.want) << c.name;
+  }
+}
+
+// Labels spread over a table's columns make no heading, however bold; a
+// justified heading's words stand evenly apart, a wrapped one's second line
+// goes back left.
+TEST(HeadingDecision, ARowOfColumnLabelsIsNoHeading) {
+  DocumentMeasures doc = measures();
+  doc.tiers = {16};
+  const Style bold{16, true};
+  // Runs of one row at their x.
+  auto at = [&](std::vector<std::pair<std::string, float>> runs) {
+    TextLine l;
+    l.y = 700;
+    l.page = 1;
+    for (const auto& [text, x] : runs) {
+      TextItem it = item(text, x, 700, bold);
+      it.page = 1;
+      l.items.push_back(std::move(it));
+    }
+    return l;
+  };
+  TextLine wrapped = at({{"1 Variance Channel", 72}});
+  wrapped.items.push_back(item("Considerable", 72, 680, bold));
+  const std::vector<std::tuple<const char*, TextLine, bool>> cases = {
+      {"labels over columns", at({{"Claim ID", 28}, {"Claim type", 160}, {"Claim date", 300}, {"Amount", 420}}), false},
+      {"a justified heading", at({{"1", 57}, {"Variance", 111}, {"Channel", 225}}), true},
+      {"a number and its title a wide white apart", at({{"1", 57}, {"Variance Channel", 150}}), true},
+      {"a wrapped heading merged", wrapped, true},
+  };
+  for (const auto& [name, line, want] : cases) EXPECT_EQ(decide_alone(line, doc).has_value(), want) << name;
 }
 
 // A lone italic line at the top of its page is a running head, whatever its
