@@ -268,7 +268,9 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& col_lines, const st
   for (std::size_t c = 0; c < col_lines.size(); ++c) {
     const float w = columns[c].second - columns[c].first;
     std::size_t run = 0, longest = 0;
+    // A formula's index or limit on a line of its own leaves the run whole.
     for (const auto& l : col_lines[c]) {
+      if (!holds_words(l)) continue;
       run = is_prose_line(l, w) ? run + 1 : 0;
       longest = std::max(longest, run);
     }

@@ -64,6 +64,36 @@ TEST(SingleColumn, LineBuildingRules) {
   EXPECT_TRUE(group_single_column({}, 0.1f, false).empty());
 }
 
+TEST(SingleColumn, AnIndexBetweenTwoPartsOfALineLeavesTheLineWhole) {
+  // An integral's lower limit set 4 below the baseline by a move, in the
+  // white between the words before and after it: the line goes on after
+  // it, and it joins the line lowered by 4, as a script set by rise.
+  const auto limit = group_single_column({word("Grain considerable", 100, 700), word("0", 192, 696, 1, 7),
+                                          word("dx suggest than", 200, 700), word("general of record", 100, 686)},
+                                         0.1f, false);
+  EXPECT_EQ(line_texts(limit), (std::vector<std::string>{"Grain considerable|0|dx suggest than", "general of record"}));
+  ASSERT_EQ(limit[0].items.size(), 3u);
+  EXPECT_EQ(limit[0].y, 700);
+  EXPECT_FLOAT_EQ(limit[0].items[1].rise, -4);
+  struct Case {
+    const char* name;
+    std::vector<common::TextItem> items;
+  };
+  // Each of these stays three lines in content order.
+  const std::vector<Case> cases = {
+      {"a big operator under the line's end",
+       {word("file shuffle.", 100, 700), word("S", 150, 695.6f), word("Of network", 170, 700)}},
+      {"a cell of the row below", {word("A", 100, 700), word("1", 200, 688), word("B", 300, 700)}},
+      {"a line of words between", {word("alpha", 100, 700), word("beta gamma", 130, 696), word("delta", 190, 700)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = group_single_column(c.items, 0.1f, false);
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i].items.front().text, c.items[i].text);
+  }
+}
+
 TEST(SingleColumn, LineKeepsTheKeyOfItsFirstItem) {
   const auto lines = group_single_column({word("a", 100, 100), word("b", 120, 101), word("c", 140, 102)}, 0.1f, false);
   ASSERT_EQ(lines.size(), 1u);
@@ -217,6 +247,26 @@ TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
   texts = line_texts(group_multi_column(prices, kTwo, 0.1f, 1, false, false));
   ASSERT_EQ(texts.size(), 12u);
   EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
+}
+
+TEST(MultiColumn, AFormulasLimitsOnLinesOfTheirOwnLeaveAColumnOfProseWhole) {
+  // A short last page of ragged columns on one row grid; the right column's
+  // first lines are parted by an integral's limits set on lines of their
+  // own. Its full lines still make a run, so the columns are read in turn.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 8, 14, "L");
+  add_column(items, 312, 700, 1, 14, "R");
+  items.push_back(word("1", 400, 693));
+  add_column(items, 312, 686, 1, 14, "R");
+  items.push_back(word("0", 400, 682));
+  add_column(items, 312, 672, 1, 14, "R");
+  add_column(items, 312, 658, 1, 14, "S", 1, 12);
+  add_column(items, 312, 644, 1, 14, "T");
+  add_column(items, 312, 630, 2, 14, "U", 1, 10);
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_GE(texts.size(), 9u);
+  EXPECT_EQ(texts[7].substr(0, 2), "L7");
+  EXPECT_EQ(texts[8].substr(0, 2), "R0");
 }
 
 TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
