@@ -526,6 +526,29 @@ TEST(DetectLayoutColumns, APageOfFewItemsIsPartedByAClearGutter) {
     EXPECT_EQ(detect_layout_columns(*page, 1, false).size(), 1u) << page->front().text;
 }
 
+TEST(DetectColumns, AGutterOfAboutEightPointsBetweenBinsIsAValley) {
+  // Lines that end and start inside the histogram's two-point bins leave
+  // three whole white bins of a nine-point gutter: a short last page of two
+  // columns under a running head, and a page of three columns.
+  std::vector<common::TextItem> few = {word("Transactions", 72, 760)};
+  add_column(few, 72.5f, 724, 7, 13.5f, "L");
+  add_column(few, 281.5f, 724, 7, 13.5f, "R");
+  EXPECT_TRUE(inside(detect_layout_columns(few, 1, false), 272.5f, 281.5f));
+  unsigned seed = 7;
+  std::vector<common::TextItem> three = {word("Section heading", 72, 760)};
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const float x0 = 72.5f + 159.0f * static_cast<float>(c);
+      steady::justified_row(three, x0, x0 + 150, 724.0f - 13.5f * static_cast<float>(r), seed);
+    }
+  const auto cols = detect_columns(three, 1, true);
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_GT(cols[0].second, 222.5f);
+  EXPECT_LT(cols[0].second, 231.5f);
+  EXPECT_GT(cols[1].second, 381.5f);
+  EXPECT_LT(cols[1].second, 390.5f);
+}
+
 TEST(DetectLayoutColumns, ALabelStripBetweenTwoColumnsKeepsItsGutters) {
   // A reference list in two columns, each entry's label in a strip before
   // its text: the right column's labels stand on the left column's rows,
