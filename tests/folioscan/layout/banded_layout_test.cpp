@@ -174,21 +174,44 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
     EXPECT_EQ(position(texts, "R19"), 39u);
     EXPECT_EQ(position(texts, "N0"), 40u);
   }
-  // Columns that end apart above the white, or a left column going on at
-  // length below it, are text under a table set in the left column: the
-  // lines below go on with it.
-  std::vector<common::TextItem> apart;
-  add_column(apart, 72, 700, 20, 12, "L");
-  add_column(apart, 312, 700, 12, 12, "R");
-  add_column(apart, 72, 350, 2, 12, "N");
+  // Columns filled in turn leave the text after the float in the first
+  // column however long it is, the second white beside it.
   std::vector<common::TextItem> going_on;
   add_column(going_on, 72, 700, 20, 12, "L");
   add_column(going_on, 312, 700, 20, 12, "R");
   add_column(going_on, 72, 350, 12, 12, "N");
-  for (const auto& page : {apart, going_on}) {
-    const auto texts = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
-    EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
-  }
+  auto texts = line_texts(group_banded_layout(going_on, {}, {}, {}, {}, false));
+  EXPECT_EQ(position(texts, "R19"), 39u);
+  EXPECT_EQ(position(texts, "N0"), 40u);
+  // Columns that end apart above the white are text under a table set in
+  // the left column: the lines below go on with it.
+  std::vector<common::TextItem> apart;
+  add_column(apart, 72, 700, 20, 12, "L");
+  add_column(apart, 312, 700, 12, 12, "R");
+  add_column(apart, 72, 350, 2, 12, "N");
+  texts = line_texts(group_banded_layout(apart, {}, {}, {}, {}, false));
+  EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+}
+
+TEST(YBands, AFiguresLabelsBetweenTheColumnsAndTheTextBelowAreItsRoom) {
+  // A chart across the page under two columns that end together: its axis
+  // labels in small type and its caption across the gutter fill the room
+  // with bands of their own; the text below in the first column follows
+  // both columns, then comes after the labels.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  for (int i = 0; i < 4; ++i) items.push_back(word(std::to_string(30 - 10 * i), 200, 450 - 26.0f * i, 1, 5));
+  for (int i = 0; i < 3; ++i) items.push_back(word(std::to_string(1995 + 10 * i), 220 + 60.0f * i, 350, 1, 5));
+  items.push_back(word("Figure 1: a caption across the gutter", 200, 330));
+  add_column(items, 72, 300, 8, 12, "N");
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  EXPECT_EQ(position(texts, "R0"), 20u);
+  EXPECT_LT(position(texts, "R19"), position(texts, "Figure 1"));
+  EXPECT_LT(position(texts, "Figure 1"), position(texts, "N0"));
+  EXPECT_EQ(position(texts, "N7"), texts.size() - 1);
 }
 
 TEST(YBands, TheLastLinesBelowAFloatAreReadAsColumns) {
