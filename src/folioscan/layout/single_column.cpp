@@ -118,11 +118,15 @@ bool starts_new_line(const TextLine& line, const LineText& text, const common::T
   return wide_gap_breaks_line(text, item);
 }
 
-std::size_t visible_chars(const TextLine& line) {
+// At most a few characters, counted no further than needed.
+bool holds_few_chars(const TextLine& line) {
   std::size_t n = 0;
-  for (const auto& it : line.items)
+  for (const auto& it : line.items) {
+    if (it.text.size() > 4 * kMaxScriptChars) return false;
     for (char32_t c : extractor::chars::to_u32(it.text)) n += !extractor::chars::is_white_space(c);
-  return n;
+    if (n > kMaxScriptChars) return false;
+  }
+  return true;
 }
 
 // The last line is an index or limit between two parts of the line before
@@ -132,7 +136,7 @@ bool resumes_line_before(const std::vector<TextLine>& lines, const LineText& bef
   if (lines.size() < 2) return false;
   const TextLine& script = lines.back();
   const TextLine& line = lines[lines.size() - 2];
-  if (line.page != item.page || visible_chars(script) > kMaxScriptChars) return false;
+  if (line.page != item.page || !holds_few_chars(script)) return false;
   const float em = line.items.back().font_size;
   if (!(std::fabs(script.y - line.y) < kScriptReachEms * em)) return false;
   if (!(std::fabs(line.y - key) <= kLooseKeyGap)) return false;
