@@ -91,20 +91,39 @@ bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector
   return false;
 }
 
+// The median step between a column's rows; 0 for fewer than two rows.
+float row_step(std::vector<float> ys) {
+  common::sort_f32_desc(ys);
+  std::vector<float> steps;
+  for (std::size_t i = 1; i < ys.size(); ++i)
+    if (ys[i - 1] - ys[i] > kTrailingRowSlack) steps.push_back(ys[i - 1] - ys[i]);
+  if (steps.empty()) return 0;
+  common::sort_f32_asc(steps);
+  return steps[steps.size() / 2];
+}
+
 // Every column's text ends within a few line spacings of the others':
-// columns balanced above a float across the page.
+// columns balanced above a float across the page. A caption across the
+// gutter is no column's text. The spacing is the columns' own: the page's
+// leading halves where the rows of two columns stand offset.
 bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
+  if (columns.empty()) return false;
   std::vector<float> lowest(columns.size(), kInf);
+  std::vector<std::vector<float>> ys(columns.size());
   for (const common::TextItem* it : items) {
+    if (crosses_gutter(*it, columns)) continue;
     const float mid = item_mid(*it);
     for (std::size_t k = 0; k < columns.size(); ++k)
       if (mid >= columns[k].first && mid <= columns[k].second) {
         lowest[k] = std::min(lowest[k], it->y);
+        ys[k].push_back(it->y);
         break;
       }
   }
+  float spacing = leading;
+  for (auto& column : ys) spacing = std::max(spacing, row_step(std::move(column)));
   const auto [lo, hi] = std::minmax_element(lowest.begin(), lowest.end());
-  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * leading;
+  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * spacing;
 }
 
 // The median type size of the items; NaN when none has one.
@@ -287,7 +306,9 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       }
     }
     merged.push_back(std::move(bands[i]));
-    merged_after_float.push_back(i > 0 && text_after_float[i - 1]);
+    // Every band below such a cut holds the text after the float (its
+    // caption, then the last lines), read down the columns.
+    merged_after_float.push_back(i > 0 && (text_after_float[i - 1] || merged_after_float.back()));
   }
   std::size_t multi = 0;
   for (const auto& b : merged) multi += b.columns.size() >= 2;

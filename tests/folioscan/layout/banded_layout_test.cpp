@@ -193,6 +193,31 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
   EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
 }
 
+TEST(YBands, ColumnsOnOffsetRowsEndTogetherAboveTheirCaption) {
+  // The rows of the two columns stand half a line apart (the page's leading
+  // is half theirs), a caption across the gutter just under them, then the
+  // room of a table, its caption and the last lines in both columns: the
+  // columns end together by their own spacing, the caption aside, and
+  // every band below the room is read down the columns.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 694, 20, 12, "R");
+  items.push_back(word("Figure 1: a caption set across the gutter", 150, 452));
+  items.push_back(word("Table 1: a caption set across the gutter", 150, 380));
+  add_column(items, 72, 350, 2, 12, "N");
+  add_column(items, 312, 350, 1, 12, "M");
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  EXPECT_EQ(position(texts, "R0"), 20u);
+  EXPECT_LT(position(texts, "R19"), position(texts, "Figure 1"));
+  EXPECT_LT(position(texts, "Table 1"), position(texts, "N0"));
+  const std::size_t n0 = position(texts, "N0");
+  ASSERT_LT(n0 + 2, texts.size());
+  EXPECT_EQ(texts[n0 + 1].substr(0, 2), "N1");
+  EXPECT_EQ(texts[n0 + 2].substr(0, 2), "M0");
+}
+
 TEST(YBands, AFiguresLabelsBetweenTheColumnsAndTheTextBelowAreItsRoom) {
   // A chart across the page under two columns that end together: its axis
   // labels in small type and its caption across the gutter fill the room
