@@ -125,7 +125,10 @@ GutterEdges measured_gutter(const std::vector<common::TextItem>& items, float g)
   const auto start_edges = shared_edges(starts, g - kGutterSlack, g + kEdgeReach);
   for (const auto& [x, count] : start_edges) e.right_starts.push_back(static_cast<float>(x));
   e.right_start = common_edge(start_edges);
-  e.left_end = common_edge(shared_edges(ends, g - kEdgeReach, g + kGutterSlack));
+  // The left column's edge is where its longest lines end: ragged lines
+  // share ends inside the column by chance.
+  for (const auto& [x, count] : shared_edges(ends, g - kEdgeReach, g + kGutterSlack))
+    if (!e.right_start || static_cast<float>(x) < *e.right_start) e.left_end = static_cast<float>(x);
   if (e.left_end && e.right_start && *e.right_start > *e.left_end) e.width = *e.right_start - *e.left_end;
   return e;
 }

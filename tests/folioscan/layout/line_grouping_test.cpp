@@ -203,6 +203,29 @@ TEST(MultiColumn, AListMarkerOutOfTheRightColumnLeavesTheGutterWhite) {
   }
 }
 
+TEST(MultiColumn, RaggedLinesEndingTogetherByChanceAreNoColumnEdge) {
+  // A ragged left column: five lines end at 272 by chance, four at its edge
+  // at 292; the right column's lines start at 300, an indented paragraph's
+  // first line at 310 on nearly the row of a left line ending at the edge.
+  // Its white of 18 is most of the gutter measured from where the longest
+  // lines end (not from 272), so the two lines stay in their columns.
+  std::vector<common::TextItem> items;
+  for (int i = 0; i < 12; ++i) {
+    const std::size_t chars = i < 5 ? 40 : i < 8 || i == 11 ? 44 : 36;
+    std::string t = "L" + std::to_string(i) + " ";
+    while (t.size() < chars) t += "lorem ipsum ";
+    t.resize(chars);
+    items.push_back(word(t, 72, 700 - 12.0f * static_cast<float>(i)));
+  }
+  add_column(items, 300, 700, 10, 12, "R");
+  items.push_back(word("Than the indented first line of R", 310, 700 - 12.0f * 11 + 2.5f));
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 23u);
+  EXPECT_EQ(texts[11].substr(0, 3), "L11");
+  EXPECT_EQ(texts[11].find('|'), std::string::npos);
+  EXPECT_EQ(texts.back().substr(0, 4), "Than");
+}
+
 TEST(MultiColumn, NewspaperOrTabular) {
   // 20 and 25 lines: newspaper, each column read through.
   std::vector<common::TextItem> news;
