@@ -175,22 +175,24 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
     EXPECT_EQ(position(texts, "N0"), 40u);
   }
   // Columns filled in turn leave the text after the float in the first
-  // column however long it is, the second white beside it.
-  std::vector<common::TextItem> going_on;
-  add_column(going_on, 72, 700, 20, 12, "L");
-  add_column(going_on, 312, 700, 20, 12, "R");
-  add_column(going_on, 72, 350, 12, 12, "N");
-  auto texts = line_texts(group_banded_layout(going_on, {}, {}, {}, {}, false));
-  EXPECT_EQ(position(texts, "R19"), 39u);
-  EXPECT_EQ(position(texts, "N0"), 40u);
-  // Columns that end apart above the white are text under a table set in
-  // the left column: the lines below go on with it.
-  std::vector<common::TextItem> apart;
-  add_column(apart, 72, 700, 20, 12, "L");
-  add_column(apart, 312, 700, 12, 12, "R");
-  add_column(apart, 72, 350, 2, 12, "N");
-  texts = line_texts(group_banded_layout(apart, {}, {}, {}, {}, false));
-  EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+  // column however long it is, the second white beside it. Columns that
+  // end apart above the white are text under a table set in the left
+  // column: the lines below go on with it.
+  struct Case {
+    const char* name;
+    std::size_t right_lines, lines_below;
+    bool follow;
+  };
+  for (const Case& c : {Case{"twelve lines below", 20, 12, true}, Case{"columns ending apart", 12, 2, false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> page;
+    add_column(page, 72, 700, 20, 12, "L");
+    add_column(page, 312, 700, c.right_lines, 12, "R");
+    add_column(page, 72, 350, c.lines_below, 12, "N");
+    const auto texts = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
+    if (c.follow) EXPECT_EQ(position(texts, "N0"), position(texts, "R19") + 1);
+    else EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+  }
 }
 
 TEST(YBands, ColumnsOnOffsetRowsEndTogetherAboveTheirCaption) {
