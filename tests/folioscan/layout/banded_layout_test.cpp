@@ -195,6 +195,18 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
   }
 }
 
+// The y-band layout of a page of columns L and R (20 lines each) over a
+// figure's caption "Figure 1": both columns are read, then the caption.
+std::vector<std::string> two_column_band_texts(const std::vector<common::TextItem>& items) {
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  EXPECT_TRUE(lines);
+  if (!lines) return {};
+  const auto texts = line_texts(*lines);
+  EXPECT_EQ(position(texts, "R0"), 20u);
+  EXPECT_LT(position(texts, "R19"), position(texts, "Figure 1"));
+  return texts;
+}
+
 TEST(YBands, ColumnsOnOffsetRowsEndTogetherAboveTheirCaption) {
   // The rows of the two columns stand half a line apart (the page's leading
   // is half theirs), a caption across the gutter just under them, then the
@@ -208,11 +220,7 @@ TEST(YBands, ColumnsOnOffsetRowsEndTogetherAboveTheirCaption) {
   items.push_back(word("Table 1: a caption set across the gutter", 150, 380));
   add_column(items, 72, 350, 2, 12, "N");
   add_column(items, 312, 350, 1, 12, "M");
-  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
-  ASSERT_TRUE(lines);
-  const auto texts = line_texts(*lines);
-  EXPECT_EQ(position(texts, "R0"), 20u);
-  EXPECT_LT(position(texts, "R19"), position(texts, "Figure 1"));
+  const auto texts = two_column_band_texts(items);
   EXPECT_LT(position(texts, "Table 1"), position(texts, "N0"));
   const std::size_t n0 = position(texts, "N0");
   ASSERT_LT(n0 + 2, texts.size());
@@ -232,11 +240,7 @@ TEST(YBands, AFiguresLabelsBetweenTheColumnsAndTheTextBelowAreItsRoom) {
   for (int i = 0; i < 3; ++i) items.push_back(word(std::to_string(1995 + 10 * i), 220 + 60.0f * i, 350, 1, 5));
   items.push_back(word("Figure 1: a caption across the gutter", 200, 330));
   add_column(items, 72, 300, 8, 12, "N");
-  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
-  ASSERT_TRUE(lines);
-  const auto texts = line_texts(*lines);
-  EXPECT_EQ(position(texts, "R0"), 20u);
-  EXPECT_LT(position(texts, "R19"), position(texts, "Figure 1"));
+  const auto texts = two_column_band_texts(items);
   EXPECT_LT(position(texts, "Figure 1"), position(texts, "N0"));
   EXPECT_EQ(position(texts, "N7"), texts.size() - 1);
 }
