@@ -131,8 +131,13 @@ std::vector<std::uint32_t> coverage_histogram(const ItemRefs& items, float left,
   return h;
 }
 
+// `min_threshold` raises the low-bin count; `quantised` counts the bins an
+// item only touches at its ends as white: a gutter of 8 to 10 points between
+// lines that end and start inside bins leaves only three whole white bins of
+// two points, so a run one bin short of kMinValleyWidth is a valley too.
 std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_width, float span,
-                                std::uint32_t min_threshold = 0) {
+                                std::uint32_t min_threshold = 0, bool quantised = false) {
+  const float min_width = quantised ? kMinValleyWidth - bin_width : kMinValleyWidth;
   const std::uint32_t top = h.empty() ? 0 : *std::max_element(h.begin(), h.end());
   const auto threshold =
       std::max(min_threshold, static_cast<std::uint32_t>(static_cast<float>(top) * kLowBinShare));
@@ -147,7 +152,7 @@ std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_w
     std::size_t e = b;
     while (e < h.size() && h[e] <= threshold) ++e;
     const float centre = static_cast<float>(b + e) * 0.5f * bin_width;
-    if (static_cast<float>(e - b) * bin_width >= kMinValleyWidth && centre > margin && centre < span - margin)
+    if (static_cast<float>(e - b) * bin_width >= min_width && centre > margin && centre < span - margin)
       out.push_back({b, e});
     b = e;
   }
@@ -284,10 +289,37 @@ std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Vall
   return runs;
 }
 
+// The page's histogram and its valleys a bin short of the width, for the
+// search inside a column twice as wide as the other.
+struct NarrowValleys {
+  const std::vector<std::uint32_t>* histogram = nullptr;
+  std::vector<Valley> valleys;
+  float left = 0, bin_width = 1, right = 0;
+};
+
+// The boundary a narrow valley inside `span` makes between the span's
+// items, when it leaves both parts a third of the span at least.
+std::optional<float> narrow_boundary_within(const NarrowValleys& narrow, const ColumnSpan& span, const ItemRefs& inside,
+                                            std::uint32_t page) {
+  const float third = (span.second - span.first) / 3.0f;
+  std::vector<Valley> within;
+  for (const Valley& v : narrow.valleys) {
+    const float c = static_cast<float>(v.start + v.end) * 0.5f * narrow.bin_width + narrow.left;
+    if (c > span.first + third && c < span.second - third) within.push_back(v);
+  }
+  if (within.empty()) return std::nullopt;
+  const auto r = validate_valleys(within, inside, narrow.left, narrow.bin_width, narrow.right, page, true,
+                                  {narrow.histogram});
+  if (r.size() != 2) return std::nullopt;
+  return r.front().second;
+}
+
 // Two columns of which one is about twice as wide as the other are three
 // whose second gutter the shallow valley did not show (gutters of a few
-// points): the wide one is searched for a steady gutter of its own.
-std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const ItemRefs& items, std::uint32_t page) {
+// points): the wide one is searched for a steady gutter of its own, then
+// for a narrow valley.
+std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const ItemRefs& items, std::uint32_t page,
+                                           const NarrowValleys& narrow) {
   if (spans.size() != 2) return spans;
   const float w0 = spans[0].second - spans[0].first, w1 = spans[1].second - spans[1].first;
   const std::size_t wide = w0 >= w1 ? 0 : 1;
@@ -299,7 +331,10 @@ std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const 
     if (mid >= span.first && mid <= span.second && item_right(*it) - it->x <= span.second - span.first)
       inside.push_back(it);
   }
-  const auto inner = steady_gutter_columns(inside, span.first, span.second, page);
+  auto inner = steady_gutter_columns(inside, span.first, span.second, page);
+  if (!inner || inner->size() != 2)
+    if (const auto b = narrow_boundary_within(narrow, span, inside, page))
+      inner = std::vector<ColumnSpan>{{span.first, *b}, {*b, span.second}};
   if (!inner || inner->size() != 2) return spans;
   layout::log::layout().debug("page {}: a column twice as wide as the other holds two, parted at {}", page,
                              inner->front().second);
@@ -405,18 +440,28 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
   const auto hist = coverage_histogram(refs, left, span, bin_width, bins);
   // A page of few lines has a low histogram: the share of its highest bin
   // leaves no room for the title or caption that crosses a gutter.
-  const auto valleys = low_valleys(hist, bin_width, span, short_page ? kFewItemsLowBin : 0);
+  const auto valleys = low_valleys(hist, bin_width, span, short_page ? kFewItemsLowBin : 0, short_page);
   if (short_page) {
     ValleyEvidence evidence{&hist};
     evidence.few_items = true;
     return validate_valleys(valleys, refs, left, bin_width, right, page, true, evidence);
   }
+  // Valleys a bin short of the width (gutters of about 8 points): without a
+  // plain valley they are tried before the relative road; a column twice as
+  // wide as the other is searched for one.
+  const NarrowValleys narrow{&hist, low_valleys(hist, bin_width, span, 0, true), left, bin_width, right};
+  if (valleys.empty() && !narrow.valleys.empty()) {
+    auto r = validate_valleys(narrow.valleys, refs, left, bin_width, right, page, true, {&hist});
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
+    r = validate_valleys(narrow.valleys, refs, left, bin_width, right, page, false, {&hist});
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
+  }
 
   if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
     auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true, {&hist});
-    if (r.size() >= 2) return split_double_width(std::move(r), refs, page);
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
     r = validate_valleys(valleys, refs, left, bin_width, right, page, false, {&hist});
-    if (r.size() >= 2) return split_double_width(std::move(r), refs, page);
+    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
     if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
@@ -428,7 +473,7 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
     if (r.size() >= 2) {
       if (columns_have_prose(r, refs)) {
         layout::log::layout().debug("page {}: relative valley detection found {} columns", page, r.size());
-        return split_double_width(std::move(r), refs, page);
+        return split_double_width(std::move(r), refs, page, narrow);
       }
       layout::log::layout().debug("page {}: relative valley rejected \u2014 columns lack prose density", page);
     }

@@ -59,6 +59,8 @@ constexpr float kBandWhiteLeadings = 1.3f;
 constexpr std::size_t kMaxBandCuts = 8;
 // White across every column this many line spacings high is a band cut.
 constexpr float kBandWhiteRunLeadings = 4.0f;
+// Columns below such white start within this many line spacings.
+constexpr float kStartTogetherLeadings = 2.0f;
 constexpr float kRowMergeGap = 3.0f;
 // Columns in which a broken word goes on down the column: this many at least.
 constexpr std::size_t kMinRunOnColumns = 2;
@@ -123,7 +125,10 @@ GutterEdges measured_gutter(const std::vector<common::TextItem>& items, float g)
   const auto start_edges = shared_edges(starts, g - kGutterSlack, g + kEdgeReach);
   for (const auto& [x, count] : start_edges) e.right_starts.push_back(static_cast<float>(x));
   e.right_start = common_edge(start_edges);
-  e.left_end = common_edge(shared_edges(ends, g - kEdgeReach, g + kGutterSlack));
+  // The left column's edge is where its longest lines end: ragged lines
+  // share ends inside the column by chance.
+  for (const auto& [x, count] : shared_edges(ends, g - kEdgeReach, g + kGutterSlack))
+    if (!e.right_start || static_cast<float>(x) < *e.right_start) e.left_end = static_cast<float>(x);
   if (e.left_end && e.right_start && *e.right_start > *e.left_end) e.width = *e.right_start - *e.left_end;
   return e;
 }
@@ -268,7 +273,9 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& col_lines, const st
   for (std::size_t c = 0; c < col_lines.size(); ++c) {
     const float w = columns[c].second - columns[c].first;
     std::size_t run = 0, longest = 0;
+    // A formula's index or limit on a line of its own leaves the run whole.
     for (const auto& l : col_lines[c]) {
+      if (!holds_words(l)) continue;
       run = is_prose_line(l, w) ? run + 1 : 0;
       longest = std::max(longest, run);
     }
@@ -442,11 +449,22 @@ std::optional<float> white_band_cut(const std::vector<std::vector<TextLine>>& co
     if (ys[i - 1] - ys[i] >= white) {
       const float cut = 0.5f * (ys[i - 1] + ys[i]);
       std::size_t above = 0, below = 0;
+      // The first line below the white of each column that goes on there.
+      float first_below = -std::numeric_limits<float>::infinity(), last_first_below = -first_below;
       for (const auto& c : col_lines) {
         above += std::any_of(c.begin(), c.end(), [&](const TextLine& l) { return l.y > cut; });
-        below += std::any_of(c.begin(), c.end(), [&](const TextLine& l) { return l.y < cut; });
+        float first = -std::numeric_limits<float>::infinity();
+        for (const auto& l : c)
+          if (l.y < cut) first = std::max(first, l.y);
+        if (!std::isfinite(first)) continue;
+        ++below;
+        first_below = std::max(first_below, first);
+        last_first_below = std::min(last_first_below, first);
       }
-      if (above >= 2 && below >= 2) return cut;
+      // Columns going on below a float across the page start together under
+      // it; a column going on under a float set in it has none beside its
+      // head (footnotes at the other column's foot are no column beside it).
+      if (above >= 2 && below >= 2 && first_below - last_first_below <= kStartTogetherLeadings * spacing) return cut;
     }
   return std::nullopt;
 }

@@ -36,6 +36,12 @@ constexpr float kGapLimitSizes = 3.0f;
 // What a wide gap needs on each side to read as a line break.
 constexpr std::size_t kItemMinWords = 3, kItemMinLetters = 10;
 constexpr std::size_t kLineMinWords = 2, kLineMinLetters = 8;
+// A formula's index or limit or a chemical charge set off its baseline by
+// moves, not by rise (an integral's bounds) is a line of a few characters
+// within this many ems of the line it belongs to: the text after it goes on
+// that line.
+constexpr std::size_t kMaxScriptChars = 3;
+constexpr float kScriptReachEms = 0.6f;
 
 void sort_if_bottom_up(std::vector<common::TextItem>& items) {
   if (items.size() < kMinItemsForOrderCheck) return;
@@ -112,26 +118,67 @@ bool starts_new_line(const TextLine& line, const LineText& text, const common::T
   return wide_gap_breaks_line(text, item);
 }
 
+// At most a few characters, counted no further than needed.
+bool holds_few_chars(const TextLine& line) {
+  std::size_t n = 0;
+  for (const auto& it : line.items) {
+    if (it.text.size() > 4 * kMaxScriptChars) return false;
+    for (char32_t c : extractor::chars::to_u32(it.text)) n += !extractor::chars::is_white_space(c);
+    if (n > kMaxScriptChars) return false;
+  }
+  return true;
+}
+
+// The last line is an index or limit between two parts of the line before
+// it, and the item is the next part.
+bool resumes_line_before(const std::vector<TextLine>& lines, const LineText& before, const common::TextItem& item,
+                         float key) {
+  if (lines.size() < 2) return false;
+  const TextLine& script = lines.back();
+  const TextLine& line = lines[lines.size() - 2];
+  if (line.page != item.page || !holds_few_chars(script)) return false;
+  const float em = line.items.back().font_size;
+  if (!(std::fabs(script.y - line.y) < kScriptReachEms * em)) return false;
+  if (!(std::fabs(line.y - key) <= kLooseKeyGap)) return false;
+  // The script stands in the white between the two parts.
+  const float end = line.items.back().x + line.items.back().width;
+  for (const auto& it : script.items)
+    if (!(it.x >= end - kLooseKeyGap) || !(it.x + it.width <= item.x + kLooseKeyGap)) return false;
+  return !starts_new_line(line, before, item, key);
+}
+
 }  // namespace
 
 std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, float word_gap_ratio, bool rtl_page) {
   std::vector<TextLine> lines;
   if (items.empty()) return lines;
   sort_if_bottom_up(items);
-  LineText text;  // of the last line
+  std::vector<LineText> texts;  // what the wide-gap test reads of each line
   for (auto& item : items) {
     const float key = extractor::line_key(item);
-    if (lines.empty() || starts_new_line(lines.back(), text, item, key)) {
+    // The line goes on after the index or limit, which joins it as a
+    // script: raised or lowered from the line's baseline by its offset.
+    if (!lines.empty() && starts_new_line(lines.back(), texts.back(), item, key) && texts.size() >= 2 &&
+        resumes_line_before(lines, texts[texts.size() - 2], item, key)) {
+      TextLine script = std::move(lines.back());
+      lines.pop_back();
+      texts.pop_back();
+      for (auto& it : script.items) {
+        it.rise += extractor::line_key(it) - lines.back().y;
+        texts.back().add(it);
+        lines.back().items.push_back(std::move(it));
+      }
+    }
+    if (lines.empty() || starts_new_line(lines.back(), texts.back(), item, key)) {
       TextLine l;
       l.y = key;
       l.page = item.page;
       l.word_gap_ratio = word_gap_ratio;
-      text = LineText{};
-      text.add(item);
+      texts.emplace_back().add(item);
       l.items.push_back(std::move(item));
       lines.push_back(std::move(l));
     } else {
-      text.add(item);
+      texts.back().add(item);
       lines.back().items.push_back(std::move(item));
     }
   }

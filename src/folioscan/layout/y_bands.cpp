@@ -91,47 +91,84 @@ bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector
   return false;
 }
 
+// The median step between a column's rows; 0 for fewer than two rows.
+float row_step(std::vector<float> ys) {
+  common::sort_f32_desc(ys);
+  std::vector<float> steps;
+  for (std::size_t i = 1; i < ys.size(); ++i)
+    if (ys[i - 1] - ys[i] > kTrailingRowSlack) steps.push_back(ys[i - 1] - ys[i]);
+  if (steps.empty()) return 0;
+  common::sort_f32_asc(steps);
+  return steps[steps.size() / 2];
+}
+
 // Every column's text ends within a few line spacings of the others':
-// columns balanced above a float across the page.
+// columns balanced above a float across the page. A caption across the
+// gutter is no column's text. The spacing is the columns' own: the page's
+// leading halves where the rows of two columns stand offset.
 bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
+  if (columns.empty()) return false;
   std::vector<float> lowest(columns.size(), kInf);
+  std::vector<std::vector<float>> ys(columns.size());
   for (const common::TextItem* it : items) {
+    if (crosses_gutter(*it, columns)) continue;
     const float mid = item_mid(*it);
     for (std::size_t k = 0; k < columns.size(); ++k)
       if (mid >= columns[k].first && mid <= columns[k].second) {
         lowest[k] = std::min(lowest[k], it->y);
+        ys[k].push_back(it->y);
         break;
       }
   }
+  float spacing = leading;
+  for (auto& column : ys) spacing = std::max(spacing, row_step(std::move(column)));
   const auto [lo, hi] = std::minmax_element(lowest.begin(), lowest.end());
-  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * leading;
+  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * spacing;
 }
 
-// The bands from `first` on hold at most kMaxTrailingRows rows within the
-// columns (captions across the gutter aside), set in the type of the band
-// above: the few last lines that balanced columns leave below a float
-// across the page, not a column going on under a float set in it, nor the
-// footnotes under short columns.
-bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::vector<ItemRefs>& band_refs,
-                            std::size_t first) {
-  // The columns' own type size: footnotes under short columns are smaller.
+// The median type size of the items; NaN when none has one.
+float median_size(const ItemRefs& items) {
   std::vector<float> sizes;
-  for (const common::TextItem* it : band_refs[first - 1])
+  for (const common::TextItem* it : items)
     if (std::isfinite(it->font_size)) sizes.push_back(it->font_size);
-  if (sizes.empty()) return false;
+  if (sizes.empty()) return std::numeric_limits<float>::quiet_NaN();
   common::sort_f32_asc(sizes);
-  const float body_size = sizes[sizes.size() / 2];
+  return sizes[sizes.size() / 2];
+}
+
+// A band of a float's own text: a chart's labels in type smaller than the
+// columns', its caption across their gutter. Such bands fill the room of a
+// figure across the page, so the white alone is no measure of it.
+bool float_labels_band(const ItemRefs& band, const std::vector<ColumnSpan>& columns, float body_size) {
+  return !band.empty() && std::all_of(band.begin(), band.end(), [&](const common::TextItem* it) {
+    return crosses_gutter(*it, columns) || it->font_size < kTrailingSizeShare * body_size;
+  });
+}
+
+// The bands from `first` on hold the text below a float across the page,
+// set in the type of the columns above (`body_size`; footnotes under short
+// columns are smaller): at most kMaxTrailingRows rows within the columns
+// (captions across the gutter aside), the few last lines that balanced
+// columns leave, or lines in the first column alone with the others white
+// beside them, as columns filled in turn leave the text after the float.
+// Not a column going on under a float set in it: the other column would
+// hold text beside that float.
+bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::vector<ItemRefs>& band_refs,
+                            std::size_t first, float body_size) {
+  if (!std::isfinite(body_size) || columns.size() < 2) return false;
   std::vector<float> ys;
+  bool first_column_only = true;
   for (std::size_t k = first; k < band_refs.size(); ++k)
     for (const common::TextItem* it : band_refs[k]) {
       if (crosses_gutter(*it, columns)) continue;
       if (!(it->font_size >= kTrailingSizeShare * body_size)) return false;
+      first_column_only = first_column_only && item_mid(*it) < columns[0].second;
       ys.push_back(it->y);
     }
   common::sort_f32_desc(ys);
   std::size_t rows = 0;
   for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
-  return rows > 0 && rows <= kMaxTrailingRows;
+  return rows > 0 && (rows <= kMaxTrailingRows || first_column_only);
 }
 
 }  // namespace
@@ -217,9 +254,27 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   bool any_float_cut = false;
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const bool room = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2;
-    float_cut[k] = room && bands[k + 1].columns.size() >= 2;
-    text_after_float[k] = room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
-                          last_lines_in_a_column(bands[k].columns, band_refs, k + 1);
+    // A later cut may already be marked, below a figure's labels.
+    float_cut[k] = float_cut[k] || (room && bands[k + 1].columns.size() >= 2);
+    const float body_size = median_size(band_refs[k]);
+    text_after_float[k] = text_after_float[k] ||
+                          (room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
+                           last_lines_in_a_column(bands[k].columns, band_refs, k + 1, body_size));
+    // A figure's labels between the columns and the text below: the room
+    // runs from the columns' foot to that text, the labels read between.
+    if (!room && bands[k].columns.size() >= 2 && !float_cut[k] && !text_after_float[k]) {
+      std::size_t j = k + 1;
+      while (j + 1 < bands.size() && bands[j].columns.size() < 2 &&
+             float_labels_band(band_refs[j], bands[k].columns, body_size))
+        ++j;
+      if (j > k + 1 && j - 1 < cuts.size() && cuts[k].upper - cuts[j - 1].lower >= float_room &&
+          bands[j].columns.size() < 2 && columns_end_together(bands[k].columns, band_refs[k], leading) &&
+          last_lines_in_a_column(bands[k].columns, band_refs, j, body_size)) {
+        text_after_float[j - 1] = true;
+        float_cut[j - 1] = true;
+        any_float_cut = true;
+      }
+    }
     float_cut[k] = float_cut[k] || text_after_float[k];
     any_float_cut = any_float_cut || float_cut[k];
     log.trace("y-bands: cut {:.1f}..{:.1f} between bands of {} and {} columns{}", cuts[k].upper, cuts[k].lower,
@@ -251,7 +306,9 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       }
     }
     merged.push_back(std::move(bands[i]));
-    merged_after_float.push_back(i > 0 && text_after_float[i - 1]);
+    // Every band below such a cut holds the text after the float (its
+    // caption, then the last lines), read down the columns.
+    merged_after_float.push_back(i > 0 && (text_after_float[i - 1] || merged_after_float.back()));
   }
   std::size_t multi = 0;
   for (const auto& b : merged) multi += b.columns.size() >= 2;

@@ -174,21 +174,75 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
     EXPECT_EQ(position(texts, "R19"), 39u);
     EXPECT_EQ(position(texts, "N0"), 40u);
   }
-  // Columns that end apart above the white, or a left column going on at
-  // length below it, are text under a table set in the left column: the
-  // lines below go on with it.
-  std::vector<common::TextItem> apart;
-  add_column(apart, 72, 700, 20, 12, "L");
-  add_column(apart, 312, 700, 12, 12, "R");
-  add_column(apart, 72, 350, 2, 12, "N");
-  std::vector<common::TextItem> going_on;
-  add_column(going_on, 72, 700, 20, 12, "L");
-  add_column(going_on, 312, 700, 20, 12, "R");
-  add_column(going_on, 72, 350, 12, 12, "N");
-  for (const auto& page : {apart, going_on}) {
+  // Columns filled in turn leave the text after the float in the first
+  // column however long it is, the second white beside it. Columns that
+  // end apart above the white are text under a table set in the left
+  // column: the lines below go on with it.
+  struct Case {
+    const char* name;
+    std::size_t right_lines, lines_below;
+    bool follow;
+  };
+  for (const Case& c : {Case{"twelve lines below", 20, 12, true}, Case{"columns ending apart", 12, 2, false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> page;
+    add_column(page, 72, 700, 20, 12, "L");
+    add_column(page, 312, 700, c.right_lines, 12, "R");
+    add_column(page, 72, 350, c.lines_below, 12, "N");
     const auto texts = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
-    EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
+    if (c.follow) EXPECT_EQ(position(texts, "N0"), position(texts, "R19") + 1);
+    else EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
   }
+}
+
+// The y-band layout of a page of columns L and R (20 lines each) over a
+// figure's caption "Figure 1": both columns are read, then the caption.
+std::vector<std::string> two_column_band_texts(const std::vector<common::TextItem>& items) {
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  EXPECT_TRUE(lines);
+  if (!lines) return {};
+  const auto texts = line_texts(*lines);
+  EXPECT_EQ(position(texts, "R0"), 20u);
+  EXPECT_LT(position(texts, "R19"), position(texts, "Figure 1"));
+  return texts;
+}
+
+TEST(YBands, ColumnsOnOffsetRowsEndTogetherAboveTheirCaption) {
+  // The rows of the two columns stand half a line apart (the page's leading
+  // is half theirs), a caption across the gutter just under them, then the
+  // room of a table, its caption and the last lines in both columns: the
+  // columns end together by their own spacing, the caption aside, and
+  // every band below the room is read down the columns.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 694, 20, 12, "R");
+  items.push_back(word("Figure 1: a caption set across the gutter", 150, 452));
+  items.push_back(word("Table 1: a caption set across the gutter", 150, 380));
+  add_column(items, 72, 350, 2, 12, "N");
+  add_column(items, 312, 350, 1, 12, "M");
+  const auto texts = two_column_band_texts(items);
+  EXPECT_LT(position(texts, "Table 1"), position(texts, "N0"));
+  const std::size_t n0 = position(texts, "N0");
+  ASSERT_LT(n0 + 2, texts.size());
+  EXPECT_EQ(texts[n0 + 1].substr(0, 2), "N1");
+  EXPECT_EQ(texts[n0 + 2].substr(0, 2), "M0");
+}
+
+TEST(YBands, AFiguresLabelsBetweenTheColumnsAndTheTextBelowAreItsRoom) {
+  // A chart across the page under two columns that end together: its axis
+  // labels in small type and its caption across the gutter fill the room
+  // with bands of their own; the text below in the first column follows
+  // both columns, then comes after the labels.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 20, 12, "R");
+  for (int i = 0; i < 4; ++i) items.push_back(word(std::to_string(30 - 10 * i), 200, 450 - 26.0f * i, 1, 5));
+  for (int i = 0; i < 3; ++i) items.push_back(word(std::to_string(1995 + 10 * i), 220 + 60.0f * i, 350, 1, 5));
+  items.push_back(word("Figure 1: a caption across the gutter", 200, 330));
+  add_column(items, 72, 300, 8, 12, "N");
+  const auto texts = two_column_band_texts(items);
+  EXPECT_LT(position(texts, "Figure 1"), position(texts, "N0"));
+  EXPECT_EQ(position(texts, "N7"), texts.size() - 1);
 }
 
 TEST(YBands, TheLastLinesBelowAFloatAreReadAsColumns) {

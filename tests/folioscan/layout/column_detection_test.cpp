@@ -214,6 +214,27 @@ void justified_row(std::vector<common::TextItem>& out, float x0, float x1, float
 
 }  // namespace steady
 
+// Three justified columns 150 wide from `x`, `pitch` apart, of `rows` rows
+// from `top`.
+void add_justified_columns(std::vector<common::TextItem>& items, float x, float pitch, float top, float leading,
+                           int rows, unsigned seed) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const float x0 = x + pitch * static_cast<float>(c);
+      steady::justified_row(items, x0, x0 + 150, top - leading * static_cast<float>(r), seed);
+    }
+}
+
+// Three spans parted inside the gutters of such columns.
+void expect_parted_in_gutters(const std::vector<ColumnSpan>& cols, float x, float pitch) {
+  ASSERT_EQ(cols.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const float end = x + pitch * static_cast<float>(k) + 150;
+    EXPECT_GT(cols[k].second, end);
+    EXPECT_LT(cols[k].second, x + pitch * static_cast<float>(k + 1));
+  }
+}
+
 TEST(DetectColumns, SteadyNarrowGutterUnderASpanningAbstract) {
   // Ten rows of abstract across 72..482, then forty rows of two justified
   // columns with a 10-point gutter: the abstract fills the histogram's
@@ -306,19 +327,9 @@ TEST(DetectColumns, ThreeColumnsWithNarrowGuttersAreNotTwo) {
   // Three justified columns (72..222, 230..380, 388..538) of 40 rows with
   // 8-point gutters under a title across: a shallow valley shows one
   // gutter, and the column twice as wide as the other holds the second.
-  unsigned seed = 13;
   std::vector<common::TextItem> items = {word(std::string(90, 'T'), 80, 760)};
-  for (int r = 0; r < 40; ++r)
-    for (int c = 0; c < 3; ++c) {
-      const float x0 = 72.0f + 158.0f * static_cast<float>(c);
-      steady::justified_row(items, x0, x0 + 150, 700.0f - 12.0f * static_cast<float>(r), seed);
-    }
-  const auto cols = detect_columns(items, 1, true);
-  ASSERT_EQ(cols.size(), 3u);
-  EXPECT_GT(cols[0].second, 222.0f);
-  EXPECT_LT(cols[0].second, 230.0f);
-  EXPECT_GT(cols[1].second, 380.0f);
-  EXPECT_LT(cols[1].second, 388.0f);
+  add_justified_columns(items, 72, 158, 700, 12, 40, 13);
+  expect_parted_in_gutters(detect_columns(items, 1, true), 72, 158);
 }
 
 // Two full columns of 30 lines (72..222 and 232..382) under a title across
@@ -524,6 +535,19 @@ TEST(DetectLayoutColumns, APageOfFewItemsIsPartedByAClearGutter) {
                                            word("THRESHOLD FOR RELEASES", 330, 480)};
   for (const auto* page : {&table, &links, &heading})
     EXPECT_EQ(detect_layout_columns(*page, 1, false).size(), 1u) << page->front().text;
+}
+
+TEST(DetectColumns, AGutterOfAboutEightPointsBetweenBinsIsAValley) {
+  // Lines that end and start inside the histogram's two-point bins leave
+  // three whole white bins of a nine-point gutter: a short last page of two
+  // columns under a running head, and a page of three columns.
+  std::vector<common::TextItem> few = {word("Transactions", 72, 760)};
+  add_column(few, 72.5f, 724, 7, 13.5f, "L");
+  add_column(few, 281.5f, 724, 7, 13.5f, "R");
+  EXPECT_TRUE(inside(detect_layout_columns(few, 1, false), 272.5f, 281.5f));
+  std::vector<common::TextItem> three = {word("Section heading", 72, 760)};
+  add_justified_columns(three, 72.5f, 159, 724, 13.5f, 8, 7);
+  expect_parted_in_gutters(detect_columns(three, 1, true), 72.5f, 159);
 }
 
 TEST(DetectLayoutColumns, ALabelStripBetweenTwoColumnsKeepsItsGutters) {

@@ -64,6 +64,36 @@ TEST(SingleColumn, LineBuildingRules) {
   EXPECT_TRUE(group_single_column({}, 0.1f, false).empty());
 }
 
+TEST(SingleColumn, AnIndexBetweenTwoPartsOfALineLeavesTheLineWhole) {
+  // An integral's lower limit set 4 below the baseline by a move, in the
+  // white between the words before and after it: the line goes on after
+  // it, and it joins the line lowered by 4, as a script set by rise.
+  const auto limit = group_single_column({word("Grain considerable", 100, 700), word("0", 192, 696, 1, 7),
+                                          word("dx suggest than", 200, 700), word("general of record", 100, 686)},
+                                         0.1f, false);
+  EXPECT_EQ(line_texts(limit), (std::vector<std::string>{"Grain considerable|0|dx suggest than", "general of record"}));
+  ASSERT_EQ(limit[0].items.size(), 3u);
+  EXPECT_EQ(limit[0].y, 700);
+  EXPECT_FLOAT_EQ(limit[0].items[1].rise, -4);
+  struct Case {
+    const char* name;
+    std::vector<common::TextItem> items;
+  };
+  // Each of these stays three lines in content order.
+  const std::vector<Case> cases = {
+      {"a big operator under the line's end",
+       {word("file shuffle.", 100, 700), word("S", 150, 695.6f), word("Of network", 170, 700)}},
+      {"a cell of the row below", {word("A", 100, 700), word("1", 200, 688), word("B", 300, 700)}},
+      {"a line of words between", {word("alpha", 100, 700), word("beta gamma", 130, 696), word("delta", 190, 700)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = group_single_column(c.items, 0.1f, false);
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i].items.front().text, c.items[i].text);
+  }
+}
+
 TEST(SingleColumn, LineKeepsTheKeyOfItsFirstItem) {
   const auto lines = group_single_column({word("a", 100, 100), word("b", 120, 101), word("c", 140, 102)}, 0.1f, false);
   ASSERT_EQ(lines.size(), 1u);
@@ -173,6 +203,29 @@ TEST(MultiColumn, AListMarkerOutOfTheRightColumnLeavesTheGutterWhite) {
   }
 }
 
+TEST(MultiColumn, RaggedLinesEndingTogetherByChanceAreNoColumnEdge) {
+  // A ragged left column: five lines end at 272 by chance, four at its edge
+  // at 292; the right column's lines start at 300, an indented paragraph's
+  // first line at 310 on nearly the row of a left line ending at the edge.
+  // Its white of 18 is most of the gutter measured from where the longest
+  // lines end (not from 272), so the two lines stay in their columns.
+  std::vector<common::TextItem> items;
+  for (int i = 0; i < 12; ++i) {
+    const std::size_t chars = i < 5 ? 40 : i < 8 || i == 11 ? 44 : 36;
+    std::string t = "L" + std::to_string(i) + " ";
+    while (t.size() < chars) t += "lorem ipsum ";
+    t.resize(chars);
+    items.push_back(word(t, 72, 700 - 12.0f * static_cast<float>(i)));
+  }
+  add_column(items, 300, 700, 10, 12, "R");
+  items.push_back(word("Than the indented first line of R", 310, 700 - 12.0f * 11 + 2.5f));
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 23u);
+  EXPECT_EQ(texts[11].substr(0, 3), "L11");
+  EXPECT_EQ(texts[11].find('|'), std::string::npos);
+  EXPECT_EQ(texts.back().substr(0, 4), "Than");
+}
+
 TEST(MultiColumn, NewspaperOrTabular) {
   // 20 and 25 lines: newspaper, each column read through.
   std::vector<common::TextItem> news;
@@ -217,6 +270,26 @@ TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
   texts = line_texts(group_multi_column(prices, kTwo, 0.1f, 1, false, false));
   ASSERT_EQ(texts.size(), 12u);
   EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
+}
+
+TEST(MultiColumn, AFormulasLimitsOnLinesOfTheirOwnLeaveAColumnOfProseWhole) {
+  // A short last page of ragged columns on one row grid; the right column's
+  // first lines are parted by an integral's limits set on lines of their
+  // own. Its full lines still make a run, so the columns are read in turn.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 8, 14, "L");
+  add_column(items, 312, 700, 1, 14, "R");
+  items.push_back(word("1", 400, 693));
+  add_column(items, 312, 686, 1, 14, "R");
+  items.push_back(word("0", 400, 682));
+  add_column(items, 312, 672, 1, 14, "R");
+  add_column(items, 312, 658, 1, 14, "S", 1, 12);
+  add_column(items, 312, 644, 1, 14, "T");
+  add_column(items, 312, 630, 2, 14, "U", 1, 10);
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_GE(texts.size(), 9u);
+  EXPECT_EQ(texts[7].substr(0, 2), "L7");
+  EXPECT_EQ(texts[8].substr(0, 2), "R0");
 }
 
 TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
@@ -419,18 +492,21 @@ TEST(MultiColumn, WhiteAcrossEveryColumnCutsBandsWhereTwoColumnsGoOnBelow) {
   // A table across the page, read on its own, leaves white across every
   // column. Where two columns go on below it, the columns above it are read
   // first; where only one goes on (the other ended beside a float in the
-  // first), that column is read whole before the next.
+  // first), that column is read whole before the next; so it is when the
+  // other holds only a footnote at its foot, no column going on beside it.
   const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
   struct Case {
     const char* name;
     std::vector<ColumnSpan> spans;
     std::string lower;  // the text below the white, one letter per column from the first
     const char* order;
+    bool footnote = false;  // a line "N" at the second column's foot, 60 below the lower text
   };
   const Case cases[] = {
       {"three columns, two go on", three, "DE", "ABCDE"},
       {"two columns, both go on", kTwo, "DE", "ABDE"},
       {"two columns, the first goes on", kTwo, "A", "AB"},
+      {"two columns, the first goes on, a footnote under the second", kTwo, "A", "ABN", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,6 +516,7 @@ TEST(MultiColumn, WhiteAcrossEveryColumnCutsBandsWhereTwoColumnsGoOnBelow) {
       add_column(items, c.spans[k].first + 5, 700, 10, 12, std::string(1, upper[k]), 1, 30);
     for (std::size_t k = 0; k < c.lower.size(); ++k)
       add_column(items, c.spans[k].first + 5, 480, 4, 12, std::string(1, c.lower[k]), 1, 30);
+    if (c.footnote) add_column(items, c.spans[1].first + 5, 384, 1, 12, "N", 1, 30);
     std::string firsts;
     for (const auto& t : line_texts(group_multi_column(items, c.spans, 0.1f, 1, false, false)))
       if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
