@@ -109,6 +109,8 @@ class NormaliseTest(unittest.TestCase):
             ("Geneva<sup>2</sup> Geneva2 Geneva[^2]", ["Geneva", "Geneva", "Geneva"]),
             ("## 1.2 Scope 164 467.9 11,062.6 2019/20 ......", ["Scope"]),
             ("4.2% U.S. 2020. No.7 p.m., 1998 U.K.1 37%2", ["4.2%", "U.S", "2020", "No", "p.m", "1998", "U.K", "37%"]),
+            # A note's marker run into its first word goes; a body word led by figures stays.
+            ("¹Reprint 12Cited 21st 3D", ["Reprint", "Cited", "21st", "3D"]),
         ]
         for text, want in cases:
             self.assertEqual(normalise.words(text), want, text)

@@ -16,6 +16,7 @@ _FOOTNOTE_REF = re.compile(r"\[\^[^\]]*\]:?")
 _SET_ASIDE = re.compile(r"^(\d{1,3}|\d+(\.\d+)+|[\d,]+\.\d+|\d{4}/\d{2})$")
 _SUP_MARKER = re.compile(r"<sup>[\s\d*†‡,]*</sup>", re.I)
 _MARKER_GLUED = re.compile(r"^((?=.*[A-Za-z%]).*[A-Za-z.%])\d{1,2}$")
+_MARKER_LEADING = re.compile(r"^\d{1,2}(?=[A-Z][a-z])")
 _EDGE = "#\"'()[]{}<>.,;:!?*_`~•·‣◦▪–—-|/\\+="
 
 _REPLACE = {
@@ -52,6 +53,8 @@ def word(token):
         token = glued.group(1).strip(_EDGE)
         if _SET_ASIDE.match(token):
             return ""
+    # A note's marker run into the note's first word ("¹Reprint").
+    token = _MARKER_LEADING.sub("", token)
     return token
 
 
