@@ -12,6 +12,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/extraction_log.h"
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/table_routines.h"
@@ -54,6 +55,47 @@ bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::v
       return true;
   }
   return false;
+}
+
+// Lines of running text between two rules: a band holding kMinRunningLines
+// lines or more that run over most of the rules' width in words without a
+// column's gap. A head rule over the text block, or two tables with prose
+// between them, leave such a band; no table row is one.
+constexpr std::size_t kMinRunningLines = 3;
+constexpr std::size_t kMinRunningWords = 8;
+constexpr float kRunningWidthShare = 0.85f;
+constexpr float kColumnGapSizes = 2.0f;
+
+bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in_band,
+                        const std::vector<common::TextItem>& items) {
+  std::vector<const common::TextItem*> picked;
+  for (std::size_t i : in_band)
+    if (item_within_band(band, items[i]) && items[i].rotation == 0) picked.push_back(&items[i]);
+  std::stable_sort(picked.begin(), picked.end(), [](const common::TextItem* a, const common::TextItem* b) {
+    if (total_key(a->y) != total_key(b->y)) return total_less(b->y, a->y);
+    return total_less(a->x, b->x);
+  });
+  const float width = band.limit_x - band.reach_x;
+  std::size_t running = 0;
+  for (std::size_t i = 0; i < picked.size();) {
+    std::size_t j = i + 1;
+    while (j < picked.size() && std::fabs(picked[j]->y - picked[i]->y) <= kSameLine) ++j;
+    std::vector<const common::TextItem*> line(picked.begin() + static_cast<std::ptrdiff_t>(i),
+                                              picked.begin() + static_cast<std::ptrdiff_t>(j));
+    std::stable_sort(line.begin(), line.end(),
+                     [](const common::TextItem* a, const common::TextItem* b) { return total_less(a->x, b->x); });
+    std::size_t words = 0;
+    bool gap = false;
+    float right = line.front()->x;
+    for (const auto* it : line) {
+      if (it->x - right > kColumnGapSizes * it->font_size) gap = true;
+      right = std::fmax(right, it->x + std::fmax(it->width, 0.0f));
+      words += fonts::text_utils::words(it->text).size();
+    }
+    if (!gap && words >= kMinRunningWords && right - line.front()->x >= kRunningWidthShare * width) ++running;
+    i = j;
+  }
+  return running >= kMinRunningLines;
 }
 
 }  // namespace
@@ -279,6 +321,10 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     const float height = hi - lo;
     const auto in_band = band_items(lo, hi);
     bool cut = starts_table_caption(in_band, items);
+    if (!cut && has_text[k]) {
+      const ItemBand band{page, lo, hi, std::fmin(a.start, b.start), std::fmax(a.end, b.end)};
+      cut = holds_running_text(band, in_band, items);
+    }
     // An empty band between two bands of text, wider than a double rule:
     // one table's bottom rule over the next one's top rule.
     if (!cut && k > 1 && k < n - 1 && height > kDoubleRuleGap && !has_text[k] && has_text[k - 1] && has_text[k + 1])
