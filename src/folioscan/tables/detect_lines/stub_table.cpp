@@ -101,15 +101,17 @@ bool has_figure(const TextRow& row) {
   });
 }
 
-// A stub label wrapped in a narrow column: its leader runs on to a line of
-// dots alone, and the row's figures, centred on the label's lines, make a
-// line without a label. Both are lines of the row above.
-std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule) {
+}  // namespace
+
+std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule,
+                                           std::optional<float> max_drop_share) {
   std::vector<TextRow> out;
   for (const auto& row : rows) {
     if (!out.empty() && out.back().key < header_rule && row.key < header_rule && !row.entries.empty()) {
       TextRow& above = out.back();
-      const bool figures_only = !has_figure(above) && is_figure(trimmed(row.entries.front().second->text));
+      const float size = std::fmax(above.entries.front().second->font_size, 1.0f);
+      const bool close = !max_drop_share || above.key - row.key < *max_drop_share * size;
+      const bool figures_only = close && !has_figure(above) && is_figure(trimmed(row.entries.front().second->text));
       if (all_leaders(row) || figures_only) {
         above.entries.insert(above.entries.end(), row.entries.begin(), row.entries.end());
         std::stable_sort(above.entries.begin(), above.entries.end(),
@@ -122,13 +124,11 @@ std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, fl
   return out;
 }
 
-}  // namespace
-
 std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& lines) {
   if (stack.size() < 3 || lines.empty()) return std::nullopt;
   // The rule under the header: the second of the stack, top first.
   const float header_rule = stack[1].position;
-  const std::vector<TextRow> rows = join_wrapped_stub_rows(lines, header_rule);
+  const std::vector<TextRow> rows = join_wrapped_stub_rows(lines, header_rule, std::nullopt);
   std::vector<std::vector<Piece>> pieces(rows.size());
   std::size_t header_rows = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
