@@ -57,14 +57,23 @@ bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::v
   return false;
 }
 
-// Lines of running text between two rules: a band holding kMinRunningLines
-// lines or more that run over most of the rules' width in words without a
-// column's gap. A head rule over the text block, or two tables with prose
-// between them, leave such a band; no table row is one.
+// Lines of running text between two rules: kMinRunningLines lines or more
+// whose pieces of prose (runs of kMinPieceWords words with letters or more
+// without a column's gap; leaders and figures are no words here) cover most
+// of the width of the band's text, in one column or side by side in
+// several, and more of them than lines without a piece of prose. A head
+// rule over the text block, or two tables with prose between them, leave
+// such a band; a table's rows hold cells, short or beside a label.
 constexpr std::size_t kMinRunningLines = 3;
-constexpr std::size_t kMinRunningWords = 8;
+constexpr std::size_t kMinPieceWords = 4;
 constexpr float kRunningWidthShare = 0.85f;
 constexpr float kColumnGapSizes = 2.0f;
+
+bool has_letter(std::string_view word) {
+  for (char32_t c : extractor::chars::to_u32(word))
+    if (extractor::chars::is_letter(c)) return true;
+  return false;
+}
 
 bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in_band,
                         const std::vector<common::TextItem>& items) {
@@ -75,8 +84,15 @@ bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in
     if (total_key(a->y) != total_key(b->y)) return total_less(b->y, a->y);
     return total_less(a->x, b->x);
   });
-  const float width = band.limit_x - band.reach_x;
-  std::size_t running = 0;
+  // The width the band's text takes: a page cut into columns gives each
+  // column's lines apart, under rules that run across the page.
+  float text_left = INFINITY, text_right = -INFINITY;
+  for (const auto* it : picked) {
+    text_left = std::fmin(text_left, it->x);
+    text_right = std::fmax(text_right, it->x + std::fmax(it->width, 0.0f));
+  }
+  const float width = text_right - text_left;
+  std::size_t cell_lines = 0, running = 0;
   for (std::size_t i = 0; i < picked.size();) {
     std::size_t j = i + 1;
     while (j < picked.size() && std::fabs(picked[j]->y - picked[i]->y) <= kSameLine) ++j;
@@ -84,18 +100,29 @@ bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in
                                               picked.begin() + static_cast<std::ptrdiff_t>(j));
     std::stable_sort(line.begin(), line.end(),
                      [](const common::TextItem* a, const common::TextItem* b) { return total_less(a->x, b->x); });
+    float covered = 0, left = line.front()->x, right = left;
     std::size_t words = 0;
-    bool gap = false;
-    float right = line.front()->x;
+    bool prose = false;
+    auto close_piece = [&] {
+      if (words < kMinPieceWords) return;
+      covered += right - left;
+      prose = true;
+    };
     for (const auto* it : line) {
-      if (it->x - right > kColumnGapSizes * it->font_size) gap = true;
+      if (it->x - right > kColumnGapSizes * it->font_size) {
+        close_piece();
+        left = it->x;
+        words = 0;
+      }
       right = std::fmax(right, it->x + std::fmax(it->width, 0.0f));
-      words += fonts::text_utils::words(it->text).size();
+      for (const auto& w : fonts::text_utils::words(it->text)) words += has_letter(w);
     }
-    if (!gap && words >= kMinRunningWords && right - line.front()->x >= kRunningWidthShare * width) ++running;
+    close_piece();
+    cell_lines += !prose;
+    running += covered >= kRunningWidthShare * width;
     i = j;
   }
-  return running >= kMinRunningLines;
+  return running >= kMinRunningLines && running > cell_lines;
 }
 
 }  // namespace
@@ -292,7 +319,7 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vecto
   return split_rule_stack(group, ItemsByY(items, page));
 }
 
-std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index) {
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index, bool at_running_text) {
   std::vector<RuleGroup> stacks;
   if (group.empty()) return stacks;
   const auto& items = index.items();
@@ -321,7 +348,7 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     const float height = hi - lo;
     const auto in_band = band_items(lo, hi);
     bool cut = starts_table_caption(in_band, items);
-    if (!cut && has_text[k]) {
+    if (!cut && at_running_text && has_text[k]) {
       const ItemBand band{page, lo, hi, std::fmin(a.start, b.start), std::fmax(a.end, b.end)};
       cut = holds_running_text(band, in_band, items);
     }

@@ -108,8 +108,9 @@ TEST(RulePartsTest, TallEmptyBandsBreakInsideTheStackOnly) {
 
 TEST(RulePartsTest, RunningTextBetweenTwoRulesCutsTheStack) {
   // A head rule at 760 over the text block, then a table's three rules: the
-  // band under the head rule holds lines of prose across the rules' width,
-  // which no row of a table is. Cells parted by a column's gap, or only two
+  // band under the head rule holds lines of prose across the width of its
+  // text, in one column or in three, which no row of a table is. Cells
+  // parted by a column's gap that leave much of the width white, or only two
   // lines of prose, leave the stack whole.
   const std::string prose = "the samples were kept cold over the night and then";
   const struct {
@@ -120,6 +121,8 @@ TEST(RulePartsTest, RunningTextBetweenTwoRulesCutsTheStack) {
   } cases[] = {
       {"prose lines", {{50, 345}}, 5, 1},
       {"prose lines in two runs", {{50, 120}, {172, 223}}, 5, 1},
+      {"prose in three columns", {{50, 102}, {176, 102}, {300, 95}}, 5, 1},
+      {"one column's prose under rules across the page", {{300, 95}}, 5, 1},
       {"cells apart", {{50, 120}, {250, 145}}, 5, 4},
       {"two lines of prose", {{50, 345}}, 2, 4},
   };
@@ -137,6 +140,16 @@ TEST(RulePartsTest, RunningTextBetweenTwoRulesCutsTheStack) {
     ASSERT_FALSE(stacks.empty()) << c.what;
     EXPECT_EQ(stacks.front().size(), c.first_stack) << c.what;
   }
+  // A statistical table's body: labels run out with leaders to figures set
+  // close together across the width. Dots and figures are no words.
+  LinePage body;
+  body.text(60, 520, "Panel");
+  for (int r = 0; r < 6; ++r) {
+    const float y = 500.0f - 12.0f * static_cast<float>(r);
+    body.text(50, y, "South . . . . . . . . .", 95);
+    for (int c = 0; c < 5; ++c) body.text(150.0f + 50.0f * static_cast<float>(c), y, "54,089.7", 40);
+  }
+  EXPECT_EQ(split_rule_stack({{531, 50, 400}, {514, 50, 400}, {425, 50, 400}}, body.items, 1).size(), 1u);
 }
 
 TEST(RulePartsTest, EvenSpacing) {
