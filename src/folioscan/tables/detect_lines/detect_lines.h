@@ -105,6 +105,12 @@ std::optional<common::DetectedTable> refine_segment_grid_rows(const std::vector<
 // stands a full pitch below a group's label).
 std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule,
                                            std::optional<float> max_drop_share);
+// Header lines (above `header_rule`) less than `max_drop_share` of their
+// size below the line above are lines of its row: a header whose long labels
+// wrap sets its one-line labels centred between the wrapped lines, half a
+// pitch from each, where header levels stand a full pitch apart or more.
+// The row's entries keep their line order, each line left to right.
+std::vector<TextRow> join_offset_header_lines(std::vector<TextRow> rows, float header_rule, float max_drop_share);
 // A stub column of labels (leaders kept in it) beside columns of figures,
 // the rows of `rows` above the stack's second rule its header levels.
 std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows);

@@ -30,16 +30,12 @@ bool has_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Right-to-left cells in visual order, others left to right.
+// Right-to-left cells in visual order, others as given: line by line, left
+// to right.
 std::string cell_string(const std::vector<const common::TextItem*>& refs) {
   std::vector<IndexedItem> entries;
   for (std::size_t i = 0; i < refs.size(); ++i) entries.emplace_back(i, refs[i]);
-  if (items_text_mostly_rtl(entries)) {
-    tables::sort_indexed_items_visual_order(entries);
-  } else {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const IndexedItem& a, const IndexedItem& b) { return total_less(a.second->x, b.second->x); });
-  }
+  if (items_text_mostly_rtl(entries)) tables::sort_indexed_items_visual_order(entries);
   std::vector<const common::TextItem*> ordered;
   for (const auto& e : entries) ordered.push_back(e.second);
   return cell_text::join_items_text(ordered);
@@ -156,8 +152,12 @@ std::optional<common::DetectedTable> refine_segment_grid_rows(const ItemsByY& in
   auto rows = group_items_into_rows(index, stack);
   const std::size_t physical = table.cells.size();
   if (!(physical < rows.size() && rows.size() <= kMaxTextRows)) return std::nullopt;
-  // A stub label wrapped in a narrow column stays one row with its figures.
-  if (stack.size() >= 3) rows = join_wrapped_stub_rows(rows, stack[1].position, kWrappedLineDrop);
+  // A stub label wrapped in a narrow column stays one row with its figures,
+  // a wrapped header one row with its labels.
+  if (stack.size() >= 3) {
+    rows = join_wrapped_stub_rows(rows, stack[1].position, kWrappedLineDrop);
+    rows = join_offset_header_lines(std::move(rows), stack[1].position, kWrappedLineDrop);
+  }
   std::vector<std::vector<std::vector<const common::TextItem*>>> grid(rows.size(),
                                                               std::vector<std::vector<const common::TextItem*>>(cols));
   std::vector<std::size_t> indices;

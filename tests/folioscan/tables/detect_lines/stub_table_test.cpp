@@ -181,5 +181,43 @@ TEST(StubTableTest, RefinedSegmentGridKeepsWrappedStubsAndWordPiecesTogether) {
   EXPECT_EQ(refined->cells[2][3], "22.5");
 }
 
+TEST(StubTableTest, AWrappedHeaderIsOneRow) {
+  // Labels too long for their columns wrap over two lines; the one-line
+  // labels stand centred between them, half a pitch from each. A header of
+  // two levels a full pitch apart keeps its levels.
+  for (const bool wrapped : {true, false}) {
+    SCOPED_TRACE(wrapped ? "wrapped labels" : "two levels");
+    LinePage p;
+    p.hline(100, 305, 700);
+    const float first = 690, second = first - (wrapped ? 12.0f : 14.0f);
+    p.text(100, first, "Population", 45);
+    p.text(100, second, "Births", 27);
+    figure(p, 0, wrapped ? first - 6 : second, "Site");
+    figure(p, 1, first, "Prices");
+    figure(p, 1, second, "Income");
+    figure(p, 2, first, "Urban");
+    figure(p, 2, second, "Omega");
+    const float rule = second - 6;
+    p.hline(100, 305, rule);
+    const char* labels[] = {"North", "South", "East", "West"};
+    for (int r = 0; r < 4; ++r) {
+      const float y = rule - 11.0f * static_cast<float>(r + 1);
+      p.text(100, y, labels[r], 25);
+      for (std::size_t c = 0; c < 3; ++c) figure(p, c, y, std::to_string(10 * r + static_cast<int>(c)) + ".5");
+    }
+    p.hline(100, 305, rule - 50);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& t = tables[0];
+    if (wrapped) {
+      ASSERT_EQ(t.cells.size(), 5u);
+      EXPECT_EQ(t.cells[0], (std::vector<std::string>{"Population Births", "Site", "Prices Income", "Urban Omega"}));
+    } else {
+      EXPECT_EQ(t.cells.size(), 6u);
+    }
+    EXPECT_EQ(t.cells.back()[0], "West");
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_lines
