@@ -146,7 +146,7 @@ bool is_prose_cell_table(const common::DetectedTable& table) {
 }
 
 bool is_wrapped_prose_table(const common::DetectedTable& table) {
-  std::size_t non_empty = 0, figures = 0, lower = 0;
+  std::size_t non_empty = 0, figures = 0, lower = 0, sentences = 0;
   bool sentence_end = false;
   for (const auto& row : table.cells)
     for (const auto& cell : row) {
@@ -154,6 +154,9 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       if (t.empty()) continue;
       ++non_empty;
       if (ends_a_sentence(t)) sentence_end = true;
+      // A sentence of words may end in a year ("... in 2020.").
+      const bool year_end = t.size() >= 2 && t.back() == '.' && t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9';
+      if ((year_end || ends_a_sentence(t)) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
       if (digits > 0 && digits >= s.letters) ++figures;
@@ -166,7 +169,10 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
   // rows of pieces of both.
   const bool word_pieces = figures == 0 && sentence_end;
   const std::size_t need = word_pieces ? kMinWordOnlyProseCells : kMinWrappedProseCells;
-  return non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty;
+  if (non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty) return true;
+  // Most cells sentences: a justified paragraph whose lines the wider
+  // spaces after full stops parted at the same places.
+  return sentences >= kMinSentenceCells && 2 * sentences > non_empty;
 }
 
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {

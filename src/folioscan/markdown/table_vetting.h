@@ -50,6 +50,10 @@ inline constexpr std::size_t kMinWrappedProseCells = 8;
 // or inside it before a capital) needs only kMinWordOnlyProseCells such
 // cells, however many rows they stand in.
 inline constexpr std::size_t kMinWordOnlyProseCells = 4;
+// So are grids more than half of whose cells are sentences of
+// kMinSentenceWords words or more (a justified paragraph parted where its
+// full stops widen the spaces), from kMinSentenceCells of them.
+inline constexpr std::size_t kMinSentenceWords = 4, kMinSentenceCells = 3;
 bool is_wrapped_prose_table(const common::DetectedTable& table);
 // Rows that are lines of a paragraph going on under them: some row holds
 // two items side by side, and the line one row pitch below the last row, in
