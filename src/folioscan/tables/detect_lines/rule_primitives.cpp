@@ -31,6 +31,8 @@ constexpr float kRowJoin = 2.5f;
 constexpr float kRuleTopSlack = 0.25f;
 constexpr float kBreakMinHeight = 36.0f;
 constexpr float kBandValueSnap = 2.5f;
+// Type this much larger than a table's is a title's or a heading's.
+constexpr float kTitleSizeShare = 1.15f;
 // Double rules (\hline\hline, a frame's two strokes) lie closer than this.
 constexpr float kDoubleRuleGap = 4.0f;
 
@@ -327,8 +329,10 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
   // Item order, as the caption test reads them.
   auto band_items = [&](float lo, float hi) { return index.open(lo, hi); };
   const std::size_t n = group.size();
-  // Whether the band between rule k - 1 and rule k holds text.
+  // Whether the band between rule k - 1 and rule k holds text, and the
+  // largest type in it.
   std::vector<bool> has_text(n + 1, false);
+  std::vector<float> largest(n + 1, 0.0f);
   for (std::size_t k = 1; k < n; ++k) {
     const RuleLine& a = group[k - 1];
     const RuleLine& b = group[k];
@@ -337,9 +341,13 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     for (std::size_t i : band_items(band.low_y, band.high_y))
       if (item_within_band(band, items[i])) {
         has_text[k] = true;
-        break;
+        largest[k] = std::fmax(largest[k], items[i].font_size);
       }
   }
+  // A first band in larger type than any band below it holds a title or a
+  // heading under a head rule, no table's header.
+  float below_first = 0;
+  for (std::size_t k = 2; k < n; ++k) below_first = std::fmax(below_first, largest[k]);
   stacks.push_back({group[0]});
   for (std::size_t k = 1; k < n; ++k) {
     const RuleLine& a = group[k - 1];
@@ -348,6 +356,8 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     const float height = hi - lo;
     const auto in_band = band_items(lo, hi);
     bool cut = starts_table_caption(in_band, items);
+    if (!cut && at_running_text && k == 1 && n >= 3 && below_first > 0)
+      cut = largest[1] > kTitleSizeShare * below_first;
     if (!cut && at_running_text && has_text[k]) {
       const ItemBand band{page, lo, hi, std::fmin(a.start, b.start), std::fmax(a.end, b.end)};
       cut = holds_running_text(band, in_band, items);

@@ -152,6 +152,27 @@ TEST(RulePartsTest, RunningTextBetweenTwoRulesCutsTheStack) {
   EXPECT_EQ(split_rule_stack({{531, 50, 400}, {514, 50, 400}, {425, 50, 400}}, body.items, 1).size(), 1u);
 }
 
+TEST(RulePartsTest, ATitleUnderAHeadRuleCutsTheStack) {
+  // A head rule at 760, then a heading in larger type and two short lines
+  // over a table's three rules: the first band is no header. In the table's
+  // own type it stays the stack's first band.
+  for (const float heading_size : {14.0f, 10.0f}) {
+    LinePage p;
+    p.text(60, 740, "1 Estimate Over", 80);
+    p.items.back().font_size = heading_size;
+    p.text(60, 722, "Method as provide 2014.", 100);
+    p.text(60, 710, "Characteristic only over provide.", 140);
+    p.text(60, 690, "Output West");
+    p.text(300, 690, "Population");
+    p.text(60, 670, "North");
+    p.text(300, 670, "701.1");
+    const RuleGroup g{{760, 50, 400}, {703, 50, 400}, {685, 50, 400}, {650, 50, 400}};
+    const auto stacks = split_rule_stack(g, p.items, 1);
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.front().size(), heading_size > 10 ? 1u : 4u) << heading_size;
+  }
+}
+
 TEST(RulePartsTest, EvenSpacing) {
   auto rules = [](std::vector<float> gaps) {
     std::vector<RuleLine> r{{500, 0, 100}};
