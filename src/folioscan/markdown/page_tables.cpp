@@ -86,6 +86,8 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       log.debug("page {}: rejected {}x{} table that cuts a line of text", ctx.page, r, c);
       continue;
     }
+    // Read as contents lines, not as a grid.
+    if (!table.is_contents_table && is_titled_contents_list(items, table)) table.is_contents_table = true;
     const auto globals = global_indices_of(table.item_indices, &group_index, &ctx.band_index, ctx.page_globals);
     if (takes_consumed_item(globals, ctx.consumed)) {
       log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);

@@ -98,6 +98,17 @@ std::pair<std::string_view, std::string_view> head_and_rest(std::string_view t) 
 
 const std::string kEmpty;
 
+bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// A full stop after a lower-case letter at the text's end, or inside it
+// before a space and a capital ("shuffle. Reported"): a sentence ends here.
+bool ends_a_sentence(std::string_view t) {
+  if (t.size() >= 2 && t.back() == '.' && is_ascii_lower(t[t.size() - 2])) return true;
+  for (std::size_t i = 1; i + 2 < t.size(); ++i)
+    if (t[i] == '.' && is_ascii_lower(t[i - 1]) && t[i + 1] == ' ' && t[i + 2] >= 'A' && t[i + 2] <= 'Z') return true;
+  return false;
+}
+
 const std::string& cell_at(const tables::CellGrid& cells, std::size_t r, std::size_t c) {
   return c < cells[r].size() ? cells[r][c] : kEmpty;
 }
@@ -135,14 +146,17 @@ bool is_prose_cell_table(const common::DetectedTable& table) {
 }
 
 bool is_wrapped_prose_table(const common::DetectedTable& table) {
-  std::size_t non_empty = 0, figures = 0, lower = 0;
+  std::size_t non_empty = 0, figures = 0, lower = 0, sentences = 0;
   bool sentence_end = false;
   for (const auto& row : table.cells)
     for (const auto& cell : row) {
       const std::string_view t = trim_white_space(cell);
       if (t.empty()) continue;
       ++non_empty;
-      if (t.size() >= 2 && t.back() == '.' && t[t.size() - 2] >= 'a' && t[t.size() - 2] <= 'z') sentence_end = true;
+      if (ends_a_sentence(t)) sentence_end = true;
+      // A sentence of words may end in a year ("... in 2020.").
+      const bool year_end = t.size() >= 2 && t.back() == '.' && t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9';
+      if ((year_end || ends_a_sentence(t)) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
       if (digits > 0 && digits >= s.letters) ++figures;
@@ -155,7 +169,10 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
   // rows of pieces of both.
   const bool word_pieces = figures == 0 && sentence_end;
   const std::size_t need = word_pieces ? kMinWordOnlyProseCells : kMinWrappedProseCells;
-  return non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty;
+  if (non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty) return true;
+  // Most cells sentences: a justified paragraph whose lines the wider
+  // spaces after full stops parted at the same places.
+  return sentences >= kMinSentenceCells && 2 * sentences > non_empty;
 }
 
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
@@ -225,6 +242,64 @@ bool cuts_a_line(const std::vector<common::TextItem>& items, const common::Detec
     }
   }
   return false;
+}
+
+bool is_titled_contents_list(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
+  static constexpr std::string_view kTitles[] = {"contents",         "table of contents", "sommaire",
+                                                 "table des matières", "inhalt",           "inhaltsverzeichnis",
+                                                 "indice",           "índice",            "contenido",
+                                                 "contenidos",       "sommario",          "inhoud",
+                                                 "inhoudsopgave"};
+  if (table.cells.size() < 2 || table.rows.empty()) return false;
+  std::uint32_t last_page = 0;
+  for (const auto& row : table.cells) {
+    if (row.size() != 2) return false;
+    const std::string_view title = trim_white_space(row[0]), page = trim_white_space(row[1]);
+    if (!first_letter(title) || page.empty() || page.size() > 4 ||
+        !std::all_of(page.begin(), page.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    std::uint32_t value = 0;
+    std::from_chars(page.data(), page.data() + page.size(), value);
+    if (value < last_page) return false;
+    last_page = value;
+  }
+  std::vector<char> in_table(items.size(), 0);
+  float left = INFINITY, right = -INFINITY, top = -INFINITY;
+  std::vector<float> sizes;
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    in_table[i] = 1;
+    left = std::fmin(left, items[i].x);
+    right = std::fmax(right, items[i].x + std::fmax(items[i].width, 0.0f));
+    top = std::fmax(top, items[i].y);
+    sizes.push_back(items[i].font_size);
+  }
+  if (sizes.empty()) return false;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  const float reach = kContentsTitleReach * sizes[sizes.size() / 2];
+  // The nearest line above the grid over its width, its words left to right.
+  std::vector<const common::TextItem*> line;
+  float line_y = INFINITY;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const auto& it = items[k];
+    if (in_table[k] || trim_white_space(it.text).empty() || !(it.y > top + kSameBaseline) || it.y - top > reach) continue;
+    if (it.x + std::fmax(it.width, 0.0f) < left || it.x > right) continue;
+    if (it.y < line_y - kSameBaseline) {
+      line.clear();
+      line_y = it.y;
+    }
+    if (std::fabs(it.y - line_y) <= kSameBaseline) line.push_back(&it);
+  }
+  if (line.empty()) return false;
+  std::sort(line.begin(), line.end(), [](const common::TextItem* a, const common::TextItem* b) { return a->x < b->x; });
+  std::string text;
+  for (const auto* it : line) {
+    if (!text.empty()) text += ' ';
+    text += trim_white_space(it->text);
+  }
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return std::find(std::begin(kTitles), std::end(kTitles), std::string_view(text)) != std::end(kTitles);
 }
 
 bool is_numbered_marker(std::string_view t) {

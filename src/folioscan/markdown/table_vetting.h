@@ -46,9 +46,14 @@ bool is_prose_cell_table(const common::DetectedTable& table);
 // in lower case, and under a quarter of them figures. Tables hold labels and
 // figures; prose lines cut at the gutters hold pieces of sentences.
 inline constexpr std::size_t kMinWrappedProseCells = 8;
-// A grid without a figure and with a cell that ends a sentence needs only
-// kMinWordOnlyProseCells such cells, however many rows they stand in.
+// A grid without a figure and with a cell that ends a sentence (at its end,
+// or inside it before a capital) needs only kMinWordOnlyProseCells such
+// cells, however many rows they stand in.
 inline constexpr std::size_t kMinWordOnlyProseCells = 4;
+// So are grids more than half of whose cells are sentences of
+// kMinSentenceWords words or more (a justified paragraph parted where its
+// full stops widen the spaces), from kMinSentenceCells of them.
+inline constexpr std::size_t kMinSentenceWords = 4, kMinSentenceCells = 3;
 bool is_wrapped_prose_table(const common::DetectedTable& table);
 // Rows that are lines of a paragraph going on under them: some row holds
 // two items side by side, and the line one row pitch below the last row, in
@@ -63,6 +68,16 @@ bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common
 // row is a piece of a line of prose, as a justified line's stretched spaces
 // leave it. A contents list is left alone.
 bool cuts_a_line(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
+// A list of titles and page numbers under a contents title: two columns,
+// every row a title with a letter beside a page number of 1-4 digits, the
+// numbers never going back, and the nearest line above the grid (within
+// kContentsTitleReach of its type size) reading "Contents" or "Table of
+// Contents" (or the like in French, German, Spanish, Italian or Dutch), case
+// aside. A short list of section titles without leaders or numbers lines up
+// as a table of labels and figures; its title says what it is. `items` are
+// those the table's item indices refer to.
+inline constexpr float kContentsTitleReach = 4.0f;
+bool is_titled_contents_list(const std::vector<common::TextItem>& items, const common::DetectedTable& table);
 // "2.1 Scope of the work": 1-4 dotted pieces of 1-3 digits, then three words
 // or more starting with an upper-case letter.
 bool is_numbered_section_heading(std::string_view text);

@@ -66,11 +66,12 @@ bool is_fraction_pair(const common::TextItem& prev, const common::TextItem& cur)
 }
 
 bool is_piece_of_word(const common::TextItem& a, const common::TextItem& b) {
-  constexpr float kTouchShare = 0.15f, kTouchOverlap = 0.5f, kTouchBaseline = 0.5f;
+  // A kerned pair ("T" and "o") may overlap by up to a tenth of the size.
+  constexpr float kTouchShare = 0.15f, kTouchOverlap = 0.5f, kKernShare = 0.1f, kTouchBaseline = 0.5f;
   if (a.page != b.page || a.rotation != 0 || b.rotation != 0 || a.rise != b.rise) return false;
   if (!(std::fabs(a.y - b.y) <= kTouchBaseline)) return false;
-  const float gap = b.x - (a.x + a.width);
-  return gap >= -kTouchOverlap && gap <= kTouchShare * std::fmax(a.font_size, b.font_size) && !a.text.empty() &&
+  const float gap = b.x - (a.x + a.width), size = std::fmax(a.font_size, b.font_size);
+  return gap >= -std::fmax(kTouchOverlap, kKernShare * size) && gap <= kTouchShare * size && !a.text.empty() &&
          !b.text.empty() && !chars::ends_with_white_space(a.text) && chars::trim(b.text).data() == b.text.data();
 }
 

@@ -19,7 +19,8 @@ void push_script_wrapped_text(std::string& out, const common::TextItem& item, st
 // A raised digit run followed by a lowered one just below it: a fraction.
 bool is_fraction_pair(const common::TextItem& prev, const common::TextItem& cur);
 // `b` goes on the word `a` ends: upright, on its baseline, right after it
-// (closer than 0.15 of the font size) with no white space at the joint. A
+// (closer than 0.15 of the font size, or over it by at most 0.1 of the size
+// or half a point, as a kerned pair) with no white space at the joint. A
 // run cut where its font, colour or positioning changes leaves such pieces.
 bool is_piece_of_word(const common::TextItem& a, const common::TextItem& b);
 // 0 no space, 1 a space, 2 undecided (neither item raised or lowered).

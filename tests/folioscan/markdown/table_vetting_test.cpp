@@ -124,6 +124,25 @@ TEST(TableVettingTest, WrappedProseLinesAreNoTable) {
         {"Noted translated cited abridged cited supplement appendix", "", ""},
         {"courtesy.", "", ""}},
        true},
+      {"short columns side by side, a sentence ending inside a line",
+       {{"metal which distribution", "March 2020. Have flow"},
+        {"metal shuffle. Reported", "boundary has from metal"},
+        {"both Management Council", "January central grain under"}},
+       true},
+      {"a justified paragraph parted at its full stops",
+       {{"Result model information decrease its 2020.", "Valley were for slowly first provide.",
+         "As Boltzmann morning several 12.5%"},
+        {"electrical only recorded 2020 but 2014 indicate, model its record.", "", ""},
+        {"Both to decrease Danube may relationship first over", "Can flow refine, Information have be 2020.",
+         "Official first considerable where but,"}},
+       true},
+      {"terms beside their definitions",
+       {{"Tilde", "A mark set over a letter."},
+        {"Caret", "A mark that shows where to insert."},
+        {"Dash", "A line longer than a hyphen."}},
+       false},
+      {"abbreviations are no sentence end",
+       {{"Term", "Use"}, {"tilde", "U.S. Mail"}, {"caret", "joins"}, {"dash", ""}}, false},
       {"a small table of words", {{"Term", "Use", "Note"}, {"tilde", "spacing", "none"}}, false},
       {"lower-case words, no sentence ended",
        {{"Term", "Use"}, {"tilde", "spacing"}, {"caret", "joining"}, {"dash", ""}}, false},
@@ -211,6 +230,41 @@ TEST(TableVettingTest, AGridThatCutsALineIsNoTable) {
     t.item_indices = {0, 1, 2, 3};
     t.is_contents_table = c.contents;
     EXPECT_EQ(cuts_a_line(items, t), c.rejected) << c.what;
+  }
+}
+
+TEST(TableVettingTest, TitlesAndPagesUnderAContentsTitleAreAContentsList) {
+  // Three section titles, set without leaders or numbers, their pages at the
+  // right margin, under a heading 22 points above (size 10: within 40).
+  const struct {
+    const char* what;
+    std::string title;
+    float title_y;
+    std::vector<std::string> pages;
+    bool contents;
+  } cases[] = {
+      {"under Contents", "Contents", 725, {"2", "2", "3"}, true},
+      {"in capitals", "CONTENTS", 725, {"2", "2", "3"}, true},
+      {"under Table of Contents", "Table of Contents", 725, {"2", "2", "3"}, true},
+      {"under French", "Table des matières", 725, {"2", "2", "3"}, true},
+      {"under another heading", "Results", 725, {"2", "2", "3"}, false},
+      {"the title too far above", "Contents", 760, {"2", "2", "3"}, false},
+      {"pages that go back", "Contents", 725, {"3", "2", "4"}, false},
+      {"figures, not pages", "Contents", 725, {"2.5", "3.1", "4.0"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {text_at("Report", 100, 770), text_at(c.title, 100, c.title_y)};
+    const char* titles[] = {"As", "Temperature Value From Interval", "Volume"};
+    std::vector<std::vector<std::string>> cells;
+    for (std::size_t r = 0; r < 3; ++r) {
+      const float y = 703.0f - 22.0f * static_cast<float>(r);
+      items.push_back(text_at(titles[r], 100, y));
+      items.push_back(text_at(c.pages[r], 530, y));
+      cells.push_back({titles[r], c.pages[r]});
+    }
+    auto t = table_of(cells, 2, 3);
+    t.item_indices = {2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(is_titled_contents_list(items, t), c.contents) << c.what;
   }
 }
 

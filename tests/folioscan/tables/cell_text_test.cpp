@@ -47,6 +47,9 @@ TEST(CellTextTest, JoinDecidesSeparators) {
       {{item("  ", 0, 0, 6), item("word", 10, 0, 20)}, "word"},
       // Pieces of one word, as a run cut where its positioning changes.
       {{item("C", 0, 0, 6), item("ount millio", 6, 0, 44), item("ns", 50.5f, 0, 9)}, "Count millions"},
+      // A kerned pair overlaps: "T" and "otal" by 0.06 of the size, not by 0.2.
+      {{item("T", 0, 0, 5.4f, 8.1f), item("otal millions", 4.8f, 0, 50, 8.1f)}, "Total millions"},
+      {{item("T", 0, 0, 5.4f, 8.1f), item("otal", 3.8f, 0, 20, 8.1f)}, "T otal"},
       {{item("C", 0, 0, 6), item(" next", 6, 0, 20)}, "C next"},
       {{item("C", 0, 0, 6), item("on", 6, 0.8f, 10)}, "C on"},
   };

@@ -11,6 +11,7 @@
 #include "folioscan/common/stable_sort.h"
 #include "folioscan/common/total_order.h"
 #include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/detect_heuristic/contents_list.h"
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/item_index_sets.h"
@@ -203,17 +204,34 @@ std::vector<common::DetectedTable> detect_heuristic_tables(const std::vector<com
       if (!used[p.first] && prep.eligible[p.first] && fs >= lo && fs <= hi && fs >= kMinCandidateSize) body.push_back(p);
     }
     log.debug("body-font pass: {} candidates (base={:.1f}, range={:.1f}..{:.1f})", body.size(), base, lo, hi);
-    std::vector<Region> regions;
+    std::vector<Region> regions, cut_groups;
     if (body.size() > kMinCandidates) {
       std::vector<IndexedItem> plain;
       for (const auto& p : body)
         if (!prep.large_neighbour[p.first]) plain.push_back(p);
-      regions = find_table_regions_strict(plain);
+      regions = find_table_regions_strict(plain, &cut_groups);
     }
     log.debug("body-font: {} strict regions found", regions.size());
     const CandidatesByY by_y(body);
     const ClaimedTest has_large_neighbour = [&](std::size_t f) { return prep.large_neighbour[f] != 0; };
+    // A group that reads whole as a contents list is one; the runs cut out
+    // of it are pieces of the list (its unindented entries, say).
+    std::vector<Region> contents_groups;
+    for (const auto& group : cut_groups) {
+      const auto cands = by_y.in(group);
+      if (cands.size() <= kMinCandidates ||
+          std::all_of(cands.begin(), cands.end(), [&](const IndexedItem& p) { return has_large_neighbour(p.first); }))
+        continue;
+      if (auto contents = read_contents_list(cands)) {
+        found.push_back(std::move(*contents));
+        contents_groups.push_back(group);
+      }
+    }
     for (const auto& region : regions) {
+      if (std::any_of(contents_groups.begin(), contents_groups.end(), [&](const Region& g) {
+            return region.y_from >= g.y_from && region.y_to <= g.y_to;
+          }))
+        continue;
       const auto cands = by_y.in(region);
       log.debug("  region y={:.0f}..{:.0f}: {} items of {} candidates", region.y_from, region.y_to, cands.size(),
                 body.size());

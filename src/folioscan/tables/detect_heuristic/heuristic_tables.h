@@ -38,8 +38,12 @@ std::vector<common::DetectedTable> detect_heuristic_tables_on_page(const std::ve
 std::vector<Region> small_font_regions(std::vector<float> ys);
 
 // Body-font regions: runs of rows that break into two or more clusters whose
-// starts line up from row to row.
-std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates);
+// starts line up from row to row. `cut_groups`, when given, receives each
+// group that failed the score as a whole and was searched for aligned runs:
+// a contents list whose entries are indented by level is such a group, and
+// its runs are pieces of it.
+std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates,
+                                              std::vector<Region>* cut_groups = nullptr);
 
 // (ma + mb) / (2 max(|a|, |b|)) for two rows' sorted cluster starts, where ma
 // counts the starts of a within 10 of some start of b and mb the reverse.

@@ -103,7 +103,8 @@ float group_alignment_score(const std::vector<std::vector<float>>& starts) {
   return pairs == 0 ? 0.0f : sum / static_cast<float>(pairs);
 }
 
-std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates) {
+std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates,
+                                              std::vector<Region>* cut_groups) {
   auto& log = tables::log::detect_heuristic();
   std::vector<KeyedRow<std::vector<float>>> rows;
   FirstRowIndex lookup(kStrictRowReach);
@@ -154,6 +155,7 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
       out.push_back(region_of(from, to));
       return;
     }
+    if (cut_groups) cut_groups->push_back(region_of(from, to));
     std::size_t last_end = 0;  // one past the last row of the previous run kept
     for (const auto& [a, b] : aligned_runs(starts)) {
       const float run_score = group_alignment_score(starts_of(from + a, from + b));

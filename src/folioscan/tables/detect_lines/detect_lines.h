@@ -96,6 +96,21 @@ std::vector<common::DetectedTable> recover_independent_grids(const std::vector<c
 std::optional<common::DetectedTable> refine_segment_grid_rows(const std::vector<common::TextItem>& items,
                                                       const std::vector<RuleLine>& stack, std::uint32_t page,
                                                       const common::DetectedTable& table);
+// A stub label wrapped in a narrow column: its leader runs on to a line of
+// dots alone, and the row's figures, centred on the label's lines, make a
+// line without a label. Both join the row above when both lie below
+// `header_rule`; with `max_drop_share` given, a line of figures only when
+// it lies less than that share of the row's type size below the label
+// (closer than a line pitch: a row whose first cell is a figure, a year,
+// stands a full pitch below a group's label).
+std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule,
+                                           std::optional<float> max_drop_share);
+// Header lines (above `header_rule`) less than `max_drop_share` of their
+// size below the line above are lines of its row: a header whose long labels
+// wrap sets its one-line labels centred between the wrapped lines, half a
+// pitch from each, where header levels stand a full pitch apart or more.
+// The row's entries keep their line order, each line left to right.
+std::vector<TextRow> join_offset_header_lines(std::vector<TextRow> rows, float header_rule, float max_drop_share);
 // A stub column of labels (leaders kept in it) beside columns of figures,
 // the rows of `rows` above the stack's second rule its header levels.
 std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& rows);

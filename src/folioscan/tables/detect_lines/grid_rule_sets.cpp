@@ -165,7 +165,7 @@ std::vector<GridRules> split_at_bands_between_tables(std::vector<GridRules> stac
     }
     std::reverse(pieces.begin(), pieces.end());
     std::reverse(rules.begin(), rules.end());
-    const auto parts = split_rule_stack(rules, index);
+    const auto parts = split_rule_stack(rules, index, false);
     if (parts.size() < 2) {
       out.push_back(std::move(stack));
       continue;

@@ -12,6 +12,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/extraction_log.h"
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/table_routines.h"
@@ -30,6 +31,8 @@ constexpr float kRowJoin = 2.5f;
 constexpr float kRuleTopSlack = 0.25f;
 constexpr float kBreakMinHeight = 36.0f;
 constexpr float kBandValueSnap = 2.5f;
+// Type this much larger than a table's is a title's or a heading's.
+constexpr float kTitleSizeShare = 1.15f;
 // Double rules (\hline\hline, a frame's two strokes) lie closer than this.
 constexpr float kDoubleRuleGap = 4.0f;
 
@@ -54,6 +57,74 @@ bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::v
       return true;
   }
   return false;
+}
+
+// Lines of running text between two rules: kMinRunningLines lines or more
+// whose pieces of prose (runs of kMinPieceWords words with letters or more
+// without a column's gap; leaders and figures are no words here) cover most
+// of the width of the band's text, in one column or side by side in
+// several, and more of them than lines without a piece of prose. A head
+// rule over the text block, or two tables with prose between them, leave
+// such a band; a table's rows hold cells, short or beside a label.
+constexpr std::size_t kMinRunningLines = 3;
+constexpr std::size_t kMinPieceWords = 4;
+constexpr float kRunningWidthShare = 0.85f;
+constexpr float kColumnGapSizes = 2.0f;
+
+bool has_letter(std::string_view word) {
+  for (char32_t c : extractor::chars::to_u32(word))
+    if (extractor::chars::is_letter(c)) return true;
+  return false;
+}
+
+bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in_band,
+                        const std::vector<common::TextItem>& items) {
+  std::vector<const common::TextItem*> picked;
+  for (std::size_t i : in_band)
+    if (item_within_band(band, items[i]) && items[i].rotation == 0) picked.push_back(&items[i]);
+  std::stable_sort(picked.begin(), picked.end(), [](const common::TextItem* a, const common::TextItem* b) {
+    if (total_key(a->y) != total_key(b->y)) return total_less(b->y, a->y);
+    return total_less(a->x, b->x);
+  });
+  // The width the band's text takes: a page cut into columns gives each
+  // column's lines apart, under rules that run across the page.
+  float text_left = INFINITY, text_right = -INFINITY;
+  for (const auto* it : picked) {
+    text_left = std::fmin(text_left, it->x);
+    text_right = std::fmax(text_right, it->x + std::fmax(it->width, 0.0f));
+  }
+  const float width = text_right - text_left;
+  std::size_t cell_lines = 0, running = 0;
+  for (std::size_t i = 0; i < picked.size();) {
+    std::size_t j = i + 1;
+    while (j < picked.size() && std::fabs(picked[j]->y - picked[i]->y) <= kSameLine) ++j;
+    std::vector<const common::TextItem*> line(picked.begin() + static_cast<std::ptrdiff_t>(i),
+                                              picked.begin() + static_cast<std::ptrdiff_t>(j));
+    std::stable_sort(line.begin(), line.end(),
+                     [](const common::TextItem* a, const common::TextItem* b) { return total_less(a->x, b->x); });
+    float covered = 0, left = line.front()->x, right = left;
+    std::size_t words = 0;
+    bool prose = false;
+    auto close_piece = [&] {
+      if (words < kMinPieceWords) return;
+      covered += right - left;
+      prose = true;
+    };
+    for (const auto* it : line) {
+      if (it->x - right > kColumnGapSizes * it->font_size) {
+        close_piece();
+        left = it->x;
+        words = 0;
+      }
+      right = std::fmax(right, it->x + std::fmax(it->width, 0.0f));
+      for (const auto& w : fonts::text_utils::words(it->text)) words += has_letter(w);
+    }
+    close_piece();
+    cell_lines += !prose;
+    running += covered >= kRunningWidthShare * width;
+    i = j;
+  }
+  return running >= kMinRunningLines && running > cell_lines;
 }
 
 }  // namespace
@@ -250,7 +321,7 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const std::vecto
   return split_rule_stack(group, ItemsByY(items, page));
 }
 
-std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index) {
+std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index, bool at_running_text) {
   std::vector<RuleGroup> stacks;
   if (group.empty()) return stacks;
   const auto& items = index.items();
@@ -258,8 +329,10 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
   // Item order, as the caption test reads them.
   auto band_items = [&](float lo, float hi) { return index.open(lo, hi); };
   const std::size_t n = group.size();
-  // Whether the band between rule k - 1 and rule k holds text.
+  // Whether the band between rule k - 1 and rule k holds text, and the
+  // largest type in it.
   std::vector<bool> has_text(n + 1, false);
+  std::vector<float> largest(n + 1, 0.0f);
   for (std::size_t k = 1; k < n; ++k) {
     const RuleLine& a = group[k - 1];
     const RuleLine& b = group[k];
@@ -268,9 +341,13 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     for (std::size_t i : band_items(band.low_y, band.high_y))
       if (item_within_band(band, items[i])) {
         has_text[k] = true;
-        break;
+        largest[k] = std::fmax(largest[k], items[i].font_size);
       }
   }
+  // A first band in larger type than any band below it holds a title or a
+  // heading under a head rule, no table's header.
+  float below_first = 0;
+  for (std::size_t k = 2; k < n; ++k) below_first = std::fmax(below_first, largest[k]);
   stacks.push_back({group[0]});
   for (std::size_t k = 1; k < n; ++k) {
     const RuleLine& a = group[k - 1];
@@ -279,6 +356,12 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     const float height = hi - lo;
     const auto in_band = band_items(lo, hi);
     bool cut = starts_table_caption(in_band, items);
+    if (!cut && at_running_text && k == 1 && n >= 3 && below_first > 0)
+      cut = largest[1] > kTitleSizeShare * below_first;
+    if (!cut && at_running_text && has_text[k]) {
+      const ItemBand band{page, lo, hi, std::fmin(a.start, b.start), std::fmax(a.end, b.end)};
+      cut = holds_running_text(band, in_band, items);
+    }
     // An empty band between two bands of text, wider than a double rule:
     // one table's bottom rule over the next one's top rule.
     if (!cut && k > 1 && k < n - 1 && height > kDoubleRuleGap && !has_text[k] && has_text[k - 1] && has_text[k + 1])

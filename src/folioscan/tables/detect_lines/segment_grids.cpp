@@ -19,6 +19,9 @@ namespace {
 constexpr float kMinTableWidth = 100.0f;
 constexpr float kStackOverlap = 2.0f;
 constexpr std::size_t kMaxTextRows = 80;
+// A line that lies less than this share of its type size under the row
+// above (under a line pitch) is a wrapped stub label's second line.
+constexpr float kWrappedLineDrop = 0.9f;
 // Overlapping stacks each rerun the detector over the whole page; more than
 // this many would make the page quadratic.
 constexpr std::size_t kMaxOverlappingStacks = 64;
@@ -27,19 +30,32 @@ bool has_digit(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Right-to-left cells in visual order, others left to right.
+// Right-to-left cells in visual order, others as given: line by line, left
+// to right.
 std::string cell_string(const std::vector<const common::TextItem*>& refs) {
   std::vector<IndexedItem> entries;
   for (std::size_t i = 0; i < refs.size(); ++i) entries.emplace_back(i, refs[i]);
-  if (items_text_mostly_rtl(entries)) {
-    tables::sort_indexed_items_visual_order(entries);
-  } else {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const IndexedItem& a, const IndexedItem& b) { return total_less(a.second->x, b.second->x); });
-  }
+  if (items_text_mostly_rtl(entries)) tables::sort_indexed_items_visual_order(entries);
   std::vector<const common::TextItem*> ordered;
   for (const auto& e : entries) ordered.push_back(e.second);
   return cell_text::join_items_text(ordered);
+}
+
+// Each entry's centre for placing it in a column: that of the whole word
+// when the entry is a piece of one (a run cut where an underline starts), so
+// that a header over several columns is not dealt out piece by piece.
+// `entries` run left to right.
+std::vector<float> word_centres(const std::vector<ItemEntry>& entries) {
+  std::vector<float> centres(entries.size());
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && is_piece_of_word(*entries[j - 1].second, *entries[j].second)) ++j;
+    const auto& last = *entries[j - 1].second;
+    const float centre = 0.5f * (entries[i].second->x + last.x + std::fmax(last.width, 0.0f));
+    for (std::size_t k = i; k < j; ++k) centres[k] = centre;
+    i = j;
+  }
+  return centres;
 }
 
 }  // namespace
@@ -133,15 +149,23 @@ std::optional<common::DetectedTable> refine_segment_grid_rows(const ItemsByY& in
   const std::uint32_t page = index.page();
   const std::size_t cols = table.columns.empty() ? 0 : table.columns.size() - 1;
   if (cols <= 1) return std::nullopt;
-  const auto rows = group_items_into_rows(index, stack);
+  auto rows = group_items_into_rows(index, stack);
   const std::size_t physical = table.cells.size();
   if (!(physical < rows.size() && rows.size() <= kMaxTextRows)) return std::nullopt;
+  // A stub label wrapped in a narrow column stays one row with its figures,
+  // a wrapped header one row with its labels.
+  if (stack.size() >= 3) {
+    rows = join_wrapped_stub_rows(rows, stack[1].position, kWrappedLineDrop);
+    rows = join_offset_header_lines(std::move(rows), stack[1].position, kWrappedLineDrop);
+  }
   std::vector<std::vector<std::vector<const common::TextItem*>>> grid(rows.size(),
                                                               std::vector<std::vector<const common::TextItem*>>(cols));
   std::vector<std::size_t> indices;
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    for (const auto& [index, item] : rows[r].entries) {
-      const float centre = item->x + std::fmax(item->width, 0.0f) * 0.5f;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto centres = word_centres(rows[r].entries);
+    for (std::size_t e = 0; e < rows[r].entries.size(); ++e) {
+      const auto& [index, item] = rows[r].entries[e];
+      const float centre = centres[e];
       for (std::size_t c = 0; c < cols; ++c)
         if (table.columns[c] - kAcross <= centre && centre <= table.columns[c + 1] + kAcross) {
           grid[r][c].push_back(item);
@@ -149,6 +173,7 @@ std::optional<common::DetectedTable> refine_segment_grid_rows(const ItemsByY& in
           break;
         }
     }
+  }
   CellGrid cells;
   for (auto& row : grid) {
     std::vector<std::string> texts;

@@ -23,6 +23,11 @@ constexpr std::size_t kMinFigureColumns = 2;
 constexpr float kRightAlign = 4.0f;
 // Words of one header phrase lie closer than this share of their size.
 constexpr float kWordGap = 0.5f;
+// Header lines closer than this share of their size are lines of one row
+// (labels centred beside wrapped ones); words of one phrase share a
+// baseline within this.
+constexpr float kOffsetHeaderDrop = 0.9f;
+constexpr float kSameHeaderLine = 0.5f;
 // Most of the body's non-stub cells are figures.
 constexpr float kMinFigureShare = 0.6f;
 
@@ -101,15 +106,17 @@ bool has_figure(const TextRow& row) {
   });
 }
 
-// A stub label wrapped in a narrow column: its leader runs on to a line of
-// dots alone, and the row's figures, centred on the label's lines, make a
-// line without a label. Both are lines of the row above.
-std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule) {
+}  // namespace
+
+std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule,
+                                           std::optional<float> max_drop_share) {
   std::vector<TextRow> out;
   for (const auto& row : rows) {
     if (!out.empty() && out.back().key < header_rule && row.key < header_rule && !row.entries.empty()) {
       TextRow& above = out.back();
-      const bool figures_only = !has_figure(above) && is_figure(trimmed(row.entries.front().second->text));
+      const float size = std::fmax(above.entries.front().second->font_size, 1.0f);
+      const bool close = !max_drop_share || above.key - row.key < *max_drop_share * size;
+      const bool figures_only = close && !has_figure(above) && is_figure(trimmed(row.entries.front().second->text));
       if (all_leaders(row) || figures_only) {
         above.entries.insert(above.entries.end(), row.entries.begin(), row.entries.end());
         std::stable_sort(above.entries.begin(), above.entries.end(),
@@ -122,13 +129,29 @@ std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, fl
   return out;
 }
 
-}  // namespace
+std::vector<TextRow> join_offset_header_lines(std::vector<TextRow> rows, float header_rule, float max_drop_share) {
+  std::vector<TextRow> out;
+  for (auto& row : rows) {
+    if (!out.empty() && out.back().key > header_rule && row.key > header_rule && !row.entries.empty()) {
+      TextRow& above = out.back();
+      const float last = above.entries.back().second->y;
+      const float size = std::fmax(above.entries.front().second->font_size, 1.0f);
+      if (last - row.key < max_drop_share * size) {
+        above.entries.insert(above.entries.end(), row.entries.begin(), row.entries.end());
+        continue;
+      }
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
 
 std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, const std::vector<TextRow>& lines) {
   if (stack.size() < 3 || lines.empty()) return std::nullopt;
   // The rule under the header: the second of the stack, top first.
   const float header_rule = stack[1].position;
-  const std::vector<TextRow> rows = join_wrapped_stub_rows(lines, header_rule);
+  const std::vector<TextRow> rows =
+      join_offset_header_lines(join_wrapped_stub_rows(lines, header_rule, std::nullopt), header_rule, kOffsetHeaderDrop);
   std::vector<std::vector<Piece>> pieces(rows.size());
   std::size_t header_rows = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -200,7 +223,8 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     for (std::size_t p = 1; p < pieces[r].size(); ++p) {
       const Piece& a = pieces[r][p - 1];
       const Piece& b = pieces[r][p];
-      const bool joined = !in_body && b.x - a.right <= kWordGap * std::fmax(a.item->font_size, 1.0f);
+      const bool joined = !in_body && std::fabs(b.item->y - a.item->y) <= kSameHeaderLine &&
+                          b.x - a.right <= kWordGap * std::fmax(a.item->font_size, 1.0f);
       phrase[p] = joined ? phrase[p - 1] : p;
     }
     std::vector<std::size_t> column(pieces[r].size(), 0);

@@ -1,7 +1,6 @@
-// A contents page typeset with tocloft on the spot (two pdflatex runs, so the
-// .toc is read back): read as a region, and found by the page's borderless
-// detector, it is one contents list whose rows are the .toc's entries, title
-// and page.
+// Contents pages typeset on the spot (two pdflatex runs, so the .toc is read
+// back): read as a region, and found by the page's borderless detector, each
+// is one contents list whose rows are the .toc's entries, title and page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,17 +33,9 @@ struct ContentsPage {
   bool typeset = false;
   std::string pdf, toc;
 
-  ContentsPage() {
+  explicit ContentsPage(const std::string& source) {
     if (!::folioscan::testing::have_tool("pdflatex")) return;
-    std::string body;
-    for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
-                              "Discussion of findings", "Conclusions and outlook"})
-      body += "\\newpage\\section{" + std::string(title) + "}Some text of the section.\n";
-    auto made = folioscan_test::typeset_bytes("\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
-                                              "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}"
-                                              "\\begin{document}\\tableofcontents\n" +
-                                                  body + "\\end{document}\n",
-                                              2, "t.toc");
+    auto made = folioscan_test::typeset_bytes(source, 2, "t.toc");
     typeset = !made.pdf.empty();
     pdf = std::move(made.pdf);
     toc = std::move(made.beside);
@@ -63,8 +54,20 @@ struct ContentsPage {
   }
 };
 
+// Five numbered sections, one a page, in tocloft's list with dot leaders.
+std::string tocloft_source() {
+  std::string body;
+  for (const char* title : {"Introduction and scope", "Methods and materials", "Results of the survey",
+                            "Discussion of findings", "Conclusions and outlook"})
+    body += "\\newpage\\section{" + std::string(title) + "}Some text of the section.\n";
+  return "\\documentclass{article}\\usepackage{tocloft}\\pagestyle{empty}"
+         "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}"
+         "\\begin{document}\\tableofcontents\n" +
+         body + "\\end{document}\n";
+}
+
 const ContentsPage& contents_page() {
-  static const ContentsPage page;
+  static const ContentsPage page(tocloft_source());
   return page;
 }
 
@@ -74,10 +77,9 @@ struct ContentsItems {
   bool ok = false;
   std::string fault;
   std::vector<TextItem> items;
-  ContentsItems() {
-    const ContentsPage& page = contents_page();
+  explicit ContentsItems(const ContentsPage& page) {
     if (!page.typeset) {
-      fault = "pdflatex with tocloft did not typeset the page";
+      fault = "pdflatex did not typeset the page";
       return;
     }
     auto doc = pdf::Document::open_bytes(page.pdf);
@@ -98,8 +100,34 @@ struct ContentsItems {
 };
 
 const ContentsItems& contents_items() {
-  static const ContentsItems items;
+  static const ContentsItems items(contents_page());
   return items;
+}
+
+// The article class's own list: unnumbered sections set bold without a
+// leader, their subsections indented and led by dots; the sections' lines
+// alone line up as a table, the whole list does not.
+const ContentsItems& article_contents_items() {
+  static const ContentsPage page(
+      "\\documentclass{article}\\pagestyle{empty}\\begin{document}\\tableofcontents\n"
+      "\\newpage\\section*{Official}\\addcontentsline{toc}{section}{Official}Text.\n"
+      "\\section*{About as Observed}\\addcontentsline{toc}{section}{About as Observed}Text.\n"
+      "\\section*{Thermal Energy Material Method}"
+      "\\addcontentsline{toc}{section}{Thermal Energy Material Method}Text.\n"
+      "\\subsection*{Central}\\addcontentsline{toc}{subsection}{Central}Text.\n"
+      "\\newpage\\subsection*{Cable Harbour}\\addcontentsline{toc}{subsection}{Cable Harbour}Text.\n"
+      "\\end{document}\n");
+  static const ContentsItems items(page);
+  return items;
+}
+
+float text_width(const std::vector<TextItem>& items) {
+  float lo = 1e30f, hi = -1e30f;
+  for (const auto& it : items) {
+    lo = std::min(lo, it.x);
+    hi = std::max(hi, it.x + it.width);
+  }
+  return hi - lo;
 }
 
 std::vector<std::string> title_page_rows(const common::DetectedTable& t) {
@@ -131,12 +159,7 @@ TEST(ContentsPageTest, PageDetectorFindsOneContentsTable) {
   ASSERT_TRUE(page.ok) << page.fault;
   const auto want = contents_page().toc_lines();
   ASSERT_EQ(want.size(), 5u) << contents_page().toc;
-  float lo = 1e30f, hi = -1e30f;
-  for (const auto& it : page.items) {
-    lo = std::min(lo, it.x);
-    hi = std::max(hi, it.x + it.width);
-  }
-  const auto tables = detect_heuristic_tables(page.items, kBodySize, false, hi - lo);
+  const auto tables = detect_heuristic_tables(page.items, kBodySize, false, text_width(page.items));
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_TRUE(tables[0].is_contents_table);
   EXPECT_EQ(title_page_rows(tables[0]), want);
@@ -146,6 +169,18 @@ TEST(ContentsPageTest, PageDetectorFindsOneContentsTable) {
   for (std::string line; std::getline(md, line);)
     if (!line.empty()) lines.push_back(line);
   EXPECT_EQ(lines, want);
+}
+
+TEST(ContentsPageTest, SectionsWithoutLeadersOverLedSubsectionsAreOneList) {
+  FOLIOSCAN_NEEDS_TOOL("pdflatex");
+  const ContentsItems& page = article_contents_items();
+  ASSERT_TRUE(page.ok) << page.fault;
+  const auto tables = detect_heuristic_tables(page.items, kBodySize, false, text_width(page.items));
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_TRUE(tables[0].is_contents_table);
+  EXPECT_EQ(title_page_rows(tables[0]),
+            (std::vector<std::string>{"Official\t2", "About as Observed\t2", "Thermal Energy Material Method\t2",
+                                      "Central\t2", "Cable Harbour\t3"}));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_lines/line_page.h"
@@ -101,6 +103,73 @@ TEST(RulePartsTest, TallEmptyBandsBreakInsideTheStackOnly) {
     LinePage p;
     p.text(60, g[band - 1].position - 10, "note");
     EXPECT_EQ(split_rule_stack(g, p.items, 1).size(), expected) << "band after rule " << band;
+  }
+}
+
+TEST(RulePartsTest, RunningTextBetweenTwoRulesCutsTheStack) {
+  // A head rule at 760 over the text block, then a table's three rules: the
+  // band under the head rule holds lines of prose across the width of its
+  // text, in one column or in three, which no row of a table is. Cells
+  // parted by a column's gap that leave much of the width white, or only two
+  // lines of prose, leave the stack whole.
+  const std::string prose = "the samples were kept cold over the night and then";
+  const struct {
+    const char* what;
+    std::vector<std::pair<float, float>> pieces;  // x and width of each line's items
+    std::size_t lines;
+    std::size_t first_stack;
+  } cases[] = {
+      {"prose lines", {{50, 345}}, 5, 1},
+      {"prose lines in two runs", {{50, 120}, {172, 223}}, 5, 1},
+      {"prose in three columns", {{50, 102}, {176, 102}, {300, 95}}, 5, 1},
+      {"one column's prose under rules across the page", {{300, 95}}, 5, 1},
+      {"cells apart", {{50, 120}, {250, 145}}, 5, 4},
+      {"two lines of prose", {{50, 345}}, 2, 4},
+  };
+  for (const auto& c : cases) {
+    LinePage p;
+    p.text(60, 763, "Running head", 60);
+    for (std::size_t l = 0; l < c.lines; ++l)
+      for (const auto& [x, w] : c.pieces) p.text(x, 740.0f - 12.0f * static_cast<float>(l), prose, w);
+    p.text(60, 520, "Label");
+    p.text(300, 520, "Value");
+    p.text(60, 500, "North");
+    p.text(300, 500, "12.5");
+    const RuleGroup g{{760, 50, 400}, {531, 50, 400}, {514, 50, 400}, {425, 50, 400}};
+    const auto stacks = split_rule_stack(g, p.items, 1);
+    ASSERT_FALSE(stacks.empty()) << c.what;
+    EXPECT_EQ(stacks.front().size(), c.first_stack) << c.what;
+  }
+  // A statistical table's body: labels run out with leaders to figures set
+  // close together across the width. Dots and figures are no words.
+  LinePage body;
+  body.text(60, 520, "Panel");
+  for (int r = 0; r < 6; ++r) {
+    const float y = 500.0f - 12.0f * static_cast<float>(r);
+    body.text(50, y, "South . . . . . . . . .", 95);
+    for (int c = 0; c < 5; ++c) body.text(150.0f + 50.0f * static_cast<float>(c), y, "54,089.7", 40);
+  }
+  EXPECT_EQ(split_rule_stack({{531, 50, 400}, {514, 50, 400}, {425, 50, 400}}, body.items, 1).size(), 1u);
+}
+
+TEST(RulePartsTest, ATitleUnderAHeadRuleCutsTheStack) {
+  // A head rule at 760, then a heading in larger type and two short lines
+  // over a table's three rules: the first band is no header. In the table's
+  // own type it stays the stack's first band.
+  for (const float heading_size : {14.0f, 10.0f}) {
+    LinePage p;
+    p.text(60, 740, "1 Estimate Over", 80);
+    p.items.back().font_size = heading_size;
+    p.text(60, 722, "Method as provide 2014.", 100);
+    p.text(60, 710, "Characteristic only over provide.", 140);
+    p.text(60, 690, "Output West");
+    p.text(300, 690, "Population");
+    p.text(60, 670, "North");
+    p.text(300, 670, "701.1");
+    const RuleGroup g{{760, 50, 400}, {703, 50, 400}, {685, 50, 400}, {650, 50, 400}};
+    const auto stacks = split_rule_stack(g, p.items, 1);
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.front().size(), heading_size > 10 ? 1u : 4u) << heading_size;
   }
 }
 

@@ -2,6 +2,7 @@
 // leaders, figures under two header levels.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,102 @@ TEST(StubTableTest, ProseBetweenRulesIsNoStubTable) {
     p.text(100, 674.0f - 11.0f * static_cast<float>(r), "the samples were kept cold over the night", 300);
   p.hline(100, 440, 615);
   EXPECT_TRUE(p.detect().empty());
+}
+
+// Rows under a header rule at 686: a label whose leader runs on to a second
+// line with its figures centred between, then (when `year_row`) a group's
+// label over a row led by a year a full line pitch below it; a last row.
+LinePage wrapped_rows_page(bool year_row) {
+  LinePage p;
+  p.text(100, 670, "Site . . . . . .", 60);
+  for (std::size_t c = 0; c < 3; ++c) figure(p, c, 670, "1" + std::to_string(c) + ".5");
+  p.text(100, 655, "Persons . . .", 60);
+  for (std::size_t c = 0; c < 3; ++c) figure(p, c, 648, "2" + std::to_string(c) + ".5");
+  p.text(100, 641, ". .", 8);
+  if (year_row) {
+    p.text(100, 628, "North", 25);
+    figure(p, 0, 617, "2019");
+    figure(p, 1, 617, "31.5");
+  }
+  p.text(100, 605, "Total . . . . .", 60);
+  for (std::size_t c = 0; c < 3; ++c) figure(p, c, 605, "9" + std::to_string(c) + ".5");
+  return p;
+}
+
+TEST(StubTableTest, WrappedStubLinesJoinTheirRowOnlyWhenClose) {
+  const RuleGroup stack{{700, 100, 440}, {686, 100, 440}, {600, 100, 440}};
+  const auto p = wrapped_rows_page(true);
+  const auto lines = group_items_into_rows(p.items, stack, 1);
+  ASSERT_EQ(lines.size(), 7u);
+  // Within a line pitch the figures and the dots are the label's row; the
+  // year's row, a pitch under its group's label, stays a row of its own
+  // unless no bound is asked (the stub table's own test, whose body rows
+  // each start with a label).
+  const auto bounded = join_wrapped_stub_rows(lines, stack[1].position, 0.9f);
+  ASSERT_EQ(bounded.size(), 5u);
+  EXPECT_EQ(bounded[1].entries.size(), 5u);
+  EXPECT_EQ(bounded[3].entries.size(), 2u);
+  EXPECT_EQ(join_wrapped_stub_rows(lines, stack[1].position, std::nullopt).size(), 4u);
+  // Above the header rule nothing joins.
+  EXPECT_EQ(join_wrapped_stub_rows(lines, 600, 0.9f).size(), 7u);
+}
+
+TEST(StubTableTest, RefinedSegmentGridKeepsWrappedStubsAndWordPiecesTogether) {
+  // A header over columns 1-2 that the extraction cut where an underline
+  // starts and ends ("C", "ount millio", "ns", touching), placed by the
+  // whole phrase's centre; the wrapped stub label one row with its figures.
+  LinePage p = wrapped_rows_page(false);
+  p.text(150, 690, "C", 6);
+  p.text(156, 690, "ount millio", 44);
+  p.text(200, 690, "ns", 9);
+  const RuleGroup stack{{700, 100, 440}, {686, 100, 440}, {600, 100, 440}};
+  common::DetectedTable physical;
+  physical.columns = {100, 175, 218, 262, 306};
+  physical.cells = {{"", "", "", ""}, {"", "", "", ""}};
+  const auto refined = refine_segment_grid_rows(p.items, stack, 1, physical);
+  ASSERT_TRUE(refined.has_value());
+  ASSERT_EQ(refined->cells.size(), 4u);
+  EXPECT_EQ(refined->cells[0], (std::vector<std::string>{"", "Count millions", "", ""}));
+  EXPECT_EQ(refined->cells[2][0], "Persons . . . . .");
+  EXPECT_EQ(refined->cells[2][3], "22.5");
+}
+
+TEST(StubTableTest, AWrappedHeaderIsOneRow) {
+  // Labels too long for their columns wrap over two lines; the one-line
+  // labels stand centred between them, half a pitch from each. A header of
+  // two levels a full pitch apart keeps its levels.
+  for (const bool wrapped : {true, false}) {
+    SCOPED_TRACE(wrapped ? "wrapped labels" : "two levels");
+    LinePage p;
+    p.hline(100, 305, 700);
+    const float first = 690, second = first - (wrapped ? 12.0f : 14.0f);
+    p.text(100, first, "Population", 45);
+    p.text(100, second, "Births", 27);
+    figure(p, 0, wrapped ? first - 6 : second, "Site");
+    figure(p, 1, first, "Prices");
+    figure(p, 1, second, "Income");
+    figure(p, 2, first, "Urban");
+    figure(p, 2, second, "Omega");
+    const float rule = second - 6;
+    p.hline(100, 305, rule);
+    const char* labels[] = {"North", "South", "East", "West"};
+    for (int r = 0; r < 4; ++r) {
+      const float y = rule - 11.0f * static_cast<float>(r + 1);
+      p.text(100, y, labels[r], 25);
+      for (std::size_t c = 0; c < 3; ++c) figure(p, c, y, std::to_string(10 * r + static_cast<int>(c)) + ".5");
+    }
+    p.hline(100, 305, rule - 50);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& t = tables[0];
+    if (wrapped) {
+      ASSERT_EQ(t.cells.size(), 5u);
+      EXPECT_EQ(t.cells[0], (std::vector<std::string>{"Population Births", "Site", "Prices Income", "Urban Omega"}));
+    } else {
+      EXPECT_EQ(t.cells.size(), 6u);
+    }
+    EXPECT_EQ(t.cells.back()[0], "West");
+  }
 }
 
 }  // namespace
