@@ -40,6 +40,8 @@ constexpr float kTrailingSizeShare = 0.9f;
 constexpr float kTrailingRowSlack = 3.0f;
 // An item crosses a gutter when it reaches this far past it on both sides.
 constexpr float kGutterCrossing = 5.0f;
+// A float's caption stands within this many leadings of its room.
+constexpr float kCaptionReachLeadings = 3.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Extent {
@@ -145,16 +147,31 @@ bool float_labels_band(const ItemRefs& band, const std::vector<ColumnSpan>& colu
   });
 }
 
+// A line across the columns' gutter at the room's edge, within a few
+// leadings of it: the caption of a float set across the page.
+bool caption_across_room(const std::vector<ColumnSpan>& columns, const ItemRefs& above, const ItemRefs& below,
+                         const Cut& cut, float leading) {
+  const float reach = kCaptionReachLeadings * leading;
+  auto near_edge = [&](const ItemRefs& band, float edge, float sign) {
+    return std::any_of(band.begin(), band.end(), [&](const common::TextItem* it) {
+      return sign * (it->y - edge) <= reach && crosses_gutter(*it, columns);
+    });
+  };
+  return near_edge(above, cut.upper, 1.0f) || near_edge(below, cut.lower, -1.0f);
+}
+
 // The bands from `first` on hold the text below a float across the page,
 // set in the type of the columns above (`body_size`; footnotes under short
 // columns are smaller): at most kMaxTrailingRows rows within the columns
 // (captions across the gutter aside), the few last lines that balanced
-// columns leave, or lines in the first column alone with the others white
-// beside them, as columns filled in turn leave the text after the float.
-// Not a column going on under a float set in it: the other column would
-// hold text beside that float.
+// columns leave, or, below a float shown across the page (`float_across`:
+// its labels or caption cross the gutter), lines in the first column alone
+// with the others white beside them, as columns filled in turn leave the
+// text after the float. Not a column going on under a float set in it: white
+// alone does not show that the float crosses the gutter, for a short column
+// beside a table in the first leaves white there too.
 bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::vector<ItemRefs>& band_refs,
-                            std::size_t first, float body_size) {
+                            std::size_t first, float body_size, bool float_across) {
   if (!std::isfinite(body_size) || columns.size() < 2) return false;
   std::vector<float> ys;
   bool first_column_only = true;
@@ -168,7 +185,7 @@ bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::v
   common::sort_f32_desc(ys);
   std::size_t rows = 0;
   for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
-  return rows > 0 && (rows <= kMaxTrailingRows || first_column_only);
+  return rows > 0 && (rows <= kMaxTrailingRows || (float_across && first_column_only));
 }
 
 }  // namespace
@@ -259,7 +276,9 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     const float body_size = median_size(band_refs[k]);
     text_after_float[k] = text_after_float[k] ||
                           (room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
-                           last_lines_in_a_column(bands[k].columns, band_refs, k + 1, body_size));
+                           last_lines_in_a_column(bands[k].columns, band_refs, k + 1, body_size,
+                                                  caption_across_room(bands[k].columns, band_refs[k],
+                                                                      band_refs[k + 1], cuts[k], leading)));
     // A figure's labels between the columns and the text below: the room
     // runs from the columns' foot to that text, the labels read between.
     if (!room && bands[k].columns.size() >= 2 && !float_cut[k] && !text_after_float[k]) {
@@ -269,7 +288,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
         ++j;
       if (j > k + 1 && j - 1 < cuts.size() && cuts[k].upper - cuts[j - 1].lower >= float_room &&
           bands[j].columns.size() < 2 && columns_end_together(bands[k].columns, band_refs[k], leading) &&
-          last_lines_in_a_column(bands[k].columns, band_refs, j, body_size)) {
+          last_lines_in_a_column(bands[k].columns, band_refs, j, body_size, true)) {
         text_after_float[j - 1] = true;
         float_cut[j - 1] = true;
         any_float_cut = true;

@@ -174,23 +174,28 @@ TEST(YBands, TextBelowAFloatUnderBalancedColumnsFollowsThem) {
     EXPECT_EQ(position(texts, "R19"), 39u);
     EXPECT_EQ(position(texts, "N0"), 40u);
   }
-  // Columns filled in turn leave the text after the float in the first
-  // column however long it is, the second white beside it. Columns that
-  // end apart above the white are text under a table set in the left
-  // column: the lines below go on with it.
+  // Columns filled in turn leave the text after a float across the page
+  // (its caption across the gutter) in the first column however long it is,
+  // the second white beside it. Without such a caption the white is no sign
+  // of a float across the page: a short second column beside a table set in
+  // the first leaves the same white, and the lines below go on with the
+  // first column, as they do under columns that end apart.
   struct Case {
     const char* name;
     std::size_t right_lines, lines_below;
-    bool follow;
+    bool caption, follow;
   };
-  for (const Case& c : {Case{"twelve lines below", 20, 12, true}, Case{"columns ending apart", 12, 2, false}}) {
+  for (const Case& c : {Case{"twelve lines below a captioned float", 20, 12, true, true},
+                        Case{"twelve lines below white alone", 20, 12, false, false},
+                        Case{"columns ending apart", 12, 2, true, false}}) {
     SCOPED_TRACE(c.name);
     std::vector<common::TextItem> page;
     add_column(page, 72, 700, 20, 12, "L");
     add_column(page, 312, 700, c.right_lines, 12, "R");
+    if (c.caption) page.push_back(word("Table 1: a caption set across the gutter", 150, 366));
     add_column(page, 72, 350, c.lines_below, 12, "N");
     const auto texts = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
-    if (c.follow) EXPECT_EQ(position(texts, "N0"), position(texts, "R19") + 1);
+    if (c.follow) EXPECT_GT(position(texts, "N0"), position(texts, "R19"));
     else EXPECT_LT(position(texts, "N1"), position(texts, "R0"));
   }
 }
