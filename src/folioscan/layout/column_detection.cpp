@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,12 @@ constexpr float kEdgeMarginShare = 0.05f;
 constexpr std::size_t kMaxClearGutterTries = 64;
 // The column beside a clear gutter is at least this share of the widest.
 constexpr float kMinShortColumnShare = 0.5f;
+// A narrow valley's right side starts a column when, of the items beginning
+// within kEdgeReach points past it, this many and this share begin at one x
+// (within a point).
+constexpr float kEdgeReach = 12.0f;
+constexpr std::size_t kMinEdgeStarts = 5;
+constexpr float kMinEdgeShare = 0.5f;
 // On a page of few items the larger side of a clear gutter holds two lines
 // at least, and the page this many items.
 constexpr std::size_t kMinFewItemsLarger = 2;
@@ -289,6 +296,26 @@ std::vector<Valley> whitest_runs(const std::vector<std::uint32_t>& h, const Vall
   return runs;
 }
 
+// A column starts right of x `c`: most items that begin within a few points
+// past it begin at one x, the column's left edge. Word spaces lined up in
+// one column of justified lines leave a valley as narrow as a gutter of
+// eight points, but the words after them begin anywhere across it.
+bool column_edge_after(const ItemRefs& items, float c) {
+  std::map<int, std::size_t> starts;
+  std::size_t total = 0;
+  for (const common::TextItem* it : items)
+    if (it->x >= c && it->x <= c + kEdgeReach) {
+      ++starts[static_cast<int>(std::lround(it->x))];
+      ++total;
+    }
+  std::size_t best = 0;
+  for (const auto& [x, n] : starts) {
+    const auto next = starts.find(x + 1);
+    best = std::max(best, n + (next == starts.end() ? 0 : next->second));
+  }
+  return best >= kMinEdgeStarts && static_cast<float>(best) >= kMinEdgeShare * static_cast<float>(total);
+}
+
 // The page's histogram and its valleys a bin short of the width, for the
 // search inside a column twice as wide as the other.
 struct NarrowValleys {
@@ -451,9 +478,12 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
   // wide as the other is searched for one.
   const NarrowValleys narrow{&hist, low_valleys(hist, bin_width, span, 0, true), left, bin_width, right};
   if (valleys.empty() && !narrow.valleys.empty()) {
-    auto r = validate_valleys(narrow.valleys, refs, left, bin_width, right, page, true, {&hist});
+    std::vector<Valley> edged;
+    for (const Valley& v : narrow.valleys)
+      if (column_edge_after(refs, static_cast<float>(v.start + v.end) * 0.5f * bin_width + left)) edged.push_back(v);
+    auto r = validate_valleys(edged, refs, left, bin_width, right, page, true, {&hist});
     if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
-    r = validate_valleys(narrow.valleys, refs, left, bin_width, right, page, false, {&hist});
+    r = validate_valleys(edged, refs, left, bin_width, right, page, false, {&hist});
     if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
   }
 
