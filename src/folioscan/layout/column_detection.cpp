@@ -50,9 +50,9 @@ constexpr std::size_t kMaxClearGutterTries = 64;
 // The column beside a clear gutter is at least this share of the widest.
 constexpr float kMinShortColumnShare = 0.5f;
 // A narrow valley's right side starts a column when, of the items beginning
-// within kEdgeReach points past it, this many and this share begin at one x
+// within kColumnEdgeReach points past it, this many and this share begin at one x
 // (within a point).
-constexpr float kEdgeReach = 12.0f;
+constexpr float kColumnEdgeReach = 12.0f;
 constexpr std::size_t kMinEdgeStarts = 5;
 constexpr float kMinEdgeShare = 0.5f;
 // On a page of few items the larger side of a clear gutter holds two lines
@@ -304,7 +304,7 @@ bool column_edge_after(const ItemRefs& items, float c) {
   std::map<int, std::size_t> starts;
   std::size_t total = 0;
   for (const common::TextItem* it : items)
-    if (it->x >= c && it->x <= c + kEdgeReach) {
+    if (it->x >= c && it->x <= c + kColumnEdgeReach) {
       ++starts[static_cast<int>(std::lround(it->x))];
       ++total;
     }

@@ -36,12 +36,6 @@ struct Occurrence {
 
 bool in_margin_band(float y) { return y < kBottomBand || y > kTopBand; }
 
-bool has_letter(const std::string& text) {
-  for (char32_t c : extractor::chars::to_u32(text))
-    if (extractor::chars::is_letter(c)) return true;
-  return false;
-}
-
 std::size_t alphanumerics(const std::string& text) {
   std::size_t n = 0;
   for (char32_t c : extractor::chars::to_u32(text)) n += extractor::chars::is_letter(c) || extractor::chars::is_digit(c);
@@ -108,7 +102,7 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
       if (alphanumerics(key) < kMinRowLetters) {
         // A short text ("Draft") is furniture only at the page's very edge.
         const bool outermost = o.y > kTopBand ? r == 0 : r + 1 == rows.size();
-        if (outermost && has_letter(key)) short_rows[key].push_back(std::move(o));
+        if (outermost && fonts::text_utils::contains_letter(key)) short_rows[key].push_back(std::move(o));
         continue;
       }
       (has_number ? numbered : plain)[key].push_back(std::move(o));

@@ -71,12 +71,6 @@ constexpr std::size_t kMinPieceWords = 4;
 constexpr float kRunningWidthShare = 0.85f;
 constexpr float kColumnGapSizes = 2.0f;
 
-bool has_letter(std::string_view word) {
-  for (char32_t c : extractor::chars::to_u32(word))
-    if (extractor::chars::is_letter(c)) return true;
-  return false;
-}
-
 bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in_band,
                         const std::vector<common::TextItem>& items) {
   std::vector<const common::TextItem*> picked;
@@ -117,7 +111,7 @@ bool holds_running_text(const ItemBand& band, const std::vector<std::size_t>& in
         words = 0;
       }
       right = std::fmax(right, it->x + std::fmax(it->width, 0.0f));
-      for (const auto& w : fonts::text_utils::words(it->text)) words += has_letter(w);
+      for (const auto& w : fonts::text_utils::words(it->text)) words += fonts::text_utils::contains_letter(w);
     }
     close_piece();
     cell_lines += !prose;
