@@ -385,6 +385,54 @@ TEST(DetectColumns, WhiteBetweenTheWordsOfAShortColumnIsNoGutter) {
   EXPECT_EQ(cols[2].second, 512.0f);
 }
 
+// A justified column of 40 rows (72..272) beside `right`.
+std::vector<common::TextItem> justified_beside(const std::vector<common::TextItem>& right, float left_end = 272) {
+  unsigned seed = 17;
+  std::vector<common::TextItem> items;
+  for (int r = 0; r < 40; ++r) steady::justified_row(items, 72, left_end, 700.0f - 12.0f * static_cast<float>(r), seed);
+  items.insert(items.end(), right.begin(), right.end());
+  return items;
+}
+
+TEST(DetectColumns, ANarrowStripKeepsOnlyARealGutter) {
+  // A short right column (282..482) of eight stretched lines, each word its
+  // own item, above a chart's labels and its caption. The spaces of most
+  // lines fall at the same x, and the words of the others run across them:
+  // low stretches whose sides share the column's height, yet the strips
+  // they leave are word spaces.
+  std::vector<common::TextItem> stretched;
+  const std::vector<const char*> lined_up = {"aaaaaa", "bbbbb", "ccccccc", "dddddd", "eeeeeeee"};
+  const std::vector<const char*> across = {"aaaaaaaaa", "bbbbbbbbbbbbb", "cccccc", "dddddd"};
+  for (int r = 0; r < 8; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    float x = 282;
+    for (const char* w : r % 3 == 1 ? across : lined_up) {
+      stretched.push_back(word(w, x, y));
+      x += stretched.back().width + 10;
+    }
+  }
+  for (int r = 0; r < 6; ++r) stretched.push_back(word(std::to_string(10 * r), 284, 560.0f - 24.0f * static_cast<float>(r)));
+  for (const float x : {300.0f, 380.0f, 455.0f}) stretched.push_back(word("Label", x, 430));
+  stretched.push_back(word("Figure 1: the caption of the chart", 300, 410));
+  const auto stretched_cols = detect_columns(justified_beside(stretched), 1, true);
+  ASSERT_EQ(stretched_cols.size(), 2u);
+  EXPECT_NEAR(stretched_cols[0].second, 277.0f, 2.0f);
+
+  // Side notes (420..) beside a body column (72..402) on a few of its rows:
+  // the white before them is wider than the spaces of their rows.
+  std::vector<common::TextItem> notes;
+  for (int r = 0; r < 40; r += 10)
+    for (int l = 0; l < 3; ++l) {
+      const float y = 700.0f - 12.0f * static_cast<float>(r + l);
+      notes.push_back(word("note", 420, y));
+      notes.push_back(word("text", 443, y));
+    }
+  const auto noted = detect_columns(justified_beside(notes, 402), 1, true);
+  ASSERT_EQ(noted.size(), 2u);
+  EXPECT_GT(noted[0].second, 402.0f);
+  EXPECT_LT(noted[0].second, 420.0f);
+}
+
 TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
   // A price list under a title: a name on the left, its price at the right
   // margin of the same row, thirty rows. The names run full, the prices
