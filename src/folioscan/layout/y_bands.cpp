@@ -230,9 +230,17 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     for (const common::TextItem* it : body_items)
       if (bottom < it->y && it->y <= top) in.push_back(it);
     auto cols = detect_columns(in, page, floats_only);
+    const auto like_page = [&](const std::vector<ColumnSpan>& c) {
+      return c.size() >= 2 && c.size() == page_columns.size() && gutters_agree(c, page_columns);
+    };
+    // A band of too few items for the histogram's tests (a heading row and
+    // the first lines of the other column above a float set in it) is
+    // parted by a clear gutter at the page's own.
+    if (cols.size() < 2 && page_columns.size() >= 2)
+      if (auto few = detect_layout_columns(in, page, floats_only); like_page(few)) cols = std::move(few);
     // A band too short for the prose test keeps the page's columns when its
     // own gutters are the page's: a short column is still a column.
-    const bool page_like = cols.size() >= 2 && cols.size() == page_columns.size() && gutters_agree(cols, page_columns);
+    const bool page_like = like_page(cols);
     if (cols.size() >= 2 && (page_like || columns_have_prose(cols, in))) b.columns = std::move(cols);
     b.anchor_columns = b.columns;
     bands.push_back(std::move(b));

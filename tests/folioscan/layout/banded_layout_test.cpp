@@ -262,6 +262,29 @@ TEST(YBands, TheLastLinesBelowAFloatAreReadAsColumns) {
   EXPECT_EQ(position(texts, "M0"), 42u);
 }
 
+TEST(YBands, ABandOfFewItemsAtThePagesGutterIsReadByColumns) {
+  // A heading and two list lines at the top of the left column beside the
+  // right column's first three lines (the rest of that column's room a
+  // float's, its items gone to a table), then both columns, the room of a
+  // float across the page and both columns again. The first band is too
+  // short for the histogram's tests, yet its gutter is the page's: it is
+  // read with the columns below it, not row by row.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 3, 12, "H");
+  add_column(items, 312, 700, 3, 12, "R");
+  add_column(items, 72, 640, 20, 12, "L");
+  add_column(items, 312, 640, 20, 12, "M");
+  add_column(items, 72, 300, 10, 12, "l");
+  add_column(items, 312, 300, 10, 12, "r");
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  EXPECT_EQ(position(texts, "H2") + 1, position(texts, "L0"));
+  EXPECT_EQ(position(texts, "L19") + 1, position(texts, "R0"));
+  EXPECT_EQ(position(texts, "R2") + 1, position(texts, "M0"));
+  EXPECT_LT(position(texts, "M19"), position(texts, "l0"));
+}
+
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
   // left, right, left, each 150 high and offset by 100.
