@@ -549,7 +549,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     }
     if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
       if (clear()) continue;
-      layout::log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
+      layout::log::layout().debug("  valley at {} rejected: counts smaller={} larger={}", c, smaller.count, larger);
       continue;
     }
     // Lines that run across the valley in one item say it is no gutter:
@@ -558,7 +558,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     // a low stretch where every row is printed.
     const std::size_t crossing = crossings[index_of(v)];
     if (crossing >= smaller.count) {
-      layout::log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
+      layout::log::layout().debug("  valley at {} rejected: {} items cross it, {} on its smaller side", c, crossing, smaller.count);
       continue;
     }
     if (extent.narrow_height > 0) {
@@ -566,7 +566,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       const float ratio = overlap / extent.narrow_height;
       if (ratio < kMinSideOverlap) {
         if (clear()) continue;
-        layout::log::layout().debug("  valley rejected: overlap {}/{} = {} < {}", overlap, extent.narrow_height, ratio,
+        layout::log::layout().debug("  valley at {} rejected: overlap {}/{} = {} < {}", c, overlap, extent.narrow_height, ratio,
                                    kMinSideOverlap);
         continue;
       }

@@ -433,6 +433,27 @@ TEST(DetectColumns, ANarrowStripKeepsOnlyARealGutter) {
   EXPECT_LT(noted[0].second, 420.0f);
 }
 
+TEST(DetectColumns, AFiguresLabelsDoNotSetAShortColumnsLineSpacing) {
+  // Four lines at the top of the right column, half a line off the left
+  // column's rows, above a chart of many small labels and its caption: the
+  // sides share too little height, and the short column's lines stand
+  // beside the left column's by the text's own spacing, not the labels'.
+  std::vector<common::TextItem> right;
+  add_column(right, 312, 706, 4, 12.7f, "R");
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      right.push_back(word(std::to_string(10 * r + c), 330.0f + 60.0f * static_cast<float>(c),
+                           640.0f - 20.0f * static_cast<float>(r), 1, 5));
+  right.push_back(word("Figure 1: the caption of the chart", 312, 540));
+  std::vector<common::TextItem> items = {word(std::string(80, 'T'), 92, 760)};
+  add_column(items, 72, 700, 50, 12.7f, "L");
+  items.insert(items.end(), right.begin(), right.end());
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_GT(cols[0].second, 272.0f);
+  EXPECT_LT(cols[0].second, 312.0f);
+}
+
 TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
   // A price list under a title: a name on the left, its price at the right
   // margin of the same row, thirty rows. The names run full, the prices
