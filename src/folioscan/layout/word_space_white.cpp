@@ -1,14 +1,12 @@
 // The word-space test: the items between the neighbouring boundaries are
-// grouped in rows by baseline and each row of several items votes: a line
-// across the white, or white as narrow as the row's own spaces, says word
-// spaces; wider white says gutter; a row with no other space (a line set as
-// one item beside a note) says nothing. Lines across the white must be
-// among the votes: spaces as wide as a narrow gutter are common in
-// stretched justified lines, so white as narrow as them proves nothing
-// alone.
+// grouped in rows by baseline, and the rows of several items with text on
+// both sides of the white are counted, and those whose line runs across it.
+// Spaces as wide as a narrow gutter are common in stretched justified
+// lines, so the white's width beside the rows' spaces proves nothing; the
+// lines across it do. A running head or a foot line across a page of
+// three columns crosses a real gutter too, but in few of its rows.
 #include "folioscan/layout/word_space_white.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -22,46 +20,34 @@ namespace {
 
 // Items within this of a row's first baseline stand in that row.
 constexpr float kWordRowSlack = 2.0f;
-// White at most this many times the row's median other space is a space.
-constexpr float kWordSpaceSlack = 1.25f;
-// The rows whose line runs across the white, at least.
+// The rows whose line runs across the white, at least, and their share of
+// the rows with text on both sides.
 constexpr std::size_t kMinCrossedRows = 2;
+constexpr float kMinCrossedShare = 1.0f / 3.0f;
 
 using ItemXSpan = std::pair<float, float>;
 
-struct WordSpaceVotes {
-  std::size_t crossed = 0, spaces = 0, gutters = 0;
+struct WordSpaceRows {
+  std::size_t crossed = 0, both_sides = 0;
 };
 
-// One row's vote on the white at `c`, its items' spans sorted by x; only
-// those reaching into the strips from `lo` to `hi` are weighed. A line
-// alone in its row (a title, a caption, a footnote across the page) says
-// nothing: only a row of several items holds a line of the strips' text.
-void vote_on_white(const std::vector<ItemXSpan>& row, float lo, float c, float hi, WordSpaceVotes& votes) {
+// Counts one row of items; only those reaching into
+// the strips from `lo` to `hi` are weighed. A line alone in its row (a
+// title, a caption, a footnote across the page) is not counted: only a row
+// of several items holds a line of the strips' text.
+void count_row(const std::vector<ItemXSpan>& row, float lo, float c, float hi, WordSpaceRows& rows) {
   if (row.size() < 2) return;
-  std::vector<ItemXSpan> near;
   bool left = false, right = false;
   for (const auto& [x, r] : row) {
     if (!(x < hi && r > lo)) continue;
     if (x < c && r > c) {
-      ++votes.crossed;
+      ++rows.crossed;
+      ++rows.both_sides;
       return;
     }
     (r <= c ? left : right) = true;
-    near.emplace_back(x, r);
   }
-  if (!left || !right) return;
-  float white = 0;
-  std::vector<float> others;
-  for (std::size_t i = 1; i < near.size(); ++i) {
-    const float gap = near[i].first - near[i - 1].second;
-    if (near[i - 1].second <= c && near[i].first >= c) white = gap;
-    else if (gap > 0) others.push_back(gap);
-  }
-  if (others.empty()) return;
-  common::sort_f32_asc(others);
-  if (white <= kWordSpaceSlack * others[others.size() / 2]) ++votes.spaces;
-  else ++votes.gutters;
+  rows.both_sides += left && right;
 }
 
 }  // namespace
@@ -74,20 +60,20 @@ bool is_word_space_white(const ItemRefs& items, float lo, float c, float hi) {
     by_y.push_back({it->y, {it->x, r}});
   }
   common::sort_f32_keyed_desc(by_y);
-  WordSpaceVotes votes;
+  WordSpaceRows rows;
   std::vector<ItemXSpan> row;
   float row_y = 0;
   for (std::size_t i = 0; i <= by_y.size(); ++i) {
     if (i == by_y.size() || (!row.empty() && row_y - by_y[i].first > kWordRowSlack)) {
-      std::sort(row.begin(), row.end());
-      vote_on_white(row, lo, c, hi, votes);
+      count_row(row, lo, c, hi, rows);
       row.clear();
       if (i == by_y.size()) break;
     }
     if (row.empty()) row_y = by_y[i].first;
     row.push_back(by_y[i].second);
   }
-  return votes.crossed >= kMinCrossedRows && votes.crossed + votes.spaces > votes.gutters;
+  return rows.crossed >= kMinCrossedRows &&
+         static_cast<float>(rows.crossed) >= kMinCrossedShare * static_cast<float>(rows.both_sides);
 }
 
 }  // namespace folioscan::layout

@@ -418,9 +418,11 @@ TEST(DetectColumns, ANarrowStripKeepsOnlyARealGutter) {
   ASSERT_EQ(stretched_cols.size(), 2u);
   EXPECT_NEAR(stretched_cols[0].second, 277.0f, 2.0f);
 
-  // Side notes (420..) beside a body column (72..402) on a few of its rows:
-  // the white before them is wider than the spaces of their rows.
-  std::vector<common::TextItem> notes;
+  // Side notes (420..) beside a body column (72..402) on a few of its rows,
+  // under a running head and over a foot line whose pieces run across the
+  // white before the notes: a real gutter all the same.
+  std::vector<common::TextItem> notes = {word("Journal", 72, 760), word("Vol. 85 No. 152 Thursday", 300, 760),
+                                         word("Draft", 72, 120), word("of the sixth of August", 330, 120)};
   for (int r = 0; r < 40; r += 10)
     for (int l = 0; l < 3; ++l) {
       const float y = 700.0f - 12.0f * static_cast<float>(r + l);
