@@ -313,6 +313,22 @@ TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
   for (auto& it : items)
     if (!it.text.empty() && it.text.back() == '-') it.text.back() = '.';
   EXPECT_EQ(group_multi_column(items, three, 0.1f, 1, false, false).size(), 4u);
+
+  // A column of prose breaking three words down it beside a short column
+  // of a heading, a line and a chart's labels on the same rows.
+  const std::vector<std::string> prose = {"Design global offer gen-", "eral evening traffic com-", "mon about U.S. local",
+                                          "common threshold environmen-", "tal by. Circuit effect"};
+  const std::vector<std::string> short_column = {"Narrow", "Before observed baffle", "30", "20", "Figure 1: the chart"};
+  std::vector<common::TextItem> two;
+  for (std::size_t r = 0; r < prose.size(); ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    two.push_back(word(prose[r], 72, y));
+    two.push_back(word(short_column[r], 312, y));
+  }
+  const auto read = line_texts(group_multi_column(two, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(read.size(), 10u);
+  EXPECT_EQ(read[1], "eral evening traffic com-");
+  EXPECT_EQ(read[5], "Narrow");
 }
 
 TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
