@@ -624,11 +624,17 @@ bool breaks_word_into(const TextLine& line, const TextLine& next) {
 // the columns hold running text, read one after the other however few
 // their lines. Read by rows, each broken word would be continued by
 // another column's line.
+// A word broken at a column's foot that goes on at the next column's head
+// says as much: the text runs from one column into the next.
 bool words_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lines) {
   std::size_t running = 0, most_breaks = 0;
-  for (const auto& lines : col_lines) {
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const auto& lines = col_lines[c];
     std::size_t breaks = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) breaks += breaks_word_into(lines[i - 1], lines[i]);
+    if (c + 1 < col_lines.size() && !lines.empty() && !col_lines[c + 1].empty() &&
+        breaks_word_into(lines.back(), col_lines[c + 1].front()))
+      return true;
     running += breaks > 0;
     most_breaks = std::max(most_breaks, breaks);
   }

@@ -329,6 +329,16 @@ TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
   ASSERT_EQ(read.size(), 10u);
   EXPECT_EQ(read[1], "eral evening traffic com-");
   EXPECT_EQ(read[5], "Narrow");
+
+  // A short last page: the left column's last line breaks a word that the
+  // right column's first line, on the heading's row, goes on with.
+  const std::vector<common::TextItem> last = {
+      word("2 Offer", 72, 774), word("tain clearly model by were", 312, 774),
+      word("Provide factor response", 72, 750), word("information report structure", 312, 761),
+      word("oxygen model period. Cer-", 72, 736), word("partly when.", 312, 747)};
+  EXPECT_EQ(line_texts(group_multi_column(last, kTwo, 0.1f, 1, false, false)),
+            (std::vector<std::string>{"2 Offer", "Provide factor response", "oxygen model period. Cer-",
+                                      "tain clearly model by were", "information report structure", "partly when."}));
 }
 
 TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
