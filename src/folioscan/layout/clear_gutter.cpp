@@ -100,6 +100,24 @@ std::vector<YItem> longest_run(const ItemRefs& side, const std::vector<float>& c
           kept.begin() + static_cast<std::ptrdiff_t>(best_from + best_len)};
 }
 
+// The font size of most of the items' characters: a figure's many short
+// labels beside a few lines of text do not set the text's line spacing.
+// NaN for no sized character.
+float text_size(const ItemRefs& items) {
+  std::vector<std::pair<float, std::size_t>> sizes;
+  std::size_t chars = 0;
+  for (const common::TextItem* it : items)
+    if (std::isfinite(it->font_size) && !it->text.empty()) {
+      sizes.emplace_back(it->font_size, it->text.size());
+      chars += it->text.size();
+    }
+  common::sort_f32_keyed_asc(sizes);
+  std::size_t seen = 0;
+  for (const auto& [size, n] : sizes)
+    if ((seen += n) * 2 > chars) return size;
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
 // Some row of the items holds kMinRowWords words, most characters letters.
 bool has_word_row(const ItemRefs& items) {
   std::vector<YItem> by_y;
@@ -188,18 +206,11 @@ std::optional<std::size_t> clear_gutter_at(const ItemRefs& items, float c, const
   if (run.empty()) return std::nullopt;
   const std::vector<float> larger_rows = row_keys(larger);
   ItemRefs run_items;
-  std::vector<float> sizes;
-  for (const auto& [y, it] : run) {
-    run_items.push_back(it);
-    if (std::isfinite(it->font_size)) sizes.push_back(it->font_size);
-  }
+  for (const auto& [y, it] : run) run_items.push_back(it);
   // Half a line: the pitch of the larger side's rows, but no more than the
   // run's own line spacing (sparse rows beside it are not its neighbours).
   float pitch = median_row_step(larger_rows);
-  if (!sizes.empty()) {
-    common::sort_f32_asc(sizes);
-    pitch = std::min(pitch, kLineSpacingEms * sizes[sizes.size() / 2]);
-  }
+  if (const float size = text_size(run_items); std::isfinite(size)) pitch = std::min(pitch, kLineSpacingEms * size);
   const float reach = std::max(kRowSlack, kBesideReachPitches * pitch);
   const std::vector<float> larger_asc(larger_rows.rbegin(), larger_rows.rend());
   const std::vector<float> rows = row_keys(run_items);

@@ -25,6 +25,7 @@
 #include "folioscan/layout/layout_log.h"
 #include "folioscan/layout/steady_gutter.h"
 #include "folioscan/layout/valley_sides.h"
+#include "folioscan/layout/word_space_white.h"
 
 namespace folioscan::layout {
 namespace {
@@ -55,6 +56,9 @@ constexpr float kMinShortColumnShare = 0.5f;
 constexpr float kColumnEdgeReach = 12.0f;
 constexpr std::size_t kMinEdgeStarts = 5;
 constexpr float kMinEdgeShare = 0.5f;
+// Boundaries beside such a narrow strip are tried as word spaces at most
+// this many times per call: each try is a pass over the items.
+constexpr std::size_t kMaxWordSpaceTries = 64;
 // On a page of few items the larger side of a clear gutter holds two lines
 // at least, and the page this many items.
 constexpr std::size_t kMinFewItemsLarger = 2;
@@ -575,7 +579,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     }
     if (smaller.count < kMinSmallerSide || larger < kMinLargerSide) {
       if (clear()) continue;
-      layout::log::layout().debug("  valley rejected: counts smaller={} larger={}", smaller.count, larger);
+      layout::log::layout().debug("  valley at {} rejected: counts smaller={} larger={}", c, smaller.count, larger);
       continue;
     }
     // Lines that run across the valley in one item say it is no gutter:
@@ -584,7 +588,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     // a low stretch where every row is printed.
     const std::size_t crossing = crossings[index_of(v)];
     if (crossing >= smaller.count) {
-      layout::log::layout().debug("  valley rejected: {} items cross it, {} on its smaller side", crossing, smaller.count);
+      layout::log::layout().debug("  valley at {} rejected: {} items cross it, {} on its smaller side", c, crossing, smaller.count);
       continue;
     }
     if (extent.narrow_height > 0) {
@@ -592,7 +596,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       const float ratio = overlap / extent.narrow_height;
       if (ratio < kMinSideOverlap) {
         if (clear()) continue;
-        layout::log::layout().debug("  valley rejected: overlap {}/{} = {} < {}", overlap, extent.narrow_height, ratio,
+        layout::log::layout().debug("  valley at {} rejected: overlap {}/{} = {} < {}", c, overlap, extent.narrow_height, ratio,
                                    kMinSideOverlap);
         continue;
       }
@@ -602,7 +606,10 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
   auto score = [](const Accepted& a) { return static_cast<float>(a.v.end - a.v.start) * static_cast<float>(a.lower); };
   // A short column is as wide as the others: a clear stretch that leaves a
   // strip much narrower than the widest column is white between the words
-  // of the short column's few lines.
+  // of the short column's few lines. So is a valley there that shows no
+  // gutter at the rows beside it (word spaces of stretched lines lined up
+  // over a figure's labels): only a real gutter keeps a narrow strip.
+  std::size_t word_space_tries = 0;
   for (;;) {
     std::vector<float> bounds{left};
     for (const auto& a : accepted)
@@ -612,6 +619,13 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     for (std::size_t k = 1; k < bounds.size(); ++k) widest = std::max(widest, bounds[k] - bounds[k - 1]);
     std::optional<std::size_t> drop;
     float narrowest = widest;
+    // accepted[j] is bounds[j + 1].
+    auto word_spaces = [&](std::size_t j) {
+      if (word_space_tries++ >= kMaxWordSpaceTries) return false;
+      if (!is_word_space_white(items, bounds[j], bounds[j + 1], bounds[j + 2])) return false;
+      layout::log::layout().debug("  valley at {} is the word spaces of its rows", bounds[j + 1]);
+      return true;
+    };
     for (std::size_t k = 1; k < bounds.size(); ++k) {
       const float w = bounds[k] - bounds[k - 1];
       if (!(w < kMinShortColumnShare * widest) || !(w < narrowest)) continue;
@@ -621,8 +635,8 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       // page numbers is narrower, or has fewer items beside it, than the
       // gutter past the numbers.
       const bool siblings = k >= 2 && k < bounds.size() - 1 && accepted[k - 2].stretch == accepted[k - 1].stretch;
-      const bool right_clear = k < bounds.size() - 1 && (accepted[k - 1].clear || siblings);
-      const bool left_clear = k >= 2 && (accepted[k - 2].clear || siblings);
+      const bool right_clear = k < bounds.size() - 1 && (accepted[k - 1].clear || siblings || word_spaces(k - 1));
+      const bool left_clear = k >= 2 && (accepted[k - 2].clear || siblings || word_spaces(k - 2));
       if (right_clear && left_clear) drop = weaker_of_pair(bounds, k, score(accepted[k - 2]), score(accepted[k - 1]));
       else if (right_clear) drop = k - 1;
       else if (left_clear) drop = k - 2;
@@ -630,7 +644,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       narrowest = w;
     }
     if (!drop) break;
-    layout::log::layout().debug("  clear gutter dropped: it leaves a strip too narrow for a column");
+    layout::log::layout().debug("  boundary dropped: it leaves a strip too narrow for a column");
     accepted.erase(accepted.begin() + static_cast<std::ptrdiff_t>(*drop));
   }
   if (accepted.empty()) {

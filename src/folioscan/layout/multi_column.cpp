@@ -64,6 +64,8 @@ constexpr float kStartTogetherLeadings = 2.0f;
 constexpr float kRowMergeGap = 3.0f;
 // Columns in which a broken word goes on down the column: this many at least.
 constexpr std::size_t kMinRunOnColumns = 2;
+// Or this many broken words going on down one column.
+constexpr std::size_t kMinBreaksDownAColumn = 3;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
 constexpr std::size_t kMinMostLines = 20;
@@ -617,18 +619,26 @@ bool breaks_word_into(const TextLine& line, const TextLine& next) {
 }
 
 // Words broken at line ends go on down the column in two columns or more
-// (in every column of two): the columns hold running text, read one after
-// the other however few their lines. Read by rows, each broken word would
-// be continued by another column's line.
+// (in every column of two), or several times down one column (a column of
+// prose beside a short one of a heading, a few lines and a chart's labels):
+// the columns hold running text, read one after the other however few
+// their lines. Read by rows, each broken word would be continued by
+// another column's line.
+// A word broken at a column's foot that goes on at the next column's head
+// says as much: the text runs from one column into the next.
 bool words_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lines) {
-  std::size_t running = 0;
-  for (const auto& lines : col_lines)
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      if (breaks_word_into(lines[i - 1], lines[i])) {
-        ++running;
-        break;
-      }
-  return running >= std::min<std::size_t>(kMinRunOnColumns, col_lines.size());
+  std::size_t running = 0, most_breaks = 0;
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const auto& lines = col_lines[c];
+    std::size_t breaks = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) breaks += breaks_word_into(lines[i - 1], lines[i]);
+    if (c + 1 < col_lines.size() && !lines.empty() && !col_lines[c + 1].empty() &&
+        breaks_word_into(lines.back(), col_lines[c + 1].front()))
+      return true;
+    running += breaks > 0;
+    most_breaks = std::max(most_breaks, breaks);
+  }
+  return running >= std::min<std::size_t>(kMinRunOnColumns, col_lines.size()) || most_breaks >= kMinBreaksDownAColumn;
 }
 
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,

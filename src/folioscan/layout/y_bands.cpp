@@ -35,6 +35,8 @@ constexpr float kEndTogetherLeadings = 2.0f;
 // page in one column (widows and orphans keep fewer from being split);
 // items this close in y stand in one row.
 constexpr std::size_t kMaxTrailingRows = 3;
+// A figure's caption under its labels runs over at most this many rows.
+constexpr std::size_t kMaxCaptionRows = 2;
 // Their type is at least this share of the columns' size.
 constexpr float kTrailingSizeShare = 0.9f;
 constexpr float kTrailingRowSlack = 3.0f;
@@ -76,12 +78,14 @@ bool crosses_gutter(const common::TextItem& it, const std::vector<ColumnSpan>& c
 
 // A band without columns whose text runs across the gutter of the columns
 // above it, with columns again below it: a caption, a table or a heading
-// set across the page between two runs of columns.
-bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector<ItemRefs>& refs) {
+// set across the page between two runs of columns. Bands parted only by a
+// clear gutter count as bands without columns.
+bool spanning_between_columns(const std::vector<YBand>& bands, const std::vector<ItemRefs>& refs,
+                              const std::vector<bool>& few_items_band) {
   const std::vector<ColumnSpan>* above = nullptr;
   bool spanning = false;
   for (std::size_t k = 0; k < bands.size(); ++k) {
-    if (bands[k].columns.size() >= 2) {
+    if (bands[k].columns.size() >= 2 && !few_items_band[k]) {
       if (spanning) return true;
       above = &bands[k].columns;
       continue;
@@ -158,6 +162,19 @@ bool caption_across_room(const std::vector<ColumnSpan>& columns, const ItemRefs&
     });
   };
   return near_edge(above, cut.upper, 1.0f) || near_edge(below, cut.lower, -1.0f);
+}
+
+// A band under a figure's labels holding its caption: besides the labels,
+// at most kMaxCaptionRows rows in the columns' type. A caption centred
+// under a figure across three columns stands inside the middle one.
+bool caption_band(const ItemRefs& band, const std::vector<ColumnSpan>& columns, float body_size) {
+  std::vector<float> ys;
+  for (const common::TextItem* it : band)
+    if (!crosses_gutter(*it, columns) && !(it->font_size < kTrailingSizeShare * body_size)) ys.push_back(it->y);
+  common::sort_f32_desc(ys);
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
+  return rows <= kMaxCaptionRows;
 }
 
 // The bands from `first` on hold the text below a float across the page,
@@ -237,6 +254,9 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
 
   std::vector<YBand> bands;
   std::vector<ItemRefs> band_refs;
+  // Bands whose columns only a clear gutter shows: read down those columns
+  // with the bands beside, but too short to tell a float's room.
+  std::vector<bool> few_items_band;
   float top = kInf;
   for (std::size_t k = 0; k <= cuts.size(); ++k) {
     const float bottom = k < cuts.size() ? (cuts[k].upper + cuts[k].lower) / 2 : -kInf;
@@ -247,11 +267,24 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     for (const common::TextItem* it : body_items)
       if (bottom < it->y && it->y <= top) in.push_back(it);
     auto cols = detect_columns(in, page, floats_only);
+    const auto like_page = [&](const std::vector<ColumnSpan>& c) {
+      return c.size() >= 2 && c.size() == page_columns.size() && gutters_agree(c, page_columns);
+    };
+    // A band of too few items for the histogram's tests (a heading row and
+    // the first lines of the other column above a float set in it) is
+    // parted by a clear gutter at the page's own.
+    bool few = false;
+    if (cols.size() < 2 && page_columns.size() >= 2)
+      if (auto parted = detect_layout_columns(in, page, floats_only); like_page(parted)) {
+        cols = std::move(parted);
+        few = true;
+      }
     // A band too short for the prose test keeps the page's columns when its
     // own gutters are the page's: a short column is still a column.
-    const bool page_like = cols.size() >= 2 && cols.size() == page_columns.size() && gutters_agree(cols, page_columns);
+    const bool page_like = like_page(cols);
     if (cols.size() >= 2 && (page_like || columns_have_prose(cols, in))) b.columns = std::move(cols);
     b.anchor_columns = b.columns;
+    few_items_band.push_back(few && b.columns.size() >= 2);
     bands.push_back(std::move(b));
     band_refs.push_back(std::move(in));
     top = bottom;
@@ -269,10 +302,11 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   // that follows the float, set in the page's columns as the columns above.
   std::vector<bool> text_after_float(cuts.size());
   bool any_float_cut = false;
+  const auto parted = [&](std::size_t k) { return bands[k].columns.size() >= 2 && !few_items_band[k]; };
   for (std::size_t k = 0; k < cuts.size(); ++k) {
-    const bool room = cuts[k].upper - cuts[k].lower >= float_room && bands[k].columns.size() >= 2;
+    const bool room = cuts[k].upper - cuts[k].lower >= float_room && parted(k);
     // A later cut may already be marked, below a figure's labels.
-    float_cut[k] = float_cut[k] || (room && bands[k + 1].columns.size() >= 2);
+    float_cut[k] = float_cut[k] || (room && parted(k + 1));
     const float body_size = median_size(band_refs[k]);
     text_after_float[k] = text_after_float[k] ||
                           (room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
@@ -281,16 +315,29 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
                                                                       band_refs[k + 1], cuts[k], leading)));
     // A figure's labels between the columns and the text below: the room
     // runs from the columns' foot to that text, the labels read between.
-    if (!room && bands[k].columns.size() >= 2 && !float_cut[k] && !text_after_float[k]) {
+    if (!room && parted(k) && !float_cut[k] && !text_after_float[k]) {
       std::size_t j = k + 1;
-      while (j + 1 < bands.size() && bands[j].columns.size() < 2 &&
+      while (j + 1 < bands.size() && !parted(j) &&
              float_labels_band(band_refs[j], bands[k].columns, body_size))
         ++j;
       if (j > k + 1 && j - 1 < cuts.size() && cuts[k].upper - cuts[j - 1].lower >= float_room &&
-          bands[j].columns.size() < 2 && columns_end_together(bands[k].columns, band_refs[k], leading) &&
+          !parted(j) && columns_end_together(bands[k].columns, band_refs[k], leading) &&
           last_lines_in_a_column(bands[k].columns, band_refs, j, body_size, true)) {
         text_after_float[j - 1] = true;
         float_cut[j - 1] = true;
+        any_float_cut = true;
+      }
+      // The same columns below the labels and the caption: the figure is
+      // set across the page between them, and the columns above are read
+      // before those below.
+      std::size_t after = j;
+      if (after < bands.size() && !parted(after) && caption_band(band_refs[after], bands[k].columns, body_size))
+        ++after;
+      if (j > k + 1 && after < bands.size() && cuts[k].upper - cuts[j - 1].lower >= float_room && parted(after) &&
+          bands[after].columns.size() == bands[k].columns.size() &&
+          gutters_agree(bands[after].columns, bands[k].columns) &&
+          columns_end_together(bands[k].columns, band_refs[k], leading)) {
+        float_cut[after - 1] = true;
         any_float_cut = true;
       }
     }
@@ -299,7 +346,8 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     log.trace("y-bands: cut {:.1f}..{:.1f} between bands of {} and {} columns{}", cuts[k].upper, cuts[k].lower,
               bands[k].columns.size(), bands[k + 1].columns.size(), float_cut[k] ? ", a float's room" : "");
   }
-  if (!any_float_cut && !spanning_between_columns(bands, band_refs) && (!differs || floats_only)) return std::nullopt;
+  if (!any_float_cut && !spanning_between_columns(bands, band_refs, few_items_band) && (!differs || floats_only))
+    return std::nullopt;
 
   std::vector<float> heights = non_image_item_ys(page_items);
   common::sort_f32_desc(heights);

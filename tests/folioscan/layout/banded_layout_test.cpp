@@ -267,6 +267,68 @@ TEST(YBands, TheLastLinesBelowAFloatAreReadAsColumns) {
   EXPECT_EQ(position(texts, "M0"), 42u);
 }
 
+TEST(YBands, ABandOfFewItemsAtThePagesGutterIsReadByColumns) {
+  // A heading and two list lines at the top of the left column beside the
+  // right column's first three lines (the rest of that column's room a
+  // float's, its items gone to a table), then both columns, the room of a
+  // float across the page and both columns again. The first band is too
+  // short for the histogram's tests, yet its gutter is the page's: it is
+  // read with the columns below it, not row by row.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 3, 12, "H");
+  add_column(items, 312, 700, 3, 12, "R");
+  add_column(items, 72, 640, 20, 12, "L");
+  add_column(items, 312, 640, 20, 12, "M");
+  add_column(items, 72, 300, 10, 12, "l");
+  add_column(items, 312, 300, 10, 12, "r");
+  const auto lines = layout_y_bands(1, items, refs(items), {{72, 292}, {292, 512}}, 0.1f, false);
+  ASSERT_TRUE(lines);
+  const auto texts = line_texts(*lines);
+  EXPECT_EQ(position(texts, "H2") + 1, position(texts, "L0"));
+  EXPECT_EQ(position(texts, "L19") + 1, position(texts, "R0"));
+  EXPECT_EQ(position(texts, "R2") + 1, position(texts, "M0"));
+  EXPECT_LT(position(texts, "M19"), position(texts, "l0"));
+
+  // A short right column ending above the room of a table in the left
+  // column, footnotes at the foot of both: the band of few items above is
+  // too short to tell a float's room across the page, so the columns run
+  // down the whole page.
+  std::vector<common::TextItem> page;
+  add_column(page, 72, 700, 3, 12, "H");
+  add_column(page, 312, 700, 5, 12, "R");
+  add_column(page, 72, 540, 30, 12, "L");
+  add_column(page, 72, 170, 2, 12, "N");
+  add_column(page, 312, 170, 2, 12, "F");
+  const auto down = line_texts(group_banded_layout(page, {}, {}, {}, {}, false));
+  EXPECT_EQ(position(down, "H2") + 1, position(down, "L0"));
+  EXPECT_LT(position(down, "L29"), position(down, "R0"));
+}
+
+TEST(YBands, AFigureAcrossThreeColumnsCaptionedInTheMiddleOneCutsThem) {
+  // Three columns of eight lines over a chart across the page: its small
+  // labels, a row of them over its caption set in the columns' type inside
+  // the middle column, then three columns again. The columns above are read
+  // before those below.
+  std::vector<common::TextItem> items;
+  const char* above[] = {"A", "B", "C"};
+  const char* below[] = {"a", "b", "c"};
+  for (int c = 0; c < 3; ++c) {
+    add_column(items, 72.0f + 160.0f * static_cast<float>(c), 700, 8, 12, above[c], 1, 30);
+    add_column(items, 72.0f + 160.0f * static_cast<float>(c), 450, 20, 12, below[c], 1, 30);
+  }
+  for (int i = 0; i < 4; ++i) items.push_back(word(std::to_string(50 - 10 * i), 200, 590 - 24.0f * i, 1, 5));
+  items.push_back(word("1990", 210, 494, 1, 5));
+  items.push_back(word("Cohort", 300, 494, 1, 5));
+  items.push_back(word("2000", 440, 494, 1, 5));
+  items.push_back(word("Figure 1: a caption", 260, 484));
+  const auto texts = line_texts(group_banded_layout(items, {}, {}, {}, {}, false));
+  EXPECT_EQ(position(texts, "A7") + 1, position(texts, "B0"));
+  EXPECT_EQ(position(texts, "B7") + 1, position(texts, "C0"));
+  EXPECT_LT(position(texts, "C7"), position(texts, "Figure 1"));
+  EXPECT_LT(position(texts, "Figure 1"), position(texts, "a0"));
+  EXPECT_EQ(position(texts, "a19") + 1, position(texts, "b0"));
+}
+
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
   // left, right, left, each 150 high and offset by 100.

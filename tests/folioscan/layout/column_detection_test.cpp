@@ -385,6 +385,77 @@ TEST(DetectColumns, WhiteBetweenTheWordsOfAShortColumnIsNoGutter) {
   EXPECT_EQ(cols[2].second, 512.0f);
 }
 
+// A justified column of 40 rows (72..272) beside `right`.
+std::vector<common::TextItem> justified_beside(const std::vector<common::TextItem>& right, float left_end = 272) {
+  unsigned seed = 17;
+  std::vector<common::TextItem> items;
+  for (int r = 0; r < 40; ++r) steady::justified_row(items, 72, left_end, 700.0f - 12.0f * static_cast<float>(r), seed);
+  items.insert(items.end(), right.begin(), right.end());
+  return items;
+}
+
+TEST(DetectColumns, ANarrowStripKeepsOnlyARealGutter) {
+  // A short right column (282..482) of eight stretched lines, each word its
+  // own item, above a chart's labels and its caption. The spaces of most
+  // lines fall at the same x, and the words of the others run across them:
+  // low stretches whose sides share the column's height, yet the strips
+  // they leave are word spaces.
+  std::vector<common::TextItem> stretched;
+  const std::vector<const char*> lined_up = {"aaaaaa", "bbbbb", "ccccccc", "dddddd", "eeeeeeee"};
+  const std::vector<const char*> across = {"aaaaaaaaa", "bbbbbbbbbbbbb", "cccccc", "dddddd"};
+  for (int r = 0; r < 8; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    float x = 282;
+    for (const char* w : r % 3 == 1 ? across : lined_up) {
+      stretched.push_back(word(w, x, y));
+      x += stretched.back().width + 10;
+    }
+  }
+  for (int r = 0; r < 6; ++r) stretched.push_back(word(std::to_string(10 * r), 284, 560.0f - 24.0f * static_cast<float>(r)));
+  for (const float x : {300.0f, 380.0f, 455.0f}) stretched.push_back(word("Label", x, 430));
+  stretched.push_back(word("Figure 1: the caption of the chart", 300, 410));
+  const auto stretched_cols = detect_columns(justified_beside(stretched), 1, true);
+  ASSERT_EQ(stretched_cols.size(), 2u);
+  EXPECT_NEAR(stretched_cols[0].second, 277.0f, 2.0f);
+
+  // Side notes (420..) beside a body column (72..402) on a few of its rows,
+  // under a running head and over a foot line whose pieces run across the
+  // white before the notes: a real gutter all the same.
+  std::vector<common::TextItem> notes = {word("Journal", 72, 760), word("Vol. 85 No. 152 Thursday", 300, 760),
+                                         word("Draft", 72, 120), word("of the sixth of August", 330, 120)};
+  for (int r = 0; r < 40; r += 10)
+    for (int l = 0; l < 3; ++l) {
+      const float y = 700.0f - 12.0f * static_cast<float>(r + l);
+      notes.push_back(word("note", 420, y));
+      notes.push_back(word("text", 443, y));
+    }
+  const auto noted = detect_columns(justified_beside(notes, 402), 1, true);
+  ASSERT_EQ(noted.size(), 2u);
+  EXPECT_GT(noted[0].second, 402.0f);
+  EXPECT_LT(noted[0].second, 420.0f);
+}
+
+TEST(DetectColumns, AFiguresLabelsDoNotSetAShortColumnsLineSpacing) {
+  // Four lines at the top of the right column, half a line off the left
+  // column's rows, above a chart of many small labels and its caption: the
+  // sides share too little height, and the short column's lines stand
+  // beside the left column's by the text's own spacing, not the labels'.
+  std::vector<common::TextItem> right;
+  add_column(right, 312, 706, 4, 12.7f, "R");
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      right.push_back(word(std::to_string(10 * r + c), 330.0f + 60.0f * static_cast<float>(c),
+                           640.0f - 20.0f * static_cast<float>(r), 1, 5));
+  right.push_back(word("Figure 1: the caption of the chart", 312, 540));
+  std::vector<common::TextItem> items = {word(std::string(80, 'T'), 92, 760)};
+  add_column(items, 72, 700, 50, 12.7f, "L");
+  items.insert(items.end(), right.begin(), right.end());
+  const auto cols = detect_columns(items, 1, true);
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_GT(cols[0].second, 272.0f);
+  EXPECT_LT(cols[0].second, 312.0f);
+}
+
 TEST(SteadyGutter, ShortValuesBesideTheirNamesAreNoColumn) {
   // A price list under a title: a name on the left, its price at the right
   // margin of the same row, thirty rows. The names run full, the prices

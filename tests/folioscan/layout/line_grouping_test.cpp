@@ -313,6 +313,32 @@ TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
   for (auto& it : items)
     if (!it.text.empty() && it.text.back() == '-') it.text.back() = '.';
   EXPECT_EQ(group_multi_column(items, three, 0.1f, 1, false, false).size(), 4u);
+
+  // A column of prose breaking three words down it beside a short column
+  // of a heading, a line and a chart's labels on the same rows.
+  const std::vector<std::string> prose = {"Design global offer gen-", "eral evening traffic com-", "mon about U.S. local",
+                                          "common threshold environmen-", "tal by. Circuit effect"};
+  const std::vector<std::string> short_column = {"Narrow", "Before observed baffle", "30", "20", "Figure 1: the chart"};
+  std::vector<common::TextItem> two;
+  for (std::size_t r = 0; r < prose.size(); ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    two.push_back(word(prose[r], 72, y));
+    two.push_back(word(short_column[r], 312, y));
+  }
+  const auto read = line_texts(group_multi_column(two, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(read.size(), 10u);
+  EXPECT_EQ(read[1], "eral evening traffic com-");
+  EXPECT_EQ(read[5], "Narrow");
+
+  // A short last page: the left column's last line breaks a word that the
+  // right column's first line, on the heading's row, goes on with.
+  const std::vector<common::TextItem> last = {
+      word("2 Offer", 72, 774), word("tain clearly model by were", 312, 774),
+      word("Provide factor response", 72, 750), word("information report structure", 312, 761),
+      word("oxygen model period. Cer-", 72, 736), word("partly when.", 312, 747)};
+  EXPECT_EQ(line_texts(group_multi_column(last, kTwo, 0.1f, 1, false, false)),
+            (std::vector<std::string>{"2 Offer", "Provide factor response", "oxygen model period. Cer-",
+                                      "tain clearly model by were", "information report structure", "partly when."}));
 }
 
 TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
