@@ -7,6 +7,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
@@ -123,9 +124,10 @@ class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
-         const layout::PageSet& split_pages, const std::vector<bool>& gap_starts)
+         const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
+         const std::vector<bool>& indent_starts)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
-        split_pages_(split_pages), gap_starts_(gap_starts) {}
+        split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -201,6 +203,8 @@ class Writer {
   const layout::PageSet& split_pages_;
   // Lines whose gap above stands out from their block's line spacing.
   const std::vector<bool>& gap_starts_;
+  // Lines indented from their column's margin below a line that ends short.
+  const std::vector<bool>& indent_starts_;
 
   std::string out_;
   std::uint32_t page_ = 0;
@@ -289,7 +293,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     const bool runs_on = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_ && has_lowercase_start(texts_[i]);
     column_restart_ = runs_on && next_column(x, dy);
     if ((far || column_jump) && !column_restart_) close_paragraph();
-    if (ends_before(x) || (gap_starts_[i] && !runs_on)) close_paragraph();
+    // A first-line indent below a finished sentence starts a paragraph, even
+    // below a paragraph of one line.
+    const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
+    if (ends_before(x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -502,7 +509,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, doc.thr);
-  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts);
+  const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
+  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

@@ -306,6 +306,50 @@ TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
   }
 }
 
+TEST(LinesToMarkdown, AFirstLineIndentStartsAParagraph) {
+  // Lines 12 apart, the column 72-472. An indented line below a finished
+  // sentence that ends short starts a paragraph, even below a paragraph of
+  // one line; below a full line, a line in lower case, or inside a block
+  // indented as a whole, it does not.
+  const std::string full(80, 'a');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, std::string>> lines;  // x and text
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one line, then an indent",
+       {{72, "A first paragraph of one line ends here."}, {87, "The next one begins " + std::string(60, 'b')},
+        {72, full}, {72, "and ends."}},
+       "A first paragraph of one line ends here.\n\nThe next one begins"},
+      {"two indented one-line paragraphs, the second wrapping to the margin",
+       {{72, full}, {72, "ends its sentence."}, {87, "A paragraph of one line."},
+        {87, "Another begins at the indent " + std::string(40, 'c')}, {72, full}},
+       "A paragraph of one line.\n\nAnother begins"},
+      {"a full line above",
+       {{72, full}, {72, std::string(79, 'd') + "."}, {87, "Hanging text goes on here."}, {72, full}},
+       "d. Hanging text"},
+      {"a line in lower case",
+       {{72, "A short sentence ends here."}, {87, "and a formula's tail goes on " + std::string(40, 'e')},
+        {72, full}},
+       "ends here. and a formula"},
+      {"a block indented as a whole",
+       {{72, full}, {72, "ends its sentence."}, {92, "First line of the block."},
+        {92, "Second line of the block."}, {92, "Third line of the block."}},
+       "First line of the block. Second line of the block."},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    for (const auto& [x, text] : c.lines) {
+      lines.push_back(text_line(1, y, text, Style{}, x));
+      y -= 12;
+    }
+    const std::string out = render(lines);
+    EXPECT_TRUE(contains(out, c.expected)) << c.name << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, PageMarkers) {
   auto o = options();
   o.page_markers = true;
