@@ -39,6 +39,10 @@ constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
 constexpr float kMarginSlackRatio = 0.5f;
 // Item numbers have at most this many figures; more are a year or a sum.
 constexpr std::size_t kMaxMarkerDigits = 3;
+// A footnote is set this much smaller than the body, and its first line has
+// its marker and a few words.
+constexpr float kNoteSizeRatio = 0.9f;
+constexpr std::size_t kMinNoteWords = 3;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -120,6 +124,23 @@ bool marker_then_text(std::string_view plain) {
   return k < cs.size();
 }
 
+// Every item of the line is set at a footnote's size (a script at a line's
+// start is not).
+bool set_small(const TextLine& l, float base) {
+  return !l.items.empty() && std::all_of(l.items.begin(), l.items.end(),
+                                         [&](const auto& it) { return it.font_size < kNoteSizeRatio * base; });
+}
+
+// A footnote's first line: a marker (figures, a superscript figure or a
+// reference sign) before its words.
+bool starts_like_note(std::string_view plain) {
+  const auto c = first_char(plain);
+  if (!c || word_count(plain) < kMinNoteWords) return false;
+  const bool superscript = *c == U'\u00B9' || *c == U'\u00B2' || *c == U'\u00B3' || (*c >= U'\u2070' && *c <= U'\u2079');
+  const bool sign = *c == '*' || *c == U'\u2020' || *c == U'\u2021' || *c == U'\u00A7';
+  return superscript || sign || (*c >= '0' && *c <= '9');
+}
+
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
@@ -134,10 +155,12 @@ class Writer {
 
  private:
   void close_paragraph() {
-    if (!paragraph_open_) return;
-    out_ += "\n\n";
-    paragraph_open_ = false;
-    bold_run_flag_ = false;
+    if (paragraph_open_) {
+      out_ += "\n\n";
+      paragraph_open_ = false;
+      bold_run_flag_ = false;
+    }
+    if (!in_notes_) write_held_notes();
   }
   // A list ends with a blank line, or a CommonMark reader folds the next
   // paragraph into its last item.
@@ -156,6 +179,17 @@ class Writer {
     if (!paragraph_open_) bold_run_flag_ = false;
   }
   void change_page(std::uint32_t page);
+  // Footnotes at a column's foot below a sentence that goes on in the next
+  // column are written after its paragraph: while they are read the open
+  // paragraph waits, and they wait until it closes.
+  void hold_for_notes();
+  void resume_after_notes();
+  void write_held_notes() {
+    if (notes_.empty()) return;
+    if (!out_.empty() && !out_.ends_with("\n\n")) out_ += out_.ends_with('\n') ? "\n" : "\n\n";
+    out_ += notes_;
+    notes_.clear();
+  }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
   bool ends_before(float x) const {
@@ -227,7 +261,39 @@ class Writer {
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
   EmittedBlocks emitted_;
+  // Footnotes read while a paragraph waits (in_notes_), and the waiting
+  // paragraph's text and state.
+  bool in_notes_ = false;
+  std::string notes_;
+  struct Waiting {
+    std::string out;
+    bool ends_sentence = false;
+    float left = 0, right = 0, last_right = 0;
+    std::size_t lines = 0;
+  } waiting_;
 };
+
+void Writer::hold_for_notes() {
+  flush_code();
+  waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_, para_lines_};
+  out_.clear();
+  paragraph_open_ = false;
+  in_notes_ = true;
+}
+
+void Writer::resume_after_notes() {
+  flush_code();
+  close_paragraph();
+  end_list();
+  notes_ += out_;
+  out_ = std::move(waiting_.out);
+  paragraph_open_ = true;
+  open_line_ends_sentence_ = waiting_.ends_sentence;
+  para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
+  para_lines_ = waiting_.lines;
+  prev_leader_ = false;
+  in_notes_ = false;
+}
 
 void Writer::change_page(std::uint32_t page) {
   if (page_ != 0) {
@@ -267,6 +333,14 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
 }
 
 void Writer::line(const TextLine& l, std::size_t i) {
+  const bool note_size = line_size(l, doc_.base) < kNoteSizeRatio * doc_.base;
+  if (in_notes_ && (l.page != page_ || !note_size)) {
+    resume_after_notes();
+  } else if (!in_notes_ && note_size && l.page == page_ && paragraph_open_ && !open_line_ends_sentence_ &&
+             !prev_leader_ && !bold_run_flag_ && !list_.in_list && !code_pending_ && prev_y_ < kNoPreviousY &&
+             prev_y_ - l.y >= doc_.base && set_small(l, doc_.base) && starts_like_note(texts_[i])) {
+    hold_for_notes();
+  }
   if (l.page != page_) change_page(l.page);
   blocks_before(l, i);
 
@@ -439,10 +513,15 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
 }
 
 std::string Writer::finish() {
+  if (in_notes_) resume_after_notes();
   flush_code();
   if (page_ != 0) emit_blocks(page_);
   for (auto q = std::upper_bound(pages_.begin(), pages_.end(), page_); q != pages_.end(); ++q) emit_blocks(*q);
   if (paragraph_open_) out_ += '\n';
+  if (!notes_.empty()) {
+    if (!out_.empty()) out_ += '\n';
+    out_ += notes_;
+  }
   return std::move(out_);
 }
 

@@ -74,6 +74,39 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   }
 }
 
+TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
+  // A footnote (8 points under a 10-point body) at the left column's foot
+  // stands after the paragraph that goes on in the right column; below a
+  // finished sentence it stays where it is. A script that starts a line is
+  // no footnote.
+  struct Case {
+    const char* last;
+    const char* note;
+    float note_size;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"the anode kept its charge although", "1 A note set small at the foot of the column.", 8, true},
+      {"the anode kept its charge although", "\u00B9A note whose marker is set raised.", 8, true},
+      {"the anode kept its charge for a year.", "1 A note set small at the foot of the column.", 8, false},
+      {"the anode kept its charge although", "1 A line of the body size at the foot.", 10, false},
+  };
+  const std::string next = "graphite wore out in the spring tests.";
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 4; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
+    lines.push_back(text_line(1, 652, c.last));
+    lines.push_back(text_line(1, 630, c.note, Style{c.note_size}));
+    lines.push_back(text_line(1, 700, next, Style{}, 320));
+    lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+    const std::string out = render(lines, options(), {1});
+    EXPECT_EQ(contains(out, std::string(c.last) + " " + next), c.joined) << c.note << "\n" << out;
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.note), !c.joined) << c.note << "\n" << out;
+    EXPECT_TRUE(contains(out, c.note)) << out;
+  }
+}
+
 TEST(LinesToMarkdown, TextThatLooksLikeAHeadingMarkIsEscaped) {
   std::vector<TextLine> lines = {text_line(1, 700, "# Executed Base GOE of the judges panel scores")};
   add_body(lines, 1, 640, 3);
