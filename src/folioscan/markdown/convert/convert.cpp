@@ -131,6 +131,12 @@ bool set_small(const TextLine& l, float base) {
                                          [&](const auto& it) { return it.font_size < kNoteSizeRatio * base; });
 }
 
+// The line's first item is set at the body's size.
+bool same_size_as_body(const TextLine& l, float base) {
+  const float size = line_size(l, base);
+  return std::fmin(size, base) / std::fmax(size, base) >= analysis::kSameBlockSizeRatio;
+}
+
 // A footnote's first line: a marker (figures, a superscript figure or a
 // reference sign) before its words.
 bool starts_like_note(std::string_view plain) {
@@ -364,8 +370,12 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // An unfinished sentence that goes on in lower case continues its
     // paragraph: over a column break, or over a gap a float or a display
     // left.
-    const bool runs_on = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_ && has_lowercase_start(texts_[i]);
-    column_restart_ = runs_on && next_column(x, dy);
+    const bool unfinished = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_;
+    const bool runs_on = unfinished && has_lowercase_start(texts_[i]);
+    // Over a column break an unfinished sentence goes on whatever its next
+    // word (a name, a figure), in plain text of the body's size.
+    const bool carries_over = unfinished && !bold && !run && same_size_as_body(l, doc_.base);
+    column_restart_ = (runs_on || carries_over) && next_column(x, dy);
     if ((far || column_jump) && !column_restart_) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.

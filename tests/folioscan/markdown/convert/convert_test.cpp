@@ -50,7 +50,8 @@ TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
 
 TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   // The left column's last line and the right column's first: one paragraph
-  // only where the sentence is unfinished and goes on in lower case.
+  // only where the sentence is unfinished, and the next column goes on in
+  // plain text of the body's size (a name or a figure may begin it).
   struct Case {
     const char* last;
     const char* next;
@@ -59,7 +60,9 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   const Case cases[] = {
       {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
       {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
-      {"the anode kept its charge although", "Graphite wore out in the spring tests.", false},
+      {"the anode kept its charge although", "Graphite wore out in the spring tests.", true},
+      {"the anode kept its charge although", "37% of the graphite wore out in the tests.", true},
+      {"the anode kept its charge for a year.", "Graphite wore out in the spring tests.", false},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
