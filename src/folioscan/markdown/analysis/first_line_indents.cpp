@@ -15,11 +15,8 @@ namespace {
 constexpr std::ptrdiff_t kFrameWindow = 40;
 // A paragraph indent lies 0.5 to 4 body sizes right of the margin.
 constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
-// The line above ends short of the column's right edge: at the margin by half
-// a body size (a full justified line reaches the edge), at the indent by this
-// share of the column's width.
+// The line above ends short of the column's right edge by half a body size.
 constexpr float kFullLineSlackRatio = 0.5f;
-constexpr float kShortShare = 0.1f;
 // Slack for the line above lying right of the indented line (rounding).
 constexpr float kSlackRatio = 0.25f;
 
@@ -71,14 +68,12 @@ std::vector<bool> first_line_indent_starts(const std::vector<layout::TextLine>& 
     const float indent = c.left - left;
     const float width = right - left;
     if (indent < kMinIndentRatio * base || indent > kMaxIndentRatio * base || !(width > 0)) continue;
-    // Below a line at the margin any clear shortfall ends the paragraph (a
-    // full justified line ends at the edge). Below a line at the same indent
-    // the indent alone may be a block's (an item whose marker is drawn, not
-    // written): that line must end well short, and the paragraph go on at
-    // the margin.
-    const bool at_margin = p.left <= c.left - kMinIndentRatio * base;
-    if (right - p.right <= (at_margin ? kFullLineSlackRatio * base : kShortShare * width)) continue;
-    if (!at_margin) {
+    // The line above ends clearly short of the edge (a full justified line
+    // ends at it). Below a line at the same indent the indent alone may be a
+    // block's (an item whose marker is drawn, not written): the paragraph
+    // must go on at the margin.
+    if (right - p.right <= kFullLineSlackRatio * base) continue;
+    if (p.left > c.left - kMinIndentRatio * base) {
       if (i + 1 >= n) continue;
       const auto& next = lines[static_cast<std::size_t>(i + 1)];
       const Span& q = spans[static_cast<std::size_t>(i + 1)];
