@@ -166,7 +166,7 @@ class Writer {
       paragraph_open_ = false;
       bold_run_flag_ = false;
     }
-    if (!in_notes_) write_held_notes();
+    if (!aside_) write_aside();
   }
   // A list ends with a blank line, or a CommonMark reader folds the next
   // paragraph into its last item.
@@ -186,15 +186,22 @@ class Writer {
   }
   void change_page(std::uint32_t page);
   // Footnotes at a column's foot below a sentence that goes on in the next
-  // column are written after its paragraph: while they are read the open
-  // paragraph waits, and they wait until it closes.
-  void hold_for_notes();
-  void resume_after_notes();
-  void write_held_notes() {
-    if (notes_.empty()) return;
+  // column, and a float (a table, its caption) set inside a paragraph, are
+  // written after the paragraph: while they are read the open paragraph
+  // waits, and they wait until it closes.
+  void set_aside(bool floats);
+  // The open paragraph's sentence is unfinished: what stands between it and
+  // its next line may be set aside.
+  bool may_set_aside() const {
+    return !aside_ && paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_ && !bold_run_flag_ &&
+           !list_.in_list && !code_pending_;
+  }
+  void resume_paragraph();
+  void write_aside() {
+    if (aside_text_.empty()) return;
     if (!out_.empty() && !out_.ends_with("\n\n")) out_ += out_.ends_with('\n') ? "\n" : "\n\n";
-    out_ += notes_;
-    notes_.clear();
+    out_ += aside_text_;
+    aside_text_.clear();
   }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
@@ -267,38 +274,46 @@ class Writer {
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
   EmittedBlocks emitted_;
-  // Footnotes read while a paragraph waits (in_notes_), and the waiting
-  // paragraph's text and state.
-  bool in_notes_ = false;
-  std::string notes_;
+  // Footnotes or floats read while a paragraph waits (aside_), and the
+  // waiting paragraph's text and state; resumed_ marks the line after them.
+  bool aside_ = false;
+  bool aside_floats_ = false;
+  bool resumed_ = false;
+  std::string aside_text_;
   struct Waiting {
     std::string out;
     bool ends_sentence = false;
     float left = 0, right = 0, last_right = 0;
     std::size_t lines = 0;
+    float y = 0, x = 0;
   } waiting_;
 };
 
-void Writer::hold_for_notes() {
+void Writer::set_aside(bool floats) {
+  aside_floats_ = floats;
   flush_code();
-  waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_, para_lines_};
+  waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_, para_lines_,
+                     prev_y_, prev_x_};
   out_.clear();
   paragraph_open_ = false;
-  in_notes_ = true;
+  aside_ = true;
 }
 
-void Writer::resume_after_notes() {
+void Writer::resume_paragraph() {
   flush_code();
   close_paragraph();
   end_list();
-  notes_ += out_;
+  aside_text_ += out_;
   out_ = std::move(waiting_.out);
   paragraph_open_ = true;
   open_line_ends_sentence_ = waiting_.ends_sentence;
   para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
   para_lines_ = waiting_.lines;
+  // The next line is measured from the paragraph's last line.
+  prev_y_ = waiting_.y, prev_x_ = waiting_.x;
   prev_leader_ = false;
-  in_notes_ = false;
+  aside_ = false;
+  resumed_ = true;
 }
 
 void Writer::change_page(std::uint32_t page) {
@@ -328,6 +343,7 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
   // earlier one waits further down.
   for (const auto& e : it->second) {
     if (emitted_.contains(page_, e) || !block_goes_before(e, l, index)) continue;
+    if (may_set_aside()) set_aside(true);
     flush_code();
     close_paragraph();
     out_ += '\n';
@@ -339,16 +355,22 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
 }
 
 void Writer::line(const TextLine& l, std::size_t i) {
-  const bool note_size = line_size(l, doc_.base) < kNoteSizeRatio * doc_.base;
-  if (in_notes_ && (l.page != page_ || !note_size)) {
-    resume_after_notes();
-  } else if (!in_notes_ && note_size && l.page == page_ && paragraph_open_ && !open_line_ends_sentence_ &&
-             !prev_leader_ && !bold_run_flag_ && !list_.in_list && !code_pending_ && prev_y_ < kNoPreviousY &&
-             prev_y_ - l.y >= doc_.base && set_small(l, doc_.base) && starts_like_note(texts_[i])) {
-    hold_for_notes();
-  }
+  resumed_ = false;
+  if (aside_ && l.page != page_) resume_paragraph();
   if (l.page != page_) change_page(l.page);
   blocks_before(l, i);
+  const bool note_size = line_size(l, doc_.base) < kNoteSizeRatio * doc_.base;
+  const bool caption = (doc_.struct_roles && line_struct_type(l, doc_.struct_roles).value_or(StructType{}).kind ==
+                                                  StructKind::Caption) ||
+                       classify::is_caption(texts_[i]);
+  if (aside_ && !note_size && !(aside_floats_ && (caption || !same_size_as_body(l, doc_.base)))) {
+    resume_paragraph();
+  } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
+             set_small(l, doc_.base) && starts_like_note(texts_[i])) {
+    set_aside(false);
+  } else if (caption && may_set_aside()) {
+    set_aside(true);
+  }
 
   const float x = line_left(l);
   const float dy = prev_y_ - l.y;
@@ -373,10 +395,11 @@ void Writer::line(const TextLine& l, std::size_t i) {
     const bool unfinished = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_;
     const bool runs_on = unfinished && has_lowercase_start(texts_[i]);
     // Over a column break an unfinished sentence goes on whatever its next
-    // word (a name, a figure), in plain text of the body's size.
+    // word (a name, a figure), in plain text of the body's size; past notes
+    // or floats set aside only in lower case.
     const bool carries_over = unfinished && !bold && !run && same_size_as_body(l, doc_.base);
-    column_restart_ = (runs_on || carries_over) && next_column(x, dy);
-    if ((far || column_jump) && !column_restart_) close_paragraph();
+    column_restart_ = (runs_on || (carries_over && !resumed_)) && next_column(x, dy);
+    if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
@@ -523,14 +546,14 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
 }
 
 std::string Writer::finish() {
-  if (in_notes_) resume_after_notes();
+  if (aside_) resume_paragraph();
   flush_code();
   if (page_ != 0) emit_blocks(page_);
   for (auto q = std::upper_bound(pages_.begin(), pages_.end(), page_); q != pages_.end(); ++q) emit_blocks(*q);
   if (paragraph_open_) out_ += '\n';
-  if (!notes_.empty()) {
+  if (!aside_text_.empty()) {
     if (!out_.empty()) out_ += '\n';
-    out_ += notes_;
+    out_ += aside_text_;
   }
   return std::move(out_);
 }

@@ -110,6 +110,36 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
   }
 }
 
+TEST(LinesToMarkdown, AFloatInsideAParagraphStandsAfterIt) {
+  // A caption set between the lines of an unfinished sentence that goes on
+  // in lower case below it is written after the paragraph; below a finished
+  // sentence, or above a new sentence, it stays between.
+  struct Case {
+    const char* last;
+    const char* next;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
+      {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
+      {"the anode kept its charge although", "Graphite wore out in the spring tests.", false},
+  };
+  const std::string caption = "Table 1: Cycle life of the cells";
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 4; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the column run on here and on"));
+    lines.push_back(text_line(1, 652, c.last));
+    lines.push_back(text_line(1, 630, caption, Style{}, 120));
+    lines.push_back(text_line(1, 600, c.next));
+    lines.push_back(text_line(1, 588, "and the column goes on below."));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, std::string(c.last) + " " + c.next), c.joined) << out;
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + caption), !c.joined) << out;
+    EXPECT_TRUE(contains(out, caption)) << out;
+  }
+}
+
 TEST(LinesToMarkdown, TextThatLooksLikeAHeadingMarkIsEscaped) {
   std::vector<TextLine> lines = {text_line(1, 700, "# Executed Base GOE of the judges panel scores")};
   add_body(lines, 1, 640, 3);
