@@ -48,16 +48,27 @@ TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
   EXPECT_TRUE(contains(split, "left column text\n\nright column text")) << split;
 }
 
+// A sentence's last line in a column (at y 652, under four lines 12 apart)
+// and the line that may go on with it.
+struct RunOnCase {
+  const char* last;
+  const char* next;
+  bool joined;
+};
+
+std::vector<TextLine> column_ending_in(const char* last) {
+  std::vector<TextLine> lines;
+  for (int i = 0; i < 4; ++i)
+    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
+  lines.push_back(text_line(1, 652, last));
+  return lines;
+}
+
 TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   // The left column's last line and the right column's first: one paragraph
   // only where the sentence is unfinished, and the next column goes on in
   // plain text of the body's size (a name or a figure may begin it).
-  struct Case {
-    const char* last;
-    const char* next;
-    bool joined;
-  };
-  const Case cases[] = {
+  const RunOnCase cases[] = {
       {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
       {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
       {"the anode kept its charge although", "Graphite wore out in the spring tests.", true},
@@ -65,10 +76,7 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
       {"the anode kept its charge for a year.", "Graphite wore out in the spring tests.", false},
   };
   for (const auto& c : cases) {
-    std::vector<TextLine> lines;
-    for (int i = 0; i < 4; ++i)
-      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
-    lines.push_back(text_line(1, 652, c.last));
+    std::vector<TextLine> lines = column_ending_in(c.last);
     lines.push_back(text_line(1, 700, c.next, Style{}, 320));
     lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
     const std::string out = render(lines, options(), {1});
@@ -96,10 +104,7 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
   };
   const std::string next = "graphite wore out in the spring tests.";
   for (const auto& c : cases) {
-    std::vector<TextLine> lines;
-    for (int i = 0; i < 4; ++i)
-      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
-    lines.push_back(text_line(1, 652, c.last));
+    std::vector<TextLine> lines = column_ending_in(c.last);
     lines.push_back(text_line(1, 630, c.note, Style{c.note_size}));
     lines.push_back(text_line(1, 700, next, Style{}, 320));
     lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
@@ -114,22 +119,14 @@ TEST(LinesToMarkdown, AFloatInsideAParagraphStandsAfterIt) {
   // A caption set between the lines of an unfinished sentence that goes on
   // in lower case below it is written after the paragraph; below a finished
   // sentence, or above a new sentence, it stays between.
-  struct Case {
-    const char* last;
-    const char* next;
-    bool joined;
-  };
-  const Case cases[] = {
+  const RunOnCase cases[] = {
       {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
       {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
       {"the anode kept its charge although", "Graphite wore out in the spring tests.", false},
   };
   const std::string caption = "Table 1: Cycle life of the cells";
   for (const auto& c : cases) {
-    std::vector<TextLine> lines;
-    for (int i = 0; i < 4; ++i)
-      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the column run on here and on"));
-    lines.push_back(text_line(1, 652, c.last));
+    std::vector<TextLine> lines = column_ending_in(c.last);
     lines.push_back(text_line(1, 630, caption, Style{}, 120));
     lines.push_back(text_line(1, 600, c.next));
     lines.push_back(text_line(1, 588, "and the column goes on below."));
