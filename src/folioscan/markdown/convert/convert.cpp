@@ -43,6 +43,9 @@ constexpr std::size_t kMaxMarkerDigits = 3;
 // its marker and a few words.
 constexpr float kNoteSizeRatio = 0.9f;
 constexpr std::size_t kMinNoteWords = 3;
+// A float waits for, and a column break carries on, only a paragraph of this
+// many lines: a lone unfinished line is a head, a label or a formula as often.
+constexpr std::size_t kMinWrappedLines = 2;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -343,7 +346,7 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
   // earlier one waits further down.
   for (const auto& e : it->second) {
     if (emitted_.contains(page_, e) || !block_goes_before(e, l, index)) continue;
-    if (may_set_aside()) set_aside(true);
+    if (may_set_aside() && para_lines_ >= kMinWrappedLines) set_aside(true);
     flush_code();
     close_paragraph();
     out_ += '\n';
@@ -368,7 +371,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
              set_small(l, doc_.base) && starts_like_note(texts_[i])) {
     set_aside(false);
-  } else if (caption && may_set_aside()) {
+  } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
   }
 
@@ -395,9 +398,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     const bool unfinished = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_;
     const bool runs_on = unfinished && has_lowercase_start(texts_[i]);
     // Over a column break an unfinished sentence goes on whatever its next
-    // word (a name, a figure), in plain text of the body's size; past notes
-    // or floats set aside only in lower case.
-    const bool carries_over = unfinished && !bold && !run && same_size_as_body(l, doc_.base);
+    // word (a name, a figure), in plain text of the body's size, below a
+    // wrapped paragraph; past notes or floats set aside only in lower case.
+    const bool carries_over =
+        unfinished && para_lines_ >= kMinWrappedLines && !bold && !run && same_size_as_body(l, doc_.base);
     column_restart_ = (runs_on || (carries_over && !resumed_)) && next_column(x, dy);
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even

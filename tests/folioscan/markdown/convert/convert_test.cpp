@@ -83,6 +83,13 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
     EXPECT_EQ(contains(out, std::string(c.last) + " " + c.next), c.joined) << out;
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.next), !c.joined) << out;
   }
+  // A lone unfinished line (a head the heading pass left as text) carries
+  // on into the next column only in lower case.
+  std::vector<TextLine> lines = column_ending_in("The column ends on its sentence here.");
+  lines.push_back(text_line(1, 628, "Things You Need to Know"));
+  lines.push_back(text_line(1, 700, "Please refer to the sheets for the details.", Style{}, 320));
+  const std::string out = render(lines, options(), {1});
+  EXPECT_TRUE(contains(out, "Things You Need to Know\n\nPlease refer")) << out;
 }
 
 TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
