@@ -40,7 +40,8 @@ constexpr float kMarginSlackRatio = 0.5f;
 // Item numbers have at most this many figures; more are a year or a sum.
 constexpr std::size_t kMaxMarkerDigits = 3;
 // A footnote is set this much smaller than the body, and its first line has
-// its marker and a few words.
+// its marker and a few words; the line it interrupts has a few words too (a
+// lone figure is a chart's label).
 constexpr float kNoteSizeRatio = 0.9f;
 constexpr std::size_t kMinNoteWords = 3;
 // A float waits for, and a column break carries on, only a paragraph of this
@@ -369,7 +370,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if (aside_ && !note_size && !(aside_floats_ && (caption || !same_size_as_body(l, doc_.base)))) {
     resume_paragraph();
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
-             set_small(l, doc_.base) && starts_like_note(texts_[i])) {
+             set_small(l, doc_.base) && starts_like_note(texts_[i]) && i > 0 &&
+             word_count(texts_[i - 1]) >= kMinNoteWords) {
     set_aside(false);
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);

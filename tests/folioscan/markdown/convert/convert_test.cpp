@@ -95,8 +95,8 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
 TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
   // A footnote (8 points under a 10-point body) at the left column's foot
   // stands after the paragraph that goes on in the right column; below a
-  // finished sentence it stays where it is. A script that starts a line is
-  // no footnote.
+  // finished sentence it stays where it is. A line at the body size is no
+  // footnote, and a lone figure (a chart's axis) is no sentence to wait.
   struct Case {
     const char* last;
     const char* note;
@@ -108,6 +108,7 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
       {"the anode kept its charge although", "\u00B9A note whose marker is set raised.", 8, true},
       {"the anode kept its charge for a year.", "1 A note set small at the foot of the column.", 8, false},
       {"the anode kept its charge although", "1 A line of the body size at the foot.", 10, false},
+      {"0", "1 Sep 2008, 1 Mar 2009, 1 Sep 2009", 8, false},
   };
   const std::string next = "graphite wore out in the spring tests.";
   for (const auto& c : cases) {
