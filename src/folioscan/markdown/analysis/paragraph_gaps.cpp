@@ -11,9 +11,6 @@
 namespace folioscan::markdown::analysis {
 namespace {
 
-// Lines of one block have sizes this close (a footnote at 10 points beside
-// body text at 10.9 is another block).
-constexpr float kSameSizeRatio = 0.97f;
 // A block's line spacing is a gap that at least this share of its gaps (and
 // two at least) lie within 10% above; a stray small gap (a raised first item)
 // is no spacing.
@@ -32,11 +29,6 @@ constexpr float kMinExtraRatio = 0.25f;
 
 float line_size(const layout::TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().font_size; }
 
-bool same_size(float a, float b) {
-  if (!(a > 0) || !(b > 0)) return false;
-  return std::fmin(a, b) / std::fmax(a, b) >= kSameSizeRatio;
-}
-
 // The smallest common gap of a block, or none.
 std::optional<float> line_spacing(std::vector<float> gaps, float size) {
   common::sort_f32_asc(gaps);
@@ -52,6 +44,11 @@ std::optional<float> line_spacing(std::vector<float> gaps, float size) {
 
 }  // namespace
 
+bool same_block_size(float a, float b) {
+  if (!(a > 0) || !(b > 0)) return false;
+  return std::fmin(a, b) / std::fmax(a, b) >= kSameBlockSizeRatio;
+}
+
 std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& lines, float threshold) {
   std::vector<bool> starts(lines.size(), false);
   // gap[i] is the gap above line i when it belongs to the block of line i-1.
@@ -60,7 +57,7 @@ std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& line
     const auto& prev = lines[i - 1];
     const auto& cur = lines[i];
     const float g = prev.y - cur.y;
-    if (cur.page == prev.page && g > 0 && g <= threshold && same_size(line_size(prev), line_size(cur))) gap[i] = g;
+    if (cur.page == prev.page && g > 0 && g <= threshold && same_block_size(line_size(prev), line_size(cur))) gap[i] = g;
   }
   for (std::size_t i = 1; i < lines.size();) {
     if (!gap[i]) {

@@ -12,6 +12,11 @@
 
 namespace folioscan::markdown::analysis {
 
+// Lines of one block have sizes this close (a footnote at 10 points beside
+// body text at 10.9 is another block).
+inline constexpr float kSameBlockSizeRatio = 0.97f;
+bool same_block_size(float a, float b);
+
 // One flag a line: its gap above clearly exceeds its block's line spacing.
 // `threshold` is the document's paragraph threshold: larger gaps, page
 // changes and changes of size bound the blocks.

@@ -7,6 +7,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
@@ -38,6 +39,14 @@ constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
 constexpr float kMarginSlackRatio = 0.5f;
 // Item numbers have at most this many figures; more are a year or a sum.
 constexpr std::size_t kMaxMarkerDigits = 3;
+// A footnote is set this much smaller than the body, and its first line has
+// its marker and a few words; the line it interrupts has a few words too (a
+// lone figure is a chart's label).
+constexpr float kNoteSizeRatio = 0.9f;
+constexpr std::size_t kMinNoteWords = 3;
+// A float waits for, and a column break carries on, only a paragraph of this
+// many lines: a lone unfinished line is a head, a label or a formula as often.
+constexpr std::size_t kMinWrappedLines = 2;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -119,23 +128,49 @@ bool marker_then_text(std::string_view plain) {
   return k < cs.size();
 }
 
+// Every item of the line is set at a footnote's size (a script at a line's
+// start is not).
+bool set_small(const TextLine& l, float base) {
+  return !l.items.empty() && std::all_of(l.items.begin(), l.items.end(),
+                                         [&](const auto& it) { return it.font_size < kNoteSizeRatio * base; });
+}
+
+// The line's first item is set at the body's size.
+bool same_size_as_body(const TextLine& l, float base) {
+  const float size = line_size(l, base);
+  return std::fmin(size, base) / std::fmax(size, base) >= analysis::kSameBlockSizeRatio;
+}
+
+// A footnote's first line: a marker (figures, a superscript figure or a
+// reference sign) before its words.
+bool starts_like_note(std::string_view plain) {
+  const auto c = first_char(plain);
+  if (!c || word_count(plain) < kMinNoteWords) return false;
+  const bool superscript = *c == U'\u00B9' || *c == U'\u00B2' || *c == U'\u00B3' || (*c >= U'\u2070' && *c <= U'\u2079');
+  const bool sign = *c == '*' || *c == U'\u2020' || *c == U'\u2021' || *c == U'\u00A7';
+  return superscript || sign || (*c >= '0' && *c <= '9');
+}
+
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
-         const layout::PageSet& split_pages, const std::vector<bool>& gap_starts)
+         const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
+         const std::vector<bool>& indent_starts)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
-        split_pages_(split_pages), gap_starts_(gap_starts) {}
+        split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
 
  private:
   void close_paragraph() {
-    if (!paragraph_open_) return;
-    out_ += "\n\n";
-    paragraph_open_ = false;
-    bold_run_flag_ = false;
+    if (paragraph_open_) {
+      out_ += "\n\n";
+      paragraph_open_ = false;
+      bold_run_flag_ = false;
+    }
+    if (!aside_) write_aside();
   }
   // A list ends with a blank line, or a CommonMark reader folds the next
   // paragraph into its last item.
@@ -154,6 +189,24 @@ class Writer {
     if (!paragraph_open_) bold_run_flag_ = false;
   }
   void change_page(std::uint32_t page);
+  // Footnotes at a column's foot below a sentence that goes on in the next
+  // column, and a float (a table, its caption) set inside a paragraph, are
+  // written after the paragraph: while they are read the open paragraph
+  // waits, and they wait until it closes.
+  void set_aside(bool floats);
+  // The open paragraph's sentence is unfinished: what stands between it and
+  // its next line may be set aside.
+  bool may_set_aside() const {
+    return !aside_ && paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_ && !bold_run_flag_ &&
+           !list_.in_list && !code_pending_;
+  }
+  void resume_paragraph();
+  void write_aside() {
+    if (aside_text_.empty()) return;
+    if (!out_.empty() && !out_.ends_with("\n\n")) out_ += out_.ends_with('\n') ? "\n" : "\n\n";
+    out_ += aside_text_;
+    aside_text_.clear();
+  }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
   bool ends_before(float x) const {
@@ -201,6 +254,8 @@ class Writer {
   const layout::PageSet& split_pages_;
   // Lines whose gap above stands out from their block's line spacing.
   const std::vector<bool>& gap_starts_;
+  // Lines indented from their column's margin below a line that ends short.
+  const std::vector<bool>& indent_starts_;
 
   std::string out_;
   std::uint32_t page_ = 0;
@@ -223,7 +278,47 @@ class Writer {
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
   EmittedBlocks emitted_;
+  // Footnotes or floats read while a paragraph waits (aside_), and the
+  // waiting paragraph's text and state; resumed_ marks the line after them.
+  bool aside_ = false;
+  bool aside_floats_ = false;
+  bool resumed_ = false;
+  std::string aside_text_;
+  struct Waiting {
+    std::string out;
+    bool ends_sentence = false;
+    float left = 0, right = 0, last_right = 0;
+    std::size_t lines = 0;
+    float y = 0, x = 0;
+  } waiting_;
 };
+
+void Writer::set_aside(bool floats) {
+  aside_floats_ = floats;
+  flush_code();
+  waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_, para_lines_,
+                     prev_y_, prev_x_};
+  out_.clear();
+  paragraph_open_ = false;
+  aside_ = true;
+}
+
+void Writer::resume_paragraph() {
+  flush_code();
+  close_paragraph();
+  end_list();
+  aside_text_ += out_;
+  out_ = std::move(waiting_.out);
+  paragraph_open_ = true;
+  open_line_ends_sentence_ = waiting_.ends_sentence;
+  para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
+  para_lines_ = waiting_.lines;
+  // The next line is measured from the paragraph's last line.
+  prev_y_ = waiting_.y, prev_x_ = waiting_.x;
+  prev_leader_ = false;
+  aside_ = false;
+  resumed_ = true;
+}
 
 void Writer::change_page(std::uint32_t page) {
   if (page_ != 0) {
@@ -252,6 +347,7 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
   // earlier one waits further down.
   for (const auto& e : it->second) {
     if (emitted_.contains(page_, e) || !block_goes_before(e, l, index)) continue;
+    if (may_set_aside() && para_lines_ >= kMinWrappedLines) set_aside(true);
     flush_code();
     close_paragraph();
     out_ += '\n';
@@ -263,8 +359,23 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
 }
 
 void Writer::line(const TextLine& l, std::size_t i) {
+  resumed_ = false;
+  if (aside_ && l.page != page_) resume_paragraph();
   if (l.page != page_) change_page(l.page);
   blocks_before(l, i);
+  const bool note_size = line_size(l, doc_.base) < kNoteSizeRatio * doc_.base;
+  const bool caption = (doc_.struct_roles && line_struct_type(l, doc_.struct_roles).value_or(StructType{}).kind ==
+                                                  StructKind::Caption) ||
+                       classify::is_caption(texts_[i]);
+  if (aside_ && !note_size && !(aside_floats_ && (caption || !same_size_as_body(l, doc_.base)))) {
+    resume_paragraph();
+  } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
+             set_small(l, doc_.base) && starts_like_note(texts_[i]) && i > 0 &&
+             word_count(texts_[i - 1]) >= kMinNoteWords) {
+    set_aside(false);
+  } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
+    set_aside(true);
+  }
 
   const float x = line_left(l);
   const float dy = prev_y_ - l.y;
@@ -286,10 +397,19 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // An unfinished sentence that goes on in lower case continues its
     // paragraph: over a column break, or over a gap a float or a display
     // left.
-    const bool runs_on = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_ && has_lowercase_start(texts_[i]);
-    column_restart_ = runs_on && next_column(x, dy);
-    if ((far || column_jump) && !column_restart_) close_paragraph();
-    if (ends_before(x) || (gap_starts_[i] && !runs_on)) close_paragraph();
+    const bool unfinished = paragraph_open_ && !open_line_ends_sentence_ && !prev_leader_;
+    const bool runs_on = unfinished && has_lowercase_start(texts_[i]);
+    // Over a column break an unfinished sentence goes on whatever its next
+    // word (a name, a figure), in plain text of the body's size, below a
+    // wrapped paragraph; past notes or floats set aside only in lower case.
+    const bool carries_over =
+        unfinished && para_lines_ >= kMinWrappedLines && !bold && !run && same_size_as_body(l, doc_.base);
+    column_restart_ = (runs_on || (carries_over && !resumed_)) && next_column(x, dy);
+    if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
+    // A first-line indent below a finished sentence starts a paragraph, even
+    // below a paragraph of one line.
+    const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
+    if (ends_before(x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -432,10 +552,15 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
 }
 
 std::string Writer::finish() {
+  if (aside_) resume_paragraph();
   flush_code();
   if (page_ != 0) emit_blocks(page_);
   for (auto q = std::upper_bound(pages_.begin(), pages_.end(), page_); q != pages_.end(); ++q) emit_blocks(*q);
   if (paragraph_open_) out_ += '\n';
+  if (!aside_text_.empty()) {
+    if (!out_.empty()) out_ += '\n';
+    out_ += aside_text_;
+  }
   return std::move(out_);
 }
 
@@ -502,7 +627,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, doc.thr);
-  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts);
+  const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
+  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

@@ -65,12 +65,13 @@ TEST(BlockPlacement, ATableStaysInItsColumn) {
   // Two columns of 24 lines; a table at the foot of the left column (below
   // every left line) is written after the left column, not inside the
   // right column where the y test alone would put it. A table in the right
-  // column goes before the first right line below it.
+  // column goes before the first right line below it. (Each line ends its
+  // sentence: a table inside an unfinished one waits for its paragraph.)
   std::vector<TextLine> lines;
   for (int i = 0; i < 24; ++i)
-    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "left line " + std::to_string(i) + " of the page text", {}, 72));
+    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "left line " + std::to_string(i) + " of the page text.", {}, 72));
   for (int i = 0; i < 24; ++i)
-    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "right line " + std::to_string(i) + " of the page text", {}, 320));
+    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "right line " + std::to_string(i) + " of the page text.", {}, 320));
   PageBlocks tables;
   PlacedBlock left = block("|TL|\n|---|", 300);
   left.x = 80;

@@ -48,29 +48,100 @@ TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
   EXPECT_TRUE(contains(split, "left column text\n\nright column text")) << split;
 }
 
+// A sentence's last line in a column (at y 652, under four lines 12 apart)
+// and the line that may go on with it.
+struct RunOnCase {
+  const char* last;
+  const char* next;
+  bool joined;
+};
+
+std::vector<TextLine> column_ending_in(const char* last) {
+  std::vector<TextLine> lines;
+  for (int i = 0; i < 4; ++i)
+    lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
+  lines.push_back(text_line(1, 652, last));
+  return lines;
+}
+
 TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   // The left column's last line and the right column's first: one paragraph
-  // only where the sentence is unfinished and goes on in lower case.
-  struct Case {
-    const char* last;
-    const char* next;
-    bool joined;
-  };
-  const Case cases[] = {
+  // only where the sentence is unfinished, and the next column goes on in
+  // plain text of the body's size (a name or a figure may begin it).
+  const RunOnCase cases[] = {
       {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
       {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
-      {"the anode kept its charge although", "Graphite wore out in the spring tests.", false},
+      {"the anode kept its charge although", "Graphite wore out in the spring tests.", true},
+      {"the anode kept its charge although", "37% of the graphite wore out in the tests.", true},
+      {"the anode kept its charge for a year.", "Graphite wore out in the spring tests.", false},
   };
   for (const auto& c : cases) {
-    std::vector<TextLine> lines;
-    for (int i = 0; i < 4; ++i)
-      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "Words of the left column run on here"));
-    lines.push_back(text_line(1, 652, c.last));
+    std::vector<TextLine> lines = column_ending_in(c.last);
     lines.push_back(text_line(1, 700, c.next, Style{}, 320));
     lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
     const std::string out = render(lines, options(), {1});
     EXPECT_EQ(contains(out, std::string(c.last) + " " + c.next), c.joined) << out;
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.next), !c.joined) << out;
+  }
+  // A lone unfinished line (a head the heading pass left as text) carries
+  // on into the next column only in lower case.
+  std::vector<TextLine> lines = column_ending_in("The column ends on its sentence here.");
+  lines.push_back(text_line(1, 628, "Things You Need to Know"));
+  lines.push_back(text_line(1, 700, "Please refer to the sheets for the details.", Style{}, 320));
+  const std::string out = render(lines, options(), {1});
+  EXPECT_TRUE(contains(out, "Things You Need to Know\n\nPlease refer")) << out;
+}
+
+TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
+  // A footnote (8 points under a 10-point body) at the left column's foot
+  // stands after the paragraph that goes on in the right column; below a
+  // finished sentence it stays where it is. A line at the body size is no
+  // footnote, and a lone figure (a chart's axis) is no sentence to wait.
+  struct Case {
+    const char* last;
+    const char* note;
+    float note_size;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"the anode kept its charge although", "1 A note set small at the foot of the column.", 8, true},
+      {"the anode kept its charge although", "\u00B9A note whose marker is set raised.", 8, true},
+      {"the anode kept its charge for a year.", "1 A note set small at the foot of the column.", 8, false},
+      {"the anode kept its charge although", "1 A line of the body size at the foot.", 10, false},
+      {"0", "1 Sep 2008, 1 Mar 2009, 1 Sep 2009", 8, false},
+  };
+  const std::string next = "graphite wore out in the spring tests.";
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = column_ending_in(c.last);
+    lines.push_back(text_line(1, 630, c.note, Style{c.note_size}));
+    lines.push_back(text_line(1, 700, next, Style{}, 320));
+    lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+    const std::string out = render(lines, options(), {1});
+    EXPECT_EQ(contains(out, std::string(c.last) + " " + next), c.joined) << c.note << "\n" << out;
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.note), !c.joined) << c.note << "\n" << out;
+    EXPECT_TRUE(contains(out, c.note)) << out;
+  }
+}
+
+TEST(LinesToMarkdown, AFloatInsideAParagraphStandsAfterIt) {
+  // A caption set between the lines of an unfinished sentence that goes on
+  // in lower case below it is written after the paragraph; below a finished
+  // sentence, or above a new sentence, it stays between.
+  const RunOnCase cases[] = {
+      {"the anode kept its charge although", "graphite wore out in the spring tests.", true},
+      {"the anode kept its charge for a year.", "graphite wore out in the spring tests.", false},
+      {"the anode kept its charge although", "Graphite wore out in the spring tests.", false},
+  };
+  const std::string caption = "Table 1: Cycle life of the cells";
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = column_ending_in(c.last);
+    lines.push_back(text_line(1, 630, caption, Style{}, 120));
+    lines.push_back(text_line(1, 600, c.next));
+    lines.push_back(text_line(1, 588, "and the column goes on below."));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, std::string(c.last) + " " + c.next), c.joined) << out;
+    EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + caption), !c.joined) << out;
+    EXPECT_TRUE(contains(out, caption)) << out;
   }
 }
 
@@ -303,6 +374,58 @@ TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
     lines.push_back(text_line(1, 664, "The next paragraph begins on this line and goes on.", Style{}, c.next_x));
     const std::string out = render(lines);
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\nThe next"), c.breaks) << c.last << " " << c.next_x << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, AFirstLineIndentStartsAParagraph) {
+  // Lines 12 apart, the column 72-472. An indented line below a finished
+  // sentence that ends short starts a paragraph, even below a paragraph of
+  // one line; below a full line, a line in lower case, or inside a block
+  // indented as a whole, it does not.
+  const std::string full(80, 'a');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, std::string>> lines;  // x and text
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one line, then an indent",
+       {{72, "A first paragraph of one line ends here."}, {87, "The next one begins " + std::string(60, 'b')},
+        {72, full}, {72, "and ends."}},
+       "A first paragraph of one line ends here.\n\nThe next one begins"},
+      {"two indented one-line paragraphs, the second wrapping to the margin",
+       {{72, full}, {72, "ends its sentence."}, {87, "A paragraph of one line."},
+        {87, "Another begins at the indent " + std::string(40, 'c')}, {72, full}},
+       "A paragraph of one line.\n\nAnother begins"},
+      {"an indented one-line paragraph a little short, the next wrapping to the margin",
+       {{72, full}, {72, "ends its sentence."}, {87, std::string(70, 'h') + "."},
+        {87, "Another begins at the indent " + std::string(40, 'c')}, {72, full}},
+       "h.\n\nAnother begins"},
+      {"a line a little short above",
+       {{72, full}, {72, std::string(75, 'g') + "."}, {87, "The next one begins " + std::string(60, 'b')},
+        {72, full}},
+       "g.\n\nThe next one begins"},
+      {"a full line above",
+       {{72, full}, {72, std::string(79, 'd') + "."}, {87, "Hanging text goes on here."}, {72, full}},
+       "d. Hanging text"},
+      {"a line in lower case",
+       {{72, "A short sentence ends here."}, {87, "and a formula's tail goes on " + std::string(40, 'e')},
+        {72, full}},
+       "ends here. and a formula"},
+      {"a block indented as a whole",
+       {{72, full}, {72, "ends its sentence."}, {92, "First line of the block."},
+        {92, "Second line of the block."}, {92, "Third line of the block."}},
+       "First line of the block. Second line of the block."},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    for (const auto& [x, text] : c.lines) {
+      lines.push_back(text_line(1, y, text, Style{}, x));
+      y -= 12;
+    }
+    const std::string out = render(lines);
+    EXPECT_TRUE(contains(out, c.expected)) << c.name << "\n" << out;
   }
 }
 
