@@ -2,6 +2,7 @@
 #include "folioscan/layout/multi_column.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -61,6 +62,7 @@ constexpr std::size_t kMaxBandCuts = 8;
 constexpr float kBandWhiteRunLeadings = 4.0f;
 // Columns below such white start within this many line spacings.
 constexpr float kStartTogetherLeadings = 2.0f;
+constexpr float kNoLine = std::numeric_limits<float>::infinity();
 constexpr float kRowMergeGap = 3.0f;
 // Columns in which a broken word goes on down the column: this many at least.
 constexpr std::size_t kMinRunOnColumns = 2;
@@ -451,22 +453,33 @@ std::optional<float> white_band_cut(const std::vector<std::vector<TextLine>>& co
     if (ys[i - 1] - ys[i] >= white) {
       const float cut = 0.5f * (ys[i - 1] + ys[i]);
       std::size_t above = 0, below = 0;
-      // The first line below the white of each column that goes on there.
-      float first_below = -std::numeric_limits<float>::infinity(), last_first_below = -first_below;
+      // The first two lines below the white of each column that goes on there.
+      std::vector<std::array<float, 2>> heads;
       for (const auto& c : col_lines) {
         above += std::any_of(c.begin(), c.end(), [&](const TextLine& l) { return l.y > cut; });
-        float first = -std::numeric_limits<float>::infinity();
+        std::array<float, 2> top{-kNoLine, -kNoLine};
         for (const auto& l : c)
-          if (l.y < cut) first = std::max(first, l.y);
-        if (!std::isfinite(first)) continue;
+          if (l.y < cut) {
+            if (l.y > top[0]) top = {l.y, top[0]};
+            else if (l.y > top[1]) top[1] = l.y;
+          }
+        if (!std::isfinite(top[0])) continue;
         ++below;
-        first_below = std::max(first_below, first);
-        last_first_below = std::min(last_first_below, first);
+        heads.push_back(top);
       }
       // Columns going on below a float across the page start together under
-      // it; a column going on under a float set in it has none beside its
+      // it: two of them have a line within a few spacings of each other among
+      // their first two (a caption under the float stands above one column's
+      // text). A column going on under a float set in it has none beside its
       // head (footnotes at the other column's foot are no column beside it).
-      if (above >= 2 && below >= 2 && first_below - last_first_below <= kStartTogetherLeadings * spacing) return cut;
+      bool together = false;
+      for (std::size_t a = 0; a < heads.size() && !together; ++a)
+        for (std::size_t b = a + 1; b < heads.size() && !together; ++b)
+          for (const float ya : heads[a])
+            for (const float yb : heads[b])
+              together = together || (std::isfinite(ya) && std::isfinite(yb) &&
+                                      std::fabs(ya - yb) <= kStartTogetherLeadings * spacing);
+      if (above >= 2 && below >= 2 && together) return cut;
     }
   return std::nullopt;
 }

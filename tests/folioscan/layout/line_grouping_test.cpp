@@ -520,6 +520,8 @@ TEST(MultiColumn, WhiteAcrossEveryColumnCutsBandsWhereTwoColumnsGoOnBelow) {
   // first; where only one goes on (the other ended beside a float in the
   // first), that column is read whole before the next; so it is when the
   // other holds only a footnote at its foot, no column going on beside it.
+  // A caption under the float, set in one column above its text, does not
+  // make the columns below start apart.
   const std::vector<ColumnSpan> three = {{50, 215}, {215, 380}, {380, 545}};
   struct Case {
     const char* name;
@@ -527,12 +529,14 @@ TEST(MultiColumn, WhiteAcrossEveryColumnCutsBandsWhereTwoColumnsGoOnBelow) {
     std::string lower;  // the text below the white, one letter per column from the first
     const char* order;
     bool footnote = false;  // a line "N" at the second column's foot, 60 below the lower text
+    bool caption = false;   // a line "F" in the second column, 30 above the lower text
   };
   const Case cases[] = {
       {"three columns, two go on", three, "DE", "ABCDE"},
       {"two columns, both go on", kTwo, "DE", "ABDE"},
       {"two columns, the first goes on", kTwo, "A", "AB"},
       {"two columns, the first goes on, a footnote under the second", kTwo, "A", "ABN", true},
+      {"three columns, two go on under a caption over the second", three, "DE", "ABCDEF", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -543,6 +547,7 @@ TEST(MultiColumn, WhiteAcrossEveryColumnCutsBandsWhereTwoColumnsGoOnBelow) {
     for (std::size_t k = 0; k < c.lower.size(); ++k)
       add_column(items, c.spans[k].first + 5, 480, 4, 12, std::string(1, c.lower[k]), 1, 30);
     if (c.footnote) add_column(items, c.spans[1].first + 5, 384, 1, 12, "N", 1, 30);
+    if (c.caption) add_column(items, c.spans[1].first + 5, 510, 1, 12, "F", 1, 30);
     std::string firsts;
     for (const auto& t : line_texts(group_multi_column(items, c.spans, 0.1f, 1, false, false)))
       if (firsts.empty() || firsts.back() != t[0]) firsts += t[0];
