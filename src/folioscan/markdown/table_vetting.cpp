@@ -35,6 +35,8 @@ constexpr float kSameBaseline = 2.0f;
 constexpr float kWordSpaceShare = 0.6f;
 // A lower-case cell counts as a piece of prose from this many letters.
 constexpr std::size_t kMinPieceLetters = 2;
+// A page number or a note mark has at most this many digits.
+constexpr std::size_t kMaxLoneNumberDigits = 3;
 
 struct TextStats {
   std::size_t visible = 0, letters = 0, chars = 0;
@@ -109,6 +111,20 @@ bool ends_a_sentence(std::string_view t) {
   return false;
 }
 
+// A row whose one filled cell is a short bare number: a page number or a
+// note's mark that the grid took along, which says nothing of its cells.
+bool is_lone_number_row(const std::vector<std::string>& row) {
+  std::string_view only;
+  for (const auto& cell : row) {
+    const std::string_view t = trim_white_space(cell);
+    if (t.empty()) continue;
+    if (!only.empty()) return false;
+    only = t;
+  }
+  return !only.empty() && only.size() <= kMaxLoneNumberDigits &&
+         std::all_of(only.begin(), only.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 const std::string& cell_at(const tables::CellGrid& cells, std::size_t r, std::size_t c) {
   return c < cells[r].size() ? cells[r][c] : kEmpty;
 }
@@ -148,7 +164,8 @@ bool is_prose_cell_table(const common::DetectedTable& table) {
 bool is_wrapped_prose_table(const common::DetectedTable& table) {
   std::size_t non_empty = 0, figures = 0, lower = 0, sentences = 0;
   bool sentence_end = false;
-  for (const auto& row : table.cells)
+  for (const auto& row : table.cells) {
+    if (is_lone_number_row(row)) continue;
     for (const auto& cell : row) {
       const std::string_view t = trim_white_space(cell);
       if (t.empty()) continue;
@@ -163,6 +180,7 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       // A mark ("x") is no piece of a sentence.
       if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
     }
+  }
   // Without a single figure, a few sentence pieces, one of them ending a
   // sentence, are enough: a justified line's wide word spaces make columns
   // of a note or a caption, and notes set in two columns side by side make

@@ -48,7 +48,8 @@ bool is_prose_cell_table(const common::DetectedTable& table);
 inline constexpr std::size_t kMinWrappedProseCells = 8;
 // A grid without a figure and with a cell that ends a sentence (at its end,
 // or inside it before a capital) needs only kMinWordOnlyProseCells such
-// cells, however many rows they stand in.
+// cells, however many rows they stand in. A row holding nothing but a short
+// bare number (a page number under notes) is left out of the count.
 inline constexpr std::size_t kMinWordOnlyProseCells = 4;
 // So are grids more than half of whose cells are sentences of
 // kMinSentenceWords words or more (a justified paragraph parted where its
