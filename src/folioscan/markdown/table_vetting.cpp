@@ -36,7 +36,7 @@ constexpr float kWordSpaceShare = 0.6f;
 // A lower-case cell counts as a piece of prose from this many letters.
 constexpr std::size_t kMinPieceLetters = 2;
 // A page number or a note mark has at most this many digits.
-constexpr std::size_t kMaxLoneNumberDigits = 3;
+constexpr std::size_t kMaxNumberRowDigits = 3;
 
 struct TextStats {
   std::size_t visible = 0, letters = 0, chars = 0;
@@ -121,7 +121,7 @@ bool is_lone_number_row(const std::vector<std::string>& row) {
     if (!only.empty()) return false;
     only = t;
   }
-  return !only.empty() && only.size() <= kMaxLoneNumberDigits &&
+  return !only.empty() && only.size() <= kMaxNumberRowDigits &&
          std::all_of(only.begin(), only.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
