@@ -438,6 +438,21 @@ std::vector<TextLine> newspaper_order_by_height(std::vector<std::vector<TextLine
   return out;
 }
 
+// Two of the columns' first lines below a white band (each column's first
+// two, minus infinity for none) stand within `reach` of each other.
+bool two_heads_close(const std::vector<std::array<float, 2>>& heads, float reach) {
+  auto close = [&](const std::array<float, 2>& a, const std::array<float, 2>& b) {
+    for (const float ya : a)
+      for (const float yb : b)
+        if (std::isfinite(ya) && std::isfinite(yb) && std::fabs(ya - yb) <= reach) return true;
+    return false;
+  };
+  for (std::size_t a = 0; a < heads.size(); ++a)
+    for (std::size_t b = a + 1; b < heads.size(); ++b)
+      if (close(heads[a], heads[b])) return true;
+  return false;
+}
+
 // The middle of a white band across three or more columns: no column has a
 // line within kBandWhiteRunLeadings of line spacing, some column has text
 // above it and some below. A table or figure across the page, set apart and
@@ -472,14 +487,7 @@ std::optional<float> white_band_cut(const std::vector<std::vector<TextLine>>& co
       // their first two (a caption under the float stands above one column's
       // text). A column going on under a float set in it has none beside its
       // head (footnotes at the other column's foot are no column beside it).
-      bool together = false;
-      for (std::size_t a = 0; a < heads.size() && !together; ++a)
-        for (std::size_t b = a + 1; b < heads.size() && !together; ++b)
-          for (const float ya : heads[a])
-            for (const float yb : heads[b])
-              together = together || (std::isfinite(ya) && std::isfinite(yb) &&
-                                      std::fabs(ya - yb) <= kStartTogetherLeadings * spacing);
-      if (above >= 2 && below >= 2 && together) return cut;
+      if (above >= 2 && below >= 2 && two_heads_close(heads, kStartTogetherLeadings * spacing)) return cut;
     }
   return std::nullopt;
 }

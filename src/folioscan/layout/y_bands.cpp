@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/stable_sort.h"
@@ -164,6 +165,15 @@ bool caption_across_room(const std::vector<ColumnSpan>& columns, const ItemRefs&
   return near_edge(above, cut.upper, 1.0f) || near_edge(below, cut.lower, -1.0f);
 }
 
+// The rows the heights `ys` stand on, heights within kTrailingRowSlack of
+// each other one row.
+std::size_t row_count(std::vector<float> ys) {
+  common::sort_f32_desc(ys);
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
+  return rows;
+}
+
 // A band under a figure's labels holding its caption: besides the labels,
 // at most kMaxCaptionRows rows in the columns' type. A caption centred
 // under a figure across three columns stands inside the middle one.
@@ -171,9 +181,7 @@ bool caption_band(const ItemRefs& band, const std::vector<ColumnSpan>& columns, 
   std::vector<float> ys;
   for (const common::TextItem* it : band)
     if (!crosses_gutter(*it, columns) && !(it->font_size < kTrailingSizeShare * body_size)) ys.push_back(it->y);
-  common::sort_f32_desc(ys);
-  std::size_t rows = 0;
-  for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
+  const std::size_t rows = row_count(std::move(ys));
   return rows <= kMaxCaptionRows;
 }
 
@@ -199,9 +207,7 @@ bool last_lines_in_a_column(const std::vector<ColumnSpan>& columns, const std::v
       first_column_only = first_column_only && item_mid(*it) < columns[0].second;
       ys.push_back(it->y);
     }
-  common::sort_f32_desc(ys);
-  std::size_t rows = 0;
-  for (std::size_t i = 0; i < ys.size(); ++i) rows += i == 0 || ys[i - 1] - ys[i] > kTrailingRowSlack;
+  const std::size_t rows = row_count(std::move(ys));
   return rows > 0 && (rows <= kMaxTrailingRows || (float_across && first_column_only));
 }
 
