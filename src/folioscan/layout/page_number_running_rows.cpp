@@ -8,6 +8,9 @@
 // at the outer edge of every page. As with other repeated margin texts, the
 // first page that prints it keeps it, unless it is set there as a head (a
 // lone row of small or italic print at the page's top): a title is not.
+// Heads that alternate (the book's title on even pages, the chapter's on
+// odd ones) stand on the pages of one parity, and go on every one of them:
+// a title is printed once, not on every other page.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,6 +39,16 @@ struct Occurrence {
 
 bool in_margin_band(float y) { return y < kBottomBand || y > kTopBand; }
 
+// Pages of one parity (odd or even) that a row may stand on: every one of
+// them, or every one but one where there are more than three.
+bool on_one_parity(const std::vector<Occurrence>& occ, std::uint32_t page_count) {
+  if (occ.size() < 2) return false;
+  const std::uint32_t parity = occ.front().page % 2;
+  if (!std::all_of(occ.begin(), occ.end(), [&](const Occurrence& o) { return o.page % 2 == parity; })) return false;
+  const std::uint64_t of_parity = parity == 1 ? (std::uint64_t{page_count} + 1) / 2 : page_count / 2;
+  return occ.size() >= (of_parity > 3 ? of_parity - 1 : of_parity);
+}
+
 std::size_t alphanumerics(const std::string& text) {
   std::size_t n = 0;
   for (char32_t c : extractor::chars::to_u32(text)) n += extractor::chars::is_letter(c) || extractor::chars::is_digit(c);
@@ -47,9 +60,11 @@ std::size_t alphanumerics(const std::string& text) {
 // and the first occurrence keeps its words unless they are set as a head
 // (`heads`: a title is not).
 void flag_repeated_rows(const std::map<std::string, std::vector<Occurrence>>& rows, std::uint64_t need,
-                        const std::vector<bool>& heads, std::vector<bool>& flags) {
+                        const std::vector<bool>& heads, std::vector<bool>& flags,
+                        std::uint32_t parity_pages = 0) {
   for (const auto& [key, occ] : rows) {
-    if (occ.size() < need) continue;
+    const bool alternating = occ.size() < need;
+    if (alternating && !(parity_pages > 0 && on_one_parity(occ, parity_pages))) continue;
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
     bool one_per_page = true;
     for (std::size_t k = 0; k < occ.size(); ++k) {
@@ -60,7 +75,7 @@ void flag_repeated_rows(const std::map<std::string, std::vector<Occurrence>>& ro
     if (!one_per_page || !(hi - lo < kMaxRunningSpread)) continue;
     const bool first_a_head = std::all_of(occ[0].words.begin(), occ[0].words.end(),
                                           [&](std::size_t i) { return i < heads.size() && heads[i]; });
-    for (std::size_t k = first_a_head ? 0 : 1; k < occ.size(); ++k)
+    for (std::size_t k = first_a_head || alternating ? 0 : 1; k < occ.size(); ++k)
       for (std::size_t i : occ[k].words) flags[i] = true;
   }
 }
@@ -110,7 +125,7 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
   }
   const std::uint64_t plain_need = std::max<std::uint64_t>(2, page_count > 2 ? page_count - 1 : page_count);
   flag_repeated_rows(numbered, need, heads, flags);
-  flag_repeated_rows(plain, plain_need, heads, flags);
+  flag_repeated_rows(plain, plain_need, heads, flags, page_count);
   flag_repeated_rows(short_rows, std::max<std::uint64_t>(2, page_count), heads, flags);
 }
 

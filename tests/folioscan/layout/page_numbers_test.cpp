@@ -322,6 +322,39 @@ TEST(PageNumberStripping, RunningHeaderRowsGoButOnTheirFirstPage) {
   }
 }
 
+TEST(PageNumberStripping, AlternatingHeadsGoOnEveryPage) {
+  // The book's title heads the even pages, the chapter's the odd ones; a
+  // head missing from one of three pages of its parity is no running head.
+  struct Case {
+    const char* name;
+    std::uint32_t pages;
+    std::uint32_t odd_head_missing_on;  // 0: on every odd page
+    bool heads_go;
+  };
+  const Case cases[] = {
+      {"six pages", 6, 0, true},
+      {"four pages, two of each", 4, 0, true},
+      {"nine pages, one odd page without its head", 9, 5, true},
+      {"six pages, one of three odd pages without its head", 6, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> items;
+    for (std::uint32_t p = 1; p <= c.pages; ++p) {
+      const bool odd = p % 2 == 1;
+      if (!odd || p != c.odd_head_missing_on)
+        items.push_back(word(odd ? "Presentation of Findings" : "Healthy Students Healthy Lives", 100, 750, p));
+      items.push_back(word("Body text of page " + std::to_string(p) + " goes here", 60, 500, p));
+    }
+    const auto mask = page_number_mask(items, c.pages);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const bool head = items[i].y == 750;
+      const bool even_head = head && items[i].page % 2 == 0;
+      EXPECT_EQ(mask[i], head && (c.heads_go || even_head)) << items[i].text << " on page " << items[i].page;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::layout
 

@@ -27,6 +27,8 @@ constexpr std::array<std::string_view, 14> kMonospaceWords = {
     "typewriter", "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
 // At this share of code characters (9 in 10) a line is code.
 constexpr std::size_t kCodeShareNum = 9, kCodeShareDen = 10;
+// A rule set in characters is a run of at least this many of them.
+constexpr std::size_t kMinRuleChars = 10;
 // How many leading characters the numbered-item test looks at.
 constexpr std::size_t kNumberedPrefixChars = 5;
 // A fence of three backquotes, longer when the code holds such runs itself.
@@ -46,6 +48,22 @@ bool bullet_then_space(std::string_view t, std::string_view bullet) {
 bool caption_number_follows(std::string_view rest) {
   rest = trim_ws_start(rest);
   return !rest.empty() && (is_ascii_digit(static_cast<unsigned char>(rest[0])) || rest[0] == '(' || rest[0] == '#');
+}
+
+// A caption's label ("Figure 3.9", "Fig. 2") followed by prose: a comma
+// after the number, or a word in lower case right after it ("Figure 3.9
+// shows that ..."), is a body sentence that names the figure. A stop or a
+// colon after the number ends the label, whatever follows.
+bool label_runs_on_as_prose(std::string_view after_label) {
+  const std::string_view rest = trim_ws_start(after_label);
+  const auto space = rest.find(' ');
+  if (space == std::string_view::npos) return false;
+  const std::string_view number = rest.substr(0, space);
+  const char last = number.back();
+  if (last == ',') return true;
+  if (last == '.' || last == ':' || last == ')') return false;
+  const std::string_view next = trim_ws_start(rest.substr(space));
+  return !next.empty() && next[0] >= 'a' && next[0] <= 'z';
 }
 
 std::size_t longest_backquote_run(std::string_view s) {
@@ -101,17 +119,25 @@ std::string bullet_to_markdown(std::string_view text) {
 bool is_caption(std::string_view text) {
   const std::string_view t = trim_ws(text);
   for (std::string_view p : kCaptionPrefixes) {
-    if (starts(t, p)) return true;
-  }
-  for (std::string_view w : {std::string_view("Figure "), std::string_view("Table ")}) {
-    if (starts(t, w) && caption_number_follows(t.substr(w.size()))) return true;
+    if (starts(t, p)) return !(p.back() == ' ' && label_runs_on_as_prose(t.substr(p.size())));
   }
   const std::string l = fonts::text::to_lower(t);
   const std::string_view lv = l;
   for (std::string_view w : {std::string_view("figure "), std::string_view("table ")}) {
-    if (starts(lv, w) && caption_number_follows(lv.substr(w.size()))) return true;
+    if (starts(lv, w) && caption_number_follows(lv.substr(w.size())))
+      return !label_runs_on_as_prose(t.substr(w.size()));
   }
   return starts(lv, "source:");
+}
+
+bool is_character_rule(std::string_view text) {
+  std::size_t n = 0;
+  for (char32_t c : fonts::text::decode_utf8(text)) {
+    if (c == ' ') continue;
+    if (c != '_' && c != '-' && c != U'\u2013' && c != U'\u2014' && c != '=') return false;
+    ++n;
+  }
+  return n >= kMinRuleChars;
 }
 
 bool is_monospace_font(std::string_view font_name) {

@@ -19,6 +19,9 @@ bool starts_with_bullet(std::string_view text);
 std::string bullet_to_markdown(std::string_view text);
 // Figure, table and source captions in English and Portuguese.
 bool is_caption(std::string_view text);
+// A rule drawn in characters: a run of underscores, hyphens, dashes or
+// equals signs (at least ten), with nothing else but spaces.
+bool is_character_rule(std::string_view text);
 // Typewriter font families by name; "Monotype" is a foundry, not a pitch.
 bool is_monospace_font(std::string_view font_name);
 // At least 90% of the line's characters set in a monospace font, links and

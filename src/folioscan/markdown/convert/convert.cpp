@@ -108,6 +108,18 @@ bool ends_sentence(std::string_view plain) {
   return false;
 }
 
+// The line stops inside its sentence: on a comma, a dash or a slash, or
+// with a bracket left open ("(83 FR 62697,").
+bool ends_mid_sentence(std::string_view plain) {
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(chars::trim(plain));
+  if (cs.empty()) return false;
+  const char32_t last = cs.back();
+  if (last == ',' || last == '-' || last == U'\u2013' || last == U'\u2014' || last == '/' || last == '(') return true;
+  std::ptrdiff_t open = 0;
+  for (char32_t c : cs) open += c == '(' ? 1 : c == ')' ? -1 : 0;
+  return open > 0;
+}
+
 // A numbered or lettered marker ("3.", "a)", "(iv)") is a first word that
 // ends in its only full stop or bracket, followed by text: "4.2%", "p.m.,"
 // and "U.S." only begin like one, and four figures ("2014.") are a year.
@@ -234,6 +246,7 @@ class Writer {
       para_left_ = std::fmin(para_left_, lo), para_right_ = std::fmax(para_right_, hi);
     }
     para_last_right_ = hi;
+    para_last_size_ = line_size(l, doc_.base);
     ++para_lines_;
   }
   void blocks_before(const TextLine& l, std::size_t index);
@@ -272,7 +285,11 @@ class Writer {
   // The open paragraph's left and right edges over its lines, and the right
   // edge of its last line.
   float para_left_ = 0, para_right_ = 0, para_last_right_ = 0;
+  // The size of the open paragraph's last line.
+  float para_last_size_ = 0;
   std::size_t para_lines_ = 0;
+  // The open list item's last line stops inside its sentence.
+  bool item_mid_sentence_ = false;
   std::string code_;
   bool code_pending_ = false;
   ListState list_;
@@ -287,7 +304,7 @@ class Writer {
   struct Waiting {
     std::string out;
     bool ends_sentence = false;
-    float left = 0, right = 0, last_right = 0;
+    float left = 0, right = 0, last_right = 0, last_size = 0;
     std::size_t lines = 0;
     float y = 0, x = 0;
   } waiting_;
@@ -296,8 +313,8 @@ class Writer {
 void Writer::set_aside(bool floats) {
   aside_floats_ = floats;
   flush_code();
-  waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_, para_lines_,
-                     prev_y_, prev_x_};
+  waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_,
+                     para_last_size_, para_lines_, prev_y_, prev_x_};
   out_.clear();
   paragraph_open_ = false;
   aside_ = true;
@@ -312,6 +329,7 @@ void Writer::resume_paragraph() {
   paragraph_open_ = true;
   open_line_ends_sentence_ = waiting_.ends_sentence;
   para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
+  para_last_size_ = waiting_.last_size;
   para_lines_ = waiting_.lines;
   // The next line is measured from the paragraph's last line.
   prev_y_ = waiting_.y, prev_x_ = waiting_.x;
@@ -363,7 +381,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if (aside_ && l.page != page_) resume_paragraph();
   if (l.page != page_) change_page(l.page);
   blocks_before(l, i);
-  const bool note_size = line_size(l, doc_.base) < kNoteSizeRatio * doc_.base;
+  const float size = line_size(l, doc_.base);
+  const bool note_size = size < kNoteSizeRatio * doc_.base;
   const bool caption = (doc_.struct_roles && line_struct_type(l, doc_.struct_roles).value_or(StructType{}).kind ==
                                                   StructKind::Caption) ||
                        classify::is_caption(texts_[i]);
@@ -372,7 +391,12 @@ void Writer::line(const TextLine& l, std::size_t i) {
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
              set_small(l, doc_.base) && starts_like_note(texts_[i]) && i > 0 &&
              word_count(texts_[i - 1]) >= kMinNoteWords) {
-    set_aside(false);
+    // A footnote is set smaller than the paragraph it interrupts. Under a
+    // paragraph set as small (a note, a rule's text) a marker starts the
+    // next note, unless the line above stops inside its sentence: then the
+    // figure is the sentence's own ("Docket No. FAA\u2013" "2020\u20130686;").
+    if (size < kNoteSizeRatio * para_last_size_) set_aside(false);
+    else if (!ends_mid_sentence(texts_[i - 1])) close_paragraph();
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
   }
@@ -435,7 +459,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     }
   }
 
-  if ((type && type->kind == StructKind::Caption) || classify::is_caption(plain)) {
+  // A caption, and a rule drawn in characters (a head's rule of
+  // underscores), stand apart from the paragraphs around them.
+  if ((type && type->kind == StructKind::Caption) || classify::is_caption(plain) ||
+      classify::is_character_rule(plain)) {
     end_list();
     close_paragraph();
     out_ += heading_escape(styled);
@@ -493,6 +520,7 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     out_ += "- ";
     out_ += styled;
     out_ += '\n';
+    item_mid_sentence_ = ends_mid_sentence(plain);
     list_.in_list = true;
     list_.x = x;
     list_.x_known = !l.items.empty();
@@ -502,6 +530,7 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     close_paragraph();
     out_ += classify::bullet_to_markdown(styled);
     out_ += '\n';
+    item_mid_sentence_ = ends_mid_sentence(plain);
     list_.in_list = true;
     list_.x_known = !l.items.empty();
     if (list_.x_known) list_.x = x;
@@ -511,13 +540,18 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     // An item's wrapped line follows at the ordinary line spacing: a line a
     // clearly larger gap below at the item's margin is the next paragraph.
     const bool ordinary_gap = dy < kListFollowRatio * doc_.base && dy <= doc_.thr && !gap_starts_[i];
+    // An item whose line stops inside its sentence at a column's foot goes
+    // on at the next column's head, whose margin it takes.
+    const bool over_column = item_mid_sentence_ && next_column(x, dy);
+    if (over_column) list_.x = x;
     if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
-        ordinary_gap && !list_item && !analysis::has_dot_leader(plain)) {
+        (ordinary_gap || over_column) && !list_item && !analysis::has_dot_leader(plain)) {
       // The item's line goes on: its line break becomes the space.
       if (!out_.empty() && out_.back() == '\n') out_.back() = ' ';
       out_ += styled;
       out_ += '\n';
       list_.x_known = true;
+      item_mid_sentence_ = ends_mid_sentence(plain);
       return true;
     }
     list_.x_known = false;

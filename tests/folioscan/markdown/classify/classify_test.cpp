@@ -53,6 +53,13 @@ TEST(Classify, Captions) {
       {"Figure 2: x", true},   {"Table #3", true},                {"Figure shows the trend", false},
       {"SOURCE: registry", true}, {"Tables of data", false},      {"  Note: see above  ", true},
       {"Notes", false},        {"", false},
+      // A sentence that names the figure runs on as prose after its number.
+      {"Figure 3.9 shows that percentage wise, there are more male", false},
+      {"Table 3.4 presents a rather grim picture of more than half the", false},
+      {"Fig. 2 and Table 1 give the totals", false}, {"Figure 4, drawn from the survey, shows", false},
+      {"Figure 3.9: Factors influencing students' performance", true},
+      {"Figure 3. the fitted curve", true},       {"Fig. 7 The network at noon", true},
+      {"Table 2 (continued)", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_caption(c.text), c.expected) << c.text;
 }

@@ -123,6 +123,46 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
   }
 }
 
+TEST(LinesToMarkdown, AParagraphSetSmallRunsOnOverALineThatBeginsWithAFigure) {
+  // A rule's text set at 8 points under a 10-point body: a wrapped line
+  // beginning with a figure, one line below, goes on with its sentence; a
+  // footnote is set smaller than the text it interrupts.
+  const std::string out = render({text_line(1, 700, "adding the following new amendment to the rule:", Style{8}),
+                                  text_line(1, 691, "The Company of Examples: Docket No. FAA\u2013", Style{8}),
+                                  text_line(1, 682, "2020\u20130686; Product Identifier 2019\u2013", Style{8}),
+                                  text_line(1, 673, "NM\u2013035\u2013AD.", Style{8})});
+  EXPECT_TRUE(contains(out, "Docket No. FAA\u2013 2020\u20130686; Product")) << out;
+}
+
+TEST(LinesToMarkdown, AnItemStoppedInsideItsSentenceGoesOnInTheNextColumn) {
+  // The item's last line at the left column's foot ends on a comma inside an
+  // open bracket: the right column's first line goes on with it. An item
+  // that ends its sentence leaves the next column's text a paragraph.
+  struct Case {
+    const char* last;
+    bool joined;
+  };
+  for (const Case c : {Case{"Amendment 39\u201319512 (83 FR 62697,", true},
+                       Case{"and the amendment stays in force as before.", false}}) {
+    std::vector<TextLine> lines = {text_line(1, 700, "(b) Affected rules This rule replaces rule 2018\u201323,"),
+                                   text_line(1, 688, c.last, Style{}, 82)};
+    lines.push_back(text_line(1, 760, "December 6, 2018; corrected December 11, 2018.", Style{}, 320));
+    lines.push_back(text_line(1, 748, "The rest of the right column goes on in prose here.", Style{}, 320));
+    const std::string out = render(lines, options(), {1});
+    EXPECT_EQ(contains(out, std::string(c.last) + " December 6, 2018;"), c.joined) << out;
+  }
+}
+
+TEST(LinesToMarkdown, ARuleSetInCharactersStandsApart) {
+  // A head's rule of underscores under it, and the paragraph below.
+  const std::string rule(50, '_');
+  const std::string out = render({text_line(1, 760, "Presentation of Findings"), text_line(1, 747, rule),
+                                  text_line(1, 734, "Figure 3.9 shows that percentage wise, there are more"),
+                                  text_line(1, 722, "students whose results suffer from the cold.")});
+  EXPECT_TRUE(contains(out, "\n\n" + rule + "\n\nFigure 3.9 shows that percentage wise, there are more students"))
+      << out;
+}
+
 TEST(LinesToMarkdown, AFloatInsideAParagraphStandsAfterIt) {
   // A caption set between the lines of an unfinished sentence that goes on
   // in lower case below it is written after the paragraph; below a finished
