@@ -239,11 +239,11 @@ class OdtWriterTest(unittest.TestCase):
             self.assertEqual(notes, truth["footnotes"], name)
             items = [odf_text(i).split() for i in body.iter(q("text:list-item"))]
             self.assertEqual(len(items), truth["list_items"], name)
-            grids = [[[odf_text(c) for c in row if c.tag in (q("table:table-cell"), q("table:covered-table-cell"))]
+            # A statistical stub ends on its leader, a tab.
+            grids = [[[odf_text(c).strip() for c in row
+                       if c.tag in (q("table:table-cell"), q("table:covered-table-cell"))]
                       for row in t.iter(q("table:table-row"))] for t in body.iter(q("table:table"))]
-            want = [[[c["text"] + (" . . . . . . . ." if c["text"] and r >= 2 and k == 0 and
-                                   "statistical" == doc.layout.kind else "") for k, c in enumerate(row)]
-                     for r, row in enumerate(t["cells"])] for t in truth["tables"]]
+            want = [[[c["text"] for c in row] for row in t["cells"]] for t in truth["tables"]]
             self.assertEqual(grids, want, name)
             sections = list(body.iter(q("text:section")))
             if doc.layout.columns == 1:

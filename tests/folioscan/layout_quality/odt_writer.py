@@ -147,6 +147,15 @@ class OdtWriter:
 <style:style style:name="Table_20_Group" style:display-name="Table Group" style:family="paragraph" style:parent-style-name="Table_20_Contents" style:class="extra">
  <style:paragraph-properties fo:text-align="center"/>
 </style:style>
+<style:style style:name="Table_20_Contents_20_small" style:display-name="Table Contents small" style:family="paragraph" style:parent-style-name="Table_20_Contents" style:class="extra">
+ <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>
+</style:style>
+<style:style style:name="Table_20_Stub_20_small" style:display-name="Table Stub small" style:family="paragraph" style:parent-style-name="Table_20_Stub" style:class="extra">
+ <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>
+</style:style>
+<style:style style:name="Table_20_Group_20_small" style:display-name="Table Group small" style:family="paragraph" style:parent-style-name="Table_20_Group" style:class="extra">
+ <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>
+</style:style>
 <style:style style:name="Caption" style:family="paragraph" style:parent-style-name="Standard" style:class="extra">
  <style:paragraph-properties fo:text-align="center" fo:margin-top="{pt(0.4 * size)}" fo:margin-bottom="{pt(0.4 * size)}"/>
  <style:text-properties fo:font-size="90%"/>
@@ -302,7 +311,8 @@ class OdtWriter:
         name = f"Caption_{'above' if above else 'below'}_{str(skip).replace('.', '_')}"
         if name not in self.made_styles:
             self.made_styles.add(name)
-            margin = f'fo:margin-bottom="{pt(skip)}"' if above else f'fo:margin-top="{pt(skip)}"'
+            margin = (f'fo:margin-bottom="{pt(skip)}" fo:keep-with-next="always"' if above
+                      else f'fo:margin-top="{pt(skip)}"')
             self.automatic.append(f'<style:style style:name="{name}" style:family="paragraph" '
                                   f'style:parent-style-name="Caption"><style:paragraph-properties {margin}/>'
                                   '</style:style>')
@@ -339,14 +349,15 @@ class OdtWriter:
 
     @staticmethod
     def column_shares(t, ncols):
+        """Each column's share of the table's width: as Writer's optimal width
+        sets it, from the longest cell (a stub's leader asks a little more)."""
         widest = [1] * ncols
-        for r, row in enumerate(t.rows):
+        for row in t.rows:
             c = 0
             for cell in row:
                 if cell.span == 1:
-                    text = cell.text + (" . . . . . . . ." if c == 0 and r >= t.header_rows and
-                                        t.style == "statistical" else "")
-                    widest[c] = max(widest[c], len(text) + 2)
+                    leader = 6 if c == 0 and t.style == "statistical" else 0
+                    widest[c] = max(widest[c], len(cell.text) + 2 + leader)
                 c += cell.span
         return [100 * w for w in widest]
 
@@ -355,22 +366,38 @@ class OdtWriter:
         name = f"Table{self.tables}"
         ncols = sum(c.span for c in t.rows[0])
         width = self.column_width_pt() if self.in_section else self.text_width_pt
+        # Set smaller where LaTeX sets its tables in \footnotesize: statistical
+        # tables, and any table in one of three columns.
+        small = t.style == "statistical" or (self.in_section and self.layout.columns == 3)
+        suffix = "_20_small" if small else ""
+        # Kept whole and with its caption, as a float is: a table Writer may
+        # split runs on in the next column under a repeated header.
+        keep = ' fo:keep-with-next="always"' if t.caption and not t.caption_above else ""
         self.automatic.append(f'<style:style style:name="{name}" style:family="table"><style:table-properties '
                               f'style:width="{width:.1f}pt" table:align="margins" fo:margin-top="2pt" '
-                              'fo:margin-bottom="2pt"/></style:style>')
+                              f'fo:margin-bottom="2pt" style:may-break-between-rows="false"{keep}/></style:style>')
         out = []
         if t.caption and t.caption_above:
             out.append(self.caption("Table", self.tables, t.caption, self.caption_style(True, t.caption_skip)))
         out.append(f'<table:table table:name="{name}" table:style-name="{name}">')
-        # Columns as wide as their longest cell asks, as Writer's optimal width
-        # sets them: at equal widths a long word in a narrow column would break.
         shares = self.column_shares(t, ncols)
-        for c, share in enumerate(shares):
+        widths = [width * share / sum(shares) for share in shares]
+        for c, (share, column_width) in enumerate(zip(shares, widths)):
             column = f"{name}.C{c}"
             self.automatic.append(f'<style:style style:name="{column}" style:family="table-column">'
-                                  '<style:table-column-properties style:column-width='
-                                  f'"{width * share / sum(shares):.2f}pt" style:rel-width="{share}*"/></style:style>')
+                                  f'<style:table-column-properties style:column-width="{column_width:.2f}pt" '
+                                  f'style:rel-width="{share}*"/></style:style>')
             out.append(f'<table:table-column table:style-name="{column}"/>')
+        stub_leader = None
+        if t.style == "statistical":
+            # The stub's leader: a dotted tab to the cell's right edge.
+            stub_leader = f"{name}.Stub"
+            self.automatic.append(
+                f'<style:style style:name="{stub_leader}" style:family="paragraph" '
+                f'style:parent-style-name="Table_20_Stub{suffix}"><style:paragraph-properties><style:tab-stops>'
+                f'<style:tab-stop style:position="{widths[0] - 9:.1f}pt" style:type="right" '
+                'style:leader-style="dotted" style:leader-text="."/></style:tab-stops></style:paragraph-properties>'
+                '</style:style>')
         for r, row in enumerate(t.rows):
             if r == 0:
                 out.append("<table:table-header-rows>")
@@ -379,13 +406,14 @@ class OdtWriter:
                 borders = self.cell_borders(t, r, cell)
                 style = self.cell_style("Cell" + "".join(f"_{k}{str(w).replace('.', '')}"
                                                          for k, w in sorted(borders.items())), borders)
-                text = cell.text
-                if c == 0 and r >= t.header_rows and t.style == "statistical":
-                    text += " . . . . . . . ."
-                para = "Table_20_Group" if cell.span > 1 else "Table_20_Stub" if c == 0 else "Table_20_Contents"
+                text = esc(cell.text)
+                para = ("Table_20_Group" if cell.span > 1 else "Table_20_Stub" if c == 0
+                        else "Table_20_Contents") + suffix
+                if stub_leader and c == 0 and r >= t.header_rows:
+                    para, text = stub_leader, text + "<text:tab/>"
                 span = f' table:number-columns-spanned="{cell.span}"' if cell.span > 1 else ""
                 out.append(f'<table:table-cell table:style-name="{style}" office:value-type="string"{span}>'
-                           f'<text:p text:style-name="{para}">{esc(text)}</text:p></table:table-cell>')
+                           f'<text:p text:style-name="{para}">{text}</text:p></table:table-cell>')
                 out.extend("<table:covered-table-cell/>" for _ in range(cell.span - 1))
             out.append("</table:table-row>")
             if r == t.header_rows - 1:
