@@ -63,8 +63,9 @@ def pt(x):
 
 
 class OdtWriter:
-    def __init__(self, doc):
+    def __init__(self, doc, whole_tables=True):
         self.doc = doc
+        self.whole_tables = whole_tables
         self.layout = doc.layout
         self.width_cm, self.height_cm = PAPER_CM[self.layout.paper]
         self.text_width_pt = (self.width_cm - 2 * MARGIN_CM) / 2.54 * 72
@@ -311,8 +312,8 @@ class OdtWriter:
         name = f"Caption_{'above' if above else 'below'}_{str(skip).replace('.', '_')}"
         if name not in self.made_styles:
             self.made_styles.add(name)
-            margin = (f'fo:margin-bottom="{pt(skip)}" fo:keep-with-next="always"' if above
-                      else f'fo:margin-top="{pt(skip)}"')
+            margin = (f'fo:margin-bottom="{pt(skip)}" fo:keep-with-next="always"' if above and self.whole_tables
+                      else f'fo:margin-bottom="{pt(skip)}"' if above else f'fo:margin-top="{pt(skip)}"')
             self.automatic.append(f'<style:style style:name="{name}" style:family="paragraph" '
                                   f'style:parent-style-name="Caption"><style:paragraph-properties {margin}/>'
                                   '</style:style>')
@@ -372,10 +373,14 @@ class OdtWriter:
         suffix = "_20_small" if small else ""
         # Kept whole and with its caption, as a float is: a table Writer may
         # split runs on in the next column under a repeated header.
-        keep = ' fo:keep-with-next="always"' if t.caption and not t.caption_above else ""
+        keep = ""
+        if self.whole_tables:
+            keep = ' style:may-break-between-rows="false"'
+            if t.caption and not t.caption_above:
+                keep += ' fo:keep-with-next="always"'
         self.automatic.append(f'<style:style style:name="{name}" style:family="table"><style:table-properties '
                               f'style:width="{width:.1f}pt" table:align="margins" fo:margin-top="2pt" '
-                              f'fo:margin-bottom="2pt" style:may-break-between-rows="false"{keep}/></style:style>')
+                              f'fo:margin-bottom="2pt"{keep}/></style:style>')
         out = []
         if t.caption and t.caption_above:
             out.append(self.caption("Table", self.tables, t.caption, self.caption_style(True, t.caption_skip)))
@@ -513,5 +518,7 @@ def quote_family(name):
     return f"'{name}'" if " " in name else name
 
 
-def odt_source(doc):
-    return OdtWriter(doc).write()
+def odt_source(doc, whole_tables=True):
+    """The document as Flat ODF; with `whole_tables` false Writer may split a
+    table across columns and pages."""
+    return OdtWriter(doc, whole_tables).write()

@@ -13,6 +13,7 @@ import os
 import subprocess
 from pathlib import Path
 
+from document_model import Table
 from html_writer import html_source
 from latex_writer import latex_source, passes
 from odt_writer import odt_source
@@ -75,13 +76,28 @@ def soffice_command(source, folder):
             "--convert-to", "pdf", "--outdir", str(folder), str(source)]
 
 
+def _prints_every_table(doc, pdf):
+    text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True).stdout.decode(errors="replace")
+    return all(c.text in text for b in doc.blocks for t in getattr(b, "tables", [b]) if isinstance(t, Table)
+               for row in t.rows for c in row)
+
+
 def _libreoffice(doc, folder):
     source = folder / "doc.fodt"
     source.write_text(odt_source(doc), encoding="utf-8")
+    (folder / "doc-split.fodt").unlink(missing_ok=True)
     home = folder / "lo-home"
     home.mkdir(exist_ok=True)
     env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"))
     _run(soffice_command(source, folder.resolve()), folder, env)
+    pdf = folder / "doc.pdf"
+    if pdf.exists() and not _prints_every_table(doc, pdf):
+        # Writer 7.4 leaves every table out of some pages of balanced sections
+        # when one may not split: then they are set as Writer's default has them.
+        split = folder / "doc-split.fodt"
+        split.write_text(odt_source(doc, whole_tables=False), encoding="utf-8")
+        _run(soffice_command(split, folder.resolve()), folder, env)
+        (folder / "doc-split.pdf").replace(pdf)
 
 
 def typeset(doc, folder):
