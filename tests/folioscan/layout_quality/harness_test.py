@@ -431,6 +431,18 @@ class ScoresTest(unittest.TestCase):
         figure = ground_truth(doc_with("line-figure"))
         self.assertEqual(scores.score(figure, "| 10 | 20 |\n|---|---|\n| 30 | 40 |\n")["tables"]["cells"], 0.0)
 
+    def test_figure_labels_are_no_body_words(self):
+        # A plot's axis labels read as a line of text (years among them) count
+        # neither in the reading order nor as a paragraph.
+        doc = doc_with("line-figure", where=lambda t: any(re.fullmatch(r"\d{4}", x) for x in t["figure_labels"]))
+        truth = ground_truth(doc)
+        md = perfect_markdown(truth, doc)
+        body, rest = md.split("\n\n", 1)
+        with_labels = body + "\n\n" + " ".join(truth["figure_labels"]) + "\n\n" + rest
+        result = scores.score(truth, with_labels)
+        self.assertEqual(result["text_order"], 1.0)
+        self.assertEqual(result["paragraphs"]["ratio"], 1.0)
+
     def test_spanning_header_at_any_column_it_spans(self):
         doc = doc_with("statistical")
         truth = ground_truth(doc)
