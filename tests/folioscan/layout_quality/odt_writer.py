@@ -63,9 +63,10 @@ def pt(x):
 
 
 class OdtWriter:
-    def __init__(self, doc, whole_tables=True):
+    def __init__(self, doc, whole_tables=True, balanced=True):
         self.doc = doc
         self.whole_tables = whole_tables
+        self.balanced = balanced
         self.layout = doc.layout
         self.width_cm, self.height_cm = PAPER_CM[self.layout.paper]
         self.text_width_pt = (self.width_cm - 2 * MARGIN_CM) / 2.54 * 72
@@ -238,7 +239,7 @@ class OdtWriter:
         name = f"Sect{self.sections}"
         # Writer balances a section's columns unless told not to: the uneven
         # fill and the last column of two lines are left unbalanced.
-        unbalanced = "true" if self.layout.fill in ("uneven", "two-lines") else "false"
+        unbalanced = "true" if self.layout.fill in ("uneven", "two-lines") or not self.balanced else "false"
         self.automatic.append(
             f'<style:style style:name="{name}" style:family="section"><style:section-properties '
             f'text:dont-balance-text-columns="{unbalanced}" style:editable="false">'
@@ -518,7 +519,8 @@ def quote_family(name):
     return f"'{name}'" if " " in name else name
 
 
-def odt_source(doc, whole_tables=True):
+def odt_source(doc, whole_tables=True, balanced=True):
     """The document as Flat ODF; with `whole_tables` false Writer may split a
-    table across columns and pages."""
-    return OdtWriter(doc, whole_tables).write()
+    table across columns and pages, with `balanced` false no section's columns
+    are balanced."""
+    return OdtWriter(doc, whole_tables, balanced).write()

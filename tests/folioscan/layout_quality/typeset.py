@@ -85,19 +85,24 @@ def _prints_every_table(doc, pdf):
 def _libreoffice(doc, folder):
     source = folder / "doc.fodt"
     source.write_text(odt_source(doc), encoding="utf-8")
-    (folder / "doc-split.fodt").unlink(missing_ok=True)
+    (folder / "doc-again.fodt").unlink(missing_ok=True)
     home = folder / "lo-home"
     home.mkdir(exist_ok=True)
     env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"))
     _run(soffice_command(source, folder.resolve()), folder, env)
     pdf = folder / "doc.pdf"
+    # Writer 7.4 now and then prints a table empty or not at all beside
+    # balanced section columns, more often when tables may not split: then
+    # the tables may split, and then the columns are not balanced either.
+    for fallback in ({"whole_tables": False}, {"whole_tables": False, "balanced": False}):
+        if not pdf.exists() or _prints_every_table(doc, pdf):
+            return
+        again = folder / "doc-again.fodt"
+        again.write_text(odt_source(doc, **fallback), encoding="utf-8")
+        _run(soffice_command(again, folder.resolve()), folder, env)
+        (folder / "doc-again.pdf").replace(pdf)
     if pdf.exists() and not _prints_every_table(doc, pdf):
-        # Writer 7.4 leaves every table out of some pages of balanced sections
-        # when one may not split: then they are set as Writer's default has them.
-        split = folder / "doc-split.fodt"
-        split.write_text(odt_source(doc, whole_tables=False), encoding="utf-8")
-        _run(soffice_command(split, folder.resolve()), folder, env)
-        (folder / "doc-split.pdf").replace(pdf)
+        raise TypesetError("soffice left a table's text out of the PDF")
 
 
 def typeset(doc, folder):
