@@ -95,6 +95,12 @@ class OdtWriter:
                     'style:type="right"/></style:tab-stops>'
         leader_tab = f'<style:tab-stops><style:tab-stop style:position="{self.text_width_pt:.1f}pt" ' \
                      'style:type="right" style:leader-style="dotted" style:leader-text="."/></style:tab-stops>'
+        # The small sizes of the table styles, for tables set as LaTeX's \footnotesize.
+        small_table_styles = "\n".join(
+            f'<style:style style:name="{name}_20_small" style:display-name="{name.replace("_20_", " ")} small" '
+            f'style:family="paragraph" style:parent-style-name="{name}" style:class="extra">\n'
+            f' <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>\n</style:style>'
+            for name in ("Table_20_Contents", "Table_20_Stub", "Table_20_Group"))
         head_rule = ' fo:border-bottom="0.5pt solid #000000" fo:padding-bottom="2pt"' if lay.head_rule else ""
         return f"""<office:styles>
 <style:default-style style:family="paragraph">
@@ -149,15 +155,7 @@ class OdtWriter:
 <style:style style:name="Table_20_Group" style:display-name="Table Group" style:family="paragraph" style:parent-style-name="Table_20_Contents" style:class="extra">
  <style:paragraph-properties fo:text-align="center"/>
 </style:style>
-<style:style style:name="Table_20_Contents_20_small" style:display-name="Table Contents small" style:family="paragraph" style:parent-style-name="Table_20_Contents" style:class="extra">
- <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>
-</style:style>
-<style:style style:name="Table_20_Stub_20_small" style:display-name="Table Stub small" style:family="paragraph" style:parent-style-name="Table_20_Stub" style:class="extra">
- <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>
-</style:style>
-<style:style style:name="Table_20_Group_20_small" style:display-name="Table Group small" style:family="paragraph" style:parent-style-name="Table_20_Group" style:class="extra">
- <style:text-properties fo:font-size="{pt(round(0.8 * size, 1))}"/>
-</style:style>
+{small_table_styles}
 <style:style style:name="Caption" style:family="paragraph" style:parent-style-name="Standard" style:class="extra">
  <style:paragraph-properties fo:text-align="center" fo:margin-top="{pt(0.4 * size)}" fo:margin-bottom="{pt(0.4 * size)}"/>
  <style:text-properties fo:font-size="90%"/>
