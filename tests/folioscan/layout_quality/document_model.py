@@ -135,8 +135,10 @@ def ground_truth(doc):
     headings: level and text (without the number) of each heading.
     paragraphs: body paragraphs (not list items, captions or footnotes).
     tables: each table's cell grid, a spanning cell at its first column.
+    figure_labels: the axis labels of the line figures (years among them),
+      which are no body words wherever the converter puts them.
     """
-    words, headings, tables, notes, symbols = [], [], [], [], []
+    words, headings, tables, notes, symbols, labels = [], [], [], [], [], []
     paragraphs = list_items = 0
     heading_list = doc.headings()
 
@@ -167,6 +169,8 @@ def ground_truth(doc):
         elif isinstance(block, TableStack):
             for t in block.tables:
                 tables.append({"caption": " ".join(t.caption), "cells": table_cells(t)})
+        elif isinstance(block, LineFigure):
+            labels.extend(block.x_labels + block.y_labels)
         elif isinstance(block, Contents):
             headings.append({"level": 2, "text": "Contents"})
             words.append("Contents")
@@ -186,4 +190,5 @@ def ground_truth(doc):
         "footnotes": notes,
         "math_symbols": "".join(symbols),
         "furniture": list(doc.running_head),
+        "figure_labels": labels,
     }

@@ -1,12 +1,21 @@
 """Documents drawn from a seed: the same seed always gives the same document."""
 import random
+from dataclasses import replace
 
 import vocabulary as v
 from document_model import (Cell, ColumnBreak, Contents, Document, Heading, Layout, LineFigure, ListBlock,
                             MathSpan, Paragraph, Table, TableStack)
 
+# Seed s is typeset by the (s mod 3)-th of these unless another producer is named.
 PRODUCERS = ("pdflatex", "xelatex", "chromium")
+# Every producer a run may name; LibreOffice Writer only when named.
+ALL_PRODUCERS = PRODUCERS + ("libreoffice",)
 LATEX_PRODUCERS = ("pdflatex", "xelatex")
+# Producers that print footnotes and formulas.
+NOTE_PRODUCERS = LATEX_PRODUCERS + ("libreoffice",)
+CHROMIUM_FACES = ["DejaVu Serif", "Latin Modern Roman", "C059", "Bitstream Charter"]
+# The faces Writer documents are most often set in, and two more.
+WRITER_FACES = ["Liberation Serif", "Liberation Serif", "Liberation Sans", "DejaVu Serif", "DejaVu Sans", "C059"]
 # prose, then the table kinds: ruled tables under running heads and beside
 # footnotes, booktabs with the caption above or below, stacked tables,
 # statistical tables (a stub with leaders, two header levels), figures drawn
@@ -81,16 +90,20 @@ class Words:
 
 
 def draw_layout(seed, producer=None):
+    """The layout of seed `seed`. Its values are drawn as for the seed's own
+    producer whatever producer is named, so that naming one changes only what
+    is that producer's own (face, glyph maps, how columns are made, whether
+    notes and formulas can be printed), never the other draws."""
     rng = random.Random(f"layout-{seed}")
-    producer = producer or PRODUCERS[seed % len(PRODUCERS)]
+    own = PRODUCERS[seed % len(PRODUCERS)]
     kind = KIND_CYCLE[(seed // len(PRODUCERS)) % len(KIND_CYCLE)]
-    latex = producer in LATEX_PRODUCERS
+    latex = own in LATEX_PRODUCERS
     columns = rng.choice([1, 2, 2, 2, 3])
     if kind == "contents":
         columns = rng.choice([1, 1, 2])
     fill = rng.choice(["full", "short", "uneven", "two-lines"]) if columns > 1 else rng.choice(["full", "short"])
-    return Layout(
-        producer=producer,
+    layout = Layout(
+        producer=own,
         kind=kind,
         columns=columns,
         fill=fill,
@@ -103,12 +116,46 @@ def draw_layout(seed, producer=None):
         head_rule=rng.random() < 0.6,
         footnotes=latex and (rng.random() < 0.4 or kind == "ruled"),
         math=latex and rng.random() < 0.45,
-        to_unicode=producer == "pdflatex" and rng.random() < 0.5,
-        font="cm" if latex else rng.choice(["DejaVu Serif", "Latin Modern Roman", "C059", "Bitstream Charter"]),
+        to_unicode=own == "pdflatex" and rng.random() < 0.5,
+        font="cm" if latex else rng.choice(CHROMIUM_FACES),
         paper=rng.choice(["a4", "letter"]),
         class_columns=latex and columns == 2 and (fill in ("uneven", "two-lines") or rng.random() < 0.5),
         paragraph_style=rng.choice(["indent", "spaced"]) if not latex else "indent",
     )
+    if producer and producer != own:
+        layout = for_producer(layout, producer, random.Random(f"layout-{seed}-{producer}"))
+    return layout
+
+
+def for_producer(layout, producer, rng):
+    """`layout` typeset by `producer` instead: its own values drawn from `rng`."""
+    own_latex = layout.producer in LATEX_PRODUCERS
+    latex = producer in LATEX_PRODUCERS
+    if latex:
+        font = "cm"
+    elif producer == "chromium" and layout.producer == "chromium":
+        font = layout.font
+    else:
+        font = rng.choice(CHROMIUM_FACES if producer == "chromium" else WRITER_FACES)
+    if latex:
+        paragraph_style = "indent"
+    elif own_latex:
+        paragraph_style = rng.choice(["indent", "spaced"])
+    else:
+        paragraph_style = layout.paragraph_style
+    if latex and own_latex:
+        class_columns = layout.class_columns
+    else:
+        class_columns = latex and layout.columns == 2 and (layout.fill in ("uneven", "two-lines") or
+                                                           rng.random() < 0.5)
+    if producer == "pdflatex":
+        to_unicode = layout.to_unicode if layout.producer == "pdflatex" else rng.random() < 0.5
+    else:
+        to_unicode = False
+    prints_notes = producer in NOTE_PRODUCERS
+    return replace(layout, producer=producer, font=font, paragraph_style=paragraph_style,
+                   class_columns=class_columns, to_unicode=to_unicode,
+                   footnotes=layout.footnotes and prints_notes, math=layout.math and prints_notes)
 
 
 def words_budget(layout, rng):

@@ -4,7 +4,7 @@
                          [--folioscan PATH] [--jobs N] [--json FILE]
 
 Seed s gives one document; its producer is the s-th of pdflatex, xelatex and
-Chromium in turn unless --producer names one. Exits 1 when a document is under
+Chromium in turn unless --producer names one (libreoffice only so). Exits 1 when a document is under
 a floor (text order, headings, table cells) or fails to typeset or convert,
 2 on a bad argument.
 """
@@ -43,7 +43,7 @@ def parse_args(argv):
     p = argparse.ArgumentParser(prog="layout-quality", description=__doc__.strip().splitlines()[0])
     p.add_argument("seeds", nargs="?", type=int, default=40, help="how many seeds (default 40)")
     p.add_argument("--seeds-from", type=int, default=0, metavar="N", help="first seed (default 0)")
-    p.add_argument("--producer", choices=generate_document.PRODUCERS, help="typeset every document with this one")
+    p.add_argument("--producer", choices=generate_document.ALL_PRODUCERS, help="typeset every document with this one")
     p.add_argument("--keep", metavar="DIR", help="keep sources, PDFs, ground truth and Markdown in DIR")
     p.add_argument("--folioscan", metavar="PATH", help="the converter (default build/bin/folioscan, "
                    "else build-release/bin/folioscan)")

@@ -9,6 +9,7 @@ import re
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -19,6 +20,7 @@ import vocabulary as v
 from document_model import ground_truth
 from html_writer import html_source
 from latex_writer import latex_source
+from odt_writer import NAMESPACES, odt_source
 from markdown_reading import read_markdown
 from typeset import typeset
 from word_distance import levenshtein, similarity
@@ -137,11 +139,12 @@ class MarkdownReadingTest(unittest.TestCase):
 class GeneratorTest(unittest.TestCase):
     def test_same_seed_same_document(self):
         for seed in range(0, 60, 7):
-            for producer in (None, "chromium", "xelatex"):
+            for producer in (None, "chromium", "xelatex", "libreoffice"):
                 a, b = generate_document.generate(seed, producer), generate_document.generate(seed, producer)
                 self.assertEqual(ground_truth(a), ground_truth(b))
                 self.assertEqual(latex_source(a), latex_source(b))
                 self.assertEqual(html_source(a), html_source(b))
+                self.assertEqual(odt_source(a), odt_source(b))
         self.assertNotEqual(ground_truth(generate_document.generate(1))["words"],
                             ground_truth(generate_document.generate(2))["words"])
 
@@ -158,6 +161,25 @@ class GeneratorTest(unittest.TestCase):
             self.assertEqual({getattr(l, flag) for l in layouts}, {True, False}, flag)
         self.assertFalse(any(l.math or l.footnotes for l in layouts if l.producer == "chromium"))
 
+    def test_a_named_producer_changes_only_what_is_its_own(self):
+        # The layout's other draws and the text stay those of the seed's own
+        # producer; a producer that prints no notes or formulas goes without.
+        own_values = {"producer", "font", "to_unicode", "class_columns", "paragraph_style", "footnotes", "math"}
+        for seed in range(48):
+            own = generate_document.generate(seed)
+            for producer in generate_document.ALL_PRODUCERS:
+                doc = generate_document.generate(seed, producer)
+                self.assertEqual(doc.layout.producer, producer)
+                for name in set(vars(own.layout)) - own_values:
+                    self.assertEqual(getattr(doc.layout, name), getattr(own.layout, name), (seed, producer, name))
+                if producer in generate_document.NOTE_PRODUCERS or not (own.layout.footnotes or own.layout.math):
+                    a, b = ground_truth(own), ground_truth(doc)
+                    del a["layout"], b["layout"]
+                    self.assertEqual(a, b, (seed, producer))
+                if producer == "libreoffice":
+                    self.assertIn(doc.layout.font, generate_document.WRITER_FACES)
+                    self.assertFalse(doc.layout.class_columns or doc.layout.to_unicode)
+
     def test_truth_holds_only_body_words(self):
         outside = {w.lower() for w in v.NOTE_WORDS + v.FLOAT_WORDS + v.FURNITURE_WORDS}
         for seed in range(40):
@@ -165,6 +187,103 @@ class GeneratorTest(unittest.TestCase):
             words = normalise.words(" ".join(truth["words"]))
             self.assertFalse({w.lower() for w in words} & outside, seed)
             self.assertGreater(len(words), 40)
+
+
+def q(name):
+    """An ODF element or attribute name in Clark notation: q("text:p")."""
+    prefix, local = name.split(":")
+    return f"{{{NAMESPACES[prefix]}}}{local}"
+
+
+def odf_text(element, math=True):
+    """The text of an ODF element as a reader sees it in the flow: notes,
+    tables and frames left out (formulas too unless `math`), a tab read as a space."""
+    out = [element.text or ""]
+    for child in element:
+        formula = child.tag == q("text:span") and child.get(q("text:style-name"), "").startswith("Math")
+        if child.tag in (q("text:tab"), q("text:line-break"), q("text:s")) or (formula and not math):
+            out.append(" ")
+        elif child.tag not in (q("text:note"), q("table:table"), q("draw:frame")):
+            out.append(odf_text(child, math))
+        out.append(child.tail or "")
+    return "".join(out)
+
+
+class OdtWriterTest(unittest.TestCase):
+    def parse(self, doc):
+        return ET.fromstring(odt_source(doc).encode("utf-8"))
+
+    def test_body_words_in_order_and_writer_structure(self):
+        # Every kind, one to three columns, every fill: the body in source
+        # order, as Writer's own headings, lists, notes and tables.
+        docs = [doc_with(kind, "libreoffice") for kind in generate_document.KINDS]
+        docs += [doc_with("prose", "libreoffice", columns=c, fill=f, footnotes=True)
+                 for c, f in ((1, "short"), (2, "uneven"), (3, "two-lines"), (3, "full"))]
+        docs.append(doc_with("prose", "libreoffice", math=True))
+        for doc in docs:
+            name = f"{doc.layout.kind} {doc.layout.columns} {doc.layout.fill} seed {doc.seed}"
+            truth = ground_truth(doc)
+            root = self.parse(doc)
+            body = root.find(f"{q('office:body')}/{q('office:text')}")
+            # Captions, cells and notes are no body words, nor is what a formula prints.
+            elsewhere = {id(p) for t in list(body.iter(q("table:table"))) + list(body.iter(q("text:note")))
+                         for p in t.iter(q("text:p"))}
+            flow = [el for el in body.iter() if el.tag in (q("text:h"), q("text:p")) and id(el) not in elsewhere
+                    and not el.get(q("text:style-name"), "").startswith("Caption")]
+            text = " ".join(odf_text(p, math=False) for p in flow)
+            self.assertEqual(normalise.words(text), normalise.words(" ".join(truth["words"])), name)
+
+            levels = [int(h.get(q("text:outline-level"))) for h in body.iter(q("text:h"))]
+            self.assertEqual(levels, [h["level"] - 1 for h in truth["headings"][1:] if h["text"] != "Contents"], name)
+            notes = [odf_text(n.find(q("text:note-body"))).split() for n in body.iter(q("text:note"))]
+            self.assertEqual(notes, truth["footnotes"], name)
+            items = [odf_text(i).split() for i in body.iter(q("text:list-item"))]
+            self.assertEqual(len(items), truth["list_items"], name)
+            # A statistical stub ends on its leader, a tab.
+            grids = [[[odf_text(c).strip() for c in row
+                       if c.tag in (q("table:table-cell"), q("table:covered-table-cell"))]
+                      for row in t.iter(q("table:table-row"))] for t in body.iter(q("table:table"))]
+            want = [[[c["text"] for c in row] for row in t["cells"]] for t in truth["tables"]]
+            self.assertEqual(grids, want, name)
+            sections = list(body.iter(q("text:section")))
+            if doc.layout.columns == 1:
+                self.assertEqual(sections, [], name)
+                continue
+            self.assertTrue(sections, name)
+            styles = {s.get(q("style:name")): s for s in root.iter(q("style:style"))}
+            for section in sections:
+                props = styles[section.get(q("text:style-name"))].find(q("style:section-properties"))
+                columns = props.find(q("style:columns"))
+                self.assertEqual(columns.get(q("fo:column-count")), str(doc.layout.columns), name)
+                self.assertEqual(columns.get(q("fo:column-gap")), f"{doc.layout.gutter}pt", name)
+                self.assertEqual(props.get(q("text:dont-balance-text-columns")),
+                                 "true" if doc.layout.fill in ("uneven", "two-lines") else "false", name)
+
+    def test_table_rules(self):
+        # Ruled: every cell boxed. Booktabs: the top, mid and bottom rules only.
+        for style in ("ruled", "booktabs"):
+            doc = doc_with(style, "libreoffice")
+            root = self.parse(doc)
+            styles = {s.get(q("style:name")): s.find(q("style:table-cell-properties"))
+                      for s in root.iter(q("style:style")) if s.get(q("style:family")) == "table-cell"}
+            table = next(root.iter(q("table:table")))
+            rows = list(table.iter(q("table:table-row")))
+            for r, row in enumerate(rows):
+                for cell in row.iter(q("table:table-cell")):
+                    props = styles[cell.get(q("table:style-name"))]
+                    ruled = {side for side in ("top", "bottom", "left", "right")
+                             if props.get(q(f"fo:border-{side}")) not in (None, "none")}
+                    if style == "ruled":
+                        want = {"top", "bottom", "left", "right"}
+                    else:
+                        want = ({"top"} if r == 0 else set()) | ({"bottom"} if r in (0, len(rows) - 1) else set())
+                    self.assertEqual(ruled, want, (style, r))
+
+    def test_furniture_on_the_master_page(self):
+        doc = doc_with("ruled", "libreoffice", page_numbers=True, head_rule=False)
+        master = self.parse(doc).find(f"{q('office:master-styles')}/{q('style:master-page')}")
+        self.assertEqual(odf_text(master.find(q("style:header"))).split(), doc.running_head)
+        self.assertIsNotNone(master.find(f"{q('style:footer')}//{q('text:page-number')}"))
 
 
 def beside_math(doc):
@@ -183,7 +302,7 @@ class TypesetTest(unittest.TestCase):
     def test_every_producer_prints_the_truth(self):
         # Every word of the ground truth is in the PDF (pdftotext, any order),
         # and every word of the PDF is a word the document was made from.
-        docs = [doc_with(kind, producer) for producer in generate_document.PRODUCERS
+        docs = [doc_with(kind, producer) for producer in generate_document.ALL_PRODUCERS
                 for kind in generate_document.KINDS]
         known = {w.lower() for w in v.BODY_WORDS + v.BODY_NAMES + v.NOTE_WORDS + v.FLOAT_WORDS + v.FURNITURE_WORDS}
         with tempfile.TemporaryDirectory() as tmp:
@@ -311,6 +430,18 @@ class ScoresTest(unittest.TestCase):
         self.assertTrue(one_table or self.truth["tables"])
         figure = ground_truth(doc_with("line-figure"))
         self.assertEqual(scores.score(figure, "| 10 | 20 |\n|---|---|\n| 30 | 40 |\n")["tables"]["cells"], 0.0)
+
+    def test_figure_labels_are_no_body_words(self):
+        # A plot's axis labels read as a line of text (years among them) count
+        # neither in the reading order nor as a paragraph.
+        doc = doc_with("line-figure", where=lambda t: any(re.fullmatch(r"\d{4}", x) for x in t["figure_labels"]))
+        truth = ground_truth(doc)
+        md = perfect_markdown(truth, doc)
+        body, rest = md.split("\n\n", 1)
+        with_labels = body + "\n\n" + " ".join(truth["figure_labels"]) + "\n\n" + rest
+        result = scores.score(truth, with_labels)
+        self.assertEqual(result["text_order"], 1.0)
+        self.assertEqual(result["paragraphs"]["ratio"], 1.0)
 
     def test_spanning_header_at_any_column_it_spans(self):
         doc = doc_with("statistical")

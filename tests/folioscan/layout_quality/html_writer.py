@@ -68,7 +68,8 @@ def table_html(t, numbered):
     return "\n".join(out)
 
 
-def figure_svg(fig, number):
+def chart_svg(fig):
+    """The chart of a line figure as inline SVG, and its width and height in user units."""
     width, height = 260, 130
     parts = [f'<svg width="{width + 40}" height="{height + 30}" viewBox="-30 -10 {width + 40} {height + 30}">']
     for i, label in enumerate(fig.y_labels):
@@ -84,7 +85,12 @@ def figure_svg(fig, number):
         parts.append(f'<line x1="{x}" y1="{height}" x2="{x}" y2="{height - h * height}" stroke="black" '
                      'stroke-width="3"/>')
     parts.append("</svg>")
-    return (f'<figure>{"".join(parts)}<figcaption>Figure {number}: {words(fig.caption)}</figcaption></figure>')
+    return "".join(parts), (width + 40, height + 30)
+
+
+def figure_svg(fig, number):
+    svg, _ = chart_svg(fig)
+    return f'<figure>{svg}<figcaption>Figure {number}: {words(fig.caption)}</figcaption></figure>'
 
 
 def html_source(doc):

@@ -20,17 +20,24 @@ def _math_residue(token, expected):
     return token not in expected and (len(token) <= 2 or not re.fullmatch(r"[A-Za-z][a-z]+", token))
 
 
+def figure_labels(truth):
+    """Figure labels that are no body word: years on an axis, say."""
+    expected = set(normalise.words(" ".join(truth["words"])))
+    return set(normalise.words(" ".join(truth.get("figure_labels", [])))) - expected
+
+
 def reading_words(blocks, truth):
     """The body's words in the converter's reading order: tables, footnote,
     caption and figure words left out, as the ground truth leaves them out."""
     expected = set(normalise.words(" ".join(truth["words"])))
+    labels = figure_labels(truth)
     out = []
     for b in blocks:
         if b.kind == "table":
             continue
         for w in normalise.words(b.text):
             lower = w.lower()
-            if lower in NOTE or lower in FLOAT:
+            if lower in NOTE or lower in FLOAT or w in labels:
                 continue
             if truth["layout"]["math"] and _math_residue(w, expected):
                 continue
@@ -84,7 +91,7 @@ def paragraphs(truth, blocks):
     of heading words only is a contents entry or a heading the converter did
     not mark, no paragraph."""
     heading_words = {w.casefold() for h in truth["headings"] for w in normalise.words(h["text"])}
-    not_body = NOTE | FLOAT | FURNITURE | heading_words
+    not_body = NOTE | FLOAT | FURNITURE | heading_words | {w.casefold() for w in figure_labels(truth)}
     count = sum(1 for b in blocks if b.kind == "paragraph"
                 and any(w.casefold() not in not_body for w in normalise.words(b.text)))
     want = truth["paragraphs"]

@@ -2,7 +2,8 @@
 
 Every producer writes its caches into that folder: TeX's font generation is
 switched off (a missing Type 1 font would otherwise become a bitmap font
-made and cached in the home folder) and Chromium gets a fresh profile.
+made and cached in the home folder), Chromium and LibreOffice get a fresh
+profile and a home in the folder.
 
 A folder that already holds the same source and its PDF is not typeset again:
 a harness run kept with --keep DIR is then only converted and scored, which
@@ -12,8 +13,10 @@ import os
 import subprocess
 from pathlib import Path
 
+from document_model import Table
 from html_writer import html_source
 from latex_writer import latex_source, passes
+from odt_writer import odt_source
 
 TIMEOUT = 120
 
@@ -66,6 +69,42 @@ def _chromium(doc, folder):
     _run(chromium_command(html, folder / "doc.pdf", home / "profile"), folder, env)
 
 
+def soffice_command(source, folder):
+    # A profile of the folder's own, so that runs at once never share one
+    # (Writer would hand the document to the instance already running).
+    return ["soffice", "--headless", "--norestore", f"-env:UserInstallation=file://{folder}/lo-profile",
+            "--convert-to", "pdf", "--outdir", str(folder), str(source)]
+
+
+def _prints_every_table(doc, pdf):
+    text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True).stdout.decode(errors="replace")
+    return all(c.text in text for b in doc.blocks for t in getattr(b, "tables", [b]) if isinstance(t, Table)
+               for row in t.rows for c in row)
+
+
+def _libreoffice(doc, folder):
+    source = folder / "doc.fodt"
+    source.write_text(odt_source(doc), encoding="utf-8")
+    (folder / "doc-again.fodt").unlink(missing_ok=True)
+    home = folder / "lo-home"
+    home.mkdir(exist_ok=True)
+    env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"))
+    _run(soffice_command(source, folder.resolve()), folder, env)
+    pdf = folder / "doc.pdf"
+    # Writer 7.4 now and then prints a table empty or not at all beside
+    # balanced section columns, more often when tables may not split: then
+    # the tables may split, and then the columns are not balanced either.
+    for fallback in ({"whole_tables": False}, {"whole_tables": False, "balanced": False}):
+        if not pdf.exists() or _prints_every_table(doc, pdf):
+            return
+        again = folder / "doc-again.fodt"
+        again.write_text(odt_source(doc, **fallback), encoding="utf-8")
+        _run(soffice_command(again, folder.resolve()), folder, env)
+        (folder / "doc-again.pdf").replace(pdf)
+    if pdf.exists() and not _prints_every_table(doc, pdf):
+        raise TypesetError("soffice left a table's text out of the PDF")
+
+
 def typeset(doc, folder):
     """The PDF of `doc`, made in `folder` unless it was made there from the same source."""
     folder = Path(folder)
@@ -79,6 +118,9 @@ def typeset(doc, folder):
     elif producer == "chromium":
         source, make = html_source(doc), lambda: _chromium(doc, folder)
         source_path = folder / "doc.html"
+    elif producer == "libreoffice":
+        source, make = odt_source(doc), lambda: _libreoffice(doc, folder)
+        source_path = folder / "doc.fodt"
     else:
         raise TypesetError(f"unknown producer {producer}")
     if pdf.exists() and _typeset_before(source_path, source):
