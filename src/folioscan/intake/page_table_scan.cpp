@@ -49,7 +49,7 @@ std::vector<T> of_page(const std::vector<T>& records, const std::map<std::uint32
 }
 
 bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown::ColumnRange& band,
-                    const std::vector<TextItem>& page_items, const std::vector<markdown::PageBox>& boxes,
+                    const markdown::ColumnRange& rule_span, const std::vector<TextItem>& page_items, const std::vector<markdown::PageBox>& boxes,
                     const std::vector<common::PageRect>& page_rects,
                     const std::vector<common::PageLine>& page_segments, float width) {
   const bool whole = band == kWholePage;
@@ -68,7 +68,7 @@ bool band_has_table(const PageScanInputs& in, std::uint32_t page, const markdown
   // far the dearest on pages of many boxes, runs only when the others find
   // nothing.
   std::vector<common::PageLine> band_segments;
-  if (!whole) band_segments = markdown::collect_segments_overlapping(page_segments, page, lo, hi);
+  if (!whole) band_segments = markdown::collect_segments_overlapping(page_segments, page, rule_span.first, rule_span.second);
   const auto& segments = whole ? page_segments : band_segments;
   const auto ruled = tables::detect_lines::detect_line_tables(items, segments, page, true, true);
   if (in.memo && in.memo->has_room(ruled))
@@ -107,8 +107,9 @@ std::vector<std::uint32_t> table_pages(const PageScanInputs& in, const std::vect
     const auto& boxes = b == in.figure_regions.end() ? kNoBoxes : b->second;
     const auto page_rects = of_page(in.rects, rects, p);
     const auto page_segments = of_page(in.segments, segments, p);
-    for (const auto& band : bands) {
-      if (band_has_table(in, p, band, page_items, boxes, page_rects, page_segments, width)) {
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      if (band_has_table(in, p, bands[b], markdown::rule_reach(bands, b), page_items, boxes, page_rects, page_segments,
+                         width)) {
         out.push_back(p);
         break;
       }

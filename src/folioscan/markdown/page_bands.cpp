@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -231,6 +232,13 @@ PageRegion whole_page_region(std::uint32_t page, const std::vector<common::TextI
   return r;
 }
 
+ColumnRange rule_reach(const std::vector<ColumnRange>& ranges, std::size_t i) {
+  ColumnRange reach = ranges[i];
+  if (i == 0) reach.first = std::numeric_limits<float>::lowest();
+  if (i + 1 == ranges.size()) reach.second = std::numeric_limits<float>::max();
+  return reach;
+}
+
 std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegment>& segments, std::uint32_t page,
                                                       float lo, float hi) {
   std::vector<LineSegment> out;
@@ -253,13 +261,15 @@ std::vector<PageRegion> regions_for_x_ranges(const std::vector<ColumnRange>& ran
                                              const std::vector<LineSegment>& segments, std::uint32_t page) {
   std::vector<PageRegion> out;
   out.reserve(ranges.size());
-  for (const auto& [lo, hi] : ranges) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const auto [lo, hi] = ranges[i];
     auto window = items_in_column_window(page_items, lo, hi, kColumnWindowTolerance);
     PageRegion r;
     r.items = std::move(window.items);
     r.item_indices = std::move(window.indices);
     r.rects = collect_rects_in_column(rects, page, lo, hi, hi - lo);
-    r.lines = collect_segments_overlapping(segments, page, lo, hi);
+    const auto [rule_lo, rule_hi] = rule_reach(ranges, i);
+    r.lines = collect_segments_overlapping(segments, page, rule_lo, rule_hi);
     out.push_back(std::move(r));
   }
   return out;

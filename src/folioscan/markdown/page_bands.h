@@ -43,6 +43,11 @@ std::vector<PageRegion> regions_around_blocks(const std::vector<ColumnRange>& ra
                                               const std::vector<TextItem>& page_items,
                                               const std::vector<PageRect>& rects,
                                               const std::vector<LineSegment>& segments, std::uint32_t page);
+// The x span whose rules belong to range `i`: the range itself, opened to the
+// page's edge on an outer side. Ranges end at their text, and a ruled table's
+// frame stands outside its cells' text by the cell padding: cut off at the
+// text, the first column's left rule was lost and the table lost a column.
+ColumnRange rule_reach(const std::vector<ColumnRange>& ranges, std::size_t i);
 // Segments of the page with lo < max(x1, x2) and hi > min(x1, x2), in order.
 std::vector<LineSegment> collect_segments_overlapping(const std::vector<LineSegment>& segments, std::uint32_t page,
                                                       float lo, float hi);

@@ -74,14 +74,31 @@ TEST(PageOrderingsTest, RegionsTakeRectanglesAndRulesOfTheirRange) {
   std::vector<common::PageRect> rects;
   for (const auto& c : cases) rects.push_back({c.x, 0, c.width, 5, 1});
   rects.push_back({280, 0, 120, 5, 2});  // another page
-  const std::vector<LineSegment> rules{{300, 0, 350, 0, 1}, {250, 0, 350, 0, 1}};
-  const auto regions = regions_for_x_ranges({{100, 300}}, {}, rects, rules, 1);
-  ASSERT_EQ(regions.size(), 1u);
+  // A rule reaches its range's inner end only by overlap; past an outer end it
+  // still belongs there (a ruled table's frame stands outside its cells' text).
+  const std::vector<LineSegment> rules{
+      {300, 0, 350, 0, 1}, {250, 0, 350, 0, 1}, {97, 0, 97, 80, 1}, {520, 0, 520, 80, 1}, {97, 0, 97, 80, 2}};
+  const auto regions = regions_for_x_ranges({{100, 300}, {300, 500}}, {}, rects, rules, 1);
+  ASSERT_EQ(regions.size(), 2u);
   std::vector<float> got;
   for (const auto& r : regions[0].rects) got.push_back(r.x);
   EXPECT_EQ(got, (std::vector<float>{280, 400}));
-  ASSERT_EQ(regions[0].lines.size(), 1u);
-  EXPECT_EQ(regions[0].lines[0].x1, 250);
+  auto starts = [](const std::vector<LineSegment>& lines) {
+    std::vector<float> out;
+    for (const auto& l : lines) out.push_back(l.x1);
+    return out;
+  };
+  EXPECT_EQ(starts(regions[0].lines), (std::vector<float>{250, 97}));
+  EXPECT_EQ(starts(regions[1].lines), (std::vector<float>{300, 250, 520}));
+}
+
+TEST(PageOrderingsTest, RuleReachOpensOnlyTheOuterEnds) {
+  constexpr float kLow = std::numeric_limits<float>::lowest(), kHigh = std::numeric_limits<float>::max();
+  const std::vector<ColumnRange> three{{50, 200}, {200, 350}, {350, 500}};
+  EXPECT_EQ(rule_reach(three, 0), (ColumnRange{kLow, 200}));
+  EXPECT_EQ(rule_reach(three, 1), (ColumnRange{200, 350}));
+  EXPECT_EQ(rule_reach(three, 2), (ColumnRange{350, kHigh}));
+  EXPECT_EQ(rule_reach({{50, 500}}, 0), (ColumnRange{kLow, kHigh}));
 }
 
 TEST(PageOrderingsTest, HorizontalExtent) {
