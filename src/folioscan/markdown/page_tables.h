@@ -53,11 +53,23 @@ struct VettingContext {
   PageTables& tables;
   const std::optional<ChartSplit>& chart_split;
   const TableDetectorSet& detectors;
+  // The x of each gutter between the page's text columns when the band holds
+  // more than one of them (the side-by-side split found none); else empty.
+  std::vector<float> column_gutters = {};
+  // The items are one column of such a band. A contents list found there is
+  // left to the text: the column's lines read it in order, where a block
+  // placed by its height would be read across the other columns.
+  bool one_column_of_band = false;
 };
 
 // Groups of fewer items are left alone.
 inline constexpr std::size_t kMinVettedGroup = 6;
 
+// A hypothesis over a column gutter with no item across it, fewer than
+// kMinSharedRowShare of whose rows hold cells on both sides, is tables (or a
+// table and a list) of two columns side by side, each at its own heights:
+// each side is searched apart instead.
+inline constexpr float kMinSharedRowShare = 0.75f;
 // `group_index` gives each group item's band-local position.
 void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index);

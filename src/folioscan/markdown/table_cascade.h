@@ -47,6 +47,14 @@ inline constexpr std::size_t kMinThinRules = 10;
 // Within a band three thin rectangles are enough: a table needs three rules.
 inline constexpr std::size_t kMinBandThinRules = 3;
 
+// The body size the detectors measure small print and body rows against.
+// The document's base counts sizes from 9 points up; a page whose text below
+// them carries kSmallBodyTextShare times the characters of the larger text
+// is set that small (an 8- or 9-point body, TeX's 9 points being 8.97), and
+// its most common such size is the base. Else `base`.
+inline constexpr std::uint64_t kSmallBodyTextShare = 4;
+float page_table_base_size(const std::vector<common::TextItem>& items, float base);
+
 void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
 

@@ -2,6 +2,8 @@
 // of tables continued over table-only pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver_items.h"
 #include "folioscan/markdown/table_cascade.h"
 
@@ -108,6 +110,123 @@ PlacedBlock block(std::string md) {
   PlacedBlock b;
   b.markdown = std::move(md);
   return b;
+}
+
+TEST(TableCascadeTest, APageSetBelowTheCountedSizesIsMeasuredByItsOwnBody) {
+  // (sizes of the page's items, each 40 characters) -> the table base for a
+  // document base of 10.9.
+  const struct {
+    std::vector<float> sizes;
+    float base;
+  } cases[] = {
+      {{8, 8, 8, 8, 8, 8, 8, 8, 9.96f}, 8.0f},      // an 8-point body under a heading
+      {{8.97f, 8.97f, 8.97f, 8.97f, 12}, 9.0f},     // TeX's 9 points
+      {{8, 8, 8, 10.9f, 10.9f}, 10.9f},             // small print beside the body
+      {{10.9f, 10.9f, 10.9f}, 10.9f},
+      {{4, 4, 4, 4, 4, 10.9f}, 10.9f},               // below any body size
+      {{}, 10.9f},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items;
+    for (float size : c.sizes) {
+      auto it = text_at(std::string(40, 'a'), 50, 700);
+      it.font_size = size;
+      items.push_back(it);
+    }
+    EXPECT_FLOAT_EQ(page_table_base_size(items, 10.9f), c.base) << c.sizes.size();
+  }
+  // A base already below the counted sizes (given by the caller) stays.
+  std::vector<common::TextItem> small{text_at("aaaa", 50, 700)};
+  small[0].font_size = 7;
+  EXPECT_FLOAT_EQ(page_table_base_size(small, 8.0f), 8.0f);
+}
+
+// Every group of items is one table of all of them, its rows at 700, 690
+// and 680; a group whose every item starts with "c" is a contents list.
+TableDetectorSet whole_group_detectors(std::vector<std::size_t>* group_sizes) {
+  TableDetectorSet d = fake_detectors();
+  d.heuristic = [group_sizes](const std::vector<common::TextItem>& items, float, bool, float) {
+    group_sizes->push_back(items.size());
+    std::vector<std::size_t> all(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
+    auto t = tables::new_detected_table({0, 100}, {700, 690, 680}, {{items[0].text}}, all);
+    t.is_contents_table =
+        std::all_of(items.begin(), items.end(), [](const common::TextItem& it) { return it.text[0] == 'c'; });
+    return std::vector<common::DetectedTable>{t};
+  };
+  return d;
+}
+
+// Items on the rows given, at each of the x positions, named by `name` and
+// their position.
+void add_grid(std::vector<common::TextItem>& items, const char* name, std::vector<float> xs, std::vector<float> ys) {
+  for (float y : ys)
+    for (float x : xs) items.push_back(text_at(name + std::to_string(items.size()), x, y));
+}
+
+TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
+  // Six items left of the gutter at 250 on the detector's three rows; six
+  // right of it on rows of their own or on the same rows; one item across
+  // the gutter in one case.
+  const struct {
+    const char* what;
+    std::vector<float> right_rows;
+    bool across;
+    std::vector<std::size_t> groups;  // item counts the detector saw
+    std::vector<std::string> tables;  // recorded, by first cell
+  } cases[] = {
+      {"two columns at their own heights", {695, 685}, false, {12, 6, 6}, {"l0", "r6"}},
+      {"one table, every row on both sides", {700, 690, 680}, false, {15}, {"l0"}},
+      {"an item across the gutter", {695, 685}, true, {13}, {"l0"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items;
+    add_grid(items, "l", {50, 120}, {700, 690, 680});
+    add_grid(items, "r", {300, 340, 380}, c.right_rows);
+    if (c.across) items.push_back(text_at(std::string(60, 'x'), 100, 680));  // 300 wide
+    std::vector<std::size_t> index(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+    const RunningEdgeKeys keys;
+    ConsumedItems consumed;
+    PageTables tables;
+    std::vector<std::size_t> groups;
+    const auto detectors = whole_group_detectors(&groups);
+    VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
+    ctx.column_gutters = {250};
+    vet_heuristic_tables(ctx, items, index);
+    EXPECT_EQ(groups, c.groups) << c.what;
+    std::vector<std::string> recorded;
+    for (const auto& b : tables.blocks[1]) recorded.push_back(b.markdown);
+    EXPECT_EQ(recorded, c.tables) << c.what;
+  }
+}
+
+TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
+  std::vector<common::TextItem> items;
+  add_grid(items, "c", {50, 200}, {700, 690, 680});
+  add_grid(items, "r", {300, 340, 380}, {695, 685});
+  std::vector<std::size_t> index(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+  const RunningEdgeKeys keys;
+  ConsumedItems consumed;
+  PageTables tables;
+  std::vector<std::size_t> groups;
+  const auto detectors = whole_group_detectors(&groups);
+  VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
+  ctx.column_gutters = {250};
+  vet_heuristic_tables(ctx, items, index);
+  EXPECT_EQ(groups, (std::vector<std::size_t>{12, 6, 6}));
+  ASSERT_EQ(tables.blocks[1].size(), 1u);
+  EXPECT_EQ(tables.blocks[1][0].markdown, "r6");
+  // Searched as a band of its own, the same list is a contents table.
+  ConsumedItems consumed_alone;
+  PageTables alone;
+  const std::vector<common::TextItem> left(items.begin(), items.begin() + 6);
+  const std::vector<std::size_t> left_index(index.begin(), index.begin() + 6);
+  VettingContext alone_ctx{false, 10, 500, 1, keys, index, index, consumed_alone, alone, std::nullopt, detectors};
+  vet_heuristic_tables(alone_ctx, left, left_index);
+  ASSERT_EQ(alone.blocks[1].size(), 1u);
+  EXPECT_EQ(alone.blocks[1][0].markdown, "c0");
 }
 
 TEST(TableCascadeTest, ColumnCountIsTheSeparatorsBarsLessOne) {
