@@ -101,7 +101,8 @@ std::optional<float> straddled_gutter(const std::vector<common::TextItem>& items
       left += (s & 1) != 0;
       right += (s & 2) != 0;
     }
-    if (left == 0 || right == 0) continue;
+    // Each side has rows of its own.
+    if (left < kMinSideRows || right < kMinSideRows || left == shared || right == shared) continue;
     if (static_cast<float>(shared) < kMinSharedRowShare * static_cast<float>(filled)) return g;
   }
   return std::nullopt;
@@ -113,13 +114,14 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
                           const std::vector<std::size_t>& group_index) {
   if (items.size() < kMinVettedGroup) return;
   auto& log = markdown::log::markdown();
-  bool search_apart = false;
+  std::vector<float> searched_apart;
   for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, false, ctx.text_extent)) {
     const std::size_t r = table.rows.size(), c = table.columns.size();
     if (const auto g = straddled_gutter(items, table, ctx.column_gutters)) {
       log.debug("page {}: {}x{} table hypothesis over the column gutter at {:.0f}; each side searched apart",
                 ctx.page, r, c, *g);
-      search_apart = true;
+      if (std::find(searched_apart.begin(), searched_apart.end(), *g) == searched_apart.end())
+        searched_apart.push_back(*g);
       continue;
     }
     if (!ctx.was_split && is_parallel_prose_table(table)) {
@@ -160,17 +162,19 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       ctx.consumed.insert(globals.begin(), globals.end());
     }
   }
-  if (!search_apart) return;
-  // Each column between the gutters, searched without them; an item across
-  // a gutter goes to neither.
-  std::vector<float> searched_apart = ctx.column_gutters;
+  if (searched_apart.empty()) return;
+  // The sides between the gutters crossed, each searched with the gutters
+  // inside it only (each search parts the items by a gutter more, so it
+  // ends); an item across a gutter goes to neither side.
   std::sort(searched_apart.begin(), searched_apart.end());
   VettingContext side_ctx = ctx;
-  side_ctx.column_gutters.clear();
   side_ctx.one_column_of_band = true;
   for (std::size_t s = 0; s <= searched_apart.size(); ++s) {
     const float lo = s == 0 ? -std::numeric_limits<float>::infinity() : searched_apart[s - 1];
     const float hi = s == searched_apart.size() ? std::numeric_limits<float>::infinity() : searched_apart[s];
+    side_ctx.column_gutters.clear();
+    for (float g : ctx.column_gutters)
+      if (g > lo && g < hi) side_ctx.column_gutters.push_back(g);
     std::vector<common::TextItem> side;
     std::vector<std::size_t> index;
     for (std::size_t i = 0; i < items.size(); ++i) {

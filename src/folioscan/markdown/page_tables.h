@@ -65,11 +65,14 @@ struct VettingContext {
 // Groups of fewer items are left alone.
 inline constexpr std::size_t kMinVettedGroup = 6;
 
-// A hypothesis over a column gutter with no item across it, fewer than
-// kMinSharedRowShare of whose rows hold cells on both sides, is tables (or a
-// table and a list) of two columns side by side, each at its own heights:
-// each side is searched apart instead.
+// A hypothesis over a column gutter with no item across it, each side
+// holding cells in kMinSideRows rows or more, fewer than kMinSharedRowShare
+// of whose rows hold cells on both sides, is tables (or a table and a list)
+// of two columns side by side, each at its own heights: each side is
+// searched apart instead. A stub label standing in one or two rows of a
+// table (a group name, a note) leaves the table whole.
 inline constexpr float kMinSharedRowShare = 0.75f;
+inline constexpr std::size_t kMinSideRows = 3;
 // `group_index` gives each group item's band-local position.
 void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index);

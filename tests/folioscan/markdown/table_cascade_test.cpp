@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "driver_items.h"
 #include "folioscan/markdown/table_cascade.h"
@@ -141,15 +142,20 @@ TEST(TableCascadeTest, APageSetBelowTheCountedSizesIsMeasuredByItsOwnBody) {
   EXPECT_FLOAT_EQ(page_table_base_size(small, 8.0f), 8.0f);
 }
 
-// Every group of items is one table of all of them, its rows at 700, 690
-// and 680; a group whose every item starts with "c" is a contents list.
+// Every group of items is one table of all of them, a row at each of their
+// heights; a group whose every item starts with "c" is a contents list.
 TableDetectorSet whole_group_detectors(std::vector<std::size_t>* group_sizes) {
   TableDetectorSet d = fake_detectors();
   d.heuristic = [group_sizes](const std::vector<common::TextItem>& items, float, bool, float) {
     group_sizes->push_back(items.size());
     std::vector<std::size_t> all(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
-    auto t = tables::new_detected_table({0, 100}, {700, 690, 680}, {{items[0].text}}, all);
+    std::vector<float> rows;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      all[i] = i;
+      if (std::find(rows.begin(), rows.end(), items[i].y) == rows.end()) rows.push_back(items[i].y);
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    auto t = tables::new_detected_table({0, 100}, rows, {{items[0].text}}, all);
     t.is_contents_table =
         std::all_of(items.begin(), items.end(), [](const common::TextItem& it) { return it.text[0] == 'c'; });
     return std::vector<common::DetectedTable>{t};
@@ -165,9 +171,9 @@ void add_grid(std::vector<common::TextItem>& items, const char* name, std::vecto
 }
 
 TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
-  // Six items left of the gutter at 250 on the detector's three rows; six
-  // right of it on rows of their own or on the same rows; one item across
-  // the gutter in one case.
+  // Six items left of the gutter at 250 on three rows; nine right of it on
+  // rows of their own, on the same rows, or on one row of their own only;
+  // one item across the gutter in one case.
   const struct {
     const char* what;
     std::vector<float> right_rows;
@@ -175,9 +181,10 @@ TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
     std::vector<std::size_t> groups;  // item counts the detector saw
     std::vector<std::string> tables;  // recorded, by first cell
   } cases[] = {
-      {"two columns at their own heights", {695, 685}, false, {12, 6, 6}, {"l0", "r6"}},
+      {"two columns at their own heights", {695, 685, 675}, false, {15, 6, 9}, {"l0", "r6"}},
       {"one table, every row on both sides", {700, 690, 680}, false, {15}, {"l0"}},
-      {"an item across the gutter", {695, 685}, true, {13}, {"l0"}},
+      {"one side without rows of its own", {700, 690, 680, 670, 660}, false, {21}, {"l0"}},
+      {"an item across the gutter", {695, 685, 675}, true, {16}, {"l0"}},
   };
   for (const auto& c : cases) {
     std::vector<common::TextItem> items;
@@ -204,7 +211,7 @@ TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
 TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
   std::vector<common::TextItem> items;
   add_grid(items, "c", {50, 200}, {700, 690, 680});
-  add_grid(items, "r", {300, 340, 380}, {695, 685});
+  add_grid(items, "r", {300, 340, 380}, {695, 685, 675});
   std::vector<std::size_t> index(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
   const RunningEdgeKeys keys;
@@ -215,7 +222,7 @@ TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
   VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
   ctx.column_gutters = {250};
   vet_heuristic_tables(ctx, items, index);
-  EXPECT_EQ(groups, (std::vector<std::size_t>{12, 6, 6}));
+  EXPECT_EQ(groups, (std::vector<std::size_t>{15, 6, 9}));
   ASSERT_EQ(tables.blocks[1].size(), 1u);
   EXPECT_EQ(tables.blocks[1][0].markdown, "r6");
   // Searched as a band of its own, the same list is a contents table.
