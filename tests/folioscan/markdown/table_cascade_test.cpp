@@ -170,6 +170,28 @@ void add_grid(std::vector<common::TextItem>& items, const char* name, std::vecto
     for (float x : xs) items.push_back(text_at(name + std::to_string(items.size()), x, y));
 }
 
+// The vetting of one group of items through whole_group_detectors, with
+// the given column gutters: the item counts the detector saw and the
+// recorded tables by first cell.
+struct VetRun {
+  std::vector<std::size_t> groups;
+  std::vector<std::string> tables;
+};
+VetRun vet_group(const std::vector<common::TextItem>& items, std::vector<float> gutters) {
+  std::vector<std::size_t> index(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+  const RunningEdgeKeys keys;
+  ConsumedItems consumed;
+  PageTables tables;
+  VetRun run;
+  const auto detectors = whole_group_detectors(&run.groups);
+  VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
+  ctx.column_gutters = std::move(gutters);
+  vet_heuristic_tables(ctx, items, index);
+  for (const auto& b : tables.blocks[1]) run.tables.push_back(b.markdown);
+  return run;
+}
+
 TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
   // Six items left of the gutter at 250 on three rows; nine right of it on
   // rows of their own, on the same rows, or on one row of their own only;
@@ -191,20 +213,9 @@ TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
     add_grid(items, "l", {50, 120}, {700, 690, 680});
     add_grid(items, "r", {300, 340, 380}, c.right_rows);
     if (c.across) items.push_back(text_at(std::string(60, 'x'), 100, 680));  // 300 wide
-    std::vector<std::size_t> index(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
-    const RunningEdgeKeys keys;
-    ConsumedItems consumed;
-    PageTables tables;
-    std::vector<std::size_t> groups;
-    const auto detectors = whole_group_detectors(&groups);
-    VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
-    ctx.column_gutters = {250};
-    vet_heuristic_tables(ctx, items, index);
-    EXPECT_EQ(groups, c.groups) << c.what;
-    std::vector<std::string> recorded;
-    for (const auto& b : tables.blocks[1]) recorded.push_back(b.markdown);
-    EXPECT_EQ(recorded, c.tables) << c.what;
+    const auto run = vet_group(items, {250});
+    EXPECT_EQ(run.groups, c.groups) << c.what;
+    EXPECT_EQ(run.tables, c.tables) << c.what;
   }
 }
 
@@ -212,28 +223,12 @@ TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
   std::vector<common::TextItem> items;
   add_grid(items, "c", {50, 200}, {700, 690, 680});
   add_grid(items, "r", {300, 340, 380}, {695, 685, 675});
-  std::vector<std::size_t> index(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
-  const RunningEdgeKeys keys;
-  ConsumedItems consumed;
-  PageTables tables;
-  std::vector<std::size_t> groups;
-  const auto detectors = whole_group_detectors(&groups);
-  VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
-  ctx.column_gutters = {250};
-  vet_heuristic_tables(ctx, items, index);
-  EXPECT_EQ(groups, (std::vector<std::size_t>{15, 6, 9}));
-  ASSERT_EQ(tables.blocks[1].size(), 1u);
-  EXPECT_EQ(tables.blocks[1][0].markdown, "r6");
+  const auto run = vet_group(items, {250});
+  EXPECT_EQ(run.groups, (std::vector<std::size_t>{15, 6, 9}));
+  EXPECT_EQ(run.tables, (std::vector<std::string>{"r6"}));
   // Searched as a band of its own, the same list is a contents table.
-  ConsumedItems consumed_alone;
-  PageTables alone;
   const std::vector<common::TextItem> left(items.begin(), items.begin() + 6);
-  const std::vector<std::size_t> left_index(index.begin(), index.begin() + 6);
-  VettingContext alone_ctx{false, 10, 500, 1, keys, index, index, consumed_alone, alone, std::nullopt, detectors};
-  vet_heuristic_tables(alone_ctx, left, left_index);
-  ASSERT_EQ(alone.blocks[1].size(), 1u);
-  EXPECT_EQ(alone.blocks[1][0].markdown, "c0");
+  EXPECT_EQ(vet_group(left, {}).tables, (std::vector<std::string>{"c0"}));
 }
 
 TEST(TableCascadeTest, ColumnCountIsTheSeparatorsBarsLessOne) {
