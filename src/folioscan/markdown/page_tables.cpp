@@ -113,9 +113,26 @@ std::optional<float> straddled_gutter(const std::vector<common::TextItem>& items
 void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index) {
   if (items.size() < kMinVettedGroup) return;
+  if (ctx.small_print_base > ctx.base_size) {
+    VettingContext small = ctx, body = ctx;
+    small.base_size = ctx.small_print_base;
+    small.small_print_base = body.small_print_base = 0;
+    small.small_print_only = true;
+    vet_heuristic_tables(body, items, group_index);
+    std::vector<common::TextItem> rest;
+    std::vector<std::size_t> rest_index;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto global = global_indices_of({i}, &group_index, &ctx.band_index, ctx.page_globals);
+      if (takes_consumed_item(global, ctx.consumed)) continue;
+      rest.push_back(items[i]);
+      rest_index.push_back(group_index[i]);
+    }
+    vet_heuristic_tables(small, rest, rest_index);
+    return;
+  }
   auto& log = markdown::log::markdown();
   std::vector<float> searched_apart;
-  for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, false, ctx.text_extent)) {
+  for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, ctx.small_print_only, ctx.text_extent)) {
     const std::size_t r = table.rows.size(), c = table.columns.size();
     if (const auto g = straddled_gutter(items, table, ctx.column_gutters)) {
       log.debug("page {}: {}x{} table hypothesis over the column gutter at {:.0f}; each side searched apart",

@@ -60,6 +60,13 @@ struct VettingContext {
   // left to the text: the column's lines read it in order, where a block
   // placed by its height would be read across the other columns.
   bool one_column_of_band = false;
+  // The document's base, when the page's own body (base_size) is smaller:
+  // after the search at the page's base, what it left is searched for small
+  // print as the document's base reads it (a page of dense small type is a
+  // table of small print, which the body search's alignment test refuses).
+  // 0: base_size alone.
+  float small_print_base = 0;
+  bool small_print_only = false;
 };
 
 // Groups of fewer items are left alone.

@@ -127,6 +127,7 @@ struct BandRun {
                        band.item_indices,   in.page_globals, consumed,   tables,    chart_split,
                        detectors};
     if (!in.bands.was_split && in.column_count >= 2) ctx.column_gutters = column_gutters();
+    ctx.small_print_base = in.document_base;
     vet_heuristic_tables(ctx, items, index);
   }
 
@@ -262,9 +263,11 @@ void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& cons
   auto& log = markdown::log::markdown();
   PageCascadeInput in = page_in;
   in.base_size = page_table_base_size(in.page_items, page_in.base_size);
-  if (in.base_size != page_in.base_size)
+  if (in.base_size != page_in.base_size) {
+    in.document_base = page_in.base_size;
     log.debug("page {}: text set below the counted sizes; table base {} -> {}", in.page, page_in.base_size,
               in.base_size);
+  }
   for (const auto& band : in.bands.bands) {
     if (band.items.empty()) continue;
     BandRun run{in, band, consumed, tables, chart_split, detectors, {}, {}, {}};

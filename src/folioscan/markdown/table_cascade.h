@@ -36,6 +36,9 @@ struct PageCascadeInput {
   // Results of detector calls made on the same inputs before (the
   // document's table scan); none when null.
   tables::DetectorMemo* memo = nullptr;
+  // The document's base when base_size is the page's own smaller body
+  // (page_table_base_size); 0 otherwise.
+  float document_base = 0;
 };
 
 // The column detector runs on bands with fewer rectangles and segments.

@@ -231,6 +231,35 @@ TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
   EXPECT_EQ(vet_group(left, {}).tables, (std::vector<std::string>{"c0"}));
 }
 
+TEST(TableCascadeTest, APageSetSmallIsSearchedAtItsBaseThenForSmallPrintAtTheDocuments) {
+  // The detector takes the first three items as a table and records the
+  // base and pass of each call.
+  std::vector<std::pair<float, bool>> calls;
+  std::vector<std::size_t> seen;
+  TableDetectorSet d = fake_detectors();
+  d.heuristic = [&](const std::vector<common::TextItem>& items, float base, bool small_only, float) {
+    calls.emplace_back(base, small_only);
+    seen.push_back(items.size());
+    return std::vector<common::DetectedTable>{
+        tables::new_detected_table({0, 100}, {700}, {{items[0].text}}, {0, 1, 2})};
+  };
+  std::vector<common::TextItem> items;
+  add_grid(items, "w", {50, 100, 150, 200, 250, 300}, {700, 690});
+  std::vector<std::size_t> index(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+  const RunningEdgeKeys keys;
+  ConsumedItems consumed;
+  PageTables tables;
+  VettingContext ctx{false, 8, 500, 1, keys, index, index, consumed, tables, std::nullopt, d};
+  ctx.small_print_base = 10.9f;
+  vet_heuristic_tables(ctx, items, index);
+  EXPECT_EQ(calls, (std::vector<std::pair<float, bool>>{{8.0f, false}, {10.9f, true}}));
+  EXPECT_EQ(seen, (std::vector<std::size_t>{12, 9}));  // the second search without the first table's items
+  std::vector<std::string> recorded;
+  for (const auto& b : tables.blocks[1]) recorded.push_back(b.markdown);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"w0", "w3"}));
+}
+
 TEST(TableCascadeTest, ColumnCountIsTheSeparatorsBarsLessOne) {
   EXPECT_EQ(table_column_count("| a | b |\n|---|---|\n| 1 | 2 |\n"), 2u);
   EXPECT_EQ(table_column_count("| a | b |\r\n|---|---|\r\n"), 2u);
