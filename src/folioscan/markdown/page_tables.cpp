@@ -1,6 +1,12 @@
 // Recording tables and vetting borderless hypotheses.
 #include "folioscan/markdown/page_tables.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/tables/shared_routines.h"
 
@@ -58,12 +64,83 @@ bool takes_consumed_item(const std::vector<std::size_t>& globals, const Consumed
   return false;
 }
 
+namespace {
+
+// Items closer than this to a gutter's x stand on its side still.
+constexpr float kGutterSideTolerance = 2.0f;
+
+// The gutter the table's items lie on both sides of, none crossing it, with
+// too few rows shared by the two sides; none when there is no such gutter.
+std::optional<float> straddled_gutter(const std::vector<common::TextItem>& items, const common::DetectedTable& table,
+                                      const std::vector<float>& gutters) {
+  if (table.rows.empty()) return std::nullopt;
+  for (float g : gutters) {
+    // Per row: bit 1 a cell left of the gutter, bit 2 one right of it.
+    std::vector<std::uint8_t> sides(table.rows.size(), 0);
+    bool crossed = false;
+    for (std::size_t i : table.item_indices) {
+      if (i >= items.size()) continue;
+      const auto& it = items[i];
+      std::uint8_t side = 0;
+      if (it.x + it.width <= g + kGutterSideTolerance) side = 1;
+      else if (it.x >= g - kGutterSideTolerance) side = 2;
+      if (side == 0) {
+        crossed = true;
+        break;
+      }
+      std::size_t row = 0;
+      for (std::size_t k = 1; k < table.rows.size(); ++k)
+        if (std::fabs(table.rows[k] - it.y) < std::fabs(table.rows[row] - it.y)) row = k;
+      sides[row] |= side;
+    }
+    if (crossed) continue;
+    std::size_t filled = 0, shared = 0, left = 0, right = 0;
+    for (std::uint8_t s : sides) {
+      filled += s != 0;
+      shared += s == 3;
+      left += (s & 1) != 0;
+      right += (s & 2) != 0;
+    }
+    // Each side has rows of its own.
+    if (left < kMinSideRows || right < kMinSideRows || left == shared || right == shared) continue;
+    if (static_cast<float>(shared) < kMinSharedRowShare * static_cast<float>(filled)) return g;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index) {
   if (items.size() < kMinVettedGroup) return;
+  if (ctx.small_print_base > ctx.base_size) {
+    VettingContext small = ctx, body = ctx;
+    small.base_size = ctx.small_print_base;
+    small.small_print_base = body.small_print_base = 0;
+    small.small_print_only = true;
+    vet_heuristic_tables(body, items, group_index);
+    std::vector<common::TextItem> rest;
+    std::vector<std::size_t> rest_index;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto global = global_indices_of({i}, &group_index, &ctx.band_index, ctx.page_globals);
+      if (takes_consumed_item(global, ctx.consumed)) continue;
+      rest.push_back(items[i]);
+      rest_index.push_back(group_index[i]);
+    }
+    vet_heuristic_tables(small, rest, rest_index);
+    return;
+  }
   auto& log = markdown::log::markdown();
-  for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, false, ctx.text_extent)) {
+  std::vector<float> searched_apart;
+  for (auto& table : ctx.detectors.heuristic(items, ctx.base_size, ctx.small_print_only, ctx.text_extent)) {
     const std::size_t r = table.rows.size(), c = table.columns.size();
+    if (const auto g = straddled_gutter(items, table, ctx.column_gutters)) {
+      log.debug("page {}: {}x{} table hypothesis over the column gutter at {:.0f}; each side searched apart",
+                ctx.page, r, c, *g);
+      if (std::find(searched_apart.begin(), searched_apart.end(), *g) == searched_apart.end())
+        searched_apart.push_back(*g);
+      continue;
+    }
     if (!ctx.was_split && is_parallel_prose_table(table)) {
       log.debug("page {}: rejected {}x{} parallel-prose table hypothesis", ctx.page, r, c);
       continue;
@@ -88,6 +165,10 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
     }
     // Read as contents lines, not as a grid.
     if (!table.is_contents_table && is_titled_contents_list(items, table)) table.is_contents_table = true;
+    if (table.is_contents_table && ctx.one_column_of_band) {
+      log.debug("page {}: {}x{} contents list in one column of the band left as text", ctx.page, r, c);
+      continue;
+    }
     const auto globals = global_indices_of(table.item_indices, &group_index, &ctx.band_index, ctx.page_globals);
     if (takes_consumed_item(globals, ctx.consumed)) {
       log.debug("page {}: skipped {}x{} table hypothesis over items already in a table", ctx.page, r, c);
@@ -97,6 +178,30 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       log.debug("page {}: recorded {}x{} borderless table", ctx.page, r, c);
       ctx.consumed.insert(globals.begin(), globals.end());
     }
+  }
+  if (searched_apart.empty()) return;
+  // The sides between the gutters crossed, each searched with the gutters
+  // inside it only (each search parts the items by a gutter more, so it
+  // ends); an item across a gutter goes to neither side.
+  std::sort(searched_apart.begin(), searched_apart.end());
+  VettingContext side_ctx = ctx;
+  side_ctx.one_column_of_band = true;
+  for (std::size_t s = 0; s <= searched_apart.size(); ++s) {
+    const float lo = s == 0 ? -std::numeric_limits<float>::infinity() : searched_apart[s - 1];
+    const float hi = s == searched_apart.size() ? std::numeric_limits<float>::infinity() : searched_apart[s];
+    side_ctx.column_gutters.clear();
+    for (float g : ctx.column_gutters)
+      if (g > lo && g < hi) side_ctx.column_gutters.push_back(g);
+    std::vector<common::TextItem> side;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& it = items[i];
+      if (it.x >= lo - kGutterSideTolerance && it.x + it.width <= hi + kGutterSideTolerance) {
+        side.push_back(it);
+        index.push_back(group_index[i]);
+      }
+    }
+    vet_heuristic_tables(side_ctx, side, index);
   }
 }
 

@@ -53,11 +53,33 @@ struct VettingContext {
   PageTables& tables;
   const std::optional<ChartSplit>& chart_split;
   const TableDetectorSet& detectors;
+  // The x of each gutter between the page's text columns when the band holds
+  // more than one of them (the side-by-side split found none); else empty.
+  std::vector<float> column_gutters = {};
+  // The items are one column of such a band. A contents list found there is
+  // left to the text: the column's lines read it in order, where a block
+  // placed by its height would be read across the other columns.
+  bool one_column_of_band = false;
+  // The document's base, when the page's own body (base_size) is smaller:
+  // after the search at the page's base, what it left is searched for small
+  // print as the document's base reads it (a page of dense small type is a
+  // table of small print, which the body search's alignment test refuses).
+  // 0: base_size alone.
+  float small_print_base = 0;
+  bool small_print_only = false;
 };
 
 // Groups of fewer items are left alone.
 inline constexpr std::size_t kMinVettedGroup = 6;
 
+// A hypothesis over a column gutter with no item across it, each side
+// holding cells in kMinSideRows rows or more, fewer than kMinSharedRowShare
+// of whose rows hold cells on both sides, is tables (or a table and a list)
+// of two columns side by side, each at its own heights: each side is
+// searched apart instead. A stub label standing in one or two rows of a
+// table (a group name, a note) leaves the table whole.
+inline constexpr float kMinSharedRowShare = 0.75f;
+inline constexpr std::size_t kMinSideRows = 3;
 // `group_index` gives each group item's band-local position.
 void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::TextItem>& items,
                           const std::vector<std::size_t>& group_index);

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include "folioscan/common/float_orderings.h"
+#include "folioscan/common/value_lists.h"
+#include "folioscan/markdown/analysis/font_size_stats.h"
+#include "folioscan/layout/column_detection.h"
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
@@ -91,6 +97,18 @@ struct BandRun {
     return local;
   }
 
+  // The gutters between the text columns of a band the side-by-side split
+  // left whole, found once.
+  std::optional<std::vector<float>> gutters;
+  const std::vector<float>& column_gutters() {
+    if (!gutters) {
+      gutters.emplace();
+      const auto spans = layout::detect_columns(band.items, in.page, false);
+      for (std::size_t k = 1; k < spans.size(); ++k) gutters->push_back(0.5f * (spans[k - 1].second + spans[k].first));
+    }
+    return *gutters;
+  }
+
   void consume_band(const std::vector<std::size_t>& local) { band_consumed.insert(local.begin(), local.end()); }
 
   // The band items not yet taken in the band, with their band-local indices.
@@ -105,9 +123,11 @@ struct BandRun {
   }
 
   void vet(const std::vector<common::TextItem>& items, const std::vector<std::size_t>& index) {
-    const VettingContext ctx{in.bands.was_split, in.base_size, in.text_extent, in.page,   in.edge_keys,
-                             band.item_indices,   in.page_globals, consumed,   tables,    chart_split,
-                             detectors};
+    VettingContext ctx{in.bands.was_split, in.base_size, in.text_extent, in.page,   in.edge_keys,
+                       band.item_indices,   in.page_globals, consumed,   tables,    chart_split,
+                       detectors};
+    if (!in.bands.was_split && in.column_count >= 2) ctx.column_gutters = column_gutters();
+    ctx.small_print_base = in.document_base;
     vet_heuristic_tables(ctx, items, index);
   }
 
@@ -206,6 +226,24 @@ struct BandRun {
 
 }  // namespace
 
+float page_table_base_size(const std::vector<common::TextItem>& items, float base) {
+  if (!(base >= analysis::kMinCountedFontSize)) return base;
+  std::uint64_t small = 0, counted = 0;
+  std::map<std::int32_t, std::uint64_t> small_sizes;  // tenths of a point -> characters
+  for (const auto& it : items) {
+    const float size = it.font_size;
+    if (size >= analysis::kMinCountedFontSize) {
+      counted += it.text.size();
+    } else if (size >= analysis::kMinBodyFontSize) {
+      small += it.text.size();
+      small_sizes[common::round_to_i32(size * 10.0f)] += it.text.size();
+    }
+  }
+  if (small == 0 || small < kSmallBodyTextShare * counted) return base;
+  const auto best = common::most_frequent_map_key(small_sizes);
+  return best ? static_cast<float>(best->first) / 10.0f : base;
+}
+
 std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page) {
   std::vector<LineSegment> out;
   for (const auto& r : rects) {
@@ -220,12 +258,19 @@ std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>&
   return out;
 }
 
-void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
+void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors) {
   auto& log = markdown::log::markdown();
+  PageCascadeInput in = page_in;
+  in.base_size = page_table_base_size(in.page_items, page_in.base_size);
+  if (in.base_size != page_in.base_size) {
+    in.document_base = page_in.base_size;
+    log.debug("page {}: text set below the counted sizes; table base {} -> {}", in.page, page_in.base_size,
+              in.base_size);
+  }
   for (const auto& band : in.bands.bands) {
     if (band.items.empty()) continue;
-    BandRun run{in, band, consumed, tables, chart_split, detectors, {}, {}};
+    BandRun run{in, band, consumed, tables, chart_split, detectors, {}, {}, {}};
     run.run();
   }
   // Items not attached to a chart, with their page-local positions.
@@ -258,6 +303,18 @@ void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed,
       for (auto& t : tables::detect_lines::detect_line_tables(items, segments, in.page, true, true))
         record(std::move(t), local, "thin-rule");
     }
+  }
+  // A ruled table across the split's gutter (a float set over the columns
+  // that the split did not see as across) has its rules and its cells in
+  // different bands; the whole page holds them together.
+  if (in.bands.was_split && !tables.pages.count(in.page) && !in.bands.merged.items.empty() &&
+      !in.bands.merged.lines.empty()) {
+    auto [items, local] = outside_charts(in.bands.merged);
+    const auto& lines = in.bands.merged.lines;
+    auto ruled = tables::take_or_detect(
+        in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, lines, in.page, true, true); },
+        [&] { return tables::detect_lines::detect_line_tables(items, lines, in.page, true, true); });
+    for (auto& t : ruled) record(std::move(t), local, "merged-band ruling-line");
   }
   if (in.bands.was_split && !tables.pages.count(in.page) && !in.bands.merged.items.empty()) {
     log.debug("page {}: merged-band retry ({} items, was_split={})", in.page, in.bands.merged.items.size(),

@@ -36,6 +36,9 @@ struct PageCascadeInput {
   // Results of detector calls made on the same inputs before (the
   // document's table scan); none when null.
   tables::DetectorMemo* memo = nullptr;
+  // The document's base when base_size is the page's own smaller body
+  // (page_table_base_size); 0 otherwise.
+  float document_base = 0;
 };
 
 // The column detector runs on bands with fewer rectangles and segments.
@@ -46,6 +49,14 @@ inline constexpr float kThinRectMax = 2.0f, kThinRectMinLength = 10.0f;
 inline constexpr std::size_t kMinThinRules = 10;
 // Within a band three thin rectangles are enough: a table needs three rules.
 inline constexpr std::size_t kMinBandThinRules = 3;
+
+// The body size the detectors measure small print and body rows against.
+// The document's base counts sizes from 9 points up; a page whose text below
+// them carries kSmallBodyTextShare times the characters of the larger text
+// is set that small (an 8- or 9-point body, TeX's 9 points being 8.97), and
+// its most common such size is the base. Else `base`.
+inline constexpr std::uint64_t kSmallBodyTextShare = 4;
+float page_table_base_size(const std::vector<common::TextItem>& items, float base);
 
 void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);

@@ -2,6 +2,9 @@
 // of tables continued over table-only pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "driver_items.h"
 #include "folioscan/markdown/table_cascade.h"
 
@@ -108,6 +111,153 @@ PlacedBlock block(std::string md) {
   PlacedBlock b;
   b.markdown = std::move(md);
   return b;
+}
+
+TEST(TableCascadeTest, APageSetBelowTheCountedSizesIsMeasuredByItsOwnBody) {
+  // (sizes of the page's items, each 40 characters) -> the table base for a
+  // document base of 10.9.
+  const struct {
+    std::vector<float> sizes;
+    float base;
+  } cases[] = {
+      {{8, 8, 8, 8, 8, 8, 8, 8, 9.96f}, 8.0f},      // an 8-point body under a heading
+      {{8.97f, 8.97f, 8.97f, 8.97f, 12}, 9.0f},     // TeX's 9 points
+      {{8, 8, 8, 10.9f, 10.9f}, 10.9f},             // small print beside the body
+      {{10.9f, 10.9f, 10.9f}, 10.9f},
+      {{4, 4, 4, 4, 4, 10.9f}, 10.9f},               // below any body size
+      {{}, 10.9f},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items;
+    for (float size : c.sizes) {
+      auto it = text_at(std::string(40, 'a'), 50, 700);
+      it.font_size = size;
+      items.push_back(it);
+    }
+    EXPECT_FLOAT_EQ(page_table_base_size(items, 10.9f), c.base) << c.sizes.size();
+  }
+  // A base already below the counted sizes (given by the caller) stays.
+  std::vector<common::TextItem> small{text_at("aaaa", 50, 700)};
+  small[0].font_size = 7;
+  EXPECT_FLOAT_EQ(page_table_base_size(small, 8.0f), 8.0f);
+}
+
+// Every group of items is one table of all of them, a row at each of their
+// heights; a group whose every item starts with "c" is a contents list.
+TableDetectorSet whole_group_detectors(std::vector<std::size_t>* group_sizes) {
+  TableDetectorSet d = fake_detectors();
+  d.heuristic = [group_sizes](const std::vector<common::TextItem>& items, float, bool, float) {
+    group_sizes->push_back(items.size());
+    std::vector<std::size_t> all(items.size());
+    std::vector<float> rows;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      all[i] = i;
+      if (std::find(rows.begin(), rows.end(), items[i].y) == rows.end()) rows.push_back(items[i].y);
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    auto t = tables::new_detected_table({0, 100}, rows, {{items[0].text}}, all);
+    t.is_contents_table =
+        std::all_of(items.begin(), items.end(), [](const common::TextItem& it) { return it.text[0] == 'c'; });
+    return std::vector<common::DetectedTable>{t};
+  };
+  return d;
+}
+
+// Items on the rows given, at each of the x positions, named by `name` and
+// their position.
+void add_grid(std::vector<common::TextItem>& items, const char* name, std::vector<float> xs, std::vector<float> ys) {
+  for (float y : ys)
+    for (float x : xs) items.push_back(text_at(name + std::to_string(items.size()), x, y));
+}
+
+// The vetting of one group of items through whole_group_detectors, with
+// the given column gutters: the item counts the detector saw and the
+// recorded tables by first cell.
+struct VetRun {
+  std::vector<std::size_t> groups;
+  std::vector<std::string> tables;
+};
+VetRun vet_group(const std::vector<common::TextItem>& items, std::vector<float> gutters) {
+  std::vector<std::size_t> index(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+  const RunningEdgeKeys keys;
+  ConsumedItems consumed;
+  PageTables tables;
+  VetRun run;
+  const auto detectors = whole_group_detectors(&run.groups);
+  VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
+  ctx.column_gutters = std::move(gutters);
+  vet_heuristic_tables(ctx, items, index);
+  for (const auto& b : tables.blocks[1]) run.tables.push_back(b.markdown);
+  return run;
+}
+
+TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
+  // Six items left of the gutter at 250 on three rows; nine right of it on
+  // rows of their own, on the same rows, or on one row of their own only;
+  // one item across the gutter in one case.
+  const struct {
+    const char* what;
+    std::vector<float> right_rows;
+    bool across;
+    std::vector<std::size_t> groups;  // item counts the detector saw
+    std::vector<std::string> tables;  // recorded, by first cell
+  } cases[] = {
+      {"two columns at their own heights", {695, 685, 675}, false, {15, 6, 9}, {"l0", "r6"}},
+      {"one table, every row on both sides", {700, 690, 680}, false, {15}, {"l0"}},
+      {"one side without rows of its own", {700, 690, 680, 670, 660}, false, {21}, {"l0"}},
+      {"an item across the gutter", {695, 685, 675}, true, {16}, {"l0"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items;
+    add_grid(items, "l", {50, 120}, {700, 690, 680});
+    add_grid(items, "r", {300, 340, 380}, c.right_rows);
+    if (c.across) items.push_back(text_at(std::string(60, 'x'), 100, 680));  // 300 wide
+    const auto run = vet_group(items, {250});
+    EXPECT_EQ(run.groups, c.groups) << c.what;
+    EXPECT_EQ(run.tables, c.tables) << c.what;
+  }
+}
+
+TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
+  std::vector<common::TextItem> items;
+  add_grid(items, "c", {50, 200}, {700, 690, 680});
+  add_grid(items, "r", {300, 340, 380}, {695, 685, 675});
+  const auto run = vet_group(items, {250});
+  EXPECT_EQ(run.groups, (std::vector<std::size_t>{15, 6, 9}));
+  EXPECT_EQ(run.tables, (std::vector<std::string>{"r6"}));
+  // Searched as a band of its own, the same list is a contents table.
+  const std::vector<common::TextItem> left(items.begin(), items.begin() + 6);
+  EXPECT_EQ(vet_group(left, {}).tables, (std::vector<std::string>{"c0"}));
+}
+
+TEST(TableCascadeTest, APageSetSmallIsSearchedAtItsBaseThenForSmallPrintAtTheDocuments) {
+  // The detector takes the first three items as a table and records the
+  // base and pass of each call.
+  std::vector<std::pair<float, bool>> calls;
+  std::vector<std::size_t> seen;
+  TableDetectorSet d = fake_detectors();
+  d.heuristic = [&](const std::vector<common::TextItem>& items, float base, bool small_only, float) {
+    calls.emplace_back(base, small_only);
+    seen.push_back(items.size());
+    return std::vector<common::DetectedTable>{
+        tables::new_detected_table({0, 100}, {700}, {{items[0].text}}, {0, 1, 2})};
+  };
+  std::vector<common::TextItem> items;
+  add_grid(items, "w", {50, 100, 150, 200, 250, 300}, {700, 690});
+  std::vector<std::size_t> index(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
+  const RunningEdgeKeys keys;
+  ConsumedItems consumed;
+  PageTables tables;
+  VettingContext ctx{false, 8, 500, 1, keys, index, index, consumed, tables, std::nullopt, d};
+  ctx.small_print_base = 10.9f;
+  vet_heuristic_tables(ctx, items, index);
+  EXPECT_EQ(calls, (std::vector<std::pair<float, bool>>{{8.0f, false}, {10.9f, true}}));
+  EXPECT_EQ(seen, (std::vector<std::size_t>{12, 9}));  // the second search without the first table's items
+  std::vector<std::string> recorded;
+  for (const auto& b : tables.blocks[1]) recorded.push_back(b.markdown);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"w0", "w3"}));
 }
 
 TEST(TableCascadeTest, ColumnCountIsTheSeparatorsBarsLessOne) {

@@ -207,9 +207,19 @@ std::vector<common::DetectedTable> detect_heuristic_tables(const std::vector<com
     std::vector<Region> regions, cut_groups;
     if (body.size() > kMinCandidates) {
       std::vector<IndexedItem> plain;
+      std::vector<std::uint8_t> in_plain(prep.items.size(), 0);
       for (const auto& p : body)
-        if (!prep.large_neighbour[p.first]) plain.push_back(p);
-      regions = find_table_regions_strict(plain, &cut_groups);
+        if (!prep.large_neighbour[p.first]) {
+          plain.push_back(p);
+          in_plain[p.first] = 1;
+        }
+      // Text of the body's size or larger that is no candidate; scripts
+      // stand beside their rows' words.
+      std::vector<BarrierLine> barriers;
+      for (const auto& [f, item] : finals)
+        if (!in_plain[f] && !used[f] && !prep.script[f] && item->font_size >= lo)
+          barriers.push_back({item->y, item->x, item->x + item->width});
+      regions = find_table_regions_strict(plain, &cut_groups, barriers);
     }
     log.debug("body-font: {} strict regions found", regions.size());
     const CandidatesByY by_y(body);

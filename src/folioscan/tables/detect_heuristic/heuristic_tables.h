@@ -42,8 +42,19 @@ std::vector<Region> small_font_regions(std::vector<float> ys);
 // group that failed the score as a whole and was searched for aligned runs:
 // a contents list whose entries are indented by level is such a group, and
 // its runs are pieces of it.
+//
+// `barriers` are text that is no candidate (a title, a heading, body text
+// in another size): two rows with such a line between them, more than a row's
+// reach (8) from both and over their x range, are parted there. Rows far apart with
+// headings between (a running head over a short contents list, numbered
+// subsection headings down a page) line up as labels beside numbers; a
+// table's rows are not parted by lines of other text.
+struct BarrierLine {
+  float y = 0, x_from = 0, x_to = 0;
+};
 std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates,
-                                              std::vector<Region>* cut_groups = nullptr);
+                                              std::vector<Region>* cut_groups = nullptr,
+                                              const std::vector<BarrierLine>& barriers = {});
 
 // (ma + mb) / (2 max(|a|, |b|)) for two rows' sorted cluster starts, where ma
 // counts the starts of a within 10 of some start of b and mb the reverse.

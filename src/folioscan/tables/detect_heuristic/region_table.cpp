@@ -29,6 +29,10 @@ namespace {
 constexpr std::size_t kMinColumns = 2;
 constexpr std::size_t kMaxColumns = 25;
 constexpr std::size_t kMinRows = 2;
+// Body-size rows of which fewer hold two cells are a line of text and its
+// wrapped rest (a justified line parted at its stretched spaces), whatever
+// share of the rows that is.
+constexpr std::size_t kMinBodyMultiCellRows = 2;
 // Tables of more rows are no borderless tables (a list, a log, a listing).
 constexpr std::size_t kMaxRows = 200;
 // Placing items is items x rows; a region of more rows than this cannot come
@@ -128,7 +132,7 @@ bool validate(const CellGrid& texts, bool body_font_pass) {
     log.debug("  validation 1 fail: {}/{} rows have first col", first, rows);
     return false;
   }
-  const std::size_t need = std::max<std::size_t>(1, body_font_pass ? rows / 2 : rows / 3);
+  const std::size_t need = body_font_pass ? std::max(kMinBodyMultiCellRows, rows / 2) : std::max<std::size_t>(1, rows / 3);
   if (multi < need) {
     log.debug("  validation 2 fail: {}/{} rows multi-col (need {})", multi, rows, need);
     return false;

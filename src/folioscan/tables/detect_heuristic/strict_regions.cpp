@@ -104,7 +104,8 @@ float group_alignment_score(const std::vector<std::vector<float>>& starts) {
 }
 
 std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& candidates,
-                                              std::vector<Region>* cut_groups) {
+                                              std::vector<Region>* cut_groups,
+                                              const std::vector<BarrierLine>& barriers) {
   auto& log = tables::log::detect_heuristic();
   std::vector<KeyedRow<std::vector<float>>> rows;
   FirstRowIndex lookup(kStrictRowReach);
@@ -173,9 +174,24 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
       last_end = b;
     }
   };
+  // The candidates' x range: a barrier beside it (in another column) parts
+  // nothing.
+  float x_lo = std::numeric_limits<float>::infinity(), x_hi = -x_lo;
+  for (const auto& [index, item] : candidates) {
+    (void)index;
+    x_lo = std::min(x_lo, item->x);
+    x_hi = std::max(x_hi, item->x + item->width);
+  }
+  auto parted_by_barrier = [&](float y_a, float y_b) {
+    const float lo = std::min(y_a, y_b), hi = std::max(y_a, y_b);
+    return std::any_of(barriers.begin(), barriers.end(), [&](const BarrierLine& b) {
+      return b.y > lo + kStrictRowReach && b.y < hi - kStrictRowReach && b.x_to > x_lo && b.x_from < x_hi;
+    });
+  };
   std::size_t start = 0;
   for (std::size_t i = 1; i < qualifying.size(); ++i) {
-    if (qualifying[i].first - qualifying[i - 1].first > gap_limit) {
+    if (qualifying[i].first - qualifying[i - 1].first > gap_limit ||
+        parted_by_barrier(qualifying[i - 1].first, qualifying[i].first)) {
       close_group(start, i);
       start = i;
     }

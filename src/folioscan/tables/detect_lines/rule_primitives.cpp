@@ -45,16 +45,20 @@ void sort_rules_by_position_desc(std::vector<RuleLine>& r) {
 // Whether a line among the items (ascending, in the order a content stream
 // writes them) starts a table caption. A typesetter that writes each word
 // apart leaves "Table" and "1:" as items of their own, one after the other
-// on one baseline.
+// on one baseline; a run cut inside a word (where a rule under part of the
+// line starts) leaves "Ta" and "ble 2:" touching.
+constexpr float kCutRunGapShare = 0.1f;
+
 bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::vector<common::TextItem>& items) {
   for (std::size_t k = 0; k < in_order.size(); ++k) {
     const auto& it = items[in_order[k]];
     if (is_table_caption(it.text)) return true;
     if (k + 1 == in_order.size()) break;
     const auto& next = items[in_order[k + 1]];
-    if (std::fabs(next.y - it.y) <= kSameLine && next.x > it.x &&
-        is_table_caption(std::string(trimmed(it.text)) + " " + std::string(trimmed(next.text))))
-      return true;
+    if (!(std::fabs(next.y - it.y) <= kSameLine && next.x > it.x)) continue;
+    const bool touching = std::fabs(next.x - (it.x + it.width)) <= kCutRunGapShare * it.font_size;
+    const std::string joint = touching ? "" : " ";
+    if (is_table_caption(std::string(trimmed(it.text)) + joint + std::string(trimmed(next.text)))) return true;
   }
   return false;
 }

@@ -138,6 +138,37 @@ TEST(HeuristicRegionsTest, StrictRegionsFromAlignedClusters) {
   EXPECT_EQ(find_table_regions_strict(pairs_of(split)), (std::vector<Region>{{271, 305}, {635, 705}}));
 }
 
+TEST(HeuristicRegionsTest, RowsPartedByOtherTextAreNoRegion) {
+  // Numbered subsection headings down a page ("1.1 Harbour"), their number
+  // and title two clusters that line up, with lines of body text between
+  // them that are no candidates.
+  std::vector<common::TextItem> heads;
+  std::vector<BarrierLine> body;
+  for (int i = 0; i < 3; ++i) {
+    const float y = 650 - 120.0f * static_cast<float>(i);
+    heads.push_back(test_item("1.1", 72, y));
+    heads.push_back(test_item("Harbour", 110, y, 60));
+    for (int k = 1; k <= 4; ++k) body.push_back({y - 12.0f * static_cast<float>(k), 72, 520});
+  }
+  ASSERT_EQ(find_table_regions_strict(pairs_of(heads)), (std::vector<Region>{{405, 655}}));
+  EXPECT_TRUE(find_table_regions_strict(pairs_of(heads), nullptr, body).empty());
+  // Text beside the rows (another column) or within a row's reach of them
+  // (a script, a word of the row in another size) parts nothing.
+  std::vector<common::TextItem> table;
+  for (float y : {600.0f, 588.0f, 558.0f, 546.0f})
+    for (float x : {72.0f, 150.0f, 220.0f}) table.push_back(test_item("7.5", x, y));
+  const std::vector<BarrierLine> beside{{573, 320, 520}};
+  const std::vector<BarrierLine> within{{596, 72, 240}, {564, 150, 170}, {552, 60, 300}};
+  const std::vector<Region> whole{{541, 605}};
+  ASSERT_EQ(find_table_regions_strict(pairs_of(table)), whole);
+  EXPECT_EQ(find_table_regions_strict(pairs_of(table), nullptr, beside), whole);
+  EXPECT_EQ(find_table_regions_strict(pairs_of(table), nullptr, within), whole);
+  // A title line between the second and third rows parts the group there;
+  // neither piece has three rows.
+  const std::vector<BarrierLine> title{{573, 60, 300}};
+  EXPECT_TRUE(find_table_regions_strict(pairs_of(table), nullptr, title).empty());
+}
+
 TEST(HeuristicRegionsTest, FailingGroupIsCutWhereNeighbouringRowsDoNotLineUp) {
   // Justified prose whose lines break into pieces at sentence gaps, set 12
   // apart right below a four-column table: one group whose mean alignment

@@ -202,6 +202,22 @@ TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
   EXPECT_EQ(kept->cells.size(), 7u);
 }
 
+TEST(RegionTableTest, ABodyLineAndItsWrappedRestAreNoTable) {
+  // A justified list item parted at its stretched spaces, and the rest of
+  // its sentence on the next line: one row of cells is no table.
+  const float xs[] = {72, 130, 200, 260, 330, 390};
+  const char* words[] = {"Monthly", "often observed", "at 0.8%", "threshold", "on, most", "grain"};
+  std::vector<common::TextItem> line;
+  for (int i = 0; i < 6; ++i) line.push_back(test_item(words[i], xs[i], 500, 40));
+  auto wrapped = line;
+  wrapped.push_back(test_item("rapid energy.", 72, 488, 60));
+  EXPECT_FALSE(detect_table_in_region(pairs_of(wrapped), true, kNone));
+  // Two rows of cells are a table.
+  auto two_rows = line;
+  for (int i = 0; i < 6; ++i) two_rows.push_back(test_item(std::to_string(10 + i), xs[i], 488, 20));
+  EXPECT_TRUE(detect_table_in_region(pairs_of(two_rows), true, kNone));
+}
+
 TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
   // A wide label whose footnote mark starts nearer the next column.
   auto items = figure_rows(6, 700);

@@ -87,6 +87,19 @@ TEST(RulePartsTest, ACaptionWrittenWordByWordCutsTheStack) {
   }
 }
 
+TEST(RulePartsTest, ACaptionCutInsideAWordCutsTheStack) {
+  // A rule under part of the caption line cuts its run inside "Table": the
+  // pieces touch. Pieces a word space apart read as two words.
+  for (const float gap : {0.0f, 3.0f}) {
+    LinePage p;
+    RuleGroup g;
+    for (int i = 0; i < 6; ++i) g.push_back({700.0f - 20.0f * static_cast<float>(i), 50, 400});
+    p.text(60, 650, "Ta", 12);
+    p.text(72 + gap, 650, "ble 2: Deaths South", 90);
+    EXPECT_EQ(split_rule_stack(g, p.items, 1).size(), gap == 0 ? 2u : 1u) << gap;
+  }
+}
+
 TEST(RulePartsTest, TallEmptyBandsBreakInsideTheStackOnly) {
   // Six rules; a band 100 high whose text sits in its upper quarter.
   auto stack_with_band = [](std::size_t band) {
