@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/steady_gutter.h"
@@ -628,6 +629,15 @@ common::TextItem line_item(float x, float y, float width) {
   return it;
 }
 
+// One boundary inside each of the gutters, left to right.
+void expect_parted_within(const std::vector<ColumnSpan>& cols, const std::vector<std::pair<float, float>>& gutters) {
+  ASSERT_EQ(cols.size(), gutters.size() + 1);
+  for (std::size_t k = 0; k < gutters.size(); ++k) {
+    EXPECT_GT(cols[k].second, gutters[k].first) << k;
+    EXPECT_LT(cols[k].second, gutters[k].second) << k;
+  }
+}
+
 TEST(DetectColumns, OneGutterAPlainValleyTheOtherANarrowOne) {
   // Three columns 161 wide from 56, 8 and 9 points apart (217..225 and
   // 386..395), the third of two lines: the first gutter leaves three whole
@@ -639,12 +649,7 @@ TEST(DetectColumns, OneGutterAPlainValleyTheOtherANarrowOne) {
   for (int r = 0; r < 9; ++r) items.push_back(line_item(56, 700.0f - 14.0f * static_cast<float>(r), 161));
   for (int r = 0; r < 9; ++r) items.push_back(line_item(225, 700.0f - 14.0f * static_cast<float>(r), 161));
   for (int r = 0; r < 2; ++r) items.push_back(line_item(395, 700.0f - 14.0f * static_cast<float>(r), 161));
-  const auto cols = detect_columns(items, 1, true);
-  ASSERT_EQ(cols.size(), 3u);
-  EXPECT_GT(cols[0].second, 217.0f);
-  EXPECT_LT(cols[0].second, 225.0f);
-  EXPECT_GT(cols[1].second, 386.0f);
-  EXPECT_LT(cols[1].second, 395.0f);
+  expect_parted_within(detect_columns(items, 1, true), {{217, 225}, {386, 395}});
 }
 
 TEST(DetectColumns, ATitleAndACaptionAcrossShortColumnsLeaveTheirGutters) {
@@ -657,12 +662,7 @@ TEST(DetectColumns, ATitleAndACaptionAcrossShortColumnsLeaveTheirGutters) {
     for (int r = 0; r < 8; ++r)
       page.push_back(line_item(72.0f + 160.0f * static_cast<float>(c), 720.0f - 14.0f * static_cast<float>(r), 150));
   page.push_back(line_item(200, 590, 210));
-  const auto cols = detect_columns(page, 1, true);
-  ASSERT_EQ(cols.size(), 3u);
-  EXPECT_GT(cols[0].second, 222.0f);
-  EXPECT_LT(cols[0].second, 232.0f);
-  EXPECT_GT(cols[1].second, 382.0f);
-  EXPECT_LT(cols[1].second, 392.0f);
+  expect_parted_within(detect_columns(page, 1, true), {{222, 232}, {382, 392}});
 }
 
 TEST(DetectLayoutColumns, ALabelStripBetweenTwoColumnsKeepsItsGutters) {
