@@ -74,6 +74,14 @@ constexpr std::uint32_t kMaxLiftedCover = 2;
 constexpr float kDoubleWidthShare = 1.6f;
 // Bins of at most this count are low on such a page.
 constexpr std::uint32_t kFewItemsLowBin = 2;
+// Valleys lifted by lines across the page are tried at most this many
+// times per call: each try is a pass over the items.
+constexpr std::size_t kMaxLiftedTries = 8;
+// Such a valley is crossed by a title, a running head and a caption at most.
+constexpr std::uint32_t kMaxLiftedCrossing = 3;
+// Narrow valleys beside plain ones are tested for a column edge at most
+// this many times per call.
+constexpr std::size_t kMaxEdgeTries = 16;
 
 // A float to a bin index: negative and NaN give 0, huge values saturate.
 std::size_t saturating_index(float v, std::size_t limit) {
@@ -207,6 +215,47 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
     out[k] = static_cast<std::size_t>(run);
   }
   return out;
+}
+
+bool overlaps_any(const std::vector<Valley>& valleys, const Valley& v) {
+  return std::any_of(valleys.begin(), valleys.end(), [&](const Valley& p) { return v.start < p.end && p.start < v.end; });
+}
+
+// The valleys with those that only a title above the columns and a caption
+// below them lift above the low count, in order: on a page of short columns
+// the highest bin counts a dozen rows, so two lines across a gutter hide
+// it. Such a gutter's bins are low once the items crossing it whole are
+// left out; there are a few of them, above or below all the others.
+std::vector<Valley> with_lifted_valleys(std::vector<Valley> valleys, const std::vector<std::uint32_t>& h,
+                                        const ItemRefs& items, float left, float bin_width, float span) {
+  const std::uint32_t top = h.empty() ? 0 : *std::max_element(h.begin(), h.end());
+  const auto base = static_cast<std::uint32_t>(static_cast<float>(top) * kLowBinShare);
+  if (base >= kFewItemsLowBin) return valleys;
+  std::size_t tries = 0;
+  for (const Valley& v : low_valleys(h, bin_width, span, kFewItemsLowBin)) {
+    if (overlaps_any(valleys, v)) continue;
+    if (tries++ >= kMaxLiftedTries) break;
+    const float lo = static_cast<float>(v.start) * bin_width + left, hi = static_cast<float>(v.end) * bin_width + left;
+    const auto crosses = [&](const common::TextItem* it) { return it->x < lo && item_right(*it) > hi; };
+    float others_top = -std::numeric_limits<float>::infinity(), others_bottom = -others_top;
+    for (const common::TextItem* it : items)
+      if (!crosses(it)) {
+        others_top = std::max(others_top, it->y);
+        others_bottom = std::min(others_bottom, it->y);
+      }
+    std::uint32_t crossing = 0;
+    bool outside = true;
+    for (const common::TextItem* it : items)
+      if (crosses(it)) {
+        ++crossing;
+        outside = outside && (it->y > others_top || it->y < others_bottom);
+      }
+    const std::uint32_t most = *std::max_element(h.begin() + static_cast<std::ptrdiff_t>(v.start),
+                                                 h.begin() + static_cast<std::ptrdiff_t>(v.end));
+    if (crossing > 0 && crossing <= kMaxLiftedCrossing && outside && most <= base + crossing) valleys.push_back(v);
+  }
+  std::sort(valleys.begin(), valleys.end(), [](const Valley& a, const Valley& b) { return a.start < b.start; });
+  return valleys;
 }
 
 // The runs of the stretch's bins covered by at most `level` items, at
@@ -376,6 +425,23 @@ std::vector<ColumnSpan> split_double_width(std::vector<ColumnSpan> spans, const 
 
 std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, bool no_xy_cut, bool few_items);
 
+// The plain valleys with the narrow ones beside no plain valley that a
+// column's left edge follows, in order: gutters of 8 to 10 points fall on
+// three or four whole white bins as their edges lie, so one gutter of a
+// page can show as a plain valley and the other only as a narrow one.
+std::vector<Valley> with_edged_narrow(const std::vector<Valley>& plain, const std::vector<Valley>& narrow,
+                                      const ItemRefs& items, float left, float bin_width) {
+  std::vector<Valley> all = plain;
+  std::size_t tries = 0;
+  for (const Valley& v : narrow) {
+    if (overlaps_any(plain, v)) continue;
+    if (tries++ >= kMaxEdgeTries) break;
+    if (column_edge_after(items, static_cast<float>(v.start + v.end) * 0.5f * bin_width + left)) all.push_back(v);
+  }
+  std::sort(all.begin(), all.end(), [](const Valley& a, const Valley& b) { return a.start < b.start; });
+  return all;
+}
+
 // The narrowest over the widest column the boundaries leave, without the
 // one at index `skip`.
 float width_balance(const std::vector<float>& bounds, std::size_t skip) {
@@ -471,7 +537,8 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
   const auto hist = coverage_histogram(refs, left, span, bin_width, bins);
   // A page of few lines has a low histogram: the share of its highest bin
   // leaves no room for the title or caption that crosses a gutter.
-  const auto valleys = low_valleys(hist, bin_width, span, short_page ? kFewItemsLowBin : 0, short_page);
+  const auto valleys = short_page ? low_valleys(hist, bin_width, span, kFewItemsLowBin, true)
+                                  : with_lifted_valleys(low_valleys(hist, bin_width, span), hist, refs, left, bin_width, span);
   if (short_page) {
     ValleyEvidence evidence{&hist};
     evidence.few_items = true;
@@ -492,9 +559,10 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
   }
 
   if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
-    auto r = validate_valleys(valleys, refs, left, bin_width, right, page, true, {&hist});
+    const std::vector<Valley> all = with_edged_narrow(valleys, narrow.valleys, refs, left, bin_width);
+    auto r = validate_valleys(all, refs, left, bin_width, right, page, true, {&hist});
     if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
-    r = validate_valleys(valleys, refs, left, bin_width, right, page, false, {&hist});
+    r = validate_valleys(all, refs, left, bin_width, right, page, false, {&hist});
     if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;

@@ -63,6 +63,12 @@ constexpr float kBandWhiteRunLeadings = 4.0f;
 // Columns below such white start within this many line spacings.
 constexpr float kStartTogetherLeadings = 2.0f;
 constexpr float kNoLine = std::numeric_limits<float>::infinity();
+// A title's wrapped line stands within this many of its sizes under the line
+// above, in its size within this share; a title wraps over this many lines
+// below its first at most.
+constexpr float kWrappedTitleSizes = 1.6f;
+constexpr float kSameSizeShare = 0.05f;
+constexpr std::size_t kMaxWrappedTitleLines = 2;
 constexpr float kRowMergeGap = 3.0f;
 // Columns in which a broken word goes on down the column: this many at least.
 constexpr std::size_t kMinRunOnColumns = 2;
@@ -529,6 +535,49 @@ std::optional<float> band_cut(const std::vector<std::vector<TextLine>>& col_line
   return std::nullopt;
 }
 
+std::pair<float, float> line_span(const TextLine& l) {
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (const auto& it : l.items) {
+    lo = std::fmin(lo, it.x);
+    hi = std::fmax(hi, item_right(it));
+  }
+  return {lo, hi};
+}
+
+float line_type_size(const TextLine& l) {
+  float size = 0;
+  for (const auto& it : l.items) size = std::fmax(size, it.font_size);
+  return size;
+}
+
+// A title's wrapped line centred over one column is dealt to that column: the
+// highest line of the columns, in the size of a line across them directly
+// above it and under its width, is that line's continuation and spans with
+// it (a title of three lines gives two).
+void take_wrapped_spanning_lines(std::vector<std::vector<TextLine>>& col_lines, std::vector<TextLine>& spanning) {
+  for (std::size_t taken = 0; taken < kMaxWrappedTitleLines; ++taken) {
+    std::optional<std::pair<std::size_t, std::size_t>> highest;
+    for (std::size_t c = 0; c < col_lines.size(); ++c)
+      for (std::size_t i = 0; i < col_lines[c].size(); ++i)
+        if (!highest || col_lines[c][i].y > col_lines[highest->first][highest->second].y) highest = std::pair{c, i};
+    if (!highest) return;
+    auto& column = col_lines[highest->first];
+    const TextLine& cand = column[highest->second];
+    const float size = line_type_size(cand);
+    const auto [lo, hi] = line_span(cand);
+    const float mid = 0.5f * (lo + hi);
+    const bool wrapped = size > 0 && std::any_of(spanning.begin(), spanning.end(), [&](const TextLine& s) {
+      const float s_size = line_type_size(s);
+      const auto [s_lo, s_hi] = line_span(s);
+      return s.page == cand.page && s.y > cand.y && s.y - cand.y <= kWrappedTitleSizes * s_size &&
+             std::fabs(size - s_size) <= kSameSizeShare * s_size && mid > s_lo && mid < s_hi;
+    });
+    if (!wrapped) return;
+    spanning.push_back(std::move(column[highest->second]));
+    column.erase(column.begin() + static_cast<std::ptrdiff_t>(highest->second));
+  }
+}
+
 std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                       bool force, bool rtl_page, bool prose, std::size_t depth = 0) {
   const std::size_t n = col_lines.size();
@@ -547,6 +596,7 @@ std::vector<TextLine> newspaper_order(std::vector<std::vector<TextLine>> col_lin
         out.push_back(std::move(l));
       return out;
     }
+  take_wrapped_spanning_lines(col_lines, spanning);
   // Columns of prose keep the runs cut off in them (text above and below a
   // float set in the column), however many there are.
   if (n != 2 && !prose) return newspaper_order_by_height(std::move(col_lines), std::move(spanning), force, rtl_page);

@@ -46,9 +46,15 @@ constexpr float kGutterCrossing = 5.0f;
 // A float's caption stands within this many leadings of its room.
 constexpr float kCaptionReachLeadings = 3.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// A figure's label holds at most this many words; an axis this many labels.
+constexpr std::size_t kMaxLabelWords = 2;
+constexpr std::size_t kMinLabelRun = 3;
+constexpr float kLabelCutLeadings = 0.5f;
 
 struct Extent {
   float top, bottom;
+  bool label = false;
+  float left = 0, right = 0;
 };
 struct Cut {
   float upper, lower;
@@ -143,6 +149,38 @@ float median_size(const ItemRefs& items) {
   return sizes[sizes.size() / 2];
 }
 
+// A short label (a figure's axis value or legend word) in type smaller than
+// the page's.
+bool is_small_label(const common::TextItem& it, float page_size) {
+  if (!(it.font_size < kTrailingSizeShare * page_size)) return false;
+  WordCounts counts;
+  counts.add(it.text);
+  return counts.words <= kMaxLabelWords;
+}
+
+// The range [lo, hi] reaches over a gutter between the columns.
+bool spans_a_gutter(float lo, float hi, const std::vector<ColumnSpan>& columns) {
+  for (std::size_t k = 1; k < columns.size(); ++k) {
+    const float gutter = (columns[k - 1].second + columns[k].first) / 2;
+    if (lo < gutter && hi > gutter) return true;
+  }
+  return false;
+}
+
+// Every column holds text in the type of the columns above (`body_size`):
+// a column of notes in smaller type under the room of a table set in the
+// other column does not show that the room runs across the page.
+bool columns_hold_body_type(const std::vector<ColumnSpan>& columns, const ItemRefs& band, float body_size) {
+  if (!std::isfinite(body_size)) return true;
+  return std::all_of(columns.begin(), columns.end(), [&](const ColumnSpan& c) {
+    return std::any_of(band.begin(), band.end(), [&](const common::TextItem* it) {
+      const float mid = item_mid(*it);
+      return mid >= c.first && mid <= c.second && !crosses_gutter(*it, columns) &&
+             it->font_size >= kTrailingSizeShare * body_size;
+    });
+  });
+}
+
 // A band of a float's own text: a chart's labels in type smaller than the
 // columns', its caption across their gutter. Such bands fill the room of a
 // figure across the page, so the white alone is no measure of it.
@@ -225,10 +263,12 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   const float content = item_extent(refs).text_width;
   if (!std::isfinite(content)) return std::nullopt;
   std::vector<Extent> ext;
+  const float page_size = median_size(refs);
   for (const common::TextItem* it : refs) {
     if (!(extractor::effective_item_width(*it) <= kNarrowItemShare * content) || !std::isfinite(it->y)) continue;
     const float top = it->y + extent_height(*it);
-    if (std::isfinite(top)) ext.push_back({top, it->y});
+    if (std::isfinite(top))
+      ext.push_back({top, it->y, is_small_label(*it, page_size), it->x, it->x + extractor::effective_item_width(*it)});
   }
   if (ext.size() < kMinExtents) return std::nullopt;
   common::stable_sort(ext, [](const Extent& a, const Extent& b) { return common::total_greater(a.top, b.top); });
@@ -242,10 +282,29 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   const float leading = steps.empty() ? kDefaultLeading : steps[steps.size() / 2];
   const float threshold = std::max(kCutLeadings * leading, kMinCut);
   std::vector<Cut> cuts;
+  // A chart's labels in small type, spaced up its axis closer than a cut,
+  // fill the room of a figure across the page: a run of them with nothing
+  // else among them, reaching over a gutter of the page, is a band of its
+  // own wherever white wider than the space between rows parts it from
+  // the text.
+  std::vector<bool> label_run(ext.size(), false);
+  for (std::size_t i = 0; i < ext.size();) {
+    std::size_t e = i;
+    float lo = kInf, hi = -kInf;
+    for (; e < ext.size() && ext[e].label == ext[i].label; ++e) {
+      lo = std::min(lo, ext[e].left);
+      hi = std::max(hi, ext[e].right);
+    }
+    const bool across = ext[i].label && e - i >= kMinLabelRun && spans_a_gutter(lo, hi, page_columns);
+    for (std::size_t k = i; k < e; ++k) label_run[k] = across;
+    i = e;
+  }
   float cluster_bottom = ext.front().bottom, largest_rejected = 0;
   for (std::size_t i = 1; i < ext.size(); ++i) {
     const float gap = cluster_bottom - ext[i].top;
-    if (gap >= threshold) {
+    const bool label_edge = ext[i].label != ext[i - 1].label && (label_run[i] || label_run[i - 1]) &&
+                            gap >= kLabelCutLeadings * leading;
+    if (gap >= threshold || label_edge) {
       cuts.push_back({cluster_bottom, ext[i].top});
       cluster_bottom = ext[i].bottom;
     } else {
@@ -311,9 +370,10 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   const auto parted = [&](std::size_t k) { return bands[k].columns.size() >= 2 && !few_items_band[k]; };
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const bool room = cuts[k].upper - cuts[k].lower >= float_room && parted(k);
-    // A later cut may already be marked, below a figure's labels.
-    float_cut[k] = float_cut[k] || (room && parted(k + 1));
     const float body_size = median_size(band_refs[k]);
+    // A later cut may already be marked, below a figure's labels.
+    float_cut[k] = float_cut[k] ||
+                   (room && parted(k + 1) && columns_hold_body_type(bands[k + 1].columns, band_refs[k + 1], body_size));
     text_after_float[k] = text_after_float[k] ||
                           (room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
                            last_lines_in_a_column(bands[k].columns, band_refs, k + 1, body_size,

@@ -329,6 +329,58 @@ TEST(YBands, AFigureAcrossThreeColumnsCaptionedInTheMiddleOneCutsThem) {
   EXPECT_EQ(position(texts, "a19") + 1, position(texts, "b0"));
 }
 
+TEST(YBands, AFiguresLabelsCloserThanACutAreABandOfTheirOwn) {
+  // Three columns of eight lines over a chart across the page whose axis
+  // values, in small type, stand closer than a band cut, its caption and the
+  // columns below each less than a cut away: the labels, running over the
+  // gutters, are parted from the text by the white around them, and the
+  // columns above are read before those below.
+  std::vector<common::TextItem> items;
+  const char* above[] = {"A", "B", "C"};
+  const char* below[] = {"a", "b", "c"};
+  for (int c = 0; c < 3; ++c) {
+    add_column(items, 72.0f + 160.0f * static_cast<float>(c), 700, 8, 12, above[c], 1, 30);
+    add_column(items, 72.0f + 160.0f * static_cast<float>(c), 490, 12, 12, below[c], 1, 30);
+  }
+  for (int i = 0; i < 5; ++i) items.push_back(word(std::to_string(50 - 10 * i), 210, 600 - 12.0f * i, 1, 5));
+  for (int i = 0; i < 4; ++i) items.push_back(word(std::to_string(1990 + 5 * i), 215 + 70.0f * i, 528, 1, 5));
+  items.push_back(word("Figure 1: a caption", 260, 508));
+  const auto texts = line_texts(group_banded_layout(items, {}, {}, {}, {}, false));
+  EXPECT_EQ(position(texts, "A7") + 1, position(texts, "B0"));
+  EXPECT_EQ(position(texts, "B7") + 1, position(texts, "C0"));
+  EXPECT_LT(position(texts, "C7"), position(texts, "a0"));
+  EXPECT_EQ(position(texts, "a11") + 1, position(texts, "b0"));
+  EXPECT_LT(position(texts, "b11"), position(texts, "c0"));
+
+  // The same chart inside the first column, its values within that column,
+  // the others short: the column runs on past its figure.
+  std::vector<common::TextItem> inside;
+  add_column(inside, 72, 700, 8, 12, "A", 1, 30);
+  add_column(inside, 232, 700, 8, 12, "B", 1, 30);
+  add_column(inside, 392, 700, 8, 12, "C", 1, 30);
+  add_column(inside, 72, 490, 12, 12, "a", 1, 30);
+  for (int i = 0; i < 5; ++i) inside.push_back(word(std::to_string(50 - 10 * i), 80, 600 - 12.0f * i, 1, 5));
+  for (int i = 0; i < 4; ++i) inside.push_back(word(std::to_string(1990 + 5 * i), 90 + 35.0f * i, 528, 1, 5));
+  inside.push_back(word("Figure 1", 120, 508));
+  const auto down = line_texts(group_banded_layout(inside, {}, {}, {}, {}, false));
+  EXPECT_LT(position(down, "a11"), position(down, "B0"));
+}
+
+TEST(YBands, NotesUnderAShortColumnDoNotMakeATablesRoomAFloatAcross) {
+  // The left column runs on under the room of a table set in it (its items
+  // gone to the table); the right column ends above the room, and its only
+  // text below is a note in smaller type at its foot. The left column is
+  // read whole before the right one.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 20, 12, "L");
+  add_column(items, 312, 700, 14, 12, "R");
+  add_column(items, 72, 380, 12, 12, "l");
+  items.push_back(word("1 A note set in smaller type", 312, 250, 1, 8));
+  const auto texts = line_texts(group_banded_layout(items, {}, {}, {}, {}, false));
+  EXPECT_EQ(position(texts, "L19") + 1, position(texts, "l0"));
+  EXPECT_LT(position(texts, "l11"), position(texts, "R0"));
+}
+
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
   // left, right, left, each 150 high and offset by 100.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/steady_gutter.h"
@@ -619,6 +620,49 @@ TEST(DetectColumns, AGutterOfAboutEightPointsBetweenBinsIsAValley) {
   std::vector<common::TextItem> three = {word("Section heading", 72, 760)};
   add_justified_columns(three, 72.5f, 159, 724, 13.5f, 8, 7);
   expect_parted_in_gutters(detect_columns(three, 1, true), 72.5f, 159);
+}
+
+// A line of `width` points at (x, y), one item.
+common::TextItem line_item(float x, float y, float width) {
+  common::TextItem it = word(std::string(static_cast<std::size_t>(width / testing::kCharWidth), 'w'), x, y);
+  it.width = width;
+  return it;
+}
+
+// One boundary inside each of the gutters, left to right.
+void expect_parted_within(const std::vector<ColumnSpan>& cols, const std::vector<std::pair<float, float>>& gutters) {
+  ASSERT_EQ(cols.size(), gutters.size() + 1);
+  for (std::size_t k = 0; k < gutters.size(); ++k) {
+    EXPECT_GT(cols[k].second, gutters[k].first) << k;
+    EXPECT_LT(cols[k].second, gutters[k].second) << k;
+  }
+}
+
+TEST(DetectColumns, OneGutterAPlainValleyTheOtherANarrowOne) {
+  // Three columns 161 wide from 56, 8 and 9 points apart (217..225 and
+  // 386..395), the third of two lines: the first gutter leaves three whole
+  // white bins, the second four. The plain valley alone leaves the short
+  // column's strip too narrow beside the two others taken as one, nine rows
+  // are too few for a steady gutter, and a heading over the first gutter
+  // leaves it no clear one.
+  std::vector<common::TextItem> items = {line_item(150, 760, 150)};
+  for (int r = 0; r < 9; ++r) items.push_back(line_item(56, 700.0f - 14.0f * static_cast<float>(r), 161));
+  for (int r = 0; r < 9; ++r) items.push_back(line_item(225, 700.0f - 14.0f * static_cast<float>(r), 161));
+  for (int r = 0; r < 2; ++r) items.push_back(line_item(395, 700.0f - 14.0f * static_cast<float>(r), 161));
+  expect_parted_within(detect_columns(items, 1, true), {{217, 225}, {386, 395}});
+}
+
+TEST(DetectColumns, ATitleAndACaptionAcrossShortColumnsLeaveTheirGutters) {
+  // Three columns of eight lines (72..222, 232..382, 392..542) under a
+  // title and over a caption, each across both gutters: on a histogram ten
+  // rows high the two lines make the gutters as covered as the low bins may
+  // be, and the rows are too few for a steady gutter.
+  std::vector<common::TextItem> page = {line_item(200, 760, 210)};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 8; ++r)
+      page.push_back(line_item(72.0f + 160.0f * static_cast<float>(c), 720.0f - 14.0f * static_cast<float>(r), 150));
+  page.push_back(line_item(200, 590, 210));
+  expect_parted_within(detect_columns(page, 1, true), {{222, 232}, {382, 392}});
 }
 
 TEST(DetectLayoutColumns, ALabelStripBetweenTwoColumnsKeepsItsGutters) {

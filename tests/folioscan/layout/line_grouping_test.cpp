@@ -422,6 +422,29 @@ TEST(MultiColumn, NewspaperHeadOfAColumnPrecedesItsBody) {
   EXPECT_EQ(texts[34].substr(0, 2), "R0");
 }
 
+TEST(MultiColumn, ATitlesWrappedLineOverOneColumnSpansWithTheTitle) {
+  // A centred title across the gutter wraps; its second line stands over
+  // the right column, above both columns' text, which start lines apart. It
+  // follows the title, not the left column.
+  struct Case {
+    const char* name;
+    float x, y, size;
+    bool follows;
+  };
+  for (const auto& c : {Case{"wrapped line", 315, 734, 22.8f, true}, Case{"of another size", 315, 734, 16, false},
+                        Case{"outside the title's width", 400, 734, 22.8f, false},
+                        Case{"too far below", 315, 722, 22.8f, false}}) {
+    std::vector<common::TextItem> items = {word("Coefficient Official for Considerable", 180, 762, 1, 22.8f),
+                                           word("Simple", c.x, c.y, 1, c.size)};
+    add_column(items, 72, 680, 20, 15, "L");
+    add_column(items, 312, 700, 20, 15, "R");
+    const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+    ASSERT_GE(texts.size(), 2u) << c.name;
+    EXPECT_EQ(texts[0], "Coefficient Official for Considerable") << c.name;
+    EXPECT_EQ(texts[1] == "Simple", c.follows) << c.name;
+  }
+}
+
 TEST(MultiColumn, HeadsOfColumnsCutByTheirOwnTablesStayWithTheirColumns) {
   // A table in each column at other heights: the left body starts at 560,
   // the right one at 610. Each head is read with its column, not as a band
