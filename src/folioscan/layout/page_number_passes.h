@@ -15,9 +15,6 @@ namespace folioscan::layout::page_numbers {
 using Candidates = std::vector<std::optional<std::uint32_t>>;
 using RunningLines = std::unordered_map<std::string, std::vector<RunningLineOccurrence>>;
 
-// The margin bands of running lines: below the one, above the other.
-constexpr float kBottomBand = 100.0f;
-constexpr float kTopBand = 720.0f;
 // Heights of one running line on different pages differ by less than this.
 constexpr float kMaxRunningSpread = 3.0f;
 
@@ -50,8 +47,9 @@ void confirm_alternating_sides(const std::vector<common::TextItem>& items, const
 // page number to remove and repeats word for word at one height on many
 // pages. Flags them in `flags` on every page but the first that prints them;
 // on the first too where its words are `heads` (one flag per item, or none).
+// Rows are sought in each page's margin bands (`bands`).
 void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, const std::vector<bool>& heads,
-                       std::vector<bool>& flags);
+                       std::vector<bool>& flags, const PageBands& bands = {});
 
 // A page's running head told by its setting: the words (of `idx`, one
 // page's items) of the top row of the page in small or italic print
