@@ -126,12 +126,12 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   // where it is set as a head.
   std::vector<std::size_t> all(n);
   for (std::size_t t = 0; t < n; ++t) all[t] = t;
-  for (const std::size_t t : numbers::head_row(cut, all, cands, numbers::HeadTest::Setting)) {
+  for (const std::size_t t : numbers::head_row(cut, all, cands, numbers::HeadTest::Setting, bands.top)) {
     heads_.push_back(ref(t));
     needed[t] = true;
   }
   if (page_count_ <= numbers::kMaxLoneHeadPages)
-    for (const std::size_t t : numbers::head_row(cut, std::move(all), cands, numbers::HeadTest::SetApart))
+    for (const std::size_t t : numbers::head_row(cut, std::move(all), cands, numbers::HeadTest::SetApart, bands.top))
       margin_flags_.push_back(ref(t));
   std::vector<bool> flags(n, false);
   layout::flag_margin_furniture(cut, flags);

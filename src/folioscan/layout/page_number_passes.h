@@ -55,12 +55,13 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
 // page's items) of the top row of the page in small or italic print
 // (`Setting`), which must also stand alone, well apart from the text below
 // (`SetApart`); none when there is no such row. Page numbers in the row are
-// left to the number rules.
+// left to the number rules. The row stands above the page's `top_band`.
 enum class HeadTest { Setting, SetApart };
 std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
-                                  const Candidates& cands, HeadTest test);
-// The head rows of every page: one flag per item.
-std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test);
+                                  const Candidates& cands, HeadTest test, float top_band = kTopBand);
+// The head rows of every page, in each page's bands: one flag per item.
+std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test,
+                            const PageBands& bands = {});
 // A document of up to this many pages loses the heads set apart without
 // their repeating.
 constexpr std::uint32_t kMaxLoneHeadPages = 2;

@@ -34,10 +34,10 @@ std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, s
   std::vector<bool> flags(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
   using page_numbers::HeadTest;
-  page_numbers::flag_running_rows(items, page_count, page_numbers::head_rows(items, cands, HeadTest::Setting), flags,
+  page_numbers::flag_running_rows(items, page_count, page_numbers::head_rows(items, cands, HeadTest::Setting, bands), flags,
                                    bands);
   if (page_count <= page_numbers::kMaxLoneHeadPages) {
-    const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart);
+    const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart, bands);
     for (std::size_t i = 0; i < items.size(); ++i) flags[i] = flags[i] || apart[i];
   }
   flag_margin_furniture(items, flags);
