@@ -264,6 +264,7 @@ void Interpreter::image_placeholder(const std::string& name) {
   item.page = page_;
   item.measured_width = true;
   if (!form_) item.mcid = innermost_mcid();
+  if (span_.in_span) span_.image = true;
   common::push_text_item(out_.items, std::move(item));
 }
 

@@ -62,6 +62,7 @@ class Interpreter {
     text_paint::TextPaintState glyph_paint;
     float glyph_size = 0, glyph_hs = 1, glyph_rise = 0;
     std::uint64_t codes = 0;
+    bool image = false;  // an image drawn inside the span
     float estimated_width = 0;
     bool all_widths = true;
     std::optional<ClipRect> box;

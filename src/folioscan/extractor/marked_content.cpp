@@ -1,5 +1,5 @@
 // Marked content: the MCID of open sequences, and ActualText spans that
-// replace the glyphs shown inside them by one item.
+// replace the glyphs (or image) shown inside them by one item.
 #include <algorithm>
 #include <cmath>
 
@@ -123,7 +123,11 @@ void Interpreter::end_marked() {
       box.x = s.box->x0, box.y = s.box->y0;
       box.width = s.box->x1 - s.box->x0, box.height = s.box->y1 - s.box->y0;
     }
-    if (!chars::is_blank(*e.actual_text)) {
+    // A span that shows nothing (Chromium's ligature spans, whose glyphs
+    // are drawn elsewhere and carry their own text) replaces nothing: its
+    // item would stand at the text object's origin, beside no glyph.
+    const bool shows = s.codes > 0 || s.image;
+    if (shows && !chars::is_blank(*e.actual_text)) {
       count_rotation(m);
       out_.actual_text.push_back(out_.items.size());
       const std::string text = fonts::text_utils::strip_control_chars(*e.actual_text);

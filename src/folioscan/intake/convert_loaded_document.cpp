@@ -129,12 +129,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   const bool heading_sizes = page_count > 1;
   std::map<std::uint32_t, PageInput> kept_pages;
   std::size_t kept_bytes = 0;
-  auto summarize = [&](std::uint32_t n, std::vector<common::TextItem> items, std::size_t own) {
+  auto summarize = [&](std::uint32_t n, std::vector<common::TextItem> items, std::size_t own,
+                       layout::MarginBands bands = {}) {
     for (const std::size_t k : places_of(field_places, n)) items.push_back(fields[k]);
     if (items.empty()) return;
     item_pages.insert(n);
     all_sizes.add(items, false);
-    const std::vector<bool> kept = numbering.add_page(n, items, own, places_of(field_places, n));
+    const std::vector<bool> kept = numbering.add_page(n, items, own, places_of(field_places, n), bands);
     // The kept items join the layout's sizes once the analysis has put their
     // furniture aside.
     std::vector<common::TextItem> rest;
@@ -159,6 +160,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       auto& f = fields[k];
       extractor::turn_box_quarter(r->content.rotation, f.x, f.y, f.width, f.height);
     }
+    // The margin bands follow the page's height, as the interpreter turned it.
+    layout::MarginBands bands;
+    if (auto box = extractor::page_box(page.dict)) {
+      float x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
+      extractor::turn_box_quarter(r->content.rotation, x, y, w, h);
+      bands = layout::margin_bands(y, y + h);
+    }
     PageInput in{std::move(r->content.items), std::move(r->content.rects), std::move(r->content.lines),
                  r->word_gap_ratio, r->content.gid_encoded_fonts};
     const std::size_t own = in.items.size();
@@ -166,10 +174,10 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     // A long document holds no more than the switch's bytes of pages beside
     // the page at hand.
     if (kept_bytes + bytes > switches.kept_page_bytes) {
-      summarize(n, std::move(in.items), own);
+      summarize(n, std::move(in.items), own, bands);
       continue;
     }
-    summarize(n, in.items, own);
+    summarize(n, in.items, own, bands);
     kept_bytes += bytes;
     kept_pages.emplace(n, std::move(in));
   }

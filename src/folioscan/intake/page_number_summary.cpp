@@ -27,8 +27,6 @@ bool in_rows(const TextItem& it) {
          !extractor::chars::trim(it.text).empty();
 }
 
-bool in_margin_band(float y) { return y < numbers::kBottomBand || y > numbers::kTopBand; }
-
 numbers::Candidates candidates_of(const std::vector<TextItem>& items) {
   numbers::Candidates out;
   out.reserve(items.size());
@@ -87,7 +85,9 @@ TextItem PageNumberSummary::from_kept(KeptItem&& k) {
 }
 
 std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vector<TextItem>& items,
-                                              std::size_t own_count, const std::vector<std::size_t>& field_places) {
+                                              std::size_t own_count, const std::vector<std::size_t>& field_places,
+                                              layout::MarginBands bands) {
+  if (bands.bottom != numbers::kBottomBand || bands.top != numbers::kTopBand) bands_[page] = bands;
   // The rules read margin lines cut into words, as the document's list has them.
   std::vector<TextItem> cut = items;
   const layout::MarginCuts cuts = layout::cut_margin_lines(cut);
@@ -126,12 +126,12 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   // where it is set as a head.
   std::vector<std::size_t> all(n);
   for (std::size_t t = 0; t < n; ++t) all[t] = t;
-  for (const std::size_t t : numbers::head_row(cut, all, cands, numbers::HeadTest::Setting)) {
+  for (const std::size_t t : numbers::head_row(cut, all, cands, numbers::HeadTest::Setting, bands.top)) {
     heads_.push_back(ref(t));
     needed[t] = true;
   }
   if (page_count_ <= numbers::kMaxLoneHeadPages)
-    for (const std::size_t t : numbers::head_row(cut, std::move(all), cands, numbers::HeadTest::SetApart))
+    for (const std::size_t t : numbers::head_row(cut, std::move(all), cands, numbers::HeadTest::SetApart, bands.top))
       margin_flags_.push_back(ref(t));
   std::vector<bool> flags(n, false);
   layout::flag_margin_furniture(cut, flags);
@@ -148,7 +148,7 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
     if (in_rows(cut[t])) row_items.push_back(t);
   for (const auto& row : numbers::page_rows(cut, std::move(row_items))) {
     if (std::none_of(row.begin(), row.end(),
-                     [&](std::size_t t) { return cands[t] || in_margin_band(cut[t].y) || needed[t]; }))
+                     [&](std::size_t t) { return cands[t] || bands.holds(cut[t].y) || needed[t]; }))
       continue;
     for (const std::size_t t : row) keep[t] = true;
   }
@@ -218,7 +218,7 @@ NumberingVerdict PageNumberSummary::finish() && {
     for (std::size_t i = 0; i < n; ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
     std::vector<bool> heads(n, false);
     for (const ItemRef& r : heads_) heads[position.at(r)] = true;
-    numbers::flag_running_rows(items, page_count_, heads, flags);
+    numbers::flag_running_rows(items, page_count_, heads, flags, bands_);
     std::map<std::string, std::set<std::uint32_t>> pages_of;
     for (const auto& [r, text] : margin_texts_) pages_of[text].insert(r.page);
     for (const auto& [r, text] : margin_texts_) {

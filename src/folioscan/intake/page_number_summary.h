@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "folioscan/common/text_item.h"
+#include "folioscan/layout/page_numbers.h"
 #include "folioscan/layout/side_margins.h"
 
 namespace folioscan::intake {
@@ -62,9 +63,10 @@ class PageNumberSummary {
   // `items` holds the page's items as the document lists them: its own
   // first (`own_count` of them), then its form fields, `field_places[k]`
   // being the place of field k among the document's fields. Pages come in
-  // document order. Returns whether each item was kept.
+  // document order. `bands` are the page's margin bands (from its box).
+  // Returns whether each item was kept.
   std::vector<bool> add_page(std::uint32_t page, const std::vector<common::TextItem>& items, std::size_t own_count,
-                             const std::vector<std::size_t>& field_places);
+                             const std::vector<std::size_t>& field_places, layout::MarginBands bands = {});
 
   NumberingVerdict finish() &&;
 
@@ -96,6 +98,7 @@ class PageNumberSummary {
   static common::TextItem from_kept(KeptItem&& k);
 
   std::uint32_t page_count_;
+  layout::PageBands bands_;  // of the pages whose bands are not the fixed ones
   // The pages' own kept items in document order (a deque: it grows without
   // moving what it holds), and where each comes from.
   std::deque<KeptItem> own_;

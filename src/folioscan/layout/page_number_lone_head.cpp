@@ -86,7 +86,7 @@ bool reads_as_head(const std::string& text) {
 }  // namespace
 
 std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
-                                  const Candidates& cands, HeadTest test) {
+                                  const Candidates& cands, HeadTest test, float top_band) {
   std::erase_if(idx, [&](std::size_t i) {
     const common::TextItem& it = items[i];
     return (it.kind != common::TextItemKind::Text && it.kind != common::TextItemKind::FormField) ||
@@ -108,7 +108,7 @@ std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, st
   float right = -std::numeric_limits<float>::infinity();
   for (std::size_t k = 0; k < words.size(); ++k) {
     const common::TextItem& it = items[words[k]];
-    if (!(it.y > kTopBand) || !set_unlike_body(it, face)) return {};
+    if (!(it.y > top_band) || !set_unlike_body(it, face)) return {};
     if (k > 0 && it.x - right > kHeadPieceGapSizes * std::fmax(kMinPieceGapSize, it.font_size)) ++pieces;
     right = std::fmax(right, it.x + extractor::effective_item_width(it));
     text += (text.empty() ? "" : " ") + std::string(extractor::chars::trim(it.text));
@@ -132,12 +132,13 @@ std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, st
   return words;
 }
 
-std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test) {
+std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test,
+                            const PageBands& bands) {
   std::vector<bool> heads(items.size(), false);
   std::map<std::uint32_t, std::vector<std::size_t>> pages;
   for (std::size_t i = 0; i < items.size(); ++i) pages[items[i].page].push_back(i);
   for (auto& [page, idx] : pages)
-    for (std::size_t i : head_row(items, std::move(idx), cands, test)) heads[i] = true;
+    for (std::size_t i : head_row(items, std::move(idx), cands, test, bands_of(bands, page).top)) heads[i] = true;
   return heads;
 }
 

@@ -15,9 +15,6 @@ namespace folioscan::layout::page_numbers {
 using Candidates = std::vector<std::optional<std::uint32_t>>;
 using RunningLines = std::unordered_map<std::string, std::vector<RunningLineOccurrence>>;
 
-// The margin bands of running lines: below the one, above the other.
-constexpr float kBottomBand = 100.0f;
-constexpr float kTopBand = 720.0f;
 // Heights of one running line on different pages differ by less than this.
 constexpr float kMaxRunningSpread = 3.0f;
 
@@ -50,19 +47,21 @@ void confirm_alternating_sides(const std::vector<common::TextItem>& items, const
 // page number to remove and repeats word for word at one height on many
 // pages. Flags them in `flags` on every page but the first that prints them;
 // on the first too where its words are `heads` (one flag per item, or none).
+// Rows are sought in each page's margin bands (`bands`).
 void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, const std::vector<bool>& heads,
-                       std::vector<bool>& flags);
+                       std::vector<bool>& flags, const PageBands& bands = {});
 
 // A page's running head told by its setting: the words (of `idx`, one
 // page's items) of the top row of the page in small or italic print
 // (`Setting`), which must also stand alone, well apart from the text below
 // (`SetApart`); none when there is no such row. Page numbers in the row are
-// left to the number rules.
+// left to the number rules. The row stands above the page's `top_band`.
 enum class HeadTest { Setting, SetApart };
 std::vector<std::size_t> head_row(const std::vector<common::TextItem>& items, std::vector<std::size_t> idx,
-                                  const Candidates& cands, HeadTest test);
-// The head rows of every page: one flag per item.
-std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test);
+                                  const Candidates& cands, HeadTest test, float top_band = kTopBand);
+// The head rows of every page, in each page's bands: one flag per item.
+std::vector<bool> head_rows(const std::vector<common::TextItem>& items, const Candidates& cands, HeadTest test,
+                            const PageBands& bands = {});
 // A document of up to this many pages loses the heads set apart without
 // their repeating.
 constexpr std::uint32_t kMaxLoneHeadPages = 2;

@@ -37,8 +37,6 @@ struct Occurrence {
   std::vector<std::size_t> words;
 };
 
-bool in_margin_band(float y) { return y < kBottomBand || y > kTopBand; }
-
 // Pages of one parity (odd or even) that a row may stand on: every one of
 // them, or every one but one where there are more than three.
 bool on_one_parity(const std::vector<Occurrence>& occ, std::uint32_t page_count) {
@@ -83,7 +81,7 @@ void flag_repeated_rows(const std::map<std::string, std::vector<Occurrence>>& ro
 }  // namespace
 
 void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t page_count, const std::vector<bool>& heads,
-                       std::vector<bool>& flags) {
+                       std::vector<bool>& flags, const PageBands& bands) {
   // As many pages as a running line with numbers needs; a document shorter
   // than that shows its running row on every page (two at the least).
   const std::uint64_t need = std::min<std::uint64_t>(running_line_pages(page_count), page_count);
@@ -92,7 +90,7 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
   for (std::size_t i = 0; i < items.size() && i < flags.size(); ++i) {
     const common::TextItem& it = items[i];
     if (it.kind != common::TextItemKind::Text && it.kind != common::TextItemKind::FormField) continue;
-    if (extractor::chars::trim(it.text).empty() || !in_margin_band(it.y)) continue;
+    if (extractor::chars::trim(it.text).empty() || !bands_of(bands, it.page).holds(it.y)) continue;
     pages[it.page].push_back(i);
   }
   if (pages.size() < need) return;
@@ -101,6 +99,7 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
   // page of two) to be a running title.
   std::map<std::string, std::vector<Occurrence>> numbered, plain, short_rows;
   for (auto& [page, idx] : pages) {
+    const MarginBands band = bands_of(bands, page);
     const auto rows = page_rows(items, std::move(idx));
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const auto& row = rows[r];
@@ -116,7 +115,7 @@ void flag_running_rows(const std::vector<common::TextItem>& items, std::uint32_t
       if (!has_number && o.words.size() > kMaxPlainRowItems) continue;
       if (alphanumerics(key) < kMinRowLetters) {
         // A short text ("Draft") is furniture only at the page's very edge.
-        const bool outermost = o.y > kTopBand ? r == 0 : r + 1 == rows.size();
+        const bool outermost = o.y > band.top ? r == 0 : r + 1 == rows.size();
         if (outermost && fonts::text_utils::contains_letter(key)) short_rows[key].push_back(std::move(o));
         continue;
       }

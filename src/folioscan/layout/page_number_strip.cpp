@@ -25,7 +25,8 @@ PageNumberMarks analyze_page_numbers(const std::vector<common::TextItem>& items,
   return marks;
 }
 
-std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, std::uint32_t page_count) {
+std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, std::uint32_t page_count,
+                                   const PageBands& bands) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
   for (const auto& it : items) cands.push_back(margin_page_number(it));
@@ -33,9 +34,10 @@ std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, s
   std::vector<bool> flags(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) flags[i] = marks.furniture[i] || (cands[i] && !marks.in_text[i]);
   using page_numbers::HeadTest;
-  page_numbers::flag_running_rows(items, page_count, page_numbers::head_rows(items, cands, HeadTest::Setting), flags);
+  page_numbers::flag_running_rows(items, page_count, page_numbers::head_rows(items, cands, HeadTest::Setting, bands), flags,
+                                   bands);
   if (page_count <= page_numbers::kMaxLoneHeadPages) {
-    const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart);
+    const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart, bands);
     for (std::size_t i = 0; i < items.size(); ++i) flags[i] = flags[i] || apart[i];
   }
   flag_margin_furniture(items, flags);
@@ -60,10 +62,11 @@ std::vector<common::TextItem> drop_flagged_items(std::vector<common::TextItem> i
   return items;
 }
 
-StrippedPageItems group_page_items(std::vector<common::TextItem> items, std::uint32_t page_count) {
+StrippedPageItems group_page_items(std::vector<common::TextItem> items, std::uint32_t page_count,
+                                   const PageBands& bands) {
   StrippedPageItems out;
   MarginCuts cuts = cut_margin_lines(items);
-  out.number_mask = page_number_mask(items, page_count);
+  out.number_mask = page_number_mask(items, page_count, bands);
   restore_margin_lines(items, cuts, out.number_mask, out.pages_with_numbers);
   out.items = drop_flagged_items(std::move(items), out.number_mask, out.pages_with_numbers);
   return out;

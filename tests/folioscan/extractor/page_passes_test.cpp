@@ -23,7 +23,9 @@ RawContent raw_of(const std::string& content) {
   fonts.add_font("F1", 500, "Helvetica");
   auto decoded = content_decode::decode_operations(content, kMaxContentOperations);
   EXPECT_EQ(decoded.status, ContentDecodeStatus::Decoded);
+  const XObjectTable images{{"Im1", XObjectEntry{}}};
   ContentResources res{fonts};
+  res.xobjects = &images;
   return interpret_content(decoded.operations, res, 1, ExtractionOptions{});
 }
 
@@ -83,6 +85,19 @@ TEST(PagePassesTest, ActualTextAndMcid) {
   EXPECT_EQ(texts(utf16), (std::vector<std::string>{"g"}));
   auto blank = page_of("BT /F1 10 Tf /Span << /ActualText ( ) >> BDC (hidden) Tj EMC ET");
   EXPECT_TRUE(blank.items.empty());
+  // Chromium's ligature spans show no glyph: the glyphs drawn elsewhere
+  // carry the text, and the span adds nothing at the text object's origin.
+  auto empty = page_of("BT /Span << /ActualText (ffi) >> BDC EMC ET "
+                       "BT /F1 10 Tf 100 700 Td /Span << /ActualText (fi) >> BDC EMC (office) Tj ET");
+  EXPECT_EQ(texts(empty), (std::vector<std::string>{"office"}));
+  auto nested = page_of("BT /F1 10 Tf 100 700 Td /Span << /ActualText (ffi) >> BDC "
+                        "/Span << /ActualText (x) >> BDC EMC (o) Tj EMC ET");
+  EXPECT_EQ(texts(nested), (std::vector<std::string>{"ffi"}));
+  // An image is shown: its span's text stays beside the placeholder.
+  auto image = raw_of("/Figure << /ActualText (E = mc2) >> BDC q 50 0 0 20 100 600 cm /Im1 Do Q EMC");
+  ASSERT_EQ(image.items.size(), 2u);
+  EXPECT_EQ(image.items[0].kind, common::TextItemKind::Image);
+  EXPECT_EQ(image.items[1].text, "E = mc2");
   auto raw = raw_of("BT /F1 10 Tf /P << /MCID 3 >> BDC /X BMC (a) Tj EMC EMC (b) Tj /P /Name BDC (c) Tj EMC ET");
   ASSERT_EQ(raw.items.size(), 3u);
   EXPECT_EQ(raw.items[0].mcid, std::optional<std::int64_t>(3));

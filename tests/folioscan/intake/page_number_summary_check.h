@@ -37,7 +37,7 @@ struct Summarised {
 // The document list as the converter meets it page by page: each page's own
 // items, then its fields (the list's items from `first_field` on).
 inline Summarised summarise(const std::vector<common::TextItem>& items, std::size_t first_field,
-                            std::uint32_t page_count) {
+                            std::uint32_t page_count, const layout::PageBands& bands = {}) {
   std::map<std::uint32_t, std::vector<std::size_t>> own, fields;
   for (std::size_t i = 0; i < items.size(); ++i) (i < first_field ? own : fields)[items[i].page].push_back(i);
   std::set<std::uint32_t> pages;
@@ -54,7 +54,7 @@ inline Summarised summarise(const std::vector<common::TextItem>& items, std::siz
       positions[p].push_back(i);
       places.push_back(i - first_field);
     }
-    const auto kept = summary.add_page(p, page_items, own[p].size(), places);
+    const auto kept = summary.add_page(p, page_items, own[p].size(), places, layout::bands_of(bands, p));
     std::vector<common::TextItem> rest;
     for (std::size_t k = 0; k < page_items.size(); ++k)
       if (!kept[k]) rest.push_back(page_items[k]);
@@ -85,9 +85,9 @@ inline Summarised summarise(const std::vector<common::TextItem>& items, std::siz
 }
 
 inline void expect_as_whole_list(const std::vector<common::TextItem>& items, std::size_t first_field,
-                                 std::uint32_t page_count) {
-  const auto expected = layout::group_page_items(items, page_count);
-  const Summarised got = summarise(items, first_field, page_count);
+                                 std::uint32_t page_count, const layout::PageBands& bands = {}) {
+  const auto expected = layout::group_page_items(items, page_count, bands);
+  const Summarised got = summarise(items, first_field, page_count, bands);
   EXPECT_EQ(got.mask, expected.number_mask);
   EXPECT_EQ(all_fields(got.stripped), all_fields(expected.items));
   EXPECT_EQ(got.pages_with_numbers, expected.pages_with_numbers);

@@ -122,6 +122,70 @@ TEST(PageNumberSummary, GivesTheWholeListVerdict) {
   }
 }
 
+// A5 pages (595 points high): a running head with a rule drawn as
+// underscores at the top of every page (in the body's face, or in small
+// italics), the number at the foot.
+std::vector<TextItem> a5_document(std::uint32_t pages, bool small_italic) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    items.push_back(word("Healthy Students Healthy Lives ______", 60, 548, p, small_italic ? 7 : 10));
+    items.back().italic = small_italic;
+    add_column(items, 60, 500, 28, 14, "text of the page", p);
+    items.push_back(word(std::to_string(p + 2), 200, 30, p));
+  }
+  return items;
+}
+
+TEST(PageNumberSummary, MarginBandsFollowThePageHeight) {
+  // Letter and A4 keep the fixed bands; a smaller page scales them from its
+  // box's foot.
+  for (const float top : {792.0f, 842.0f, 1190.0f}) {
+    const layout::MarginBands b = layout::margin_bands(0, top);
+    EXPECT_EQ(b.bottom, 100.0f) << top;
+    EXPECT_EQ(b.top, 720.0f) << top;
+  }
+  const layout::MarginBands a5 = layout::margin_bands(0, 595);
+  EXPECT_NEAR(a5.top, 541, 0.5);
+  EXPECT_NEAR(a5.bottom, 75, 0.5);
+  EXPECT_TRUE(a5.holds(548));
+  EXPECT_FALSE(a5.holds(500));
+  const layout::MarginBands shifted = layout::margin_bands(100, 695);
+  EXPECT_NEAR(shifted.top, 641, 0.5);
+  EXPECT_EQ(layout::margin_bands(0, 0).top, 720.0f);  // a box without height
+}
+
+TEST(PageNumberSummary, RunningHeadOfSmallPagesGoes) {
+  struct Case {
+    const char* name;
+    std::uint32_t pages;
+    bool small_italic;
+    bool first_goes;  // a head set as one goes on its first page too
+  };
+  const Case cases[] = {
+      {"a head in the body's face", 6, false, false},
+      {"a head in small italics", 6, true, true},
+      {"a two-page document's head set apart", 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto items = a5_document(c.pages, c.small_italic);
+    layout::PageBands a5;
+    for (std::uint32_t p = 1; p <= c.pages; ++p) a5[p] = layout::margin_bands(0, 595);
+    expect_as_whole_list(items, items.size(), c.pages, a5);
+    const Summarised got = summarise(items, items.size(), c.pages, a5);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const bool head = items[i].y == 548 && (c.first_goes || items[i].page > 1);
+      const bool number = items[i].y == 30;
+      EXPECT_EQ(got.mask[i], head || number) << items[i].page << ": " << items[i].text;
+    }
+    // Measured as on a Letter page, the head is a line of text.
+    const Summarised letter = summarise(items, items.size(), c.pages);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_TRUE(items[i].y != 548 || !letter.mask[i]) << items[i].page;
+    }
+  }
+}
+
 TEST(PageNumberSummary, FormFieldsFollowEveryPage) {
   // The fields stand after all pages' items in the document's list, in their
   // own order, which is not the pages' order.
