@@ -25,6 +25,10 @@ constexpr std::size_t kMinTextLineLetters = 3;
 // The correction needs this many text lines, a third of them over the gate.
 constexpr std::size_t kMinTextLines = 8;
 constexpr std::size_t kGateShareDen = 3;
+// A shorter page is corrected when this many of its lines, most of them,
+// are running text in one size over the gate: a few paragraphs under a
+// figure are still set in the body size.
+constexpr std::size_t kMinShortPageRunningLines = 5;
 // Prose: more words than this, or a line of three words or a long line,
 // mostly in lowercase words.
 constexpr std::size_t kProseWords = 5;
@@ -111,7 +115,7 @@ float size_rarity(float size, const FontSizeStats& stats) {
 }
 
 float correct_base_size(const std::vector<layout::TextLine>& lines, float base) {
-  std::map<std::int32_t, std::size_t> gate, prose, small_lines;
+  std::map<std::int32_t, std::size_t> gate, prose, running_lines, small_lines;
   std::size_t text_lines = 0, gated = 0;
   std::uint64_t small_chars = 0, counted_chars = 0;
   std::size_t counted_lines = 0, counted_prose = 0;
@@ -147,6 +151,7 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     ++gate[key];
     ++gated;
     if (is_prose) ++prose[key];
+    if (running) ++running_lines[key];
   }
   // The statistics leave out the sizes of notes and scripts; when those
   // sizes carry four fifths of the text and the larger lines read as
@@ -161,9 +166,10 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
       return corrected;
     }
   }
-  if (text_lines < kMinTextLines || kGateShareDen * gated < text_lines) return base;
+  if (kGateShareDen * gated < text_lines) return base;
   const auto best = common::most_frequent_map_key(gate);
   if (!best) return base;
+  if (text_lines < kMinTextLines && running_lines[best->first] < kMinShortPageRunningLines) return base;
   const float corrected = static_cast<float>(best->first) / 10.0f;
   if (2 * prose[best->first] < best->second) return base;
   markdown::log::analysis().debug("correct_base_size: {}/{} text lines clear the heading gate — base {} -> {}", gated,

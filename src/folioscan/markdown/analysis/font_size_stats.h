@@ -37,7 +37,8 @@ float size_rarity(float size, const FontSizeStats& stats);
 // The base size, replaced by the most common line size below 9 points when
 // such lines carry four times the text of the larger ones and those read as
 // titles (a body set in 8 points), else by the most common heading-gate size when a third of the
-// text lines clear the gate and those lines mostly read as prose.
+// text lines clear the gate and those lines mostly read as prose (on a page
+// of fewer than eight text lines, when five of them are running text).
 float correct_base_size(const std::vector<layout::TextLine>& lines, float base);
 // max(1.3 x median line gap, 1.5 x base); 1.8 x base with fewer than 5 gaps.
 float paragraph_threshold(const std::vector<layout::TextLine>& lines, float base);

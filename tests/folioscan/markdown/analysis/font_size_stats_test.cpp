@@ -60,12 +60,16 @@ TEST(BaseSize, CorrectedWhenTheGatedLinesReadAsProse) {
   };
   std::vector<TextLine> mixed = repeated_lines(prose, 2, 12);
   for (const auto& l : repeated_lines(prose, 6, 9)) mixed.push_back(l);
-  std::vector<TextLine> with_labels = repeated_lines(prose, 7, 12);
-  for (const auto& l : repeated_lines("ab", 5, 12)) with_labels.push_back(l);
+  std::vector<TextLine> with_labels = repeated_lines(prose, 4, 12);
+  for (const auto& l : repeated_lines("ab", 4, 12)) with_labels.push_back(l);
   Case cases[] = {
       {repeated_lines(prose, 10, 12), 9.0f, 12.0f},
       {repeated_lines("Two Words", 10, 12), 9.0f, 9.0f},             // titles, not prose
-      {repeated_lines(prose, 7, 12), 9.0f, 9.0f},                    // fewer than 8 text lines
+      // A page of fewer than 8 text lines needs 5 lines of running text.
+      {repeated_lines(prose, 7, 12), 9.0f, 12.0f},
+      {repeated_lines(prose, 4, 12), 9.0f, 9.0f},
+      {repeated_lines("Both Baffle May Evening", 7, 12), 9.0f, 9.0f},
+      {repeated_lines("The Seven Words Of This Prose Line", 7, 12), 9.0f, 9.0f},  // prose, but no running text
       {with_labels, 9.0f, 9.0f},                                     // "ab" has too few letters
       {mixed, 9.0f, 9.0f},                                           // 3 x 2 < 8
       {repeated_lines("extraordinarily lengthy lowercase words", 9, 12), 9.0f, 12.0f},  // long, lowercase
