@@ -646,7 +646,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   lines = preprocess::merge_drop_caps(std::move(lines), doc.base);
   doc.tiers = analysis::heading_size_tiers(lines, doc.base);
   if (options.document_heading_tiers)
-    doc.tiers = analysis::page_tiers_in_document(doc.tiers, *options.document_heading_tiers);
+    doc.tiers = analysis::page_tiers_in_document(doc.tiers, *options.document_heading_tiers, doc.base);
   lines = preprocess::merge_heading_continuations(std::move(lines), doc.base, doc.tiers, struct_roles);
   doc.thr = analysis::paragraph_threshold(lines, doc.base);
   if (!no_merge_requested()) lines = merge_bold_runs(std::move(lines), doc.base, doc.thr);

@@ -74,9 +74,11 @@ std::vector<float> heading_size_tiers(const std::vector<layout::TextLine>& lines
 std::vector<float> document_heading_tiers(const std::vector<common::TextItem>& items, float base);
 // A page's tiers within its document: the document's with the page's own
 // sizes that none of them matches, largest first, so that a size earns one
-// level on every page. Levels past the sixth tier are level 6.
+// level on every page. Levels past the sixth tier are level 6. Document tiers
+// under the bold heading ratio of the page's base are left out (a page whose
+// body is set larger than the document's measured body).
 std::vector<float> page_tiers_in_document(const std::vector<float>& page_tiers,
-                                          const std::vector<float>& document_tiers);
+                                          const std::vector<float>& document_tiers, float base);
 // The level 1..6 a size earns against the tiers, or none.
 std::optional<std::uint32_t> heading_level_for_size(float size, float base, const std::vector<float>& tiers,
                                                     bool bold);

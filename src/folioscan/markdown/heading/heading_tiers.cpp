@@ -126,10 +126,16 @@ std::vector<float> document_heading_tiers(const std::vector<common::TextItem>& i
 }
 
 std::vector<float> page_tiers_in_document(const std::vector<float>& page_tiers,
-                                          const std::vector<float>& document_tiers) {
-  std::vector<float> tiers = document_tiers;
+                                          const std::vector<float>& document_tiers, float base) {
+  // A document tier at the page's own body size is no heading size there:
+  // it would only push the page's style headings a level down.
+  std::vector<float> tiers;
+  for (const float t : document_tiers)
+    if (t / base >= kBoldHeadingRatio) tiers.push_back(t);
+  std::vector<float> own;
   for (const float t : page_tiers)
-    if (!matching_tier(t, document_tiers)) tiers.push_back(t);
+    if (!matching_tier(t, tiers)) own.push_back(t);
+  tiers.insert(tiers.end(), own.begin(), own.end());
   common::sort_f32_desc(tiers);
   return tiers;
 }

@@ -117,12 +117,17 @@ TEST(HeadingTiers, APageTakesTheDocumentTiersAndKeepsItsOwnSizes) {
   using V = std::vector<float>;
   const V document = {20, 14.4f, 12};
   // The sections of a later page keep the level they have under the title.
-  EXPECT_EQ(analysis::page_tiers_in_document({14.4f, 12}, document), document);
-  EXPECT_EQ(analysis::heading_level_for_size(14.4f, 10, analysis::page_tiers_in_document({14.4f}, document), false),
+  EXPECT_EQ(analysis::page_tiers_in_document({14.4f, 12}, document, 10), document);
+  EXPECT_EQ(analysis::heading_level_for_size(14.4f, 10, analysis::page_tiers_in_document({14.4f}, document, 10), false),
             2u);
   // A size of this page alone goes in by size.
-  EXPECT_EQ(analysis::page_tiers_in_document({16, 12}, document), V({20, 16, 14.4f, 12}));
-  EXPECT_EQ(analysis::page_tiers_in_document({}, document), document);
+  EXPECT_EQ(analysis::page_tiers_in_document({16, 12}, document, 10), V({20, 16, 14.4f, 12}));
+  EXPECT_EQ(analysis::page_tiers_in_document({}, document, 10), document);
+  // A page whose body is set at a document tier's size drops that tier, and
+  // keeps a size of its own near it.
+  EXPECT_EQ(analysis::page_tiers_in_document({}, {12, 11.05f}, 11), V({12}));
+  EXPECT_EQ(analysis::page_tiers_in_document({11.6f}, {12.5f, 11.05f}, 11), V({12.5f, 11.6f}));
+  EXPECT_EQ(analysis::page_tiers_in_document({}, {20, 14.4f, 12}, 13), V({20, 14.4f}));
   // Past six tiers a size is level 6.
   const V eight = {30, 28, 26, 24, 22, 20, 18, 16};
   EXPECT_EQ(analysis::heading_level_for_size(20, 10, eight, false), 6u);
