@@ -294,6 +294,7 @@ class Writer {
   bool code_pending_ = false;
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
+  SectionNesting nesting_;
   EmittedBlocks emitted_;
   // Footnotes or floats read while a paragraph waits (aside_), and the
   // waiting paragraph's text and state; resumed_ marks the line after them.
@@ -482,7 +483,11 @@ void Writer::line(const TextLine& l, std::size_t i) {
   q.paragraph_open = paragraph_open_;
   q.contents_page = contents_page_;
   q.detect_headings = options_.detect_headings;
-  if (const auto level = decide_heading(q, sets_, doc_)) {
+  if (auto level = decide_heading(q, sets_, doc_)) {
+    // A tagged level is the author's; a level read from sizes follows the
+    // section numbers.
+    const auto tagged = type ? struct_heading_level(*type) : std::nullopt;
+    if (!tagged || sets_.suppressed_struct_levels.count(*tagged)) level = nesting_.level_of(plain, *level);
     end_list();
     close_paragraph();
     const std::string heading_text =

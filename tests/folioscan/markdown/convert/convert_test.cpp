@@ -216,6 +216,30 @@ TEST(LinesToMarkdown, NumberedBoldHeadingsOnDifferentPagesNest) {
   EXPECT_TRUE(contains(out, "## 2.1. Design\n")) << out;
 }
 
+// Headings of one size and weight, or a tier the body takes, would put a
+// section and its subsections at one level.
+TEST(LinesToMarkdown, SectionNumbersNestHeadingsOfOneStyle) {
+  const Style bold{10, true, false, "Times-Bold"};
+  std::vector<TextLine> lines;
+  lines.push_back(text_line(1, 760, "3.1.2 Diet, weight and exercise", bold));
+  add_body(lines, 1, 730, 3);
+  lines.push_back(text_line(1, 680, "3.1.2.1 Weight", bold));
+  add_body(lines, 1, 650, 3);
+  lines.push_back(text_line(1, 600, "3.1.3 Sleep", bold));
+  add_body(lines, 1, 570, 3);
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "## 3.1.2 Diet, weight and exercise\n")) << out;
+  EXPECT_TRUE(contains(out, "### 3.1.2.1 Weight\n")) << out;
+  EXPECT_TRUE(contains(out, "## 3.1.3 Sleep\n")) << out;
+
+  // A subsection already a level below its section stays there.
+  std::vector<TextLine> sized = {text_line(1, 760, "3.2 Social and Emotional Health", Style{16, true, false, "Times-Bold"})};
+  sized.push_back(text_line(1, 730, "3.2.1 Emotional wellbeing", bold));
+  add_body(sized, 1, 700, 4);
+  const std::string by_size = render(sized);
+  EXPECT_TRUE(contains(by_size, "# 3.2 Social and Emotional Health\n\n## 3.2.1 Emotional wellbeing\n")) << by_size;
+}
+
 TEST(LinesToMarkdown, LineEndHyphensOfKnownWordsAreJoined) {
   std::vector<TextLine> lines = {text_line(1, 700, "We ran the experi-"), text_line(1, 688, "ment twice, and the"),
                                  text_line(1, 676, "experiment worked.")};

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "folioscan/extractor/char_classes.h"
@@ -783,3 +785,34 @@ TEST(ContentsLists, HeadingsBelowTheListAreKept) {
 
 }  // namespace
 }  // namespace folioscan::testing
+
+namespace folioscan::markdown::convert {
+namespace {
+
+TEST(SectionNesting, SectionNumbersOfAHeading) {
+  using N = std::vector<std::uint32_t>;
+  const std::pair<const char*, std::optional<N>> cases[] = {
+      {"3.1.2 Diet", N{3, 1, 2}}, {"3.1.2. Diet", N{3, 1, 2}}, {"2 Methods", N{2}}, {"3.2    Social", N{3, 2}},
+      {"Results", std::nullopt},  {"2.5", std::nullopt},        {"4.2% of all", std::nullopt},
+      {"2014 Report", std::nullopt}, {"1.2.3.4.5.6.7 Deep", std::nullopt}, {"3.1 2020", std::nullopt},
+  };
+  for (const auto& [text, numbers] : cases) EXPECT_EQ(heading_section_numbers(text), numbers) << text;
+}
+
+TEST(SectionNesting, ASubsectionGoesBelowItsSection) {
+  SectionNesting nesting;
+  EXPECT_EQ(nesting.level_of("3.1 Health", 2), 2u);
+  EXPECT_EQ(nesting.level_of("3.1.2 Diet", 2), 3u);
+  EXPECT_EQ(nesting.level_of("3.1.2.1 Weight", 2), 4u);
+  EXPECT_EQ(nesting.level_of("Summary", 2), 2u);      // no number: as given
+  EXPECT_EQ(nesting.level_of("3.1.3 Sleep", 2), 3u);  // a sibling under 3.1
+  EXPECT_EQ(nesting.level_of("3.1.3.1 Naps", 5), 5u); // already below
+  EXPECT_EQ(nesting.level_of("4 Methods", 1), 1u);    // no open parent
+  EXPECT_EQ(nesting.level_of("4.1.1 Data", 6), 6u);
+  SectionNesting deep;
+  deep.level_of("1 A", 5);
+  EXPECT_EQ(deep.level_of("1.1.1.1 B", 5), 6u);  // at most level 6
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::convert
