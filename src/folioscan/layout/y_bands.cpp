@@ -158,13 +158,14 @@ bool is_small_label(const common::TextItem& it, float page_size) {
   return counts.words <= kMaxLabelWords;
 }
 
-// The range [lo, hi] reaches over a gutter between the columns.
-bool spans_a_gutter(float lo, float hi, const std::vector<ColumnSpan>& columns) {
-  for (std::size_t k = 1; k < columns.size(); ++k) {
-    const float gutter = (columns[k - 1].second + columns[k].first) / 2;
-    if (lo < gutter && hi > gutter) return true;
-  }
-  return false;
+// The range [lo, hi] reaches over every gutter between the columns: a
+// figure across the page. Labels over one gutter only belong to a figure
+// wider than its column, and the columns it does not reach run on beside it.
+bool spans_every_gutter(float lo, float hi, const std::vector<ColumnSpan>& columns) {
+  if (columns.size() < 2) return false;
+  const float first = (columns[0].second + columns[1].first) / 2;
+  const float last = (columns[columns.size() - 2].second + columns.back().first) / 2;
+  return lo < first && hi > last;
 }
 
 // Every column holds text in the type of the columns above (`body_size`):
@@ -284,7 +285,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   std::vector<Cut> cuts;
   // A chart's labels in small type, spaced up its axis closer than a cut,
   // fill the room of a figure across the page: a run of them with nothing
-  // else among them, reaching over a gutter of the page, is a band of its
+  // else among them, reaching over every gutter of the page, is a band of its
   // own wherever white wider than the space between rows parts it from
   // the text.
   std::vector<bool> label_run(ext.size(), false);
@@ -295,7 +296,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       lo = std::min(lo, ext[e].left);
       hi = std::max(hi, ext[e].right);
     }
-    const bool across = ext[i].label && e - i >= kMinLabelRun && spans_a_gutter(lo, hi, page_columns);
+    const bool across = ext[i].label && e - i >= kMinLabelRun && spans_every_gutter(lo, hi, page_columns);
     for (std::size_t k = i; k < e; ++k) label_run[k] = across;
     i = e;
   }
