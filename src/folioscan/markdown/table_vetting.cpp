@@ -176,7 +176,9 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       if ((year_end || ends_a_sentence(t)) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
-      if (digits > 0 && digits >= s.letters) ++figures;
+      // A number under a full stop ends a sentence ("... in 2014.") where
+      // a wrapped line breaks before it; a table's figures stand bare.
+      if (digits > 0 && digits >= s.letters && !year_end) ++figures;
       // A mark ("x") is no piece of a sentence.
       if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
     }
