@@ -368,7 +368,7 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     // An empty band at either end of bands that all hold text: a head rule
     // over a table's top rule, a foot rule under its bottom one; neither is
     // the table's.
-    if (!cut && n >= 4 && (k == 1 || k == n - 1) && height > kDoubleRuleGap && !has_text[k]) {
+    if (!cut && at_running_text && n >= 4 && (k == 1 || k == n - 1) && height > kDoubleRuleGap && !has_text[k]) {
       bool rest_filled = true;
       for (std::size_t j = 1; j < n; ++j) rest_filled = rest_filled && (j == k || has_text[j]);
       cut = rest_filled;

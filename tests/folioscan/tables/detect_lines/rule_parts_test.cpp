@@ -11,6 +11,7 @@
 
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_lines/line_page.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -113,6 +114,9 @@ TEST(RulePartsTest, AnEmptyBandAtAnEndOfATableCutsTheRuleOff) {
     const auto longest = std::max_element(stacks.begin(), stacks.end(),
                                           [](const RuleGroup& a, const RuleGroup& b) { return a.size() < b.size(); });
     EXPECT_EQ(longest->size(), c.table_rules) << c.what;
+    // A page's rule set of several extents keeps the band: its wider rule
+    // may be the table's own top rule over a side caption.
+    EXPECT_EQ(split_rule_stack(g, ItemsByY(p.items, 1), false).size(), 1u) << c.what;
   }
 }
 
