@@ -125,6 +125,32 @@ bool is_lone_number_row(const std::vector<std::string>& row) {
          std::all_of(only.begin(), only.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "Table 3:" or "Figure 2." and what follows: a caption's number with its
+// stop, which a table's stub label ("Table", then a figure) lacks.
+bool starts_numbered_caption(std::string_view t) {
+  for (std::string_view word : {"Table ", "Figure "}) {
+    if (t.substr(0, word.size()) != word) continue;
+    std::size_t i = word.size();
+    const std::size_t digits_from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == digits_from || i >= t.size() || (t[i] != ':' && t[i] != '.')) return false;
+    return i + 1 == t.size() || t[i + 1] == ' ';
+  }
+  return false;
+}
+
+// The row's filled cells, left to right, joined by spaces.
+std::string joined_row(const std::vector<std::string>& row) {
+  std::string out;
+  for (const auto& cell : row) {
+    const std::string_view t = trim_white_space(cell);
+    if (t.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += t;
+  }
+  return out;
+}
+
 const std::string& cell_at(const tables::CellGrid& cells, std::size_t r, std::size_t c) {
   return c < cells[r].size() ? cells[r][c] : kEmpty;
 }
@@ -176,7 +202,9 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       if ((year_end || ends_a_sentence(t)) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
-      if (digits > 0 && digits >= s.letters) ++figures;
+      // A number under a full stop ends a sentence ("... in 2014.") where
+      // a wrapped line breaks before it; a table's figures stand bare.
+      if (digits > 0 && digits >= s.letters && !year_end) ++figures;
       // A mark ("x") is no piece of a sentence.
       if (starts_lower(t) && s.letters >= kMinPieceLetters) ++lower;
     }
@@ -188,6 +216,9 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
   const bool word_pieces = figures == 0 && sentence_end;
   const std::size_t need = word_pieces ? kMinWordOnlyProseCells : kMinWrappedProseCells;
   if (non_empty >= need && 4 * figures < non_empty && 2 * lower >= non_empty) return true;
+  // A caption's lines without a figure under them: a justified caption in a
+  // narrow column parted at its wide spaces.
+  if (figures == 0 && !table.cells.empty() && starts_numbered_caption(joined_row(table.cells.front()))) return true;
   // Most cells sentences: a justified paragraph whose lines the wider
   // spaces after full stops parted at the same places.
   return sentences >= kMinSentenceCells && 2 * sentences > non_empty;

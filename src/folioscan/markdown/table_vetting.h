@@ -55,6 +55,8 @@ inline constexpr std::size_t kMinWordOnlyProseCells = 4;
 // kMinSentenceWords words or more (a justified paragraph parted where its
 // full stops widen the spaces), from kMinSentenceCells of them.
 inline constexpr std::size_t kMinSentenceWords = 4, kMinSentenceCells = 3;
+// So is a grid without a figure whose first row reads "Table 1: ..." (or
+// "Figure 2. ..."): a justified caption's lines parted at its wide spaces.
 bool is_wrapped_prose_table(const common::DetectedTable& table);
 // Rows that are lines of a paragraph going on under them: some row holds
 // two items side by side, and the line one row pitch below the last row, in

@@ -23,6 +23,12 @@ std::string_view trimmed(std::string_view s);
 bool is_text_item(const TextItem& it);  // not an image, not blank
 // "Table 3 ...", "Table 3: ...", "Table 3. ...", in any case.
 bool is_table_caption(std::string_view text);
+// Whether a line among the items (ascending, in the order a content stream
+// writes them) starts a table caption. A typesetter that writes each word
+// apart leaves "Table" and "1:" as items of their own, one after the other
+// on one baseline; a run cut inside a word (where a rule under part of the
+// line starts) leaves "Ta" and "ble 2:" touching.
+bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::vector<common::TextItem>& items);
 float reach(const TextItem& it);        // x + max(width, 0)
 
 // Each value skips NaN; an empty list gives the infinities of an empty box.

@@ -59,8 +59,9 @@ class BoxIndex {
 
 // The overloads of the primitives that take the page's items as an index,
 // for callers that look at many stacks of one page. `at_running_text`:
-// whether a band of running text between two rules, or a first band in
-// larger type than the bands below it (a title under a head rule), cuts the
+// whether a band of running text between two rules, a first band in larger
+// type than the bands below it (a title under a head rule), or an empty band
+// at an end of a stack of rules of one extent (a head or foot rule) cuts the
 // stack too (the grids of a page's rule sets keep such bands, their columns
 // drawn from rules of other extents).
 std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& index, bool at_running_text = true);

@@ -40,28 +40,9 @@ void sort_rules_by_position_desc(std::vector<RuleLine>& r) {
   std::stable_sort(r.begin(), r.end(), [](const RuleLine& a, const RuleLine& b) { return total_less(b.position, a.position); });
 }
 
-// "table N" with N an unsigned 32-bit decimal number.
-
-// Whether a line among the items (ascending, in the order a content stream
-// writes them) starts a table caption. A typesetter that writes each word
-// apart leaves "Table" and "1:" as items of their own, one after the other
-// on one baseline; a run cut inside a word (where a rule under part of the
-// line starts) leaves "Ta" and "ble 2:" touching.
+// A run cut inside a word leaves its pieces closer than this share of the
+// type size.
 constexpr float kCutRunGapShare = 0.1f;
-
-bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::vector<common::TextItem>& items) {
-  for (std::size_t k = 0; k < in_order.size(); ++k) {
-    const auto& it = items[in_order[k]];
-    if (is_table_caption(it.text)) return true;
-    if (k + 1 == in_order.size()) break;
-    const auto& next = items[in_order[k + 1]];
-    if (!(std::fabs(next.y - it.y) <= kSameLine && next.x > it.x)) continue;
-    const bool touching = std::fabs(next.x - (it.x + it.width)) <= kCutRunGapShare * it.font_size;
-    const std::string joint = touching ? "" : " ";
-    if (is_table_caption(std::string(trimmed(it.text)) + joint + std::string(trimmed(next.text)))) return true;
-  }
-  return false;
-}
 
 // Lines of running text between two rules: kMinRunningLines lines or more
 // whose pieces of prose (runs of kMinPieceWords words with letters or more
@@ -150,6 +131,20 @@ bool is_table_caption(std::string_view text) {
   std::uint32_t v = 0;
   auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
   return ec == std::errc() && ptr == word.data() + word.size();
+}
+
+bool starts_table_caption(const std::vector<std::size_t>& in_order, const std::vector<common::TextItem>& items) {
+  for (std::size_t k = 0; k < in_order.size(); ++k) {
+    const auto& it = items[in_order[k]];
+    if (is_table_caption(it.text)) return true;
+    if (k + 1 == in_order.size()) break;
+    const auto& next = items[in_order[k + 1]];
+    if (!(std::fabs(next.y - it.y) <= kSameLine && next.x > it.x)) continue;
+    const bool touching = std::fabs(next.x - (it.x + it.width)) <= kCutRunGapShare * it.font_size;
+    const std::string joint = touching ? "" : " ";
+    if (is_table_caption(std::string(trimmed(it.text)) + joint + std::string(trimmed(next.text)))) return true;
+  }
+  return false;
 }
 
 spdlog::logger& log() {
@@ -353,7 +348,13 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     const float lo = std::fmin(a.position, b.position), hi = std::fmax(a.position, b.position);
     const float height = hi - lo;
     const auto in_band = band_items(lo, hi);
-    bool cut = starts_table_caption(in_band, items);
+    // Only a caption over the rules' width cuts: the caption of a table in
+    // the next column, beside these rows, is not this stack's.
+    std::vector<std::size_t> beside_rules;
+    const ItemBand across{page, lo, hi, std::fmin(a.start, b.start) - kAlong, std::fmax(a.end, b.end) + kAlong};
+    for (std::size_t i : in_band)
+      if (item_within_band(across, items[i])) beside_rules.push_back(i);
+    bool cut = starts_table_caption(beside_rules, items);
     if (!cut && at_running_text && k == 1 && n >= 3 && below_first > 0)
       cut = largest[1] > kTitleSizeShare * below_first;
     if (!cut && at_running_text && has_text[k]) {
@@ -364,6 +365,14 @@ std::vector<RuleGroup> split_rule_stack(const RuleGroup& group, const ItemsByY& 
     // one table's bottom rule over the next one's top rule.
     if (!cut && k > 1 && k < n - 1 && height > kDoubleRuleGap && !has_text[k] && has_text[k - 1] && has_text[k + 1])
       cut = true;
+    // An empty band at either end of bands that all hold text: a head rule
+    // over a table's top rule, a foot rule under its bottom one; neither is
+    // the table's.
+    if (!cut && at_running_text && n >= 4 && (k == 1 || k == n - 1) && height > kDoubleRuleGap && !has_text[k]) {
+      bool rest_filled = true;
+      for (std::size_t j = 1; j < n; ++j) rest_filled = rest_filled && (j == k || has_text[j]);
+      cut = rest_filled;
+    }
     if (!cut && k > 1 && k < n - 1 && height >= kBreakMinHeight) {
       ItemBand band{page, lo, hi, std::fmin(a.start, b.start) - kAlong, std::fmax(a.end, b.end) + kAlong};
       std::vector<float> ys;

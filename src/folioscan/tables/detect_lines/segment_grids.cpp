@@ -96,6 +96,15 @@ std::optional<common::DetectedTable> text_column_rule_grid(const std::vector<com
     return std::nullopt;
   const auto rows = group_items_into_rows(items, merged, page);
   if (rows.size() < 3 || rows.size() > 30 || rows.size() > 2 * ys.size() + 2) return std::nullopt;
+  // A caption between the rules: the page's rules hold more than one table's
+  // frame (a head rule over a caption over a booktabs top rule), which the
+  // stacks cut at the caption read apart.
+  for (const auto& r : rows) {
+    std::vector<std::size_t> in_order;
+    for (const auto& e : r.entries) in_order.push_back(e.first);
+    std::sort(in_order.begin(), in_order.end());
+    if (starts_table_caption(in_order, items)) return std::nullopt;
+  }
   std::vector<float> starts;
   for (const auto& r : rows) {
     auto s = column_starts(r.entries);

@@ -115,6 +115,43 @@ TEST(LinePagesTest, TwoHorizontallyRuledTablesAreIndependentGrids) {
   EXPECT_GE(p.items[tables[1].item_indices.front()].y, 300.0f);
 }
 
+TEST(LinePagesTest, ACaptionUnderAHeadRuleStaysOutOfTheBooktabsTableBelow) {
+  // A running head over its head rule, the caption, then a booktabs table
+  // (top, header and bottom rules) across the text block; the header's
+  // two-word labels stand over right-aligned figures. Above the caption or
+  // below the bottom rule, the table is the same.
+  for (const bool caption_above : {true, false}) {
+    LinePage p;
+    p.text(57, 749.5, "Letters Transactions", 85);
+    p.hline(56.7f, 555.3f, 745);
+    const float top = caption_above ? 714.0f : 735.0f, shift = top - 714.0f;
+    if (caption_above) p.text(165, 721.2f, "Table 1: Beta Exports Households", 200);
+    p.hline(56.7f, 555.3f, top);
+    p.hline(56.7f, 555.3f, 699.2f + shift);
+    p.hline(56.7f, 555.3f, 656.6f + shift);
+    if (!caption_above) p.text(245, 643.6f + shift, "Table 1: Beta Exports Households", 200);
+    const float rows[] = {703.1f, 688.6f, 674.7f, 660.8f};
+    const char* header[] = {"Delta", "Income Table", "Births Households", "Total Output"};
+    const float header_x[] = {60.8f, 170, 263.3f, 375};
+    const float header_w[] = {25, 61.3f, 84.9f, 59.4f};
+    for (int c = 0; c < 4; ++c) p.text(header_x[c], rows[0] + shift, header[c], header_w[c]);
+    for (int r = 1; r < 4; ++r) {
+      p.text(60.8f, rows[r] + shift, "Males", 27.5f);
+      p.text(192.8f, rows[r] + shift, "77,766.8", 38.5f);
+      p.text(309.8f, rows[r] + shift, "68,273.6", 38.5f);
+      p.text(409.7f, rows[r] + shift, "799.0", 24.8f);
+    }
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u) << caption_above;
+    const auto& cells = tables[0].cells;
+    ASSERT_EQ(cells.size(), 4u) << caption_above;
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"Delta", "Income Table", "Births Households", "Total Output"}))
+        << caption_above;
+    for (const auto& row : cells)
+      for (const auto& cell : row) EXPECT_EQ(cell.find("Table 1"), std::string::npos) << caption_above;
+  }
+}
+
 TEST(LinePagesTest, OneSegmentPerRowGivesNoColumns) {
   LinePage p;
   for (int i = 0; i < 5; ++i) p.hline(100, 400, 700.0f - 22.0f * static_cast<float>(i) - (i == 2 ? 5.0f : 0.0f));

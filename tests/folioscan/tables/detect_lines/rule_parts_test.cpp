@@ -1,6 +1,7 @@
 // The rule and text-row primitives the line detector's hypotheses share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_lines/line_page.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
 
 namespace folioscan::tables::detect_lines {
 namespace {
@@ -70,6 +72,51 @@ TEST(RulePartsTest, CaptionsCutStacks) {
       EXPECT_EQ(stacks[0].size(), 3u);
       EXPECT_EQ(stacks[1].size(), 4u);
     }
+  }
+}
+
+TEST(RulePartsTest, OnlyACaptionOverTheRulesCutsTheStack) {
+  // A table's three rules in the right column; the left column's caption
+  // stands on the row of the table's body, beside the rules.
+  for (const float x : {60.0f, 320.0f}) {
+    LinePage p;
+    const RuleGroup g{{700, 300, 550}, {685, 300, 550}, {620, 300, 550}};
+    p.text(x, 650, "Table 1: West Persons", 200);
+    EXPECT_EQ(split_rule_stack(g, p.items, 1).size(), x > 300 ? 2u : 1u) << x;
+  }
+}
+
+TEST(RulePartsTest, AnEmptyBandAtAnEndOfATableCutsTheRuleOff) {
+  // A booktabs table's three rules (header band, body band) under a head
+  // rule or over a foot rule, with nothing between: the extra rule is no
+  // rule of the table. Inside the table, or with the table's own bands
+  // empty, the stack stays whole.
+  struct Case {
+    const char* what;
+    std::vector<float> rules;
+    std::size_t stacks, table_rules;
+  };
+  for (const Case& c : {Case{"a head rule over the top rule", {745, 730, 716, 648}, 2, 3},
+                        Case{"a foot rule under the bottom rule", {730, 716, 648, 630}, 2, 3},
+                        Case{"a double top rule", {732, 730, 716, 648}, 1, 4},
+                        Case{"a table rule alone", {730, 716, 648}, 1, 3}}) {
+    LinePage p;
+    RuleGroup g;
+    for (const float y : c.rules) g.push_back({y, 56, 555});
+    p.text(60, 720, "North");
+    p.text(300, 720, "East");
+    for (int r = 0; r < 4; ++r) {
+      p.text(60, 705.0f - 13.0f * static_cast<float>(r), "Cohort");
+      p.text(300, 705.0f - 13.0f * static_cast<float>(r), "89.3");
+    }
+    const auto stacks = split_rule_stack(g, p.items, 1);
+    ASSERT_EQ(stacks.size(), c.stacks) << c.what;
+    const auto longest = std::max_element(stacks.begin(), stacks.end(),
+                                          [](const RuleGroup& a, const RuleGroup& b) { return a.size() < b.size(); });
+    EXPECT_EQ(longest->size(), c.table_rules) << c.what;
+    // A page's rule set of several extents keeps the band: its wider rule
+    // may be the table's own top rule over a side caption.
+    EXPECT_EQ(split_rule_stack(g, ItemsByY(p.items, 1), false).size(), 1u) << c.what;
   }
 }
 
