@@ -69,8 +69,29 @@ namespace {
 // Items closer than this to a gutter's x stand on its side still.
 constexpr float kGutterSideTolerance = 2.0f;
 
+// Whether one of the table's columns holds items on both sides of the
+// gutter at `g`: the lines of two text columns read as one table column (a
+// contents entry's page number and the prose beside it). An item goes to the
+// column whose position lies nearest its left edge.
+bool column_across_gutter(const std::vector<common::TextItem>& items, const common::DetectedTable& table, float g) {
+  const std::size_t n = table.columns.size();
+  if (n == 0) return false;
+  std::vector<std::uint8_t> sides(n, 0);
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    const auto& it = items[i];
+    std::size_t col = 0;
+    for (std::size_t k = 1; k < n; ++k)
+      if (std::fabs(table.columns[k] - it.x) < std::fabs(table.columns[col] - it.x)) col = k;
+    sides[col] |= it.x + it.width <= g + kGutterSideTolerance ? 1 : 2;
+    if (sides[col] == 3) return true;
+  }
+  return false;
+}
+
 // The gutter the table's items lie on both sides of, none crossing it, with
-// too few rows shared by the two sides; none when there is no such gutter.
+// too few rows shared by the two sides or a table column on both sides;
+// none when there is no such gutter.
 std::optional<float> straddled_gutter(const std::vector<common::TextItem>& items, const common::DetectedTable& table,
                                       const std::vector<float>& gutters) {
   if (table.rows.empty()) return std::nullopt;
@@ -94,6 +115,7 @@ std::optional<float> straddled_gutter(const std::vector<common::TextItem>& items
       sides[row] |= side;
     }
     if (crossed) continue;
+    if (column_across_gutter(items, table, g)) return g;
     std::size_t filled = 0, shared = 0, left = 0, right = 0;
     for (std::uint8_t s : sides) {
       filled += s != 0;

@@ -143,19 +143,22 @@ TEST(TableCascadeTest, APageSetBelowTheCountedSizesIsMeasuredByItsOwnBody) {
 }
 
 // Every group of items is one table of all of them, a row at each of their
-// heights; a group whose every item starts with "c" is a contents list.
-TableDetectorSet whole_group_detectors(std::vector<std::size_t>* group_sizes) {
+// heights and a column at each of their left edges, or at `columns` when
+// given; a group whose every item starts with "c" is a contents list.
+TableDetectorSet whole_group_detectors(std::vector<std::size_t>* group_sizes, std::vector<float> columns = {}) {
   TableDetectorSet d = fake_detectors();
-  d.heuristic = [group_sizes](const std::vector<common::TextItem>& items, float, bool, float) {
+  d.heuristic = [group_sizes, columns](const std::vector<common::TextItem>& items, float, bool, float) {
     group_sizes->push_back(items.size());
     std::vector<std::size_t> all(items.size());
-    std::vector<float> rows;
+    std::vector<float> rows, lefts = columns;
     for (std::size_t i = 0; i < items.size(); ++i) {
       all[i] = i;
       if (std::find(rows.begin(), rows.end(), items[i].y) == rows.end()) rows.push_back(items[i].y);
+      if (columns.empty() && std::find(lefts.begin(), lefts.end(), items[i].x) == lefts.end()) lefts.push_back(items[i].x);
     }
     std::sort(rows.begin(), rows.end(), std::greater<>());
-    auto t = tables::new_detected_table({0, 100}, rows, {{items[0].text}}, all);
+    std::sort(lefts.begin(), lefts.end());
+    auto t = tables::new_detected_table(lefts, rows, {{items[0].text}}, all);
     t.is_contents_table =
         std::all_of(items.begin(), items.end(), [](const common::TextItem& it) { return it.text[0] == 'c'; });
     return std::vector<common::DetectedTable>{t};
@@ -177,14 +180,15 @@ struct VetRun {
   std::vector<std::size_t> groups;
   std::vector<std::string> tables;
 };
-VetRun vet_group(const std::vector<common::TextItem>& items, std::vector<float> gutters) {
+VetRun vet_group(const std::vector<common::TextItem>& items, std::vector<float> gutters,
+                 std::vector<float> columns = {}) {
   std::vector<std::size_t> index(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) index[i] = i;
   const RunningEdgeKeys keys;
   ConsumedItems consumed;
   PageTables tables;
   VetRun run;
-  const auto detectors = whole_group_detectors(&run.groups);
+  const auto detectors = whole_group_detectors(&run.groups, std::move(columns));
   VettingContext ctx{false, 10, 500, 1, keys, index, index, consumed, tables, std::nullopt, detectors};
   ctx.column_gutters = std::move(gutters);
   vet_heuristic_tables(ctx, items, index);
@@ -217,6 +221,21 @@ TEST(TableCascadeTest, AHypothesisOverAColumnGutterIsSearchedColumnByColumn) {
     EXPECT_EQ(run.groups, c.groups) << c.what;
     EXPECT_EQ(run.tables, c.tables) << c.what;
   }
+}
+
+TEST(TableCascadeTest, ATableColumnOnBothSidesOfAColumnGutterIsSearchedColumnByColumn) {
+  // Contents entries left of the gutter at 250, their page numbers beside
+  // it; prose lines of the next column on the same rows. A detector that
+  // reads the page numbers and the prose as one column (at 260) read two
+  // text columns as one table.
+  std::vector<common::TextItem> items;
+  add_grid(items, "c", {50, 235}, {700, 690, 680});
+  add_grid(items, "r", {300, 340}, {700, 690, 680});
+  const auto run = vet_group(items, {250}, {50, 260, 340});
+  EXPECT_EQ(run.groups, (std::vector<std::size_t>{12, 6, 6}));
+  EXPECT_EQ(run.tables, (std::vector<std::string>{"r6"}));
+  // With the page numbers a column of their own, the rows hold one table.
+  EXPECT_EQ(vet_group(items, {250}, {50, 235, 300, 340}).tables, (std::vector<std::string>{"c0"}));
 }
 
 TEST(TableCascadeTest, AContentsListInOneColumnOfABandStaysText) {
