@@ -74,6 +74,8 @@ constexpr float kRowMergeGap = 3.0f;
 constexpr std::size_t kMinRunOnColumns = 2;
 // Or this many broken words going on down one column.
 constexpr std::size_t kMinBreaksDownAColumn = 3;
+// A gap this many times a column's median ends one of its runs of lines.
+constexpr float kRunEndGaps = 1.5f;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
 constexpr std::size_t kMinMostLines = 20;
@@ -712,6 +714,53 @@ bool words_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lin
   return running >= std::min<std::size_t>(kMinRunOnColumns, col_lines.size()) || most_breaks >= kMinBreaksDownAColumn;
 }
 
+// A line of words ending mid-sentence (in a letter or a comma) and a line
+// going on in lower case: one sentence over two lines.
+bool sentence_goes_on_into(const TextLine& line, const TextLine& next) {
+  if (line.items.empty() || next.items.empty() || !is_word_line(line)) return false;
+  const std::u32string end = extractor::chars::to_u32(extractor::chars::trim(line.items.back().text));
+  const std::u32string start = extractor::chars::to_u32(extractor::chars::trim(next.items.front().text));
+  return !end.empty() && (extractor::chars::is_letter(end.back()) || end.back() == U',') && !start.empty() &&
+         extractor::chars::is_lowercase(start.front());
+}
+
+// Whether a column's line ends one of its runs: its last, or the last above
+// a gap clearly wider than the column's usual one (its notes below).
+std::vector<bool> run_ends(const std::vector<TextLine>& lines) {
+  std::vector<bool> ends(lines.size(), false);
+  if (lines.empty()) return ends;
+  ends.back() = true;
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i - 1].y - lines[i].y);
+  if (gaps.empty()) return ends;
+  std::vector<float> sorted = gaps;
+  common::sort_f32_asc(sorted);
+  const float wide = kRunEndGaps * sorted[sorted.size() / 2];
+  for (std::size_t i = 0; i < gaps.size(); ++i) ends[i] = gaps[i] > wide;
+  return ends;
+}
+
+// Sentences that go on from line to line down every column, or from the end
+// of one column's run into the next column's head, mark running text however
+// short its columns: read by rows, each sentence would be cut by the other
+// column's lines. A table's cells seldom run on in lower case in every
+// column, and never from the foot of one column into the head of the next.
+bool sentences_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lines) {
+  std::size_t running = 0;
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const auto& lines = col_lines[c];
+    if (c + 1 < col_lines.size() && !lines.empty() && !col_lines[c + 1].empty()) {
+      const std::vector<bool> ends = run_ends(lines);
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (ends[i] && sentence_goes_on_into(lines[i], col_lines[c + 1].front())) return true;
+    }
+    bool runs = false;
+    for (std::size_t i = 1; i < lines.size() && !runs; ++i) runs = sentence_goes_on_into(lines[i - 1], lines[i]);
+    running += runs;
+  }
+  return col_lines.size() >= 2 && running == col_lines.size();
+}
+
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                     bool rtl_page) {
   std::vector<TextLine> all = std::move(spanning);
@@ -833,7 +882,7 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   const bool prose = prose_columns(col_lines, columns);
   const bool newspaper = force_newspaper || is_newspaper_layout(col_lines, columns) ||
                          mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines) ||
-                         words_run_on_down_columns(col_lines);
+                         words_run_on_down_columns(col_lines) || sentences_run_on_down_columns(col_lines);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
   // Blocks side by side inside a column (a figure's sub-captions) are read
   // one after the other, as the columns are.
