@@ -751,8 +751,11 @@ bool sentences_run_on_down_columns(const std::vector<std::vector<TextLine>>& col
     const auto& lines = col_lines[c];
     if (c + 1 < col_lines.size() && !lines.empty() && !col_lines[c + 1].empty()) {
       const std::vector<bool> ends = run_ends(lines);
+      // The head stands above the run's end: on its row, the two are one
+      // line cut at the gutter (a caption across it).
+      const TextLine& head = col_lines[c + 1].front();
       for (std::size_t i = 0; i < lines.size(); ++i)
-        if (ends[i] && sentence_goes_on_into(lines[i], col_lines[c + 1].front())) return true;
+        if (ends[i] && head.y > lines[i].y + kRowMergeGap && sentence_goes_on_into(lines[i], head)) return true;
     }
     bool runs = false;
     for (std::size_t i = 1; i < lines.size() && !runs; ++i) runs = sentence_goes_on_into(lines[i - 1], lines[i]);

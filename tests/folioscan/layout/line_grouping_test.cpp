@@ -378,6 +378,10 @@ TEST(MultiColumn, SentencesRunningOnDownShortColumnsMakeThemReadOneAfterTheOther
        {word("Domaine de Montvac Melodine", 72, 760), word("10 \u20AC", 312, 760),
         word("Chateau Lafleur Grand Vin", 72, 748), word("12 \u20AC", 312, 748)},
        {"Domaine de Montvac Melodine|10 \u20AC", "Chateau Lafleur Grand Vin|12 \u20AC"}},
+      // A caption across the page whose word is cut at the gutter: one row.
+      {"a line cut at the gutter",
+       {word("Table 2: Deaths South I", 150, 500), word("ncome Urban Alpha Median", 300, 500)},
+       {"Table 2: Deaths South I|ncome Urban Alpha Median"}},
       // Lower case down one column only is no evidence.
       {"one column running on beside short rows",
        {word("Total revenue of the year", 72, 760), word("Reported", 312, 760),
