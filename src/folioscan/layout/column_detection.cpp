@@ -179,55 +179,40 @@ std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_w
 }
 
 // For each valley (ascending and disjoint, as the scan finds them) the
-// items running across it from left of its start to right of its end, and
-// how many of them have their midpoint right of its centre. The valleys an
-// item crosses are a contiguous range, so one pass with binary searches per
-// item counts them all.
-struct ValleyCrossings {
-  std::size_t all = 0, right_of_centre = 0;
-};
-
-std::vector<ValleyCrossings> items_crossing_valleys(const std::vector<Valley>& valleys, const ItemRefs& items,
-                                                    float left, float bin_width) {
+// number of items running across it from left of its start to right of its
+// end. The valleys an item crosses are a contiguous range, so one pass with
+// two binary searches per item counts them all.
+std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
+                                                float bin_width) {
   const std::size_t n = valleys.size();
-  std::vector<float> lo(n), hi(n), centre(n);
+  std::vector<float> lo(n), hi(n);
   for (std::size_t k = 0; k < n; ++k) {
     lo[k] = static_cast<float>(valleys[k].start) * bin_width + left;
     hi[k] = static_cast<float>(valleys[k].end) * bin_width + left;
-    centre[k] = (lo[k] + hi[k]) * 0.5f;
   }
-  const bool sorted = std::is_sorted(lo.begin(), lo.end()) && std::is_sorted(hi.begin(), hi.end()) &&
-                      std::is_sorted(centre.begin(), centre.end());
-  std::vector<std::int64_t> diff(n + 1, 0), right_diff(n + 1, 0);
+  const bool sorted = std::is_sorted(lo.begin(), lo.end()) && std::is_sorted(hi.begin(), hi.end());
+  std::vector<std::int64_t> diff(n + 1, 0);
   for (const common::TextItem* it : items) {
-    const float x = it->x, r = item_right(*it), mid = item_mid(*it);
+    const float x = it->x, r = item_right(*it);
     if (!(r > x)) continue;
     if (!sorted) {
       for (std::size_t k = 0; k < n; ++k)
-        if (x < lo[k] && r > hi[k]) {
-          ++diff[k], --diff[k + 1];
-          if (mid > centre[k]) ++right_diff[k], --right_diff[k + 1];
-        }
+        if (x < lo[k] && r > hi[k]) ++diff[k], --diff[k + 1];
       continue;
     }
-    // First valley starting right of x, last ending left of r; of those, the
-    // ones whose centre lies left of the item's midpoint come first.
+    // First valley starting right of x, last ending left of r.
     const auto a = static_cast<std::size_t>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin());
     const auto b = static_cast<std::size_t>(std::lower_bound(hi.begin(), hi.end(), r) - hi.begin());
     if (a < b) {
       ++diff[a];
       --diff[b];
-      const auto m = std::clamp(static_cast<std::size_t>(std::lower_bound(centre.begin(), centre.end(), mid) - centre.begin()), a, b);
-      ++right_diff[a];
-      --right_diff[m];
     }
   }
-  std::vector<ValleyCrossings> out(n);
-  std::int64_t run = 0, right_run = 0;
+  std::vector<std::size_t> out(n);
+  std::int64_t run = 0;
   for (std::size_t k = 0; k < n; ++k) {
     run += diff[k];
-    right_run += right_diff[k];
-    out[k] = {static_cast<std::size_t>(run), static_cast<std::size_t>(right_run)};
+    out[k] = static_cast<std::size_t>(run);
   }
   return out;
 }
@@ -669,16 +654,8 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     // the histogram leaves wide items out, so on a page of justified lines
     // set as whole items the fragments split at sentence spaces can leave
     // a low stretch where every row is printed.
-    // Counted by midpoint, the items across the valley stand on one of its
-    // sides too; the smaller side's own items are the others.
-    const ValleyCrossings& crossed = crossings[index_of(v)];
-    const std::size_t crossing = crossed.all;
-    const std::size_t crossing_smaller =
-        !by_midpoint ? 0 : left_smaller ? crossed.all - crossed.right_of_centre : crossed.right_of_centre;
-    if (crossing >= smaller.count - std::min(crossing_smaller, smaller.count)) {
-      // Lines across a short column's own white can still leave a clear
-      // gutter beside its rows.
-      if (crossing < smaller.count && clear()) continue;
+    const std::size_t crossing = crossings[index_of(v)];
+    if (crossing >= smaller.count) {
       layout::log::layout().debug("  valley at {} rejected: {} items cross it, {} on its smaller side", c, crossing, smaller.count);
       continue;
     }

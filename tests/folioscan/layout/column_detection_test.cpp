@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <string>
-#include <tuple>
 #include <utility>
 
 #include "folioscan/layout/layout_items.h"
@@ -436,43 +434,6 @@ TEST(DetectColumns, ANarrowStripKeepsOnlyARealGutter) {
   ASSERT_EQ(noted.size(), 2u);
   EXPECT_GT(noted[0].second, 402.0f);
   EXPECT_LT(noted[0].second, 420.0f);
-}
-
-TEST(DetectColumns, LinesAcrossAChartsLabelsKeepTheColumnWhole) {
-  // Under a title, a full left column and a right column of four justified
-  // lines, each one item, above a chart whose axis values and labels leave
-  // white between them, and its caption. The right column's own lines run
-  // across that white, however many labels stand beside it: only the
-  // gutter parts.
-  auto sized = [](std::string text, float x, float y, float width, float size) {
-    common::TextItem it = word(std::move(text), x, y, 1, size);
-    it.width = width;
-    return it;
-  };
-  std::vector<common::TextItem> items = {sized("Memorandum Preprint", 56.8f, 749.5f, 157, 9),
-                                         sized("Each First Efficient", 191, 711.7f, 230, 22.8f),
-                                         sized("Rarely Threshold", 56.8f, 666.5f, 147, 16.2f)};
-  for (int r = 0; r < 40; ++r)
-    items.push_back(sized("Strong characteristic traffic oxygen", 56.8f, 646.8f - 14.4f * static_cast<float>(r), 244.1f, 12));
-  for (int r = 0; r < 4; ++r)
-    items.push_back(sized("narrow coast certain environmental Fourier", 311.1f, 670.4f - 14.4f * static_cast<float>(r), 244, 12));
-  items.push_back(sized("remain.", 311, 612.8f, 43, 12));
-  for (int r = 0; r < 5; ++r)
-    items.push_back(sized(std::to_string(40 - 10 * r), 336, 595.3f - 23.8f * static_cast<float>(r), 5.2f, 5.2f));
-  for (const auto& [text, x, w] : std::vector<std::tuple<const char*, float, float>>{
-           {"Site", 341, 8}, {"1995", 387, 10.4f}, {"2000", 434.6f, 10.4f}, {"2005", 482.3f, 10.4f},
-           {"Population", 523.7f, 22.4f}})
-    items.push_back(sized(text, x, 493.4f, w, 5.2f));
-  items.push_back(sized("Figure 1: South Total Series Count West Total", 318, 467.9f, 230, 10.8f));
-  items.push_back(sized("Series", 417.8f, 454.9f, 31, 10.8f));
-  items.push_back(sized("1", 303.6f, 36.3f, 5, 9));
-  for (const bool layout : {false, true}) {
-    SCOPED_TRACE(layout ? "layout columns" : "page columns");
-    const auto cols = layout ? detect_layout_columns(items, 1, true) : detect_columns(items, 1, true);
-    ASSERT_EQ(cols.size(), 2u);
-    EXPECT_GT(cols[0].second, 300.0f);
-    EXPECT_LT(cols[0].second, 311.0f);
-  }
 }
 
 TEST(DetectColumns, AFiguresLabelsDoNotSetAShortColumnsLineSpacing) {
