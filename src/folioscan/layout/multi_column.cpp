@@ -76,6 +76,12 @@ constexpr std::size_t kMinRunOnColumns = 2;
 constexpr std::size_t kMinBreaksDownAColumn = 3;
 // A gap this many times a column's median ends one of its runs of lines.
 constexpr float kRunEndGaps = 1.5f;
+// A row cut at the gutter stands this many of its sizes from the columns'
+// text, its pieces closer than this share of the gutter's white; each
+// column holds at least this many lines with it.
+constexpr float kCutRowApartSizes = 2.0f;
+constexpr float kCutRowGapShare = 0.5f;
+constexpr std::size_t kMinCutRowColumnLines = 2;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
 constexpr std::size_t kMinMostLines = 20;
@@ -764,6 +770,50 @@ bool sentences_run_on_down_columns(const std::vector<std::vector<TextLine>>& col
   return col_lines.size() >= 2 && running == col_lines.size();
 }
 
+// The median of the values; 0 for none.
+float median_of(std::vector<float> v) {
+  if (v.empty()) return 0;
+  common::sort_f32_asc(v);
+  return v[v.size() / 2];
+}
+
+// The top (or foot) rows of two neighbouring columns that are one line cut
+// at the gutter: on one row, set apart from the text below (above) them,
+// the pieces nearly meeting where the columns' lines leave the gutter's
+// white (a running head or a foot line whose words the gutter happens to
+// part). They are taken out of the columns as one line across them.
+void take_rows_cut_at_the_gutter(std::vector<std::vector<TextLine>>& col_lines, std::vector<TextLine>& spanning,
+                                 bool rtl_page) {
+  for (const bool top : {true, false})
+    for (std::size_t c = 0; c + 1 < col_lines.size(); ++c) {
+      auto& a = col_lines[c];
+      auto& b = col_lines[c + 1];
+      if (a.size() < kMinCutRowColumnLines || b.size() < kMinCutRowColumnLines) continue;
+      const std::size_t ia = top ? 0 : a.size() - 1, ib = top ? 0 : b.size() - 1;
+      const std::size_t na = top ? 1 : a.size() - 2, nb = top ? 1 : b.size() - 2;
+      if (!(std::fabs(a[ia].y - b[ib].y) < kRowMergeGap)) continue;
+      const float size = std::max(line_type_size(a[ia]), line_type_size(b[ib]));
+      const float apart = kCutRowApartSizes * size;
+      if (!(std::fabs(a[ia].y - a[na].y) > apart) || !(std::fabs(b[ib].y - b[nb].y) > apart)) continue;
+      std::vector<float> ends, starts;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (i != ia) ends.push_back(line_span(a[i]).second);
+      for (std::size_t i = 0; i < b.size(); ++i)
+        if (i != ib) starts.push_back(line_span(b[i]).first);
+      // The white beside the rows next to them, and the columns' usual one:
+      // a figure's labels in a column move its lines' starts.
+      const float white = std::min(median_of(starts) - median_of(ends), line_span(b[nb]).first - line_span(a[na]).second);
+      const float gap = line_span(b[ib]).first - line_span(a[ia]).second;
+      if (!(white > 0) || !(gap < kCutRowGapShare * white)) continue;
+      TextLine row = std::move(a[ia]);
+      for (auto& it : b[ib].items) row.items.push_back(std::move(it));
+      layout::order_line_items(row.items, rtl_page);
+      a.erase(a.begin() + static_cast<std::ptrdiff_t>(ia));
+      b.erase(b.begin() + static_cast<std::ptrdiff_t>(ib));
+      spanning.push_back(std::move(row));
+    }
+}
+
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                     bool rtl_page) {
   std::vector<TextLine> all = std::move(spanning);
@@ -890,6 +940,7 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   // Blocks side by side inside a column (a figure's sub-captions) are read
   // one after the other, as the columns are.
   if (newspaper) {
+    if (!force_newspaper) take_rows_cut_at_the_gutter(col_lines, span_lines, rtl_page);
     auto lines = newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
     return rtl_page ? lines : read_side_by_side_runs(std::move(lines));
   }

@@ -394,6 +394,31 @@ TEST(MultiColumn, SentencesRunningOnDownShortColumnsMakeThemReadOneAfterTheOther
   }
 }
 
+TEST(MultiColumn, ARunningHeadAndAFootLineCutAtTheGutterAreReadWhole) {
+  // Two lines in each column, read in turn, under a running head and over
+  // a foot line whose words the gutter parts: each is one line across the
+  // columns, the head before them and the foot after.
+  const std::vector<common::TextItem> items = {
+      word("Federal Register", 212, 750), word("/ Vol. 85, No. 152 / Proposed Rules", 296, 750),
+      word("(5) In the Operating Procedures,", 72, 289), word("Inoperative paragraph with the", 320, 289),
+      word("replace the existing Trim", 72, 280), word("in figure 4 to paragraph (h)(5).", 320, 280),
+      word("VerDate Sep 2014 Jkt 250001", 156, 20), word("PO 00000 Frm 00010", 296, 20)};
+  EXPECT_EQ(line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false)),
+            (std::vector<std::string>{"Federal Register|/ Vol. 85, No. 152 / Proposed Rules",
+                                      "(5) In the Operating Procedures,", "replace the existing Trim",
+                                      "Inoperative paragraph with the", "in figure 4 to paragraph (h)(5).",
+                                      "VerDate Sep 2014 Jkt 250001|PO 00000 Frm 00010"}));
+  // Headings atop both columns leave the gutter's white between them.
+  const std::vector<common::TextItem> heads = {
+      word("1 Introduction", 72, 750), word("3 Results", 312, 750),
+      word("lithium metal anodes promise twice", 72, 720), word("tantalum doping gave the longest", 312, 720),
+      word("the energy of graphite anodes", 72, 708), word("life although gallium was close", 312, 708)};
+  const auto read = line_texts(group_multi_column(heads, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[0], "1 Introduction");
+  EXPECT_EQ(read[3], "3 Results");
+}
+
 TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
   // The headings of a price list in two columns whose tables were taken
   // out: no line stands on a row of the other column's, so reading by rows
