@@ -74,6 +74,14 @@ constexpr float kRowMergeGap = 3.0f;
 constexpr std::size_t kMinRunOnColumns = 2;
 // Or this many broken words going on down one column.
 constexpr std::size_t kMinBreaksDownAColumn = 3;
+// A gap this many times a column's median ends one of its runs of lines.
+constexpr float kRunEndGaps = 1.5f;
+// A row cut at the gutter stands this many of its sizes from the columns'
+// text, its pieces closer than this share of the gutter's white; each
+// column holds at least this many lines with it.
+constexpr float kCutRowApartSizes = 2.0f;
+constexpr float kCutRowGapShare = 0.5f;
+constexpr std::size_t kMinCutRowColumnLines = 2;
 // is_newspaper_layout.
 constexpr float kMaxNarrowShare = 0.5f;
 constexpr std::size_t kMinMostLines = 20;
@@ -712,6 +720,100 @@ bool words_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lin
   return running >= std::min<std::size_t>(kMinRunOnColumns, col_lines.size()) || most_breaks >= kMinBreaksDownAColumn;
 }
 
+// A line of words ending mid-sentence (in a letter or a comma) and a line
+// going on in lower case: one sentence over two lines.
+bool sentence_goes_on_into(const TextLine& line, const TextLine& next) {
+  if (line.items.empty() || next.items.empty() || !is_word_line(line)) return false;
+  const std::u32string end = extractor::chars::to_u32(extractor::chars::trim(line.items.back().text));
+  const std::u32string start = extractor::chars::to_u32(extractor::chars::trim(next.items.front().text));
+  return !end.empty() && (extractor::chars::is_letter(end.back()) || end.back() == U',') && !start.empty() &&
+         extractor::chars::is_lowercase(start.front());
+}
+
+// Whether a column's line ends one of its runs: its last, or the last above
+// a gap clearly wider than the column's usual one (its notes below).
+std::vector<bool> run_ends(const std::vector<TextLine>& lines) {
+  std::vector<bool> ends(lines.size(), false);
+  if (lines.empty()) return ends;
+  ends.back() = true;
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i - 1].y - lines[i].y);
+  if (gaps.empty()) return ends;
+  std::vector<float> sorted = gaps;
+  common::sort_f32_asc(sorted);
+  const float wide = kRunEndGaps * sorted[sorted.size() / 2];
+  for (std::size_t i = 0; i < gaps.size(); ++i) ends[i] = gaps[i] > wide;
+  return ends;
+}
+
+// Sentences that go on from line to line down every column, or from the end
+// of one column's run into the next column's head, mark running text however
+// short its columns: read by rows, each sentence would be cut by the other
+// column's lines. A table's cells seldom run on in lower case in every
+// column, and never from the foot of one column into the head of the next.
+bool sentences_run_on_down_columns(const std::vector<std::vector<TextLine>>& col_lines) {
+  std::size_t running = 0;
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const auto& lines = col_lines[c];
+    if (c + 1 < col_lines.size() && !lines.empty() && !col_lines[c + 1].empty()) {
+      const std::vector<bool> ends = run_ends(lines);
+      // The head stands above the run's end: on its row, the two are one
+      // line cut at the gutter (a caption across it).
+      const TextLine& head = col_lines[c + 1].front();
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (ends[i] && head.y > lines[i].y + kRowMergeGap && sentence_goes_on_into(lines[i], head)) return true;
+    }
+    bool runs = false;
+    for (std::size_t i = 1; i < lines.size() && !runs; ++i) runs = sentence_goes_on_into(lines[i - 1], lines[i]);
+    running += runs;
+  }
+  return col_lines.size() >= 2 && running == col_lines.size();
+}
+
+// The median of the values; 0 for none.
+float median_of(std::vector<float> v) {
+  if (v.empty()) return 0;
+  common::sort_f32_asc(v);
+  return v[v.size() / 2];
+}
+
+// The top (or foot) rows of two neighbouring columns that are one line cut
+// at the gutter: on one row, set apart from the text below (above) them,
+// the pieces nearly meeting where the columns' lines leave the gutter's
+// white (a running head or a foot line whose words the gutter happens to
+// part). They are taken out of the columns as one line across them.
+void take_rows_cut_at_the_gutter(std::vector<std::vector<TextLine>>& col_lines, std::vector<TextLine>& spanning,
+                                 bool rtl_page) {
+  for (const bool top : {true, false})
+    for (std::size_t c = 0; c + 1 < col_lines.size(); ++c) {
+      auto& a = col_lines[c];
+      auto& b = col_lines[c + 1];
+      if (a.size() < kMinCutRowColumnLines || b.size() < kMinCutRowColumnLines) continue;
+      const std::size_t ia = top ? 0 : a.size() - 1, ib = top ? 0 : b.size() - 1;
+      const std::size_t na = top ? 1 : a.size() - 2, nb = top ? 1 : b.size() - 2;
+      if (!(std::fabs(a[ia].y - b[ib].y) < kRowMergeGap)) continue;
+      const float size = std::max(line_type_size(a[ia]), line_type_size(b[ib]));
+      const float apart = kCutRowApartSizes * size;
+      if (!(std::fabs(a[ia].y - a[na].y) > apart) || !(std::fabs(b[ib].y - b[nb].y) > apart)) continue;
+      std::vector<float> ends, starts;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (i != ia) ends.push_back(line_span(a[i]).second);
+      for (std::size_t i = 0; i < b.size(); ++i)
+        if (i != ib) starts.push_back(line_span(b[i]).first);
+      // The white beside the rows next to them, and the columns' usual one:
+      // a figure's labels in a column move its lines' starts.
+      const float white = std::min(median_of(starts) - median_of(ends), line_span(b[nb]).first - line_span(a[na]).second);
+      const float gap = line_span(b[ib]).first - line_span(a[ia]).second;
+      if (!(white > 0) || !(gap < kCutRowGapShare * white)) continue;
+      TextLine row = std::move(a[ia]);
+      for (auto& it : b[ib].items) row.items.push_back(std::move(it));
+      layout::order_line_items(row.items, rtl_page);
+      a.erase(a.begin() + static_cast<std::ptrdiff_t>(ia));
+      b.erase(b.begin() + static_cast<std::ptrdiff_t>(ib));
+      spanning.push_back(std::move(row));
+    }
+}
+
 std::vector<TextLine> tabular_order(std::vector<std::vector<TextLine>> col_lines, std::vector<TextLine> spanning,
                                     bool rtl_page) {
   std::vector<TextLine> all = std::move(spanning);
@@ -833,11 +935,12 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   const bool prose = prose_columns(col_lines, columns);
   const bool newspaper = force_newspaper || is_newspaper_layout(col_lines, columns) ||
                          mostly_full_columns(col_lines, columns) || prose || no_shared_rows(col_lines) ||
-                         words_run_on_down_columns(col_lines);
+                         words_run_on_down_columns(col_lines) || sentences_run_on_down_columns(col_lines);
   log.debug("page {}: layout={}", page, newspaper ? "newspaper" : "tabular");
   // Blocks side by side inside a column (a figure's sub-captions) are read
   // one after the other, as the columns are.
   if (newspaper) {
+    if (!force_newspaper) take_rows_cut_at_the_gutter(col_lines, span_lines, rtl_page);
     auto lines = newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
     return rtl_page ? lines : read_side_by_side_runs(std::move(lines));
   }

@@ -115,28 +115,34 @@ float row_step(std::vector<float> ys) {
   return steps[steps.size() / 2];
 }
 
-// Every column's text ends within a few line spacings of the others':
-// columns balanced above a float across the page. A caption across the
-// gutter is no column's text. The spacing is the columns' own: the page's
-// leading halves where the rows of two columns stand offset.
-bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
+// Every column's text ends (or, with `at_top`, starts) within a few line
+// spacings of the others': columns balanced above a float across the page,
+// or starting together below it. A caption across the gutter is no column's
+// text. The spacing is the columns' own: the page's leading halves where the
+// rows of two columns stand offset.
+bool columns_meet_at_edge(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading, bool at_top) {
   if (columns.empty()) return false;
-  std::vector<float> lowest(columns.size(), kInf);
+  const float none = at_top ? -kInf : kInf;
+  std::vector<float> edge(columns.size(), none);
   std::vector<std::vector<float>> ys(columns.size());
   for (const common::TextItem* it : items) {
     if (crosses_gutter(*it, columns)) continue;
     const float mid = item_mid(*it);
     for (std::size_t k = 0; k < columns.size(); ++k)
       if (mid >= columns[k].first && mid <= columns[k].second) {
-        lowest[k] = std::min(lowest[k], it->y);
+        edge[k] = at_top ? std::max(edge[k], it->y) : std::min(edge[k], it->y);
         ys[k].push_back(it->y);
         break;
       }
   }
   float spacing = leading;
   for (auto& column : ys) spacing = std::max(spacing, row_step(std::move(column)));
-  const auto [lo, hi] = std::minmax_element(lowest.begin(), lowest.end());
-  return std::isfinite(*hi) && *hi - *lo <= kEndTogetherLeadings * spacing;
+  const auto [lo, hi] = std::minmax_element(edge.begin(), edge.end());
+  return std::isfinite(*hi) && std::isfinite(*lo) && *hi - *lo <= kEndTogetherLeadings * spacing;
+}
+
+bool columns_end_together(const std::vector<ColumnSpan>& columns, const ItemRefs& items, float leading) {
+  return columns_meet_at_edge(columns, items, leading, false);
 }
 
 // The median type size of the items; NaN when none has one.
@@ -373,8 +379,14 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     const bool room = cuts[k].upper - cuts[k].lower >= float_room && parted(k);
     const float body_size = median_size(band_refs[k]);
     // A later cut may already be marked, below a figure's labels.
+    // A float across the page stops every column at its top or lets every
+    // column go on at its foot; floats set in the columns at other heights
+    // leave white across the page where they overlap, but the columns end
+    // and start apart around it.
     float_cut[k] = float_cut[k] ||
-                   (room && parted(k + 1) && columns_hold_body_type(bands[k + 1].columns, band_refs[k + 1], body_size));
+                   (room && parted(k + 1) && columns_hold_body_type(bands[k + 1].columns, band_refs[k + 1], body_size) &&
+                    (columns_end_together(bands[k].columns, band_refs[k], leading) ||
+                     columns_meet_at_edge(bands[k + 1].columns, band_refs[k + 1], leading, true)));
     text_after_float[k] = text_after_float[k] ||
                           (room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
                            last_lines_in_a_column(bands[k].columns, band_refs, k + 1, body_size,

@@ -381,6 +381,30 @@ TEST(YBands, NotesUnderAShortColumnDoNotMakeATablesRoomAFloatAcross) {
   EXPECT_LT(position(texts, "l11"), position(texts, "R0"));
 }
 
+TEST(YBands, TablesInEachColumnAtOtherHeightsMakeNoFloatAcross) {
+  // Each column is cut by its own table (its items gone to the table), the
+  // left's lower than the right's: their rooms overlap into white across the
+  // page, but the columns neither end nor start together around it, so each
+  // column is read whole.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 10, 12, "L");   // down to 592
+  add_column(items, 72, 480, 15, 12, "l");   // table room 592..480
+  add_column(items, 312, 700, 5, 12, "R");   // down to 652
+  add_column(items, 312, 540, 20, 12, "r");  // table room 652..540
+  const auto texts = line_texts(group_banded_layout(items, {}, {}, {}, {}, false));
+  EXPECT_EQ(position(texts, "L9") + 1, position(texts, "l0"));
+  EXPECT_EQ(position(texts, "l14") + 1, position(texts, "R0"));
+  EXPECT_EQ(position(texts, "R4") + 1, position(texts, "r0"));
+  // Rooms of one height in both columns are a float across the page.
+  std::vector<common::TextItem> across;
+  add_column(across, 72, 700, 10, 12, "L");
+  add_column(across, 72, 540, 15, 12, "l");
+  add_column(across, 312, 700, 10, 12, "R");
+  add_column(across, 312, 540, 15, 12, "r");
+  const auto banded = line_texts(group_banded_layout(across, {}, {}, {}, {}, false));
+  EXPECT_LT(position(banded, "R9"), position(banded, "l0"));
+}
+
 TEST(ImageFlow, PairedImagesDownATwoColumnPage) {
   // Page 50..550 (W 500), split 300; three pictures 200 wide alternating
   // left, right, left, each 150 high and offset by 100.

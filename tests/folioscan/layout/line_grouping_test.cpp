@@ -341,6 +341,84 @@ TEST(MultiColumn, WordsBrokenDownTheColumnsMakeThemReadOneAfterTheOther) {
                                       "tain clearly model by were", "information report structure", "partly when."}));
 }
 
+TEST(MultiColumn, SentencesRunningOnDownShortColumnsMakeThemReadOneAfterTheOther) {
+  struct Case {
+    const char* name;
+    std::vector<common::TextItem> items;
+    std::vector<std::string> read;
+  };
+  const std::vector<Case> cases = {
+      // The top of a page: a heading and two lines on the left, the
+      // sentence going on at the right column's head.
+      {"from a column's foot into the next one's head",
+       {word("Process Implementation Also", 72, 760), word("monthly be 2014. Layer certain by which", 312, 760),
+        word("Distribution Kelvin crystal be and follow", 72, 746), word("1998. Fluid only optical estimate were", 312, 748),
+        word("metal March information circuit channel", 72, 736), word("Response rapid the appear.", 312, 736)},
+       {"Process Implementation Also", "Distribution Kelvin crystal be and follow",
+        "metal March information circuit channel", "monthly be 2014. Layer certain by which",
+        "1998. Fluid only optical estimate were", "Response rapid the appear."}},
+      // A full column's last body line, notes below it, and the one line
+      // of the next column.
+      {"from the end of a column's run, its notes below",
+       {word("Detected water over have has Kelvin model", 72, 760), word("remain those.", 312, 760),
+        word("variance considerable. Before thermal", 72, 748), word("suggest autumn and material stage", 72, 736),
+        word("appear, morning energy cable independently", 72, 724), word("1 Quoted revised source archive.", 72, 700)},
+       {"Detected water over have has Kelvin model", "variance considerable. Before thermal",
+        "suggest autumn and material stage", "appear, morning energy cable independently",
+        "1 Quoted revised source archive.", "remain those."}},
+      // Both columns going on from line to line in lower case.
+      {"down every column",
+       {word("certain structure record", 72, 760), word("Coefficient first", 312, 760),
+        word("p.m. river management", 72, 748), word("characteristic, has baffle", 312, 748),
+        word("each remain.", 72, 736), word("stage U.S.", 312, 736)},
+       {"certain structure record", "p.m. river management", "each remain.", "Coefficient first",
+        "characteristic, has baffle", "stage U.S."}},
+      // Names and values: no sentence goes on, so the rows are read whole.
+      {"a list of names and values",
+       {word("Domaine de Montvac Melodine", 72, 760), word("10 \u20AC", 312, 760),
+        word("Chateau Lafleur Grand Vin", 72, 748), word("12 \u20AC", 312, 748)},
+       {"Domaine de Montvac Melodine|10 \u20AC", "Chateau Lafleur Grand Vin|12 \u20AC"}},
+      // A caption across the page whose word is cut at the gutter: one row.
+      {"a line cut at the gutter",
+       {word("Table 2: Deaths South I", 150, 500), word("ncome Urban Alpha Median", 300, 500)},
+       {"Table 2: Deaths South I|ncome Urban Alpha Median"}},
+      // Lower case down one column only is no evidence.
+      {"one column running on beside short rows",
+       {word("Total revenue of the year", 72, 760), word("Reported", 312, 760),
+        word("in thousands of units", 72, 748), word("Audited", 312, 748)},
+       {"Total revenue of the year|Reported", "in thousands of units|Audited"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(line_texts(group_multi_column(c.items, kTwo, 0.1f, 1, false, false)), c.read);
+  }
+}
+
+TEST(MultiColumn, ARunningHeadAndAFootLineCutAtTheGutterAreReadWhole) {
+  // Two lines in each column, read in turn, under a running head and over
+  // a foot line whose words the gutter parts: each is one line across the
+  // columns, the head before them and the foot after.
+  const std::vector<common::TextItem> items = {
+      word("Federal Register", 212, 750), word("/ Vol. 85, No. 152 / Proposed Rules", 296, 750),
+      word("(5) In the Operating Procedures,", 72, 289), word("Inoperative paragraph with the", 320, 289),
+      word("replace the existing Trim", 72, 280), word("in figure 4 to paragraph (h)(5).", 320, 280),
+      word("VerDate Sep 2014 Jkt 250001", 156, 20), word("PO 00000 Frm 00010", 296, 20)};
+  EXPECT_EQ(line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false)),
+            (std::vector<std::string>{"Federal Register|/ Vol. 85, No. 152 / Proposed Rules",
+                                      "(5) In the Operating Procedures,", "replace the existing Trim",
+                                      "Inoperative paragraph with the", "in figure 4 to paragraph (h)(5).",
+                                      "VerDate Sep 2014 Jkt 250001|PO 00000 Frm 00010"}));
+  // Headings atop both columns leave the gutter's white between them.
+  const std::vector<common::TextItem> heads = {
+      word("1 Introduction", 72, 750), word("3 Results", 312, 750),
+      word("lithium metal anodes promise twice", 72, 720), word("tantalum doping gave the longest", 312, 720),
+      word("the energy of graphite anodes", 72, 708), word("life although gallium was close", 312, 708)};
+  const auto read = line_texts(group_multi_column(heads, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[0], "1 Introduction");
+  EXPECT_EQ(read[3], "3 Results");
+}
+
 TEST(MultiColumn, ColumnsWithoutASharedRowAreReadOneAfterTheOther) {
   // The headings of a price list in two columns whose tables were taken
   // out: no line stands on a row of the other column's, so reading by rows
