@@ -158,6 +158,7 @@ base::Result<ExtractedPage, std::string> PageExtractor::extract(const pdf::Page&
     float x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
     turn_box_quarter(page_out.rotation, x, y, w, h);
     bx0 = x, by0 = y, bx1 = x + w, by1 = y + h;
+    out.box = PageBox{bx0, by0, bx1, by1};
     const std::size_t before = page_out.items.size();
     clipped = clip_items_to_page_box(page_out.items, bx0, by0, bx1, by1);
     if (clipped) {

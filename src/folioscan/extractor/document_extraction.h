@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "folioscan/common/table_record.h"
 #include "folioscan/extractor/content_stream.h"
+#include "folioscan/extractor/page_box.h"
 #include "folioscan/extractor/page_font_tables.h"
 #include "folioscan/fonts/font_char_maps.h"
 #include "folioscan/fonts/font_program_cache.h"
@@ -67,6 +68,7 @@ struct DriverOptions {
 struct ExtractedPage {
   ContentExtraction content;             // items clipped and joined by the link items
   std::optional<float> word_gap_ratio;   // only above the default factor
+  std::optional<PageBox> box;            // the page's box, turned as its items are
 };
 
 // The driver's page step, with the caches and the form byte count that a

@@ -161,12 +161,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       extractor::turn_box_quarter(r->content.rotation, f.x, f.y, f.width, f.height);
     }
     // The margin bands follow the page's height, as the interpreter turned it.
-    layout::MarginBands bands;
-    if (auto box = extractor::page_box(page.dict)) {
-      float x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
-      extractor::turn_box_quarter(r->content.rotation, x, y, w, h);
-      bands = layout::margin_bands(y, y + h);
-    }
+    const layout::MarginBands bands = r->box ? layout::margin_bands(r->box->y0, r->box->y1) : layout::MarginBands{};
     PageInput in{std::move(r->content.items), std::move(r->content.rects), std::move(r->content.lines),
                  r->word_gap_ratio, r->content.gid_encoded_fonts};
     const std::size_t own = in.items.size();
