@@ -16,6 +16,7 @@
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
 #include "folioscan/markdown/preprocess/preprocess.h"
@@ -158,9 +159,8 @@ bool same_size_as_body(const TextLine& l, float base) {
 bool starts_like_note(std::string_view plain) {
   const auto c = first_char(plain);
   if (!c || word_count(plain) < kMinNoteWords) return false;
-  const bool superscript = *c == U'\u00B9' || *c == U'\u00B2' || *c == U'\u00B3' || (*c >= U'\u2070' && *c <= U'\u2079');
   const bool sign = *c == '*' || *c == U'\u2020' || *c == U'\u2021' || *c == U'\u00A7';
-  return superscript || sign || (*c >= '0' && *c <= '9');
+  return is_superscript_figure(*c) || sign || (*c >= '0' && *c <= '9');
 }
 
 class Writer {
@@ -384,9 +384,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
   blocks_before(l, i);
   const float size = line_size(l, doc_.base);
   const bool note_size = size < kNoteSizeRatio * doc_.base;
-  const bool caption = (doc_.struct_roles && line_struct_type(l, doc_.struct_roles).value_or(StructType{}).kind ==
-                                                  StructKind::Caption) ||
-                       classify::is_caption(texts_[i]);
+  const std::optional<StructType> type =
+      doc_.struct_roles ? line_struct_type(l, doc_.struct_roles) : std::optional<StructType>{};
+  const bool caption = (type && type->kind == StructKind::Caption) || classify::is_caption(texts_[i]);
   if (aside_ && !note_size && !(aside_floats_ && (caption || !same_size_as_body(l, doc_.base)))) {
     resume_paragraph();
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
@@ -447,8 +447,6 @@ void Writer::line(const TextLine& l, std::size_t i) {
 
   // Code lines collect until a line that is none; a line of only dots may
   // continue the leader that ends the line before.
-  const std::optional<StructType> type =
-      doc_.struct_roles ? line_struct_type(l, doc_.struct_roles) : std::optional<StructType>{};
   const bool tagged_code = type && type->kind == StructKind::Code;
   bool code_line = tagged_code;
   if (!tagged_code) {
@@ -462,8 +460,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
 
   // A caption, and a rule drawn in characters (a head's rule of
   // underscores), stand apart from the paragraphs around them.
-  if ((type && type->kind == StructKind::Caption) || classify::is_caption(plain) ||
-      classify::is_character_rule(plain)) {
+  if (caption || classify::is_character_rule(plain)) {
     end_list();
     close_paragraph();
     out_ += heading_escape(styled);

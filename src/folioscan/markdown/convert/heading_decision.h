@@ -133,27 +133,6 @@ struct HeadingQuery {
 std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const HeadingSets& sets,
                                             const DocumentMeasures& doc);
 
-// The section numbers a heading starts with ("3.1.2" or "3.1.2."; each
-// number of one to three figures, then a space and a title); none for an
-// unnumbered heading.
-std::optional<std::vector<std::uint32_t>> heading_section_numbers(std::string_view text);
-
-// Numbered headings of one render nest by their numbers: "3.1.2.1" under
-// "3.1.2" is a level below it, whatever their sizes (one size and weight for
-// both, or a size tier taken by the body) would give. A level already below
-// its parent's is kept.
-class SectionNesting {
- public:
-  std::uint32_t level_of(std::string_view text, std::uint32_t level);
-
- private:
-  struct Open {
-    std::vector<std::uint32_t> numbers;
-    std::uint32_t level = 0;
-  };
-  std::vector<Open> open_;  // the chain of sections the last heading is in
-};
-
 // A line of figures ("29,2", "14 February 2011") set in a heading's size: no
 // heading, but no part of the paragraph around it either.
 bool figures_set_apart(const TextLine& line, std::string_view text, const DocumentMeasures& doc);

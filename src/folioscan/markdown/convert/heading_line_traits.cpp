@@ -38,8 +38,7 @@ bool letter_then(std::string_view t, char mark) {
 
 // A superscript figure or a dagger after a word: a note's marker.
 bool is_note_mark(char32_t c) {
-  return c == U'\u00B9' || c == U'\u00B2' || c == U'\u00B3' || c == U'\u2070' || (c >= U'\u2074' && c <= U'\u2079') ||
-         c == U'\u2020' || c == U'\u2021' || c == U'*';
+  return is_superscript_figure(c) || c == U'\u2020' || c == U'\u2021' || c == U'*';
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ bool line_all_bold(const TextLine& line) {
   return true;
 }
 
+bool is_superscript_figure(char32_t c) {
+  return c == U'\u00B9' || c == U'\u00B2' || c == U'\u00B3' || c == U'\u2070' || (c >= U'\u2074' && c <= U'\u2079');
+}
+
 std::optional<char32_t> first_char(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return char_at(text, 0).first;

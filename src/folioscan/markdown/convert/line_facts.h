@@ -33,6 +33,8 @@ bool line_all_bold(const TextLine& line);
 // The character at byte `at` and its length; an ill-formed byte reads as
 // U+FFFD of length 1.
 std::pair<char32_t, std::size_t> char_at(std::string_view text, std::size_t at);
+// A superscript figure (¹ ² ³, ⁰, ⁴ to ⁹), as note markers are set in text.
+bool is_superscript_figure(char32_t c);
 // The first character (U+FFFD for an ill-formed byte); none for "".
 std::optional<char32_t> first_char(std::string_view text);
 // Pieces between runs of Unicode white space.

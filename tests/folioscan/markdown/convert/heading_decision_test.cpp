@@ -1,4 +1,5 @@
 #include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/section_nesting.h"
 
 #include <gtest/gtest.h>
 
