@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/text/ascii.h"
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/markdown_log.h"
@@ -196,10 +197,11 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       const std::string_view t = trim_white_space(cell);
       if (t.empty()) continue;
       ++non_empty;
-      if (ends_a_sentence(t)) sentence_end = true;
+      const bool ends_sentence = ends_a_sentence(t);
+      sentence_end = sentence_end || ends_sentence;
       // A sentence of words may end in a year ("... in 2020.").
       const bool year_end = t.size() >= 2 && t.back() == '.' && t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9';
-      if ((year_end || ends_a_sentence(t)) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
+      if ((year_end || ends_sentence) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
       // A number under a full stop ends a sentence ("... in 2014.") where
@@ -346,8 +348,7 @@ bool is_titled_contents_list(const std::vector<common::TextItem>& items, const c
     if (!text.empty()) text += ' ';
     text += trim_white_space(it->text);
   }
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  text = base::text::ascii_lower(text);
   return std::find(std::begin(kTitles), std::end(kTitles), std::string_view(text)) != std::end(kTitles);
 }
 
