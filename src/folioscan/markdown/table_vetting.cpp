@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/text/ascii.h"
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/markdown_log.h"
@@ -155,6 +156,33 @@ const std::string& cell_at(const tables::CellGrid& cells, std::size_t r, std::si
   return c < cells[r].size() ? cells[r][c] : kEmpty;
 }
 
+// Where the table's items lie: which of `items` they are, their box and
+// their sizes.
+struct TableFootprint {
+  std::vector<char> in_table;
+  float left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+  std::vector<float> sizes;
+  // The middle size (the upper one of two); `sizes` not empty.
+  float median_size() {
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+    return sizes[sizes.size() / 2];
+  }
+};
+
+TableFootprint footprint_of(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
+  TableFootprint f;
+  f.in_table.assign(items.size(), 0);
+  for (std::size_t i : table.item_indices) {
+    if (i >= items.size()) continue;
+    const auto& it = items[i];
+    f.in_table[i] = 1;
+    f.left = std::fmin(f.left, it.x), f.right = std::fmax(f.right, it.x + std::fmax(it.width, 0.0f));
+    f.bottom = std::fmin(f.bottom, it.y), f.top = std::fmax(f.top, it.y);
+    f.sizes.push_back(it.font_size);
+  }
+  return f;
+}
+
 }  // namespace
 
 std::size_t RunningEdgeKeyHash::operator()(const RunningEdgeKey& k) const {
@@ -196,10 +224,11 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
       const std::string_view t = trim_white_space(cell);
       if (t.empty()) continue;
       ++non_empty;
-      if (ends_a_sentence(t)) sentence_end = true;
+      const bool ends_sentence = ends_a_sentence(t);
+      sentence_end = sentence_end || ends_sentence;
       // A sentence of words may end in a year ("... in 2020.").
       const bool year_end = t.size() >= 2 && t.back() == '.' && t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9';
-      if ((year_end || ends_a_sentence(t)) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
+      if ((year_end || ends_sentence) && split_white_space(t).size() >= kMinSentenceWords) ++sentences;
       const auto digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
       const TextStats s = stats_of(t);
       // A number under a full stop ends a sentence ("... in 2014.") where
@@ -226,27 +255,20 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
 
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
   if (table.rows.size() < 2 || table.is_contents_table) return false;
-  std::vector<char> in_table(items.size(), 0);
-  float left = INFINITY, right = -INFINITY, bottom = INFINITY;
-  std::vector<float> sizes, baselines;
-  for (std::size_t i : table.item_indices) {
-    if (i >= items.size()) continue;
-    const auto& it = items[i];
-    in_table[i] = 1;
-    left = std::fmin(left, it.x), right = std::fmax(right, it.x + std::fmax(it.width, 0.0f));
-    bottom = std::fmin(bottom, it.y);
-    sizes.push_back(it.font_size);
-    baselines.push_back(it.y);
-  }
-  if (sizes.empty()) return false;
+  auto f = footprint_of(items, table);
+  if (f.sizes.empty()) return false;
+  const auto& in_table = f.in_table;
+  const float left = f.left, right = f.right, bottom = f.bottom;
+  std::vector<float> baselines;
+  for (std::size_t i : table.item_indices)
+    if (i < items.size()) baselines.push_back(items[i].y);
   // Only lines parted into cells: some row holds two items side by side.
   std::sort(baselines.begin(), baselines.end());
   bool parted = false;
   for (std::size_t k = 1; k < baselines.size() && !parted; ++k)
     parted = baselines[k] - baselines[k - 1] <= kSameBaseline;
   if (!parted) return false;
-  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
-  const float size = sizes[sizes.size() / 2];
+  const float size = f.median_size();
   const float pitch = std::fabs(table.rows.front() - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
   if (!(pitch > 0) || !(size > 0)) return false;
   // The first item of the line right under the last row, within the grid's
@@ -312,20 +334,11 @@ bool is_titled_contents_list(const std::vector<common::TextItem>& items, const c
     if (value < last_page) return false;
     last_page = value;
   }
-  std::vector<char> in_table(items.size(), 0);
-  float left = INFINITY, right = -INFINITY, top = -INFINITY;
-  std::vector<float> sizes;
-  for (std::size_t i : table.item_indices) {
-    if (i >= items.size()) continue;
-    in_table[i] = 1;
-    left = std::fmin(left, items[i].x);
-    right = std::fmax(right, items[i].x + std::fmax(items[i].width, 0.0f));
-    top = std::fmax(top, items[i].y);
-    sizes.push_back(items[i].font_size);
-  }
-  if (sizes.empty()) return false;
-  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
-  const float reach = kContentsTitleReach * sizes[sizes.size() / 2];
+  auto f = footprint_of(items, table);
+  if (f.sizes.empty()) return false;
+  const auto& in_table = f.in_table;
+  const float left = f.left, right = f.right, top = f.top;
+  const float reach = kContentsTitleReach * f.median_size();
   // The nearest line above the grid over its width, its words left to right.
   std::vector<const common::TextItem*> line;
   float line_y = INFINITY;
@@ -346,8 +359,7 @@ bool is_titled_contents_list(const std::vector<common::TextItem>& items, const c
     if (!text.empty()) text += ' ';
     text += trim_white_space(it->text);
   }
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  text = base::text::ascii_lower(text);
   return std::find(std::begin(kTitles), std::end(kTitles), std::string_view(text)) != std::end(kTitles);
 }
 

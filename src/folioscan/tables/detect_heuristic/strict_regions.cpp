@@ -182,11 +182,17 @@ std::vector<Region> find_table_regions_strict(const std::vector<IndexedItem>& ca
     x_lo = std::min(x_lo, item->x);
     x_hi = std::max(x_hi, item->x + item->width);
   }
+  // The heights of the barriers over that range, ascending, so that each
+  // pair of rows looks up the first one above the lower row.
+  std::vector<float> barrier_ys;
+  for (const auto& b : barriers)
+    if (!std::isnan(b.y) && b.x_to > x_lo && b.x_from < x_hi) barrier_ys.push_back(b.y);
+  common::sort_f32_asc(barrier_ys);
   auto parted_by_barrier = [&](float y_a, float y_b) {
-    const float lo = std::min(y_a, y_b), hi = std::max(y_a, y_b);
-    return std::any_of(barriers.begin(), barriers.end(), [&](const BarrierLine& b) {
-      return b.y > lo + kStrictRowReach && b.y < hi - kStrictRowReach && b.x_to > x_lo && b.x_from < x_hi;
-    });
+    const float lo = std::min(y_a, y_b) + kStrictRowReach, hi = std::max(y_a, y_b) - kStrictRowReach;
+    if (std::isnan(lo) || std::isnan(hi)) return false;
+    const auto above = std::upper_bound(barrier_ys.begin(), barrier_ys.end(), lo);
+    return above != barrier_ys.end() && *above < hi;
   };
   std::size_t start = 0;
   for (std::size_t i = 1; i < qualifying.size(); ++i) {
