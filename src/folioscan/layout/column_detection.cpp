@@ -57,7 +57,7 @@ constexpr float kColumnEdgeReach = 12.0f;
 constexpr std::size_t kMinEdgeStarts = 5;
 constexpr float kMinEdgeShare = 0.5f;
 // Boundaries beside such a narrow strip are tried as word spaces at most
-// this many times per call: each try is a pass over the items.
+// this many times per call: each try is a pass over the items' rows.
 constexpr std::size_t kMaxWordSpaceTries = 64;
 // On a page of few items the larger side of a clear gutter holds two lines
 // at least, and the page this many items.
@@ -680,6 +680,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
   // gutter at the rows beside it (word spaces of stretched lines lined up
   // over a figure's labels): only a real gutter keeps a narrow strip.
   std::size_t word_space_tries = 0;
+  std::optional<BaselineRows> rows;  // the items' rows, once a strip is tried
   for (;;) {
     std::vector<float> bounds{left};
     for (const auto& a : accepted)
@@ -692,7 +693,8 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     // accepted[j] is bounds[j + 1].
     auto word_spaces = [&](std::size_t j) {
       if (word_space_tries++ >= kMaxWordSpaceTries) return false;
-      if (!is_word_space_white(items, bounds[j], bounds[j + 1], bounds[j + 2])) return false;
+      if (!rows) rows = baseline_rows(items);
+      if (!is_word_space_white(*rows, bounds[j], bounds[j + 1], bounds[j + 2])) return false;
       layout::log::layout().debug("  valley at {} is the word spaces of its rows", bounds[j + 1]);
       return true;
     };
