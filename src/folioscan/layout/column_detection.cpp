@@ -57,7 +57,7 @@ constexpr float kColumnEdgeReach = 12.0f;
 constexpr std::size_t kMinEdgeStarts = 5;
 constexpr float kMinEdgeShare = 0.5f;
 // Boundaries beside such a narrow strip are tried as word spaces at most
-// this many times per call: each try is a pass over the items.
+// this many times per call: each try is a pass over the items' rows.
 constexpr std::size_t kMaxWordSpaceTries = 64;
 // On a page of few items the larger side of a clear gutter holds two lines
 // at least, and the page this many items.
@@ -548,22 +548,24 @@ std::vector<ColumnSpan> page_columns(const ItemRefs& items, std::uint32_t page, 
   // plain valley they are tried before the relative road; a column twice as
   // wide as the other is searched for one.
   const NarrowValleys narrow{&hist, low_valleys(hist, bin_width, span, 0, true), left, bin_width, right};
+  // The columns the valleys part, sides taken by midpoints first, then by
+  // edges; none for fewer than two.
+  const auto columns_of = [&](const std::vector<Valley>& vs) -> std::optional<std::vector<ColumnSpan>> {
+    for (const bool by_midpoint : {true, false})
+      if (auto r = validate_valleys(vs, refs, left, bin_width, right, page, by_midpoint, {&hist}); r.size() >= 2)
+        return split_double_width(std::move(r), refs, page, narrow);
+    return std::nullopt;
+  };
   if (valleys.empty() && !narrow.valleys.empty()) {
     std::vector<Valley> edged;
     for (const Valley& v : narrow.valleys)
       if (column_edge_after(refs, static_cast<float>(v.start + v.end) * 0.5f * bin_width + left)) edged.push_back(v);
-    auto r = validate_valleys(edged, refs, left, bin_width, right, page, true, {&hist});
-    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
-    r = validate_valleys(edged, refs, left, bin_width, right, page, false, {&hist});
-    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
+    if (auto columns = columns_of(edged)) return *std::move(columns);
   }
 
   if (!valleys.empty() || refs.size() < kMinItemsForRelative) {
-    const std::vector<Valley> all = with_edged_narrow(valleys, narrow.valleys, refs, left, bin_width);
-    auto r = validate_valleys(all, refs, left, bin_width, right, page, true, {&hist});
-    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
-    r = validate_valleys(all, refs, left, bin_width, right, page, false, {&hist});
-    if (r.size() >= 2) return split_double_width(std::move(r), refs, page, narrow);
+    if (auto columns = columns_of(with_edged_narrow(valleys, narrow.valleys, refs, left, bin_width)))
+      return *std::move(columns);
     if (refs.size() >= kMinItemsToSplit && !no_xy_cut)
       if (auto cut = xy_cut_columns(refs, left, right, page)) return *cut;
     if (auto steady = steady_gutter_columns(refs, left, right, page)) return *steady;
@@ -678,6 +680,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
   // gutter at the rows beside it (word spaces of stretched lines lined up
   // over a figure's labels): only a real gutter keeps a narrow strip.
   std::size_t word_space_tries = 0;
+  std::optional<BaselineRows> rows;  // the items' rows, once a strip is tried
   for (;;) {
     std::vector<float> bounds{left};
     for (const auto& a : accepted)
@@ -690,7 +693,8 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     // accepted[j] is bounds[j + 1].
     auto word_spaces = [&](std::size_t j) {
       if (word_space_tries++ >= kMaxWordSpaceTries) return false;
-      if (!is_word_space_white(items, bounds[j], bounds[j + 1], bounds[j + 2])) return false;
+      if (!rows) rows = baseline_rows(items);
+      if (!is_word_space_white(*rows, bounds[j], bounds[j + 1], bounds[j + 2])) return false;
       layout::log::layout().debug("  valley at {} is the word spaces of its rows", bounds[j + 1]);
       return true;
     };

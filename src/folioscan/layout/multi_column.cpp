@@ -210,13 +210,19 @@ std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, cons
   return mask;
 }
 
-bool line_is_full(const TextLine& l, float width) {
-  if (l.items.empty()) return false;
-  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+// The line's left and right edges.
+std::pair<float, float> line_span(const TextLine& l) {
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
   for (const auto& it : l.items) {
     lo = std::fmin(lo, it.x);
     hi = std::fmax(hi, item_right(it));
   }
+  return {lo, hi};
+}
+
+bool line_is_full(const TextLine& l, float width) {
+  if (l.items.empty()) return false;
+  const auto [lo, hi] = line_span(l);
   return hi - lo >= kFullLineShare * std::max(width, 1.0f);
 }
 
@@ -541,15 +547,6 @@ std::optional<float> band_cut(const std::vector<std::vector<TextLine>>& col_line
   }
   if (col_lines.size() >= 2) return white_band_cut(col_lines, spacing);
   return std::nullopt;
-}
-
-std::pair<float, float> line_span(const TextLine& l) {
-  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-  for (const auto& it : l.items) {
-    lo = std::fmin(lo, it.x);
-    hi = std::fmax(hi, item_right(it));
-  }
-  return {lo, hi};
 }
 
 float line_type_size(const TextLine& l) {

@@ -158,8 +158,8 @@ std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, f
     const float key = extractor::line_key(item);
     // The line goes on after the index or limit, which joins it as a
     // script: raised or lowered from the line's baseline by its offset.
-    if (!lines.empty() && starts_new_line(lines.back(), texts.back(), item, key) && texts.size() >= 2 &&
-        resumes_line_before(lines, texts[texts.size() - 2], item, key)) {
+    bool new_line = lines.empty() || starts_new_line(lines.back(), texts.back(), item, key);
+    if (new_line && texts.size() >= 2 && resumes_line_before(lines, texts[texts.size() - 2], item, key)) {
       TextLine script = std::move(lines.back());
       lines.pop_back();
       texts.pop_back();
@@ -168,8 +168,9 @@ std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, f
         texts.back().add(it);
         lines.back().items.push_back(std::move(it));
       }
+      new_line = starts_new_line(lines.back(), texts.back(), item, key);
     }
-    if (lines.empty() || starts_new_line(lines.back(), texts.back(), item, key)) {
+    if (new_line) {
       TextLine l;
       l.y = key;
       l.page = item.page;

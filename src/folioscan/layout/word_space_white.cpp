@@ -25,8 +25,6 @@ constexpr float kWordRowSlack = 2.0f;
 constexpr std::size_t kMinCrossedRows = 2;
 constexpr float kMinCrossedShare = 1.0f / 3.0f;
 
-using ItemXSpan = std::pair<float, float>;
-
 struct WordSpaceRows {
   std::size_t crossed = 0, both_sides = 0;
 };
@@ -52,7 +50,7 @@ void count_row(const std::vector<ItemXSpan>& row, float lo, float c, float hi, W
 
 }  // namespace
 
-bool is_word_space_white(const ItemRefs& items, float lo, float c, float hi) {
+BaselineRows baseline_rows(const ItemRefs& items) {
   std::vector<std::pair<float, ItemXSpan>> by_y;
   for (const common::TextItem* it : items) {
     const float r = item_right(*it);
@@ -60,20 +58,23 @@ bool is_word_space_white(const ItemRefs& items, float lo, float c, float hi) {
     by_y.push_back({it->y, {it->x, r}});
   }
   common::sort_f32_keyed_desc(by_y);
-  WordSpaceRows rows;
-  std::vector<ItemXSpan> row;
+  BaselineRows rows;
   float row_y = 0;
-  for (std::size_t i = 0; i <= by_y.size(); ++i) {
-    if (i == by_y.size() || (!row.empty() && row_y - by_y[i].first > kWordRowSlack)) {
-      count_row(row, lo, c, hi, rows);
-      row.clear();
-      if (i == by_y.size()) break;
+  for (std::size_t i = 0; i < by_y.size(); ++i) {
+    if (rows.empty() || row_y - by_y[i].first > kWordRowSlack) {
+      rows.emplace_back();
+      row_y = by_y[i].first;
     }
-    if (row.empty()) row_y = by_y[i].first;
-    row.push_back(by_y[i].second);
+    rows.back().push_back(by_y[i].second);
   }
-  return rows.crossed >= kMinCrossedRows &&
-         static_cast<float>(rows.crossed) >= kMinCrossedShare * static_cast<float>(rows.both_sides);
+  return rows;
+}
+
+bool is_word_space_white(const BaselineRows& rows, float lo, float c, float hi) {
+  WordSpaceRows counts;
+  for (const auto& row : rows) count_row(row, lo, c, hi, counts);
+  return counts.crossed >= kMinCrossedRows &&
+         static_cast<float>(counts.crossed) >= kMinCrossedShare * static_cast<float>(counts.both_sides);
 }
 
 }  // namespace folioscan::layout

@@ -378,6 +378,7 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const bool room = cuts[k].upper - cuts[k].lower >= float_room && parted(k);
     const float body_size = median_size(band_refs[k]);
+    const bool ends_together = parted(k) && columns_end_together(bands[k].columns, band_refs[k], leading);
     // A later cut may already be marked, below a figure's labels.
     // A float across the page stops every column at its top or lets every
     // column go on at its foot; floats set in the columns at other heights
@@ -385,10 +386,9 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
     // and start apart around it.
     float_cut[k] = float_cut[k] ||
                    (room && parted(k + 1) && columns_hold_body_type(bands[k + 1].columns, band_refs[k + 1], body_size) &&
-                    (columns_end_together(bands[k].columns, band_refs[k], leading) ||
-                     columns_meet_at_edge(bands[k + 1].columns, band_refs[k + 1], leading, true)));
+                    (ends_together || columns_meet_at_edge(bands[k + 1].columns, band_refs[k + 1], leading, true)));
     text_after_float[k] = text_after_float[k] ||
-                          (room && !float_cut[k] && columns_end_together(bands[k].columns, band_refs[k], leading) &&
+                          (room && !float_cut[k] && ends_together &&
                            last_lines_in_a_column(bands[k].columns, band_refs, k + 1, body_size,
                                                   caption_across_room(bands[k].columns, band_refs[k],
                                                                       band_refs[k + 1], cuts[k], leading)));
@@ -399,12 +399,10 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       while (j + 1 < bands.size() && !parted(j) &&
              float_labels_band(band_refs[j], bands[k].columns, body_size))
         ++j;
-      if (j > k + 1 && j - 1 < cuts.size() && cuts[k].upper - cuts[j - 1].lower >= float_room &&
-          !parted(j) && columns_end_together(bands[k].columns, band_refs[k], leading) &&
-          last_lines_in_a_column(bands[k].columns, band_refs, j, body_size, true)) {
+      const bool labels_room = j > k + 1 && cuts[k].upper - cuts[j - 1].lower >= float_room && ends_together;
+      if (labels_room && !parted(j) && last_lines_in_a_column(bands[k].columns, band_refs, j, body_size, true)) {
         text_after_float[j - 1] = true;
         float_cut[j - 1] = true;
-        any_float_cut = true;
       }
       // The same columns below the labels and the caption: the figure is
       // set across the page between them, and the columns above are read
@@ -412,13 +410,10 @@ std::optional<std::vector<TextLine>> layout_y_bands(std::uint32_t page, const st
       std::size_t after = j;
       if (after < bands.size() && !parted(after) && caption_band(band_refs[after], bands[k].columns, body_size))
         ++after;
-      if (j > k + 1 && after < bands.size() && cuts[k].upper - cuts[j - 1].lower >= float_room && parted(after) &&
+      if (labels_room && after < bands.size() && parted(after) &&
           bands[after].columns.size() == bands[k].columns.size() &&
-          gutters_agree(bands[after].columns, bands[k].columns) &&
-          columns_end_together(bands[k].columns, band_refs[k], leading)) {
+          gutters_agree(bands[after].columns, bands[k].columns))
         float_cut[after - 1] = true;
-        any_float_cut = true;
-      }
     }
     float_cut[k] = float_cut[k] || text_after_float[k];
     any_float_cut = any_float_cut || float_cut[k];
