@@ -220,7 +220,7 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   for (const char b : shown.bytes())
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) ++out.distinct_alnum_bytes;
   out.big_image = area.big_image_found || area.total >= kBigImageTotalArea;
-  out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources, out.path_ops);
+  out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources);
   const bool font_decides = out.big_image && out.text_ops >= kScannedMaxTextOps &&
                             out.text_ops < kScannedMaxFewTextOps && out.images < kScannedMaxImages &&
                             out.distinct_alnum_bytes < kScannedMaxShownAlnum;

@@ -307,7 +307,21 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         context.struct_roles.emplace();
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
+      // Furniture is what a page shows beside its own text; a page whose every
+      // line was put aside as furniture (a one-line page repeated, a page that
+      // holds nothing but its running head) shows that line as its text.
+      const auto& flags = *context.item_exclusion_flags;
+      bool all_furniture = !flags.empty();
+      for (std::size_t i = 0; all_furniture && i < page.items.size(); ++i)
+        all_furniture = (i < flags.size() && flags[i] != 0) || base::text::trim_white_space(page.items[i].text).empty();
+      std::optional<std::vector<common::TextItem>> unmarked;
+      if (all_furniture) unmarked = page.items;
       markdown = markdown::render_pages(std::move(page.items), md_options, page.rects, page.lines, context);
+      if (unmarked && base::text::trim_white_space(markdown).empty()) {
+        context.item_exclusion_flags.reset();
+        context.excluded_item_pages->clear();
+        markdown = markdown::render_pages(std::move(*unmarked), md_options, page.rects, page.lines, context);
+      }
       garbled_text = !markdown.empty() &&
                      (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
       // Text that does not look garbled is not mostly symbols either.

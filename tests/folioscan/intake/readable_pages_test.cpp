@@ -77,5 +77,110 @@ TEST(ReadablePages, GlyphIndexNamesCountOnlyWhereShownAndUndecoded) {
   }
 }
 
+// The same line at the top (or foot) of every page is a running head; on
+// pages that hold nothing else it is the page's text.
+TEST(ReadablePages, APageWhoseOnlyLineRepeatsKeepsIt) {
+  for (const int y : {770, 400, 30}) {
+    const std::string line =
+        "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (Quarterly figures for the northern region) Tj ET";
+    const auto r = convert(pages_builder({line, line, line}, helvetica("")).build());
+    ASSERT_EQ(r.pages.size(), 3u) << y;
+    for (const auto& page : r.pages) {
+      EXPECT_FALSE(page.needs_ocr) << y << " page " << page.page_index + 1;
+      EXPECT_NE(page.markdown.find("Quarterly figures"), std::string::npos) << y << " page " << page.page_index + 1;
+    }
+  }
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Text over tens of thousands of shapes is text all the same.
+TEST(ReadablePages, TextOverManyShapesIsKept) {
+  std::string prose = "BT /F1 10 Tf 72 740 Td 14 TL ", labels = "BT /F1 6 Tf ", numbers = "BT /F1 4 Tf ";
+  for (int i = 0; i < 40; ++i) prose += "(The shaded drawing beneath this line is a map of the site.) ' ";
+  for (int i = 0; i < 400; ++i)
+    labels += "1 0 0 1 " + std::to_string(40 + i % 20 * 27) + " " + std::to_string(60 + i / 20 * 34) + " Tm (R" +
+              std::to_string(i) + ") Tj ";
+  for (int i = 0; i < 900; ++i)
+    numbers += "1 0 0 1 " + std::to_string(i % 30 * 20 + 2) + " " + std::to_string(i / 30 * 20 + 2) + " Tm (" +
+               std::to_string(i + 1) + ") Tj ";
+  std::string squares, grid;
+  for (int i = 0; i < 50000; ++i)
+    squares += std::to_string(i % 250 * 2.448) + " " + std::to_string(i / 250 * 3.96) + " 2.448 3.96 re\n";
+  for (int i = 0; i <= 300; ++i)
+    for (int j = 0; j < 300; ++j)
+      grid += std::to_string(i * 2) + " " + std::to_string(j * 2) + " m " + std::to_string(i * 2) + " " +
+              std::to_string(j * 2 + 2) + " l " + std::to_string(j * 2) + " " + std::to_string(i * 2) + " m " +
+              std::to_string(j * 2 + 2) + " " + std::to_string(i * 2) + " l\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* expected;
+  };
+  const std::vector<Case> cases{
+      {"40 lines of prose over 50,000 squares", "0.9 g " + squares + "f 0 g " + prose + "ET", "map of the site"},
+      {"400 labels over 50,000 touching squares", "0.8 g " + squares + "f 0 g " + labels + "ET", "R217"},
+      {"900 labels over a 300 x 300 grid", grid + "S " + numbers + "ET", "617"},
+  };
+  for (const auto& c : cases) {
+    const auto r = convert(pages_builder({c.content}, helvetica("")).build());
+    ASSERT_EQ(r.pages.size(), 1u) << c.name;
+    EXPECT_FALSE(r.pages[0].needs_ocr) << c.name;
+    EXPECT_NE(r.pages[0].markdown.find(c.expected), std::string::npos) << c.name;
+  }
+  // Shapes with a line or two of text are still drawn text.
+  const auto drawn = convert(pages_builder({squares + "f " + repeat("1 1 m 2 2 l ", 10000) +
+                                            "S BT /F1 12 Tf 72 700 Td (Figure 3) Tj ET"},
+                                           helvetica(""))
+                                 .build());
+  ASSERT_EQ(drawn.pages.size(), 1u);
+  EXPECT_TRUE(drawn.pages[0].needs_ocr);
+}
+
+// The bytes of `pdf` with `added` put in front of object `number`: every
+// offset of the objects from there on points a few bytes short.
+std::string with_bytes_before_object(std::string pdf, int number, const std::string& added) {
+  const auto at = pdf.find("\n" + std::to_string(number) + " 0 obj");
+  pdf.insert(at + 1, added);
+  return pdf;
+}
+
+// Line ends rewritten in transit (LF to CR LF) between the header and the
+// table: each object stands further off its offset than the one before.
+std::string with_crlf_objects(std::string pdf) {
+  const auto from = pdf.find("1 0 obj"), to = pdf.find("\nxref");
+  std::string middle;
+  for (char c : pdf.substr(from, to - from)) middle += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return pdf.substr(0, from) + middle + pdf.substr(to);
+}
+
+TEST(ReadablePages, ObjectsOffTheirOffsetsAreFoundByScanning) {
+  const std::string second =
+      "BT /F1 12 Tf 72 700 Td (The slow brown fox sleeps under a tree.) Tj 0 -16 Td (And the second page ends here.) Tj ET";
+  const std::string pdf = pages_builder({kTwoLines, second}, helvetica("")).build();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases{
+      {"as written", pdf},
+      {"a comment line before the first page", with_bytes_before_object(pdf, 10, "%x\n")},
+      {"a comment line before the catalog", with_bytes_before_object(pdf, 1, "% edited\n")},
+      {"white space before the font", with_bytes_before_object(pdf, 4, "\n\n\n")},
+      {"line ends rewritten", with_crlf_objects(pdf)},
+  };
+  for (const auto& c : cases) {
+    const auto r = convert(c.bytes);
+    ASSERT_EQ(r.pages.size(), 2u) << c.name;
+    EXPECT_TRUE(r.ocr_pages.empty()) << c.name;
+    EXPECT_NE(r.pages[0].markdown.find("quick brown fox"), std::string::npos) << c.name;
+    EXPECT_NE(r.pages[1].markdown.find("slow brown fox"), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace folioscan
