@@ -293,6 +293,16 @@ std::optional<std::string> recognition_note(const ConversionResult& result) {
   return note + ")";
 }
 
+// "page 3 may hold garbled text (...)": pages whose text is written although
+// its letters read like no language, so that a reader checks them.
+std::optional<std::string> garbled_note(const ConversionResult& result) {
+  std::vector<std::uint32_t> pages = result.odd_letter_pages;
+  if (pages.empty()) return std::nullopt;
+  std::sort(pages.begin(), pages.end());
+  return std::string(pages.size() == 1 ? "page " : "pages ") + page_runs(pages) +
+         " may hold garbled text (its letters read like no language; the text is kept)";
+}
+
 // "\r12/40 pages", redrawn in place; cleared at the end.
 struct Progress {
   bool on = ::isatty(STDERR_FILENO) == 1;
@@ -408,6 +418,7 @@ int run_convert(int argc, char** argv) {
   // The Markdown leaves such pages out; say so, so that an empty or short
   // output is not taken for the whole document.
   if (const auto note = recognition_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
+  if (const auto note = garbled_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
   // With --json the whole result record, page verdicts included.
   if (json) output.write(conversion_to_json(*result).dump() + "\n");
   if (auto err = json ? output.finish() : pages_out.finish()) return fail(*err);

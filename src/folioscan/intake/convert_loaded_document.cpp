@@ -283,7 +283,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     tables::detect_rects::RectClusterings clusterings;
     const auto figures = scan(p, page, clusterings);
     const bool flagged = page.gid_encoded;
-    bool garbled_text = !detector::text_quality::find_garbled_pages(page.items).pages.empty();
+    const auto verdict = detector::text_quality::find_garbled_pages(page.items);
+    bool garbled_text = !verdict.pages.empty();
+    bool letters_odd = !verdict.odd_letters.empty();
 
     detector::PageResourceClasses resource_classes;
     if (auto id = ids.find(p); id != ids.end())
@@ -324,6 +326,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       }
       garbled_text = !markdown.empty() &&
                      (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
+      letters_odd = letters_odd || (!markdown.empty() && detector::text_quality::letters_look_garbled(markdown));
       // Text that does not look garbled is not mostly symbols either.
       symbols_ruled_out = !garbled_text;
     }
@@ -343,6 +346,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
       if (has_class) record.page_class = words->second.front();
     } else {
       record.markdown = std::move(markdown);
+      if (letters_odd && std::find(result.odd_letter_pages.begin(), result.odd_letter_pages.end(), p) ==
+                             result.odd_letter_pages.end())
+        result.odd_letter_pages.push_back(p);
     }
     if (sink) sink(record);
     result.pages.push_back(std::move(record));

@@ -125,9 +125,11 @@ TEST_F(ConvertCommandTest, PagesForRecognitionAreNamedOnStandardError) {
   auto out = testing::run_folioscan("convert '" + plain.string() + "' 2>&1", code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out.find("recognition"), std::string::npos) << out;
+  // Letters that read like no language are written, with a note to check them.
   out = testing::run_folioscan("convert '" + shifted.string() + "' 2>&1 >/dev/null", code);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(out, "folioscan convert: page 1 needs recognition (suspected garbled text)\n");
+  EXPECT_EQ(out,
+            "folioscan convert: page 1 may hold garbled text (its letters read like no language; the text is kept)\n");
   out = testing::run_folioscan("convert '" + blank.string() + "' 2>&1 >/dev/null", code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "folioscan convert: page 1 needs recognition (no usable text)\n");

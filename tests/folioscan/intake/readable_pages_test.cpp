@@ -77,6 +77,30 @@ TEST(ReadablePages, GlyphIndexNamesCountOnlyWhereShownAndUndecoded) {
   }
 }
 
+// A page of test data typed on a keyboard, in two tables: every glyph
+// decodes, so the text is kept and the page is only listed as possibly
+// garbled.
+TEST(ReadablePages, KeyboardStringTablesAreKept) {
+  const std::vector<std::string> words{"Ghfhbdhj", "Hjhjhh", "Dfgdfg", "Kjlkjl", "Bnmbnm", "Hjkhjk", "Fghfgh", "Jkljkl"};
+  std::string content = "BT /F1 10 Tf 1 0 0 1 72 750 Tm (Test data for the login form) Tj ";
+  int y = 720, n = 0;
+  for (int table = 1; table <= 2; ++table) {
+    content += "1 0 0 1 72 " + std::to_string(y) + " Tm (Table " + std::to_string(table) + ". Input values) Tj ";
+    y -= 18;
+    for (int row = 0; row < 14; ++row, y -= 14)
+      for (int col = 0; col < 4; ++col)
+        content += "1 0 0 1 " + std::to_string(72 + col * 120) + " " + std::to_string(y) + " Tm (" +
+                   words[static_cast<std::size_t>(n++ * 5 % 8)] + ") Tj ";
+    y -= 20;
+  }
+  const auto r = convert(pages_builder({content + "ET"}, helvetica("")).build());
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_FALSE(r.pages[0].needs_ocr);
+  EXPECT_NE(r.pages[0].markdown.find("Ghfhbdhj"), std::string::npos);
+  EXPECT_NE(r.pages[0].markdown.find("Hjhjhh"), std::string::npos);
+  EXPECT_EQ(r.odd_letter_pages, std::vector<std::uint32_t>{1});
+}
+
 // The same line at the top (or foot) of every page is a running head; on
 // pages that hold nothing else it is the page's text.
 TEST(ReadablePages, APageWhoseOnlyLineRepeatsKeepsIt) {
