@@ -13,6 +13,7 @@
 #include "folioscan/intake/structure_tree.h"
 #include "folioscan/intake/xref_offsets.h"
 #include "folioscan/intake/xref_repair.h"
+#include "folioscan/intake/xref_stream_pointer.h"
 
 namespace folioscan::intake {
 namespace {
@@ -177,6 +178,7 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
   std::vector<std::string> candidates;
   push_repair_candidate(candidates, complete_end_marker(bytes), bytes);
   push_repair_candidate(candidates, append_xref_pointer(bytes), bytes);
+  push_repair_candidate(candidates, append_xref_stream_pointer(bytes), bytes);
   push_repair_candidate(candidates, intake::xref_repair::repair_xref(bytes), bytes);
   for (const auto& candidate : candidates) {
     auto loaded = load_document(candidate);

@@ -15,7 +15,7 @@ namespace folioscan::markdown {
 // `before` is the character written just before it ('\0' at the start of a
 // line), `after` the one that follows it ('\0' at the end of a line); both
 // decide whether a "*" or "_" can open or close emphasis and whether a "]"
-// starts a link target.
+// starts a link target or ends a link definition's label.
 std::string escape_markdown_text(std::string_view text, char before, char after);
 
 }  // namespace folioscan::markdown
