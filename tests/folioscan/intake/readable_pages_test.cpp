@@ -174,9 +174,12 @@ std::string with_bytes_before_object(std::string pdf, int number, const std::str
 }
 
 // Line ends rewritten in transit (LF to CR LF) between the header and the
-// table: each object stands further off its offset than the one before.
+// cross-reference data: each object stands further off its offset than the
+// one before.
 std::string with_crlf_objects(std::string pdf) {
-  const auto from = pdf.find("1 0 obj"), to = pdf.find("\nxref");
+  const auto table = pdf.find("\nxref\n");
+  const auto to = table != std::string::npos ? table : pdf.rfind('\n', pdf.find(" 0 obj\n<< /Type /XRef"));
+  const auto from = pdf.find("1 0 obj");
   std::string middle;
   for (char c : pdf.substr(from, to - from)) middle += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return pdf.substr(0, from) + middle + pdf.substr(to);
@@ -185,7 +188,9 @@ std::string with_crlf_objects(std::string pdf) {
 TEST(ReadablePages, ObjectsOffTheirOffsetsAreFoundByScanning) {
   const std::string second =
       "BT /F1 12 Tf 72 700 Td (The slow brown fox sleeps under a tree.) Tj 0 -16 Td (And the second page ends here.) Tj ET";
-  const std::string pdf = pages_builder({kTwoLines, second}, helvetica("")).build();
+  const auto builder = pages_builder({kTwoLines, second}, helvetica(""));
+  const std::string pdf = builder.build();
+  const std::string streamed = builder.build_with_xref_stream();
   struct Case {
     const char* name;
     std::string bytes;
@@ -196,6 +201,11 @@ TEST(ReadablePages, ObjectsOffTheirOffsetsAreFoundByScanning) {
       {"a comment line before the catalog", with_bytes_before_object(pdf, 1, "% edited\n")},
       {"white space before the font", with_bytes_before_object(pdf, 4, "\n\n\n")},
       {"line ends rewritten", with_crlf_objects(pdf)},
+      // The pointer to a cross-reference stream moves with the objects.
+      {"a cross-reference stream as written", streamed},
+      {"a comment line before the first page, with a cross-reference stream",
+       with_bytes_before_object(streamed, 10, "%x\n")},
+      {"line ends rewritten, with a cross-reference stream", with_crlf_objects(streamed)},
   };
   for (const auto& c : cases) {
     const auto r = convert(c.bytes);
