@@ -23,6 +23,7 @@
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/render_pages.h"
+#include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
@@ -324,9 +325,11 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         context.excluded_item_pages->clear();
         markdown = markdown::render_pages(std::move(*unmarked), md_options, page.rects, page.lines, context);
       }
-      garbled_text = !markdown.empty() &&
-                     (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
-      letters_odd = letters_odd || (!markdown.empty() && detector::text_quality::letters_look_garbled(markdown));
+      // The verdicts read the text as it reads, its Markdown escapes undone.
+      const std::string readable = markdown::unescape_markdown_text(markdown);
+      garbled_text = !readable.empty() &&
+                     (detector::text_quality::looks_garbled(readable) || detector::text_quality::shows_broken_encoding(readable));
+      letters_odd = letters_odd || (!readable.empty() && detector::text_quality::letters_look_garbled(readable));
       // Text that does not look garbled is not mostly symbols either.
       symbols_ruled_out = !garbled_text;
     }
@@ -340,7 +343,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     const bool has_class = words != classes.end() && !words->second.empty();
 
     record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
-                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown));
+                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown::unescape_markdown_text(markdown)));
     if (record.needs_ocr) {
       result.ocr_pages.push_back(p);
       if (has_class) record.page_class = words->second.front();

@@ -115,4 +115,14 @@ std::string escape_markdown_text(std::string_view text, char before, char after)
   return out;
 }
 
+std::string unescape_markdown_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\\' && k + 1 < text.size() && is_ascii_punctuation(text[k + 1])) ++k;
+    out += text[k];
+  }
+  return out;
+}
+
 }  // namespace folioscan::markdown

@@ -18,4 +18,9 @@ namespace folioscan::markdown {
 // starts a link target or ends a link definition's label.
 std::string escape_markdown_text(std::string_view text, char before, char after);
 
+// The text with every backslash escape of ASCII punctuation undone, for the
+// checks that judge how a page's text reads (a fill line "\_\_\_" is as
+// much a fill line as "___").
+std::string unescape_markdown_text(std::string_view text);
+
 }  // namespace folioscan::markdown

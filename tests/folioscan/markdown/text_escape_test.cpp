@@ -69,5 +69,13 @@ TEST(TextEscape, MarkupCharactersByWhereTheyStand) {
   for (const auto& c : cases) EXPECT_EQ(escape_markdown_text(c.text, c.before, c.after), c.expected) << c.text;
 }
 
+// Undoing the escapes gives the text back, whatever was escaped.
+TEST(TextEscape, UnescapingGivesTheTextBack) {
+  for (const char* text : {"*right* and _init_ and `code`", "[link](x) a<b", "a \\* b", "C:\\path\\", "<u>", "plain"})
+    EXPECT_EQ(unescape_markdown_text(escape_markdown_text(text, '\0', '\0')), text) << text;
+  EXPECT_EQ(unescape_markdown_text("\\_\\_\\_ fill"), "___ fill");
+  EXPECT_EQ(unescape_markdown_text("C:\\path"), "C:\\path");
+}
+
 }  // namespace
 }  // namespace folioscan::markdown
