@@ -54,7 +54,9 @@ class Sample {
   // Vector text unless the shown strings decode to text enough to read: the
   // number of shapes drawn beside it takes nothing away from text that
   // decodes (a table over a grid, prose over a shaded drawing).
-  bool vector_text() const { return count_ < kSampleMinReadableChars || distinct_.size() < kSampleMinDistinctChars; }
+  bool vector_text(std::uint64_t min_chars) const {
+    return count_ < min_chars || distinct_.size() < kSampleMinDistinctChars;
+  }
 
  private:
   enum class FormLoad : std::uint8_t { Loaded, Dropped, Stop };
@@ -182,13 +184,14 @@ base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& 
   return out;
 }
 
-bool sample_shows_vector_text(const pdf::Document& doc, const pdf::Object& page_dict, const ResourceList& resources) {
+bool sample_shows_vector_text(const pdf::Document& doc, const pdf::Object& page_dict, const ResourceList& resources,
+                              std::uint64_t min_chars) {
   auto content = page_content_within(page_dict, kSampleContentBytes);
   if (!content.ok()) return true;
   Sample s(doc, kSampleContentBytes - std::min(kSampleContentBytes, content->size()));
   Frame page{resources, std::move(*content), std::nullopt, std::nullopt};
   s.run(std::move(page));
-  return s.vector_text();
+  return s.vector_text(min_chars);
 }
 
 }  // namespace folioscan::detector

@@ -21,10 +21,12 @@ inline constexpr std::size_t kSampleContentBytes = 67108864;
 inline constexpr std::uint64_t kSampleOperations = 1000000;
 // Forms the sample queues per page.
 inline constexpr std::size_t kSampleMaxForms = 1000;
-// Decoded letters and digits that make real text beside the shapes: more
-// than a running head, a page number and a figure's few labels give (about
-// three lines of prose, a table of some dozens of numbered cells), whatever
-// the number of shapes drawn under it.
+// Decoded letters and digits that make real text, whatever the number of
+// shapes drawn beside it: about a line of prose (a short last page, a
+// contents list of a few entries) on a page that draws no glyph outlines;
+// about three lines on one that may (its number, a running head or a
+// printer's slug are what an outlined page keeps as text).
+inline constexpr std::uint64_t kSampleMinLineChars = 40;
 inline constexpr std::uint64_t kSampleMinReadableChars = 200;
 // Distinct letters and digits among them: a column of numbers (all ten
 // digits) is text; a few glyphs repeated is no text whatever their count.
@@ -36,9 +38,9 @@ inline constexpr std::size_t kSampleMinDistinctChars = 10;
 base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& page_dict, std::size_t budget);
 
 // Whether the sample finds no real text: fewer decoded letters and digits
-// than kSampleMinReadableChars, or fewer distinct ones than
-// kSampleMinDistinctChars. A page whose content does not fit the budget
-// counts as vector text.
-bool sample_shows_vector_text(const pdf::Document& doc, const pdf::Object& page_dict, const ResourceList& resources);
+// than `min_chars`, or fewer distinct ones than kSampleMinDistinctChars. A
+// page whose content does not fit the budget counts as vector text.
+bool sample_shows_vector_text(const pdf::Document& doc, const pdf::Object& page_dict, const ResourceList& resources,
+                              std::uint64_t min_chars);
 
 }  // namespace folioscan::detector

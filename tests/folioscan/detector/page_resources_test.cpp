@@ -281,8 +281,8 @@ TEST(PageResourceClasses, TextSampleOfType0Text) {
   };
   const std::vector<Case> cases{
       {"5000 letters of 40 kinds", type0_text(50, 100, 40), false},
-      {"150 letters, under the 200 of real text", type0_text(50, 3, 40), true},
-      {"200 letters however many shapes", type0_text(50, 4, 40), false},
+      {"39 letters, under the 40 of real text", type0_text(13, 3, 40), true},
+      {"40 letters however many shapes", type0_text(10, 4, 40), false},
       {"5000 letters of 29 kinds", type0_text(50, 100, 29), false},
       {"5000 letters of 9 kinds", type0_text(50, 100, 9), true},
       {"a font missing from the resources shows nothing",
@@ -312,6 +312,8 @@ TEST(PageResourceClasses, TextSampleOfSimpleFontText) {
   const std::vector<Case> cases{
       {"40 lines of prose", prose + "ET", false},
       {"900 numbered labels", numbers + "ET", false},
+      {"a short last page of a dozen words",
+       "BT /F1 12 Tf 72 700 Td (and so the survey ends with the last of the answers given.) Tj ET", false},
       {"one short line", "BT /F1 12 Tf 72 700 Td (Hello world) Tj ET", true},
       {"one letter repeated", "BT /F1 12 Tf 72 700 Td (" + repeat("x", 500) + ") Tj ET", true},
   };
@@ -319,6 +321,16 @@ TEST(PageResourceClasses, TextSampleOfSimpleFontText) {
     // Enough shapes that the sample runs for every case.
     const auto p = path_page(200000, c.text, type1);
     EXPECT_EQ(p.scan().vector_text, c.vector_text) << c.name;
+  }
+  // Beside the curves of glyph outlines a line of text is what an outlined
+  // page keeps (a printer's slug): three lines are needed.
+  const std::string slug = "BT /F1 6 Tf 20 20 Td (9782340-025998_Nephrologie.indb 90 14/09/2018 10:37) Tj ET";
+  for (const auto& [text, vector_text] : {std::pair{slug, true}, std::pair{prose + "ET", false}}) {
+    auto p = path_page(0, text, type1);
+    p.content = repeat("1 1 2 2 3 3 c ", 3000) + text;
+    EXPECT_EQ(p.scan().vector_text, vector_text) << text.substr(0, 60);
+    p.content = repeat("1 1 m 2 2 l ", 3000) + text;
+    EXPECT_FALSE(p.scan().vector_text) << "without curves: " << text.substr(0, 60);
   }
 }
 
