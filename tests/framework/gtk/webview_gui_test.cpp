@@ -3,13 +3,13 @@
 // bridge's key, runs under the packed content security policy, and samples the
 // screen under its own window.
 #include <array>
-#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -260,6 +260,54 @@ TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
   EXPECT_TRUE(done_on_main);
 }
 
+// Work posted from another thread while the main thread is between loops waits for
+// the next loop: it never runs on the thread that posted it.
+TEST(WebviewGui, WorkPostedBetweenLoopsRunsOnTheMainThreadAtItsNextLoop) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  const std::thread::id main_thread = std::this_thread::get_id();
+  bool ran = false;
+  std::thread::id ran_on;
+  std::thread poster([&] {
+    framework::gtk::post_to_main([&] {
+      ran = true;
+      ran_on = std::this_thread::get_id();
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+  });
+  poster.join();
+  EXPECT_FALSE(ran) << "ran before any loop, on the posting thread";
+  ASSERT_TRUE(ran || run_loop_until(ran, 10000)) << "never ran";
+  EXPECT_EQ(ran_on, main_thread);
+}
+
+// A window whose last owner is another thread, while the main thread is between
+// loops, is destroyed on the main thread at its next loop (WebKit aborts when its
+// view is destroyed anywhere else).
+TEST(WebviewGui, AWindowLastHeldOffTheMainThreadIsDestroyedOnIt) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+  framework::gtk::SerialExecutor commands;
+  const std::size_t before = toplevel_count();
+  bool shown = false;
+  auto window = framework::gtk::WebviewWindow::create(small_window_options(data, shown), commands);
+  ASSERT_TRUE(window->show().ok());
+  ASSERT_TRUE(run_loop_until(shown, 30000));
+  std::thread last_owner([held = std::move(window)]() mutable { held.reset(); });
+  last_owner.join();
+  EXPECT_EQ(toplevel_count(), before + 1) << "destroyed on the thread that let go";
+  bool gone = false;
+  g_idle_add([](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, &gone);
+  EXPECT_TRUE(run_loop_until(gone, 10000));
+  EXPECT_EQ(toplevel_count(), before);
+  commands.stop();
+  std::filesystem::remove_all(data);
+}
+
 // A sender that asks for room before each message cannot queue more than the channel's
 // bound ahead of the page: it waits, and goes on as the page runs what it was sent.
 TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
@@ -275,29 +323,36 @@ TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
   constexpr std::size_t kMessages = 96;  // 64 KiB each: 6 MiB in all, past the bound
   const std::string text(64 * 1024, 'x');
   framework::Channel channel(77, window);
-  std::atomic<std::size_t> waits{0};
+  // Set at the sender's first wait, or (false) once it sent everything without one.
+  std::promise<bool> first_wait;
   bool sent = false;
   std::thread sender([&] {
+    bool held = false;
     for (std::size_t i = 0; i < kMessages; ++i) {
       if (!channel.has_room()) {
-        ++waits;
+        if (!std::exchange(held, true)) first_wait.set_value(true);
         std::promise<void> room;
         channel.when_room([&room] { room.set_value(); });
         room.get_future().wait();
       }
       channel.send(Json{{"i", i}, {"text", text}});
     }
+    if (!held) first_wait.set_value(false);
     g_idle_add([](gpointer flag) -> gboolean {
       *static_cast<bool*>(flag) = true;
       gtk_main_quit();
       return G_SOURCE_REMOVE;
     }, &sent);
   });
+  // The loop stays still until the sender has filled the channel or sent it all: the
+  // page runs no message meanwhile, so a bounded queue makes the sender wait however
+  // the machine schedules the two threads (a page that kept pace would never fill it).
+  const bool waited = first_wait.get_future().get();
   const bool finished = run_loop_until(sent, 60000);
   if (!finished) window->close();  // releases a waiting sender
   sender.join();
   EXPECT_TRUE(finished) << "the sender was not let go on";
-  EXPECT_GT(waits.load(), 0u) << "the sender never waited: the queue is unbounded";
+  EXPECT_TRUE(waited) << "the sender never waited: the queue is unbounded";
   window.reset();
   commands.stop();
   std::filesystem::remove_all(data);
