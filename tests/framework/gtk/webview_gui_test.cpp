@@ -129,6 +129,35 @@ bool run_loop_until(const bool& done, guint timeout_ms) {
   return done;
 }
 
+// Sets `flag` when the widgets of `window` are destroyed.
+void watch_destruction(framework::gtk::WebviewWindow& window, bool& flag) {
+  g_signal_connect(window.gtk_window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer f) {
+    *static_cast<bool*>(f) = true;
+  }), &flag);
+}
+
+// Runs the loop until `flag` is set, at most 10 s; whether it was.
+bool iterate_until(const bool& flag) {
+  bool timed_out = false;
+  guint timer = g_timeout_add(10000, [](gpointer f) -> gboolean {
+    *static_cast<bool*>(f) = true;
+    return G_SOURCE_REMOVE;
+  }, &timed_out);
+  while (!flag && !timed_out) g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);
+  return flag;
+}
+
+// Lets go of `window` and runs the loop until its widgets are destroyed: the page's
+// calls in flight (on the command thread and the worker pool) hold the window too, and
+// the last of them hands its destruction to this thread's loop. True once destroyed.
+bool destroy_window(std::shared_ptr<framework::gtk::WebviewWindow>& window) {
+  bool destroyed = false;
+  watch_destruction(*window, destroyed);
+  window.reset();
+  return iterate_until(destroyed);
+}
+
 // A small window of the test page that sets `shown` and leaves the loop once shown.
 framework::gtk::WebviewWindowOptions small_window_options(const std::filesystem::path& data, bool& shown) {
   framework::gtk::WebviewWindowOptions o;
@@ -167,7 +196,7 @@ TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
     ASSERT_TRUE(window->show().ok());
     ASSERT_TRUE(run_loop_until(shown, 30000)) << "round " << round;
     // The loop has returned: the destructor still takes the widgets and their handlers.
-    window.reset();
+    ASSERT_TRUE(destroy_window(window)) << "round " << round;
     EXPECT_EQ(toplevel_count(), before) << "round " << round;
   }
   // A further loop turn finds nothing that points at a freed window.
@@ -233,7 +262,7 @@ TEST(WebviewGui, TheWindowShowsTheBackdropBeforeThePageDraws) {
   const std::array<int, 3> backdrop{13, 13, 13}, page{255, 255, 255};
   EXPECT_TRUE(*sampling.rgb == backdrop || *sampling.rgb == page)
       << (*sampling.rgb)[0] << "," << (*sampling.rgb)[1] << "," << (*sampling.rgb)[2];
-  sampling.window.reset();
+  EXPECT_TRUE(destroy_window(sampling.window));
   commands.stop();
   std::filesystem::remove_all(data);
 }
@@ -293,16 +322,15 @@ TEST(WebviewGui, AWindowLastHeldOffTheMainThreadIsDestroyedOnIt) {
   auto window = framework::gtk::WebviewWindow::create(small_window_options(data, shown), commands);
   ASSERT_TRUE(window->show().ok());
   ASSERT_TRUE(run_loop_until(shown, 30000));
+  bool destroyed = false;
+  watch_destruction(*window, destroyed);
   std::thread last_owner([held = std::move(window)]() mutable { held.reset(); });
   last_owner.join();
-  EXPECT_EQ(toplevel_count(), before + 1) << "destroyed on the thread that let go";
-  bool gone = false;
-  g_idle_add([](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, &gone);
-  EXPECT_TRUE(run_loop_until(gone, 10000));
+  EXPECT_FALSE(destroyed) << "destroyed on the thread that let go";
+  EXPECT_EQ(toplevel_count(), before + 1);
+  // Calls of the page in flight may hold it a little longer: the last of them hands
+  // it to this loop as well.
+  EXPECT_TRUE(iterate_until(destroyed)) << "not destroyed at the loop's next turns";
   EXPECT_EQ(toplevel_count(), before);
   commands.stop();
   std::filesystem::remove_all(data);
@@ -353,7 +381,7 @@ TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
   sender.join();
   EXPECT_TRUE(finished) << "the sender was not let go on";
   EXPECT_TRUE(waited) << "the sender never waited: the queue is unbounded";
-  window.reset();
+  EXPECT_TRUE(destroy_window(window));
   commands.stop();
   std::filesystem::remove_all(data);
 }
