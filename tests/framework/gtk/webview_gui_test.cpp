@@ -34,6 +34,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr guint kRunTimeoutMs = 90000;
 
+// Removes a window's data folder. WebKit's own processes outlive the window a little
+// and may still write their caches there, so a folder that is not empty yet is left
+// behind: clearing a temporary folder is not what these tests check.
+void remove_data_dir(const std::filesystem::path& data) {
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
+}
+
 std::shared_ptr<ipc::CommandTable> test_table(gui_test::PageReports& reports) {
   auto table = std::make_shared<ipc::CommandTable>();
   shell::register_commands(*table);
@@ -104,7 +112,7 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   commands.stop();
   app.shutdown();
   window->close();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 
   ASSERT_TRUE(finished) << "the page did not finish";
   gui_test::expect_reports_passed(
@@ -208,7 +216,7 @@ TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
   }, &idle);
   EXPECT_TRUE(run_loop_until(idle, 5000));
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 // The screen's pixel at the middle of `widget`'s window.
@@ -264,7 +272,7 @@ TEST(WebviewGui, TheWindowShowsTheBackdropBeforeThePageDraws) {
       << (*sampling.rgb)[0] << "," << (*sampling.rgb)[1] << "," << (*sampling.rgb)[2];
   EXPECT_TRUE(destroy_window(sampling.window));
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
@@ -333,7 +341,7 @@ TEST(WebviewGui, AWindowLastHeldOffTheMainThreadIsDestroyedOnIt) {
   EXPECT_TRUE(iterate_until(destroyed)) << "not destroyed at the loop's next turns";
   EXPECT_EQ(toplevel_count(), before);
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 // A sender that asks for room before each message cannot queue more than the channel's
@@ -383,7 +391,7 @@ TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
   EXPECT_TRUE(waited) << "the sender never waited: the queue is unbounded";
   EXPECT_TRUE(destroy_window(window));
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 }  // namespace
