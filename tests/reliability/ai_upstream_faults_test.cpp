@@ -352,7 +352,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
     request.upstream = silent.base();
     RecordingSink* target = sink.get();
     ASSERT_TRUE(state_.exchanges().submit(
-        {"openai", [this, request, target] { run_proxy_exchange(request, state_, reader(), *target); }, {}}));
+        {"openai", [this, request, target] { run_proxy_exchange(request, state_, reader(), *target); }, {}, {}}));
     sinks.push_back(std::move(sink));
     ++started;
   }
@@ -372,7 +372,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   BadUpstream normal(Misbehaviour::Normal);
   RecordingSink answered;
   ProxyRequest request = request_to(normal);
-  ASSERT_TRUE(state_.exchanges().submit({"openai", [&] { run_proxy_exchange(request, state_, reader(), answered); }, {}}));
+  ASSERT_TRUE(state_.exchanges().submit({"openai", [&] { run_proxy_exchange(request, state_, reader(), answered); }, {}, {}}));
   ASSERT_TRUE(answered.wait_for([](const ordered_json& e) { return e["type"] == "done"; }, kWait));
   auto events = answered.events();
   EXPECT_EQ(events.front()["status"], 200);
