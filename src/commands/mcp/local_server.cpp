@@ -5,12 +5,12 @@
 // number (ConnectionTable; a newcomer that finds no room waits in line until there is,
 // and every request that reached the server is answered, never reset) and in the time
 // their requests take to cross; an answer is cut off only when the client takes none
-// of it for a long while. A request is
-// judged on its head: one without a valid token (or from a web page, or for another
-// path) is answered and its connection closed before its body is read, so that
-// connections without a token cost little and cannot crowd out the agents'. A forwarded
-// tool call keeps its connection's coroutine waiting on three things at once: the reply
-// slot, the call's timer and the socket (to notice a client that went away).
+// of it for a long while. A request is judged on its head: one without a valid token
+// (or from a web page, or for another path) is answered and its connection closed
+// before its body is read, so that connections without a token cost little and cannot
+// crowd out the agents'. A forwarded tool call keeps its connection's coroutine waiting
+// on three things at once: the reply slot, the call's timer and the socket (to notice a
+// client that went away).
 #include "commands/mcp/local_server.h"
 
 #include <sys/socket.h>
