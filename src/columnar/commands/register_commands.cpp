@@ -13,7 +13,7 @@
 #include "columnar/commands/columnar_revalidate.h"
 #include "columnar/commands/columnar_status.h"
 #include "columnar/commands/columnar_sync_manifest.h"
-#include "columnar/commands/fetch_ipc_error.h"
+#include "columnar/commands/columnar_ipc_error.h"
 #include "columnar/commands/manifest_entries_arg.h"
 #include "framework/core/channel.h"
 
