@@ -16,7 +16,7 @@
 #include "shell/startup/desktop.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"
-#include "shell/facilities/all/facilities.h"
+#include "shell/facilities/facilities.h"
 
 namespace shell {
 
