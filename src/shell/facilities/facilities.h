@@ -12,7 +12,7 @@
 namespace shell::facilities {
 
 struct FacilitySettings {
-  paths::AppDirs dirs;
+  platform::paths::AppDirs dirs;
   HttpSettings http;
   OpenerLaunch opener = desktop_opener();
 };

@@ -95,7 +95,7 @@ std::string normalize_path(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
-std::optional<std::filesystem::path> known_folder(std::string_view name, const paths::AppDirs& dirs) {
+std::optional<std::filesystem::path> known_folder(std::string_view name, const platform::paths::AppDirs& dirs) {
   const std::filesystem::path home = g_get_home_dir();
   if (name == "home") return home;
   if (name == "config") return env_or("XDG_CONFIG_HOME", home / ".config");
@@ -118,7 +118,7 @@ std::optional<std::filesystem::path> known_folder(std::string_view name, const p
   if (name == "executable") return home / ".local/bin";
   if (name == "appLocalData" || name == "appData" || name == "appCache") return dirs.local;
   if (name == "appConfig") return dirs.roaming;
-  if (name == "appLog") return paths::logs_dir(dirs);
+  if (name == "appLog") return platform::paths::logs_dir(dirs);
   if (name == "resource") {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -128,7 +128,7 @@ std::optional<std::filesystem::path> known_folder(std::string_view name, const p
   return std::nullopt;
 }
 
-void register_path_facility(framework::FacilityRouter& router, paths::AppDirs dirs) {
+void register_path_facility(framework::FacilityRouter& router, platform::paths::AppDirs dirs) {
   auto one = [&](const char* name, auto f) {
     router.add_sync(name, [f](FacilityCall& call) -> FacilityResult {
       auto path = framework::string_arg(call.args, "path");

@@ -13,7 +13,7 @@
 
 namespace shell::facilities {
 
-void register_path_facility(framework::FacilityRouter& router, paths::AppDirs dirs);
+void register_path_facility(framework::FacilityRouter& router, platform::paths::AppDirs dirs);
 
 // Lexical normal form: "." and empty parts dropped, ".." taken back where it can be,
 // no trailing "/" (except the root); "." for an empty result.
@@ -21,6 +21,6 @@ std::string normalize_path(std::string_view path);
 
 // The known folder by its name ("home", "download", "appLocalData", ...); none when
 // the name is unknown or the folder is not set.
-std::optional<std::filesystem::path> known_folder(std::string_view name, const paths::AppDirs& dirs);
+std::optional<std::filesystem::path> known_folder(std::string_view name, const platform::paths::AppDirs& dirs);
 
 }  // namespace shell::facilities

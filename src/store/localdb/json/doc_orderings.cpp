@@ -1,5 +1,5 @@
 // Store document orderings.
-#include "base/json/doc_orderings.h"
+#include "store/localdb/json/doc_orderings.h"
 
 #include <bit>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "base/json/number_conversions.h"
 
-namespace json {
+namespace store::localdb::json {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -37,12 +37,12 @@ int64_t total_order_key(double value) {
 
 double creation_time(const Json& doc) {
   const Json* t = number_member(doc, "_creationTime");
-  return t ? number_to_f64(*t) : -std::numeric_limits<double>::infinity();
+  return t ? base::json::number_to_f64(*t) : -std::numeric_limits<double>::infinity();
 }
 
 int64_t saturated_member(const Json& doc, const char* key) {
   const Json* n = number_member(doc, key);
-  return n ? number_to_i64_saturating(*n) : 0;
+  return n ? base::json::number_to_i64_saturating(*n) : 0;
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ bool compare_docs_by_creation_time(const Json& a, const Json& b) {
 bool compare_docs_by_order(const Json& a, const Json& b) {
   const Json* oa = number_member(a, "order");
   const Json* ob = number_member(b, "order");
-  if (oa && ob) return number_to_i64_saturating(*oa) < number_to_i64_saturating(*ob);
+  if (oa && ob) return base::json::number_to_i64_saturating(*oa) < base::json::number_to_i64_saturating(*ob);
   if (oa || ob) return oa != nullptr;
   const Json* ua = number_member(a, "updated_at");
   const Json* ub = number_member(b, "updated_at");
-  int64_t va = ua ? number_to_i64_strict(*ua) : 0;
-  int64_t vb = ub ? number_to_i64_strict(*ub) : 0;
+  int64_t va = ua ? base::json::number_to_i64_strict(*ua) : 0;
+  int64_t vb = ub ? base::json::number_to_i64_strict(*ub) : 0;
   return vb < va;
 }
 
@@ -80,4 +80,4 @@ bool compare_by_index(const Json& a, const Json& b) {
   return saturated_member(a, "index") < saturated_member(b, "index");
 }
 
-}  // namespace json
+}  // namespace store::localdb::json

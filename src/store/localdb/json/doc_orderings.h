@@ -19,7 +19,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace json {
+namespace store::localdb::json {
 
 bool compare_docs_by_creation_time(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
 bool compare_docs_by_order(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
@@ -38,4 +38,4 @@ void sort_stable(std::vector<T>& items, Less less) {
   std::stable_sort(items.begin(), items.end(), less);
 }
 
-}  // namespace json
+}  // namespace store::localdb::json

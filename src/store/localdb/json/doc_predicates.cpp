@@ -1,5 +1,5 @@
 // Store document predicates.
-#include "base/json/doc_predicates.h"
+#include "store/localdb/json/doc_predicates.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -41,7 +41,7 @@ bool json_values_identical(const Json& a, const Json& b) {
       return true;
     case Json::value_t::object: {
       if (a.size() != b.size()) return false;
-      json::detail::MemberLookup in_b(b);
+      base::json::detail::MemberLookup in_b(b);
       for (auto it = a.begin(); it != a.end(); ++it) {
         const Json* other = in_b.find(it.key());
         if (!other || !json_values_identical(it.value(), *other)) return false;
@@ -54,8 +54,8 @@ bool json_values_identical(const Json& a, const Json& b) {
 
 bool docs_differ_ignoring_timestamps(const Json& a, const Json& b) {
   if (!a.is_object() || !b.is_object()) return !json_values_identical(a, b);
-  json::detail::MemberLookup in_a(a);
-  json::detail::MemberLookup in_b(b);
+  base::json::detail::MemberLookup in_a(a);
+  base::json::detail::MemberLookup in_b(b);
   for (const Json* side : {&a, &b}) {
     for (auto it = side->begin(); it != side->end(); ++it) {
       if (is_timestamp(it.key())) continue;
