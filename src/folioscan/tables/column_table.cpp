@@ -8,7 +8,7 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
-#include "folioscan/layout/multi_column.h"
+#include "folioscan/layout/newspaper_evidence.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/row_lookup.h"
 #include "folioscan/tables/shared_routines.h"
