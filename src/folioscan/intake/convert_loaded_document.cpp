@@ -13,6 +13,7 @@
 #include "folioscan/detector/text_quality.h"
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/document_extraction.h"
+#include "folioscan/extractor/item_routines.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/program_bytes.h"
@@ -102,12 +103,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   const auto maps = fonts::tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
   options.program_bytes = programs.get();
-  if (selection) {
-    std::set<std::uint32_t> context;
-    for (std::uint32_t s : *selection)
-      if (s != kNoPageIndex) context.insert(s + 1);
-    options.requested_pages = std::move(context);
-  }
+  if (selection) options.requested_pages = extractor::requested_page_set(*selection);
   options.detectors = underline_table_detectors();
   // Tagged files from TeX name their marked content through the page's
   // property lists; the tree's ids reach the items only this way.

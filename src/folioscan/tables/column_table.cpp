@@ -73,9 +73,7 @@ std::optional<std::vector<ColumnRange>> split_by_header_row(const std::vector<Co
   std::vector<ColumnRange> out;
   bool split = false;
   for (const auto& range : ranges) {
-    std::vector<const TextItem*> inside;
-    for (const auto* it : row)
-      if (range.first <= it->x && it->x < range.second) inside.push_back(it);
+    const ItemRefs inside = items_in_x_band(row, range.first, range.second);
     if (inside.size() < 2) {
       out.push_back(range);
       continue;
