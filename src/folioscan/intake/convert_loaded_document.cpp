@@ -87,7 +87,7 @@ std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
 
 }  // namespace
 
-base::Result<ConversionResult, PdfError> convert_loaded_document(
+base::Result<ConversionResult, Error> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
     const ConversionProgress& progress, const ConversionSwitches& switches, const PageSink& sink) {
   std::vector<std::uint32_t> wanted;
@@ -109,7 +109,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto pages = doc.pages();
-  if (!pages.ok()) return base::Err(PdfError{PdfError::Parse{pages.error().message}});
+  if (!pages.ok()) return base::Err(Error{ErrorKind::Parse, pages.error().message});
   auto extractor = std::make_unique<extractor::PageExtractor>(doc, maps, options);
   auto fields = extractor::collect_form_field_items(doc, *pages);
   const auto field_places = field_places_by_page(fields);
@@ -147,7 +147,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     auto r = extractor->extract(page);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n))
-        return base::Err(PdfError{PdfError::Parse{std::move(r).error()}});
+        return base::Err(Error{ErrorKind::Parse, std::move(r).error().message});
       summarize(n, {}, 0);
       continue;
     }

@@ -18,7 +18,7 @@ struct RectPage {
   std::vector<detect_rects::ChartRegion> charts;
 };
 
-inline base::Result<pdf::Document, pdf::PdfError> page_document(const std::string& content) {
+inline base::Result<pdf::Document, Error> page_document(const std::string& content) {
   folioscan::testing::PdfBuilder b;
   b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
