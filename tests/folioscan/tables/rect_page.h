@@ -43,7 +43,7 @@ inline RectPage run_rect_page(const std::string& content) {
   auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
   if (!r.ok()) {
-    ADD_FAILURE() << "the drawn page does not extract: " << r.error();
+    ADD_FAILURE() << "the drawn page does not extract: " << r.error().message;
     return out;
   }
   out.extraction = std::move(*r);
