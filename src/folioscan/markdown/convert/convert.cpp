@@ -91,24 +91,6 @@ std::string_view heading_escape(std::string_view text) {
   return heading_like ? "\\" : "";
 }
 
-// The state of one conversion's output loop.
-// The line ends its sentence: a stop, after any closing quotes, brackets
-// and markup.
-bool ends_sentence(std::string_view plain) {
-  const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
-  for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
-    switch (*c) {
-      case '.': case '!': case '?': case ':': case ';':
-        return true;
-      case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
-        continue;
-      default:
-        return false;
-    }
-  }
-  return false;
-}
-
 // The line stops inside its sentence: on a comma, a dash or a slash, or
 // with a bracket left open ("(83 FR 62697,").
 bool ends_mid_sentence(std::string_view plain) {
@@ -163,6 +145,7 @@ bool starts_like_note(std::string_view plain) {
   return is_superscript_figure(*c) || sign || (*c >= '0' && *c <= '9');
 }
 
+// The state of one conversion's output loop.
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
@@ -583,7 +566,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     track_paragraph_line(l, !paragraph_open_ || column_restart_);
     paragraph_open_ = true;
     prev_leader_ = leader;
-    open_line_ends_sentence_ = ends_sentence(plain);
+    open_line_ends_sentence_ = analysis::ends_sentence(plain);
   }
 }
 
@@ -662,7 +645,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   BlockLists lists;
   for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
-  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, doc.thr);
+  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
   const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
