@@ -81,6 +81,8 @@ struct HeadingSets {
   // Lines close above or below a line of their face and size that carries
   // no bold flags: a wrapped heading the merge left in pieces.
   heading::LineIndexSet wrapped_face;
+  // Italic lines of a few words over upright text: heads in the body's size.
+  heading::LineIndexSet style_heads;
 };
 
 // The faces of the page's headings: fonts other than the body's that set
