@@ -132,11 +132,13 @@ std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& line
     } else {
       // The block's common gap is a paragraph gap, or the block is too short
       // to tell: a gap beyond the font's pitch below a line that ends its
-      // sentence short of the edge starts a paragraph.
+      // sentence short of the edge starts a paragraph, as does one beyond
+      // the block's own spacing.
       for (std::size_t k = i; k < end; ++k) {
         const auto& above = lines[k - 1];
-        starts[k] = stands_out(*gap[k], own_pitch) && ends_sentence(texts[k - 1]) &&
-                    short_by(above) >= kShortOfEdgeRatio * size;
+        starts[k] = (spacing && stands_out(*gap[k], *spacing)) ||
+                    (stands_out(*gap[k], own_pitch) && ends_sentence(texts[k - 1]) &&
+                     short_by(above) >= kShortOfEdgeRatio * size);
       }
     }
     i = end;
