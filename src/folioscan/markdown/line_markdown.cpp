@@ -24,6 +24,10 @@ constexpr float kShiftSizeRatio = 0.85f;
 // in shares of the larger size.
 constexpr float kShiftWordGap = 0.12f;
 
+// A dash alone at a line's start, this many of its sizes clear of the word
+// after it, is a list's marker, not a hyphen that joins.
+constexpr float kDashMarkerGap = 0.25f;
+
 bool ends_with(std::string_view s, char c) { return !s.empty() && s.back() == c; }
 bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
@@ -150,6 +154,10 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
   const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;
+  const std::string_view head = chars::trim(so_far);
+  if ((head == "-" || head == "\u2013") && !spaced &&
+      cur.x - (prev.x + extractor::effective_item_width(prev)) >= kDashMarkerGap * prev.font_size)
+    return true;
   if (after_hyphen || lone_hyphen || leading_hyphen) return false;
   if (baseline_shift(prev, cur)) return !spaced && word_gap_across_shift(prev, cur);
   if (extractor::joins_without_space(prev, cur, word_gap_factor)) return false;

@@ -13,7 +13,11 @@ namespace folioscan::markdown::classify {
 
 // "1. ", "a) ", "(i) ", bullets, "- " and "* ".
 bool is_list_item(std::string_view text);
-// A bullet character, "- " or "* " followed by a space.
+// "- " or "– ": a dash as a list's marker, which may also begin a wrapped
+// line of a sentence.
+bool starts_with_dash_marker(std::string_view text);
+// A bullet character followed by a space or by the text itself, or "- " or
+// "* " followed by a space.
 bool starts_with_bullet(std::string_view text);
 // A leading bullet (possibly behind "**", "*" or "<u>") becomes "- ".
 std::string bullet_to_markdown(std::string_view text);

@@ -107,7 +107,7 @@ bool ends_mid_sentence(std::string_view plain) {
 // ends in its only full stop or bracket, followed by text: "4.2%", "p.m.,"
 // and "U.S." only begin like one, and four figures ("2014.") are a year.
 bool marker_then_text(std::string_view plain) {
-  if (classify::starts_with_bullet(plain)) return true;
+  if (classify::starts_with_bullet(plain) || classify::starts_with_dash_marker(plain)) return true;
   const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
   auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
   std::size_t k = 0;

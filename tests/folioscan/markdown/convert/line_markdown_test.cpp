@@ -61,6 +61,10 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
        "n<sup>3</sup>",
        "n<s><sup>3</sup></s>"},
       {"no space after a line-end hyphen", {{"well-"}, {"known"}}, "well-known", "well-known"},
+      // A dash alone at the line's start, set off from the text, is a marker.
+      {"a dash marker set off", {{"-"}, {"First", 5}}, "- First", "- First"},
+      {"an en dash marker set off", {{"\u2013"}, {"First", 4}}, "\u2013 First", "\u2013 First"},
+      {"a hyphen touching its word", {{"-"}, {"First", 0}}, "-First", "-First"},
       {"white space only", {{"  "}, {" "}}, "   ", ""},
       {"first written item has no leading space", {{" lead"}}, " lead", "lead"},
       // Punctuation alone opens no emphasis; inside a run it stays in it.
