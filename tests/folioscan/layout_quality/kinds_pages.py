@@ -14,7 +14,9 @@ bullet of its own) is a block subclass that writes itself for each producer
 """
 import html
 import random
+import re
 
+import vocabulary as v
 from document_model import Document, Heading, Layout, ListBlock, Paragraph
 from generate_document import CHROMIUM_FACES, WRITER_FACES, Words
 
@@ -26,8 +28,58 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 #   over their paragraph, under a title wrapped over two lines.
 # bullets: lists whose items start with a bullet of their own (triangle,
 #   bullet, disc, dash) and wrap at the text's margin.
-KINDS = ("letter", "minutes", "heads", "bullets")
+# hyphens: justified narrow columns of words used once each, broken at the
+#   line's end by the typesetter's hyphenation, among compounds with a
+#   hyphen of their own.
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens")
 LATEX = ("pdflatex", "xelatex")
+
+# Long words a hyphenating typesetter breaks, each used at most once in a
+# document, so that nothing else in it tells how a broken one joins; and
+# compounds whose own hyphen a line may end at.
+ONCE_WORDS = """
+cooperation effects acknowledgement administration agricultural anticipation appreciation
+architecture arrangement assessment association atmosphere authorities availability
+calculation celebration circumstances collection combination commission communication
+community comparison competition complexity components composition conclusion
+conference confidence configuration connection consciousness consequence conservation
+consideration constitution construction consultation consumption contribution
+conversation corporation counterpart creativity declaration definition
+democracy demonstration departure dependence description destination determination
+development difference dimension direction disadvantage discipline discovery
+discrimination discussion disposition distinction documentation education effectiveness
+efficiency elimination emergency emphasis employment encouragement engineering
+enterprise enthusiasm equipment establishment evaluation examination exception
+exhibition existence expansion expectation experience explanation exploration
+expression extension facilities foundation frequency friendship functionality generation
+government gratitude guarantee headquarters hypothesis identification illustration
+imagination immigration importance impression improvement independence indication
+individual industry inflation infrastructure inspection installation institution
+instruction instrument integration intelligence intention interaction interpretation
+introduction investigation investment involvement knowledge landscape leadership
+legislation literature maintenance manufacturer mathematics membership mechanism
+negotiation neighbourhood observation occupation operation opportunity organisation
+orientation participation partnership perception performance permission personality
+perspective philosophy photograph possibility preparation presentation
+preservation probability procedure production profession programme proposition
+prosperity protection publication qualification recognition recommendation
+reconstruction registration regulation representative reputation
+requirement reservation resolution restriction revolution satisfaction scholarship
+selection sensitivity settlement signature specification stability statement strategy
+subscription substitution supervision tendency transformation translation
+transportation understanding uncertainty university variation vegetation verification
+""".split()
+# Kept apart from the other word lists: a note's or a table's word is no
+# body word to the scorer.
+assert not {w.lower() for w in ONCE_WORDS} & {w.lower() for w in v.BODY_WORDS + v.NOTE_WORDS + v.FLOAT_WORDS +
+                                                v.FURNITURE_WORDS}
+# Body words running text uses most, which tell a reader its language.
+FUNCTION_WORDS = ("the", "of", "and", "to", "in", "for", "with", "that")
+assert set(FUNCTION_WORDS) <= set(v.BODY_WORDS)
+COMPOUNDS = """
+well-known long-term short-lived self-evident cross-border decision-making
+full-scale high-level low-income state-owned large-scale two-thirds
+""".split()
 
 # A bullet, as each producer prints it: (text, LaTeX for pdflatex, LaTeX for
 # xelatex). pdflatex's Computer Modern has no triangle or disc of its own:
@@ -96,6 +148,21 @@ class BulletList(ListBlock):
         return f'<text:list text:style-name="{name}">{items}</text:list>'
 
 
+def hyphen_faults(truth, markdown):
+    """Words whose printed form the Markdown changed at a line's end: a word
+    left with the hyphen its line broke it at ("cooper-ation"), or a
+    compound joined without its own ("wellknown")."""
+    given = {w.strip(".,;:").lower() for w in truth["words"]}
+    faults = []
+    for token in re.findall(r"[A-Za-z]+(?:-[A-Za-z]+)*", markdown):
+        lower = token.lower()
+        if "-" in lower and lower not in given and lower.replace("-", "") in given:
+            faults.append(token)
+        elif "-" not in lower and lower not in given and any(c.replace("-", "") == lower for c in COMPOUNDS):
+            faults.append(token)
+    return faults
+
+
 def draw_layout(seed, producer=None):
     rng = random.Random(f"pages-layout-{seed}")
     own = PRODUCERS[seed % len(PRODUCERS)]
@@ -105,10 +172,12 @@ def draw_layout(seed, producer=None):
     face = rng.choice(CHROMIUM_FACES if producer == "chromium" else WRITER_FACES)
     # Letters and minutes print their paragraphs apart; heads and lists are
     # drawn both ways.
-    spaced = kind in ("letter", "minutes") or rng.random() < 0.5
+    spaced = kind in ("letter", "minutes") or (kind != "hyphens" and rng.random() < 0.5)
+    narrow = kind == "hyphens"
     return Layout(
-        producer=producer, kind=kind, columns=1, fill="short", font_size=rng.randint(9, 12), gutter=12,
-        justified=rng.random() < 0.5, numbered=False, running_head=False, page_numbers=rng.random() < 0.5,
+        producer=producer, kind=kind, columns=2 if narrow else 1, fill="full" if narrow else "short",
+        font_size=rng.randint(9, 11) if narrow else rng.randint(9, 12), gutter=12,
+        justified=narrow or rng.random() < 0.5, numbered=False, running_head=False, page_numbers=rng.random() < 0.5,
         head_rule=False, footnotes=False, math=False,
         to_unicode=producer == "pdflatex" and rng.random() < 0.5,
         font="cm" if latex else face, paper=rng.choice(["a4", "letter"]), class_columns=False,
@@ -146,6 +215,23 @@ def generate(seed, producer=None):
             blocks.append(ItalicHeading(2, words.title_words(2, 5)))
             for _ in range(rng.randint(1, 2)):
                 blocks.append(_short_paragraph(words, rng, rng.randint(2, 5)))
+    elif kind == "hyphens":
+        blocks.append(Heading(1, words.title_words(2, 5)))
+        once = rng.sample(ONCE_WORDS, len(ONCE_WORDS))
+        for _ in range(rng.randint(6, 9)):
+            parts = [("w", w) for w in words.words(rng.randint(40, 70))]
+            # Every third word or so a long word of its own or a compound,
+            # after a function word as running text has them.
+            for k in range(2, len(parts) - 1, 3):
+                if not once:
+                    break
+                w = rng.choice(COMPOUNDS) if rng.random() < 0.1 else once.pop()
+                if not parts[k][1][-1].isalnum() or not parts[k - 1][1][-1].isalnum():
+                    continue
+                parts[k] = ("w", w)
+                if parts[k - 1][1][:1].islower():
+                    parts[k - 1] = ("w", rng.choice(FUNCTION_WORDS))
+            blocks.append(Paragraph(parts))
     else:
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(2, 3)):

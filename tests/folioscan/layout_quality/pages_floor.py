@@ -5,7 +5,8 @@
 Typesets the first N seeds of the family (default: two of every kind with
 every producer), converts them and checks, for every kind, the mean text
 order, the share of headings found, that no heading is invented, and the
-mean paragraph score against the floors below. Exits 1 under a floor or
+mean paragraph score against the floors below, and that no word is
+changed at a line-end hyphen. Exits 1 under a floor or
 when a document fails to typeset or convert, 2 on a bad argument.
 """
 import sys
@@ -13,6 +14,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source folder clean
 
 import argparse
+import json
 import shutil
 import tempfile
 from collections import defaultdict
@@ -23,29 +25,46 @@ import harness
 import kinds_pages
 
 FAMILY = "pages"
-FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95}
+FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0}
 # Two seeds of every kind with every producer.
 DEFAULT_SEEDS = 2 * len(kinds_pages.KINDS) * len(kinds_pages.PRODUCERS)
 
 
+def run_one(seed, folioscan, root):
+    """One seed through the harness, with the words its Markdown changed at
+    a hyphen (read before the folder goes)."""
+    r = harness.run_one(seed, None, folioscan, root, FAMILY)
+    if "scores" in r:
+        folder = Path(r["folder"])
+        truth = json.loads((folder / "truth.json").read_text(encoding="utf-8"))
+        r["hyphen_faults"] = kinds_pages.hyphen_faults(truth, (folder / "doc.md").read_text(encoding="utf-8"))
+    return r
+
+
 def kind_means(results):
-    """Per kind: (documents, text order, headings found, headings invented, paragraphs)."""
+    """Per kind: (documents, text order, headings found, headings invented,
+    paragraphs, words changed at a hyphen)."""
     groups = defaultdict(list)
+    faults = defaultdict(int)
     for r in results:
         if "scores" in r:
             groups[r["layout"]["kind"]].append(r["scores"])
+            faults[r["layout"]["kind"]] += len(r.get("hyphen_faults", []))
     out = {}
     for kind, g in sorted(groups.items()):
         found = sum(s["headings"]["found"] for s in g)
         given = found + sum(len(s["headings"]["lost"]) for s in g)
         out[kind] = (len(g), harness.mean([s["text_order"] for s in g]), found / given if given else 1.0,
-                     sum(len(s["headings"]["invented"]) for s in g), harness.mean([s["paragraphs"]["ratio"] for s in g]))
+                     sum(len(s["headings"]["invented"]) for s in g), harness.mean([s["paragraphs"]["ratio"] for s in g]),
+                     faults[kind])
     return out
 
 
 def under_floors(means):
     out = []
-    for kind, (_, text, found, invented, paragraphs) in means.items():
+    for kind, (_, text, found, invented, paragraphs, hyphens) in means.items():
+        if hyphens > FLOORS["hyphen_faults"]:
+            out.append(f"{kind}: {hyphens} word(s) changed at a hyphen")
         if text < FLOORS["text_order"]:
             out.append(f"{kind}: text order {text:.3f}")
         if found < FLOORS["headings_found"]:
@@ -68,16 +87,15 @@ def main(argv):
     root = Path(tempfile.mkdtemp(prefix="pages-floor-"))
     try:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            results = list(pool.map(lambda s: harness.run_one(s, None, Path(args.folioscan), root, FAMILY),
-                                    range(args.seeds)))
+            results = list(pool.map(lambda s: run_one(s, Path(args.folioscan), root), range(args.seeds)))
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for r in results:
-        print(harness.describe(r))
+        print(harness.describe(r) + (f"  hyphens: {' '.join(r['hyphen_faults'][:6])}" if r.get("hyphen_faults") else ""))
     means = kind_means(results)
-    print(f"\n{'kind':<10} docs   text  headings invented  paragraphs")
-    for kind, (n, text, found, invented, paragraphs) in means.items():
-        print(f"{kind:<10} {n:>4} {text:6.3f}  {found:6.3f}  {invented:>6}    {paragraphs:6.3f}")
+    print(f"\n{'kind':<10} docs   text  headings invented  paragraphs  hyphen-faults")
+    for kind, (n, text, found, invented, paragraphs, hyphens) in means.items():
+        print(f"{kind:<10} {n:>4} {text:6.3f}  {found:6.3f}  {invented:>6}    {paragraphs:6.3f}  {hyphens:>6}")
     errors = [r for r in results if "error" in r]
     under = under_floors(means)
     for line in under:
