@@ -24,6 +24,9 @@ constexpr float kShiftSizeRatio = 0.85f;
 // in shares of the larger size.
 constexpr float kShiftWordGap = 0.12f;
 
+// Between fixed-pitch items a gap of this share of a character's advance
+// is a space: the face sets one a whole advance wide, and kerning none.
+constexpr float kFixedPitchSpaceShare = 0.5f;
 // A dash alone at a line's start, this many of its sizes clear of the word
 // after it, is a list's marker, not a hyphen that joins.
 constexpr float kDashMarkerGap = 0.25f;
@@ -152,6 +155,16 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool lone_hyphen = chars::trim(cur.text) == "-";
   const bool leading_hyphen = starts_with(cur.text, '-');
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
+  // Between items of a fixed-pitch face the white alone tells: code keeps
+  // its own spacing ("EMPLOYEES . TAX_ID", "f(x) -> y").
+  if (prev.monospace == common::kFixedPitch && cur.monospace == common::kFixedPitch && !baseline_shift(prev, cur)) {
+    const auto chars_in = fonts::text::char_count(prev.text);
+    if (!spaced && chars_in > 0 && prev.width > 0) {
+      const float advance = prev.width / static_cast<float>(chars_in);
+      return cur.x - (prev.x + prev.width) >= kFixedPitchSpaceShare * advance;
+    }
+    return false;
+  }
   const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;
   const std::string_view head = chars::trim(so_far);

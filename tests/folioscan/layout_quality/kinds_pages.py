@@ -31,7 +31,9 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # hyphens: justified narrow columns of words used once each, broken at the
 #   line's end by the typesetter's hyphenation, among compounds with a
 #   hyphen of their own.
-KINDS = ("letter", "minutes", "heads", "bullets", "hyphens")
+# code: listings in a fixed-pitch face between paragraphs, their inner
+#   spacing part of the code ("EMPLOYEES . TAX_ID").
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code")
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
@@ -148,6 +150,64 @@ class BulletList(ListBlock):
         return f'<text:list text:style-name="{name}">{items}</text:list>'
 
 
+class CodeListing(Paragraph):
+    """Lines of code in the producer's fixed-pitch face, spacing as written.
+    To the ground truth it is a paragraph of its words."""
+
+    def __init__(self, lines):
+        super().__init__([("w", w) for line in lines for w in line.split()])
+        self.lines = lines
+
+    def render(self, producer, writer):
+        if producer in LATEX:
+            return "\\begin{verbatim}\n" + "\n".join(self.lines) + "\n\\end{verbatim}"
+        if producer == "chromium":
+            return ('<pre style="font-family: \'DejaVu Sans Mono\', monospace; font-size: 0.85em">' +
+                    html.escape("\n".join(self.lines)) + "</pre>")
+        writer.add_style("Code_line", '<style:style style:name="Code_line" style:family="paragraph" '
+                         'style:parent-style-name="Standard"><style:paragraph-properties fo:margin-top="0pt" '
+                         'fo:margin-bottom="0pt"/><style:text-properties fo:font-family="\'Liberation Mono\'" '
+                         f'fo:font-size="{0.85 * writer.layout.font_size:g}pt"/></style:style>')
+        out = []
+        for line in self.lines:
+            xml = re.sub(r"  +", lambda m: f'<text:s text:c="{len(m.group(0))}"/>', _xml(line))
+            out.append(f'<text:p text:style-name="Code_line">{xml}</text:p>')
+        return "\n".join(out)
+
+
+def code_lines(words, rng):
+    """A listing of three to seven lines made of body words and code's marks."""
+    names = [w for w in v.BODY_WORDS if w.isalpha() and len(w) > 3]
+    out = []
+    for _ in range(rng.randint(3, 7)):
+        a, b, c, d = (rng.choice(names) for _ in range(4))
+        shape = rng.randrange(4)
+        if shape == 0:
+            line = f"{a.upper()} . {b.upper()}_{c.upper()} = {d}"
+        elif shape == 1:
+            line = f"{a}({b}, {c}) -> {d};"
+        elif shape == 2:
+            line = f"    {a} := {b} + {c}  # {d}"
+        else:
+            line = f"if {a} > {rng.randint(10, 99)}: {b}.{c}({d})"
+        out.append(line)
+    return out
+
+
+def code_faults(doc, markdown):
+    """The listing lines of `doc` that no fenced block of `markdown` holds as
+    written: every space kept, a run of them as one, leading ones aside."""
+    def spaced(line):
+        return " ".join(line.split())
+    fenced, inside = set(), False
+    for line in markdown.splitlines():
+        if line.strip().startswith("```"):
+            inside = not inside
+        elif inside:
+            fenced.add(spaced(line))
+    return [line for b in doc.blocks if isinstance(b, CodeListing) for line in b.lines if spaced(line) not in fenced]
+
+
 def hyphen_faults(truth, markdown):
     """Words whose printed form the Markdown changed at a line's end: a word
     left with the hyphen its line broke it at ("cooper-ation"), or a
@@ -184,11 +244,20 @@ def draw_layout(seed, producer=None):
         paragraph_style="spaced" if spaced else "indent")
 
 
+def _running_text(ws, rng):
+    """`ws` with a function word every few words, as running text has them
+    (the body list draws them as rarely as any other word)."""
+    out = list(ws)
+    for k in range(1, len(out) - 1, 4):
+        if out[k][:1].islower() and out[k][-1:].isalpha() and out[k - 1][-1:].isalnum():
+            out[k] = rng.choice(FUNCTION_WORDS)
+    return out
+
+
 def _short_paragraph(words, rng, lines):
     """A paragraph of about `lines` lines of ten-point text (13 words a line)."""
-    if lines == 1:
-        return Paragraph([("w", w) for w in words.words(rng.randint(4, 9))])
-    return Paragraph([("w", w) for w in words.words(rng.randint(13 * lines - 9, 13 * lines - 3))])
+    n = rng.randint(4, 9) if lines == 1 else rng.randint(13 * lines - 9, 13 * lines - 3)
+    return Paragraph([("w", w) for w in _running_text(words.words(n), rng)])
 
 
 def generate(seed, producer=None):
@@ -232,6 +301,12 @@ def generate(seed, producer=None):
                 if parts[k - 1][1][:1].islower():
                     parts[k - 1] = ("w", rng.choice(FUNCTION_WORDS))
             blocks.append(Paragraph(parts))
+    elif kind == "code":
+        blocks.append(Heading(1, words.title_words(2, 5)))
+        for _ in range(rng.randint(2, 4)):
+            blocks.append(_short_paragraph(words, rng, rng.randint(2, 4)))
+            blocks.append(CodeListing(code_lines(words, rng)))
+        blocks.append(_short_paragraph(words, rng, 2))
     else:
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(2, 3)):

@@ -176,7 +176,10 @@ bool is_code_line(const layout::TextLine& line) {
     total += n;
     if (item.underline || item.kind == common::TextItemKind::Link) continue;
     if (t.find("://") != std::string_view::npos) continue;
-    if (is_monospace_font(item.font) && !starts(t, "www.")) mono += n;
+    // A face known by name, or one whose font says or whose widths show it
+    // is fixed-pitch (TeX's CMTT, a subset under a made-up name).
+    const bool fixed = is_monospace_font(item.font) || item.monospace == common::kFixedPitch;
+    if (fixed && !starts(t, "www.")) mono += n;
   }
   return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total;
 }

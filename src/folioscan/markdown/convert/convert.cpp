@@ -433,7 +433,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const bool tagged_code = type && type->kind == StructKind::Code;
   bool code_line = tagged_code;
   if (!tagged_code) {
-    code_line = options_.detect_code_blocks && (!continuing || code_pending_) && classify::is_code_line(l);
+    // A listing may follow its paragraph's last sentence at the line pitch.
+    code_line = options_.detect_code_blocks && (!continuing || code_pending_ || open_line_ends_sentence_) &&
+                classify::is_code_line(l);
     if (code_pending_ || code_line || far || column_jump) {
       if (code_pending_ && !code_line) flush_code();
     } else if (analysis::is_dot_run(plain) && continue_dot_leader(out_, plain)) {

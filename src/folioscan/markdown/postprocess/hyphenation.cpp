@@ -38,6 +38,8 @@ bool is_suspending_conjunction(std::string_view lower) {
   return false;
 }
 
+bool keeps_prefix_hyphen(std::string_view lower) { return lower == "non" || lower == "self"; }
+
 bool starts_with_fence(std::string_view line) { return fonts::text_utils::trim_ws_start(line).substr(0, 3) == "```"; }
 
 std::string_view join_pieces(Dehyphenation d, std::string_view a, std::string_view b, std::string& buffer) {
@@ -90,7 +92,9 @@ Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphen
   const auto bs = fonts::text::decode_utf8(b.substr(0, 4));
   if (bs.empty()) return Dehyphenation::Unchanged;
   if (fonts::text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
-  if (language && fonts::text::is_lowercase(bs.front())) {
+  // The dictionary reads "nonintegrated" and "selfevident" as words by their
+  // affixes, but English writes these prefixes with their hyphen.
+  if (language && fonts::text::is_lowercase(bs.front()) && !keeps_prefix_hyphen(la)) {
     std::string joined(a);
     joined += b;
     if (language->knows(joined)) return Dehyphenation::Join;

@@ -103,6 +103,14 @@ TEST(Classify, CodeLinesNeedNineTenthsMonospace) {
   auto link = make_line({ItemSpec{"code_here", 72, 10, false, mono}}, 700);
   link.items[0].kind = common::TextItemKind::Link;
   EXPECT_FALSE(is_code_line(link));
+  // A face whose name says nothing (TeX's CMTT, a subset's made-up name)
+  // but whose font or widths show it fixed-pitch.
+  auto cmtt = make_line({ItemSpec{"EMPLOYEES . TAX_ID", 72, 10, false, "HPHGQB+CMTT10"}}, 700);
+  EXPECT_FALSE(is_code_line(cmtt));
+  cmtt.items[0].monospace = common::kFixedPitch;
+  EXPECT_TRUE(is_code_line(cmtt));
+  cmtt.items[0].monospace = common::kPitchUndetermined;
+  EXPECT_FALSE(is_code_line(cmtt));
 }
 
 TEST(Classify, FlushCodeBlock) {

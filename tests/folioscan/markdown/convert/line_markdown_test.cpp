@@ -89,6 +89,27 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
   }
 }
 
+TEST(LineMarkdown, FixedPitchItemsKeepTheirSpacing) {
+  // Items of a fixed-pitch face 5 units a character: a gap of one advance
+  // is a space, whatever the characters beside it; touching items join.
+  const struct {
+    const char* name;
+    std::vector<testing::Run> runs;
+    const char* plain;
+  } cases[] = {
+      {"a spaced full stop", {{"EMPLOYEES"}, {".", 5}, {"TAX_ID", 5}}, "EMPLOYEES . TAX_ID"},
+      {"an arrow after a bracket", {{"f(x)"}, {"->", 5}, {"y;", 5}}, "f(x) -> y;"},
+      {"touching items", {{"TAX"}, {"_ID", 0}}, "TAX_ID"},
+  };
+  for (const auto& c : cases) {
+    TextLine l = runs(c.runs);
+    for (auto& it : l.items) it.monospace = common::kFixedPitch;
+    EXPECT_EQ(markdown::line_plain_text(l), c.plain) << c.name;
+  }
+  // The same items in a proportional face read as prose does.
+  EXPECT_EQ(markdown::line_plain_text(runs({{"EMPLOYEES"}, {".", 5}, {"TAX_ID", 5}})), "EMPLOYEES. TAX_ID");
+}
+
 TEST(LineMarkdown, FractionGetsASlashAndNoSpace) {
   TextLine l = runs({{"1", 0, false, false, false, false, 2}, {"2", 0, false, false, false, false, -2}});
   // The denominator sits under the numerator.

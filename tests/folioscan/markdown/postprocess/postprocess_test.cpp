@@ -105,7 +105,7 @@ class SetLookup final : public postprocess::WordLookup {
 TEST(Postprocess, DehyphenationByTheLanguagesWords) {
   using postprocess::Dehyphenation;
   const postprocess::WordSet none;
-  SetLookup language({"Effects", "cooperation", "well", "known", "long", "term", "con", "sequence", "consequence"});
+  SetLookup language({"Nonintegrated", "integrated", "Effects", "cooperation", "well", "known", "long", "term", "con", "sequence", "consequence"});
   struct D {
     const char* a;
     const char* b;
@@ -119,6 +119,8 @@ TEST(Postprocess, DehyphenationByTheLanguagesWords) {
       // A compound broken at its own hyphen keeps it.
       {"well", "known", Dehyphenation::KeepHyphen},
       {"long", "term", Dehyphenation::KeepHyphen},
+      // Prefixes English writes with their hyphen, whatever the affixes say.
+      {"Non", "integrated", Dehyphenation::KeepHyphen},
       // Words the language does not know (a name, Latin filler): as before.
       {"rhon", "cus", Dehyphenation::KeepHyphen},
       {"pre", "and", Dehyphenation::Unchanged},
@@ -155,6 +157,13 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   // A folder without the dictionaries: nothing is known, nothing fails.
   postprocess::LanguageWords missing(english, "/nonexistent");
   EXPECT_FALSE(missing.knows("cooperation"));
+}
+
+TEST(Postprocess, FencedCodeKeepsItsSpacing) {
+  const std::string text = "Prose  with a space . before [brackets ].\n\n```\nEMPLOYEES . TAX_ID  =  a[ i ]\n```\n\n"
+                           "More  prose .\n";
+  EXPECT_EQ(markdown::postprocess_markdown(text, options()),
+            "Prose with a space. before [brackets].\n\n```\nEMPLOYEES . TAX_ID  =  a[ i ]\n```\n\nMore prose.\n");
 }
 
 TEST(Postprocess, LineEndSplitsOfWordsUsedOnce) {
