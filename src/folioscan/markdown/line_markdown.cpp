@@ -155,15 +155,15 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool lone_hyphen = chars::trim(cur.text) == "-";
   const bool leading_hyphen = starts_with(cur.text, '-');
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
-  // Between items of a fixed-pitch face the white alone tells: code keeps
-  // its own spacing ("EMPLOYEES . TAX_ID", "f(x) -> y").
-  if (prev.monospace == common::kFixedPitch && cur.monospace == common::kFixedPitch && !baseline_shift(prev, cur)) {
+  // Between items of a fixed-pitch face a white of a character's width is
+  // a space whatever stands beside it: code keeps its own spacing
+  // ("EMPLOYEES . TAX_ID", "f(x) -> y").
+  if (!spaced && prev.monospace == common::kFixedPitch && cur.monospace == common::kFixedPitch &&
+      !baseline_shift(prev, cur)) {
     const auto chars_in = fonts::text::char_count(prev.text);
-    if (!spaced && chars_in > 0 && prev.width > 0) {
-      const float advance = prev.width / static_cast<float>(chars_in);
-      return cur.x - (prev.x + prev.width) >= kFixedPitchSpaceShare * advance;
-    }
-    return false;
+    if (chars_in > 0 && prev.width > 0 &&
+        cur.x - (prev.x + prev.width) >= kFixedPitchSpaceShare * prev.width / static_cast<float>(chars_in))
+      return true;
   }
   const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;

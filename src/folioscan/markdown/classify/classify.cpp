@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/text/ascii.h"
+#include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -35,6 +36,9 @@ constexpr std::array<std::string_view, 18> kCaptionPrefixes = {
 constexpr std::array<std::string_view, 14> kMonospaceWords = {
     "courier",    "consolas",  "monaco",    "menlo",       "mono",             "fixed",          "terminal",
     "typewriter", "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
+// At this share of a document's characters (1 in 2) set in a fixed-pitch
+// face its body is typewritten.
+constexpr std::uint64_t kFixedBodyShareNum = 1, kFixedBodyShareDen = 2;
 // At this share of code characters (9 in 10) a line is code.
 constexpr std::size_t kCodeShareNum = 9, kCodeShareDen = 10;
 // A rule set in characters is a run of at least this many of them.
@@ -168,7 +172,17 @@ bool is_monospace_font(std::string_view font_name) {
                      [&](std::string_view w) { return l.find(w) != std::string::npos; });
 }
 
-bool is_code_line(const layout::TextLine& line) {
+bool body_in_fixed_pitch(const std::vector<layout::TextLine>& lines) {
+  std::uint64_t total = 0, fixed = 0;
+  for (const auto& l : lines)
+    for (const auto& item : l.items) {
+      total += item.text.size();
+      if (item.monospace == common::kFixedPitch) fixed += item.text.size();
+    }
+  return total > 0 && kFixedBodyShareDen * fixed >= kFixedBodyShareNum * total;
+}
+
+bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code) {
   std::uint64_t total = 0, mono = 0;
   for (const auto& item : line.items) {
     const std::string_view t = trim_ws(item.text);
@@ -178,7 +192,10 @@ bool is_code_line(const layout::TextLine& line) {
     if (t.find("://") != std::string_view::npos) continue;
     // A face known by name, or one whose font says or whose widths show it
     // is fixed-pitch (TeX's CMTT, a subset under a made-up name).
-    const bool fixed = is_monospace_font(item.font) || item.monospace == common::kFixedPitch;
+    const auto first = fonts::text::decode_utf8(t.substr(0, 4));
+    const bool cjk = !first.empty() && fonts::text_utils::is_cjk_char(first.front());
+    const bool fixed = is_monospace_font(item.font) ||
+                       (fixed_pitch_marks_code && item.monospace == common::kFixedPitch && !cjk);
     if (fixed && !starts(t, "www.")) mono += n;
   }
   return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "folioscan/layout/text_line.h"
 
@@ -29,8 +30,13 @@ bool is_character_rule(std::string_view text);
 // Typewriter font families by name; "Monotype" is a foundry, not a pitch.
 bool is_monospace_font(std::string_view font_name);
 // At least 90% of the line's characters set in a monospace font, links and
-// web addresses not counted as code.
-bool is_code_line(const layout::TextLine& line);
+// web addresses not counted as code. With `fixed_pitch_marks_code` a face
+// the font's flag or widths show fixed-pitch counts too, but not for CJK
+// text, whose ideographs are all one width in any face.
+bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code = false);
+// Most of the lines' characters are set in a fixed-pitch face: the body of
+// a typewritten document, where fixed pitch sets nothing apart as code.
+bool body_in_fixed_pitch(const std::vector<layout::TextLine>& lines);
 
 }  // namespace folioscan::markdown::classify
 

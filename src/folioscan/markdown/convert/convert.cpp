@@ -435,7 +435,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if (!tagged_code) {
     // A listing may follow its paragraph's last sentence at the line pitch.
     code_line = options_.detect_code_blocks && (!continuing || code_pending_ || open_line_ends_sentence_) &&
-                classify::is_code_line(l);
+                classify::is_code_line(l, doc_.fixed_pitch_marks_code);
     if (code_pending_ || code_line || far || column_jump) {
       if (code_pending_ && !code_line) flush_code();
     } else if (analysis::is_dot_run(plain) && continue_dot_leader(out_, plain)) {
@@ -629,6 +629,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
   doc.body_font = body_font_of(lines);
+  doc.fixed_pitch_marks_code = !classify::body_in_fixed_pitch(lines);
   doc.base = analysis::correct_base_size(lines, options.base_font_size.value_or(doc.line_stats.body_size));
   lines = preprocess::merge_drop_caps(std::move(lines), doc.base);
   doc.tiers = analysis::heading_size_tiers(lines, doc.base);

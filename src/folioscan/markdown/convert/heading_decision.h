@@ -50,6 +50,8 @@ struct DocumentMeasures {
   analysis::FontSizeStats line_stats;  // of the lines before any merge
   const StructRoles* struct_roles = nullptr;
   std::string body_font;  // the font most text is set in, subset tag left out
+  // The body is not typewritten: a fixed-pitch face sets code apart.
+  bool fixed_pitch_marks_code = true;
 };
 
 // The font name without its subset tag ("ABCDEF+"): subsets of one font on

@@ -106,11 +106,27 @@ TEST(Classify, CodeLinesNeedNineTenthsMonospace) {
   // A face whose name says nothing (TeX's CMTT, a subset's made-up name)
   // but whose font or widths show it fixed-pitch.
   auto cmtt = make_line({ItemSpec{"EMPLOYEES . TAX_ID", 72, 10, false, "HPHGQB+CMTT10"}}, 700);
-  EXPECT_FALSE(is_code_line(cmtt));
   cmtt.items[0].monospace = common::kFixedPitch;
-  EXPECT_TRUE(is_code_line(cmtt));
-  cmtt.items[0].monospace = common::kPitchUndetermined;
+  EXPECT_TRUE(is_code_line(cmtt, true));
+  // Not in a typewritten document, where the caller says the face marks nothing.
   EXPECT_FALSE(is_code_line(cmtt));
+  cmtt.items[0].monospace = common::kPitchUndetermined;
+  EXPECT_FALSE(is_code_line(cmtt, true));
+  // Ideographs are one width in any face.
+  auto cjk = make_line({ItemSpec{"\u80A1\u7968\u4EE3\u7801", 72, 10, false, "ABCDEF+SimSun"}}, 700);
+  cjk.items[0].monospace = common::kFixedPitch;
+  EXPECT_FALSE(is_code_line(cjk, true));
+}
+
+TEST(Classify, ABodyInFixedPitchIsTypewritten) {
+  auto line_in = [](bool fixed, const char* text) {
+    auto l = make_line({ItemSpec{text, 72, 10, false, "ABCDEF+a"}}, 700);
+    l.items[0].monospace = fixed ? common::kFixedPitch : common::kProportional;
+    return l;
+  };
+  EXPECT_TRUE(body_in_fixed_pitch({line_in(true, "typed body text"), line_in(false, "a note")}));
+  EXPECT_FALSE(body_in_fixed_pitch({line_in(false, "set body text"), line_in(true, "code")}));
+  EXPECT_FALSE(body_in_fixed_pitch({}));
 }
 
 TEST(Classify, FlushCodeBlock) {
