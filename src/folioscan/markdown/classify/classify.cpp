@@ -36,9 +36,10 @@ constexpr std::array<std::string_view, 18> kCaptionPrefixes = {
 constexpr std::array<std::string_view, 14> kMonospaceWords = {
     "courier",    "consolas",  "monaco",    "menlo",       "mono",             "fixed",          "terminal",
     "typewriter", "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
-// At this share of a document's characters (1 in 2) set in a fixed-pitch
-// face its body is typewritten.
-constexpr std::uint64_t kFixedBodyShareNum = 1, kFixedBodyShareDen = 2;
+// At this share of the characters (19 in 20) set in a fixed-pitch face the
+// text is typewritten: a page that is mostly a listing still has its prose
+// around it in another face (and the converter's entry converts page by page).
+constexpr std::uint64_t kFixedBodyShareNum = 19, kFixedBodyShareDen = 20;
 // At this share of code characters (9 in 10) a line is code.
 constexpr std::size_t kCodeShareNum = 9, kCodeShareDen = 10;
 // A rule set in characters is a run of at least this many of them.
@@ -172,14 +173,16 @@ bool is_monospace_font(std::string_view font_name) {
                      [&](std::string_view w) { return l.find(w) != std::string::npos; });
 }
 
-bool body_in_fixed_pitch(const std::vector<layout::TextLine>& lines) {
+bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines) {
   std::uint64_t total = 0, fixed = 0;
   for (const auto& l : lines)
     for (const auto& item : l.items) {
       total += item.text.size();
       if (item.monospace == common::kFixedPitch) fixed += item.text.size();
+      for (const char32_t c : fonts::text::decode_utf8(item.text))
+        if (fonts::text_utils::is_cjk_char(c)) return false;
     }
-  return total > 0 && kFixedBodyShareDen * fixed >= kFixedBodyShareNum * total;
+  return total > 0 && kFixedBodyShareDen * fixed < kFixedBodyShareNum * total;
 }
 
 bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code) {
@@ -192,10 +195,7 @@ bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code) {
     if (t.find("://") != std::string_view::npos) continue;
     // A face known by name, or one whose font says or whose widths show it
     // is fixed-pitch (TeX's CMTT, a subset under a made-up name).
-    const auto first = fonts::text::decode_utf8(t.substr(0, 4));
-    const bool cjk = !first.empty() && fonts::text_utils::is_cjk_char(first.front());
-    const bool fixed = is_monospace_font(item.font) ||
-                       (fixed_pitch_marks_code && item.monospace == common::kFixedPitch && !cjk);
+    const bool fixed = is_monospace_font(item.font) || (fixed_pitch_marks_code && item.monospace == common::kFixedPitch);
     if (fixed && !starts(t, "www.")) mono += n;
   }
   return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total;

@@ -31,12 +31,12 @@ bool is_character_rule(std::string_view text);
 bool is_monospace_font(std::string_view font_name);
 // At least 90% of the line's characters set in a monospace font, links and
 // web addresses not counted as code. With `fixed_pitch_marks_code` a face
-// the font's flag or widths show fixed-pitch counts too, but not for CJK
-// text, whose ideographs are all one width in any face.
+// the font's flag or widths show fixed-pitch counts too.
 bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code = false);
-// Most of the lines' characters are set in a fixed-pitch face: the body of
-// a typewritten document, where fixed pitch sets nothing apart as code.
-bool body_in_fixed_pitch(const std::vector<layout::TextLine>& lines);
+// A fixed-pitch face sets code apart from the lines' text: not where nearly
+// all of it is fixed-pitch (a typewritten text), nor beside CJK text, whose
+// faces set Latin letters at one width too.
+bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines);
 
 }  // namespace folioscan::markdown::classify
 

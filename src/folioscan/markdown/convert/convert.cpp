@@ -629,7 +629,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
   doc.body_font = body_font_of(lines);
-  doc.fixed_pitch_marks_code = !classify::body_in_fixed_pitch(lines);
+  doc.fixed_pitch_marks_code = classify::fixed_pitch_sets_code_apart(lines);
   doc.base = analysis::correct_base_size(lines, options.base_font_size.value_or(doc.line_stats.body_size));
   lines = preprocess::merge_drop_caps(std::move(lines), doc.base);
   doc.tiers = analysis::heading_size_tiers(lines, doc.base);

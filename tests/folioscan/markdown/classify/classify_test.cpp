@@ -112,21 +112,21 @@ TEST(Classify, CodeLinesNeedNineTenthsMonospace) {
   EXPECT_FALSE(is_code_line(cmtt));
   cmtt.items[0].monospace = common::kPitchUndetermined;
   EXPECT_FALSE(is_code_line(cmtt, true));
-  // Ideographs are one width in any face.
-  auto cjk = make_line({ItemSpec{"\u80A1\u7968\u4EE3\u7801", 72, 10, false, "ABCDEF+SimSun"}}, 700);
-  cjk.items[0].monospace = common::kFixedPitch;
-  EXPECT_FALSE(is_code_line(cjk, true));
 }
 
-TEST(Classify, ABodyInFixedPitchIsTypewritten) {
+TEST(Classify, AFixedPitchFaceSetsCodeApartFromProse) {
   auto line_in = [](bool fixed, const char* text) {
     auto l = make_line({ItemSpec{text, 72, 10, false, "ABCDEF+a"}}, 700);
     l.items[0].monospace = fixed ? common::kFixedPitch : common::kProportional;
     return l;
   };
-  EXPECT_TRUE(body_in_fixed_pitch({line_in(true, "typed body text"), line_in(false, "a note")}));
-  EXPECT_FALSE(body_in_fixed_pitch({line_in(false, "set body text"), line_in(true, "code")}));
-  EXPECT_FALSE(body_in_fixed_pitch({}));
+  const auto typed = line_in(true, "a typed body line of forty characters..");
+  // A page that is mostly a listing under a line of prose.
+  EXPECT_TRUE(fixed_pitch_sets_code_apart({line_in(false, "The listing below shows the sample."), typed, typed}));
+  // A typewritten text, and a page of CJK text whose face sets Latin at one width.
+  EXPECT_FALSE(fixed_pitch_sets_code_apart({typed, typed, typed, typed, typed, line_in(false, "7")}));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart({line_in(false, "\u80A1\u7968\u4EE3\u7801"), typed}));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart({}));
 }
 
 TEST(Classify, FlushCodeBlock) {
