@@ -60,10 +60,10 @@ individual industry inflation infrastructure inspection installation institution
 instruction instrument integration intelligence intention interaction interpretation
 introduction investigation investment involvement knowledge landscape leadership
 legislation literature maintenance manufacturer mathematics membership mechanism
-negotiation neighbourhood observation occupation operation opportunity organisation
+negotiation observation occupation operation opportunity
 orientation participation partnership perception performance permission personality
 perspective philosophy photograph possibility preparation presentation
-preservation probability procedure production profession programme proposition
+preservation probability procedure production profession proposition
 prosperity protection publication qualification recognition recommendation
 reconstruction registration regulation representative reputation
 requirement reservation resolution restriction revolution satisfaction scholarship

@@ -139,7 +139,7 @@ WordTables hyphenation_word_tables(std::string_view text) {
   return tables;
 }
 
-std::string repair_hyphenation(const std::string& text) {
+std::string repair_hyphenation(const std::string& text, WordLookup* language_words) {
   const Patterns& p = patterns();
   std::string spaced = map_lines(text, [&](std::string_view line) -> std::optional<std::string> {
     if (line.find(" - ") == std::string_view::npos) return std::nullopt;
@@ -154,8 +154,11 @@ std::string repair_hyphenation(const std::string& text) {
   // The word tables cost a scan of the whole text; a text without a line to
   // repair never needs them.
   std::optional<WordTables> tables;
-  // Loaded only when a split reaches it.
-  LanguageWords language(spaced);
+  // Loaded only when a split reaches it, once for the caller's document.
+  std::optional<LanguageWords> own;
+  if (!language_words) language_words = &own.emplace();
+  language_words->read_from(spaced);
+  WordLookup& language = *language_words;
   bool code = false;
   return map_lines(spaced, [&](std::string_view line) -> std::optional<std::string> {
     if (starts_with_fence(line)) code = !code;

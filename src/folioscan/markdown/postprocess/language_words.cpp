@@ -20,7 +20,9 @@ struct Language {
 };
 
 constexpr std::array<Language, 4> kLanguages = {{
-    {"en_US", "en_GB", {"the", "and", "of", "to", "is", "that", "with", "for"}},
+    // One dictionary a language: each costs 25 to 100 ms to load (en_GB
+    // would add 40 ms to every English document for its few spellings).
+    {"en_US", "", {"the", "and", "of", "to", "is", "that", "with", "for"}},
     {"de_DE", "", {"der", "die", "und", "das", "ist", "nicht", "mit", "den"}},
     {"fr_FR", "", {"le", "les", "et", "des", "est", "une", "dans", "pour"}},
     {"es_ES", "", {"el", "los", "y", "que", "del", "las", "una", "por"}},

@@ -16,14 +16,20 @@ namespace folioscan::markdown::postprocess {
 class WordLookup {
  public:
   virtual ~WordLookup() = default;
+  // The text the language is guessed from, should the lookup not have
+  // chosen one yet; it must stay alive until the next call of `knows`.
+  virtual void read_from(std::string_view text) = 0;
   // The word, as written or in lower case, is a word.
   virtual bool knows(std::string_view word) = 0;
 };
 
 class LanguageWords final : public WordLookup {
  public:
-  // `text` is the document's text; it must outlive the lookup.
-  explicit LanguageWords(std::string_view text, std::string dictionary_dir = std::string(kDictionaryDir));
+  // `text` is the document's text so far (see `read_from`).
+  explicit LanguageWords(std::string_view text = {}, std::string dictionary_dir = std::string(kDictionaryDir));
+  void read_from(std::string_view text) override {
+    if (!loaded_) text_ = text;
+  }
   ~LanguageWords() override;
   LanguageWords(const LanguageWords&) = delete;
   LanguageWords& operator=(const LanguageWords&) = delete;
