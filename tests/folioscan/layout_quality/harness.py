@@ -61,15 +61,9 @@ def parse_args(argv):
     return args
 
 
-<<<<<<< HEAD
-def run_one(seed, producer, folioscan, root, intake=None):
-    doc = generate_document.generate(seed, producer)
-    folder = root / f"seed-{seed:05d}-{doc.layout.producer}"
-=======
-def run_one(seed, producer, folioscan, root, family=None):
+def run_one(seed, producer, folioscan, root, intake=None, family=None):
     doc = generate_document.generate(seed, producer, family)
     folder = root / f"seed-{seed:05d}-{family + '-' if family else ''}{doc.layout.producer}"
->>>>>>> pages
     truth = ground_truth(doc)
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
@@ -182,11 +176,8 @@ def main(argv=None):
     seeds = range(args.seeds_from, args.seeds_from + args.seeds)
     try:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-<<<<<<< HEAD
-            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.intake), seeds))
-=======
-            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.family), seeds))
->>>>>>> pages
+            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.intake, args.family),
+                                    seeds))
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)
