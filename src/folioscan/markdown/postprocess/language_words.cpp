@@ -85,7 +85,13 @@ LanguageWords::LanguageWords(std::string_view text, std::string dictionary_dir)
 
 LanguageWords::~LanguageWords() = default;
 
+void LanguageWords::read_from(std::string_view text) {
+  const std::lock_guard lock(mutex_);
+  if (!loaded_) text_.assign(text);
+}
+
 const std::string& LanguageWords::language() {
+  const std::lock_guard lock(mutex_);
   load();
   return language_;
 }
@@ -94,6 +100,7 @@ void LanguageWords::load() {
   if (loaded_) return;
   loaded_ = true;
   language_ = guess_language(text_);
+  text_ = {};
   if (language_.empty()) return;
   for (const auto& lang : kLanguages) {
     if (lang.dictionary != language_) continue;
@@ -119,6 +126,8 @@ void LanguageWords::load() {
 
 bool LanguageWords::knows(std::string_view word) {
   if (word.empty() || word.size() > kMaxLookupBytes) return false;
+  // Hunspell's handles are not safe to share between threads either.
+  const std::lock_guard lock(mutex_);
   load();
   const std::string as_written(word);
   // A sentence's first word is held in lower case.

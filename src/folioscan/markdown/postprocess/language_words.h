@@ -3,10 +3,12 @@
 // itself uses the word nowhere else ("Ef- fects", "cooper- ation"). The
 // language is guessed from the document's commonest short words, and its
 // dictionary is loaded on the first question, once per conversion: a
-// document without such a split never loads one.
+// document without such a split never loads one. One lookup may serve the
+// pages of a document from several threads: it guards its own state.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,7 @@ class WordLookup {
  public:
   virtual ~WordLookup() = default;
   // The text the language is guessed from, should the lookup not have
-  // chosen one yet; it must stay alive until the next call of `knows`.
+  // chosen one yet (kept as a copy until then).
   virtual void read_from(std::string_view text) = 0;
   // The word, as written or in lower case, is a word.
   virtual bool knows(std::string_view word) = 0;
@@ -27,9 +29,7 @@ class LanguageWords final : public WordLookup {
  public:
   // `text` is the document's text so far (see `read_from`).
   explicit LanguageWords(std::string_view text = {}, std::string dictionary_dir = std::string(kDictionaryDir));
-  void read_from(std::string_view text) override {
-    if (!loaded_) text_ = text;
-  }
+  void read_from(std::string_view text) override;
   ~LanguageWords() override;
   LanguageWords(const LanguageWords&) = delete;
   LanguageWords& operator=(const LanguageWords&) = delete;
@@ -43,8 +43,9 @@ class LanguageWords final : public WordLookup {
 
  private:
   struct Dictionary;
-  void load();
-  std::string_view text_;
+  void load();  // with `mutex_` held
+  std::mutex mutex_;
+  std::string text_;
   std::string dir_;
   bool loaded_ = false;
   std::string language_;

@@ -7,7 +7,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "folioscan/markdown/postprocess/language_words.h"
 #include "folioscan/markdown/postprocess/regex.h"
@@ -158,6 +160,40 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   // A folder without the dictionaries: nothing is known, nothing fails.
   postprocess::LanguageWords missing(english, "/nonexistent");
   EXPECT_FALSE(missing.knows("cooperation"));
+}
+
+TEST(Postprocess, OneLanguageLookupServesAllPagesOfADocument) {
+  // Pages rendered one after another: a page's text is gone before the next
+  // page's first split reaches the dictionary, and a page without a split
+  // never loads one.
+  postprocess::LanguageWords words;
+  {
+    std::string page1 = "Table 3 12.5 14.2";
+    words.read_from(page1);
+  }
+  {
+    std::string page2 = "The effects of the cooperation and the results that follow are set out for the reader "
+                        "with care, and the tables of the appendix give the rest.";
+    words.read_from(page2);
+  }
+  // The language is the latest page's, read after that page's text is gone.
+  EXPECT_TRUE(words.knows("cooperation"));
+  EXPECT_EQ(words.language(), "en_US");
+  postprocess::LanguageWords shared;
+  const std::string english = "The effects of the cooperation and the results that follow are set out for the "
+                              "reader with care, and the tables of the appendix give the rest.";
+  // Pages rendered on several threads share one lookup.
+  std::vector<std::thread> pages;
+  std::vector<int> known(4, 0);
+  for (int t = 0; t < 4; ++t)
+    pages.emplace_back([&, t] {
+      const std::string page = english;
+      shared.read_from(page);
+      known[t] = shared.knows("cooperation") && !shared.knows("rhoncus");
+    });
+  for (auto& p : pages) p.join();
+  EXPECT_EQ(known, std::vector<int>(4, 1));
+  EXPECT_EQ(shared.language(), "en_US");
 }
 
 TEST(Postprocess, FencedCodeKeepsItsSpacing) {
