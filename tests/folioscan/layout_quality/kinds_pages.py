@@ -33,7 +33,9 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 #   hyphen of their own.
 # code: listings in a fixed-pitch face between paragraphs, their inner
 #   spacing part of the code ("EMPLOYEES . TAX_ID").
-KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code")
+# checkboxes: a questionnaire whose answers are lines that start with a box
+#   glyph larger than the text, in a font of its own (a form's check box).
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes")
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
@@ -150,6 +152,47 @@ class BulletList(ListBlock):
         return f'<text:list text:style-name="{name}">{items}</text:list>'
 
 
+# A check box as each producer draws one, in its own font: (LaTeX, HTML and
+# Writer text, Writer font).
+BOXES = (
+    (r"$\square$", "\u2610", "DejaVu Sans"),
+    (r"$\Box$", "\u25a1", "DejaVu Sans"),
+    (r"$\square$", "\u25a2", "DejaVu Sans"),
+)
+# The box is this much larger than the text beside it, as forms print it.
+BOX_SCALE = 1.4
+
+
+class CheckBoxList(ListBlock):
+    """The answers of a questionnaire's question: each a line that starts
+    with a box glyph larger than the text, in its own font. To the ground
+    truth it is a list of the answers' words (the box is no word)."""
+
+    def __init__(self, items, box):
+        super().__init__(ordered=False, items=items)
+        self.box = box
+
+    def render(self, producer, writer):
+        latex, text, font = BOXES[self.box]
+        answers = [" ".join(i) for i in self.items]
+        if producer in LATEX:
+            size = BOX_SCALE * writer.layout.font_size
+            return "\n".join(rf"\par\noindent{{\fontsize{{{size:g}}}{{{size:g}}}\selectfont {latex}}}\enspace "
+                             rf"{_esc_latex(a)}\par" for a in answers)
+        if producer == "chromium":
+            return "".join(f'<p style="text-indent: 0; margin: 0.3em 0"><span style="font-family: \'{font}\'; '
+                           f'font-size: {BOX_SCALE:g}em">{text}</span>&#x2002;{html.escape(a)}</p>' for a in answers)
+        size = BOX_SCALE * writer.layout.font_size
+        writer.add_style("Box_glyph", '<style:style style:name="Box_glyph" style:family="text">'
+                         f'<style:text-properties style:font-name="{font}" fo:font-family="\'{font}\'" '
+                         f'fo:font-size="{size:g}pt"/></style:style>')
+        writer.add_style("Box_line", '<style:style style:name="Box_line" style:family="paragraph" '
+                         'style:parent-style-name="Text_20_body"><style:paragraph-properties fo:text-indent="0pt" '
+                         'fo:margin-top="2pt" fo:margin-bottom="2pt"/></style:style>')
+        return "\n".join(f'<text:p text:style-name="Box_line"><text:span text:style-name="Box_glyph">{text}'
+                         f'</text:span><text:s/>{_xml(a)}</text:p>' for a in answers)
+
+
 class CodeListing(Paragraph):
     """Lines of code in the producer's fixed-pitch face, spacing as written.
     To the ground truth it is a paragraph of its words."""
@@ -232,7 +275,8 @@ def draw_layout(seed, producer=None):
     face = rng.choice(CHROMIUM_FACES if producer == "chromium" else WRITER_FACES)
     # Letters and minutes print their paragraphs apart; heads and lists are
     # drawn both ways.
-    spaced = kind in ("letter", "minutes") or (kind != "hyphens" and rng.random() < 0.5)
+    # Forms set their questions flush left, apart from the answers.
+    spaced = kind in ("letter", "minutes", "checkboxes") or (kind != "hyphens" and rng.random() < 0.5)
     narrow = kind == "hyphens"
     return Layout(
         producer=producer, kind=kind, columns=2 if narrow else 1, fill="full" if narrow else "short",
@@ -307,6 +351,14 @@ def generate(seed, producer=None):
             blocks.append(_short_paragraph(words, rng, rng.randint(2, 4)))
             blocks.append(CodeListing(code_lines(words, rng)))
         blocks.append(_short_paragraph(words, rng, 2))
+    elif kind == "checkboxes":
+        blocks.append(Heading(1, words.title_words(2, 5)))
+        box = rng.randrange(len(BOXES))
+        for _ in range(rng.randint(3, 5)):
+            # A question, then its answers, each a short line of its own.
+            blocks.append(_short_paragraph(words, rng, rng.choice([1, 2])))
+            answers = [_running_text(words.words(rng.randint(2, 7)), rng) for _ in range(rng.randint(2, 5))]
+            blocks.append(CheckBoxList(answers, box))
     else:
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(2, 3)):

@@ -28,7 +28,7 @@ import kinds_pages
 FAMILY = "pages"
 # Kinds held to the floors; the others are shown, with what keeps them
 # under (see README.md), until they are mended.
-FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens")
+FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes")
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0}
 # Two seeds of every kind with every producer.
 DEFAULT_SEEDS = 2 * len(kinds_pages.KINDS) * len(kinds_pages.PRODUCERS)
@@ -37,7 +37,7 @@ DEFAULT_SEEDS = 2 * len(kinds_pages.KINDS) * len(kinds_pages.PRODUCERS)
 def run_one(seed, folioscan, root):
     """One seed through the harness, with the words its Markdown changed at
     a hyphen (read before the folder goes)."""
-    r = harness.run_one(seed, None, folioscan, root, FAMILY)
+    r = harness.run_one(seed, None, folioscan, root, family=FAMILY)
     if "scores" in r:
         folder = Path(r["folder"])
         truth = json.loads((folder / "truth.json").read_text(encoding="utf-8"))

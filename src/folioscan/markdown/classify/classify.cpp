@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "base/text/ascii.h"
 #include "folioscan/fonts/text_classes.h"
@@ -21,10 +22,20 @@ using fonts::text_utils::trim_ws_start;
 // bullet; the triangles, squares, arrowheads and ticks slides and reports
 // use (U+25B8, U+25B6, U+25BA, U+25AA, U+25C6, U+2023, U+2043, U+27A2,
 // U+2713, U+2714); and the private-use codes of the Symbol and Wingdings
-// bullets that Word's PDFs keep (U+F0B7, U+F0A7, U+F0D8, U+F0FC).
+// bullets that Word's PDFs keep (U+F0B7, U+F0A7, U+F0D8, U+F0FC). Not the
+// black square, which marks a law's amending instructions ("■ 2. The FAA
+// amends") inside running text.
 constexpr std::array<std::string_view, 18> kBullets = {
     "\u2022", "\u25CB", "\u25CF", "\u25E6", "\u25B8", "\u25B6", "\u25BA", "\u25AA", "\u25C6",
     "\u2023", "\u2043", "\u27A2", "\u2713", "\u2714", "\uF0B7", "\uF0A7", "\uF0D8", "\uF0FC"};
+// The check boxes of forms and questionnaires, empty (U+2610, U+25A1,
+// U+25A2, U+274F, U+2751, and Wingdings' box, U+F06F, U+F0A8) and ticked
+// (U+2611, U+2612, U+F0FE): each starts an item of a task list, "- [ ] ".
+constexpr std::array<std::string_view, 7> kEmptyBoxes = {"\u2610", "\u25A1", "\u25A2", "\u274F",
+                                                         "\u2751", "\uF06F", "\uF0A8"};
+constexpr std::array<std::string_view, 3> kTickedBoxes = {"\u2611", "\u2612", "\uF0FE"};
+// Ticks that mark the chosen one of a row of boxes (U+221A, U+2713, U+2714).
+constexpr std::array<std::string_view, 3> kTicks = {"\u221A", "\u2713", "\u2714"};
 // A dash as a list's marker; unlike a bullet it may begin a wrapped line
 // of a sentence ("– as the survey shows –"), so it starts an item only
 // where an item may start.
@@ -95,11 +106,31 @@ std::size_t longest_backquote_run(std::string_view s) {
   return best;
 }
 
+// The Markdown of the check box `t` starts with ("[ ] ", "[x] "), or empty,
+// with the box's length in bytes.
+// A line with a second box or a tick is a row of choices ("□ Yes √ No"),
+// written as printed: no one item says which is ticked.
+bool holds_another_choice(std::string_view rest) {
+  const auto in = [&](std::string_view m) { return rest.find(m) != std::string_view::npos; };
+  return std::any_of(kEmptyBoxes.begin(), kEmptyBoxes.end(), in) ||
+         std::any_of(kTickedBoxes.begin(), kTickedBoxes.end(), in) || std::any_of(kTicks.begin(), kTicks.end(), in);
+}
+
+std::pair<std::string_view, std::size_t> check_box_at(std::string_view t) {
+  std::pair<std::string_view, std::size_t> box{{}, 0};
+  for (std::string_view b : kEmptyBoxes)
+    if (bullet_then_space(t, b)) box = {"[ ] ", b.size()};
+  for (std::string_view b : kTickedBoxes)
+    if (bullet_then_space(t, b)) box = {"[x] ", b.size()};
+  if (box.second && holds_another_choice(t.substr(box.second))) return {{}, 0};
+  return box;
+}
+
 }  // namespace
 
 bool is_list_item(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
-  if (bullet_then_space(t, kBullets[0])) return true;
+  if (bullet_then_space(t, kBullets[0]) || check_box_at(t).second) return true;
   if (starts(t, "* ") || starts_with_dash_marker(t)) return true;
   for (std::size_t b = 1; b < kBullets.size(); ++b) {
     if (bullet_then_space(t, kBullets[b])) return true;
@@ -117,6 +148,14 @@ bool is_list_item(std::string_view text) {
   return false;
 }
 
+bool is_marker_glyph(std::string_view text) {
+  const std::string_view t = trim_ws(text);
+  if (t.empty()) return false;
+  const auto is = [&](std::string_view m) { return t == m; };
+  return std::any_of(kBullets.begin(), kBullets.end(), is) || std::any_of(kEmptyBoxes.begin(), kEmptyBoxes.end(), is) ||
+         std::any_of(kTickedBoxes.begin(), kTickedBoxes.end(), is);
+}
+
 bool starts_with_dash_marker(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
   return starts(t, "- ") || (starts(t, kEnDash) && t.substr(kEnDash.size(), 1) == " ");
@@ -124,13 +163,15 @@ bool starts_with_dash_marker(std::string_view text) {
 
 bool starts_with_bullet(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
-  if (starts(t, "- ") || starts(t, "* ")) return true;
+  if (starts(t, "- ") || starts(t, "* ") || check_box_at(t).second) return true;
   return std::any_of(kBullets.begin(), kBullets.end(), [&](std::string_view b) { return bullet_then_space(t, b); });
 }
 
 std::string bullet_to_markdown(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
   if (starts(t, kEnDash)) return "- " + std::string(trim_ws_start(t.substr(kEnDash.size())));
+  if (const auto [box, bytes] = check_box_at(t); bytes)
+    return "- " + std::string(box) + std::string(trim_ws_start(t.substr(bytes)));
   for (std::string_view b : kBullets) {
     if (starts(t, b)) return "- " + std::string(trim_ws_start(t.substr(b.size())));
     for (std::string_view m : kMarkupOpeners) {

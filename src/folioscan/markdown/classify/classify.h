@@ -20,7 +20,11 @@ bool starts_with_dash_marker(std::string_view text);
 // A bullet character followed by a space or by the text itself, or "- " or
 // "* " followed by a space.
 bool starts_with_bullet(std::string_view text);
-// A leading bullet (possibly behind "**", "*" or "<u>") becomes "- ".
+// Nothing but one bullet or check box (an item of its own before the text
+// it marks, often set larger or in a font of its own).
+bool is_marker_glyph(std::string_view text);
+// A leading bullet (possibly behind "**", "*" or "<u>") becomes "- "; a
+// leading check box becomes a task list's "- [ ] " or, ticked, "- [x] ".
 std::string bullet_to_markdown(std::string_view text);
 // Figure, table and source captions in English and Portuguese.
 bool is_caption(std::string_view text);

@@ -521,6 +521,8 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     list_.in_list = true;
     list_.x_known = !l.items.empty();
     if (list_.x_known) list_.x = x;
+    list_.text_x.reset();
+    if (l.items.size() > 1 && classify::is_marker_glyph(l.items.front().text)) list_.text_x = l.items[1].x;
     return true;
   }
   if (list_.in_list) {
@@ -531,7 +533,12 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     // on at the next column's head, whose margin it takes.
     const bool over_column = item_mid_sentence_ && next_column(x, dy);
     if (over_column) list_.x = x;
+    // A hanging item's lines go on at its words' margin: a line under its
+    // marker after a finished sentence is the next paragraph (a form's
+    // question after its answers).
+    const bool under_marker = list_.text_x && !item_mid_sentence_ && x < *list_.text_x - kListLeftSlack;
     if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
+        !under_marker &&
         (ordinary_gap || over_column) && !list_item && !analysis::has_dot_leader(plain)) {
       // The item's line goes on: its line break becomes the space.
       if (!out_.empty() && out_.back() == '\n') out_.back() = ' ';

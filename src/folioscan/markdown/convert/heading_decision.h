@@ -118,6 +118,9 @@ struct ListState {
   bool in_list = false;
   float x = 0;
   bool x_known = false;
+  // Where the item's words start when its marker is a glyph of its own
+  // (a hanging item): its wrapped lines go on there, not under the marker.
+  std::optional<float> text_x;
 };
 
 // What the output loop knows about one line when it asks for its level.

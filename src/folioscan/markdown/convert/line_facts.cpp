@@ -2,6 +2,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/line_markdown.h"
 
 // This file takes its white-space test from unicode_space.h (with the word
@@ -10,6 +11,12 @@
 namespace folioscan::markdown::convert {
 
 std::pair<char32_t, std::size_t> char_at(std::string_view s, std::size_t at) { return base::text::decode_at(s, at); }
+
+float line_size(const TextLine& line, float base) {
+  if (line.items.empty()) return base;
+  if (line.items.size() > 1 && classify::is_marker_glyph(line.items.front().text)) return line.items[1].font_size;
+  return line.items.front().font_size;
+}
 
 bool line_all_bold(const TextLine& line) {
   if (line.items.empty()) return false;

@@ -21,10 +21,10 @@ using layout::TextLine;
 inline constexpr float kListLeftSlack = 5.0f;
 inline constexpr float kListRightSlack = 50.0f;
 
-// The first item's font size; `base` for a line without items.
-inline float line_size(const TextLine& line, float base) {
-  return line.items.empty() ? base : line.items.front().font_size;
-}
+// The first word's font size; `base` for a line without items. A bullet or
+// check box before the text is passed over: forms and slides set it larger
+// than the words it marks, and a line of answers is no heading.
+float line_size(const TextLine& line, float base);
 // The first item's x; 0 for a line without items.
 inline float line_left(const TextLine& line) { return line.items.empty() ? 0.0f : line.items.front().x; }
 // Has items and every one is bold.

@@ -175,7 +175,9 @@ std::string drop_space_before_brackets(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == ']' && !out.empty() && out.back() == ' ') out.pop_back();
+    // A task list's empty box, "[ ]", keeps its space.
+    const bool empty_box = out.size() >= 2 && out.back() == ' ' && out[out.size() - 2] == '[';
+    if (c == ']' && !out.empty() && out.back() == ' ' && !empty_box) out.pop_back();
     out += c;
   }
   return out;

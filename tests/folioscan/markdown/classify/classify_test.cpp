@@ -22,7 +22,7 @@ TEST(Classify, ListItems) {
       // A bullet set off by a tab or a move leaves no space before the text.
       {"\u2022 item", true},  {"\u2022item", true},   {"\u2022, then", false}, {"- dash", true},
       {"* star", true},       {"\u2013 en dash", true}, {"\u2013dash", false},
-      {"\u25B8 slide", true}, {"\u25AA square", true}, {"\uF0B7 Symbol", true}, {"\u2713 tick", true},
+      {"\u25B8 slide", true}, {"\u25AA square", true}, {"\u25A0 black square", false}, {"\uF0B7 Symbol", true}, {"\u2713 tick", true},
       {"\u25CF item", true},  {"\u25E6 item", true},  {"  12) Results", true}, {"3. Aims", true},
       {"a) first", true},     {"B. second", true},    {"(i) third", true},   {"(7) fourth", true},
       {"(ii) fifth", false},  {"1.5 mg of salt", true}, {".5 mm", true},     {"2019 annual report", false},
@@ -35,7 +35,9 @@ TEST(Classify, BulletStartsAndTheirMarkdown) {
   const TextCase starts[] = {{"\u2022 a", true}, {"\u2022a", true}, {"\u25CFWhile", true}, {" - a", true},
                              {"* a", true},      {"\u25CB a", true}, {"1. a", false},         {"", false},
                              // A dash may begin a wrapped line of a sentence.
-                             {"\u2013 a", false}};
+                             {"\u2013 a", false},
+                             // A form's check boxes, empty and ticked.
+                             {"\u2610 Yes", true}, {"\u25A1No", true}, {"\u2612 Done", true}, {"\u2610", false}};
   for (const auto& c : starts) EXPECT_EQ(starts_with_bullet(c.text), c.expected) << c.text;
   const TextCase dashes[] = {{"- a", true}, {"\u2013 a", true}, {"\u2013a", false}, {"-a", false}, {"\u2022 a", false}};
   for (const auto& c : dashes) EXPECT_EQ(starts_with_dash_marker(c.text), c.expected) << c.text;
@@ -51,8 +53,20 @@ TEST(Classify, BulletStartsAndTheirMarkdown) {
       {"- already", "- already"},
       {"* star", "* star"},
       {"plain text", "plain text"},
+      // A check box is a task list's box.
+      {"\u2610 Never", "- [ ] Never"},
+      {"\u25A2  Once a week", "- [ ] Once a week"},
+      {"\u2611 Daily", "- [x] Daily"},
+      {"\uF0FEWingdings tick", "- [x] Wingdings tick"},
+      // A row of choices stays as printed.
+      {"\u25A1 \u662F \u221A \u5426", "\u25A1 \u662F \u221A \u5426"},
+      {"\u2610 Yes \u2610 No", "\u2610 Yes \u2610 No"},
   };
   for (const auto& [in, out] : rewrites) EXPECT_EQ(bullet_to_markdown(in), out) << in;
+  // A marker as an item of its own, before the text it marks.
+  const TextCase glyphs[] = {{"\u2610", true}, {" \u2022 ", true}, {"\u25A1", true}, {"\u2611", true},
+                             {"\u2610 Yes", false}, {"x", false}, {"", false}, {"-", false}};
+  for (const auto& c : glyphs) EXPECT_EQ(is_marker_glyph(c.text), c.expected) << c.text;
 }
 
 TEST(Classify, Captions) {

@@ -41,6 +41,34 @@ TEST(LinesToMarkdown, ParagraphsBreakOnLargeGaps) {
   EXPECT_TRUE(contains(apart, "six words.\n\nThe second")) << apart;
 }
 
+TEST(LinesToMarkdown, CheckBoxAnswersAreATaskListUnderTheirQuestion) {
+  // A form's answers: a box glyph larger than the words, in a font of its
+  // own, as an item before them; the next question starts under the boxes.
+  auto answer = [](const char* box, const char* text, float y) {
+    TextLine l = text_line(1, y, text, Style{}, 90);
+    TextItem mark = item(box, 72, y, Style{14, false, false, "DejaVuSans"});
+    mark.page = 1;
+    mark.width = 10;
+    l.items.insert(l.items.begin(), mark);
+    return l;
+  };
+  std::vector<TextLine> lines = {
+      text_line(1, 700, "Which of these do you use at work on most days of the week?"),
+      answer("\u2610", "Email and a shared calendar.", 686),
+      answer("\u2610", "Video calls with the team.", 672),
+      answer("\u2612", "Paper forms.", 658),
+      text_line(1, 640, "How many hours a week do you spend on them in the office?"),
+      answer("\u25A1", "Fewer than five.", 626),
+      answer("\u25A1", "Five or more.", 612),
+  };
+  const std::string out = render(lines);
+  EXPECT_FALSE(contains(out, "#")) << out;
+  EXPECT_TRUE(contains(out, "week?\n\n- [ ] Email and a shared calendar.\n- [ ] Video calls with the team.\n"
+                            "- [x] Paper forms.\n\nHow many hours"))
+      << out;
+  EXPECT_TRUE(contains(out, "office?\n\n- [ ] Fewer than five.\n- [ ] Five or more.")) << out;
+}
+
 TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
   std::vector<TextLine> lines = {text_line(1, 700, "left column text"), text_line(1, 688, "right column text", Style{}, 320)};
   EXPECT_TRUE(contains(render(lines), "left column text right column text"));

@@ -521,7 +521,7 @@ TEST(HeadingDecision, ListContinuationBlocksStyleHeadings) {
   q.type = &none;
   q.text = "Bold Short Title";
   q.dy = 12;
-  q.list = {true, 72, true};
+  q.list = {true, 72, true, std::nullopt};
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), std::nullopt);
   q.dy = 30;  // beyond the paragraph threshold: not a continuation
   EXPECT_EQ(markdown::convert::decide_heading(q, sets, doc), 2u);

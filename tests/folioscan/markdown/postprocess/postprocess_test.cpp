@@ -196,6 +196,11 @@ TEST(Postprocess, OneLanguageLookupServesAllPagesOfADocument) {
   EXPECT_EQ(shared.language(), "en_US");
 }
 
+TEST(Postprocess, TaskListBoxesKeepTheirSpace) {
+  EXPECT_EQ(markdown::postprocess_markdown("- [ ] Never\n- [x] Daily, in [brackets ]\n", options()),
+            "- [ ] Never\n- [x] Daily, in [brackets]\n");
+}
+
 TEST(Postprocess, FencedCodeKeepsItsSpacing) {
   const std::string text = "Prose  with a space . before [brackets ].\n\n```\nEMPLOYEES . TAX_ID  =  a[ i ]\n```\n\n"
                            "More  prose .\n";
