@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/text/ascii.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/analysis/first_line_indents.h"
@@ -93,6 +94,22 @@ std::string_view heading_escape(std::string_view text) {
 
 // The line stops inside its sentence: on a comma, a dash or a slash, or
 // with a bracket left open ("(83 FR 62697,").
+// An en or em dash set close to the word before it at a line's end joins
+// that word to the next line's first ("737\u2013" "9", "Paris\u2013"
+// "London"): the break is no space. A dash with a space before it is a
+// spaced dash and keeps the space after it as well. A figure's dash before
+// a word in lower case is a charge or a sign ("HCO3\u2013" "au cours"), and
+// keeps the space.
+bool joins_over_closed_dash(std::string_view out, std::string_view next) {
+  for (const std::string_view dash : {std::string_view("\u2013"), std::string_view("\u2014")}) {
+    if (out.size() <= dash.size() || out.substr(out.size() - dash.size()) != dash) continue;
+    const char before = out[out.size() - dash.size() - 1];
+    if (before == ' ' || before == '\n' || before == '\t') return false;
+    return !(base::text::is_ascii_digit(static_cast<unsigned char>(before)) && has_lowercase_start(next));
+  }
+  return false;
+}
+
 bool ends_mid_sentence(std::string_view plain) {
   const std::vector<char32_t> cs = fonts::text::decode_utf8(chars::trim(plain));
   if (cs.empty()) return false;
@@ -568,7 +585,8 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     code_pending_ = true;
   } else {
     const bool leader = analysis::has_dot_leader(plain);
-    if (paragraph_open_) out_ += (leader || prev_leader_) ? "\n" : " ";
+    if (paragraph_open_ && (leader || prev_leader_)) out_ += "\n";
+    else if (paragraph_open_ && !joins_over_closed_dash(out_, plain)) out_ += " ";
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);

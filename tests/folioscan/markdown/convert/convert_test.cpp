@@ -69,6 +69,30 @@ TEST(LinesToMarkdown, CheckBoxAnswersAreATaskListUnderTheirQuestion) {
   EXPECT_TRUE(contains(out, "office?\n\n- [ ] Fewer than five.\n- [ ] Five or more.")) << out;
 }
 
+TEST(LinesToMarkdown, DashesAtALinesEndKeepTheSpacesAsPrinted) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* joined;
+  };
+  const Case cases[] = {
+      // A dash set close to its word joins the next line's word.
+      {"the figures of the survey are on pages 737\u2013", "9 of the report.", "pages 737\u20139 of"},
+      {"the night train from Paris\u2013", "London runs daily.", "Paris\u2013London runs"},
+      {"the results of the first survey\u2014", "as expected\u2014were clear.", "survey\u2014as expected"},
+      // A spaced dash keeps both spaces.
+      {"the engineer's work of the period (1990s \u2013", "Present) is shown.", "(1990s \u2013 Present)"},
+      {"the results of the survey \u2013", "as it shows \u2013 were clear.", "survey \u2013 as it"},
+      // A figure's sign before prose is no range.
+      {"the blood's bicarbonate ion HCO3\u2013", "au cours d'une alcalose.", "HCO3\u2013 au cours"},
+      {"the docket number of the rule is FAA\u2013", "2020\u20130686 in the register.", "FAA\u20132020\u20130686"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = render({text_line(1, 700, c.first), text_line(1, 688, c.second)});
+    EXPECT_TRUE(contains(out, c.joined)) << out;
+  }
+}
+
 TEST(LinesToMarkdown, SplitPagesBreakOnColumnJumps) {
   std::vector<TextLine> lines = {text_line(1, 700, "left column text"), text_line(1, 688, "right column text", Style{}, 320)};
   EXPECT_TRUE(contains(render(lines), "left column text right column text"));
@@ -159,7 +183,8 @@ TEST(LinesToMarkdown, AParagraphSetSmallRunsOnOverALineThatBeginsWithAFigure) {
                                   text_line(1, 691, "The Company of Examples: Docket No. FAA\u2013", Style{8}),
                                   text_line(1, 682, "2020\u20130686; Product Identifier 2019\u2013", Style{8}),
                                   text_line(1, 673, "NM\u2013035\u2013AD.", Style{8})});
-  EXPECT_TRUE(contains(out, "Docket No. FAA\u2013 2020\u20130686; Product")) << out;
+  // The dashes set close to their figures join over the line breaks.
+  EXPECT_TRUE(contains(out, "Docket No. FAA\u20132020\u20130686; Product Identifier 2019\u2013NM")) << out;
 }
 
 TEST(LinesToMarkdown, AnItemStoppedInsideItsSentenceGoesOnInTheNextColumn) {
