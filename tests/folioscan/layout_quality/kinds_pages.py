@@ -35,7 +35,10 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 #   spacing part of the code ("EMPLOYEES . TAX_ID").
 # checkboxes: a questionnaire whose answers are lines that start with a box
 #   glyph larger than the text, in a font of its own (a form's check box).
-KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes")
+# dashes: justified narrow columns with ranges set close ("1990–2004",
+#   "737–9", "Paris–London") and dashes set off by spaces (" – "), so that
+#   both fall at lines' ends.
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes")
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
@@ -251,6 +254,32 @@ def code_faults(doc, markdown):
     return [line for b in doc.blocks if isinstance(b, CodeListing) for line in b.lines if spaced(line) not in fenced]
 
 
+EN_DASH = "\u2013"
+
+
+def _range(rng, words):
+    """A range set close with an en dash: years, pages or two places."""
+    pick = rng.random()
+    if pick < 0.4:
+        start = rng.randint(1900, 2010)
+        return f"{start}{EN_DASH}{start + rng.randint(1, 14)}"
+    if pick < 0.7:
+        return f"{rng.randint(100, 990)}{EN_DASH}{rng.randint(1, 9)}"
+    a, b = (w for w in words.title_words(2, 2))
+    return f"{a}{EN_DASH}{b}"
+
+
+def dash_faults(truth, markdown):
+    """Dashes the Markdown did not keep as printed: a range set close that is
+    split or spaced, or fewer spaced dashes than the page prints."""
+    text = " ".join(markdown.split())
+    faults = [w for w in truth["words"] if EN_DASH in w and w != EN_DASH and w.strip(".,;:") not in text]
+    spaced = sum(1 for w in truth["words"] if w == EN_DASH)
+    if text.count(f" {EN_DASH} ") < spaced:
+        faults.append(f"{spaced - text.count(f' {EN_DASH} ')} spaced dash(es) closed up")
+    return faults
+
+
 def hyphen_faults(truth, markdown):
     """Words whose printed form the Markdown changed at a line's end: a word
     left with the hyphen its line broke it at ("cooper-ation"), or a
@@ -276,8 +305,8 @@ def draw_layout(seed, producer=None):
     # Letters and minutes print their paragraphs apart; heads and lists are
     # drawn both ways.
     # Forms set their questions flush left, apart from the answers.
-    spaced = kind in ("letter", "minutes", "checkboxes") or (kind != "hyphens" and rng.random() < 0.5)
-    narrow = kind == "hyphens"
+    spaced = kind in ("letter", "minutes", "checkboxes") or (kind not in ("hyphens", "dashes") and rng.random() < 0.5)
+    narrow = kind in ("hyphens", "dashes")
     return Layout(
         producer=producer, kind=kind, columns=2 if narrow else 1, fill="full" if narrow else "short",
         font_size=rng.randint(9, 11) if narrow else rng.randint(9, 12), gutter=12,
@@ -344,6 +373,18 @@ def generate(seed, producer=None):
                 parts[k] = ("w", w)
                 if parts[k - 1][1][:1].islower():
                     parts[k - 1] = ("w", rng.choice(FUNCTION_WORDS))
+            blocks.append(Paragraph(parts))
+    elif kind == "dashes":
+        blocks.append(Heading(1, words.title_words(2, 5)))
+        for _ in range(rng.randint(6, 9)):
+            parts = [("w", w) for w in _running_text(words.words(rng.randint(40, 70)), rng)]
+            for k in range(3, len(parts) - 2, rng.randint(4, 7)):
+                if not parts[k - 1][1][-1].isalnum():
+                    continue
+                if rng.random() < 0.6:
+                    parts[k] = ("w", _range(rng, words))
+                else:
+                    parts.insert(k, ("w", EN_DASH))
             blocks.append(Paragraph(parts))
     elif kind == "code":
         blocks.append(Heading(1, words.title_words(2, 5)))
