@@ -43,6 +43,18 @@ Result<Json> read_manifest(const ZipArchive& zip, const ZipArchive::Entry& entry
   return value;
 }
 
+// A schema version longer than any real one is named by its start only: the message
+// is shown to the user, and the archive chooses what the member holds.
+constexpr std::size_t kMaxEchoedVersionBytes = 32;
+
+std::string echoed_version(const std::string& given) {
+  if (given.size() <= kMaxEchoedVersionBytes) return given;
+  std::size_t cut = kMaxEchoedVersionBytes;
+  // Never inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(given[cut]) & 0xC0) == 0x80) --cut;
+  return given.substr(0, cut) + "…";
+}
+
 Result<void> check_manifest(const std::optional<Json>& manifest) {
   if (!manifest || !manifest->is_object()) return base::Err(io(std::string(kNotResearchFile)));
   auto format = manifest->find("format");
@@ -53,7 +65,8 @@ Result<void> check_manifest(const std::optional<Json>& manifest) {
   bool is_text = version != manifest->end() && version->is_string();
   if (!is_text || version->get<std::string>() != kSchemaVersion) {
     return base::Err(io(fmt::format("this research file uses schema version {}, but this version of Vantrelo reads {}",
-                                    is_text ? version->get<std::string>() : std::string("unknown"), kSchemaVersion)));
+                                    is_text ? echoed_version(version->get<std::string>()) : std::string("unknown"),
+                                    kSchemaVersion)));
   }
   return base::Ok();
 }

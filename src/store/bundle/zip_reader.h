@@ -43,6 +43,8 @@ class ZipArchive {
     bool stored = false;      // Stored: its bytes are the archive's own, nothing inflates
     int32_t method = 0;       // the compression method
     int occurrence = 0;       // how many entries of the same name come before it
+    bool encrypted = false;   // encrypted: never read, refused by name
+    uint32_t crc = 0;         // the CRC-32 the entry declares
   };
   // Answers false to stop reading the entry early.
   using ChunkSink = std::function<Result<bool>(std::span<const uint8_t> chunk)>;
@@ -60,9 +62,10 @@ class ZipArchive {
   const std::vector<Entry>& entries() const;
   const ZipReadLimits& limits() const;
 
-  // Inflates one entry chunk by chunk, taking what is read from `budget`; a method
-  // libzip cannot decode is read through libarchive. Fails with "not a Vantrelo
-  // research file" when the entry cannot be opened (an encrypted one among them), with
+  // Inflates one entry chunk by chunk, taking what is read from `budget`; LZMA, XZ and
+  // zstd, which libzip cannot decode here, are decoded from the entry's own bytes.
+  // Fails with "not a Vantrelo research file" when the entry cannot be opened, with
+  // "the entry {} is encrypted, which this version of Vantrelo cannot read", with
   // "the entry {} is compressed with {}, which this version of Vantrelo cannot read"
   // for a method neither reads, with the zip reader's text when its data is damaged (the checksum is
   // checked once the whole entry is read; an entry that inflates to another size than

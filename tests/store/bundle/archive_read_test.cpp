@@ -41,6 +41,10 @@ TEST(ArchiveRead, RefusesWhatIsNotAResearchArchive) {
        "this research file uses schema version unknown, but this version of Vantrelo reads 2"},
       {"schema 3", with(R"({"format":"vantrelo-db","schemaVersion":"3"})"),
        "this research file uses schema version 3, but this version of Vantrelo reads 2"},
+      {"schema of 5,000 digits, named by its start",
+       with(R"({"format":"vantrelo-db","schemaVersion":")" + std::string(5000, '9') + "\"}"),
+       "this research file uses schema version " + std::string(32, '9') +
+           "…, but this version of Vantrelo reads 2"},
       {"empty databases", with(kManifest, ""), not_research},
       {"databases of non-objects", with(kManifest, "[1]\n2\n"), not_research},
       {"no _id", with(kManifest, "{\"name\":\"x\"}\n"), "this research file has no id"},
@@ -143,9 +147,9 @@ TEST(ArchiveRead, AFileIsReadInPlace) {
   }
 }
 
-// Tables compressed with a method libzip lacks here are read through libarchive, from
+// Tables compressed with a method libzip lacks here are decoded from their own bytes, from
 // bytes and in place from a file; a method neither reads is refused by its name.
-TEST(ArchiveRead, OtherMethodsReadThroughLibarchiveOrAreNamed) {
+TEST(ArchiveRead, OtherMethodsAreDecodedOrNamed) {
   const std::filesystem::path fixtures = VANTRELO_SOURCE_DIR "/tests/store/bundle/fixtures";
   for (const char* method : {"lzma", "xz", "zstd"}) {
     std::ifstream in(fixtures / (std::string(method) + ".zip"), std::ios::binary);
