@@ -128,8 +128,7 @@ Result<ZipArchive> ZipArchive::open(const ArchiveSource& archive_source,
   return ZipArchive(std::move(impl));
 }
 
-Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
-                                                  bool ratio_bounded) const {
+Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const {
   // The next chunk of the entry, 0 at its end: from libzip, or from libarchive for a
   // method libzip cannot decode.
   std::function<Result<std::size_t>(std::span<uint8_t>)> next;
@@ -169,7 +168,7 @@ Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const Chun
     if (inflated > entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));
     if (n > budget) return base::Err(too_large());
     budget -= n;
-    if (ratio_bounded && !entry.stored && inflated > limits.ratio_free_bytes && inflated > ratio_cap) {
+    if (!entry.stored && inflated > limits.ratio_free_bytes && inflated > ratio_cap) {
       return base::Err(too_large());
     }
     TRY_ASSIGN(bool more, sink(std::span<const uint8_t>(chunk.data(), static_cast<std::size_t>(n))));

@@ -70,9 +70,8 @@ class ZipArchive {
   // for a method neither reads, with the zip reader's text when its data is damaged (the checksum is
   // checked once the whole entry is read; an entry that inflates to another size than
   // it declares is inconsistent), and with "research file is too large to import" as
-  // soon as the budget is passed, or the ratio when `ratio_bounded`.
-  Result<void> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
-                                        bool ratio_bounded = true) const;
+  // soon as the budget or the inflation ratio is passed.
+  Result<void> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const;
   // The whole entry, in a buffer grown as it is read.
   Result<Bytes> read_whole(const Entry& entry, uint64_t& budget) const;
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -195,11 +196,16 @@ TEST(ArchiveRead, AnEntryInflatingFarBeyondItsSizeIsRefused) {
   EXPECT_TRUE(small.ok());
 }
 
-// What the export writes, the import reads: a table may deflate as far as a bomb (its
-// lines are bounded one by one), and a Stored attachment is its own size. (Lines past
+// What the export writes, the import reads: a note's long line of base64 text (which
+// deflates by about a quarter) and a Stored attachment of its own size. (Lines past
 // 64 MiB: the note round trip of scripts/archive-caps.)
-TEST(ArchiveRead, RepetitiveTablesStoredAttachmentsAndLongLinesRead) {
-  const std::string line = "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{24} << 20, 'a') + "\"}\n";
+TEST(ArchiveRead, LongNoteLinesAndStoredAttachmentsRead) {
+  std::string base64;
+  std::mt19937 random(3);
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  base64.reserve(std::size_t{24} << 20);
+  for (std::size_t i = 0; i < (std::size_t{24} << 20); ++i) base64 += alphabet[random() % 64];
+  const std::string line = "{\"_id\":\"v\",\"value\":\"" + base64 + "\"}\n";
   auto zip = must(ZipWriter::create());
   for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
            {"manifest.json", kManifest}, {"databases.ndjson", "{\"_id\":\"r1\"}\n"}, {"values.ndjson", line}}) {
@@ -213,6 +219,36 @@ TEST(ArchiveRead, RepetitiveTablesStoredAttachmentsAndLongLinesRead) {
   EXPECT_EQ(rows[0]["value"].get_ref<const std::string&>().size(), std::size_t{24} << 20);
   EXPECT_EQ(must(file.contents->attachment("files/zeros"))->size(), std::size_t{24} << 20);
   EXPECT_GE(kMaxTableLineBytes, kMaxStoredValueBytes);
+}
+
+// A table that inflates like a bomb is refused while the archive is checked, in its
+// first MiB past the ratio, whatever its lines; a long line of a table that shrinks
+// far more than notes do is refused at the shorter bound without being held whole.
+TEST(ArchiveRead, BombTablesAndCompressibleLongLinesAreRefused) {
+  struct Case {
+    const char* what;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"24 MiB of line feeds", std::string(std::size_t{24} << 20, '\n')},
+      {"one 24 MiB line of one letter", "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{24} << 20, 'a') + "\"}\n"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_research_file(research_zip({{"values.ndjson", c.table}}));
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error(), StoreError::io("research file is too large to import")) << c.what;
+  }
+  // Lines of 20 MiB that shrink about 30 times as a whole (a letter repeated, then
+  // noise): within the ratio, past the line bound of such an entry.
+  std::string noise;
+  std::mt19937 random(5);
+  for (int i = 0; i < (1 << 20); ++i) noise += static_cast<char>('a' + random() % 26);
+  const std::string line = "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{20} << 20, 'a') + noise + "\"}\n";
+  const Bytes archive = research_zip({{"values.ndjson", line}});
+  const ResearchFile file = must(read_research_file(archive));
+  auto rows = file.contents->table_rows("values");
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error(), StoreError::io("research file is too large to import"));
 }
 
 // Patches the unpacked size an entry declares, in its local header and in the central
