@@ -1,4 +1,4 @@
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-namespace commands::files {
+namespace platform::files {
 namespace {
 
 constexpr std::string_view kPartMarker = ".part-";
@@ -72,4 +72,4 @@ std::size_t remove_stale_part_files(const std::filesystem::path& record, const s
   return removed;
 }
 
-}  // namespace commands::files
+}  // namespace platform::files

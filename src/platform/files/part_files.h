@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace commands::files {
+namespace platform::files {
 
 inline constexpr std::string_view kPartRecordFile = "save-parts";
 // Younger part files may still belong to a stream of a program that is ending or
@@ -35,4 +35,4 @@ void record_part_file(const std::filesystem::path& record, const std::filesystem
 std::size_t remove_stale_part_files(const std::filesystem::path& record, const std::optional<std::filesystem::path>& owned,
                                     std::filesystem::file_time_type now);
 
-}  // namespace commands::files
+}  // namespace platform::files
