@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,11 @@ bool is_part_file_name(std::string_view name);
 // Appends `part` to the record; a failure is ignored (the part file is just not found
 // after a crash).
 void record_part_file(const std::filesystem::path& record, const std::filesystem::path& part);
+
+// Removes the listed part files (of the part-file form, still there) for which `remove`
+// answers true, and rewrites the record with the others. Answers how many were removed.
+std::size_t remove_listed_part_files(const std::filesystem::path& record,
+                                     const std::function<bool(const std::filesystem::path&)>& remove);
 
 // Removes the listed part files older than kStalePartAge at `now`, except `owned`, and
 // rewrites the record with those that remain. Answers how many were removed.

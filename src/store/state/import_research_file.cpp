@@ -8,6 +8,7 @@
 #include "store/bundle/research_file.h"
 #include "store/common/clock.h"
 #include "store/state/database_files.h"
+#include "store/state/export_destination.h"
 
 namespace store::state {
 namespace {
@@ -167,7 +168,10 @@ Result<Connection> export_connection(StoreState& state, std::string_view id) {
 
 Result<void> write_database_export(StoreState& state, std::string_view id, const std::filesystem::path& destination) {
   TRY_ASSIGN(Connection db, export_connection(state, id));
-  return bundle::write_research_file(db, destination, export_scratch_dir(state));
+  const auto record = state.root() / std::string(kExportPartRecord);
+  return bundle::with_research_file(db, export_scratch_dir(state), [&](const std::filesystem::path& archive) {
+    return save_export_archive(record, archive, destination);
+  });
 }
 
 Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id) {
