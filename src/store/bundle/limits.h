@@ -45,6 +45,7 @@ inline constexpr uint64_t kMaxLongLineRatio = 8;
 inline constexpr uint64_t kMaxManifestBytes = uint64_t{1} << 20;
 
 inline constexpr std::string_view kTooLarge = "research file is too large to import";
+inline constexpr std::string_view kImportCancelled = "the import was cancelled";
 inline constexpr std::string_view kNotResearchFile = "not a Vantrelo research file";
 
 }  // namespace store::bundle

@@ -30,6 +30,7 @@ struct FileCloser {
 
 StoreError not_research_file() { return StoreError::io(std::string(kNotResearchFile)); }
 StoreError too_large() { return StoreError::io(std::string(kTooLarge)); }
+StoreError import_cancelled() { return StoreError::io(std::string(kImportCancelled)); }
 
 StoreError zip_error_text(int code) {
   zip_error_t error;
@@ -67,7 +68,7 @@ struct ZipArchive::Impl {
 };
 
 ZipReadLimits import_limits() {
-  return {kMaxArchiveEntries, kUnboundedUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes};
+  return {kMaxArchiveEntries, kUnboundedUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes, nullptr};
 }
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -158,6 +159,7 @@ Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const Chun
   std::vector<uint8_t> chunk(kReadChunkBytes);
   uint64_t inflated = 0;
   while (true) {
+    if (limits.cancelled && limits.cancelled->load()) return base::Err(import_cancelled());
     TRY_ASSIGN(std::size_t read, next(chunk));
     if (read == 0) {
       if (inflated != entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));

@@ -7,6 +7,7 @@
 // the caller keeps of it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ struct ZipReadLimits {
   uint64_t max_unpacked_bytes;
   uint64_t max_inflate_ratio;
   uint64_t ratio_free_bytes;
+  // Once set, reading stops at the next chunk with "the import was cancelled"; none:
+  // the read cannot be stopped.
+  std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 ZipReadLimits import_limits();
 
@@ -70,7 +74,8 @@ class ZipArchive {
   // for a method neither reads, with the zip reader's text when its data is damaged (the checksum is
   // checked once the whole entry is read; an entry that inflates to another size than
   // it declares is inconsistent), and with "research file is too large to import" as
-  // soon as the budget or the inflation ratio is passed.
+  // soon as the budget or the inflation ratio is passed, and with "the import was
+  // cancelled" once the limits' flag is set.
   Result<void> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const;
   // The whole entry, in a buffer grown as it is read.
   Result<Bytes> read_whole(const Entry& entry, uint64_t& budget) const;

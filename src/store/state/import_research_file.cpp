@@ -43,13 +43,14 @@ constexpr int kExportBusyTimeoutMs = 5000;
 
 // An archive may unpack to no more than the disk holds where its database goes: the
 // bound on the time a bomb can take, which what the export writes never passes.
-bundle::ZipReadLimits limits_for(const StoreState& state) {
+bundle::ZipReadLimits limits_for(StoreState& state) {
   bundle::ZipReadLimits limits = bundle::import_limits();
   std::error_code ec;
   std::filesystem::path dir = state.local_dir();
   while (!dir.empty() && !std::filesystem::exists(dir, ec)) dir = dir.parent_path();
   auto space = std::filesystem::space(dir.empty() ? std::filesystem::path(".") : dir, ec);
   if (!ec) limits.max_unpacked_bytes = space.available;
+  limits.cancelled = state.import_cancels().join();
   return limits;
 }
 

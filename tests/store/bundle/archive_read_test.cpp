@@ -291,22 +291,28 @@ TEST(ArchiveRead, EntryCountAndInflatedBytesAreBounded) {
     return read_zip_entries(archive, [](const std::string&, Bytes) { return base::Result<void, StoreError>(base::Ok()); },
                             limits);
   };
-  const ZipReadLimits roomy{10, 1 << 20, 1000, 1 << 20};
+  const ZipReadLimits roomy{10, 1 << 20, 1000, 1 << 20, nullptr};
   EXPECT_TRUE(read_with(roomy).ok());
   struct Case {
     const char* what;
     ZipReadLimits limits;
   };
   const Case cases[] = {
-      {"too many entries", {2, 1 << 20, 1000, 1 << 20}},
-      {"more bytes declared than the budget", {10, 6000, 1000, 1 << 20}},
-      {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100}},
+      {"too many entries", {2, 1 << 20, 1000, 1 << 20, nullptr}},
+      {"more bytes declared than the budget", {10, 6000, 1000, 1 << 20, nullptr}},
+      {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100, nullptr}},
   };
   for (const auto& c : cases) {
     auto read = read_with(c.limits);
     ASSERT_FALSE(read.ok()) << c.what;
     EXPECT_EQ(read.error(), StoreError::io("research file is too large to import")) << c.what;
   }
+  // A set stop flag ends the read at its first chunk.
+  ZipReadLimits stopped = roomy;
+  stopped.cancelled = std::make_shared<const std::atomic<bool>>(true);
+  auto read = read_with(stopped);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), StoreError::io("the import was cancelled"));
 }
 
 }  // namespace
