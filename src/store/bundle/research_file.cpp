@@ -89,11 +89,16 @@ Result<void> ArchiveContents::for_each_row(std::string_view table, const RowVisi
   // streamed once more: the budget only guards against a reader that changed meanwhile.
   uint64_t budget = zip_.limits().max_unpacked_bytes;
   const ZipArchive::Entry& entry = zip_.entries()[found->second];
-  LineSplitter lines(table_line_bound(entry), [&](std::string_view line) -> Result<bool> {
-    auto row = parse_table_line(line);
-    if (!row) return true;
-    return visit(std::move(*row));
-  });
+  LineSplitter lines(
+      table_line_bound(entry),
+      [&](std::string_view line) -> Result<bool> {
+        auto row = parse_table_line(line);
+        // A long line is held once at a time: its text goes before its row is written.
+        lines.release_line();
+        if (!row) return true;
+        return visit(std::move(*row));
+      },
+      entry.declared);
   bool more = true;
   TRY_VOID(zip_.stream(
       entry, budget,

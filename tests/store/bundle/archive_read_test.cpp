@@ -2,6 +2,8 @@
 // bounds on what an archive may ask of the reader.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "store/bundle/bundle_fixture.h"
 #include "store/bundle/limits.h"
 #include "store/bundle/table_lines.h"
@@ -103,6 +105,33 @@ TEST(TableLines, LinesAreCutWhereverTheChunksEnd) {
     }
     ASSERT_TRUE(*splitter.finish());
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "bb", "ccc", std::string(300, 'd'), "e"})) << piece;
+  }
+}
+
+// Lines of megabytes gathered across chunks come out whole whatever the text size
+// given (exact, or short of the truth), also when the visitor releases each at once.
+TEST(TableLines, LongLinesGatheredAcrossChunksComeOutWhole) {
+  const std::string first = "{" + std::string((5u << 19) - 2, 'a') + "}";
+  const std::string second(3u << 19, 'b');
+  const std::string text = first + "\r\n" + second + "\nz";
+  for (std::optional<uint64_t> size : {std::optional<uint64_t>(text.size()), std::optional<uint64_t>(10),
+                                       std::optional<uint64_t>()}) {
+    std::vector<std::pair<std::size_t, char>> seen;
+    std::optional<LineSplitter> splitter;
+    splitter.emplace(
+        text.size(),
+        [&](std::string_view line) -> base::Result<bool, StoreError> {
+          seen.emplace_back(line.size(), line.back());
+          splitter->release_line();
+          return true;
+        },
+        size);
+    for (std::size_t at = 0; at < text.size(); at += 1u << 16) {
+      auto chunk = std::string_view(text).substr(at, 1u << 16);
+      ASSERT_TRUE(*splitter->feed({reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()}));
+    }
+    ASSERT_TRUE(*splitter->finish());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, char>>{{first.size(), '}'}, {second.size(), 'b'}, {1, 'z'}}));
   }
 }
 
