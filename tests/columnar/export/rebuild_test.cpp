@@ -254,7 +254,7 @@ TEST_F(RebuildTest, AKindNeverExportedAndNotMarkedHasNothingToRebuild) {
   fs::remove_all(columnar_.root() / db_);
   sql("UPDATE databases SET patentExportDirty = 0, doc = json_set(doc, '$.metadata.export_versions.patent', 0)");
   auto patents = rebuild_patents();
-  ASSERT_TRUE(patents.ok()) << patents.error().message;
+  ASSERT_TRUE(patents.ok()) << patents.error().text;
   EXPECT_EQ(patents->to_json().dump(),
             R"({"rebuilt":false,"exportVersion":0,"fetched":0,"missing":0,"unreadable":0,"pending":0})");
   EXPECT_FALSE(fs::exists(columnar_.root() / db_));
