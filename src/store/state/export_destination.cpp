@@ -82,13 +82,15 @@ Result<void> save_export_archive(const fs::path& record, const fs::path& archive
   std::error_code ec;
   const fs::path absolute = fs::absolute(destination, ec);
   if (ec) return base::Err(StoreError::io(base::os_error_text(ec)));
-  remove_abandoned_export_parts(record, absolute.parent_path());
   auto created = platform::files::SaveStream::create(absolute);
   if (!created.ok()) return base::Err(StoreError::io(created.error()));
   platform::files::SaveStream stream = std::move(created).value();
   // The lock goes with this process: a kill lets the next sweep take the part file.
   UniqueFd held(::open(stream.part().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!held.valid() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return base::Err(io_error(errno));
+  // Once this part file is held: the folder is the one it lies in (a chosen link's
+  // target's), and the sweep cannot take it for an abandoned one.
+  remove_abandoned_export_parts(record, stream.part().parent_path());
   {
     RecordLock lock(record);
     platform::files::record_part_file(record, stream.part());
