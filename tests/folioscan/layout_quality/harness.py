@@ -56,28 +56,45 @@ def parse_args(argv):
     return args
 
 
-def run_one(seed, producer, folioscan, root):
-    doc = generate_document.generate(seed, producer)
-    folder = root / f"seed-{seed:05d}-{doc.layout.producer}"
-    truth = ground_truth(doc)
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
-    result = {"seed": seed, "layout": truth["layout"], "folder": str(folder)}
-    try:
-        pdf = typeset(doc, folder)
-    except TypesetError as e:
-        result["error"] = f"typesetting failed: {e}"
-        return result
+def convert(folioscan, pdf, folder):
+    """(Markdown, None) of `pdf`, also written to folder/doc.md, or (None, what went wrong)."""
     try:
         done = subprocess.run([str(folioscan), "convert", str(pdf)], stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=CONVERT_TIMEOUT)
     except subprocess.TimeoutExpired:
-        result["error"] = f"folioscan took over {CONVERT_TIMEOUT} s"
-        return result
+        return None, f"folioscan took over {CONVERT_TIMEOUT} s"
     markdown = done.stdout.decode("utf-8", errors="replace")
     (folder / "doc.md").write_text(markdown, encoding="utf-8")
     if done.returncode != 0:
-        result["error"] = f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
+        return None, f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
+    return markdown, None
+
+
+def typeset_and_convert(truth, folder, make_pdf, folioscan):
+    """The result record of one document, its truth kept in `folder`, and its
+    Markdown; the Markdown is None when making the PDF or converting it
+    failed, as the record's error says."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
+    result = {"seed": truth["seed"], "layout": truth["layout"], "folder": str(folder)}
+    try:
+        pdf = make_pdf()
+    except TypesetError as e:
+        result["error"] = f"typesetting failed: {e}"
+        return result, None
+    markdown, error = convert(folioscan, pdf, folder)
+    if error:
+        result["error"] = error
+        return result, None
+    return result, markdown
+
+
+def run_one(seed, producer, folioscan, root):
+    doc = generate_document.generate(seed, producer)
+    folder = root / f"seed-{seed:05d}-{doc.layout.producer}"
+    truth = ground_truth(doc)
+    result, markdown = typeset_and_convert(truth, folder, lambda: typeset(doc, folder), folioscan)
+    if markdown is None:
         return result
     result["scores"] = scores.score(truth, markdown)
     result["failures"] = scores.floor_failures(result["scores"])
