@@ -262,7 +262,10 @@ def index_entries(rng, n):
 def draw_layout(seed, kind, producer):
     rng = random.Random(f"tables-layout-{seed}")
     columns = 2 if kind in ("lone-table", "index-columns") else rng.choice([1, 1, 2])
-    if kind in ("row-rules", "thin-grid", "framed-box", "two-tables"):
+    # Writer's tables sit in the page's one column: in a section of two its
+    # tables wrap every cell and break across the columns.
+    if kind in ("row-rules", "thin-grid", "framed-box", "two-tables") or (producer == "libreoffice" and
+                                                                           kind != "index-columns"):
         columns = 1
     if producer in ("pdflatex", "xelatex"):
         font = "cm"

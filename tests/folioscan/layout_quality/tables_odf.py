@@ -112,7 +112,8 @@ class FodtWriter:
         self.table_styles.append(
             f'<style:style style:name="{name}" style:family="table"><style:table-properties '
             f'style:rel-width="{width_pct}%" style:width="{self.text_width_cm * width_pct / 100:.2f}cm" '
-            'table:align="center" fo:margin-top="0.2cm" fo:margin-bottom="0.3cm"/></style:style>')
+            'table:align="center" fo:margin-top="0.2cm" fo:margin-bottom="0.3cm" style:may-break-between-rows="false"/>'
+            '</style:style>')
         for c in range(ncols):
             w = self.text_width_cm * width_pct / 100 * widths[c] / sum(widths)
             self.table_styles.append(f'<style:style style:name="{name}.C{c}" style:family="table-column">'
