@@ -35,12 +35,14 @@ NO_TABLE_KINDS = ("framed-box", "index-columns")
 ALL_PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice", "calc")
 CHROMIUM_FACES = ["DejaVu Serif", "Latin Modern Roman", "C059", "DejaVu Sans"]
 WRITER_FACES = ["Liberation Serif", "Liberation Sans", "DejaVu Sans", "C059"]
-UNITS = ["km<sup>2</sup>", "m<sup>3</sup>", "%", "kg", "t/ha", "m<sup>2</sup>"]
+# A raised 2 or 3 is written as the character a converter gives for it.
+UNITS = ["km²", "m³", "%", "kg", "t/ha", "m²"]
+SUPERSCRIPTS = {"²": "2", "³": "3"}
 
 
 @dataclass
 class Cell:
-    text: str              # may hold <sup>..</sup>, as the converter marks a raised run
+    text: str              # a raised 2 or 3 as ² or ³
     span: int = 1
 
 
@@ -163,6 +165,10 @@ def booktabs_table(rng, narrow):
     for _ in range(rng.randint(4, 9)):
         rows.append([Cell(float_text(rng, 1, 2)) if c in text_cols else Cell(figure(rng, rng.random() < 0.3))
                      for c in range(ncols)])
+    if rng.random() < 0.4:
+        # A raised mark in a body cell, as a note or a unit puts one there.
+        cell = rng.choice([row[rng.randrange(ncols)] for row in rows[1:]])
+        cell.text += rng.choice(list(SUPERSCRIPTS))
     return Table("booktabs", rows, 1, align, caption=float_text(rng, 3, 6).split() if rng.random() < 0.7 else [])
 
 
@@ -207,7 +213,8 @@ def grid_table(rng):
     for _ in range(rng.randint(8, 20)):
         rows.append([Cell(surname_cell(rng)), Cell(float_text(rng, 1, 1))] +
                     [Cell(figure(rng, rng.random() < 0.3)) for _ in range(ncols - 2)])
-    rows.append([Cell("Total")] + [Cell("") for _ in range(ncols - 3)] + [Cell(figure(rng, True)), Cell(figure(rng, True))])
+    rows.append([Cell("Total")] + [Cell("") for _ in range(ncols - 3)] +
+                [Cell(figure(rng, True)), Cell(figure(rng, True))])
     return Table("grid", rows, 2, ["l", "l", "r", "r", "r"], totals=True)
 
 

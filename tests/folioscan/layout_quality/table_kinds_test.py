@@ -64,7 +64,7 @@ class GeneratorTest(unittest.TestCase):
 
     def test_superscripts_are_written_as_each_producer_raises_them(self):
         doc = kt.generate(0, "pdflatex", "booktabs-text")
-        doc.blocks[2].rows[0][1].text = "Basin (km<sup>2</sup>)"
+        doc.blocks[2].rows[0][1].text = "Basin (km²)"
         self.assertIn(r"Basin (km$^{2}$)", latex_source(doc))
         self.assertIn("Basin (km<sup>2</sup>)", html_source(doc))
         self.assertIn('km<text:span text:style-name="Sup">2</text:span>', fodt_source(doc))

@@ -1,15 +1,17 @@
 """The table kinds' documents as HTML for Chromium's print to PDF."""
 import html
-import re
 
-from kinds_tables import Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table, index_line
+from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
+                          index_line)
 
 ALIGN = {"l": "left", "c": "center", "r": "right", "p": "left"}
 
 
 def text(t):
-    # The cells' own <sup> markup is kept; everything else is escaped.
-    return re.sub(r"&lt;(/?)sup&gt;", r"<\1sup>", html.escape(t))
+    out = html.escape(t)
+    for raised, digit in SUPERSCRIPTS.items():
+        out = out.replace(raised, f"<sup>{digit}</sup>")
+    return out
 
 
 def words(ws):

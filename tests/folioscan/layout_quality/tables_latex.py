@@ -1,7 +1,6 @@
 """The table kinds' documents as LaTeX for pdflatex or xelatex."""
-import re
-
-from kinds_tables import Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table, index_line
+from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
+                          index_line)
 
 SECTION = {1: "section*", 2: "subsection*"}
 
@@ -9,7 +8,9 @@ SECTION = {1: "section*", 2: "subsection*"}
 def escape(text):
     text = (text.replace("\\", r"\textbackslash{}").replace("%", r"\%").replace("&", r"\&")
             .replace("#", r"\#").replace("_", r"\_").replace("$", r"\$"))
-    return re.sub(r"<sup>(.*?)</sup>", r"$^{\1}$", text)
+    for raised, digit in SUPERSCRIPTS.items():
+        text = text.replace(raised, f"$^{{{digit}}}$")
+    return text
 
 
 def words(ws):

@@ -6,10 +6,10 @@ does: booktabs' three rules, rules inside only, a shaded header with rules
 between rows, bottom borders only. Calc's sheet has a hairline grid, a
 header cell merged over two columns and a totals row.
 """
-import re
 from xml.sax.saxutils import escape as xml_escape
 
-from kinds_tables import Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table, index_line
+from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
+                          index_line)
 
 NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
@@ -23,12 +23,11 @@ HEAVY, LIGHT, HAIR = "1.2pt solid #000000", "0.5pt solid #000000", "0.06pt solid
 
 
 def inline(text):
-    """Cell or paragraph text with <sup> runs as superscript spans."""
-    parts = re.split(r"<sup>(.*?)</sup>", text)
-    out = []
-    for i, p in enumerate(parts):
-        out.append(f'<text:span text:style-name="Sup">{xml_escape(p)}</text:span>' if i % 2 else xml_escape(p))
-    return "".join(out)
+    """Cell or paragraph text with a raised 2 or 3 as a superscript span."""
+    out = xml_escape(text)
+    for raised, digit in SUPERSCRIPTS.items():
+        out = out.replace(raised, f'<text:span text:style-name="Sup">{digit}</text:span>')
+    return out
 
 
 class CellStyles:
