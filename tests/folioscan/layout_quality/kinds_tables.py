@@ -227,12 +227,25 @@ def bottom_table(rng):
     return Table("bottom", rows, 1, align)
 
 
-def ruled_table(rng):
-    ncols = rng.randint(3, 5)
+def ruled_table(rng, ncols=None, full_width=False):
+    ncols = ncols or rng.randint(3, 5)
     rows = [[Cell(float_text(rng, 1, 2)) for _ in range(ncols)]]
     for _ in range(rng.randint(3, 6)):
         rows.append([Cell(float_text(rng, 1, 2))] + [Cell(figure(rng)) for _ in range(ncols - 1)])
-    return Table("grid", rows, 1, ["l"] + ["r"] * (ncols - 1))
+    return Table("grid", rows, 1, ["l"] + ["r"] * (ncols - 1), full_width=full_width)
+
+
+def form_page(rng, layout):
+    """A form's page: a boxed title, two ruled tables of one width with
+    section headings between them, a page number under them."""
+    ncols = rng.randint(3, 5)
+    full = rng.random() < 0.6
+    # Writer's documents of this generator draw no boxes but tables.
+    top = [FramedBox([title(rng, 3, 5)])] if layout.producer != "libreoffice" and rng.random() < 0.6 else []
+    between = [Heading(2, title(rng, 2, 3))]
+    between.append(prose(rng, 10, 25) if rng.random() < 0.5 else Heading(2, title(rng, 1, 3)))
+    return top + [Heading(1, title(rng, 2, 4)), ruled_table(rng, ncols, full)] + between + \
+        [ruled_table(rng, ncols, full), prose(rng, 15, 40)]
 
 
 def wide_table(rng):
@@ -309,9 +322,7 @@ def blocks_for(kind, rng, layout):
     if kind == "bottom-borders":
         return intro + [bottom_table(rng), prose(rng, 20, 60)]
     if kind == "two-tables":
-        return [Heading(1, title(rng, 2, 4)), ruled_table(rng), Heading(2, title(rng, 2, 3)),
-                prose(rng, 10, 25) if rng.random() < 0.5 else Heading(2, title(rng, 1, 3)), ruled_table(rng),
-                prose(rng, 15, 40)]
+        return form_page(rng, layout)
     if kind == "table-figure":
         box = FigureBox([rng.choice(v.FLOAT_WORDS) for _ in range(rng.randint(2, 5))])
         return intro + [Beside(ruled_table(rng), box, rng.random() < 0.3), prose(rng, 20, 60)]

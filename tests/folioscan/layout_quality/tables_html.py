@@ -47,6 +47,7 @@ table.rows {{ width: 100%; border-top: 0.75pt solid black; }}
 table.rows th {{ background: #d0d0d0; text-align: left; }}
 table.rows td, table.rows th {{ border-bottom: 0.5pt solid black; }}
 table.grid td, table.grid th {{ border: 0.1pt solid black; }}
+table.wide {{ width: 100%; }}
 table.bottom td, table.bottom th {{ border-bottom: 0.75pt solid #444; }}
 .beside {{ display: flex; gap: 18pt; align-items: flex-start; }}
 .beside.below {{ flex-direction: column; align-items: center; }}
@@ -61,7 +62,7 @@ table.bottom td, table.bottom th {{ border-bottom: 0.75pt solid #444; }}
 
 
 def table_html(t):
-    classes = t.style + (" outer" if t.style == "inner" and t.outer_rules else "")
+    classes = t.style + (" outer" if t.style == "inner" and t.outer_rules else "") + (" wide" if t.full_width else "")
     out = [f'<table class="{classes}">']
     if t.caption:
         out.append(f"<caption>{words(t.caption)}</caption>")

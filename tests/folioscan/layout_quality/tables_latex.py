@@ -79,14 +79,17 @@ class TablesLatexWriter:
             lines += [row_line(r) + r"\hline" for r in body]
             lines.append(r"\end{tabular}")
         else:  # grid: every cell boxed, thin rules as a sheet prints them
-            spec = "|" + "|".join(t.align) + "|"
             lines.append(r"\setlength{\arrayrulewidth}{0.1pt}")
-            lines.append(rf"\begin{{tabular}}{{{spec}}}\hline")
+            if t.full_width:
+                spec = "|@{\\extracolsep{\\fill}}" + "|".join(t.align) + "|"
+                lines.append(rf"\begin{{tabular*}}{{\linewidth}}{{{spec}}}\hline")
+            else:
+                lines.append(rf"\begin{{tabular}}{{{'|' + '|'.join(t.align) + '|'}}}\hline")
             for r in t.rows:
                 cells = [rf"\multicolumn{{{c.span}}}{{c|}}{{{escape(c.text)}}}" if c.span > 1 else escape(c.text)
                          for c in r]
                 lines.append(" & ".join(cells) + r" \\\hline")
-            lines.append(r"\end{tabular}")
+            lines.append(r"\end{tabular*}" if t.full_width else r"\end{tabular}")
         return "\n".join(lines)
 
     def captioned(self, t, body):
