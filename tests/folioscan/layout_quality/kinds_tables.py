@@ -84,6 +84,13 @@ class Beside:
 @dataclass
 class FramedBox:
     statements: list       # lists of words, each one line "a) ..."
+    formulas: list = field(default_factory=list)   # per statement a Formula set after its words, or None
+
+
+@dataclass
+class Formula:
+    latex: str
+    html: str
 
 
 @dataclass
@@ -241,7 +248,7 @@ def form_page(rng, layout):
     ncols = rng.randint(3, 5)
     full = rng.random() < 0.6
     # Writer's documents of this generator draw no boxes but tables.
-    top = [FramedBox([title(rng, 3, 5)])] if layout.producer != "libreoffice" and rng.random() < 0.6 else []
+    top = [FramedBox([title(rng, 3, 5)], [None])] if layout.producer != "libreoffice" and rng.random() < 0.6 else []
     between = [Heading(2, title(rng, 2, 3))]
     between.append(prose(rng, 10, 25) if rng.random() < 0.5 else Heading(2, title(rng, 1, 3)))
     return top + [Heading(1, title(rng, 2, 4)), ruled_table(rng, ncols, full)] + between + \
@@ -259,13 +266,24 @@ def wide_table(rng):
     return Table("booktabs", rows, 1, align, caption=float_text(rng, 3, 6).split(), full_width=True)
 
 
-def statements(rng):
-    out = []
+# Formulas of a mathematics script's statements, set with wide spaces
+# around their relations as a reader takes for columns.
+FORMULAS = [
+    Formula(r"$|T_{n}(s)| \leq S^2$", "|T<sub>n</sub>(s)| ≤ S<sup>2</sup>"),
+    Formula(r"$\quad x_n \to x \quad$", "&emsp;x<sub>n</sub> → x&emsp;"),
+    Formula(r"$f(a) = f(b) \qquad a, b \in U$", "f(a) = f(b) &emsp;&emsp; a, b ∈ U"),
+    Formula(r"$\sum_{k=1}^{n} a_k < \infty$", "∑ a<sub>k</sub> &lt; ∞"),
+]
+
+
+def framed_statements(rng, with_formulas):
+    statements, formulas = [], []
     for k in range(rng.randint(3, 6)):
         words = [f"{'abcdefgh'[k]})"] + [rng.choice(v.BODY_WORDS) for _ in range(rng.randint(4, 9))]
         words[-1] += "."
-        out.append(words)
-    return out
+        statements.append(words)
+        formulas.append(rng.choice(FORMULAS) if with_formulas and rng.random() < 0.7 else None)
+    return FramedBox(statements, formulas)
 
 
 def index_entries(rng, n):
@@ -327,7 +345,8 @@ def blocks_for(kind, rng, layout):
         box = FigureBox([rng.choice(v.FLOAT_WORDS) for _ in range(rng.randint(2, 5))])
         return intro + [Beside(ruled_table(rng), box, rng.random() < 0.3), prose(rng, 20, 60)]
     if kind == "framed-box":
-        return [FramedBox(statements(rng)), prose(rng, 40, 90), FramedBox(statements(rng)), prose(rng, 30, 60)]
+        formulas = rng.random() < 0.6
+        return [framed_statements(rng, formulas), prose(rng, 40, 90), framed_statements(rng, formulas), prose(rng, 30, 60)]
     if kind == "index-columns":
         return [Heading(1, ["Index"]), IndexEntries(index_entries(rng, rng.randint(40, 70)))]
     raise ValueError(kind)
@@ -341,7 +360,10 @@ def generate(seed, producer=None, kind=None):
         raise ValueError(f"{producer} cannot make {kind}")
     layout = draw_layout(seed, kind, producer)
     rng = random.Random(f"tables-text-{seed}-{kind}")
-    return TableDocument(seed, layout, blocks_for(kind, rng, layout))
+    blocks = blocks_for(kind, rng, layout)
+    # The scorer passes over what formulas leave in the text.
+    layout.math = any(f for b in blocks if isinstance(b, FramedBox) for f in b.formulas)
+    return TableDocument(seed, layout, blocks)
 
 
 def index_line(entry):

@@ -111,8 +111,8 @@ class TablesHtmlWriter:
             self.out.append(f'<div class="float beside{below}">{table_html(b.table)}'
                             f'<div class="box">{words(b.box.labels)}</div></div>')
         elif isinstance(b, FramedBox):
-            self.out.append('<div class="framed">' + "".join(f"<div>{words(s)}</div>" for s in b.statements) +
-                            "</div>")
+            self.out.append('<div class="framed">' + "".join(f"<div>{words(s)}{' ' + f.html if f else ''}</div>"
+                                                             for s, f in zip(b.statements, b.formulas)) + "</div>")
         elif isinstance(b, IndexEntries):
             lines = []
             for e in b.entries:

@@ -124,7 +124,7 @@ class TablesLatexWriter:
                           table + "\n" + r"\end{minipage}\hfill\begin{minipage}[t]{0.36\linewidth}\vspace{0pt}" +
                           "\n" + self.figure_box(b.box, r"0.9\linewidth") + "\n" + r"\end{minipage}\par\medskip")
         elif isinstance(b, FramedBox):
-            lines = r"\\ ".join(words(s) for s in b.statements)
+            lines = r"\\ ".join(words(s) + (" " + f.latex if f else "") for s, f in zip(b.statements, b.formulas))
             self.emit(r"\par\noindent\fbox{\parbox{\dimexpr\linewidth-2\fboxsep-2\fboxrule}{" + lines + r"}}\par"
                       r"\medskip")
         elif isinstance(b, IndexEntries):
