@@ -346,7 +346,8 @@ def blocks_for(kind, rng, layout):
         return intro + [Beside(ruled_table(rng), box, rng.random() < 0.3), prose(rng, 20, 60)]
     if kind == "framed-box":
         formulas = rng.random() < 0.6
-        return [framed_statements(rng, formulas), prose(rng, 40, 90), framed_statements(rng, formulas), prose(rng, 30, 60)]
+        return [framed_statements(rng, formulas), prose(rng, 40, 90), framed_statements(rng, formulas),
+                prose(rng, 30, 60)]
     if kind == "index-columns":
         return [Heading(1, ["Index"]), IndexEntries(index_entries(rng, rng.randint(40, 70)))]
     raise ValueError(kind)
