@@ -291,9 +291,12 @@ def index_entries(rng, n):
     out = []
     for h in heads:
         pages = sorted(rng.sample(range(3, 240), rng.randint(1, 3)))
-        out.append((0, [h.capitalize()], pages))
-        for _ in range(rng.choice([0, 0, 1, 2])):
-            out.append((1, [rng.choice(v.BODY_WORDS) for _ in range(rng.randint(1, 2))], [rng.randint(3, 240)]))
+        subentries = rng.choice([0, 0, 1, 2, 3])
+        # A headword of subentries often carries no page of its own.
+        out.append((0, [h.capitalize()], [] if subentries and rng.random() < 0.5 else pages))
+        for _ in range(subentries):
+            out.append((1, [rng.choice(v.BODY_WORDS) for _ in range(rng.randint(1, 3))],
+                        sorted(rng.sample(range(3, 240), rng.randint(1, 2)))))
     return out
 
 
@@ -367,9 +370,10 @@ def generate(seed, producer=None, kind=None):
     return TableDocument(seed, layout, blocks)
 
 
-def index_line(entry):
+def index_text(entry):
+    """An index entry as printed: its words, then its pages after a comma."""
     level, words, pages = entry
-    return words + [", ".join(str(p) for p in pages)]
+    return " ".join(words) + "".join(f", {p}" for p in pages)
 
 
 def ground_truth(doc):
@@ -393,7 +397,7 @@ def ground_truth(doc):
                 words.extend(s)
         elif isinstance(b, IndexEntries):
             for e in b.entries:
-                words.extend(index_line(e)[:-1])
+                words.extend(e[1])
     return {"seed": doc.seed, "layout": asdict(doc.layout), "words": words, "headings": headings,
             "paragraphs": paragraphs, "list_items": 0, "tables": tables, "footnotes": [], "math_symbols": "",
             "furniture": list(doc.layout.running_head), "figure_labels": labels}

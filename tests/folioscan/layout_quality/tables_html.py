@@ -2,7 +2,7 @@
 import html
 
 from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
-                          index_line)
+                          index_text)
 
 ALIGN = {"l": "left", "c": "center", "r": "right", "p": "left"}
 
@@ -117,8 +117,7 @@ class TablesHtmlWriter:
             lines = []
             for e in b.entries:
                 cls = ' class="sub"' if e[0] else ""
-                line = index_line(e)
-                lines.append(f"<div{cls}>{words(line[:-1])}, {text(line[-1])}</div>")
+                lines.append(f"<div{cls}>{text(index_text(e))}</div>")
             self.out.append('<div class="index">' + "".join(lines) + "</div>")
         elif isinstance(b, PageBreak):
             pass

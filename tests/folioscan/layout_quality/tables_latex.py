@@ -1,6 +1,6 @@
 """The table kinds' documents as LaTeX for pdflatex or xelatex."""
 from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
-                          index_line)
+                          index_text)
 
 SECTION = {1: "section*", 2: "subsection*"}
 
@@ -131,7 +131,7 @@ class TablesLatexWriter:
             self.emit(r"{\small\raggedright\setlength{\parindent}{0pt}")
             for e in b.entries:
                 indent = r"\hspace*{1em}" if e[0] else ""
-                self.emit(indent + words(index_line(e)[:-1]) + ", " + escape(index_line(e)[-1]) + r"\par")
+                self.emit(indent + escape(index_text(e)) + r"\par")
             self.emit("}")
         elif isinstance(b, PageBreak):
             pass  # a float page holds the lone table

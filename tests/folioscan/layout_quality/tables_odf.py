@@ -9,7 +9,7 @@ header cell merged over two columns and a totals row.
 from xml.sax.saxutils import escape as xml_escape
 
 from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
-                          index_line)
+                          index_text)
 
 NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
@@ -145,10 +145,8 @@ class FodtWriter:
         elif isinstance(b, IndexEntries):
             self.body.append('<text:section text:style-name="Cols2" text:name="Index">')
             for e in b.entries:
-                line = index_line(e)
                 style = "IndexSub" if e[0] else "Index"
-                self.body.append(f'<text:p text:style-name="{style}">{inline(" ".join(line[:-1]))}, '
-                                 f'{xml_escape(line[-1])}</text:p>')
+                self.body.append(f'<text:p text:style-name="{style}">{inline(index_text(e))}</text:p>')
             self.body.append("</text:section>")
         elif isinstance(b, PageBreak):
             self.body.append('<text:p text:style-name="Break"/>')
