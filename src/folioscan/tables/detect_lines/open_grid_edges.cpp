@@ -16,13 +16,6 @@ constexpr float kMaxOuterColumnShare = 4.0f;
 // of two lines.
 constexpr float kMaxOuterRowPitches = 2.0f;
 
-float median_gap(const std::vector<float>& edges) {
-  std::vector<float> gaps;
-  for (std::size_t i = 0; i + 1 < edges.size(); ++i) gaps.push_back(edges[i + 1] - edges[i]);
-  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-  return gaps[gaps.size() / 2];
-}
-
 // The ends of the rules that cross the whole span [from, to] (by their
 // joined pieces), or nothing.
 std::optional<std::pair<float, float>> crossing_ends(const std::vector<RuleLine>& rules, float from, float to) {

@@ -21,13 +21,6 @@ constexpr std::size_t kMaxColumns = 25;
 // A cell of running text, not a table's: more characters than this.
 constexpr std::size_t kProseCellChars = 240;
 
-float median_band_height(const std::vector<float>& rules) {
-  std::vector<float> heights;
-  for (std::size_t b = 0; b + 1 < rules.size(); ++b) heights.push_back(rules[b] - rules[b + 1]);
-  std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-  return heights[heights.size() / 2];
-}
-
 // The lines over the top rule, within one band's height, when they head the
 // columns: each phrase over a column of its own, two columns or more taken.
 std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
@@ -71,7 +64,7 @@ std::optional<common::DetectedTable> row_band_table(const ItemsByY& index, const
   // The first band is the header; the body's white gives the columns.
   auto edges = whitespace_column_edges(ordered, bands.front().size(), box.left, box.right);
   if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
-  auto header = header_over_top_rule(index, box, median_band_height(rules), edges);
+  auto header = header_over_top_rule(index, box, median_gap(rules), edges);
   if (!header.empty()) {
     // Every band is body then, and the columns are the white of them all.
     ordered.insert(ordered.begin(), header.begin(), header.end());
