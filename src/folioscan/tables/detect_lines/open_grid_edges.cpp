@@ -15,18 +15,23 @@ constexpr float kMaxOuterColumnShare = 4.0f;
 // An outer row is at most this many row pitches tall: a header or a last row
 // of two lines.
 constexpr float kMaxOuterRowPitches = 2.0f;
+// Rules of a grid ruled inside only all reach its outer edges.
+constexpr std::size_t kMinCrossingRules = 2;
 
-// The ends of the rules that cross the whole span [from, to] (by their
-// joined pieces), or nothing.
+// How far all the rules that cross the whole span [from, to] (by their
+// joined pieces) reach on both sides, or nothing when fewer than two cross:
+// one long rule (a frame's, a head rule) widens no grid.
 std::optional<std::pair<float, float>> crossing_ends(const std::vector<RuleLine>& rules, float from, float to) {
-  float lo = INFINITY, hi = -INFINITY;
+  float lo = -INFINITY, hi = INFINITY;
+  std::size_t crossing = 0;
   for (const auto& r : merge_collinear_rules(rules)) {
     if (!std::isfinite(r.start) || !std::isfinite(r.end)) continue;
     if (r.start > from + kEdgeSnap || r.end < to - kEdgeSnap) continue;
-    lo = std::fmin(lo, r.start);
-    hi = std::fmax(hi, r.end);
+    lo = std::fmax(lo, r.start);
+    hi = std::fmin(hi, r.end);
+    ++crossing;
   }
-  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
+  if (crossing < kMinCrossingRules) return std::nullopt;
   return std::make_pair(lo, hi);
 }
 

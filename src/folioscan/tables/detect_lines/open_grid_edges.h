@@ -11,9 +11,9 @@
 namespace folioscan::tables::detect_lines {
 
 // Widens `col_edges` and `row_edges` (ascending, merged) of the grid of
-// `horizontal` and `vertical` rules to the rules' ends: an edge is added at
-// the end of the horizontal rules that cross the whole grid when they reach
-// past its outer column edge, and at the end of the vertical rules past its
+// `horizontal` and `vertical` rules to the rules' ends: an edge is added as
+// far as all (two or more) horizontal rules that cross the whole grid reach
+// past its outer column edge, and as far as the vertical ones reach past its
 // outer row edge, each within a bound (a rule of hostile extent widens
 // nothing). Returns whether an edge was added.
 bool widen_to_rule_ends(std::vector<float>& col_edges, std::vector<float>& row_edges,
