@@ -277,18 +277,16 @@ std::vector<common::DetectedTable> ruled_grid(const std::vector<common::TextItem
   const ItemsByY index(items, page);
   if (rules.horizontal.size() >= 3)
     for (const auto& grid : grid_rule_sets(rules, index)) {
+      if (auto t = ruled_grid_table(items, page, rules, grid, h)) {
+        legacy.push_back(std::move(*t));
+        continue;
+      }
       // A table's rules and a figure's frame beside it may fall into one
-      // grid: its parts that meet are tried apart first.
+      // grid that is no table: its parts whose rules meet are tried apart.
       const auto parts = connected_grids(grid);
-      std::size_t found = 0;
       if (parts.size() > 1)
         for (const auto& part : parts)
-          if (auto t = ruled_grid_table(items, page, rules, part, h)) {
-            legacy.push_back(std::move(*t));
-            ++found;
-          }
-      if (found == 0)
-        if (auto t = ruled_grid_table(items, page, rules, grid, h)) legacy.push_back(std::move(*t));
+          if (auto t = ruled_grid_table(items, page, rules, part, h)) legacy.push_back(std::move(*t));
     }
   return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
 }
