@@ -8,8 +8,9 @@ make it), converts each with `folioscan convert` and scores its tables against
 the cells the document was made from. Prints every document, the worst ten
 and the means per kind and producer. With --floors it exits 1 when a document
 of a kind in FLOOR_KINDS is under its floor (table cells under 0.95 for a
-table kind, any table found for a no-table kind) or when a document fails
-to typeset or convert; 2 on a bad argument.
+table kind, any table found for a no-table kind), when a kind of
+MEAN_FLOORS has a mean under its floor, or when a document fails to typeset
+or convert; 2 on a bad argument.
 """
 import sys
 
@@ -33,9 +34,13 @@ from tables_odf import fodt_source, fods_source
 from typeset import TypesetError, _run, chromium_command, soffice_command
 
 CELLS_FLOOR = scores.FLOORS["cells"]
-# The kinds held to their floor under --floors; the others are scored and
-# shown until the converter reads them.
+# The kinds whose every document is held to its floor under --floors.
 FLOOR_KINDS = ("thin-grid", "two-tables", "framed-box", "index-columns")
+# The kinds the converter does not yet read whole on every document: the
+# mean of their table cells over a run is held to the level reached, rounded
+# down, so that what was mended stays mended.
+MEAN_FLOORS = {"booktabs-text": 0.95, "table-figure": 0.95, "inner-rules": 0.85, "row-rules": 0.75,
+               "bottom-borders": 0.70, "lone-table": 0.50}
 
 
 def source_of(doc):
@@ -104,6 +109,16 @@ def floor_failures(kind, s):
     if t["cells"] is None or t["cells"] < CELLS_FLOOR:
         return [f"table cells {t['cells'] or 0:.3f}"]
     return []
+
+
+def mean_floor_failures(results):
+    """The kinds of MEAN_FLOORS whose mean table cells over `results` is under the floor."""
+    out = []
+    for kind, floor in MEAN_FLOORS.items():
+        cells = [table_score(r) for r in results if r["layout"]["kind"] == kind and "scores" in r]
+        if cells and sum(cells) / len(cells) < floor:
+            out.append(f"{kind} {sum(cells) / len(cells):.3f} < {floor:.2f}")
+    return out
 
 
 def table_score(r):
@@ -177,9 +192,12 @@ def main(argv):
     print(f"\n{len(results) - len(under)} of {len(results)} documents at their floor (table cells >= {CELLS_FLOOR}, "
           f"no table in {', '.join(kt.NO_TABLE_KINDS)})")
     held = [r for r in under if "error" in r or r["layout"]["kind"] in FLOOR_KINDS]
+    low_means = mean_floor_failures(results)
     if args.floors:
         print(f"held to the floors: {', '.join(FLOOR_KINDS)}; {len(held)} under")
-    return 1 if args.floors and held else 0
+        for line in low_means:
+            print(f"under its mean floor: {line}")
+    return 1 if args.floors and (held or low_means) else 0
 
 
 if __name__ == "__main__":
