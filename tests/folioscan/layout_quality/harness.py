@@ -23,6 +23,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import generate_document
+import kinds_intake
 import scores
 from document_model import ground_truth
 from typeset import TypesetError, typeset
@@ -44,12 +45,16 @@ def parse_args(argv):
     p.add_argument("seeds", nargs="?", type=int, default=40, help="how many seeds (default 40)")
     p.add_argument("--seeds-from", type=int, default=0, metavar="N", help="first seed (default 0)")
     p.add_argument("--producer", choices=generate_document.ALL_PRODUCERS, help="typeset every document with this one")
+    p.add_argument("--family", choices=generate_document.families(),
+                   help="draw the documents from the kinds of kinds_FAMILY.py instead")
     p.add_argument("--keep", metavar="DIR", help="keep sources, PDFs, ground truth and Markdown in DIR")
     p.add_argument("--folioscan", metavar="PATH", help="the converter (default build/bin/folioscan, "
                    "else build-release/bin/folioscan)")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2), metavar="N",
                    help="documents typeset and converted at once (default: up to 4)")
     p.add_argument("--json", metavar="FILE", help="write every document's scores to FILE")
+    p.add_argument("--intake", choices=kinds_intake.KINDS + ("all",),
+                   help="rewrite every PDF as files from elsewhere arrive (kinds_intake.py; all: the seed picks)")
     args = p.parse_args(argv)
     if args.seeds < 1 or args.jobs < 1 or args.seeds_from < 0:
         p.error("SEEDS and --jobs must be positive, --seeds-from not negative")
@@ -57,46 +62,59 @@ def parse_args(argv):
 
 
 def convert(folioscan, pdf, folder):
-    """(Markdown, None) of `pdf`, also written to folder/doc.md, or (None, what went wrong)."""
+    """(Markdown, standard error, None) of `pdf`, the Markdown also written to
+    folder/doc.md, or (None, None, what went wrong)."""
     try:
         done = subprocess.run([str(folioscan), "convert", str(pdf)], stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=CONVERT_TIMEOUT)
     except subprocess.TimeoutExpired:
-        return None, f"folioscan took over {CONVERT_TIMEOUT} s"
+        return None, None, f"folioscan took over {CONVERT_TIMEOUT} s"
     markdown = done.stdout.decode("utf-8", errors="replace")
     (folder / "doc.md").write_text(markdown, encoding="utf-8")
     if done.returncode != 0:
-        return None, f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
-    return markdown, None
+        return None, None, f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
+    return markdown, done.stderr.decode(errors="replace"), None
 
 
-def typeset_and_convert(truth, folder, make_pdf, folioscan):
-    """The result record of one document, its truth kept in `folder`, and its
-    Markdown; the Markdown is None when making the PDF or converting it
-    failed, as the record's error says."""
+def typeset_and_convert(truth, folder, make_pdf, folioscan, layout=None):
+    """The result record of one document, its truth kept in `folder`, with
+    its Markdown and the converter's standard error; the Markdown is None
+    when making the PDF or converting it failed, as the record's error says.
+    `layout` stands for the truth's in the record when given."""
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
-    result = {"seed": truth["seed"], "layout": truth["layout"], "folder": str(folder)}
+    result = {"seed": truth["seed"], "layout": layout or truth["layout"], "folder": str(folder)}
     try:
         pdf = make_pdf()
     except TypesetError as e:
         result["error"] = f"typesetting failed: {e}"
-        return result, None
-    markdown, error = convert(folioscan, pdf, folder)
+        return result, None, None
+    markdown, stderr, error = convert(folioscan, pdf, folder)
     if error:
         result["error"] = error
-        return result, None
-    return result, markdown
+        return result, None, None
+    return result, markdown, stderr
 
 
-def run_one(seed, producer, folioscan, root):
-    doc = generate_document.generate(seed, producer)
-    folder = root / f"seed-{seed:05d}-{doc.layout.producer}"
+def run_one(seed, producer, folioscan, root, intake=None, family=None):
+    if family == "tables":
+        # The table kinds carry their own writers, producers and ground truth.
+        import table_kinds
+        return table_kinds.run_one(seed, None, table_kinds.producer_or_own(seed, producer), folioscan, root)
+    doc = generate_document.generate(seed, producer, family)
+    folder = root / f"seed-{seed:05d}-{family + '-' if family else ''}{doc.layout.producer}"
     truth = ground_truth(doc)
-    result, markdown = typeset_and_convert(truth, folder, lambda: typeset(doc, folder), folioscan)
+    layout = dict(truth["layout"], intake=kinds_intake.kind_of(seed, intake)) if intake else None
+
+    def make_pdf():
+        pdf = typeset(doc, folder)
+        return kinds_intake.apply(pdf, seed, layout["intake"]) if intake else pdf
+
+    result, markdown, stderr = typeset_and_convert(truth, folder, make_pdf, folioscan, layout)
     if markdown is None:
         return result
     result["scores"] = scores.score(truth, markdown)
+    result["scores"]["pages_without_markdown"] = scores.pages_without_markdown(stderr)
     result["failures"] = scores.floor_failures(result["scores"])
     result["diagnosis"] = scores.diagnosis(truth, result["scores"])
     return result
@@ -105,7 +123,7 @@ def run_one(seed, producer, folioscan, root):
 def label(r):
     lay = r["layout"]
     return (f"seed {r['seed']:>4} {lay['producer']:<8} {lay['kind']:<11} {lay['columns']}col {lay['fill']:<9} "
-            f"{lay['font_size']:>2}pt")
+            f"{lay['font_size']:>2}pt" + (f" {lay['intake']}" if lay.get("intake") else ""))
 
 
 def describe(r):
@@ -184,7 +202,8 @@ def main(argv=None):
     seeds = range(args.seeds_from, args.seeds_from + args.seeds)
     try:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root), seeds))
+            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.intake, args.family),
+                                    seeds))
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)
@@ -198,12 +217,14 @@ def main(argv=None):
     print_summary("producer", summary_rows(results, lambda r: r["layout"]["producer"]))
     print_summary("kind", summary_rows(results, lambda r: r["layout"]["kind"]))
     print_summary("columns", summary_rows(results, lambda r: f"{r['layout']['columns']} {r['layout']['fill']}"))
+    if args.intake:
+        print_summary("intake", summary_rows(results, lambda r: f"{r['layout']['intake']} {r['layout']['producer']}"))
     if args.json:
         Path(args.json).write_text(json.dumps(results, indent=1, ensure_ascii=False), encoding="utf-8")
     under = [r for r in results if "error" in r or r["failures"]]
     print(f"\n{len(results) - len(under)} of {len(results)} documents at or above the floors "
           f"(text order >= {scores.FLOORS['text_order']}, no heading lost or invented, "
-          f"table cells >= {scores.FLOORS['cells']})")
+          f"table cells >= {scores.FLOORS['cells']}, every page with Markdown)")
     return 1 if under else 0
 
 

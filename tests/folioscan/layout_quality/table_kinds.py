@@ -85,6 +85,12 @@ def typeset(doc, folder):
     return pdf
 
 
+def producer_or_own(seed, producer):
+    """`producer` when it can make seed's kind, else the kind's own for the seed."""
+    kind = kt.KINDS[seed % len(kt.KINDS)]
+    return producer if producer in kt.KIND_PRODUCERS[kind] else None
+
+
 def run_one(seed, kind, producer, folioscan, root):
     k = kind or kt.KINDS[seed % len(kt.KINDS)]
     if producer and producer not in kt.KIND_PRODUCERS[k]:
@@ -92,7 +98,7 @@ def run_one(seed, kind, producer, folioscan, root):
     doc = kt.generate(seed, producer, k)
     truth = kt.ground_truth(doc)
     folder = root / f"seed-{seed:05d}-{k}-{doc.layout.producer}"
-    result, markdown = harness.typeset_and_convert(truth, folder, lambda: typeset(doc, folder), folioscan)
+    result, markdown, _ = harness.typeset_and_convert(truth, folder, lambda: typeset(doc, folder), folioscan)
     if markdown is None:
         return result
     result["scores"] = scores.score(truth, markdown)
