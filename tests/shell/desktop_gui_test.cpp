@@ -16,6 +16,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "commands/support/process_tree.h"
 #include "desktop_process.h"
@@ -234,6 +236,55 @@ TEST_F(DesktopGui, ADeadWebProcessReloadsTheInterfaceAndALinkThenStillArrives) {
   EXPECT_EQ(second.wait_exit(30s), 0) << second.output();
   EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", 2)) << app.output();
   EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/crash")) << app.output();
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+// Presses `keysym` in the window as the keyboard would: GTK reads keys through XInput,
+// which takes no events sent by other clients. No window manager gives the window the
+// focus, so the test does.
+void press_key(Display* d, Window w, KeySym keysym) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(d, keysym);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
+// A page that keeps taking its web process down is not loaded for ever: past the
+// reload cap the window says that the interface stopped, links opened meanwhile are
+// held, and the reload key brings the interface back with them.
+TEST_F(DesktopGui, PastTheReloadCapTheWindowSaysTheInterfaceStoppedAndAReloadDeliversHeldLinks) {
+  shell_test::DesktopHome home;
+  shell_test::DesktopProcess app(home);
+  ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
+  constexpr std::size_t kReloads = 3;  // the window's cap within a minute
+  for (std::size_t i = 1; i <= kReloads + 1; ++i) {
+    const auto web = testing_support::descendants_named(app.pid(), "WebKitWebProcess");
+    ASSERT_FALSE(web.empty()) << "no web process below " << app.pid();
+    for (pid_t p : web) ::kill(p, SIGKILL);
+    if (i > kReloads) break;
+    ASSERT_TRUE(app.wait_for_lines("web process crashed: reloading the interface", i)) << app.output();
+    ASSERT_TRUE(app.wait_for_lines("CONSOLE LOG ready", i + 1)) << app.output();
+  }
+  ASSERT_TRUE(app.wait_for_line("the window shows that the interface stopped")) << app.output();
+
+  shell_test::DesktopProcess second(home, {"vantrelo://after/stop?code=7"});
+  EXPECT_EQ(second.wait_exit(30s), 0) << second.output();
+  ASSERT_TRUE(app.wait_for_line("deep link held until the interface is back (1 waiting)")) << app.output();
+  // The code of a sign-in link is not written to the log.
+  EXPECT_EQ(app.output().find("code=7"), std::string::npos) << app.output();
+
+  Window w = 0;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = window_of(display_, app.pid());
+    if (!w) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(w, 0u);
+  press_key(display_, w, XK_F5);
+  ASSERT_TRUE(app.wait_for_line("reloading the stopped interface on request")) << app.output();
+  EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", kReloads + 2)) << app.output();
+  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/stop?code=7")) << app.output();
   app.terminate();
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }

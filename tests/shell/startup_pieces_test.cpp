@@ -84,15 +84,23 @@ TEST(DeepLinkDelivery, HeldWhileThePageIsDownThenDeliveredInOrder) {
   links.deliver(app, "vantrelo://d");
   EXPECT_EQ(events().size(), 4u);
 
-  // A flood while down keeps the latest links only.
+  // A flood while down fills the hold and no more: later links are refused and the
+  // current link stays the last one held.
   links.page_lost();
-  for (std::size_t i = 0; i < shell::DeepLinkDelivery::kMaxHeldLinks + 5; ++i) {
-    links.deliver(app, "vantrelo://flood/" + std::to_string(i));
+  for (std::size_t i = 0; i < shell::DeepLinkDelivery::kMaxHeldLinks; ++i) {
+    EXPECT_EQ(links.deliver(app, "vantrelo://flood/" + std::to_string(i)), shell::DeepLinkDelivery::Outcome::Held);
   }
+  const std::string last_held = "vantrelo://flood/" + std::to_string(shell::DeepLinkDelivery::kMaxHeldLinks - 1);
+  EXPECT_EQ(links.deliver(app, "vantrelo://flood/refused"), shell::DeepLinkDelivery::Outcome::Refused);
   EXPECT_EQ(links.held(), shell::DeepLinkDelivery::kMaxHeldLinks);
+  EXPECT_EQ(app.state<shell::CurrentDeepLink>().get(), last_held);
   links.page_ready(app);
-  EXPECT_EQ(events()[4], "[\"vantrelo://flood/5\"]");
+  ASSERT_EQ(events().size(), 4u + shell::DeepLinkDelivery::kMaxHeldLinks);
+  EXPECT_EQ(events()[4], "[\"vantrelo://flood/0\"]");
+  EXPECT_EQ(events().back(), "[\"" + last_held + "\"]");
   EXPECT_EQ(links.held(), 0u);
+  // Once the page is back, links go out again.
+  EXPECT_EQ(links.deliver(app, "vantrelo://after"), shell::DeepLinkDelivery::Outcome::Emitted);
 }
 
 TEST(DesktopEntry, ExecQuotesAndDefaultHandlerIsSet) {

@@ -65,9 +65,12 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
     if (reloading) {
       log().warn("the interface's web process {}: reloading the interface", reason);
     } else {
-      log().error("the interface's web process {} again: the interface is not reloaded any more", reason);
+      log().error("the interface's web process {} again: the window shows that the interface stopped until the user "
+                  "reloads it",
+                  reason);
     }
   };
+  o.on_reload_requested = [] { log().info("reloading the stopped interface on request"); };
   return framework::gtk::WebviewWindow::create(std::move(o), *d.commands);
 }
 
