@@ -28,7 +28,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "commands.h"
@@ -388,8 +387,8 @@ int run_convert(int argc, char** argv) {
   if (!result.ok()) {
     // The JSON record's callers read the converter's own error text; the
     // Markdown output keeps an extraction failure as the extractor wrote it.
-    const auto* parse = std::get_if<PdfError::Parse>(&result.error().kind);
-    return fail(name + ": " + (parse && !json ? parse->message : result.error().fmt()));
+    const Error& error = result.error();
+    return fail(name + ": " + (error.kind == ErrorKind::Parse && !json ? error.message : error.fmt()));
   }
   // The Markdown leaves such pages out; say so, so that an empty or short
   // output is not taken for the whole document.

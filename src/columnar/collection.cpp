@@ -117,7 +117,7 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
   sweep_temporary_files(database_dir, report.bytes_freed);
   std::vector<std::pair<fs::path, std::int64_t>> generations;
   fs::directory_iterator it(database_dir, ec);
-  if (ec) return base::Err(FetchError::io(ec.message()));
+  if (ec) return base::Err(ColumnarError::io(ec.message()));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     if (!is_real_directory(*it)) continue;
@@ -170,7 +170,7 @@ GcReport collect_garbage_all(const fs::path& root, GenerationGuards* guards) {
   for (const auto& name : list_database_dirs(root)) {
     auto report = collect_garbage(root, name, guards);
     if (!report.ok()) {
-      log().warn("columnar gc skipped {}: {}", name, display_fetch_error(report.error()));
+      log().warn("columnar gc skipped {}: {}", name, display_columnar_error(report.error()));
       continue;
     }
     total.generations_removed += report->generations_removed;

@@ -162,7 +162,7 @@ class Sample {
 
 }  // namespace
 
-base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& page_dict, std::size_t budget) {
+base::Result<std::string, Error> page_content_within(const pdf::Object& page_dict, std::size_t budget) {
   std::string out;
   auto contents = page_dict.get("Contents");
   if (!contents) return out;
@@ -176,7 +176,7 @@ base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& 
   for (const auto& s : streams) {
     if (!s.is_stream()) continue;
     auto data = stream_bytes_within_limit(s, budget - std::min(budget, out.size()));
-    if (!data) return base::Err(pdf::PdfError{pdf::PdfErrorKind::LimitExceeded, "page content over the byte budget"});
+    if (!data) return base::Err(Error{ErrorKind::LimitExceeded, "page content over the byte budget"});
     out += *data;
     out += '\n';
   }

@@ -27,7 +27,7 @@ inline constexpr std::size_t kSampleMinDistinctChars = 30;
 // The page's content streams decoded in order within `budget` bytes, each
 // followed by a line feed; a stream that fails to decode gives its raw
 // bytes. Fails when the streams do not fit the budget.
-base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& page_dict, std::size_t budget);
+base::Result<std::string, Error> page_content_within(const pdf::Object& page_dict, std::size_t budget);
 
 // Whether the sample finds no real text: no Type0 text decoded through a
 // ToUnicode map, fewer than 30 distinct alphanumeric characters, or fewer

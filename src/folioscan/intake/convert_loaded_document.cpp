@@ -13,6 +13,7 @@
 #include "folioscan/detector/text_quality.h"
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/document_extraction.h"
+#include "folioscan/extractor/item_routines.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/program_bytes.h"
@@ -86,7 +87,7 @@ std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
 
 }  // namespace
 
-base::Result<ConversionResult, PdfError> convert_loaded_document(
+base::Result<ConversionResult, Error> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
     const ConversionProgress& progress, const ConversionSwitches& switches, const PageSink& sink) {
   std::vector<std::uint32_t> wanted;
@@ -102,18 +103,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   const auto maps = fonts::tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
   options.program_bytes = programs.get();
-  if (selection) {
-    std::set<std::uint32_t> context;
-    for (std::uint32_t s : *selection)
-      if (s != kNoPageIndex) context.insert(s + 1);
-    options.requested_pages = std::move(context);
-  }
+  if (selection) options.requested_pages = extractor::requested_page_set(*selection);
   options.detectors = underline_table_detectors();
   // Tagged files from TeX name their marked content through the page's
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto pages = doc.pages();
-  if (!pages.ok()) return base::Err(PdfError{PdfError::Parse{pages.error().message}});
+  if (!pages.ok()) return base::Err(Error{ErrorKind::Parse, pages.error().message});
   auto extractor = std::make_unique<extractor::PageExtractor>(doc, maps, options);
   auto fields = extractor::collect_form_field_items(doc, *pages);
   const auto field_places = field_places_by_page(fields);
@@ -151,7 +147,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     auto r = extractor->extract(page);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n))
-        return base::Err(PdfError{PdfError::Parse{std::move(r).error()}});
+        return base::Err(Error{ErrorKind::Parse, std::move(r).error().message});
       summarize(n, {}, 0);
       continue;
     }

@@ -56,7 +56,7 @@ class SpooledTable {
   }
 
   Result<void> line(const Json& value) {
-    auto written = json::to_sorted_string(value);
+    auto written = base::json::to_sorted_string(value);
     if (!written.ok()) return base::Err(StoreError::io(written.error()));
     written->push_back('\n');
     if (std::fwrite(written->data(), 1, written->size(), out_) != written->size()) return base::Err(os_error(errno));

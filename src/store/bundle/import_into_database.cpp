@@ -62,7 +62,7 @@ std::optional<int64_t> integer_of(const Json& row, const char* key) {
 }
 
 Result<std::string> sorted(const Json& value) {
-  auto text = json::to_sorted_string(value);
+  auto text = base::json::to_sorted_string(value);
   if (!text.ok()) return base::Err(StoreError::io(text.error()));
   return std::move(text).value();
 }

@@ -255,7 +255,7 @@ void register_commands(ipc::CommandTable& table) {
   add_tag_commands(table);
 }
 
-base::Result<void, std::string> register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
+base::Result<void, std::string> register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs) {
   auto state = state::new_store_state(dirs.local / "store");
   state = state::reset_stale_columnar_caches(std::move(state), dirs.local / "columnar");
   app.manage(std::move(state));

@@ -50,7 +50,7 @@ class RebuildTest : public ::testing::Test {
     });
     return state.ok() ? *state : "?";
   }
-  base::Result<columnar::exporter::ExportRebuildSummary, StoreError> rebuild_patents() {
+  columnar::CacheResult<columnar::exporter::ExportRebuildSummary> rebuild_patents() {
     return columnar::exporter::local_export_rebuild(*store_, columnar_, emit(), db_, server_.url("/docs///"));
   }
   store::commands::ChangeEmitter emit() {
@@ -83,7 +83,7 @@ TEST_F(RebuildTest, PatentsFromTheServerThenNothingToDo) {
   for (const auto& pub : pubs) sql("INSERT INTO patents (pub, added_at, corpus) VALUES (?1, 0, 'pending')", {pub});
 
   auto first = rebuild_patents();
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.error().text;
   EXPECT_EQ(first->to_json().dump(),
             R"({"rebuilt":true,"exportVersion":1,"fetched":1,"missing":2,"unreadable":1,"pending":2})");
   EXPECT_EQ(corpus_of("GOOD1"), "cached");
@@ -133,7 +133,7 @@ TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
   sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD2', 0, 'pending')");
 
   auto first = rebuild_patents();
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.error().text;
   EXPECT_EQ(first->fetched, 1u);
   EXPECT_EQ(server_.count("/docs/GOOD2/GOOD2.json"), 1u);
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
@@ -240,12 +240,12 @@ TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
 
 TEST_F(RebuildTest, RecordKinds) {
   EXPECT_EQ(columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "patent").error(),
-            StoreError::io("unknown record kind: patent"));
+            columnar::ColumnarError::io("unknown record kind: patent"));
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
   sql("UPDATE databases SET paperExportDirty = 1");
   auto rebuilt = columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper");
-  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().message;
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().text;
   EXPECT_TRUE(*rebuilt);
   auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1));
   EXPECT_EQ(entries.size(), 23u);

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace json {
+namespace store::localdb::json {
 
 // An object loses its top-level null members; other values come back unchanged.
 nlohmann::ordered_json drop_null_members(nlohmann::ordered_json value);
@@ -34,4 +34,4 @@ base::Result<nlohmann::ordered_json, std::string> parse_text(std::string_view te
 // The texts as a JSON array of strings, in their order.
 nlohmann::ordered_json texts_json(const std::vector<std::string>& texts);
 
-}  // namespace json
+}  // namespace store::localdb::json
