@@ -164,6 +164,37 @@ TEST(DesktopEntry, OnlyAnInstalledProgramRegistersItself) {
   std::filesystem::remove_all(root);
 }
 
+// The folders the desktop looks for launchers in, and whether a prefix's share folder
+// is one of them however either is written.
+TEST(DesktopEntry, TheDesktopSearchesTheUsersDataFolderAndXdgDataDirs) {
+  using Dirs = std::vector<std::filesystem::path>;
+  EXPECT_EQ(platform::searched_data_dirs("/home/u/.local/share", ""),
+            (Dirs{"/home/u/.local/share", "/usr/local/share/", "/usr/share/"}));
+  EXPECT_EQ(platform::searched_data_dirs("/h", "/opt/v/share::relative:/usr/share"), (Dirs{"/h", "/opt/v/share", "/usr/share"}));
+
+  const auto root = std::filesystem::temp_directory_path() / ("vantrelo-searched-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "prefix" / "share");
+  std::filesystem::create_directories(root / "home");
+  std::filesystem::create_symlink(root / "prefix", root / "link");
+  struct Case {
+    std::filesystem::path share;
+    std::string data_dirs;
+    bool searched;
+  } cases[] = {
+      {root / "prefix" / "share", (root / "prefix" / "share").string() + "/", true},  // trailing slash
+      {root / "link" / "share", (root / "prefix" / "share").string(), true},          // through a link
+      {root / "prefix" / "share", "/usr/local/share:/usr/share", false},
+      {root / "prefix" / "share", "", false},                                        // the default folders
+      {root / "home", "/usr/share", true},                                            // the user's own
+      {root / "prefix", (root / "prefix" / "share").string(), false},                // a parent is not it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share.string() + " in " + c.data_dirs);
+    EXPECT_EQ(platform::is_searched_data_dir(c.share, platform::searched_data_dirs(root / "home", c.data_dirs)), c.searched);
+  }
+  std::filesystem::remove_all(root);
+}
+
 TEST(SingleInstance, SecondStartHandsOverItsArguments) {
   char tmpl[] = "/tmp/vantrelo-si-XXXXXX";
   std::filesystem::path dir = ::mkdtemp(tmpl);

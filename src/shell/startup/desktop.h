@@ -64,7 +64,8 @@ void init_logging(const std::filesystem::path& logs_dir);
 
 // desktop_entry.cpp: the deep-link schemes made the user's default handlers, for an
 // installed program (its launcher and icon are installed beside it) or when asked; when
-// asked, the launcher and its icon are written for the user as well.
+// asked, or when the installed launcher lies where the desktop does not look for one,
+// the launcher and its icon are written for the user as well.
 void register_deep_links(Desktop& d);
 // Whether `executable` is <prefix>/bin/NAME with the program's icon installed under
 // <prefix>/share.
