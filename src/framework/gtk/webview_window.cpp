@@ -282,7 +282,11 @@ void WebviewWindow::build() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
-  if (!options_.icon_image.empty()) set_window_icon(window_, options_.icon_image);
+  if (!options_.icon_image.empty()) {
+    if (auto failed = set_window_icon(window_, options_.icon_image); failed && options_.on_icon_failed) {
+      options_.on_icon_failed(*failed);
+    }
+  }
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   paint_background(window_, options_.background);
   paint_background(box_, options_.background);

@@ -83,6 +83,8 @@ struct WebviewWindowOptions {
   // The window's icon: an image file's bytes that GdkPixbuf reads (SVG included);
   // empty: none.
   std::string icon_image;
+  // Main thread, while the window is built: `icon_image` gave no icon, and why.
+  std::function<void(std::string_view why)> on_icon_failed;
   // The window, its containers and the view: what shows until the page draws.
   std::array<double, 4> background{13 / 255.0, 13 / 255.0, 13 / 255.0, 1.0};
   bool console_to_stdout = false;

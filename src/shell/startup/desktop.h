@@ -1,5 +1,5 @@
 // What the run step, the setup step and the handlers of the desktop program share,
-// and the steps each of them takes. Internal to shell/app.
+// and the steps each of them takes. Internal to shell/startup.
 #pragma once
 
 #include <filesystem>
