@@ -98,7 +98,7 @@ base::Result<bool, CommandError> save_stream_open(framework::FileDialogs& dialog
   std::lock_guard lock(state.mutex());
   if (state.slot()) return base::Err(CommandError::of(CommandError::Kind::SaveStreamBusy));
   TRY_ASSIGN(auto stream, SaveStream::create(*target));
-  if (state.part_record()) record_part_file(*state.part_record(), stream.part());
+  if (state.part_record() && !stream.in_place()) record_part_file(*state.part_record(), stream.part());
   state.slot().emplace(std::move(stream));
   return true;
 }

@@ -116,6 +116,17 @@ base::Result<void, CommandError> copy_into(int part_fd, const std::filesystem::p
   return base::Ok();
 }
 
+// The folder refuses new names to this user, but the file itself may be writable.
+bool folder_refuses_names(int code) { return code == EACCES || code == EPERM; }
+
+// The existing target opened for writing in place and truncated; none when it is not a
+// regular file this user may write.
+int open_in_place(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+}
+
 }  // namespace
 
 base::Result<SaveStream, CommandError> SaveStream::create(const std::filesystem::path& chosen) {
@@ -124,7 +135,18 @@ base::Result<SaveStream, CommandError> SaveStream::create(const std::filesystem:
   stream.target_ = target;
   std::string pattern = part_pattern(target);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return base::Err(io_error(errno));
+  if (fd < 0) {
+    const int refused = errno;
+    if (!folder_refuses_names(refused)) return base::Err(io_error(refused));
+    const int in_place = open_in_place(target);
+    // The folder's refusal is the reason a file that cannot be written in place either
+    // is not saved.
+    if (in_place < 0) return base::Err(io_error(refused));
+    stream.fd_ = in_place;
+    stream.in_place_ = true;
+    stream.buffer_.reserve(kSaveBufferBytes);
+    return stream;
+  }
   stream.fd_ = fd;
   stream.part_ = pattern;
   // Keep the replaced file's permissions; a new file gets the usual ones.
@@ -139,6 +161,7 @@ SaveStream::SaveStream(SaveStream&& other) noexcept
     : target_(std::move(other.target_)),
       part_(std::move(other.part_)),
       fd_(std::exchange(other.fd_, -1)),
+      in_place_(other.in_place_),
       buffer_(std::move(other.buffer_)) {}
 
 SaveStream& SaveStream::operator=(SaveStream&& other) noexcept {
@@ -147,6 +170,7 @@ SaveStream& SaveStream::operator=(SaveStream&& other) noexcept {
     target_ = std::move(other.target_);
     part_ = std::move(other.part_);
     fd_ = std::exchange(other.fd_, -1);
+    in_place_ = other.in_place_;
     buffer_ = std::move(other.buffer_);
   }
   return *this;
@@ -157,7 +181,8 @@ SaveStream::~SaveStream() { drop(); }
 void SaveStream::drop() {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));
-  ::unlink(part_.c_str());
+  // A file written in place is the user's own: it stays with what reached it.
+  if (!in_place_) ::unlink(part_.c_str());
 }
 
 base::Result<void, CommandError> SaveStream::write_out(std::string_view bytes) { return write_all(fd_, bytes); }
@@ -189,6 +214,10 @@ base::Result<void, CommandError> SaveStream::finish() {
   buffer_.clear();
   // The content is on disk before it takes the target's name.
   if (::fsync(fd_) != 0) return fail(io_error(errno));
+  if (in_place_) {
+    if (::close(std::exchange(fd_, -1)) != 0) return base::Err(io_error(errno));
+    return base::Ok();
+  }
   if (has_other_links(target_)) {
     if (auto copied = copy_into(fd_, target_); !copied.ok()) {
       // The target may hold part of the content now: the whole of it stays in the part
@@ -213,7 +242,13 @@ base::Result<void, CommandError> SaveStream::finish() {
   return base::Ok();
 }
 
-void SaveStream::abort() { drop(); }
+void SaveStream::abort() {
+  // Written in place, the file was emptied when the stream opened and holds a part of
+  // the content now: it is left empty rather than looking complete. It cannot be
+  // removed from a folder the user may not write.
+  if (in_place_ && fd_ >= 0) (void)::ftruncate(fd_, 0);
+  drop();
+}
 
 base::Result<void, CommandError> save_whole_file(const std::filesystem::path& target, std::string_view bytes) {
   TRY_ASSIGN(auto stream, SaveStream::create(target));

@@ -8,6 +8,11 @@
 // A chosen symbolic link is followed: its target is the file saved. A target that has
 // other hard links keeps its identity: once the part file is complete and on disk, its
 // content is written into the target in place (a rename would part the names).
+//
+// A file the user may write in a folder the user may not write (no part file can be
+// made beside it) is written in place instead: truncated when the stream opens, written
+// through the same buffer and synced at the end, keeping its mode, owner and links.
+// There the file does not survive an abort or a failure midway: an abort empties it.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +50,9 @@ class SaveStream {
   void abort();
 
   const std::filesystem::path& target() const { return target_; }
+  // Empty when the target is written in place.
   const std::filesystem::path& part() const { return part_; }
+  bool in_place() const { return in_place_; }
 
  private:
   SaveStream() = default;
@@ -55,6 +62,7 @@ class SaveStream {
   std::filesystem::path target_;
   std::filesystem::path part_;
   int fd_ = -1;
+  bool in_place_ = false;
   std::string buffer_;
 };
 
