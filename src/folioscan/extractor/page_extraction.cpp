@@ -94,6 +94,7 @@ base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, co
   }
   FormLibrary forms(doc, maps, document_form_bytes, programs);
   forms.share_font_tables(font_tables);
+  forms.count_shown_codes_into(decoder.shown_codes());
   ExpansionBudget budget;
   ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget, &property_ids};
   RawContent raw = interpret_content(decoded.operations, resources, page.number, options);

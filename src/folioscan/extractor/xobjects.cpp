@@ -99,6 +99,7 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   }
   content->fonts = font_tables_ ? std::make_unique<PageFontDecoder>(font_tables_->tables(fonts, maps_, programs_), maps_)
                                 : std::make_unique<PageFontDecoder>(fonts, maps_, programs_);
+  content->fonts->count_shown_codes_into(shown_codes_);
   content->styles = font_styles(fonts, content->fonts->metrics_table(), programs_);
   slot = std::move(content);
   return slot.get();

@@ -33,6 +33,10 @@ struct ConversionResult {
   std::vector<std::uint64_t> ocr_pages;
   std::vector<PageClasses> page_classes;
   bool has_tables_or_columns = false;
+  // Selected pages whose text is kept although its letters read like no
+  // language (test data, codes, or a font whose letters stand for others),
+  // page numbers from 1 in selection order, each once.
+  std::vector<std::uint32_t> odd_letter_pages;
 };
 
 // The error a failed load gives the user: the reader's `error` mapped onto

@@ -24,6 +24,7 @@
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/render_pages.h"
+#include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
@@ -279,7 +280,9 @@ base::Result<ConversionResult, Error> convert_loaded_document(
     tables::detect_rects::RectClusterings clusterings;
     const auto figures = scan(p, page, clusterings);
     const bool flagged = page.gid_encoded;
-    bool garbled_text = !detector::text_quality::find_garbled_pages(page.items).pages.empty();
+    const auto verdict = detector::text_quality::find_garbled_pages(page.items);
+    bool garbled_text = !verdict.pages.empty();
+    bool letters_odd = !verdict.odd_letters.empty();
 
     detector::PageResourceClasses resource_classes;
     if (auto id = ids.find(p); id != ids.end())
@@ -303,9 +306,26 @@ base::Result<ConversionResult, Error> convert_loaded_document(
         context.struct_roles.emplace();
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
+      // Furniture is what a page shows beside its own text; a page whose every
+      // line was put aside as furniture (a one-line page repeated, a page that
+      // holds nothing but its running head) shows that line as its text.
+      const auto& flags = *context.item_exclusion_flags;
+      bool all_furniture = !flags.empty();
+      for (std::size_t i = 0; all_furniture && i < page.items.size(); ++i)
+        all_furniture = (i < flags.size() && flags[i] != 0) || base::text::trim_white_space(page.items[i].text).empty();
+      std::optional<std::vector<common::TextItem>> unmarked;
+      if (all_furniture) unmarked = page.items;
       markdown = markdown::render_pages(std::move(page.items), md_options, page.rects, page.lines, context);
-      garbled_text = !markdown.empty() &&
-                     (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
+      if (unmarked && base::text::trim_white_space(markdown).empty()) {
+        context.item_exclusion_flags.reset();
+        context.excluded_item_pages->clear();
+        markdown = markdown::render_pages(std::move(*unmarked), md_options, page.rects, page.lines, context);
+      }
+      // The verdicts read the text as it reads, its Markdown escapes undone.
+      const std::string readable = markdown::unescape_markdown_text(markdown);
+      garbled_text = !readable.empty() &&
+                     (detector::text_quality::looks_garbled(readable) || detector::text_quality::shows_broken_encoding(readable));
+      letters_odd = letters_odd || (!readable.empty() && detector::text_quality::letters_look_garbled(readable));
       // Text that does not look garbled is not mostly symbols either.
       symbols_ruled_out = !garbled_text;
     }
@@ -319,12 +339,15 @@ base::Result<ConversionResult, Error> convert_loaded_document(
     const bool has_class = words != classes.end() && !words->second.empty();
 
     record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
-                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown));
+                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown::unescape_markdown_text(markdown)));
     if (record.needs_ocr) {
       result.ocr_pages.push_back(p);
       if (has_class) record.page_class = words->second.front();
     } else {
       record.markdown = std::move(markdown);
+      if (letters_odd && std::find(result.odd_letter_pages.begin(), result.odd_letter_pages.end(), p) ==
+                             result.odd_letter_pages.end())
+        result.odd_letter_pages.push_back(p);
     }
     if (sink) sink(record);
     result.pages.push_back(std::move(record));

@@ -11,7 +11,9 @@
 #include "folioscan/intake/overlong_numerals.h"
 #include "folioscan/intake/sniff.h"
 #include "folioscan/intake/structure_tree.h"
+#include "folioscan/intake/xref_offsets.h"
 #include "folioscan/intake/xref_repair.h"
+#include "folioscan/intake/xref_stream_pointer.h"
 
 namespace folioscan::intake {
 namespace {
@@ -152,6 +154,14 @@ base::Result<LoadedDocument, Error> load_pdf_bytes(std::string_view input) {
   // the reader's recovery may still find them.
   std::optional<Error> no_pages;
   auto finish = [&](pdf::Document doc, std::string_view from) -> std::optional<LoadedDocument> {
+    // Offsets that miss their objects: the reader rebuilds the table by
+    // scanning the file and keeps what the scan finds.
+    if (!xref_offsets_hold(doc)) {
+      if (auto rebuilt = load_document(from, /*recovery=*/true); rebuilt.ok()) {
+        log().debug("cross-reference offsets miss their objects; the table is rebuilt by scanning the file");
+        doc = std::move(rebuilt.value());
+      }
+    }
     auto [repaired, count] = apply_overlong_numeral_repairs(std::move(doc), from);
     auto done = finish_load(std::move(repaired), count);
     if (done.ok()) return std::move(done.value());
@@ -168,6 +178,7 @@ base::Result<LoadedDocument, Error> load_pdf_bytes(std::string_view input) {
   std::vector<std::string> candidates;
   push_repair_candidate(candidates, complete_end_marker(bytes), bytes);
   push_repair_candidate(candidates, append_xref_pointer(bytes), bytes);
+  push_repair_candidate(candidates, append_xref_stream_pointer(bytes), bytes);
   push_repair_candidate(candidates, intake::xref_repair::repair_xref(bytes), bytes);
   for (const auto& candidate : candidates) {
     auto loaded = load_document(candidate);

@@ -21,7 +21,9 @@
 
 namespace folioscan::intake {
 
-inline constexpr std::size_t kMaxRepairCandidates = 3;
+// The end marker, the two cross-reference pointers (to a table, to a stream)
+// and the table repair.
+inline constexpr std::size_t kMaxRepairCandidates = 4;
 // "%%EOF" is looked for in this many trailing bytes.
 inline constexpr std::size_t kEofSearchBytes = 1024;
 // finish_load warns when more than one slot in this many is missing.

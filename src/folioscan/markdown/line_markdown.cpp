@@ -5,6 +5,7 @@
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/cell_text.h"
 
 namespace folioscan::markdown {
@@ -57,24 +58,15 @@ void open_wanted(std::string& out, Runs& open, const Runs& want) {
   if (want.italic && !open.italic) out += "*", open.italic = true;
 }
 
-// The item's text with each "*" that could open or close emphasis escaped:
-// the page's own asterisks ("*right*", "(000)*") are text, not markup. A "*"
-// with white space (or the line's start) on both sides stays as it is: it
-// marks nothing, and a bullet "* " keeps its meaning.
-std::string escaped_stars(std::string_view text, bool after_space) {
-  if (text.find('*') == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 4);
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (c == '*') {
-      const bool space_before = k == 0 ? after_space : text[k - 1] == ' ';
-      const bool space_after = k + 1 == text.size() || text[k + 1] == ' ';
-      if (!(space_before && space_after)) out += '\\';
-    }
-    out += c;
-  }
-  return out;
+// The character that follows an item's text in the line, as far as the
+// escaping needs it: the next item's first when it may stand glued to it (a
+// link target or label after a bracket), else a space, which the items of a
+// line mostly have between them.
+char char_after_item(const layout::TextLine& line, std::size_t i) {
+  if (i + 1 >= line.items.size()) return '\0';
+  const std::string& next = line.items[i + 1].text;
+  const char c = next.empty() ? ' ' : next.front();
+  return c == '(' || c == '[' || c == ':' ? c : ' ';
 }
 
 std::string plain_line(const layout::TextLine& line) {
@@ -134,7 +126,8 @@ std::string styled_line(const layout::TextLine& line, bool bold, bool italic, bo
     open_wanted(out, open, want);
     if (i > 0 && tables::is_fraction_pair(line.items[i - 1], it)) out += '/';
     if (wrap_open) out += wrap_open;
-    tables::push_script_wrapped_text(out, it, escaped_stars(text, out.empty() || out.back() == ' '));
+    tables::push_script_wrapped_text(out, it,
+                                     escape_markdown_text(text, out.empty() ? '\0' : out.back(), char_after_item(line, i)));
     if (wrap_close) out += wrap_close;
   }
   close_unwanted(out, open, Runs{});

@@ -286,9 +286,26 @@ def score(truth, markdown):
     }
 
 
+_RECOGNITION_NOTE = re.compile(r"^folioscan convert: pages? ([\d, -]+) needs? recognition", re.M)
+
+
+def pages_without_markdown(stderr):
+    """The pages the converter names as needing recognition: every generated
+    page has text, so each one it leaves without Markdown is a page lost."""
+    pages = []
+    for m in _RECOGNITION_NOTE.finditer(stderr):
+        for part in m.group(1).split(","):
+            first, _, last = part.strip().partition("-")
+            if first.isdigit():
+                pages.extend(range(int(first), int(last or first) + 1))
+    return pages
+
+
 def floor_failures(result):
     """What puts a document under a floor, in words; empty when it passes."""
     out = []
+    if result.get("pages_without_markdown"):
+        out.append("no Markdown for page(s) " + ", ".join(map(str, result["pages_without_markdown"])))
     if result["text_order"] < FLOORS["text_order"]:
         out.append(f"text order {result['text_order']:.3f}")
     h = result["headings"]
