@@ -23,6 +23,7 @@
 #include "folioscan/intake/size_summary.h"
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/postprocess/language_words.h"
 #include "folioscan/markdown/render_pages.h"
 #include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
@@ -195,6 +196,9 @@ base::Result<ConversionResult, Error> convert_loaded_document(
 
   auto md_options = markdown::converter_markdown_options(layout_body);
   md_options.largest_page_number = layout::page_numbers::number_limit(page_count);
+  // One dictionary for the document's line-end hyphens, not one a page.
+  markdown::postprocess::LanguageWords language_words;
+  md_options.language_words = &language_words;
   // Each page is rendered apart; one set of tiers keeps a heading size at one
   // level on every page (page 1's title would otherwise push its sections a
   // level below those of the later pages).

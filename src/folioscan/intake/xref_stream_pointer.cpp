@@ -10,7 +10,7 @@ namespace {
 // stream's dictionary holds a handful of short entries.
 constexpr std::size_t kMaxStreamDictBytes = 4096;
 
-bool ws(char c) { return is_pdf_whitespace(static_cast<unsigned char>(c)); }
+bool is_space_byte(char c) { return is_pdf_whitespace(static_cast<unsigned char>(c)); }
 
 // The start of "N G obj" whose "obj" begins at `obj`; nothing when digits,
 // white space, digits and white space do not stand before it.
@@ -18,7 +18,7 @@ std::optional<std::size_t> object_header_start(std::string_view bytes, std::size
   std::size_t at = obj;
   auto skip_back_ws = [&] {
     const std::size_t was = at;
-    while (at > 0 && ws(bytes[at - 1])) --at;
+    while (at > 0 && is_space_byte(bytes[at - 1])) --at;
     return at < was;
   };
   auto skip_back_digits = [&] {
@@ -27,7 +27,7 @@ std::optional<std::size_t> object_header_start(std::string_view bytes, std::size
     return at < was;
   };
   if (!skip_back_ws() || !skip_back_digits() || !skip_back_ws() || !skip_back_digits()) return std::nullopt;
-  if (at > 0 && !ws(bytes[at - 1])) return std::nullopt;
+  if (at > 0 && !is_space_byte(bytes[at - 1])) return std::nullopt;
   return at;
 }
 
@@ -40,10 +40,10 @@ bool is_xref_stream(std::string_view bytes, std::size_t obj) {
   const std::size_t type = head.find("/Type");
   if (type == std::string_view::npos) return false;
   std::size_t at = type + 5;
-  while (at < head.size() && ws(head[at])) ++at;
+  while (at < head.size() && is_space_byte(head[at])) ++at;
   if (head.substr(at, 5) != "/XRef" || at + 5 == head.size()) return head.substr(at, 5) == "/XRef";
   const char after = head[at + 5];
-  return ws(after) || after == '/' || after == '>' || after == '<' || after == '[' || after == '%';
+  return is_space_byte(after) || after == '/' || after == '>' || after == '<' || after == '[' || after == '%';
 }
 
 // The value of the last `startxref` in the file, when it has one.
@@ -51,7 +51,7 @@ std::optional<std::uint64_t> last_startxref(std::string_view bytes) {
   const std::size_t at = bytes.rfind("startxref");
   if (at == std::string_view::npos) return std::nullopt;
   std::size_t i = at + 9;
-  while (i < bytes.size() && ws(bytes[i])) ++i;
+  while (i < bytes.size() && is_space_byte(bytes[i])) ++i;
   const auto n = parse_uint_at(bytes, i);
   if (!n) return std::nullopt;
   return n->first;

@@ -25,6 +25,13 @@ constexpr float kShiftSizeRatio = 0.85f;
 // in shares of the larger size.
 constexpr float kShiftWordGap = 0.12f;
 
+// Between fixed-pitch items a gap of this share of a character's advance
+// is a space: the face sets one a whole advance wide, and kerning none.
+constexpr float kFixedPitchSpaceShare = 0.5f;
+// A dash alone at a line's start, this many of its sizes clear of the word
+// after it, is a list's marker, not a hyphen that joins.
+constexpr float kDashMarkerGap = 0.25f;
+
 bool ends_with(std::string_view s, char c) { return !s.empty() && s.back() == c; }
 bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
@@ -141,8 +148,22 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool lone_hyphen = chars::trim(cur.text) == "-";
   const bool leading_hyphen = starts_with(cur.text, '-');
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
+  // Between items of a fixed-pitch face a white of a character's width is
+  // a space whatever stands beside it: code keeps its own spacing
+  // ("EMPLOYEES . TAX_ID", "f(x) -> y").
+  if (!spaced && prev.monospace == common::kFixedPitch && cur.monospace == common::kFixedPitch &&
+      !baseline_shift(prev, cur)) {
+    const auto chars_in = fonts::text::char_count(prev.text);
+    if (chars_in > 0 && prev.width > 0 &&
+        cur.x - (prev.x + prev.width) >= kFixedPitchSpaceShare * prev.width / static_cast<float>(chars_in))
+      return true;
+  }
   const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;
+  const std::string_view head = chars::trim(so_far);
+  if ((head == "-" || head == "\u2013") && !spaced &&
+      cur.x - (prev.x + extractor::effective_item_width(prev)) >= kDashMarkerGap * prev.font_size)
+    return true;
   if (after_hyphen || lone_hyphen || leading_hyphen) return false;
   if (baseline_shift(prev, cur)) return !spaced && word_gap_across_shift(prev, cur);
   if (extractor::joins_without_space(prev, cur, word_gap_factor)) return false;

@@ -45,6 +45,8 @@ def parse_args(argv):
     p.add_argument("seeds", nargs="?", type=int, default=40, help="how many seeds (default 40)")
     p.add_argument("--seeds-from", type=int, default=0, metavar="N", help="first seed (default 0)")
     p.add_argument("--producer", choices=generate_document.ALL_PRODUCERS, help="typeset every document with this one")
+    p.add_argument("--family", choices=generate_document.families(),
+                   help="draw the documents from the kinds of kinds_FAMILY.py instead")
     p.add_argument("--keep", metavar="DIR", help="keep sources, PDFs, ground truth and Markdown in DIR")
     p.add_argument("--folioscan", metavar="PATH", help="the converter (default build/bin/folioscan, "
                    "else build-release/bin/folioscan)")
@@ -59,9 +61,9 @@ def parse_args(argv):
     return args
 
 
-def run_one(seed, producer, folioscan, root, intake=None):
-    doc = generate_document.generate(seed, producer)
-    folder = root / f"seed-{seed:05d}-{doc.layout.producer}"
+def run_one(seed, producer, folioscan, root, intake=None, family=None):
+    doc = generate_document.generate(seed, producer, family)
+    folder = root / f"seed-{seed:05d}-{family + '-' if family else ''}{doc.layout.producer}"
     truth = ground_truth(doc)
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
@@ -174,7 +176,8 @@ def main(argv=None):
     seeds = range(args.seeds_from, args.seeds_from + args.seeds)
     try:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.intake), seeds))
+            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.intake, args.family),
+                                    seeds))
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)

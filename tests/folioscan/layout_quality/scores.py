@@ -87,12 +87,12 @@ def headings(truth, blocks):
 
 
 def paragraphs(truth, blocks):
-    """Paragraph blocks with a body word, against the paragraphs given. A block
-    of heading words only is a contents entry or a heading the converter did
+    """Paragraph blocks (a listing's fenced block among them) with a body word,
+    against the paragraphs given. A block of heading words only is a contents entry or a heading the converter did
     not mark, no paragraph."""
     heading_words = {w.casefold() for h in truth["headings"] for w in normalise.words(h["text"])}
     not_body = NOTE | FLOAT | FURNITURE | heading_words | {w.casefold() for w in figure_labels(truth)}
-    count = sum(1 for b in blocks if b.kind == "paragraph"
+    count = sum(1 for b in blocks if b.kind in ("paragraph", "code")
                 and any(w.casefold() not in not_body for w in normalise.words(b.text)))
     want = truth["paragraphs"]
     return {"found": count, "given": want, "ratio": min(count, want) / max(count, want) if max(count, want) else 1.0}
