@@ -8,7 +8,7 @@
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
 #include "commands/browser/stray_browsers.h"
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 #include "commands/files/save_commands.h"
 #include "commands/updater/exit_steps.h"
 #include "commands/updater/staged_update.h"
@@ -77,7 +77,7 @@ int setup(void* data) {
     });
   }
   if (auto saves = d.app->state_ptr<commands::files::SaveStreamState>()) {
-    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(commands::files::kPartRecordFile)] {
+    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(platform::files::kPartRecordFile)] {
       if (auto removed = commands::files::start_part_record(*saves, record)) {
         log().info("removed {} stale save-stream part files", removed);
       }

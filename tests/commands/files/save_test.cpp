@@ -202,8 +202,8 @@ void as_user_who_cannot_write(const fs::path& folder, const fs::path& file, Body
   EXPECT_EQ(WEXITSTATUS(status), 0) << "200: could not drop to nobody, 201: the folder is writable, else the line";
 }
 
-// A file the user may write in a folder the user may not: there is no room for a part
-// file, so the file is written in place, keeping its mode and its other names; an abort
+// A file the user picked, which the user may write, in a folder the user may not: there
+// is no room for a part file, so the file is written in place, keeping its mode and its other names; an abort
 // there leaves it empty rather than half written.
 TEST_F(Saving, AFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
   std::ofstream(target_) << "old content";
@@ -211,6 +211,8 @@ TEST_F(Saving, AFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
   fs::create_hard_link(target_, dir_ / "other-name.zip");
   const std::string big(3 * kSaveBufferBytes + 5, 'b');  // a piece past the buffer as well
   as_user_who_cannot_write(dir_, target_, [&]() -> int {
+    // A caller that needs the part file gets the folder's refusal, and the file is as it was.
+    if (platform::files::save_whole_file(target_, "never").ok() || read_file(target_) != "old content") return __LINE__;
     auto whole = picks(target_);
     if (!save_file(whole, "x", "whole").value_or(false)) return __LINE__;
     if (read_file(target_) != "whole") return __LINE__;

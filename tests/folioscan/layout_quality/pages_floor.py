@@ -37,7 +37,7 @@ DEFAULT_SEEDS = 2 * len(kinds_pages.KINDS) * len(kinds_pages.PRODUCERS)
 def run_one(seed, folioscan, root):
     """One seed through the harness, with the words its Markdown changed at
     a hyphen (read before the folder goes)."""
-    r = harness.run_one(seed, None, folioscan, root, FAMILY)
+    r = harness.run_one(seed, None, folioscan, root, family=FAMILY)
     if "scores" in r:
         folder = Path(r["folder"])
         truth = json.loads((folder / "truth.json").read_text(encoding="utf-8"))
