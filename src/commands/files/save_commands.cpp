@@ -97,8 +97,9 @@ base::Result<bool, CommandError> save_stream_open(framework::FileDialogs& dialog
   if (!target) return false;
   std::lock_guard lock(state.mutex());
   if (state.slot()) return base::Err(CommandError::of(CommandError::Kind::SaveStreamBusy));
-  TRY_ASSIGN(auto stream, as_command_result(SaveStream::create(*target)));
-  if (state.part_record()) platform::files::record_part_file(*state.part_record(), stream.part());
+  // A file the user picked may be written in place where its folder refuses a part file.
+  TRY_ASSIGN(auto stream, as_command_result(SaveStream::create(*target, SaveStream::InPlace::Allowed)));
+  if (state.part_record() && !stream.in_place()) platform::files::record_part_file(*state.part_record(), stream.part());
   state.slot().emplace(std::move(stream));
   return true;
 }
@@ -107,7 +108,7 @@ base::Result<bool, CommandError> save_file(framework::FileDialogs& dialogs, cons
                                            std::string_view data) {
   TRY_ASSIGN(auto target, ask_for_target(dialogs, file_name));
   if (!target) return false;
-  TRY_VOID(as_command_result(platform::files::save_whole_file(*target, data)));
+  TRY_VOID(as_command_result(platform::files::save_whole_file(*target, data, SaveStream::InPlace::Allowed)));
   return true;
 }
 

@@ -117,15 +117,37 @@ base::Result<void, SaveError> copy_into(int part_fd, const std::filesystem::path
   return base::Ok();
 }
 
+// The folder refuses new names to this user, but the file itself may be writable.
+bool folder_refuses_names(int code) { return code == EACCES || code == EPERM; }
+
+// The existing target opened for writing in place and truncated; none when it is not a
+// regular file this user may write.
+int open_in_place(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+}
+
 }  // namespace
 
-base::Result<SaveStream, SaveError> SaveStream::create(const std::filesystem::path& chosen) {
+base::Result<SaveStream, SaveError> SaveStream::create(const std::filesystem::path& chosen, InPlace allowed) {
   SaveStream stream;
   TRY_ASSIGN(auto target, resolve_links(chosen));
   stream.target_ = target;
   std::string pattern = part_pattern(target);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return base::Err(io_error(errno));
+  if (fd < 0) {
+    const int refused = errno;
+    if (allowed == InPlace::Refused || !folder_refuses_names(refused)) return base::Err(io_error(refused));
+    const int in_place = open_in_place(target);
+    // The folder's refusal is the reason a file that cannot be written in place either
+    // is not saved.
+    if (in_place < 0) return base::Err(io_error(refused));
+    stream.fd_ = in_place;
+    stream.in_place_ = true;
+    stream.buffer_.reserve(kSaveBufferBytes);
+    return stream;
+  }
   stream.fd_ = fd;
   stream.part_ = pattern;
   // Keep the replaced file's permissions; a new file gets the usual ones.
@@ -140,6 +162,7 @@ SaveStream::SaveStream(SaveStream&& other) noexcept
     : target_(std::move(other.target_)),
       part_(std::move(other.part_)),
       fd_(std::exchange(other.fd_, -1)),
+      in_place_(other.in_place_),
       buffer_(std::move(other.buffer_)) {}
 
 SaveStream& SaveStream::operator=(SaveStream&& other) noexcept {
@@ -148,6 +171,7 @@ SaveStream& SaveStream::operator=(SaveStream&& other) noexcept {
     target_ = std::move(other.target_);
     part_ = std::move(other.part_);
     fd_ = std::exchange(other.fd_, -1);
+    in_place_ = other.in_place_;
     buffer_ = std::move(other.buffer_);
   }
   return *this;
@@ -158,7 +182,8 @@ SaveStream::~SaveStream() { drop(); }
 void SaveStream::drop() {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));
-  ::unlink(part_.c_str());
+  // A file written in place is the user's own: it stays with what reached it.
+  if (!in_place_) ::unlink(part_.c_str());
 }
 
 base::Result<void, SaveError> SaveStream::write_out(std::string_view bytes) { return write_all(fd_, bytes); }
@@ -190,6 +215,10 @@ base::Result<void, SaveError> SaveStream::finish() {
   buffer_.clear();
   // The content is on disk before it takes the target's name.
   if (::fsync(fd_) != 0) return fail(io_error(errno));
+  if (in_place_) {
+    if (::close(std::exchange(fd_, -1)) != 0) return base::Err(io_error(errno));
+    return base::Ok();
+  }
   if (has_other_links(target_)) {
     if (auto copied = copy_into(fd_, target_); !copied.ok()) {
       // The target may hold part of the content now: the whole of it stays in the part
@@ -214,10 +243,17 @@ base::Result<void, SaveError> SaveStream::finish() {
   return base::Ok();
 }
 
-void SaveStream::abort() { drop(); }
+void SaveStream::abort() {
+  // Written in place, the file was emptied when the stream opened and holds a part of
+  // the content now: it is left empty rather than looking complete. It cannot be
+  // removed from a folder the user may not write.
+  if (in_place_ && fd_ >= 0) (void)::ftruncate(fd_, 0);
+  drop();
+}
 
-base::Result<void, SaveError> save_whole_file(const std::filesystem::path& target, std::string_view bytes) {
-  TRY_ASSIGN(auto stream, SaveStream::create(target));
+base::Result<void, SaveError> save_whole_file(const std::filesystem::path& target, std::string_view bytes,
+                                              SaveStream::InPlace in_place) {
+  TRY_ASSIGN(auto stream, SaveStream::create(target, in_place));
   TRY_VOID(stream.write(bytes));
   return stream.finish();
 }

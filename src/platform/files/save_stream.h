@@ -9,6 +9,13 @@
 // A chosen symbolic link is followed: its target is the file saved. A target that has
 // other hard links keeps its identity: once the part file is complete and on disk, its
 // content is written into the target in place (a rename would part the names).
+//
+// A file the user may write in a folder the user may not write (no part file can be
+// made beside it) may be written in place instead, when the caller allows it: truncated
+// when the stream opens, written through the same buffer and synced at the end, keeping
+// its mode, owner and links. There the file does not survive an abort or a failure
+// midway: an abort empties it. A caller that needs the part file (to lock or list it)
+// does not allow it, and gets the folder's refusal.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +35,9 @@ inline constexpr std::size_t kSaveBufferBytes = 8192;
 // One open save stream: the target, its part file and the write buffer.
 class SaveStream {
  public:
-  static base::Result<SaveStream, SaveError> create(const std::filesystem::path& chosen);
+  enum class InPlace { Refused, Allowed };
+  static base::Result<SaveStream, SaveError> create(const std::filesystem::path& chosen,
+                                                    InPlace in_place = InPlace::Refused);
   SaveStream(SaveStream&& other) noexcept;
   SaveStream& operator=(SaveStream&& other) noexcept;
   SaveStream(const SaveStream&) = delete;
@@ -46,7 +55,9 @@ class SaveStream {
   void abort();
 
   const std::filesystem::path& target() const { return target_; }
+  // Empty when the target is written in place.
   const std::filesystem::path& part() const { return part_; }
+  bool in_place() const { return in_place_; }
 
  private:
   SaveStream() = default;
@@ -56,10 +67,12 @@ class SaveStream {
   std::filesystem::path target_;
   std::filesystem::path part_;
   int fd_ = -1;
+  bool in_place_ = false;
   std::string buffer_;
 };
 
 // The whole content at once, through a part file as well.
-base::Result<void, SaveError> save_whole_file(const std::filesystem::path& target, std::string_view bytes);
+base::Result<void, SaveError> save_whole_file(const std::filesystem::path& target, std::string_view bytes,
+                                              SaveStream::InPlace in_place = SaveStream::InPlace::Refused);
 
 }  // namespace platform::files

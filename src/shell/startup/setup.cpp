@@ -27,7 +27,16 @@ constexpr std::chrono::seconds kRevealFallback{3};
 void handle_hand_over(Desktop& d, const platform::HandOver& h) {
   log().info("single instance: arguments handed over ({} args)", h.args.size());
   if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
-    d.app->state<DeepLinkDelivery>().deliver(*d.app, *link);
+    switch (d.app->state<DeepLinkDelivery>().deliver(*d.app, *link)) {
+      case DeepLinkDelivery::Outcome::Emitted: break;
+      case DeepLinkDelivery::Outcome::Held:
+        // Never the link itself: a sign-in link carries its code.
+        log().info("deep link held until the interface is back ({} waiting)", d.app->state<DeepLinkDelivery>().held());
+        break;
+      case DeepLinkDelivery::Outcome::Refused:
+        log().warn("deep link refused: {} links already wait for the interface", DeepLinkDelivery::kMaxHeldLinks);
+        break;
+    }
   }
   bring_main_window_forward(*d.app);
 }
