@@ -115,7 +115,7 @@ TEST(ItemTextUtils, PageWordGapFactor) {
   std::vector<Case> cases{
       // Letter-spaced words: the statistic of their gaps (1.55 x 0.6).
       {"letter-spaced", row(spaced, 50, 6), 0.93f},
-      // One character per measured_item; at least half the items must be single.
+      // One character per item; at least half the items must be single.
       {"single characters", row(letters, 5, 5), 0.775f},
       {"half single characters", row(half_letters, 5, 5), 0.775f},
       {"too few single characters", row({"ab", "cd", "ef", "gh", "ij", "kl", "a", "b", "c", "d"}, 5, 5), 0.1f},
