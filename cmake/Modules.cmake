@@ -133,7 +133,9 @@ function(vantrelo_test_programs)
       # window covers another's checks (screen sampling, focus).
       list(APPEND props RESOURCE_LOCK x_display)
     endif()
-    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # A parameterised case is named by its suite's name generator alone: the value
+    # printed beside it holds the bytes of pointers, new names at every build.
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       PROPERTIES ${props})
     if(env)
       # The discovered cases get their environment from a script run after discovery:

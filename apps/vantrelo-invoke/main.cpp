@@ -65,13 +65,15 @@ sigset_t terminating_signals() {
 
 // Takes the terminating signals on a thread of its own (every other thread blocks
 // them): the children's groups are ended, then the signal ends the program as it
-// would have.
-void watch_terminating_signals(std::shared_ptr<platform::ProcessGroups> groups) {
-  std::thread([groups = std::move(groups)] {
+// would have. The thread is never joined, so it holds the groups weakly: a run that
+// ends normally releases them, and with them its process-group record, which a later
+// start would otherwise take for a crashed run's.
+void watch_terminating_signals(const std::shared_ptr<platform::ProcessGroups>& shared) {
+  std::thread([groups = std::weak_ptr<platform::ProcessGroups>(shared)] {
     const sigset_t set = terminating_signals();
     int sig = 0;
     if (sigwait(&set, &sig) != 0) return;
-    if (groups) groups->end_all();
+    if (auto held = groups.lock()) held->end_all();
     std::signal(sig, SIG_DFL);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(sig);

@@ -31,4 +31,10 @@ out=$(printf 'first {}\n\nsecond\n' | "$invoke" --session); code=$?
 [[ $code -eq 0 ]] || fail "session exit code $code"
 expected=$'error 1 "Command first not found"\nerror 2 "Command second not found"'
 [[ $(sort <<<"$out") == "$expected" ]] || fail "session output: $out"
+# A run that ends normally takes its process-group record with it: a record left behind
+# would be taken for a crashed run's, and the next start would end what it names.
+records=$tmp/data/Vantrelo/processes
+[[ -d $records ]] || fail "no record folder at $records"
+left=$(find "$records" -type f | wc -l)
+[[ $left -eq 0 ]] || fail "$left process-group records left after normal runs: $(ls "$records")"
 echo PASS

@@ -100,6 +100,17 @@ TEST(JsonWriter, EscapesTextsAndRefusesInvalidUtf8) {
   EXPECT_FALSE(base::json::write_compact(bad_key).ok());
 }
 
+// The size found without writing is the size written, for every kind of byte.
+TEST(JsonWriter, EscapedSizeIsWhatTheWriterWrites) {
+  const std::string texts[] = {"", "plain", "q\"b\\ \n\t\r\b\f", std::string("\x00\x01\x1f\x7f", 4),
+                               "\xc3\xa9 \xf0\x9f\x98\x80 /"};
+  for (const auto& text : texts) {
+    std::string written;
+    ASSERT_TRUE(base::json::append_json_string(text, written).ok());
+    EXPECT_EQ(base::json::json_escaped_size(text) + 2, written.size()) << written;  // + the quotes
+  }
+}
+
 TEST(JsonWriter, AgreesWithTheLibraryOutsideFloats) {
   const char* text = R"({"a":[1,-2,"\u0000é",{"b":null,"c":[[],{}]}],"d":false,"e":"\"\\/"})";
   Json v = Json::parse(text);

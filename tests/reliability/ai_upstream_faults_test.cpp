@@ -5,6 +5,7 @@
 // a page that falls behind holds the body back.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -177,6 +178,20 @@ class SilentUpstream {
   ~SilentUpstream() { ::close(listener_); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::uint16_t port() const { return port_; }
+  // Waits until the listen queue is full, so that the next connection's opening packets
+  // are dropped. For a listening socket the kernel reports the queue's length and bound
+  // in tcpi_unacked and tcpi_sacked; it is full once the length passes the bound.
+  bool wait_until_full(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      tcp_info info{};
+      socklen_t size = sizeof info;
+      if (::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+      if (info.tcpi_unacked > info.tcpi_sacked) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
  private:
   int listener_ = -1;
@@ -352,7 +367,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
     request.upstream = silent.base();
     RecordingSink* target = sink.get();
     ASSERT_TRUE(state_.exchanges().submit(
-        {"openai", [this, request, target] { run_proxy_exchange(request, state_, reader(), *target); }, {}}));
+        {"openai", [this, request, target] { run_proxy_exchange(request, state_, reader(), *target); }, {}, {}}));
     sinks.push_back(std::move(sink));
     ++started;
   }
@@ -372,7 +387,7 @@ TEST_F(AiUpstreamFaults, FortyStalledUpstreamsThenANormalRequestAnswers) {
   BadUpstream normal(Misbehaviour::Normal);
   RecordingSink answered;
   ProxyRequest request = request_to(normal);
-  ASSERT_TRUE(state_.exchanges().submit({"openai", [&] { run_proxy_exchange(request, state_, reader(), answered); }, {}}));
+  ASSERT_TRUE(state_.exchanges().submit({"openai", [&] { run_proxy_exchange(request, state_, reader(), answered); }, {}, {}}));
   ASSERT_TRUE(answered.wait_for([](const ordered_json& e) { return e["type"] == "done"; }, kWait));
   auto events = answered.events();
   EXPECT_EQ(events.front()["status"], 200);
@@ -408,7 +423,7 @@ TEST_F(AiUpstreamFaults, AConnectionThatNeverStandsEndsAtTheConnectLimit) {
     (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     fillers.push_back(fd);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(full.wait_until_full(kWait)) << "the listen queue never filled";
   RecordingSink sink;
   ProxyRequest request;
   request.provider = "openai";

@@ -1,4 +1,4 @@
-// The tool server under load: 32 clients at once for a bounded time while a slow
+// The tool server under load: 64 clients at once for a bounded time while a slow
 // sender dribbles one request, half-open connections sit idle and bodies arrive at
 // and over the size cap. Every client is answered, the slow and idle peers hold up
 // nobody, and once every peer has gone the process holds no more descriptors than
@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <cstdio>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
@@ -67,7 +69,7 @@ class McpLoadTest : public McpServerTest {};
 
 TEST_F(McpLoadTest, ManyClientsSlowAndIdlePeersAndTheBodyCap) {
   // With the half-open and the slow peer, within the server's bound of connections.
-  constexpr int kClients = 32;
+  constexpr int kClients = 64;
   constexpr auto kLoadTime = std::chrono::milliseconds(1500);
   constexpr int kHalfOpen = 16;
   auto started = start({"search"}, std::make_shared<RecordingSink>());
@@ -188,11 +190,12 @@ TEST_F(McpLoadTest, AThousandIdlePeersDoNotStarveTheAgent) {
   }
   // The server's side holds no more than its bound, however many peers came. Newcomers
   // may stand past the idle bounds until they have been quiet a while, so the bound on
-  // open connections is the outer one.
+  // open connections is the outer one, with the line of those waiting for room.
   auto settle = Clock::now() + std::chrono::seconds(5);
   // A few above it are peers that gave way and whose close is still on its way through
   // the server's thread.
-  const std::size_t bound = state_->settings().connections.max_open + state_->settings().connections.max_total / 4;
+  const auto limits = state_->settings().connections;
+  const std::size_t bound = limits.max_open + limits.max_waiting + limits.max_total / 4;
   // The server may still be taking peers from its backlog: judge the count once it has
   // held still for a while.
   std::size_t seen = open_descriptors();
@@ -219,6 +222,113 @@ TEST_F(McpLoadTest, AThousandIdlePeersDoNotStarveTheAgent) {
   client_io.reset();
   mcp_stop(*state_, started.token);
   setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// Raises the soft limit of open files for a test that holds many connections of both
+// ends in this process, and puts it back after.
+class RoomForDescriptors {
+ public:
+  explicit RoomForDescriptors(rlim_t wanted) {
+    EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &saved_), 0);
+    rlimit raised = saved_;
+    if (raised.rlim_cur < wanted) raised.rlim_cur = std::min<rlim_t>(raised.rlim_max, wanted);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+    enough_ = raised.rlim_cur >= wanted;
+  }
+  ~RoomForDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool enough() const { return enough_; }
+
+ private:
+  rlimit saved_{};
+  bool enough_ = false;
+};
+
+// What the SDK load script reported, and whether it ended well.
+struct SdkLoad {
+  bool ok = false;
+  ordered_json figures;
+};
+
+// Runs tests/reliability/sdk_load.mjs against a session and waits for it to end.
+SdkLoad run_sdk_load(const std::string& config, const std::string& mode, int count, const std::string& tool = "") {
+  const std::filesystem::path root(VANTRELO_SOURCE_DIR);
+  const auto sdk = root / "tools/npm/node_modules/@modelcontextprotocol/sdk";
+  EXPECT_TRUE(std::filesystem::exists(sdk / "package.json")) << "run scripts/setup to install the npm test packages";
+  // Only a run that has lost calls comes near this; it then fails instead of hanging.
+  constexpr int kLimitMs = 120000;
+  const std::string command = "node '" + (root / "tests/reliability/sdk_load.mjs").string() + "' '" + sdk.string() +
+                              "' '" + config + "' " + std::to_string(kLimitMs) + " " + mode + " " +
+                              std::to_string(count) + " " + tool;
+  SdkLoad load;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return load;
+  std::string out;
+  char chunk[4096];
+  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+  load.ok = ::pclose(pipe) == 0;
+  load.figures = ordered_json::parse(out, nullptr, false);
+  return load;
+}
+
+// A sink that answers every `echo` call at once with its arguments.
+std::shared_ptr<RecordingSink> echoing(const std::shared_ptr<McpState>& state) {
+  auto sink = std::make_shared<RecordingSink>();
+  // Weakly: the state holds the session, which holds this sink.
+  sink->set_handler([weak = std::weak_ptr<McpState>(state)](const ordered_json& event) {
+    auto state = weak.lock();
+    if (state && event["kind"] == "call") mcp_resolve(*state, event["id"], event["arguments"], {}, {}, {});
+  });
+  return sink;
+}
+
+// A local process holds 300 connections that each sent half a request head and then
+// nothing. The server is full of them, but a head that has not come whole within its
+// grace gives way to a newcomer: every one of the agent's calls is answered.
+TEST_F(McpLoadTest, HalfOpenHeadsDoNotLockTheAgentOut) {
+  constexpr int kHalfOpen = 300;
+  constexpr int kCalls = 200;
+  RoomForDescriptors room(4 * kHalfOpen + 256);
+  ASSERT_TRUE(room.enough()) << "the hard limit of open files is too low for this test";
+  McpSettings settings;
+  settings.request_io_time = std::chrono::seconds(60);  // only giving way can make room
+  state_->configure(settings);
+  // The SDK checks what it lists: each tool needs its input schema.
+  auto started = start({ordered_json{{"name", "search"}, {"inputSchema", {{"type", "object"}}}}},
+                       std::make_shared<RecordingSink>());
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> held;
+  const std::string half = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n";
+  for (int i = 0; i < kHalfOpen; ++i) {
+    held.emplace_back(io);
+    held.back().connect({asio::ip::address_v4::loopback(), port()});
+    asio::write(held.back(), asio::buffer(half));
+  }
+  ASSERT_TRUE(wait_until([&] {
+    return state_->open_connections() >= static_cast<std::size_t>(state_->settings().connections.max_open);
+  })) << "the server never filled";
+  auto load = run_sdk_load(started.config, "list", kCalls);
+  EXPECT_TRUE(load.ok) << load.figures.dump();
+  EXPECT_EQ(load.figures["answered"], kCalls) << load.figures.dump();
+  std::printf("tools/list beside %d half-open heads: %s\n", kHalfOpen, load.figures.dump().c_str());
+}
+
+// Past the bound of connections nothing is lost: 300 clients (each on its own
+// connection) calling at once, and one client with 1,000 calls at once, all answered.
+TEST_F(McpLoadTest, EveryConcurrentCallIsAnsweredPastTheBound) {
+  RoomForDescriptors room(4096);
+  ASSERT_TRUE(room.enough()) << "the hard limit of open files is too low for this test";
+  auto started = start({"echo"}, echoing(state_));
+  struct Shape {
+    const char* mode;
+    int count;
+  };
+  for (const Shape shape : {Shape{"clients", 300}, Shape{"parallel", 1000}}) {
+    auto load = run_sdk_load(started.config, shape.mode, shape.count, "echo");
+    EXPECT_TRUE(load.ok) << shape.mode << ": " << load.figures.dump();
+    EXPECT_EQ(load.figures["answered"], shape.count) << shape.mode << ": " << load.figures.dump();
+    std::printf("%s %d: %s\n", shape.mode, shape.count, load.figures.dump().c_str());
+  }
+  EXPECT_EQ(state_->pending_count(), 0u);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// Proxy throughput while slow exchanges stay open: exchanges whose upstream holds its
-// answer, spread over one or two providers (64 over two take every slot of both; 64 on
-// one fill its 32 slots and queue 32 more), and a third provider's short exchanges against
-// a loopback upstream that answers at once, 8 in flight at a time through the same slots
-// and threads as the command. Arguments: the number of slow exchanges (0 for the
-// baseline) and the providers they use. Counters: exchanges_per_s of the short ones, and
-// slow_open and slow_queued, the slow exchanges holding a slot upstream and waiting in
-// their provider's queue while the short ones ran.
+// Proxy throughput while slow exchanges stay open: exchanges to upstreams that hold their
+// answer, spread over one or two such upstreams (64 over two take every slot of both; 64
+// on one fill its 32 slots and queue 32 more), and short exchanges of the same provider
+// against a loopback upstream that answers at once, 8 in flight at a time through the
+// same slots (keyed as the command keys them, by upstream origin) and threads as the
+// command. Arguments: the number of slow exchanges (0 for the baseline) and the held
+// upstreams they use. Counters: exchanges_per_s of the short ones, and slow_open and
+// slow_queued, the slow exchanges holding a slot upstream and waiting in their upstream's
+// queue while the short ones ran.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "commands/ai/ai_state.h"
+#include "commands/ai/exchange_key.h"
 #include "commands/ai/held_upstream.h"
 #include "commands/ai/proxy_exchange.h"
 #include "commands/ai/recording_sink.h"
@@ -71,38 +73,39 @@ struct Finished {
 void submit(AiState& state, const ProxyRequest& r, std::shared_ptr<RecordingSink> sink, Finished& finished) {
   auto cancel = register_cancel(state, *r.cancel);
   (void)state.submit_exchange(
-      {r.provider, [&state, r, sink, &finished] { run_proxy_exchange(r, state, reader(), *sink); finished.add(); },
-       [&finished] { finished.add(); }},
+      {exchange_key(r), [&state, r, sink, &finished] { run_proxy_exchange(r, state, reader(), *sink); finished.add(); },
+       [&finished] { finished.add(); }, {}},
       cancel);
 }
 
-constexpr std::array<const char*, 2> kSlowProviders = {"openai", "anthropic"};
-
 void BM_ProxyThroughputBesideSlowExchanges(benchmark::State& bench) {
   const int slow = static_cast<int>(bench.range(0));
-  const auto providers = static_cast<std::size_t>(bench.range(1));
+  const auto upstreams = static_cast<std::size_t>(bench.range(1));
   AiState state;
-  HeldUpstream held(HeldAnswer{std::chrono::milliseconds(0), true, std::chrono::milliseconds(0)});
+  const HeldAnswer hold{std::chrono::milliseconds(0), true, std::chrono::milliseconds(0)};
+  std::array<HeldUpstream, 2> held{HeldUpstream(hold), HeldUpstream(hold)};
   HeldUpstream quick(HeldAnswer{});
   Finished slow_done;
   for (int i = 0; i < slow; ++i) {
-    submit(state, request(kSlowProviders[static_cast<std::size_t>(i) % providers], held, "slow-" + std::to_string(i)),
+    submit(state, request("openai", held[static_cast<std::size_t>(i) % upstreams], "slow-" + std::to_string(i)),
            std::make_shared<RecordingSink>(), slow_done);
   }
-  const std::size_t slots = providers * kExchangesPerProvider;
-  const auto slow_running = std::min(static_cast<std::size_t>(slow), slots);
-  if (!held.wait_arrived(slow_running, std::chrono::seconds(30))) {
-    bench.SkipWithError("the slow exchanges did not all reach their upstream");
-  }
   std::size_t queued = 0;
-  for (std::size_t p = 0; p < providers; ++p) queued += state.exchanges().queued(kSlowProviders[p]);
+  for (std::size_t u = 0; u < upstreams; ++u) {
+    const int mine = slow / static_cast<int>(upstreams) + (static_cast<int>(u) < slow % static_cast<int>(upstreams));
+    const auto running = std::min(static_cast<std::size_t>(mine), kExchangesPerProvider);
+    if (!held[u].wait_arrived(running, std::chrono::seconds(30))) {
+      bench.SkipWithError("the slow exchanges did not all reach their upstream");
+    }
+    queued += state.exchanges().queued(held[u].base());
+  }
   long next = 0;
   for (auto _ : bench) {
     Finished done;
     bool ended = true;
     for (int i = 0; i < kPerRound && ended; ++i) {
       if (i >= kInFlight && !(ended = done.wait_for(i - kInFlight + 1))) break;
-      submit(state, request("gemini", quick, "quick-" + std::to_string(next++)), std::make_shared<RecordingSink>(), done);
+      submit(state, request("openai", quick, "quick-" + std::to_string(next++)), std::make_shared<RecordingSink>(), done);
     }
     if (!ended || !done.wait_for(kPerRound)) {
       state.shutdown();  // ends what still uses `done`
@@ -112,7 +115,9 @@ void BM_ProxyThroughputBesideSlowExchanges(benchmark::State& bench) {
   }
   bench.counters["exchanges_per_s"] =
       benchmark::Counter(static_cast<double>(bench.iterations()) * kPerRound, benchmark::Counter::kIsRate);
-  bench.counters["slow_open"] = static_cast<double>(held.arrived().size() - held.clients_gone());
+  std::size_t open = 0;
+  for (auto& h : held) open += h.arrived().size() - h.clients_gone();
+  bench.counters["slow_open"] = static_cast<double>(open);
   bench.counters["slow_queued"] = static_cast<double>(queued);
   state.shutdown();
   if (!slow_done.wait_for(slow)) bench.SkipWithError("the slow exchanges did not end at shutdown");

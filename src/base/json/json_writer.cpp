@@ -21,6 +21,18 @@ constexpr char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
+std::size_t json_escaped_size(std::string_view s) {
+  std::size_t size = s.size();
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+      size += 1;  // a backslash before a letter
+    } else if (c < 0x20) {
+      size += 5;  // \u00XX
+    }
+  }
+  return size;
+}
+
 Result<void, std::string> append_json_string(std::string_view s, std::string& out) {
   out.push_back('"');
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());

@@ -8,6 +8,7 @@
 // the command layer needs an error value.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ Result<void, std::string> write_compact_to(const nlohmann::ordered_json& value, 
 // One text as a quoted JSON string, escaped as the results write it. Fails on a text
 // that is not valid UTF-8, naming the byte; out may then hold part of the text.
 Result<void, std::string> append_json_string(std::string_view s, std::string& out);
+
+// The length of a valid UTF-8 text once escaped as append_json_string writes it,
+// without its quotes: what it will weigh in an event, found without writing it.
+std::size_t json_escaped_size(std::string_view s);
 
 // One double as it is written inside JSON: "null" when not finite; otherwise
 // the shortest round-trip digits, "3.0" for a whole value, exponents as "1e16"

@@ -9,6 +9,7 @@
 #include "commands/agent/session_files.h"
 #include "commands/agent/text_filters.h"
 #include "commands/agent/path_text.h"
+#include "commands/agent_runs/codex_secrets.h"
 #include "commands/harness/command_task.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/install_layout.h"
@@ -25,16 +26,6 @@ struct Prepared {
   fs::path folder;
   std::optional<fs::path> skills_root;
   platform::SpawnOptions options;
-};
-
-// Lets the id go unless the start got as far as running its session.
-struct Reservation {
-  std::shared_ptr<agent_runs::AgentSessions> table;
-  std::string id;
-  bool kept = false;
-  ~Reservation() {
-    if (!kept) table->release(id);
-  }
 };
 
 bool is_installed_binary(const std::filesystem::path& root, const AgentSpawn& spawn) {
@@ -69,6 +60,10 @@ base::Result<Prepared, std::string> prepare(const LaunchContext& context, const 
   if (spawn.kind == harness::HarnessKind::Codex) append_codex_additions(args, prepared.folder, account_folder);
   prepared.options = harness::harness_child(spawn.kind, spawn.binary, std::move(args), prepared.folder, account_folder);
   for (const auto& [name, value] : spawn.env) prepared.options.env.set(name, value);
+  // A tool server's token in the arguments would show in the child's command line.
+  if (spawn.kind == harness::HarnessKind::Codex) {
+    agent_runs::move_codex_secrets_to_env(prepared.options.args, prepared.options.env);
+  }
   prepared.options.in = platform::Stdio::kPipe;
   prepared.options.out = platform::Stdio::kPipe;
   prepared.options.err = platform::Stdio::kPipe;
@@ -101,13 +96,25 @@ ordered_json spawn_result_json(const SpawnResult& result) {
   return out;
 }
 
+base::Result<std::shared_ptr<SessionReservation>, std::string> reserve_session(
+    const std::shared_ptr<agent_runs::AgentSessions>& sessions, const std::string& id) {
+  if (!sessions->reserve(id)) return base::Err(fmt::format("session {} is already running", id));
+  return std::make_shared<SessionReservation>(sessions, id);
+}
+
 asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchContext context, AgentSpawn spawn,
                                                                       EventSink events) {
+  auto reservation = reserve_session(context.sessions, spawn.session_id);
+  if (!reservation.ok()) co_return base::Err(reservation.error());
+  co_return co_await launch_reserved_session(std::move(context), std::move(*reservation), std::move(spawn),
+                                             std::move(events));
+}
+
+asio::awaitable<base::Result<SpawnResult, std::string>> launch_reserved_session(
+    LaunchContext context, std::shared_ptr<SessionReservation> held, AgentSpawn spawn, EventSink events) {
+  // A local, so that a failed start has let the id go by the time its answer is read.
+  auto reservation = std::move(held);
   auto& sessions = context.sessions;
-  if (!sessions->reserve(spawn.session_id)) {
-    co_return base::Err(fmt::format("session {} is already running", spawn.session_id));
-  }
-  Reservation reservation{sessions, spawn.session_id};
   if (!is_installed_binary(context.harness->root(), spawn)) {
     co_return base::Err(fmt::format("could not start harness: not the installed {}", harness::kind_name(spawn.kind)));
   }
@@ -139,7 +146,7 @@ asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchCon
   auto session = std::make_shared<agent_runs::AgentSession>(strand, child, sessions->next_generation());
   if (!sessions->activate(spawn.session_id, session)) {
     // The stop came while the child started: it ends before anyone sees it run.
-    reservation.kept = true;
+    reservation->keep();
     child->kill_group();
     (void)co_await child->wait();
     if (!spawn.workspace && sessions->reserve(spawn.session_id)) {
@@ -148,7 +155,7 @@ asio::awaitable<base::Result<SpawnResult, std::string>> launch_session(LaunchCon
     }
     co_return base::Err(stopped_text(spawn));
   }
-  reservation.kept = true;
+  reservation->keep();
   run_session(strand, session, WatchTarget{spawn.session_id, sessions, spawn.workspace, context.room}, std::move(events));
 
   SpawnResult result;

@@ -42,18 +42,25 @@ void start_agent_body(ipc::Call& call, framework::InvokeResolver resolver) {
   if (!spawn.ok()) return reject(ipc::arg_error(call.item("spawn"), spawn.error().to_string()));
   auto channel = call.channel_arg("onEvent");
   if (!channel.ok()) return reject(channel.error());
+  // Reserved here, on the dispatcher's call, before any work is posted: a stop_agent
+  // dispatched right after this call must find the start.
+  auto sessions = call.app().state_ptr<agent_runs::AgentSessions>();
+  auto reservation = reserve_session(sessions, spawn->session_id);
+  if (!reservation.ok()) return std::move(resolver).reject_text(reservation.error());
 
   LaunchContext context;
-  context.sessions = call.app().state_ptr<agent_runs::AgentSessions>();
+  context.sessions = std::move(sessions);
   context.harness = call.app().state_ptr<harness::HarnessState>();
   context.media_folder = call.state<store::state::StoreState>().media_blob_dir();
   context.runtime = &call.app().runtime();
   context.room = agent_runs::channel_room(*channel);
   harness::answer_with(context.harness->io(), std::move(resolver),
-                       [context, spawn = std::move(*spawn), channel = std::move(*channel)]() mutable
-                       -> asio::awaitable<harness::CommandOutcome> {
+                       [context, reservation = std::move(*reservation), spawn = std::move(*spawn),
+                        channel = std::move(*channel)]() mutable -> asio::awaitable<harness::CommandOutcome> {
                          EventSink events = [channel](const ordered_json& e) { return channel.send(e); };
-                         auto started = co_await launch_session(context, std::move(spawn), std::move(events));
+                         auto started =
+                             co_await launch_reserved_session(context, std::move(reservation), std::move(spawn),
+                                                     std::move(events));
                          if (!started.ok()) co_return base::Err(started.error());
                          co_return spawn_result_json(*started);
                        });
@@ -91,7 +98,9 @@ ipc::CommandResult write_attachment_body(ipc::Call& call) {
 }  // namespace
 
 void register_commands(ipc::CommandTable& table) {
-  table.add_deferred("start_agent", ipc::ExecMode::Async, start_agent_body);
+  // Read and reserved inside the dispatcher's call (the launch itself runs on the
+  // runtime), so that a stop_agent dispatched next always finds the start.
+  table.add_deferred("start_agent", ipc::ExecMode::Sync, start_agent_body);
   table.add("send_agent_line", ipc::ExecMode::Sync, send_agent_line_body);
   table.add("stop_agent", ipc::ExecMode::Sync, stop_agent_body);
   table.add("write_agent_attachment", ipc::ExecMode::Sync, write_attachment_body);

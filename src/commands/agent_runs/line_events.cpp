@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "base/json/json_writer.h"
 #include "base/text/utf8.h"
 
 namespace commands::agent_runs {
@@ -86,7 +87,14 @@ boost::asio::awaitable<bool> pump_stream_lines(platform::ChildProcess::Pipe& pip
       // A stray byte that is not UTF-8 must not end the reader: the child would die of a
       // broken pipe at its next write. It becomes U+FFFD and the output goes on.
       const auto text = base::text::lossy_utf8(line.text);
-      event = which == OutputStream::kStdout ? CliEvent::line(text) : CliEvent::stderr_line(text);
+      // The bound holds for the event, not only the bytes read: a control byte weighs
+      // six once escaped, so a line of them within the bound could make an event six
+      // times its size.
+      if (base::json::json_escaped_size(text) > max_line_bytes) {
+        event = CliEvent::dropped(type, line.text.size());
+      } else {
+        event = which == OutputStream::kStdout ? CliEvent::line(text) : CliEvent::stderr_line(text);
+      }
     } else {
       break;
     }

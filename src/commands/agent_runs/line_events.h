@@ -47,8 +47,9 @@ ChannelRoom channel_room(const framework::Channel& channel);
 enum class OutputStream { kStdout, kStderr };
 
 // Sends every line of the stream as a line (or stderr) event until the stream ends,
-// bytes that are not UTF-8 replaced by U+FFFD. A line longer than `max_line_bytes` is
-// dropped and a "dropped" event says so; the lines after it go on. True when it ended (end, read error),
+// bytes that are not UTF-8 replaced by U+FFFD. A line longer than `max_line_bytes`, or
+// whose text once escaped in its event would be, is dropped and a "dropped" event says
+// so; the lines after it go on. True when it ended (end, read error),
 // false when the channel refused a line. While the channel has no room the stream is
 // not read, so a child that writes faster than the page takes waits on its full pipe.
 // A reader that stops early closes its end, so the child

@@ -38,4 +38,11 @@ ordered_json AiStreamEvent::error(std::string_view message) {
   return event;
 }
 
+ordered_json AiStreamEvent::queued(std::size_t ahead) {
+  ordered_json event = ordered_json::object();
+  event["type"] = "queued";
+  event["ahead"] = ahead;
+  return event;
+}
+
 }  // namespace commands::ai

@@ -1,7 +1,8 @@
 // The events of one proxied provider request and the sink they are sent to.
 //
 // Each event is one compact JSON object whose first key "type" names it: "status" (the
-// response head), "chunk" (one piece of the body as received), "done", "error".
+// response head), "chunk" (one piece of the body as received), "done", "error", and
+// "queued" (the request waits for a slot of its upstream behind `ahead` others).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ struct AiStreamEvent {
   static nlohmann::ordered_json chunk(const char* bytes, std::size_t size);
   static nlohmann::ordered_json done();
   static nlohmann::ordered_json error(std::string_view message);
+  static nlohmann::ordered_json queued(std::size_t ahead);
 };
 
 }  // namespace commands::ai

@@ -11,6 +11,7 @@
 
 #include "base/text/utf8.h"
 #include "commands/agent_runs/codex_config.h"
+#include "commands/agent_runs/codex_secrets.h"
 #include "commands/harness/harness_child.h"
 #include "commands/harness/install_layout.h"
 
@@ -107,6 +108,8 @@ asio::awaitable<void> run_ai_cli(std::shared_ptr<harness::HarnessState> harness,
   if (run.env) {
     for (const auto& [name, value] : *run.env) options.env.set(name, value);
   }
+  // A tool server's token in the arguments would show in the child's command line.
+  if (run.kind == harness::HarnessKind::Codex) agent_runs::move_codex_secrets_to_env(options.args, options.env);
   options.in = platform::Stdio::kPipe;
   options.out = platform::Stdio::kPipe;
   options.err = platform::Stdio::kPipe;

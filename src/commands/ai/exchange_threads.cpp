@@ -15,6 +15,7 @@ std::optional<ExchangeThreads::Ticket> ExchangeThreads::submit(Job job) {
   const Ticket ticket = next_ticket_++;
   Slots& slots = slots_[job.key];
   if (slots.running >= per_key_) {
+    if (job.on_queued) job.on_queued(slots.waiting.size());
     slots.waiting.push_back(Queued{ticket, std::move(job)});
     return ticket;
   }

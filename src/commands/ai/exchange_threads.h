@@ -2,9 +2,10 @@
 // provider and a queue behind it.
 //
 // An exchange streams for as long as the provider answers, often minutes, so each has a
-// thread of its own rather than a place in the blocking pool. Each provider (the key of
-// a job) runs a bounded number at once; more wait in that provider's queue, in order,
-// holding no thread, so slow exchanges of one provider never refuse or hold up another.
+// thread of its own rather than a place in the blocking pool. Each upstream origin (the
+// key of a job) runs a bounded number at once; more wait in that origin's queue, in
+// order, holding no thread, so slow exchanges of one upstream never refuse or hold up
+// another, even one of the same provider.
 // A job that leaves the queue unrun (its cancel, or shutdown) runs its `abandon` instead.
 // The threads are joined, never detached: the shared states they use are released at
 // exit, so shutdown stops taking new jobs, abandons the queued ones, has the caller
@@ -26,15 +27,18 @@
 
 namespace commands::ai {
 
-// Exchanges of one provider running at once; more wait for a slot.
+// Exchanges of one upstream origin running at once; more wait for a slot.
 inline constexpr std::size_t kExchangesPerProvider = 32;
 
 class ExchangeThreads {
  public:
   struct Job {
-    std::string key;                 // the provider: its exchanges share its slots
+    std::string key;                 // the upstream origin: its exchanges share its slots
     std::function<void()> run;       // the exchange; must not throw
     std::function<void()> abandon;   // in place of run when the job leaves the queue unrun; must not throw
+    // Told, before the job can start, that it waits behind `ahead` others; quick and
+    // must not throw (it runs under the threads' lock, so that no start overtakes it).
+    std::function<void(std::size_t ahead)> on_queued;
   };
   using Ticket = std::uint64_t;
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "commands/ai/ai_state.h"
+#include "commands/ai/exchange_key.h"
 #include "commands/ai/providers.h"
 #include "commands/ai/proxy_exchange.h"
 #include "commands/ai/proxy_request.h"
@@ -92,12 +93,18 @@ void proxy_ai_request_body(ipc::Call& call, framework::InvokeResolver resolver) 
   // waiting in its provider's queue or running.
   auto cancel = register_cancel(*state, *request->cancel);
   const std::string cancel_id = *request->cancel;
-  // A provider name the exchange will refuse at once shares one key, so made-up names
-  // cannot each claim slots of their own.
-  const std::string key = find_provider(request->provider) ? request->provider : std::string();
+  const std::string key = exchange_key(*request);
   auto answer = std::make_shared<framework::InvokeResolver>(std::move(resolver));
   ExchangeThreads::Job job;
   job.key = key;
+  // A request behind a full upstream is told that it waits, rather than hearing nothing.
+  job.on_queued = [sink](std::size_t ahead) {
+    try {
+      (void)sink->send(AiStreamEvent::queued(ahead));
+    } catch (...) {
+      // The channel is gone: the exchange finds that out when it runs.
+    }
+  };
   job.run = [request = std::move(*request), sink, state, read_key = std::move(read_key), answer]() mutable {
     try {
       run_proxy_exchange(request, *state, read_key, *sink);

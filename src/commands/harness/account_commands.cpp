@@ -76,14 +76,6 @@ base::Result<void, std::string> set_harness_account_enabled(HarnessState& state,
   return written;
 }
 
-bool is_account_folder_of(const fs::path& root, HarnessKind kind, const std::string& dir) {
-  fs::path path(dir);
-  if (!path.has_filename()) return false;
-  auto name = path.filename().string();
-  if (name == "." || name == "..") return false;
-  return path.parent_path() == accounts_kind_dir(root, kind);
-}
-
 boost::asio::awaitable<base::Result<void, std::string>> remove_harness_account(
     std::shared_ptr<HarnessState> state, std::shared_ptr<agent_runs::AgentSessions> agents, HarnessKind kind,
     std::string id) {

@@ -27,8 +27,4 @@ boost::asio::awaitable<base::Result<void, std::string>> remove_harness_account(
     std::shared_ptr<HarnessState> state, std::shared_ptr<agent_runs::AgentSessions> agents, HarnessKind kind,
     std::string id);
 
-// Whether `dir` names, lexically, an account folder of the kind: the kind's accounts
-// folder and one plain name, neither "." nor "..".
-bool is_account_folder_of(const std::filesystem::path& root, HarnessKind kind, const std::string& dir);
-
 }  // namespace commands::harness

@@ -110,6 +110,14 @@ base::Result<void, std::string> write_accounts(const fs::path& root, const Regis
   return base::Ok();
 }
 
+bool is_account_folder_of(const fs::path& root, HarnessKind kind, const std::string& dir) {
+  fs::path path(dir);
+  if (!path.has_filename()) return false;
+  auto name = path.filename().string();
+  if (name == "." || name == "..") return false;
+  return path.parent_path() == accounts_kind_dir(root, kind);
+}
+
 base::Result<std::optional<fs::path>, std::string> account_dir(HarnessState& state, HarnessKind kind,
                                                                const std::optional<std::string>& id) {
   if (!id) return std::optional<fs::path>();
@@ -120,6 +128,9 @@ base::Result<std::optional<fs::path>, std::string> account_dir(HarnessState& sta
     return std::nullopt;
   });
   if (!dir) return base::Err(fmt::format("no {} account {}", kind_name(kind), *id));
+  if (!is_account_folder_of(state.root(), kind, *dir)) {
+    return base::Err(fmt::format("the folder of {} account {} is outside the harness folder", kind_name(kind), *id));
+  }
   fs::path folder(*dir);
   if (auto created = create_private_dirs(folder); !created.ok()) {
     return base::Err(fmt::format("could not open the account folder {}: {}", *dir, created.error()));

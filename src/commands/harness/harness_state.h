@@ -114,7 +114,14 @@ std::filesystem::path accounts_kind_dir(const std::filesystem::path& root, Harne
 // texts the commands report.
 base::Result<void, std::string> write_accounts(const std::filesystem::path& root, const Registry& registry);
 
-// The account's folder, created when missing; none without an id.
+// Whether `dir` names, lexically, an account folder of the kind: the kind's accounts
+// folder and one plain name, neither "." nor "..".
+bool is_account_folder_of(const std::filesystem::path& root, HarnessKind kind, const std::string& dir);
+
+// The account's folder, created when missing; none without an id. The folder the
+// registry names is used only when it is one of the harness folder's account folders:
+// accounts.json is a file on disk, and its `dir` must not point a harness program's
+// home (its credentials and configuration) anywhere else.
 base::Result<std::optional<std::filesystem::path>, std::string> account_dir(HarnessState& state, HarnessKind kind,
                                                                            const std::optional<std::string>& id);
 

@@ -174,6 +174,9 @@ asio::awaitable<void> refresh_accounts(HarnessState& state, HarnessKind kind, co
   auto executor = co_await asio::this_coro::executor;
   using Probe = decltype(asio::co_spawn(executor, probe_auth(kind, program, cwd, std::nullopt, nullptr), asio::deferred));
   std::vector<Probe> probes;
+  // Only folders of the harness folder are probed: accounts.json may name any path.
+  std::erase_if(accounts, [&](const Account& a) { return !is_account_folder_of(state.root(), kind, a.dir); });
+  if (accounts.empty()) co_return;
   for (const auto& account : accounts) {
     probes.push_back(asio::co_spawn(
         executor, probe_auth(kind, program, cwd, fs::path(account.dir), state.groups()), asio::deferred));

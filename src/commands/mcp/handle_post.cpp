@@ -17,6 +17,9 @@ using nlohmann::ordered_json;
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
 constexpr std::string_view kNotificationPrefix = "notifications/";
+// The one notification read: a client that stops waiting for a request (its time ran
+// out, or it was aborted).
+constexpr std::string_view kCancelledNotification = "notifications/cancelled";
 // Methods of the older, stateful revisions that this server answers as unknown with
 // a pointer to the one revision it speaks.
 constexpr std::array<std::string_view, 5> kStatefulMethods = {
@@ -42,6 +45,16 @@ HttpAnswer server_discover(const McpState& state, const std::string& token, cons
   auto session = state.find_session(token);
   if (session && session->instructions) result["instructions"] = *session->instructions;
   return rpc_result(id, std::move(result));
+}
+
+// A notification has no response; 202 says it was taken, whether or not the request it
+// names still waits (an answer may have crossed it).
+HttpAnswer cancelled(McpState& state, const std::string& token, const ordered_json& request) {
+  const auto* params = request.contains("params") ? &request["params"] : nullptr;
+  if (params && params->is_object()) {
+    if (auto it = params->find("requestId"); it != params->end()) (void)cancel_requested_call(state, token, *it);
+  }
+  return HttpAnswer{202, {}, false, false};
 }
 
 bool bearer_header_usable(std::string_view value) {
@@ -76,6 +89,7 @@ PostOutcome handle_post(const std::shared_ptr<McpState>& state, const HeaderList
     if (auto it = request.find("method"); it != request.end() && it->is_string()) method = it->get<std::string>();
   }
 
+  if (method == kCancelledNotification) return cancelled(*state, *token, request);
   if (method.starts_with(kNotificationPrefix)) {
     return rpc_error(id, kInvalidParams, fmt::format("Notifications are not supported: {}", method));
   }

@@ -2,14 +2,15 @@
 // routing, waiting for forwarded tool calls, and writing answers.
 //
 // Each connection is one coroutine on its own strand. Connections are bounded in
-// number (ConnectionTable; a newcomer that finds no room is answered 503 with
-// Retry-After, never reset) and in the time their requests take to cross; an answer
-// is cut off only when the client takes none of it for a long while. A request is
-// judged on its head: one without a valid token (or from a web page, or for another
-// path) is answered and its connection closed before its body is read, so that
-// connections without a token cost little and cannot crowd out the agents'. A forwarded
-// tool call keeps its connection's coroutine waiting on three things at once: the reply
-// slot, the call's timer and the socket (to notice a client that went away).
+// number (ConnectionTable; a newcomer that finds no room waits in line until there is,
+// and every request that reached the server is answered, never reset) and in the time
+// their requests take to cross; an answer is cut off only when the client takes none
+// of it for a long while. A request is judged on its head: one without a valid token
+// (or from a web page, or for another path) is answered and its connection closed
+// before its body is read, so that connections without a token cost little and cannot
+// crowd out the agents'. A forwarded tool call keeps its connection's coroutine waiting
+// on three things at once: the reply slot, the call's timer and the socket (to notice a
+// client that went away).
 #include "commands/mcp/local_server.h"
 
 #include <sys/socket.h>
@@ -55,18 +56,18 @@ using asio::use_awaitable;
 constexpr auto kTuple = asio::as_tuple(use_awaitable);
 
 constexpr std::string_view kPath = "/mcp";
-// Pause after an accept failure such as running out of descriptors, so the loop does
-// not spin while the condition lasts.
+// Pause after an accept failure such as running out of descriptors, or while the line
+// of newcomers is full, so the loop does not spin while the condition lasts.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+// The shortest pause between two looks for room while newcomers wait: a peer whose
+// bytes are on their way is not judged again at once.
+constexpr std::chrono::milliseconds kRoomRecheck{50};
 // After a refusal the peer's unread request is read away, so that closing the
 // connection does not reset it before the peer has read the answer; a little of it,
 // briefly.
 constexpr std::size_t kDrainBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kDrainTime{1000};
-// Refusals with 503 in flight at once; past this a newcomer is closed unanswered, since
-// answering would then cost more descriptors than the bound saves.
-constexpr int kMaxRefusing = 64;
-// What a client that finds no room is told to wait before it tries again.
+// What a client whose request could not be taken is told to wait before it tries again.
 constexpr std::string_view kRetryAfterSeconds = "1";
 
 using Request = http::request<http::string_body>;
@@ -188,16 +189,25 @@ awaitable<std::optional<HttpAnswer>> answer_request(const Request& req, tcp::soc
   co_return co_await wait_for_reply(std::get<ForwardedCall>(outcome), socket);
 }
 
+// Where a connection's coroutine is: only while it waits for a request or reads its
+// head may the table's closer cut the wait short.
+enum class Stage { kQuiet, kHead, kOther };
+
 // One accepted connection, shared with the table's closer, which may end it from the
-// accepting thread while it waits for a request.
+// accepting thread while it waits for a request or its head stalls.
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
-  bool closed_by_table = false;  // on the connection's strand
-  // A request has begun to arrive (its bytes may already be in our buffer): the table
-  // must not pick this connection to give way. Read by the table's probe.
-  std::atomic<bool> receiving{false};
+  Stage stage = Stage::kQuiet;  // on the connection's strand
+  // The table let this connection go for a newcomer: it answers what it holds and ends.
+  std::atomic<bool> given_away{false};
 };
+
+// Bytes of the peer wait in the socket.
+bool has_bytes(tcp::socket& socket) {
+  boost::system::error_code error;
+  return socket.available(error) > 0 && !error;
+}
 
 // The table's look at a connection, without reading from it.
 ConnectionTable::Probe probe_of(const std::shared_ptr<Connection>& connection) {
@@ -205,7 +215,6 @@ ConnectionTable::Probe probe_of(const std::shared_ptr<Connection>& connection) {
   return [weak = std::weak_ptr<Connection>(connection), fd] {
     auto c = weak.lock();
     if (!c) return Peer::kGone;
-    if (c->receiving) return Peer::kSending;
     char byte = 0;
     // While the entry is in the table the connection holds its socket open.
     const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -244,26 +253,22 @@ awaitable<boost::system::error_code> write_answer(beast::tcp_stream& stream, Res
   co_return boost::system::error_code{};
 }
 
-// A newcomer that found no room: told so, then closed.
-awaitable<void> refuse_for_now(std::shared_ptr<Connection> connection, std::shared_ptr<std::atomic<int>> refusing,
-                               std::chrono::milliseconds io_time) {
-  auto res = make_response(HttpAnswer{503, {}, false, false}, 11, false);
-  auto& stream = connection->stream;
+// A request the connection cannot go on with, answered with `status` (a stalled head
+// 408, one that came as its connection gave way 503 with Retry-After); then it closes.
+awaitable<void> answer_and_close(beast::tcp_stream& stream, unsigned status, std::chrono::milliseconds io_time) {
+  auto res = make_response(HttpAnswer{status, {}, false, false}, 11, false);
   stream.expires_after(io_time);
   auto [error, written] = co_await http::async_write(stream, res, kTuple);
   if (!error) co_await drain(stream);
-  --*refusing;
 }
 
 ConnectionTable::Closer closer_of(const std::shared_ptr<Connection>& connection) {
   return [weak = std::weak_ptr<Connection>(connection), executor = connection->stream.get_executor()] {
+    if (auto c = weak.lock()) c->given_away = true;
     asio::post(executor, [weak] {
       auto c = weak.lock();
-      if (!c) return;
-      c->closed_by_table = true;
-      c->stream.cancel();
-      boost::system::error_code ignored;
-      c->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      // Past its head the connection learns it from the table and answers itself.
+      if (c && c->stage != Stage::kOther) c->stream.cancel();
     });
   };
 }
@@ -280,22 +285,37 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
   beast::flat_buffer buffer;
   bool token_shown = false;
   for (;;) {
+    connection->stage = Stage::kQuiet;
     if (buffer.size() == 0) {
       // The next request's first bytes are waited for without being taken, so that
-      // the table sees them until this connection is marked receiving. An idle
-      // connection is closed after the request time.
+      // the table's probe sees them until the head is under way. An idle connection is
+      // closed after the request time.
       using namespace asio::experimental::awaitable_operators;
       asio::steady_timer idle(executor, io_time);
       auto woken = co_await (stream.socket().async_wait(tcp::socket::wait_read, kTuple) || idle.async_wait(kTuple));
-      if (connection->closed_by_table || woken.index() == 1) break;
+      if (woken.index() == 1) break;
+      if (connection->given_away) {
+        // Given away as quiet just as its request came: that request is answered.
+        if (has_bytes(stream.socket())) co_await answer_and_close(stream, 503, io_time);
+        break;
+      }
     }
-    connection->receiving = true;
+    connection->stage = Stage::kHead;
+    if (!table->head_begun(id)) {
+      co_await answer_and_close(stream, 503, io_time);
+      break;
+    }
     http::request_parser<http::string_body> parser;
     parser.body_limit(kMaxBodyBytes);
     // Head and body share one deadline: a peer cannot keep a connection by sending slowly.
     stream.expires_after(io_time);
     auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kTuple);
-    if (connection->closed_by_table) break;
+    if (connection->given_away) {
+      // Its head did not come whole in time, and a newcomer needed the room.
+      co_await answer_and_close(stream, 408, io_time);
+      break;
+    }
+    connection->stage = Stage::kOther;
     if (header_error) {
       if (auto status = status_for_read_error(header_error)) {
         auto res = make_response(HttpAnswer{*status, {}, false, false}, 11, false);
@@ -312,7 +332,10 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
       break;
     }
     // An authenticated request under way: it no longer counts against accepting.
-    table->set_busy(id, true);
+    if (!table->set_busy(id, true)) {
+      co_await answer_and_close(stream, 503, io_time);
+      break;
+    }
     if (!token_shown) {
       token_shown = true;
       table->token_shown(id);
@@ -323,7 +346,6 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
       if (continue_error) break;
     }
     auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
-    if (connection->closed_by_table) break;
     if (body_error) {
       if (auto status = status_for_read_error(body_error)) {
         auto res = make_response(HttpAnswer{*status, {}, false, false}, parser.get().version(), false);
@@ -341,7 +363,6 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
     auto write_error = co_await write_answer(stream, res, settings.answer_stall_time);
     if (write_error || !keep_alive) break;
     table->set_busy(id, false);
-    connection->receiving = buffer.size() > 0;  // a pipelined request is under way already
   }
   table->remove(id);
   boost::system::error_code ignored;
@@ -368,10 +389,38 @@ auto log_task_failure(std::string_view prefix) {
   };
 }
 
+// Looks for room whenever a connection may have turned idle or stalled while newcomers
+// wait; woken early by `kick` (a cancel of its timer) when a newcomer joins the line.
+awaitable<void> keep_room(std::shared_ptr<ConnectionTable> table, std::shared_ptr<asio::steady_timer> timer) {
+  for (;;) {
+    auto next = table->make_room();
+    if (next) {
+      timer->expires_at(std::max(*next, std::chrono::steady_clock::now() + kRoomRecheck));
+    } else {
+      timer->expires_at(asio::steady_timer::time_point::max());
+    }
+    (void)co_await timer->async_wait(kTuple);
+  }
+}
+
+// Starts serving a connection the table has room for.
+ConnectionTable::Start starter_of(std::shared_ptr<Connection> connection, std::shared_ptr<ConnectionTable> table,
+                                  std::shared_ptr<McpState> state);
+
 awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
   auto table = std::make_shared<ConnectionTable>();
-  auto refusing = std::make_shared<std::atomic<int>>(0);
+  state->watch_connections(table);
+  auto keeper = asio::make_strand(acceptor.get_executor());
+  auto room_timer = std::make_shared<asio::steady_timer>(keeper);
+  asio::co_spawn(keeper, keep_room(table, room_timer), log_task_failure("[mcp] connection keeper failed: "));
+  auto kick = [keeper, room_timer] { asio::post(keeper, [room_timer] { room_timer->cancel(); }); };
   for (;;) {
+    if (table->waiting() >= state->settings().connections.max_waiting) {
+      // The line is full: the system's listen queue holds the next ones meanwhile.
+      asio::steady_timer pause(acceptor.get_executor(), kAcceptRetryDelay);
+      (void)co_await pause.async_wait(kTuple);
+      continue;
+    }
     auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), kTuple);
     if (error == asio::error::operation_aborted) co_return;
     if (error) {
@@ -383,25 +432,26 @@ awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpSt
       (void)co_await pause.async_wait(kTuple);
       continue;
     }
-    auto executor = socket.get_executor();
     auto connection = std::make_shared<Connection>(std::move(socket));
-    const auto settings = state->settings();
-    auto id = table->admit(closer_of(connection), probe_of(connection), settings.connections);
-    if (!id) {
-      // Nothing could give way: the client is told to come back, not reset.
-      if (refusing->fetch_add(1) < kMaxRefusing) {
-        asio::co_spawn(executor, refuse_for_now(std::move(connection), refusing, settings.request_io_time),
-                       log_task_failure("[mcp] connection task failed: "));
-      } else {
-        --*refusing;
-        boost::system::error_code ignored;
-        connection->stream.socket().close(ignored);
-      }
-      continue;
-    }
-    asio::co_spawn(executor, serve_connection(std::move(connection), *id, table, state),
-                   log_task_failure("[mcp] connection task failed: "));
+    auto closer = closer_of(connection);
+    auto probe = probe_of(connection);
+    (void)table->admit(std::move(closer), std::move(probe), starter_of(std::move(connection), table, state),
+                       state->settings().connections);
+    if (table->waiting() > 0) kick();
   }
+}
+
+ConnectionTable::Start starter_of(std::shared_ptr<Connection> connection, std::shared_ptr<ConnectionTable> table,
+                                  std::shared_ptr<McpState> state) {
+  // Holds the connection while it waits in line; the weak table keeps no cycle.
+  return [connection = std::move(connection), weak_table = std::weak_ptr<ConnectionTable>(table),
+          state = std::move(state)](std::uint64_t id) mutable {
+    auto table = weak_table.lock();
+    if (!table) return;
+    auto executor = connection->stream.get_executor();
+    asio::co_spawn(executor, serve_connection(std::move(connection), id, std::move(table), std::move(state)),
+                   log_task_failure("[mcp] connection task failed: "));
+  };
 }
 
 }  // namespace

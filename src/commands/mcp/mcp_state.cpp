@@ -97,6 +97,18 @@ std::vector<PendingCall> McpState::take_pending_of_session(std::string_view toke
   return taken;
 }
 
+std::optional<std::pair<std::string, PendingCall>> McpState::take_pending_of_request(std::string_view token,
+                                                                                   std::string_view request_key) {
+  std::lock_guard lock(pending_mutex_);
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->second.token != token || it->second.request_key != request_key) continue;
+    std::pair<std::string, PendingCall> taken(it->first, std::move(it->second));
+    pending_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
 std::size_t McpState::pending_count() const {
   std::lock_guard lock(pending_mutex_);
   return pending_.size();
@@ -105,6 +117,23 @@ std::size_t McpState::pending_count() const {
 std::optional<std::uint16_t> McpState::port() const {
   std::lock_guard lock(port_mutex_);
   return port_;
+}
+
+void McpState::watch_connections(const std::shared_ptr<ConnectionTable>& table) {
+  std::lock_guard lock(connections_mutex_);
+  connections_ = table;
+}
+
+std::size_t McpState::open_connections() const {
+  std::lock_guard lock(connections_mutex_);
+  auto table = connections_.lock();
+  return table ? table->size() : 0;
+}
+
+std::size_t McpState::waiting_connections() const {
+  std::lock_guard lock(connections_mutex_);
+  auto table = connections_.lock();
+  return table ? table->waiting() : 0;
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {

@@ -33,6 +33,9 @@ struct McpSession {
 struct PendingCall {
   std::string token;  // the calling session's token; mcp_stop finds its calls by it
   ReplySender reply;
+  // The JSON-RPC id of the request that made the call, as compact JSON text: a client's
+  // cancellation names the request by it.
+  std::string request_key;
 };
 
 // Knobs the program leaves at their defaults; tests shorten the timeouts and pin
@@ -74,6 +77,9 @@ class McpState {
   bool insert_pending(std::string id, PendingCall call);
   std::optional<PendingCall> take_pending(std::string_view id);
   std::vector<PendingCall> take_pending_of_session(std::string_view token);
+  // The call that the session's request with this id made, with its call id.
+  std::optional<std::pair<std::string, PendingCall>> take_pending_of_request(std::string_view token,
+                                                                             std::string_view request_key);
   std::size_t pending_count() const;
 
   // The listener's port: absent until the first successful bind. `lock_port` is held
@@ -84,6 +90,13 @@ class McpState {
     return port_;
   }
   std::optional<std::uint16_t> port() const;
+
+  // The listener's connection table, watched so that tests and figures can see it.
+  void watch_connections(const std::shared_ptr<ConnectionTable>& table);
+  // Connections served and waiting in line (0 before the listener runs), and of those
+  // the ones waiting.
+  std::size_t open_connections() const;
+  std::size_t waiting_connections() const;
 
  private:
   mutable std::mutex settings_mutex_;
@@ -97,6 +110,9 @@ class McpState {
 
   mutable std::mutex port_mutex_;
   std::optional<std::uint16_t> port_;
+
+  mutable std::mutex connections_mutex_;
+  std::weak_ptr<ConnectionTable> connections_;
 };
 
 // Equal length and equal bytes, looking at every byte whatever the first difference.

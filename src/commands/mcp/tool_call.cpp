@@ -96,7 +96,7 @@ PostOutcome begin_tool_call(const std::shared_ptr<McpState>& state, const std::s
 
   std::string id = new_uuid_v4();
   auto channel = std::make_shared<ReplyChannel>(executor);
-  if (!state->insert_pending(id, PendingCall{token, ReplySender(channel)})) {
+  if (!state->insert_pending(id, PendingCall{token, ReplySender(channel), request_key(request_id)})) {
     // mcp_stop came between the lookup and the insertion: stopped, as if swept.
     return text_tool_result(request_id, kCancelledText, true);
   }
@@ -116,6 +116,27 @@ PostOutcome begin_tool_call(const std::shared_ptr<McpState>& state, const std::s
   if (auto seconds = tool_call_timeout(name)) timeout = *seconds * state->settings().timeout_unit;
   PendingCallGuard guard(state, session->on_call, id);
   return ForwardedCall{request_id, std::move(id), std::move(name), timeout, std::move(channel), std::move(guard)};
+}
+
+std::string request_key(const ordered_json& request_id) {
+  return request_id.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+bool cancel_requested_call(McpState& state, const std::string& token, const ordered_json& request_id) {
+  auto taken = state.take_pending_of_request(token, request_key(request_id));
+  if (!taken) return false;
+  auto& [id, call] = *taken;
+  // The client no longer waits: the interface is told as for a request that went away,
+  // and the request, if its connection still waits, is answered as cancelled.
+  if (auto session = state.find_session(token)) {
+    try {
+      (void)session->on_call->send(cancel_event(id, CancelReason::Closed));
+    } catch (...) {
+      // A sink that throws must not take the connection's task with it.
+    }
+  }
+  std::move(call.reply).send(ToolReply{ToolReply::Error{std::string(kCancelledText)}});
+  return true;
 }
 
 HttpAnswer finish_tool_call(ForwardedCall& call, WaitOutcome outcome) {

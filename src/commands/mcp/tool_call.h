@@ -90,4 +90,12 @@ using WaitOutcome = std::variant<ToolReply, SlotClosed, TimedOut>;
 
 HttpAnswer finish_tool_call(ForwardedCall& call, WaitOutcome outcome);
 
+// How a pending call records the id of the request that made it.
+std::string request_key(const nlohmann::ordered_json& request_id);
+
+// A client's `notifications/cancelled` for its request `request_id`: the call that
+// request made is withdrawn ("closed" to the interface) and its request answered as
+// cancelled. False when no such call waits.
+bool cancel_requested_call(McpState& state, const std::string& token, const nlohmann::ordered_json& request_id);
+
 }  // namespace commands::mcp

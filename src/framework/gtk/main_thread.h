@@ -14,9 +14,14 @@ namespace framework::gtk {
 
 inline constexpr std::chrono::seconds kMainThreadDeadline{5};
 
-// Runs f on the main thread's loop, in posting order.
+// Runs f on the main thread's loop, in posting order; from another thread always at a
+// later turn of that loop, never on the calling thread.
 void post_to_main(std::function<void()> f);
+// Whether the main thread's loop is running on the calling thread.
 bool on_main_thread();
+// Whether the caller is the thread that runs GTK, the process's first one, whether its
+// loop runs at the moment or not (before the first loop, between loops, after the last).
+bool on_gtk_thread();
 
 // Runs f on the main thread and returns its value; none when the deadline passed.
 template <typename T>

@@ -193,9 +193,13 @@ WebviewWindow::~WebviewWindow() {
 }
 
 std::shared_ptr<WebviewWindow> WebviewWindow::create(WebviewWindowOptions options, SerialExecutor& commands) {
-  // The last owner may be a command thread; the widgets go away on the main thread.
+  // The last owner may be a command thread; the widgets go away on the GTK thread: at
+  // once when that thread lets go (between loops too), else at its loop's next turn.
+  // Whether a loop runs at the moment says nothing of the thread letting go: a command
+  // thread that destroyed the view while the main thread was between loops made WebKit
+  // abort.
   std::shared_ptr<WebviewWindow> w(new WebviewWindow(std::move(options), commands), [](WebviewWindow* p) {
-    if (on_main_thread() || gtk_main_level() == 0) {
+    if (on_gtk_thread()) {
       delete p;
     } else {
       post_to_main([p] { delete p; });

@@ -47,6 +47,48 @@ def gone(pid, timeout=5):
     return False
 
 
+def running_with(marker):
+    """Process ids whose command line holds `marker`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if marker.encode() in f.read().split(b"\0") and alive(int(entry)):
+                    found.append(int(entry))
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            pass
+    return found
+
+
+def stops_right_after_starts(s, claude, tries=8):
+    """start_agent and stop_agent for one id on consecutive lines: the stop finds the start every time,
+    whichever of them the dispatcher's threads get to first, and no agent is left running."""
+    for i in range(tries):
+        sid = f"quick-{i}-{uuid.uuid4()}"
+        marker = f"marker-{sid}"
+        channel = 100 + i
+        start = s.send("start_agent", {"spawn": {"binary": claude, "sessionId": sid, "args": [marker]},
+                                       "onEvent": f"__CHANNEL__:{channel}"})
+        stop = s.send("stop_agent", {"sessionId": sid})
+        check(s.wait(stop) == (True, None), f"try {i}: stop_agent answers null")
+        good, started = s.wait(start)
+        if good:
+            # The start won the race: the stop must still have ended what it started.
+            ended = s.events(channel, lambda e: e["type"] == "exit")
+            check(ended[-1:] == [{"type": "exit", "code": None}], f"try {i}: the started session ends: {ended}")
+            check(gone(started["pid"]), f"try {i}: the started child is gone")
+        else:
+            check(started == f"session {sid} was stopped during its start", f"try {i}: start answered {started}")
+        end = time.time() + 5
+        while running_with(marker) and time.time() < end:
+            time.sleep(0.05)
+        check(not running_with(marker), f"try {i}: an agent runs on after its stop")
+        good, again = s.call("send_agent_line", {"sessionId": sid, "line": "x"})
+        check(not good and again == f"session {sid} is not running", f"try {i}: after the stop {again}")
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="agent-session-")
     try:
@@ -74,6 +116,7 @@ def run_scenario(tmp):
     s = InvokeSession(INVOKE, env, check)
     good, detected = s.call("detect_ai_cli", {"kind": "claude"})
     check(good and detected == {"installed": True, "path": claude, "loggedIn": None}, f"detect_ai_cli {detected}")
+    stops_right_after_starts(s, claude)
 
     sid = str(uuid.uuid4())
     skills = [{"name": "prior-art", "description": 'Finds "prior art"', "body": "Steps.",

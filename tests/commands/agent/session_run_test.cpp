@@ -1,4 +1,7 @@
 // Sessions with a real child: the fake program in fixtures/.
+#include <fstream>
+#include <iterator>
+
 #include "session_fixture.h"
 
 namespace commands::agent {
@@ -27,6 +30,42 @@ TEST_F(SessionRun, LinesFlowBothWaysAndAStopEndsTheGroup) {
   for (int i = 0; i < 200 && fs::exists(root_ / "sessions" / "s1"); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(fs::exists(root_ / "sessions" / "s1"));
   EXPECT_EQ(events.count("exit"), 1u);
+}
+
+// The tool server's token that the interface puts in a codex session's overrides never
+// shows in the child's command line, which every local user can read: the child finds
+// it in its environment, through the variable the override now names.
+TEST_F(SessionRun, ACodexTokenReachesTheChildOutsideItsCommandLine) {
+  const auto codex = harness::kind_folder(root_, harness::HarnessKind::Codex) /
+                     harness::harness_package(harness::HarnessKind::Codex).binary;
+  fs::create_directories(codex.parent_path());
+  fs::copy_file(fs::path(FIXTURES_DIR) / "fake_agent.sh", codex);
+  ASSERT_EQ(harness::managed_binary(root_, harness::HarnessKind::Codex), codex);
+  Events events;
+  auto s = spawn("c1");
+  s.kind = harness::HarnessKind::Codex;
+  s.binary = codex.string();
+  s.args = std::vector<std::string>{"-c", R"(mcp_servers.vantrelo.bearer_token="s3cret-t0ken")"};
+  auto started = start(s, events);
+  ASSERT_TRUE(started.ok()) << started.error();
+  sessions_->find("c1")->input.push("hello");
+  ASSERT_TRUE(events.wait_for(line("hello")));  // argv and env are written by now
+  const auto argv = read_file(root_ / "sessions" / "c1" / "argv");
+  std::string cmdline;
+  {
+    std::ifstream in("/proc/" + std::to_string(started->pid) + "/cmdline", std::ios::binary);
+    cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const auto& seen : {argv, cmdline}) {
+    EXPECT_EQ(seen.find("s3cret-t0ken"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(R"(mcp_servers.vantrelo.bearer_token_env_var="VANTRELO_MCP_VANTRELO_BEARER_TOKEN")"),
+              std::string::npos)
+        << seen;
+  }
+  EXPECT_NE(read_file(root_ / "sessions" / "c1" / "env").find("VANTRELO_MCP_VANTRELO_BEARER_TOKEN=s3cret-t0ken\n"),
+            std::string::npos);
+  stop_agent(*sessions_, "c1");
+  EXPECT_TRUE(events.wait_for(exit_with(std::nullopt)));
 }
 
 TEST_F(SessionRun, OutputLinesLoseTheirLineEnds) {

@@ -33,5 +33,25 @@ TEST_F(StopDuringStart, TheStartAnswersStoppedAndNothingRuns) {
   EXPECT_TRUE(events.wait_for(exit_with(std::nullopt)));
 }
 
+// The order the command sees when the interface sends a stop right after a start: the
+// id is reserved as the start is dispatched, the stop comes before any of the start's
+// work has run, and only then does the launch begin.
+TEST_F(StopDuringStart, AStopBeforeTheLaunchRunsStillEndsTheStart) {
+  auto reservation = reserve_session(sessions_, "quick");
+  ASSERT_TRUE(reservation.ok());
+  EXPECT_FALSE(reserve_session(sessions_, "quick").ok()) << "a second start must find the id taken";
+  stop_agent(*sessions_, "quick");
+  Events events;
+  auto result = run(runtime_, launch_reserved_session(context(), std::move(*reservation), spawn("quick"), events.sink()));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "session quick was stopped during its start");
+  EXPECT_FALSE(sessions_->holds("quick"));
+  EXPECT_EQ(groups_->size(), 0u) << "a child was started";
+  EXPECT_TRUE(events.all().empty());
+  // A reservation given up unused lets the id go.
+  { auto unused = reserve_session(sessions_, "quick"); }
+  EXPECT_FALSE(sessions_->holds("quick"));
+}
+
 }  // namespace
 }  // namespace commands::agent

@@ -70,6 +70,13 @@ TEST(LongLineBound, OnlyTheLinePastTheBoundIsDroppedAndAnEventSaysSo) {
       {"far past", far_past + "\nnext\n", {dropped(5 * kBound), err("next")}},
       {"far past at the end", "first\n" + far_past, {err("first"), dropped(5 * kBound)}},
       {"two in a row", past + "\n" + far_past + "\nlast", {dropped(kBound + 1), dropped(5 * kBound), err("last")}},
+      // Within the bound as read, past it once escaped: a sixth of the bound in control
+      // bytes weighs six times as much in its event.
+      {"control bytes escaped past the bound", std::string(kBound / 6 + 1, '\x01') + "\nnext\n",
+       {dropped(kBound / 6 + 1), err("next")}},
+      {"control bytes escaped within the bound", std::string(kBound / 6, '\x01') + "\n",
+       {err(std::string(kBound / 6, '\x01'))}},
+      {"quotes escaped past the bound", std::string(kBound / 2 + 1, '"') + "\n", {dropped(kBound / 2 + 1)}},
   };
   for (const auto& c : cases) {
     const Read out = read_with_bound(c.bytes, kBound);

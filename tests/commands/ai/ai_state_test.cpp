@@ -61,7 +61,7 @@ struct Gate {
 };
 
 ExchangeThreads::Job job(std::string key, std::function<void()> run, std::function<void()> abandon = {}) {
-  return ExchangeThreads::Job{std::move(key), std::move(run), std::move(abandon)};
+  return ExchangeThreads::Job{std::move(key), std::move(run), std::move(abandon), {}};
 }
 
 // One key's bound holds its jobs back in order while other keys run; nothing is refused

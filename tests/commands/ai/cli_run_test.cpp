@@ -54,17 +54,20 @@ TEST_F(OneShotRun, FeedsInputWhileReadingOutput) {
 }
 
 TEST_F(OneShotRun, CancelAndMissingProgram) {
-  install("/bin/sleep");
+  // A program that says it runs, then waits: the cancel lands on a running child.
+  const fs::path waiter = dir_.path() / "waiter.sh";
+  harness::testing::write_file(waiter, "#!/bin/sh\necho ready\nexec sleep 30\n");
+  fs::permissions(waiter, fs::perms::owner_all);
+  install(waiter);
   AiState ai_state;
   Events events;
   CliRun cli;
-  cli.args = {"30"};
   cli.cancel = register_cancel(ai_state, "c1");
   auto done = begin(runtime_, run_ai_cli(state_, cli, events.sink()));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(events.wait_for(line("ready")));
   cancel_ai_request(ai_state, "c1");
   ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(events.all(), std::vector<ordered_json>{exit_with(std::nullopt)});
+  EXPECT_EQ(events.all(), (std::vector<ordered_json>{line("ready"), exit_with(std::nullopt)}));
   EXPECT_EQ(groups_->size(), 0u);
 
   Events missing;

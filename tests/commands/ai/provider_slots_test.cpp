@@ -1,7 +1,8 @@
-// Exchange slots per provider: slow exchanges of one provider neither refuse nor hold up
-// another provider's; beyond its bound a provider's requests wait in a queue instead of
-// being refused; a cancel frees its slot at once for the next in line, and a cancel of
-// a request still in the queue ends it at once without it reaching the upstream.
+// Exchange slots per upstream origin: slow exchanges to one upstream neither refuse nor
+// hold up those to another, of the same provider or not; beyond its bound an upstream's
+// requests wait in a queue instead of being refused, and each is told that it waits; a
+// cancel frees its slot at once for the next in line, and a cancel of a request still in
+// the queue ends it at once without it reaching the upstream.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -113,9 +114,9 @@ class ProviderSlots : public ::testing::Test {
     }, limit);
   }
 
-  bool wait_queued(const std::string& provider, std::size_t count) {
+  bool wait_queued(const HeldUpstream& upstream, std::size_t count) {
     for (int i = 0; i < 5000; ++i) {
-      if (state().exchanges().queued(provider) >= count) return true;
+      if (state().exchanges().queued(upstream.base()) >= count) return true;
       std::this_thread::sleep_for(2ms);
     }
     return false;
@@ -128,22 +129,29 @@ class ProviderSlots : public ::testing::Test {
   std::shared_ptr<Answers> answers_;
 };
 
-TEST_F(ProviderSlots, SlowExchangesOfOneProviderQueueItsOwnAndLeaveOthersAlone) {
+TEST_F(ProviderSlots, SlowExchangesOfOneUpstreamQueueItsOwnAndLeaveOthersAlone) {
   HeldUpstream slow(HeldAnswer{0ms, true, 0ms});
   HeldUpstream quick(HeldAnswer{});
+  HeldUpstream also_quick(HeldAnswer{});
   // One at a time, so that which run and which wait is known.
   proxy("openai", slow, 1);
   proxy("openai", slow, 2);
   ASSERT_TRUE(slow.wait_arrived(kSlots, 10s));
   proxy("openai", slow, 3);
-  ASSERT_TRUE(wait_queued("openai", 1));
+  ASSERT_TRUE(wait_queued(slow, 1));
   proxy("openai", slow, 4);
-  ASSERT_TRUE(wait_queued("openai", 2));
-  // The other provider is answered while every openai slot is taken.
-  proxy("anthropic", quick, 10);
+  ASSERT_TRUE(wait_queued(slow, 2));
+  // Those in line were told so, with how many wait before them.
+  EXPECT_EQ(view_->channel_messages(3), (std::vector<std::string>{R"({"type":"queued","ahead":0})"}));
+  EXPECT_EQ(view_->channel_messages(4), (std::vector<std::string>{R"({"type":"queued","ahead":1})"}));
+  // The same provider at another upstream, and another provider, are answered while
+  // every slot of the slow upstream is taken.
+  proxy("openai", quick, 10);
   EXPECT_TRUE(wait_last(10, R"({"type":"done"})"));
-  EXPECT_EQ(state().exchanges().running("openai"), kSlots);
-  EXPECT_EQ(state().exchanges().queued("openai"), 2u);
+  proxy("anthropic", also_quick, 11);
+  EXPECT_TRUE(wait_last(11, R"({"type":"done"})"));
+  EXPECT_EQ(state().exchanges().running(slow.base()), kSlots);
+  EXPECT_EQ(state().exchanges().queued(slow.base()), 2u);
   EXPECT_EQ(slow.arrived().size(), kSlots) << "a queued exchange reached the upstream";
   EXPECT_EQ(answers_->rejected(), 0) << "a request was refused instead of queued";
 
@@ -156,22 +164,22 @@ TEST_F(ProviderSlots, SlowExchangesOfOneProviderQueueItsOwnAndLeaveOthersAlone) 
   // A cancel of one still queued ends it at once; it never reaches the upstream.
   cancel(4);
   EXPECT_TRUE(wait_last(4, R"({"type":"error","message":"request aborted"})", 2s));
-  EXPECT_EQ(state().exchanges().queued("openai"), 0u);
+  EXPECT_EQ(state().exchanges().queued(slow.base()), 0u);
   slow.release();
   EXPECT_TRUE(wait_last(2, R"({"type":"done"})"));
   EXPECT_TRUE(wait_last(3, R"({"type":"done"})"));
-  // Every call answered null: the two cancelled, the two done, the other provider's,
+  // Every call answered null: the two cancelled, the two done, the two other upstreams',
   // the two secrets.
-  EXPECT_TRUE(answers_->wait_resolved(2 + 5));
+  EXPECT_TRUE(answers_->wait_resolved(2 + 6));
   EXPECT_EQ(slow.arrived(), (std::vector<std::string>{slow.arrived()[0], slow.arrived()[1], "/r3"}));
-  EXPECT_EQ(view_->channel_messages(4).size(), 1u);
+  EXPECT_EQ(view_->channel_messages(4).size(), 2u) << "queued, then aborted";
 }
 
 TEST_F(ProviderSlots, ShutdownEndsQueuedAndRunningExchanges) {
   HeldUpstream slow(HeldAnswer{0ms, true, 0ms});
   for (std::uint32_t c = 1; c <= 3; ++c) proxy("openai", slow, c);
   ASSERT_TRUE(slow.wait_arrived(kSlots, 10s));
-  ASSERT_TRUE(wait_queued("openai", 1));
+  ASSERT_TRUE(wait_queued(slow, 1));
   state().shutdown();
   for (std::uint32_t c = 1; c <= 3; ++c) {
     EXPECT_TRUE(wait_last(c, R"({"type":"error","message":"request aborted"})")) << c;

@@ -173,6 +173,26 @@ TEST(AccountChanges, OnlyFoldersMadeForTheKindCountAsInside) {
   for (const auto& c : cases) EXPECT_EQ(is_account_folder_of(root, HarnessKind::Claude, c.dir), c.inside) << c.dir;
 }
 
+// accounts.json is a file on disk: a `dir` it names outside the harness folder is not
+// made the home (credentials, configuration) of a harness program, nor created.
+TEST(AccountChanges, AStoredFolderOutsideTheHarnessFolderIsRefused) {
+  TestDir dir;
+  auto root = dir.path() / "harness";
+  const auto outside = dir.path() / "elsewhere" / "0a1b2c3d";
+  write_file(root / "accounts.json",
+             R"({"claude":[{"id":"0a1b2c3d","dir":")" + outside.string() + R"("},{"id":"1a2b3c4d","dir":")" +
+                 (root / "accounts" / "claude" / "1a2b3c4d").string() + R"("}]})");
+  boost::asio::io_context io;
+  auto state = load_accounts(root, io, nullptr);
+  auto refused = account_dir(*state, HarnessKind::Claude, std::string("0a1b2c3d"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "the folder of claude account 0a1b2c3d is outside the harness folder");
+  EXPECT_FALSE(fs::exists(outside));
+  auto inside = account_dir(*state, HarnessKind::Claude, std::string("1a2b3c4d"));
+  ASSERT_TRUE(inside.ok());
+  EXPECT_EQ(**inside, root / "accounts" / "claude" / "1a2b3c4d");
+}
+
 }  // namespace
 }  // namespace commands::harness
 

@@ -4,6 +4,8 @@
 // (503 with Retry-After) instead of resetting it, a flood of connections without a token
 // that the agent's requests get through, a request without a token refused from its
 // head, and a client that reads its answer late.
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -99,7 +101,8 @@ TEST_F(BusyServer, ABurstOfNewConnectionsIsAnsweredWhole) {
     sockets.emplace_back(io);
     sockets.back().connect({asio::ip::address_v4::loopback(), port()});
   }
-  std::this_thread::sleep_for(300ms);  // all accepted by now, and none has sent a byte
+  // All accepted, and none has sent a byte.
+  ASSERT_TRUE(wait_until([&] { return state_->open_connections() == kConnections; }));
   const std::string body = mcp_request(1, "tools/list").dump();
   std::string request = head(started.token, body.size());
   request.insert(request.size() - 2, "Connection: close\r\n");
@@ -119,40 +122,37 @@ TEST_F(BusyServer, ABurstOfNewConnectionsIsAnsweredWhole) {
   EXPECT_EQ(answered, kConnections);
 }
 
-// Connections that are sending their requests never give way; a newcomer that finds
-// the bound full of them is answered 503 with Retry-After, then room again lets it in.
-TEST_F(BusyServer, AtTheBoundANewcomerIsToldToComeBack) {
+// A server full of peers that began a request head and stopped: a newcomer is not
+// refused but waits, the head that has had its grace is answered 408 and gives way,
+// and the newcomer is answered. The grace is none here, so the order alone decides.
+TEST_F(BusyServer, AtTheBoundAStalledHeadGivesWayToANewcomer) {
   McpSettings settings;
-  settings.connections = ConnectionLimits{2, 2, 2};
+  settings.connections.max_total = 2;
+  settings.connections.max_without_token = 2;
+  settings.connections.max_open = 2;
+  settings.connections.head_grace = 0ms;
   state_->configure(settings);
   auto started = start({"search"}, std::make_shared<RecordingSink>());
   asio::io_context io;
-  std::vector<asio::ip::tcp::socket> sending;
+  std::vector<asio::ip::tcp::socket> stalled;
   for (int i = 0; i < 2; ++i) {
-    sending.emplace_back(io);
-    sending.back().connect({asio::ip::address_v4::loopback(), port()});
-    asio::write(sending.back(), asio::buffer(std::string("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
+    stalled.emplace_back(io);
+    stalled.back().connect({asio::ip::address_v4::loopback(), port()});
+    asio::write(stalled.back(), asio::buffer(std::string("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
   }
-  auto refused = list(started.token);
-  EXPECT_EQ(refused.status, 503u);
-  EXPECT_EQ(refused.headers["retry-after"], "1");
-  EXPECT_TRUE(refused.body.empty());
-  // The refusal cost the peers nothing: one finishes its request and is answered.
-  const std::string body = mcp_request(2, "tools/list").dump();
-  std::string rest;
-  for (const auto& [name, value] : mcp_headers(started.token, "tools/list")) rest += name + ": " + value + "\r\n";
-  rest += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  asio::write(sending[0], asio::buffer(rest));
-  char status[12];
-  asio::read(sending[0], asio::buffer(status));
-  EXPECT_EQ(std::string(status, sizeof status), "HTTP/1.1 200");
-  sending.clear();
-  bool admitted = false;
-  for (int i = 0; i < 200 && !admitted; ++i) {
-    admitted = list(started.token).status == 200;
-    if (!admitted) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(admitted);
+  ASSERT_TRUE(wait_until([&] { return state_->open_connections() == 2; }));
+  EXPECT_EQ(list(started.token).status, 200u);
+  // One stalled head was told why it lost its connection; the other is still served.
+  pollfd peers[2] = {{stalled[0].native_handle(), POLLIN, 0}, {stalled[1].native_handle(), POLLIN, 0}};
+  ASSERT_GT(::poll(peers, 2, 30000), 0);
+  ASSERT_NE((peers[0].revents != 0), (peers[1].revents != 0)) << "both stalled heads gave way";
+  auto& answered = peers[0].revents ? stalled[0] : stalled[1];
+  std::string answer;
+  boost::system::error_code error;
+  char chunk[512];
+  while (!error) answer.append(chunk, answered.read_some(asio::buffer(chunk), error));
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 408") << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
 }
 
 // A request without a valid token is answered 401 from its head: an 8 MB body it only

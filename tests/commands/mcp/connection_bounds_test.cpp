@@ -1,7 +1,8 @@
 // The tool server's bounds against local peers: the table that closes the oldest idle
 // connection first (those without a token before any other, never one that is sending
-// or waiting, and new ones only at the outer bound), and the time a request may take to
-// arrive.
+// or waiting), lets newcomers past the outer bound wait in line for room that idle and
+// stalled connections give up, and the time a request may take to arrive.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <string>
@@ -21,105 +22,170 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
+// A table on a clock the test steps, recording what it closes and starts.
 struct Table {
-  ConnectionTable table;
-  std::vector<std::uint64_t> closed;
-  std::vector<std::optional<std::uint64_t>> ids;
+  using TimePoint = ConnectionTable::TimePoint;
+  TimePoint now{std::chrono::seconds(1000)};
+  ConnectionTable table{[this] { return now; }};
+  std::vector<std::size_t> closed;
+  std::vector<std::size_t> started;
+  std::vector<std::uint64_t> ids;
   std::vector<Peer> peers;  // what each one's probe answers
-  // Admits one more; the ids are the order of admission.
-  std::optional<std::uint64_t> admit(const ConnectionLimits& limits) {
+  // Admits one more; the indexes are the order of admission.
+  std::size_t admit(const ConnectionLimits& limits) {
     const std::size_t index = ids.size();
-    ids.push_back(std::nullopt);
+    ids.push_back(0);
     peers.push_back(Peer::kQuiet);
-    auto id = table.admit([this, index] { closed.push_back(index); }, [this, index] { return peers[index]; }, limits);
-    ids[index] = id;
-    return id;
+    ids[index] = table.admit([this, index] { closed.push_back(index); }, [this, index] { return peers[index]; },
+                             [this, index](std::uint64_t) { started.push_back(index); }, limits);
+    return index;
   }
+  bool was_started(std::size_t index) const {
+    return std::find(started.begin(), started.end(), index) != started.end();
+  }
+  void step(std::chrono::milliseconds by) { now += by; }
 };
+
+using Indexes = std::vector<std::size_t>;
 
 // Connections count as idle at once here, so the bounds alone decide.
 ConnectionLimits settled_at_once(std::size_t total, std::size_t without_token) {
-  return ConnectionLimits{total, without_token, total, 0ms};
+  ConnectionLimits limits;
+  limits.max_total = total;
+  limits.max_without_token = without_token;
+  limits.max_open = total;
+  limits.idle_after = 0ms;
+  return limits;
 }
 
 TEST(ConnectionTable, ClosesTheOldestIdleWithoutATokenFirst) {
   const auto limits = settled_at_once(4, 2);
   Table t;
-  ASSERT_TRUE(t.admit(limits));  // 0
-  ASSERT_TRUE(t.admit(limits));  // 1
-  t.table.token_shown(*t.ids[0]);
-  t.table.token_shown(*t.ids[1]);
-  ASSERT_TRUE(t.admit(limits));  // 2
-  ASSERT_TRUE(t.admit(limits));  // 3
+  t.admit(limits);  // 0
+  t.admit(limits);  // 1
+  t.table.token_shown(t.ids[0]);
+  t.table.token_shown(t.ids[1]);
+  t.admit(limits);  // 2
+  t.admit(limits);  // 3
   EXPECT_TRUE(t.closed.empty());
   // A third without a token: the oldest of those goes, the token holders stay.
-  ASSERT_TRUE(t.admit(limits));  // 4
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2}));
+  t.admit(limits);  // 4
+  EXPECT_EQ(t.closed, (Indexes{2}));
   // Over the total with only token holders idle: the oldest idle of any kind goes.
-  t.table.token_shown(*t.ids[3]);
-  t.table.token_shown(*t.ids[4]);
-  ASSERT_TRUE(t.admit(limits));  // 5
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{2, 0}));
+  t.table.token_shown(t.ids[3]);
+  t.table.token_shown(t.ids[4]);
+  t.admit(limits);  // 5
+  EXPECT_EQ(t.closed, (Indexes{2, 0}));
+  EXPECT_EQ(t.started, (Indexes{0, 1, 2, 3, 4, 5})) << "every one was served at once";
   EXPECT_EQ(t.table.size(), 4u);
-  t.table.remove(*t.ids[5]);
-  t.table.remove(*t.ids[2]);  // already closed: ignored
+  t.table.remove(t.ids[5]);
+  t.table.remove(t.ids[2]);  // already closed: ignored
   EXPECT_EQ(t.table.size(), 3u);
 }
 
 // Connections waiting for their answers do not count: an agent with every bound's worth
-// of calls waiting still gets new connections accepted, and none of them is closed.
+// of calls waiting still gets new connections served, and none of them is closed.
 TEST(ConnectionTable, WaitingConnectionsDoNotCount) {
   const auto limits = settled_at_once(4, 2);
   Table t;
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(t.admit(limits)) << i;
-    t.table.token_shown(*t.ids[i]);
-    t.table.set_busy(*t.ids[i], true);
+  for (std::size_t i = 0; i < 10; ++i) {
+    t.admit(limits);
+    ASSERT_TRUE(t.table.head_begun(t.ids[i]));
+    ASSERT_TRUE(t.table.set_busy(t.ids[i], true));
+    t.table.token_shown(t.ids[i]);
   }
   EXPECT_EQ(t.table.counted(), 0u);
-  for (int i = 10; i < 14; ++i) ASSERT_TRUE(t.admit(limits)) << i;
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{10, 11})) << "only idle ones without a token give way";
+  for (std::size_t i = 10; i < 14; ++i) t.admit(limits);
+  EXPECT_EQ(t.closed, (Indexes{10, 11})) << "only idle ones without a token give way";
   EXPECT_EQ(t.table.size(), 12u);
+  EXPECT_EQ(t.table.waiting(), 0u);
   // One answered is idle again and counts.
-  t.table.set_busy(*t.ids[0], false);
+  ASSERT_TRUE(t.table.set_busy(t.ids[0], false));
   EXPECT_EQ(t.table.counted(), 3u);
 }
 
-// A peer that is sending its request is never closed for a newcomer, however old; the
-// oldest of the others goes (one whose peer has gone among them); with nothing to give
-// way the newcomer is refused.
-TEST(ConnectionTable, SendingPeersStayTheOldestOtherGoes) {
-  const auto limits = settled_at_once(3, 3);
+// At the outer bound nothing is refused or closed unanswered: a peer that is sending,
+// and a newcomer not yet idle, stay; the newcomer past the bound waits in line and is
+// served, in order, as soon as one ends or turns busy.
+TEST(ConnectionTable, PastTheBoundNewcomersWaitInLine) {
+  ConnectionLimits limits;
+  limits.max_open = 2;
   Table t;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.admit(limits));
+  t.admit(limits);  // 0
+  t.admit(limits);  // 1
   t.peers[0] = Peer::kSending;
-  t.peers[1] = Peer::kGone;
-  ASSERT_TRUE(t.admit(limits));  // 3
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1})) << "the oldest that is not sending";
-  ASSERT_TRUE(t.admit(limits));  // 4
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
-  t.peers[3] = Peer::kSending;
-  t.peers[4] = Peer::kSending;
-  EXPECT_FALSE(t.admit(limits)) << "every one is sending: the newcomer must be refused";
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{1, 2}));
+  t.admit(limits);  // 2
+  t.admit(limits);  // 3
+  EXPECT_TRUE(t.closed.empty()) << "none of them has had the time to send";
+  EXPECT_EQ(t.started, (Indexes{0, 1}));
+  EXPECT_EQ(t.table.waiting(), 2u);
+  ASSERT_TRUE(t.table.head_begun(t.ids[1]));
+  ASSERT_TRUE(t.table.set_busy(t.ids[1], true));
+  EXPECT_EQ(t.started, (Indexes{0, 1, 2})) << "a connection turning busy makes room for the first in line";
+  t.table.remove(t.ids[0]);
+  EXPECT_EQ(t.started, (Indexes{0, 1, 2, 3}));
+  EXPECT_EQ(t.table.waiting(), 0u);
+  EXPECT_TRUE(t.closed.empty());
+  // One that left the line before its turn is simply gone.
+  t.admit(limits);  // 4
+  t.table.remove(t.ids[4]);
+  ASSERT_TRUE(t.table.set_busy(t.ids[2], true));
+  EXPECT_FALSE(t.was_started(4));
   EXPECT_EQ(t.table.size(), 3u);
 }
 
-// New connections have yet to send their requests: they stay beyond the bounds (up to
-// the outer one, where the oldest goes) until they have been quiet for long enough to
-// count as idle; then the bounds close the oldest of them.
-TEST(ConnectionTable, NewConnectionsMayPassTheBoundsUntilIdle) {
-  const ConnectionLimits limits{2, 2, 4, 100ms};
+// What gives way to a waiting newcomer once the table is full, by the clock: a quiet
+// connection only once idle (those without a token first), a head that has not arrived
+// whole within its grace, then a quiet one with a token; a peer that has begun to send
+// is left alone. Before anything qualifies, the table says when to look again.
+TEST(ConnectionTable, IdleAndStalledConnectionsGiveWayByTheClock) {
+  ConnectionLimits limits;
+  limits.max_total = 10;
+  limits.max_without_token = 10;
+  limits.max_open = 4;
+  limits.idle_after = 1000ms;
+  limits.head_grace = 1000ms;
   Table t;
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.admit(limits)) << i;
-  EXPECT_TRUE(t.closed.empty()) << "none of them has had the time to send";
-  ASSERT_TRUE(t.admit(limits));  // 4
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{0})) << "at the outer bound the oldest goes";
-  t.table.token_shown(*t.ids[4]);
-  std::this_thread::sleep_for(150ms);
-  ASSERT_TRUE(t.admit(limits));  // 5
-  EXPECT_EQ(t.closed, (std::vector<std::uint64_t>{0, 1, 2, 3})) << "idle by now: back within the bounds";
-  EXPECT_EQ(t.table.counted(), 2u);
+  for (int i = 0; i < 4; ++i) t.admit(limits);
+  // 0: quiet with a token; 1: quiet without; 2: head under way; 3: quiet but sending.
+  ASSERT_TRUE(t.table.head_begun(t.ids[0]));
+  ASSERT_TRUE(t.table.set_busy(t.ids[0], true));
+  t.table.token_shown(t.ids[0]);
+  ASSERT_TRUE(t.table.set_busy(t.ids[0], false));
+  t.step(200ms);
+  ASSERT_TRUE(t.table.head_begun(t.ids[2]));
+  t.peers[3] = Peer::kSending;
+  t.admit(limits);  // 4
+  t.admit(limits);  // 5
+  t.admit(limits);  // 6
+  t.admit(limits);  // 7
+  EXPECT_TRUE(t.closed.empty()) << "nothing has been quiet or stalled for long enough";
+  EXPECT_EQ(t.table.waiting(), 4u);
+  auto next = t.table.make_room();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(*next, t.now - 200ms + 1000ms) << "the first quiet one turns idle then";
+
+  t.step(800ms);  // 0, 1 and 3 are idle now; 2's head is 800 ms old
+  (void)t.table.make_room();
+  EXPECT_EQ(t.closed, (Indexes{1, 0})) << "the tokenless idle one first, then the one with a token; not the sender";
+  EXPECT_EQ(t.started, (Indexes{0, 1, 2, 3, 4, 5}));
+  t.step(200ms);  // 2's head has taken its whole grace
+  (void)t.table.make_room();
+  EXPECT_EQ(t.closed, (Indexes{1, 0, 2}));
+  EXPECT_EQ(t.started, (Indexes{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(t.table.waiting(), 1u);
+  // Given away, a connection learns it at its next step.
+  EXPECT_FALSE(t.table.head_begun(t.ids[2]));
+  EXPECT_FALSE(t.table.set_busy(t.ids[1], true));
+  // The newcomers served just now are not idle yet: 7 waits on.
+  (void)t.table.make_room();
+  EXPECT_EQ(t.table.waiting(), 1u);
+  t.step(1000ms);
+  t.peers[3] = Peer::kQuiet;
+  (void)t.table.make_room();
+  EXPECT_TRUE(t.was_started(7));
+  EXPECT_EQ(t.table.waiting(), 0u);
+  EXPECT_FALSE(t.table.make_room()) << "nobody waits: no time to look again";
 }
 
 class ConnectionBounds : public McpServerTest {};

@@ -53,6 +53,10 @@ struct HttpReply {
   ordered_json json() const { return ordered_json::parse(body); }
 };
 
+// Waits until `done` holds, looking again as the server works; false when it has not
+// come to hold within `limit` (far beyond what a sound run takes).
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // One blocking HTTP/1.1 exchange on a fresh connection.
 HttpReply http_request(std::uint16_t port, const std::string& method, const std::string& target,
                        const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body);

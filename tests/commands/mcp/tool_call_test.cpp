@@ -170,6 +170,41 @@ TEST_F(ToolCallTest, ClosedConnectionWithdrawsTheCall) {
   EXPECT_EQ(state_->pending_count(), 0u);
 }
 
+// The SDK sends notifications/cancelled when a call times out on its side or is
+// aborted: the call that request made is withdrawn ("closed" to the interface) and its
+// request answered as cancelled. Another session's call under the same request id is
+// not touched; a cancellation that finds nothing is taken all the same.
+TEST_F(ToolCallTest, ClientCancellationWithdrawsItsCall) {
+  auto mine = std::make_shared<RecordingSink>();
+  auto theirs = std::make_shared<RecordingSink>();
+  auto a = start({"ask"}, mine);
+  auto b = start({"ask"}, theirs);
+  auto cancelled = call_async(a.token, "ask", {});
+  auto other = call_async(b.token, "ask", {});
+  ASSERT_EQ(mine->wait_for(1).size(), 1u);
+  ASSERT_EQ(theirs->wait_for(1).size(), 1u);
+  ordered_json notice = {{"jsonrpc", "2.0"},
+                         {"method", "notifications/cancelled"},
+                         {"params", {{"requestId", 42}, {"reason", "Request timed out"}}}};
+  for (int round = 0; round < 2; ++round) {
+    auto taken = post(a.token, notice, "notifications/cancelled");
+    EXPECT_EQ(taken.status, 202u) << round;
+    EXPECT_TRUE(taken.body.empty()) << round;
+    EXPECT_EQ(taken.headers.count("content-type"), 0u) << round;
+  }
+  EXPECT_EQ(tool_result(cancelled.get()), text_result("That tool call was cancelled.", true));
+  auto events = mine->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].dump(), ordered_json({{"kind", "cancel"}, {"id", events[0]["id"]}, {"reason", "closed"}}).dump());
+  EXPECT_EQ(state_->pending_count(), 1u) << "the other session's call waits on";
+  mcp_resolve(*state_, theirs->events()[0]["id"], "yes", {}, {}, {});
+  EXPECT_EQ(tool_result(other.get()), text_result("yes", false));
+  EXPECT_EQ(theirs->events().size(), 1u);
+  // Other notifications are still refused.
+  auto refused = post(a.token, {{"jsonrpc", "2.0"}, {"method", "notifications/progress"}}, "notifications/progress");
+  EXPECT_EQ(refused.status, 400u);
+}
+
 TEST(PendingCalls, ACallWhoseSessionWasStoppedIsNotInserted) {
   // A tool call finds its session, then mcp_stop removes it and sweeps the pending calls
   // before the call is inserted: the insertion must fail, or the call would wait for a
@@ -177,7 +212,7 @@ TEST(PendingCalls, ACallWhoseSessionWasStoppedIsNotInserted) {
   boost::asio::io_context io;
   McpState state;
   state.insert_session("live", McpSession{});
-  auto call = [&](std::string token) { return PendingCall{std::move(token), ReplySender(std::make_shared<ReplyChannel>(io.get_executor()))}; };
+  auto call = [&](std::string token) { return PendingCall{std::move(token), ReplySender(std::make_shared<ReplyChannel>(io.get_executor())), "1"}; };
   EXPECT_TRUE(state.insert_pending("a", call("live")));
   ASSERT_TRUE(state.remove_session("live"));
   EXPECT_EQ(state.take_pending_of_session("live").size(), 1u);

@@ -1,18 +1,13 @@
 // The page-number analysis from page summaries against the whole-list
-// analysis on the items of every corpus PDF.
+// analysis on the items of every corpus PDF; a file that does not read fails.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <cstdint>
 
 #include "page_number_summary_check.h"
 #include "folioscan/extractor/annotations.h"
-#include "folioscan/extractor/document_extraction.h"
-#include "folioscan/fonts/font_scan.h"
+#include "folioscan/extractor/corpus_extraction.h"
 #include "folioscan/pdf/corpus_dir.h"
-#include "folioscan/pdf/document.h"
 
 namespace folioscan::intake {
 namespace {
@@ -22,18 +17,13 @@ TEST(PageNumberSummaryCorpus, GivesTheWholeListVerdictOnEveryPdf) {
   std::size_t checked = 0;
   for (const auto& path : testing::corpus_pdfs()) {
     SCOPED_TRACE(path.string());
-    std::ifstream in(path, std::ios::binary);
-    auto doc = pdf::Document::open_bytes(std::string{std::istreambuf_iterator<char>(in), {}});
-    if (!doc.ok()) continue;
-    const auto pages = doc->pages();
-    if (!pages.ok()) continue;
-    const auto maps = fonts::tounicode::scan_document_char_maps(*doc);
-    const auto ex = extractor::extract_page_text(*doc, maps, {});
-    if (!ex.ok()) continue;
+    auto read = testing::extract_corpus_pdf(path);
+    if (!read) continue;
+    const auto& items = read->extraction.items;
     // The form fields close the list.
-    const std::size_t fields = extractor::collect_form_field_items(*doc, *pages).size();
-    ASSERT_LE(fields, ex->items.size());
-    expect_as_whole_list(ex->items, ex->items.size() - fields, static_cast<std::uint32_t>(pages->size()));
+    const std::size_t fields = extractor::collect_form_field_items(read->doc, read->pages).size();
+    ASSERT_LE(fields, items.size());
+    expect_as_whole_list(items, items.size() - fields, static_cast<std::uint32_t>(read->pages.size()));
     ++checked;
   }
   EXPECT_GT(checked, 0u);

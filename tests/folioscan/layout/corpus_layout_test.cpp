@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "folioscan/extractor/document_extraction.h"
-#include "folioscan/fonts/font_scan.h"
+#include "folioscan/extractor/corpus_extraction.h"
 #include "folioscan/layout/banded_layout.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/layout/layout_routines.h"
@@ -24,38 +23,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Extracted {
-  extractor::DocumentExtraction e;
-  std::uint32_t pages = 0;
-};
-
-std::optional<Extracted> extract(const fs::path& f) {
-  auto doc = pdf::Document::open_file(f);
-  if (!doc.ok()) return std::nullopt;
-  auto pages = doc->pages();
-  if (!pages.ok()) return std::nullopt;
-  auto maps = fonts::tounicode::scan_document_char_maps(*doc);
-  auto r = extractor::extract_page_text(*doc, maps, extractor::DriverOptions{});
-  if (!r.ok()) return std::nullopt;
-  return Extracted{std::move(*r), static_cast<std::uint32_t>(pages->size())};
-}
-
 TEST(CorpusLayout, EveryDocumentLaysOutWithoutLosingItems) {
   ASSERT_TRUE(testing::corpus_has_pdfs());
   for (const auto& f : testing::corpus_pdfs()) {
     SCOPED_TRACE(f.string());
-    auto x = extract(f);
-    if (!x) {
-      EXPECT_TRUE(testing::is_unreadable_by_design(f)) << "does not extract";
-      continue;
-    }
+    auto x = testing::extract_corpus_pdf(f);
+    if (!x) continue;
     PageBoxes images;
-    for (const auto& it : x->e.items)
+    for (const auto& it : x->extraction.items)
       if (it.kind == common::TextItemKind::Image) images[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
-    EXPECT_NE(x->e.items.empty(), !testing::has_no_text(f));
-    auto stripped = group_page_items(std::move(x->e.items), x->pages);
+    EXPECT_NE(x->extraction.items.empty(), !testing::has_no_text(f));
+    auto stripped = group_page_items(std::move(x->extraction.items), static_cast<std::uint32_t>(x->pages.size()));
     const std::size_t kept = stripped.items.size();
-    const auto lines = group_banded_layout(std::move(stripped.items), x->e.word_gap_ratios, {}, {}, images, false);
+    const auto lines = group_banded_layout(std::move(stripped.items), x->extraction.word_gap_ratios, {}, {}, images, false);
     std::size_t laid = 0;
     for (const auto& l : lines) laid += l.items.size();
     EXPECT_EQ(laid, kept);
@@ -65,9 +45,9 @@ TEST(CorpusLayout, EveryDocumentLaysOutWithoutLosingItems) {
 TEST(CorpusLayout, FederalRegisterBodyPagesHaveThreeColumns) {
   ASSERT_TRUE(testing::corpus_has("misc/pdfplumber_federal-register-2020-17221.pdf"));
   const fs::path f = testing::corpus_dir() / "misc" / "pdfplumber_federal-register-2020-17221.pdf";
-  auto x = extract(f);
+  auto x = testing::extract_corpus_pdf(f);
   ASSERT_TRUE(x);
-  auto stripped = group_page_items(std::move(x->e.items), x->pages);
+  auto stripped = group_page_items(std::move(x->extraction.items), static_cast<std::uint32_t>(x->pages.size()));
   for (std::uint32_t p = 1; p <= 6; ++p) EXPECT_EQ(detect_columns(stripped.items, p, false).size(), 3u) << "page " << p;
 }
 
@@ -111,14 +91,11 @@ TEST(CorpusLayout, MarginTableNumbersStay) {
     EXPECT_TRUE(fs::is_regular_file(str)) << str;
     const auto margin = margin_number_cells(str);
     if (margin.empty()) continue;
-    auto x = extract(f);
-    if (!x) {
-      ADD_FAILURE() << f << " does not extract";
-      continue;
-    }
-    const auto items = x->e.items;
+    auto x = testing::extract_corpus_pdf(f);
+    if (!x) continue;
+    const auto items = x->extraction.items;
     EXPECT_FALSE(items.empty()) << f;
-    const auto s = group_page_items(std::move(x->e.items), x->pages);
+    const auto s = group_page_items(std::move(x->extraction.items), static_cast<std::uint32_t>(x->pages.size()));
     for (const auto& c : margin) {
       ++cells;
       for (std::size_t i = 0; i < items.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <vector>
 
@@ -356,7 +357,11 @@ TEST(CorpusScoresTest, Icdar2013EuAdjacencyThroughConvert) {
 
 INSTANTIATE_TEST_SUITE_P(Detectors, CorpusScoresTest,
                          ::testing::Values(ScoreFloors{"=rects", 0.27, 0.45}, ScoreFloors{"=lines", 0.09, 0.34},
-                                           ScoreFloors{"", 0.34, 0.62}));
+                                           ScoreFloors{"", 0.34, 0.62}),
+                         [](const ::testing::TestParamInfo<ScoreFloors>& info) {
+                           const std::string_view detectors = info.param.detectors;
+                           return detectors.empty() ? std::string("all") : std::string(detectors.substr(1));
+                         });
 
 }  // namespace
 }  // namespace folioscan::tables

@@ -2,6 +2,8 @@
 // detector.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -29,13 +31,21 @@ inline base::Result<pdf::Document, pdf::PdfError> page_document(const std::strin
   return pdf::Document::open_bytes(b.build());
 }
 
+// A page that does not open or extract fails the test: read as a page without
+// tables, it would pass every test that expects none.
 inline RectPage run_rect_page(const std::string& content) {
   RectPage out;
   auto doc = page_document(content);
-  if (!doc.ok()) return out;
+  if (!doc.ok()) {
+    ADD_FAILURE() << "the drawn page does not open: " << doc.error().message;
+    return out;
+  }
   auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
-  if (!r.ok()) return out;
+  if (!r.ok()) {
+    ADD_FAILURE() << "the drawn page does not extract: " << r.error();
+    return out;
+  }
   out.extraction = std::move(*r);
   out.result = detect_rects::detect_rect_tables(out.extraction.items, out.extraction.rects, 1);
   out.charts = detect_rects::chart_regions(out.extraction.items, out.extraction.rects, 1);

@@ -99,7 +99,8 @@ TEST_F(GtkFileDialogsTest, CancelledOrAbandonedPicksAnswerNone) {
   save.suggested_name = "research.zip";
   auto abandoned = std::async(std::launch::async, [&] { return dialogs_.pick_save_file(save); });
   ASSERT_TRUE(iterate_until([&] { return (chooser = shown_chooser()) != nullptr; }));
-  EXPECT_STREQ(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser)), "research.zip");
+  g_autofree gchar* current_name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+  EXPECT_STREQ(current_name, "research.zip");
   EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser)));
   dialogs_.cancel_pending();  // as the shell does at exit
   ASSERT_EQ(abandoned.wait_for(kDeadline), std::future_status::ready);

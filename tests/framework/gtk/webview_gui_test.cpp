@@ -3,13 +3,13 @@
 // bridge's key, runs under the packed content security policy, and samples the
 // screen under its own window.
 #include <array>
-#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -33,6 +33,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr guint kRunTimeoutMs = 90000;
+
+// Removes a window's data folder. WebKit's own processes outlive the window a little
+// and may still write their caches there, so a folder that is not empty yet is left
+// behind: clearing a temporary folder is not what these tests check.
+void remove_data_dir(const std::filesystem::path& data) {
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
+}
 
 std::shared_ptr<ipc::CommandTable> test_table(gui_test::PageReports& reports) {
   auto table = std::make_shared<ipc::CommandTable>();
@@ -104,7 +112,7 @@ TEST(WebviewGui, PageDrivesTheBridge) {
   commands.stop();
   app.shutdown();
   window->close();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 
   ASSERT_TRUE(finished) << "the page did not finish";
   gui_test::expect_reports_passed(
@@ -127,6 +135,35 @@ bool run_loop_until(const bool& done, guint timeout_ms) {
   if (!done) gtk_main();
   if (!timed_out) g_source_remove(timer);
   return done;
+}
+
+// Sets `flag` when the widgets of `window` are destroyed.
+void watch_destruction(framework::gtk::WebviewWindow& window, bool& flag) {
+  g_signal_connect(window.gtk_window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer f) {
+    *static_cast<bool*>(f) = true;
+  }), &flag);
+}
+
+// Runs the loop until `flag` is set, at most 10 s; whether it was.
+bool iterate_until(const bool& flag) {
+  bool timed_out = false;
+  guint timer = g_timeout_add(10000, [](gpointer f) -> gboolean {
+    *static_cast<bool*>(f) = true;
+    return G_SOURCE_REMOVE;
+  }, &timed_out);
+  while (!flag && !timed_out) g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);
+  return flag;
+}
+
+// Lets go of `window` and runs the loop until its widgets are destroyed: the page's
+// calls in flight (on the command thread and the worker pool) hold the window too, and
+// the last of them hands its destruction to this thread's loop. True once destroyed.
+bool destroy_window(std::shared_ptr<framework::gtk::WebviewWindow>& window) {
+  bool destroyed = false;
+  watch_destruction(*window, destroyed);
+  window.reset();
+  return iterate_until(destroyed);
 }
 
 // A small window of the test page that sets `shown` and leaves the loop once shown.
@@ -167,7 +204,7 @@ TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
     ASSERT_TRUE(window->show().ok());
     ASSERT_TRUE(run_loop_until(shown, 30000)) << "round " << round;
     // The loop has returned: the destructor still takes the widgets and their handlers.
-    window.reset();
+    ASSERT_TRUE(destroy_window(window)) << "round " << round;
     EXPECT_EQ(toplevel_count(), before) << "round " << round;
   }
   // A further loop turn finds nothing that points at a freed window.
@@ -179,7 +216,7 @@ TEST(WebviewGui, WindowsMadeAndDestroyedInTurnAfterTheirLoopsEnded) {
   }, &idle);
   EXPECT_TRUE(run_loop_until(idle, 5000));
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 // The screen's pixel at the middle of `widget`'s window.
@@ -233,9 +270,9 @@ TEST(WebviewGui, TheWindowShowsTheBackdropBeforeThePageDraws) {
   const std::array<int, 3> backdrop{13, 13, 13}, page{255, 255, 255};
   EXPECT_TRUE(*sampling.rgb == backdrop || *sampling.rgb == page)
       << (*sampling.rgb)[0] << "," << (*sampling.rgb)[1] << "," << (*sampling.rgb)[2];
-  sampling.window.reset();
+  EXPECT_TRUE(destroy_window(sampling.window));
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
@@ -260,6 +297,53 @@ TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
   EXPECT_TRUE(done_on_main);
 }
 
+// Work posted from another thread while the main thread is between loops waits for
+// the next loop: it never runs on the thread that posted it.
+TEST(WebviewGui, WorkPostedBetweenLoopsRunsOnTheMainThreadAtItsNextLoop) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  const std::thread::id main_thread = std::this_thread::get_id();
+  bool ran = false;
+  std::thread::id ran_on;
+  std::thread poster([&] {
+    framework::gtk::post_to_main([&] {
+      ran = true;
+      ran_on = std::this_thread::get_id();
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+  });
+  poster.join();
+  EXPECT_FALSE(ran) << "ran before any loop, on the posting thread";
+  ASSERT_TRUE(ran || run_loop_until(ran, 10000)) << "never ran";
+  EXPECT_EQ(ran_on, main_thread);
+}
+
+// A window whose last owner is another thread, while the main thread is between
+// loops, is destroyed on the main thread at its next loop (WebKit aborts when its
+// view is destroyed anywhere else).
+TEST(WebviewGui, AWindowLastHeldOffTheMainThreadIsDestroyedOnIt) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+  framework::gtk::SerialExecutor commands;
+  const std::size_t before = toplevel_count();
+  bool shown = false;
+  auto window = framework::gtk::WebviewWindow::create(small_window_options(data, shown), commands);
+  ASSERT_TRUE(window->show().ok());
+  ASSERT_TRUE(run_loop_until(shown, 30000));
+  bool destroyed = false;
+  watch_destruction(*window, destroyed);
+  std::thread last_owner([held = std::move(window)]() mutable { held.reset(); });
+  last_owner.join();
+  EXPECT_FALSE(destroyed) << "destroyed on the thread that let go";
+  EXPECT_EQ(toplevel_count(), before + 1);
+  // Calls of the page in flight may hold it a little longer: the last of them hands
+  // it to this loop as well.
+  EXPECT_TRUE(iterate_until(destroyed)) << "not destroyed at the loop's next turns";
+  EXPECT_EQ(toplevel_count(), before);
+  commands.stop();
+  remove_data_dir(data);
+}
+
 // A sender that asks for room before each message cannot queue more than the channel's
 // bound ahead of the page: it waits, and goes on as the page runs what it was sent.
 TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
@@ -275,32 +359,39 @@ TEST(WebviewGui, AFullChannelHoldsItsSenderUntilThePageHasRunItsMessages) {
   constexpr std::size_t kMessages = 96;  // 64 KiB each: 6 MiB in all, past the bound
   const std::string text(64 * 1024, 'x');
   framework::Channel channel(77, window);
-  std::atomic<std::size_t> waits{0};
+  // Set at the sender's first wait, or (false) once it sent everything without one.
+  std::promise<bool> first_wait;
   bool sent = false;
   std::thread sender([&] {
+    bool held = false;
     for (std::size_t i = 0; i < kMessages; ++i) {
       if (!channel.has_room()) {
-        ++waits;
+        if (!std::exchange(held, true)) first_wait.set_value(true);
         std::promise<void> room;
         channel.when_room([&room] { room.set_value(); });
         room.get_future().wait();
       }
       channel.send(Json{{"i", i}, {"text", text}});
     }
+    if (!held) first_wait.set_value(false);
     g_idle_add([](gpointer flag) -> gboolean {
       *static_cast<bool*>(flag) = true;
       gtk_main_quit();
       return G_SOURCE_REMOVE;
     }, &sent);
   });
+  // The loop stays still until the sender has filled the channel or sent it all: the
+  // page runs no message meanwhile, so a bounded queue makes the sender wait however
+  // the machine schedules the two threads (a page that kept pace would never fill it).
+  const bool waited = first_wait.get_future().get();
   const bool finished = run_loop_until(sent, 60000);
   if (!finished) window->close();  // releases a waiting sender
   sender.join();
   EXPECT_TRUE(finished) << "the sender was not let go on";
-  EXPECT_GT(waits.load(), 0u) << "the sender never waited: the queue is unbounded";
-  window.reset();
+  EXPECT_TRUE(waited) << "the sender never waited: the queue is unbounded";
+  EXPECT_TRUE(destroy_window(window));
   commands.stop();
-  std::filesystem::remove_all(data);
+  remove_data_dir(data);
 }
 
 }  // namespace
