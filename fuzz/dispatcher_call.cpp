@@ -106,7 +106,7 @@ void run(std::string_view input) {
 
   auto home = fresh_home();
   {
-    auto dirs = paths::resolve_app_dirs();
+    auto dirs = platform::paths::resolve_app_dirs();
     if (!dirs.ok()) std::abort();
     Session session;
     if (!composition::register_shared_states(session.app, *dirs).ok()) std::abort();

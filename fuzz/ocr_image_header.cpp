@@ -22,8 +22,8 @@ namespace {
 // Decoding is only checked for images this small, to keep each run short.
 constexpr l_int32 kMaxDecodedPixels = 1 << 22;
 
-ocr::EnginePool& empty_pool() {
-  static ocr::EnginePool pool(std::filesystem::temp_directory_path() / "fuzz-ocr-no-tessdata");
+commands::ocr::EnginePool& empty_pool() {
+  static commands::ocr::EnginePool pool(std::filesystem::temp_directory_path() / "fuzz-ocr-no-tessdata");
   return pool;
 }
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> languages{"eng"};
-  (void)ocr::recognize_base64_image(bytes, languages, empty_pool());
-  auto result = ocr::recognize_base64_image(base::encode_base64(bytes), languages, empty_pool());
+  (void)commands::ocr::recognize_base64_image(bytes, languages, empty_pool());
+  auto result = commands::ocr::recognize_base64_image(base::encode_base64(bytes), languages, empty_pool());
   if (result.ok()) std::abort();  // no engine can be had
   check_decoded_sides(bytes);
   return 0;

@@ -31,7 +31,7 @@ using store::bundle::Json;
 std::string table_text(const Json& rows) {
   std::string text;
   for (const auto& row : rows) {
-    auto line = json::to_sorted_string(row);
+    auto line = base::json::to_sorted_string(row);
     if (!line.ok()) std::abort();  // rows read from lossy UTF-8 are always writable
     text += *line;
     text += '\n';

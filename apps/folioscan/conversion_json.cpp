@@ -24,6 +24,7 @@ nlohmann::ordered_json conversion_to_json(const ConversionResult& result) {
   out["ocr_pages"] = result.ocr_pages;
   out["page_classes"] = std::move(classes);
   out["has_tables_or_columns"] = result.has_tables_or_columns;
+  out["odd_letter_pages"] = result.odd_letter_pages;
   return out;
 }
 

@@ -28,7 +28,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "commands.h"
@@ -62,6 +61,9 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
+
+// The permission bits (with set-id and sticky) a replaced OUT hands on.
+constexpr mode_t kPermissionBits = 07777;
 
 // Tries before giving up on finding a free temporary name.
 constexpr int kTemporaryNameTries = 16;
@@ -169,6 +171,15 @@ class OutputTarget {
       error_ = "cannot create a file in " + dir.string() + ": " + std::strerror(e);
       return false;
     }
+    // The file that replaces an existing OUT keeps OUT's permissions: a file
+    // kept private stays private, a shared one stays readable.
+    struct stat existing {};
+    if (::stat(out_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd_, existing.st_mode & kPermissionBits) != 0) {
+      const int e = errno;
+      error_ = "cannot set the permissions of " + temporary_ + ": " + std::strerror(e);
+      return false;
+    }
     return true;
   }
 
@@ -222,11 +233,13 @@ class PageWriter {
 };
 
 
-// Whether both paths name one existing file (links followed: a hard or
-// symbolic link to the input is the input).
-bool same_file(const char* a, const char* b) {
-  struct stat sa {}, sb {};
-  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// Whether the input ("-" for standard input) and the output name one
+// existing file (links followed: a hard or symbolic link to the input is the
+// input, and so is standard input redirected from the output file).
+bool same_file(const char* input, const char* output) {
+  struct stat si {}, so {};
+  const bool read = std::string_view(input) == "-" ? ::fstat(STDIN_FILENO, &si) == 0 : ::stat(input, &si) == 0;
+  return read && ::stat(output, &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino;
 }
 
 // "2, 5-7": page numbers from 1, runs of three or more as ranges.
@@ -277,6 +290,16 @@ std::optional<std::string> recognition_note(const ConversionResult& result) {
     }
   }
   return note + ")";
+}
+
+// "page 3 may hold garbled text (...)": pages whose text is written although
+// its letters read like no language, so that a reader checks them.
+std::optional<std::string> garbled_note(const ConversionResult& result) {
+  std::vector<std::uint32_t> pages = result.odd_letter_pages;
+  if (pages.empty()) return std::nullopt;
+  std::sort(pages.begin(), pages.end());
+  return std::string(pages.size() == 1 ? "page " : "pages ") + page_runs(pages) +
+         " may hold garbled text (its letters read like no language; the text is kept)";
 }
 
 // "\r12/40 pages", redrawn in place; cleared at the end.
@@ -344,7 +367,7 @@ int run_convert(int argc, char** argv) {
     return 2;
   }
   // Writing the Markdown over the PDF would lose the document.
-  if (out_path && std::string_view(file) != "-" && same_file(file, out_path)) {
+  if (out_path && same_file(file, out_path)) {
     std::fprintf(stderr, "folioscan convert: %s: the output is the input file; choose another -o\n", out_path);
     return 2;
   }
@@ -388,12 +411,13 @@ int run_convert(int argc, char** argv) {
   if (!result.ok()) {
     // The JSON record's callers read the converter's own error text; the
     // Markdown output keeps an extraction failure as the extractor wrote it.
-    const auto* parse = std::get_if<PdfError::Parse>(&result.error().kind);
-    return fail(name + ": " + (parse && !json ? parse->message : result.error().fmt()));
+    const Error& error = result.error();
+    return fail(name + ": " + (error.kind == ErrorKind::Parse && !json ? error.message : error.fmt()));
   }
   // The Markdown leaves such pages out; say so, so that an empty or short
   // output is not taken for the whole document.
   if (const auto note = recognition_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
+  if (const auto note = garbled_note(*result)) std::fprintf(stderr, "folioscan convert: %s\n", note->c_str());
   // With --json the whole result record, page verdicts included.
   if (json) output.write(conversion_to_json(*result).dump() + "\n");
   if (auto err = json ? output.finish() : pages_out.finish()) return fail(*err);

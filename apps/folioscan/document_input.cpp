@@ -33,7 +33,7 @@ std::optional<DocumentInput> load_document(const char* command, const char* file
   options.detectors = table_detectors();
   auto r = extractor::extract_page_text(*doc, maps, options);
   if (!r.ok()) {
-    std::fprintf(stderr, "folioscan %s: %s: %s\n", command, file, r.error().c_str());
+    std::fprintf(stderr, "folioscan %s: %s: %s\n", command, file, r.error().message.c_str());
     return std::nullopt;
   }
   return DocumentInput{std::move(*doc), std::move(*pages), std::move(*r)};

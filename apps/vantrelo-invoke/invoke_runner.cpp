@@ -87,10 +87,10 @@ Runner::~Runner() {
 }
 
 base::Result<std::unique_ptr<Runner>, std::string> Runner::create(std::optional<framework::PickedFile> picked) {
-  TRY_ASSIGN(auto dirs, paths::resolve_app_dirs());
+  TRY_ASSIGN(auto dirs, platform::paths::resolve_app_dirs());
   // stdout carries the answers alone: log lines go to the program's log file only.
   base::log::LogConfig log_config;
-  log_config.logs_dir = paths::logs_dir(dirs);
+  log_config.logs_dir = platform::paths::logs_dir(dirs);
   log_config.to_stdout = false;
   if (auto logged = base::log::init(log_config); !logged.ok()) {
     std::fprintf(stderr, "vantrelo-invoke: logging disabled: %s\n", logged.error().c_str());

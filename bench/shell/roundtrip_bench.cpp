@@ -23,7 +23,7 @@
 #include "framework/gtk/webview_window.h"
 #include "ipc/dispatcher.h"
 #include "shell/commands/shell_commands.h"
-#include "shell/facilities/all/facilities.h"
+#include "shell/facilities/facilities.h"
 
 extern char** environ;
 

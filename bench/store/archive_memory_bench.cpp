@@ -231,7 +231,7 @@ BENCHMARK(BM_AttachmentArchiveImport)->Unit(benchmark::kMillisecond)->UseManualT
 
 // The archive named by ARCHIVE_BENCH_IMPORT imported into a fresh database, for the
 // full-size cap runs of scripts/archive-caps; a refusal is reported as the
-// benchmark's error with the import's text.
+// benchmark's label with the import's text, beside the time and peak it took.
 void BM_ImportArchiveFile(benchmark::State& state) {
   const char* named = std::getenv("ARCHIVE_BENCH_IMPORT");
   if (!named) {
@@ -258,7 +258,7 @@ void BM_ImportArchiveFile(benchmark::State& state) {
     if (fs::exists(failure)) {
       std::ifstream in(failure);
       std::string message(std::istreambuf_iterator<char>(in), {});
-      state.SkipWithError(("refused: " + message).c_str());
+      state.SetLabel("refused: " + message);
     }
   }
   state.counters["archive_MiB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);

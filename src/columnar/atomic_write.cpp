@@ -13,7 +13,7 @@
 namespace columnar {
 namespace {
 
-FetchError errno_error(int code) { return FetchError::io(std::error_code(code, std::generic_category()).message()); }
+ColumnarError errno_error(int code) { return ColumnarError::io(std::error_code(code, std::generic_category()).message()); }
 
 // Writes everything, retrying interrupted and short writes.
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
@@ -50,10 +50,10 @@ std::string new_temporary_uuid() {
 
 CacheResult<void> write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path parent = target.parent_path();
-  if (parent.empty()) return base::Err(FetchError::io("no parent directory for " + target.string()));
+  if (parent.empty()) return base::Err(ColumnarError::io("no parent directory for " + target.string()));
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
-  if (ec) return base::Err(FetchError::io(ec.message()));
+  if (ec) return base::Err(ColumnarError::io(ec.message()));
   const std::filesystem::path temporary = parent / (std::string(kTemporaryPrefix) + new_temporary_uuid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return base::Err(errno_error(errno));

@@ -9,7 +9,7 @@ namespace columnar {
 CacheResult<void> check_path_segment(std::string_view text) {
   // The store's rule is the cache's rule; only the error type differs.
   auto checked = store::check_path_segment(text);
-  if (!checked.ok()) return base::Err(FetchError::io(checked.error().message));
+  if (!checked.ok()) return base::Err(ColumnarError::io(checked.error().message));
   return base::Ok();
 }
 

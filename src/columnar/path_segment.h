@@ -6,13 +6,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/result.h"
-#include "columnar/fetch_error.h"
+#include "columnar/columnar_error.h"
 
 namespace columnar {
-
-template <typename T>
-using CacheResult = base::Result<T, FetchError>;
 
 // Ok, or the io error "invalid path segment: {text}".
 CacheResult<void> check_path_segment(std::string_view text);

@@ -29,7 +29,7 @@ CacheResult<std::optional<T>> read_record_file(const std::filesystem::path& path
   // Another reader may have set it aside first; a file that can be neither read nor
   // moved stays an error.
   std::error_code exists_ec;
-  if (ec && std::filesystem::exists(path, exists_ec)) return base::Err(FetchError::io(parsed.error()));
+  if (ec && std::filesystem::exists(path, exists_ec)) return base::Err(ColumnarError::io(parsed.error()));
   log().warn("columnar record file {} is damaged ({}); set aside as {}", path.string(), parsed.error(),
              aside.filename().string());
   return std::optional<T>();
@@ -41,13 +41,13 @@ CacheResult<std::optional<std::string>> read_optional_file(const std::filesystem
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
   if (ec || status.type() == std::filesystem::file_type::not_found) {
-    if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(FetchError::io(ec.message()));
+    if (ec && ec != std::errc::no_such_file_or_directory) return base::Err(ColumnarError::io(ec.message()));
     return std::optional<std::string>();
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Err(FetchError::io(std::error_code(errno, std::generic_category()).message()));
+  if (!in) return base::Err(ColumnarError::io(std::error_code(errno, std::generic_category()).message()));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::Err(FetchError::io("read failed: " + path.string()));
+  if (in.bad()) return base::Err(ColumnarError::io("read failed: " + path.string()));
   return std::optional<std::string>(std::move(text));
 }
 
@@ -64,10 +64,9 @@ CacheResult<DbStateRead> read_db_state_noting_loss(const std::filesystem::path& 
     out.state = *state;
     return out;
   }
-  std::filesystem::path aside = path;
-  aside += kCorruptSuffix;
-  std::error_code ec;
-  out.lost = out.lost || std::filesystem::exists(aside, ec);
+  // Damaged and set aside, or gone (deleted by hand, lost with a folder restored
+  // without it): either way it no longer says which generations are in use.
+  out.lost = true;
   return out;
 }
 

@@ -28,7 +28,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table() {
   commands::mcp::register_commands(*table);
   store::commands::register_commands(*table);
   commands::updater::register_commands(*table);
-  ocr::register_commands(*table);
+  commands::ocr::register_commands(*table);
   commands::pdf_markdown::register_commands(*table);
   commands::files::register_commands(*table);
   commands::browser::register_commands(*table);

@@ -15,7 +15,7 @@ std::shared_ptr<const ipc::CommandTable> build_command_table();
 
 // Registers every shared state the commands name, creating the data folders they
 // own. Fails only where start-up must stop.
-base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs);
+base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const platform::paths::AppDirs& dirs);
 
 // Stops the sessions that run child programs, before the runtime stops: the browser
 // sessions first, then the agent sessions.

@@ -37,7 +37,7 @@ commands::updater::UpdaterConfig updater_config(framework::AppHandle& app) {
 
 }  // namespace
 
-base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const paths::AppDirs& dirs) {
+base::Result<void, std::string> register_shared_states(framework::AppHandle& app, const platform::paths::AppDirs& dirs) {
   // The configuration, the main window's flags and the child process groups come
   // first: every later state and command may use them.
   shell::register_states(app);

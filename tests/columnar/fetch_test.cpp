@@ -77,7 +77,7 @@ TEST_F(ColumnFetch, StatusesAndEntityTags) {
   for (int status : {204, 500}) {
     auto other = get("/s" + std::to_string(status));
     ASSERT_FALSE(other.ok());
-    EXPECT_EQ(other.error(), FetchError::http(static_cast<std::uint16_t>(status), "unexpected status for attr"));
+    EXPECT_EQ(other.error(), ColumnarError::http(static_cast<std::uint16_t>(status), "unexpected status for attr"));
   }
 }
 
@@ -98,16 +98,16 @@ TEST_F(ColumnFetch, HostileAnswersAreBounded) {
 
   auto huge = get("/huge");
   ASSERT_FALSE(huge.ok());
-  EXPECT_EQ(huge.error().kind, FetchError::Kind::Http);
+  EXPECT_EQ(huge.error().kind, ColumnarError::Kind::Http);
   EXPECT_EQ(huge.error().status, 0);
 
   auto stalled = get("/stall");
   ASSERT_FALSE(stalled.ok());
-  EXPECT_EQ(stalled.error(), FetchError::offline("attr"));
+  EXPECT_EQ(stalled.error(), ColumnarError::offline("attr"));
 
   auto to_file = get("/to-file");
   ASSERT_FALSE(to_file.ok());
-  EXPECT_EQ(to_file.error().kind, FetchError::Kind::Http);
+  EXPECT_EQ(to_file.error().kind, ColumnarError::Kind::Http);
   EXPECT_TRUE(std::holds_alternative<Fetched>(*get("/to-http")));
   auto looping = get("/loop");
   ASSERT_FALSE(looping.ok());
@@ -125,10 +125,10 @@ TEST_F(ColumnFetch, UnreachableAndUnusableUrls) {
   server_.stop();
   auto refused = fetch_column(client_, url, std::nullopt, "attr", nullptr);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), FetchError::offline("attr"));
+  EXPECT_EQ(refused.error(), ColumnarError::offline("attr"));
   auto unusable = fetch_column(client_, "http://[::1", std::nullopt, "attr", nullptr);
   ASSERT_FALSE(unusable.ok());
-  EXPECT_EQ(unusable.error().kind, FetchError::Kind::Http);
+  EXPECT_EQ(unusable.error().kind, ColumnarError::Kind::Http);
   EXPECT_EQ(unusable.error().status, 0);
 }
 

@@ -37,7 +37,7 @@ TEST(ColumnarFiles, PathSegments) {
   for (const char* bad : {"", ".", "..", "a.b", "a b", "a/b", "a\\b", "caf\xc3\xa9"}) {
     auto checked = check_path_segment(bad);
     ASSERT_FALSE(checked.ok()) << bad;
-    EXPECT_EQ(checked.error(), FetchError::io(std::string("invalid path segment: ") + bad));
+    EXPECT_EQ(checked.error(), ColumnarError::io(std::string("invalid path segment: ") + bad));
   }
   EXPECT_EQ(generation_dir("/r", "db", -3), fs::path("/r/db/-3"));
   EXPECT_EQ(entry_file("/r/db/0", "title"), fs::path("/r/db/0/title.deflate"));
@@ -58,7 +58,7 @@ TEST(ColumnarFiles, AtomicWriteCreatesFoldersAndLeavesNoTemporaryFile) {
   EXPECT_EQ(temporary_files(dir / "db/4"), 0u);
 
   EXPECT_EQ(write_file_atomically("relative", std::string_view("x")).error(),
-            FetchError::io("no parent directory for relative"));
+            ColumnarError::io("no parent directory for relative"));
 }
 
 TEST(ColumnarFiles, PromotionShiftsOnlyForANewVersion) {

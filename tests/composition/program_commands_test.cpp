@@ -77,7 +77,7 @@ class ProgramCommands : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     // Secrets stay in memory, away from any keyring of the machine.
     ::setenv("VANTRELO_CREDENTIAL_STORE", "memory", 1);
-    auto dirs = paths::resolve_app_dirs();
+    auto dirs = platform::paths::resolve_app_dirs();
     ASSERT_TRUE(dirs.ok()) << dirs.error();
     auto registered = composition::register_shared_states(app_, *dirs);
     ASSERT_TRUE(registered.ok()) << registered.error();

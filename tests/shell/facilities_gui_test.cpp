@@ -29,7 +29,7 @@
 #include "shell/startup/navigation_policy.h"
 #include "shell/commands/shell_commands.h"
 #include "shell/config/app_config.h"
-#include "shell/facilities/all/facilities.h"
+#include "shell/facilities/facilities.h"
 #include "shell/loopback_http_server.h"
 
 extern char** environ;

@@ -13,10 +13,10 @@
 #include "framework/core/permissions.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"
-#include "shell/facilities/all/facilities.h"
-#include "shell/facilities/menu/menu_model.h"
-#include "shell/facilities/os/os_facility.h"
-#include "shell/facilities/path/path_facility.h"
+#include "shell/facilities/facilities.h"
+#include "shell/facilities/menu_model.h"
+#include "shell/facilities/os_facility.h"
+#include "shell/facilities/path_facility.h"
 #include "shell/loopback_http_server.h"
 
 namespace {

@@ -30,7 +30,7 @@ namespace {
 
 using gui_test::turn_until;
 
-using window_state::WindowGeometry;
+using shell::window_state::WindowGeometry;
 
 bool window_manager_running() {
   return gdk_x11_screen_get_window_manager_name(gdk_screen_get_default()) != std::string("unknown") ||
@@ -98,7 +98,7 @@ class WindowStateGui : public ::testing::Test {
   }
 
   // A main window whose events reach `store`.
-  void open(std::shared_ptr<window_state::WindowStateStore> store) {
+  void open(std::shared_ptr<shell::window_state::WindowStateStore> store) {
     store_ = store;
     framework::gtk::WebviewWindowOptions o;
     o.assets = &facility_test::facility_page();
@@ -136,11 +136,11 @@ class WindowStateGui : public ::testing::Test {
   framework::AppHandle app_;
   framework::gtk::SerialExecutor commands_;
   std::shared_ptr<framework::gtk::WebviewWindow> window_;
-  std::shared_ptr<window_state::WindowStateStore> store_;
+  std::shared_ptr<shell::window_state::WindowStateStore> store_;
 };
 
 TEST_F(WindowStateGui, MaximizedTwiceThenRestartedComesBackToItsPlace) {
-  open(std::make_shared<window_state::WindowStateStore>(state_file_, std::nullopt));
+  open(std::make_shared<shell::window_state::WindowStateStore>(state_file_, std::nullopt));
   ASSERT_TRUE(window_->set_outer_position({300, 200}).ok());
   ASSERT_TRUE(window_->show().ok());
   ASSERT_TRUE(turn_until([&] { return stored_matches(300, 200, false); }, 10000))
@@ -161,14 +161,14 @@ TEST_F(WindowStateGui, MaximizedTwiceThenRestartedComesBackToItsPlace) {
   }
   window_->destroy();  // closing saves at once
   window_.reset();
-  auto saved = window_state::WindowStateStore::load(state_file_);
+  auto saved = shell::window_state::WindowStateStore::load(state_file_);
   ASSERT_TRUE(saved);
   EXPECT_EQ(serialize_geometry(*saved), serialize_geometry(WindowGeometry{normal.x, normal.y, normal.width,
                                                                           normal.height, true}));
 
   // The next start: restored, shown maximized, then un-maximized by the user.
-  open(std::make_shared<window_state::WindowStateStore>(state_file_, saved));
-  ASSERT_TRUE(window_state::WindowStateStore::restore(*window_, *saved));
+  open(std::make_shared<shell::window_state::WindowStateStore>(state_file_, saved));
+  ASSERT_TRUE(shell::window_state::WindowStateStore::restore(*window_, *saved));
   ASSERT_TRUE(window_->show().ok());
   ASSERT_TRUE(set_maximized(true, normal)) << (stored() ? serialize_geometry(*stored()) : "none");
   gtk_window_unmaximize(GTK_WINDOW(window_->gtk_window()));

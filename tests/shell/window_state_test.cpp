@@ -15,8 +15,8 @@
 
 namespace {
 
-using window_state::WindowGeometry;
-using window_state::WindowStateStore;
+using shell::window_state::WindowGeometry;
+using shell::window_state::WindowStateStore;
 
 class TempDir {
  public:
@@ -61,14 +61,14 @@ TEST(WindowGeometry, ReadingRules) {
       {"", std::nullopt},
       {"null", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(window_state::parse_geometry(c.text), c.expected) << c.text;
-  EXPECT_EQ(window_state::serialize_geometry(normal), R"({"x":120,"y":80,"width":1440,"height":900,"maximized":false})");
+  for (const auto& c : cases) EXPECT_EQ(shell::window_state::parse_geometry(c.text), c.expected) << c.text;
+  EXPECT_EQ(shell::window_state::serialize_geometry(normal), R"({"x":120,"y":80,"width":1440,"height":900,"maximized":false})");
 }
 
 TEST(WindowStateStore, LoadMissingOrOversizedFileGivesNone) {
   TempDir dir;
   EXPECT_FALSE(WindowStateStore::load(dir.path() / "window-state.json"));
-  std::ofstream(dir.path() / "big.json") << std::string(window_state::kMaxStateFileBytes + 1, ' ');
+  std::ofstream(dir.path() / "big.json") << std::string(shell::window_state::kMaxStateFileBytes + 1, ' ');
   EXPECT_FALSE(WindowStateStore::load(dir.path() / "big.json"));
 }
 

@@ -62,8 +62,8 @@ BENCHMARK(BM_PageTesseractCli)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PageFreshEngine(benchmark::State& state) {
   for (auto _ : state) {
-    ocr::EnginePool pool(ocr::tessdata_dir());  // empty: the model loads every time
-    auto r = ocr::recognize_image(page(), {"en"}, pool);
+    commands::ocr::EnginePool pool(commands::ocr::tessdata_dir());  // empty: the model loads every time
+    auto r = commands::ocr::recognize_image(page(), {"en"}, pool);
     if (!r.ok()) state.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
   }
@@ -80,10 +80,10 @@ std::vector<std::string> strips() {
 
 void BM_StripsPooledEngines(benchmark::State& state) {
   const auto images = strips();
-  ocr::EnginePool pool(ocr::tessdata_dir());
+  commands::ocr::EnginePool pool(commands::ocr::tessdata_dir());
   for (auto _ : state) {
     for (const auto& image : images) {
-      auto r = ocr::recognize_image(image, {"en"}, pool);
+      auto r = commands::ocr::recognize_image(image, {"en"}, pool);
       if (!r.ok()) state.SkipWithError(r.error().c_str());
     }
   }
@@ -94,8 +94,8 @@ void BM_StripsFreshEngineEach(benchmark::State& state) {
   const auto images = strips();
   for (auto _ : state) {
     for (const auto& image : images) {
-      ocr::EnginePool pool(ocr::tessdata_dir());
-      auto r = ocr::recognize_image(image, {"en"}, pool);
+      commands::ocr::EnginePool pool(commands::ocr::tessdata_dir());
+      auto r = commands::ocr::recognize_image(image, {"en"}, pool);
       if (!r.ok()) state.SkipWithError(r.error().c_str());
     }
   }
@@ -113,11 +113,11 @@ double cpu_seconds(int who) {
 }
 
 void BM_PageProcessorTime(benchmark::State& state) {
-  ocr::EnginePool pool(ocr::tessdata_dir());
-  (void)ocr::recognize_image(page(), {"en"}, pool);  // loads the model
+  commands::ocr::EnginePool pool(commands::ocr::tessdata_dir());
+  (void)commands::ocr::recognize_image(page(), {"en"}, pool);  // loads the model
   const double before = cpu_seconds(RUSAGE_SELF);
   for (auto _ : state) {
-    auto r = ocr::recognize_image(page(), {"en"}, pool);
+    auto r = commands::ocr::recognize_image(page(), {"en"}, pool);
     if (!r.ok()) state.SkipWithError(r.error().c_str());
   }
   state.counters["cpu_s_per_page"] = (cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(state.iterations());

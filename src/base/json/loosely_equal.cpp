@@ -6,7 +6,7 @@
 #include "base/json/member_lookup.h"
 #include "base/json/number_conversions.h"
 
-namespace json {
+namespace base::json {
 
 using Json = nlohmann::ordered_json;
 
@@ -57,4 +57,4 @@ std::optional<std::vector<std::string>> collect_strings_or_none(const Json& arra
   return collect_strings_or_none(array.get_ref<const Json::array_t&>());
 }
 
-}  // namespace json
+}  // namespace base::json

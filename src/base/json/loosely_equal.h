@@ -11,7 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace json {
+namespace base::json {
 
 bool loosely_equal(const nlohmann::ordered_json* a, const nlohmann::ordered_json* b);
 inline bool loosely_equal(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
@@ -27,4 +27,4 @@ std::optional<std::vector<std::string>> collect_strings_or_none(const std::vecto
 // The same for the elements of a JSON array; a value that is not an array is none.
 std::optional<std::vector<std::string>> collect_strings_or_none(const nlohmann::ordered_json& array);
 
-}  // namespace json
+}  // namespace base::json

@@ -1,7 +1,7 @@
 // Member lookup for object comparisons.
 #include "base/json/member_lookup.h"
 
-namespace json::detail {
+namespace base::json::detail {
 namespace {
 
 // Up to this many members a linear search beats building an index.
@@ -26,4 +26,4 @@ const nlohmann::ordered_json* MemberLookup::find(std::string_view name) const {
   return it == index_.end() ? nullptr : it->second;
 }
 
-}  // namespace json::detail
+}  // namespace base::json::detail

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace json::detail {
+namespace base::json::detail {
 
 class MemberLookup {
  public:
@@ -21,4 +21,4 @@ class MemberLookup {
   std::unordered_map<std::string_view, const nlohmann::ordered_json*> index_;
 };
 
-}  // namespace json::detail
+}  // namespace base::json::detail

@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace json {
+namespace base::json {
 namespace {
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -46,4 +46,4 @@ int64_t number_to_i64_strict(const nlohmann::ordered_json& number) {
   return 0;
 }
 
-}  // namespace json
+}  // namespace base::json

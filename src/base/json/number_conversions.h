@@ -13,7 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace json {
+namespace base::json {
 
 double number_to_f64(const nlohmann::ordered_json& number);
 int64_t number_to_i64_saturating(const nlohmann::ordered_json& number);
@@ -22,4 +22,4 @@ int64_t number_to_i64_strict(const nlohmann::ordered_json& number);
 // The float step of the saturating conversion on its own.
 int64_t f64_to_i64_saturating(double value);
 
-}  // namespace json
+}  // namespace base::json

@@ -10,7 +10,7 @@
 #include "base/json/command_body.h"
 #include "base/json/json_writer.h"
 
-namespace json {
+namespace base::json {
 namespace {
 
 // The reserve the first write starts with: most documents are small.
@@ -65,4 +65,4 @@ base::Result<std::string, std::string> to_sorted_string(const Value& value) {
   return out;
 }
 
-}  // namespace json
+}  // namespace base::json

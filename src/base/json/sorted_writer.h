@@ -8,10 +8,10 @@
 
 #include "base/result.h"
 
-namespace json {
+namespace base::json {
 
 // Fails on a string that is not valid UTF-8 (the writer's message) and on a value whose
 // arrays and objects nest deeper than the command bodies may (base/json/command_body.h).
 base::Result<std::string, std::string> to_sorted_string(const nlohmann::ordered_json& value);
 
-}  // namespace json
+}  // namespace base::json

@@ -36,14 +36,16 @@ struct ToJson {
 
 nlohmann::ordered_json columnar_event_json(const ColumnarEvent& event) { return std::visit(ToJson{}, event); }
 
-std::string fetch_error_kind_name(const FetchError& error) {
-  using K = FetchError::Kind;
+std::string fetch_error_kind_name(const ColumnarError& error) {
+  using K = ColumnarError::Kind;
   switch (error.kind) {
     case K::Empty: return "empty";
     case K::UrlExpired: return "urlExpired";
     case K::Offline: return "offline";
     case K::Io: return "io";
     case K::Http: return "http";
+    case K::Sqlite: return "sqlite";
+    case K::Lock: return "lock";
   }
   return "io";
 }

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "columnar/fetch_error.h"
+#include "columnar/columnar_error.h"
 
 namespace columnar::commands {
 
@@ -47,6 +47,6 @@ nlohmann::ordered_json columnar_event_json(const ColumnarEvent& event);
 using EventSink = std::function<void(const ColumnarEvent&)>;
 
 // "empty", "urlExpired", "offline", "io" or "http".
-std::string fetch_error_kind_name(const FetchError& error);
+std::string fetch_error_kind_name(const ColumnarError& error);
 
 }  // namespace columnar::commands

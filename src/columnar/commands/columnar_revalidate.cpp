@@ -57,7 +57,7 @@ CacheResult<ordered_json> columnar_revalidate(ColumnarState& state, const std::s
                                        entry.attribute, nullptr);
     if (!outcome.ok()) {
       sink(SyncErrorEvent{entry.attribute, fetch_error_kind_name(outcome.error()),
-                          display_fetch_error(outcome.error())});
+                          display_columnar_error(outcome.error())});
       continue;
     }
     auto& result = outcome.value();

@@ -13,7 +13,7 @@
 #include "columnar/commands/columnar_revalidate.h"
 #include "columnar/commands/columnar_status.h"
 #include "columnar/commands/columnar_sync_manifest.h"
-#include "columnar/commands/fetch_ipc_error.h"
+#include "columnar/commands/columnar_ipc_error.h"
 #include "columnar/commands/manifest_entries_arg.h"
 #include "framework/core/channel.h"
 
@@ -130,7 +130,7 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("columnar_revalidate", ipc::ExecMode::Async, revalidate_body);
 }
 
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs) {
   auto state = std::make_shared<ColumnarState>(dirs.local / "columnar");
   app.manage(state);
   // Nothing waits for it; generations being filled meanwhile are skipped.

@@ -10,6 +10,6 @@ namespace columnar::commands {
 
 void register_commands(ipc::CommandTable& table);
 // Builds the state on `local`/columnar and starts the boot collection.
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs);
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs);
 
 }  // namespace columnar::commands

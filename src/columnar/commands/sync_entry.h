@@ -54,8 +54,8 @@ class SyncEntry {
 
  private:
   void handle(fetch::FetchResult outcome);
-  void report(const FetchError& error) {
-    report_sync_error(context_, entry_.attribute, fetch_error_kind_name(error), display_fetch_error(error));
+  void report(const ColumnarError& error) {
+    report_sync_error(context_, entry_.attribute, fetch_error_kind_name(error), display_columnar_error(error));
   }
 
   SyncContext& context_;

@@ -17,9 +17,9 @@
 namespace columnar::exporter {
 namespace {
 
-store::StoreError from_fetch_error(const columnar::FetchError& error) {
-  return store::StoreError::io(columnar::display_fetch_error(error));
-}
+// A file of the generation that could not be written fails the export as an io error
+// whose message is the cache's own display text ("io: ..."), as callers have always read it.
+ColumnarError as_export_failure(const ColumnarError& error) { return ColumnarError::io(display_columnar_error(error)); }
 
 void warn_split_id(std::string_view id) {
   static const base::log::Logger logger = base::log::logger(store::exporter::kLogTarget);
@@ -35,10 +35,10 @@ void append_line(StreamingDeflater& deflater, std::uint64_t& lines, std::string_
 
 bool is_exportable_row_id(std::string_view id) { return id.find('\n') == std::string_view::npos; }
 
-store::Result<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
-                                           std::span<const std::uint8_t> compressed) {
+CacheResult<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
+                                         std::span<const std::uint8_t> compressed) {
   auto written = columnar::write_file_atomically(columnar::entry_file(generation.dir, attribute), compressed);
-  if (!written.ok()) return base::Err(from_fetch_error(written.error()));
+  if (!written.ok()) return base::Err(as_export_failure(written.error()));
   const auto& t = generation.target;
   std::string key = fmt::format("{}{}/{}/{}", columnar::kLocalKeyPrefix, t.segment, t.export_version, attribute);
   generation.attributes.insert_or_assign(
@@ -70,7 +70,7 @@ bool GenerationWriter::add_row(std::string_view id, std::span<const std::string>
   return true;
 }
 
-store::Result<void> GenerationWriter::finish() {
+CacheResult<void> GenerationWriter::finish() {
   std::optional<columnar::GenerationGuards::InFlight> in_flight;
   if (target_.guards) in_flight.emplace(target_.guards->enter(target_.segment, target_.export_version));
   GenerationFiles generation{target_, columnar::generation_dir(target_.root, target_.segment, target_.export_version),
@@ -84,22 +84,22 @@ store::Result<void> GenerationWriter::finish() {
   columnar::GenerationMeta meta{target_.export_version, true, generation.now, std::nullopt,
                                 std::move(generation.attributes)};
   auto meta_written = columnar::write_generation_meta(generation.dir, meta);
-  if (!meta_written.ok()) return base::Err(from_fetch_error(meta_written.error()));
+  if (!meta_written.ok()) return base::Err(as_export_failure(meta_written.error()));
   columnar::ManifestSnapshot snapshot{target_.export_version, generation.now, std::move(generation.entries)};
   auto manifest_written = columnar::write_manifest_snapshot(generation.dir, snapshot);
-  if (!manifest_written.ok()) return base::Err(from_fetch_error(manifest_written.error()));
+  if (!manifest_written.ok()) return base::Err(as_export_failure(manifest_written.error()));
   auto promoted = columnar::promote_generation(target_.root, target_.segment, target_.export_version);
-  if (!promoted.ok()) return base::Err(from_fetch_error(promoted.error()));
+  if (!promoted.ok()) return base::Err(as_export_failure(promoted.error()));
   in_flight.reset();
   (void)columnar::collect_garbage(target_.root, target_.segment, target_.guards);
   return base::Ok();
 }
 
-store::Result<void> write_patent_generation(const GenerationTarget& target,
-                                            std::span<const std::string> publication_numbers,
-                                            const std::filesystem::path& patent_folder,
-                                            std::vector<std::string>* damaged,
-                                            const store::exporter::DocumentRefetch& refetch) {
+CacheResult<void> write_patent_generation(const GenerationTarget& target,
+                                          std::span<const std::string> publication_numbers,
+                                          const std::filesystem::path& patent_folder,
+                                          std::vector<std::string>* damaged,
+                                          const store::exporter::DocumentRefetch& refetch) {
   auto names = store::exporter::export_column_names();
   GenerationWriter writer(target, std::vector<std::string>(names.begin(), names.end()));
   std::vector<std::string> exportable;
@@ -118,8 +118,8 @@ store::Result<void> write_patent_generation(const GenerationTarget& target,
   return writer.finish();
 }
 
-store::Result<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
-                                             std::vector<store::exporter::Record> records) {
+CacheResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
+                                           std::vector<store::exporter::Record> records) {
   const auto table = patent_document_model::kind_columns(kind);
   std::vector<std::string> names;
   for (const auto& column : table) names.emplace_back(column.name);

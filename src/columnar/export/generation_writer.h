@@ -17,13 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.h"
+#include "columnar/columnar_error.h"
 #include "columnar/export/zlib_compress.h"
 #include "columnar/generation_guards.h"
 #include "columnar/records.h"
-#include "store/common/store_error.h"
 #include "patent-document-model/kinds/document_kind.h"
-#include "store/common/store_result.h"
 #include "store/exporter/patent_rows.h"
 #include "store/exporter/record_column_cells.h"
 
@@ -47,8 +45,8 @@ struct GenerationFiles {
 };
 
 // Writes one compressed entry file and records it.
-store::Result<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
-                                           std::span<const std::uint8_t> compressed);
+CacheResult<void> write_generation_entry(GenerationFiles& generation, const std::string& attribute,
+                                         std::span<const std::uint8_t> compressed);
 
 // The rows of one generation, fed in order.
 class GenerationWriter {
@@ -61,7 +59,7 @@ class GenerationWriter {
   void add_id(std::string_view id);
   void add_cell(std::size_t column, std::string_view cell);
   // Writes every entry, the meta, the manifest and the state, then collects.
-  store::Result<void> finish();
+  CacheResult<void> finish();
 
  private:
   GenerationTarget target_;
@@ -77,13 +75,13 @@ bool is_exportable_row_id(std::string_view id);
 // A damaged stored document is brought again through `refetch` when given, in the same
 // pass; `damaged`, when given, receives the numbers whose stored document still could
 // not be read.
-store::Result<void> write_patent_generation(const GenerationTarget& target,
-                                            std::span<const std::string> publication_numbers,
-                                            const std::filesystem::path& patent_folder,
-                                            std::vector<std::string>* damaged = nullptr,
-                                            const store::exporter::DocumentRefetch& refetch = {});
+CacheResult<void> write_patent_generation(const GenerationTarget& target,
+                                          std::span<const std::string> publication_numbers,
+                                          const std::filesystem::path& patent_folder,
+                                          std::vector<std::string>* damaged = nullptr,
+                                          const store::exporter::DocumentRefetch& refetch = {});
 
-store::Result<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
-                                             std::vector<store::exporter::Record> records);
+CacheResult<void> write_records_generation(const GenerationTarget& target, patent_document_model::DocumentKind kind,
+                                           std::vector<store::exporter::Record> records);
 
 }  // namespace columnar::exporter

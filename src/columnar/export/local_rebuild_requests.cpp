@@ -27,11 +27,11 @@ void run_requested(framework::AppHandle& app, const std::string& segment) {
   };
   if (target.kind) {
     auto rebuilt = local_records_rebuild(*store, *columnar, emit, target.db, *target.kind);
-    if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
+    if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().text);
     return;
   }
   auto rebuilt = local_export_rebuild(*store, *columnar, emit, target.db, requests->base_url(target.db));
-  if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().message);
+  if (!rebuilt.ok()) request_log().warn("[local] requested rebuild of {} failed: {}", segment, rebuilt.error().text);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ enum class Download { kStored, kMissing, kUnreadable, kNotNow };
 
 // One document from the server into the patent folder. No answer, a stall, a body past
 // the cap: not now, the patent stays pending for the next run.
-store::Result<Download> download_document(const columnar::HttpClient& client, const std::string& base_url,
-                                          const std::filesystem::path& file, const std::string& number) {
+CacheResult<Download> download_document(const columnar::HttpClient& client, const std::string& base_url,
+                                        const std::filesystem::path& file, const std::string& number) {
   auto response = columnar::fetch::perform(
       client, {fmt::format("{}/{}/{}.json", base_url, number, number), std::nullopt, kMaxPatentDocumentBytes, nullptr});
   if (response.failure) return Download::kNotNow;
@@ -79,7 +79,7 @@ store::Result<Download> download_document(const columnar::HttpClient& client, co
     return Download::kUnreadable;
   }
   auto saved = columnar::write_file_atomically(file, response.body);
-  if (!saved.ok()) return base::Err(store::StoreError::io(saved.error().text));
+  if (!saved.ok()) return base::Err(std::move(saved).error());
   return Download::kStored;
 }
 
@@ -90,8 +90,8 @@ void note(Download download, const std::string& number, FetchLists& lists) {
 }
 
 // One pending number; a failure of the save ends the rebuild.
-store::Result<void> bring_document(const columnar::HttpClient& client, const std::string& base_url,
-                                   const std::filesystem::path& folder, const std::string& number, FetchLists& lists) {
+CacheResult<void> bring_document(const columnar::HttpClient& client, const std::string& base_url,
+                                 const std::filesystem::path& folder, const std::string& number, FetchLists& lists) {
   if (!store::check_path_segment(number).ok()) {
     lists.missing.push_back(number);
     return base::Ok();
@@ -119,7 +119,7 @@ store::exporter::DocumentRefetch refetch_on_the_spot(const columnar::HttpClient&
     log().warn("[local] patent document damaged publication={}; fetched again", number);
     auto download = download_document(client, base_url, folder / (number + ".json"), number);
     if (!download.ok()) {
-      log().warn("[local] patent document publication={} not saved: {}", number, download.error().message);
+      log().warn("[local] patent document publication={} not saved: {}", number, download.error().text);
       return false;
     }
     note(*download, number, lists);
@@ -156,9 +156,11 @@ store::Result<void> record_refetches(store::state::StoreState& store, const std:
 
 // The generation the database names as its export is there to be read whole: a
 // truncated column, a damaged meta or a removed folder leaves the columns blank until
-// a rebuild writes them again, whatever the dirty marker says.
+// a rebuild writes them again, whatever the dirty marker says. Version 0 names none (the
+// kind was never exported): with nothing marked, there is nothing to write.
 bool named_generation_intact(const columnar::ColumnarState& columnar, const std::string& segment,
                              std::int64_t version, std::vector<std::string> columns) {
+  if (version == 0) return true;
   columns.insert(columns.begin(), std::string(columnar::kIndexAttribute));
   return columnar::generation_intact(columnar::generation_dir(columnar.root(), segment, version), columns);
 }
@@ -186,11 +188,11 @@ ordered_json ExportRebuildSummary::to_json() const {
                       {"missing", missing}, {"unreadable", unreadable},         {"pending", pending}};
 }
 
-store::Result<ExportRebuildSummary> local_export_rebuild(store::state::StoreState& store,
-                                                         columnar::ColumnarState& columnar,
-                                                         const store::commands::ChangeEmitter& emit,
-                                                         const std::string& db,
-                                                         const std::string& patent_documents_base_url) {
+CacheResult<ExportRebuildSummary> local_export_rebuild(store::state::StoreState& store,
+                                                       columnar::ColumnarState& columnar,
+                                                       const store::commands::ChangeEmitter& emit,
+                                                       const std::string& db,
+                                                       const std::string& patent_documents_base_url) {
   TRY_VOID(store::check_path_segment(db));
   auto lock = rebuild_lock(columnar, db, "patent");
   std::lock_guard held(*lock);
@@ -200,7 +202,7 @@ store::Result<ExportRebuildSummary> local_export_rebuild(store::state::StoreStat
   const auto folder = store.patents_blob_dir();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return base::Err(store::StoreError::io(ec.message()));
+  if (ec) return base::Err(ColumnarError::io(ec.message()));
   const std::string base_url = strip_trailing_slashes(patent_documents_base_url);
   FetchLists lists;
   // Without a base URL (a rebuild a read asked for) nothing is downloaded: the pending
@@ -253,12 +255,12 @@ store::Result<ExportRebuildSummary> local_export_rebuild(store::state::StoreStat
   return summary;
 }
 
-store::Result<bool> local_records_rebuild(store::state::StoreState& store, columnar::ColumnarState& columnar,
-                                          const store::commands::ChangeEmitter& emit, const std::string& db,
-                                          const std::string& kind) {
+CacheResult<bool> local_records_rebuild(store::state::StoreState& store, columnar::ColumnarState& columnar,
+                                        const store::commands::ChangeEmitter& emit, const std::string& db,
+                                        const std::string& kind) {
   auto document_kind = pdm::document_kind_from_name(kind);
   if (!document_kind || *document_kind == pdm::DocumentKind::kPatent) {
-    return base::Err(store::StoreError::io(fmt::format("unknown record kind: {}", kind)));
+    return base::Err(ColumnarError::io(fmt::format("unknown record kind: {}", kind)));
   }
   TRY_VOID(store::check_path_segment(db));
   auto lock = rebuild_lock(columnar, db, kind);

@@ -13,12 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/result.h"
+#include "columnar/columnar_error.h"
 #include "columnar/columnar_state.h"
 #include "ipc/command_table.h"
-#include "store/common/store_error.h"
 #include "store/commands/store_changed.h"
-#include "store/common/store_result.h"
 #include "store/state/store_state.h"
 
 namespace columnar::exporter {
@@ -36,15 +34,15 @@ struct ExportRebuildSummary {
   nlohmann::ordered_json to_json() const;
 };
 
-store::Result<ExportRebuildSummary> local_export_rebuild(store::state::StoreState& store,
-                                                         columnar::ColumnarState& columnar,
-                                                         const store::commands::ChangeEmitter& emit,
-                                                         const std::string& db,
-                                                         const std::string& patent_documents_base_url);
+CacheResult<ExportRebuildSummary> local_export_rebuild(store::state::StoreState& store,
+                                                       columnar::ColumnarState& columnar,
+                                                       const store::commands::ChangeEmitter& emit,
+                                                       const std::string& db,
+                                                       const std::string& patent_documents_base_url);
 
-store::Result<bool> local_records_rebuild(store::state::StoreState& store, columnar::ColumnarState& columnar,
-                                          const store::commands::ChangeEmitter& emit, const std::string& db,
-                                          const std::string& kind);
+CacheResult<bool> local_records_rebuild(store::state::StoreState& store, columnar::ColumnarState& columnar,
+                                        const store::commands::ChangeEmitter& emit, const std::string& db,
+                                        const std::string& kind);
 
 void register_rebuild_commands(ipc::CommandTable& table);
 

@@ -8,13 +8,13 @@
 #include "columnar/export/local_rebuild_requests.h"
 #include "columnar/export/rebuild_commands.h"
 #include "framework/core/app_handle.h"
-#include "store/commands/store_ipc_error.h"
+#include "columnar/commands/columnar_ipc_error.h"
 
 namespace columnar::exporter {
 namespace {
 
 using nlohmann::ordered_json;
-using Work = std::function<store::Result<ordered_json>()>;
+using Work = std::function<CacheResult<ordered_json>()>;
 
 struct States {
   std::shared_ptr<store::state::StoreState> store;
@@ -33,14 +33,14 @@ base::Result<States, ipc::IpcError> states_of(ipc::Call& call) {
 
 void run_on_blocking_pool(framework::AppHandle& app, framework::InvokeResolver resolver, Work work) {
   app.runtime().spawn_blocking([work = std::move(work), resolver = std::move(resolver)]() mutable {
-    store::Result<ordered_json> result = base::Err(store::StoreError::io("export build task failed: unknown"));
+    CacheResult<ordered_json> result = base::Err(ColumnarError::io("export build task failed: unknown"));
     try {
       result = work();
     } catch (const std::exception& failure) {
-      result = base::Err(store::StoreError::io(fmt::format("export build task failed: {}", failure.what())));
+      result = base::Err(ColumnarError::io(fmt::format("export build task failed: {}", failure.what())));
     }
     if (resolver.answered()) return;
-    if (!result.ok()) return std::move(resolver).reject(store::commands::to_ipc_error(result.error()).dump());
+    if (!result.ok()) return std::move(resolver).reject(columnar::commands::to_ipc_error(result.error()).dump());
     std::move(resolver).resolve_json(result.value());
   });
 }
@@ -56,7 +56,7 @@ void export_rebuild_body(ipc::Call& call, framework::InvokeResolver resolver) {
   if (!base_url.ok()) return reject(resolver, base_url.error());
   if (auto requests = call.app().state_ptr<LocalRebuildRequests>()) requests->remember_base_url(*db, *base_url);
   run_on_blocking_pool(call.app(), std::move(resolver),
-                       [s = std::move(*states), db = *db, url = *base_url]() -> store::Result<ordered_json> {
+                       [s = std::move(*states), db = *db, url = *base_url]() -> CacheResult<ordered_json> {
                          TRY_ASSIGN(auto summary, local_export_rebuild(*s.store, *s.columnar, s.emit, db, url));
                          return summary.to_json();
                        });
@@ -70,7 +70,7 @@ void records_rebuild_body(ipc::Call& call, framework::InvokeResolver resolver) {
   auto kind = call.string_arg("kind");
   if (!kind.ok()) return reject(resolver, kind.error());
   run_on_blocking_pool(call.app(), std::move(resolver),
-                       [s = std::move(*states), db = *db, kind = *kind]() -> store::Result<ordered_json> {
+                       [s = std::move(*states), db = *db, kind = *kind]() -> CacheResult<ordered_json> {
                          TRY_ASSIGN(bool rebuilt, local_records_rebuild(*s.store, *s.columnar, s.emit, db, kind));
                          return ordered_json(rebuilt);
                        });

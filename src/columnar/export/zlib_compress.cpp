@@ -62,13 +62,13 @@ void StreamingDeflater::append(std::string_view text) {
   }
 }
 
-store::Result<std::vector<std::uint8_t>> StreamingDeflater::finish() {
+CacheResult<std::vector<std::uint8_t>> StreamingDeflater::finish() {
   if (impl_->failure.empty()) impl_->run(nullptr, 0, Z_FINISH);
-  if (!impl_->failure.empty()) return base::Err(store::StoreError::io(impl_->failure));
+  if (!impl_->failure.empty()) return base::Err(ColumnarError::io(impl_->failure));
   return std::move(impl_->out);
 }
 
-store::Result<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes) {
+CacheResult<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes) {
   StreamingDeflater deflater;
   deflater.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return deflater.finish();

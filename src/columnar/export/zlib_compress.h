@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.h"
-#include "store/common/store_error.h"
-#include "store/common/store_result.h"
+#include "columnar/columnar_error.h"
 
 namespace columnar::exporter {
 
@@ -26,13 +24,13 @@ class StreamingDeflater {
   // A failure sticks and is reported by finish().
   void append(std::string_view text);
   // The whole stream with its header and Adler-32 trailer; the deflater is done after.
-  store::Result<std::vector<std::uint8_t>> finish();
+  CacheResult<std::vector<std::uint8_t>> finish();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-store::Result<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes);
+CacheResult<std::vector<std::uint8_t>> zlib_compress(std::span<const std::uint8_t> bytes);
 
 }  // namespace columnar::exporter

@@ -19,12 +19,12 @@ bool means_offline(std::optional<HttpFailure::Kind> failure) {
 
 }  // namespace
 
-FetchError classify_send_error(const TransferResponse& response, const std::string& attribute) {
+ColumnarError classify_send_error(const TransferResponse& response, const std::string& attribute) {
   if (response.body_too_large) {
-    return FetchError::http(0, fmt::format("body of {} exceeds the limit", attribute));
+    return ColumnarError::http(0, fmt::format("body of {} exceeds the limit", attribute));
   }
-  if (means_offline(response.failure)) return FetchError::offline(attribute);
-  return FetchError::http(0, response.error_text);
+  if (means_offline(response.failure)) return ColumnarError::offline(attribute);
+  return ColumnarError::http(0, response.error_text);
 }
 
 }  // namespace columnar::fetch

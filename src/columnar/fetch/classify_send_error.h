@@ -6,7 +6,7 @@
 #include <string>
 
 #include "columnar/fetch/transfer.h"
-#include "columnar/fetch_error.h"
+#include "columnar/columnar_error.h"
 
 namespace columnar::fetch {
 
@@ -15,6 +15,6 @@ inline constexpr std::uint64_t kMaxColumnBytes = 1ull << 30;
 
 // No connection, a time-out (stalls included) or a failed send: offline for the
 // attribute. Everything else: http 0 with the client's text.
-FetchError classify_send_error(const TransferResponse& response, const std::string& attribute);
+ColumnarError classify_send_error(const TransferResponse& response, const std::string& attribute);
 
 }  // namespace columnar::fetch

@@ -18,7 +18,7 @@ FetchResult column_outcome(TransferResponse& response, const std::string& attrib
     case 403: return FetchOutcome(Expired{});
     case 404: return FetchOutcome(NotFound{});
     default:
-      return base::Err(FetchError::http(static_cast<std::uint16_t>(response.status),
+      return base::Err(ColumnarError::http(static_cast<std::uint16_t>(response.status),
                                         "unexpected status for " + attribute));
   }
 }

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "columnar/fetch/transfer.h"
 #include "columnar/http_client.h"
-#include "columnar/fetch_error.h"
+#include "columnar/columnar_error.h"
 
 namespace columnar::fetch {
 
@@ -22,7 +22,7 @@ struct NotModified {};
 struct NotFound {};
 struct Expired {};
 using FetchOutcome = std::variant<Fetched, NotModified, NotFound, Expired>;
-using FetchResult = base::Result<FetchOutcome, FetchError>;
+using FetchResult = base::Result<FetchOutcome, ColumnarError>;
 
 FetchResult fetch_column(const HttpClient& client, const std::string& url, const std::optional<std::string>& etag,
                          const std::string& attribute, ProgressCallback progress);

@@ -106,7 +106,7 @@ void register_commands(ipc::CommandTable& table) {
   table.add("write_agent_attachment", ipc::ExecMode::Sync, write_attachment_body);
 }
 
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs) {
   auto sessions = agent_runs::new_session_table(dirs.local / "harness" / "sessions");
   app.manage(sessions);
   auto harness = app.state_ptr<harness::HarnessState>();

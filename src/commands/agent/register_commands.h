@@ -11,7 +11,7 @@ void register_commands(ipc::CommandTable& table);
 
 // Registers the session table and starts the sessions folder's clean-up on the
 // blocking pool (only when this program holds the harness folder).
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs);
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs);
 
 // Stops every agent session of the program, if the table is registered.
 void end_sessions(framework::AppHandle& app);

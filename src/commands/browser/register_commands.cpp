@@ -85,7 +85,7 @@ void browser_fetch_bytes_body(ipc::Call& call, framework::InvokeResolver resolve
 
 }  // namespace
 
-std::filesystem::path profile_root(const paths::AppDirs& dirs) { return dirs.local / "chrome"; }
+std::filesystem::path profile_root(const platform::paths::AppDirs& dirs) { return dirs.local / "chrome"; }
 
 void register_commands(ipc::CommandTable& table) {
   table.add("browser_detect", ipc::ExecMode::Sync,
@@ -97,7 +97,7 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("browser_fetch_bytes", ipc::ExecMode::Async, browser_fetch_bytes_body);
 }
 
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs) {
   if (!app.state_ptr<BrowserSessions>()) app.manage(new_session_table(profile_root(dirs), std::nullopt));
 }
 

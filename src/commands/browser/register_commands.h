@@ -8,9 +8,9 @@
 namespace commands::browser {
 
 void register_commands(ipc::CommandTable& table);
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs);
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs);
 
 // The profiles folder below the local data folder.
-std::filesystem::path profile_root(const paths::AppDirs& dirs);
+std::filesystem::path profile_root(const platform::paths::AppDirs& dirs);
 
 }  // namespace commands::browser

@@ -165,7 +165,7 @@ void register_commands(ipc::CommandTable& table) {
   table.add("set_harness_account_enabled", ipc::ExecMode::Async, set_enabled_body);
 }
 
-base::Result<void, std::string> register_state(framework::AppHandle& app, const paths::AppDirs& dirs) {
+base::Result<void, std::string> register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs) {
   if (sodium_init() < 0) return base::Err(std::string("libsodium could not start"));
   auto root = dirs.local / "harness";
   platform::UniqueFd lock;

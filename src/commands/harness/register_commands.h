@@ -15,6 +15,6 @@ void register_commands(ipc::CommandTable& table);
 // program's life. Only the holder runs the start-up clean-ups, so a second program
 // on the same folders (vantrelo-invoke beside the desktop) never deletes a running
 // installation's files or a pending account. Then loads the accounts.
-base::Result<void, std::string> register_state(framework::AppHandle& app, const paths::AppDirs& dirs);
+base::Result<void, std::string> register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs);
 
 }  // namespace commands::harness

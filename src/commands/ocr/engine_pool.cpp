@@ -5,7 +5,7 @@
 
 #include "commands/ocr/ocr_language.h"
 
-namespace ocr {
+namespace commands::ocr {
 namespace {
 
 void delete_engine(tesseract::TessBaseAPI* api) {
@@ -56,4 +56,4 @@ EnginePool& shared_engine_pool() {
   return pool;
 }
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -15,7 +15,7 @@ namespace tesseract {
 class TessBaseAPI;
 }
 
-namespace ocr {
+namespace commands::ocr {
 
 // Idle engines kept per model; more may run at once, the extra ones are freed after.
 inline constexpr std::size_t kMaxIdleEnginesPerModel = 4;
@@ -47,4 +47,4 @@ EnginePool::Engine load_engine(const std::filesystem::path& tessdata, const std:
 // The process's pool over tessdata_dir().
 EnginePool& shared_engine_pool();
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-namespace ocr {
+namespace commands::ocr {
 namespace {
 
 constexpr const char* kDefaultTessdata = "/usr/share/tesseract-ocr/5/tessdata";
@@ -134,4 +134,4 @@ std::vector<std::string> installed_models(const std::filesystem::path& dir) {
   return out;
 }
 
-}  // namespace ocr
+}  // namespace commands::ocr

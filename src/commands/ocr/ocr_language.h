@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ocr {
+namespace commands::ocr {
 
 // "en-US" -> "eng", "zh-Hant-TW" -> "chi_tra"; none for a tag without a model name.
 std::optional<std::string> traineddata_for_tag(std::string_view tag);
@@ -24,4 +24,4 @@ std::filesystem::path tessdata_dir();
 // The installed models, by name, in name order.
 std::vector<std::string> installed_models(const std::filesystem::path& dir);
 
-}  // namespace ocr
+}  // namespace commands::ocr

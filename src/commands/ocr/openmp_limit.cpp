@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace ocr {
+namespace commands::ocr {
 
 void with_single_openmp_thread(const std::function<void()>& work) {
   std::exception_ptr thrown;
@@ -19,4 +19,4 @@ void with_single_openmp_thread(const std::function<void()>& work) {
   if (thrown) std::rethrow_exception(thrown);
 }
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -8,10 +8,10 @@
 
 #include <functional>
 
-namespace ocr {
+namespace commands::ocr {
 
 // Runs `work` on the calling thread with one OpenMP thread for every parallel region
 // inside it. What `work` throws is thrown again after the region.
 void with_single_openmp_thread(const std::function<void()>& work);
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-namespace ocr {
+namespace commands::ocr {
 
 struct PixDeleter {
   void operator()(Pix* pix) const { pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -22,7 +22,7 @@
 #include "commands/ocr/pix_ptr.h"
 #include "commands/ocr/text_skew.h"
 
-namespace ocr {
+namespace commands::ocr {
 namespace {
 
 constexpr int kAssumedDpi = 300;
@@ -258,4 +258,4 @@ nlohmann::ordered_json to_json(const OcrProbeResult& result) {
   return out;
 }
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 
-namespace ocr {
+namespace commands::ocr {
 
 class EnginePool;
 
@@ -63,4 +63,4 @@ OcrProbeResult probe_engine(const EnginePool& pool);
 nlohmann::ordered_json to_json(const OcrImageResult& result);
 nlohmann::ordered_json to_json(const OcrProbeResult& result);
 
-}  // namespace ocr
+}  // namespace commands::ocr

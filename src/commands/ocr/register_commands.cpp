@@ -6,7 +6,7 @@
 #include "commands/ocr/recognize_image.h"
 #include "ipc/errors/ipc_error.h"
 
-namespace ocr {
+namespace commands::ocr {
 namespace {
 
 void reject(framework::InvokeResolver& resolver, const ipc::IpcError& error) { std::move(resolver).reject(error.dump()); }
@@ -48,4 +48,4 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("local_ocr_probe", ipc::ExecMode::Async, local_ocr_probe_body);
 }
 
-}  // namespace ocr
+}  // namespace commands::ocr

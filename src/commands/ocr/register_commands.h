@@ -3,8 +3,8 @@
 
 #include "ipc/command_table.h"
 
-namespace ocr {
+namespace commands::ocr {
 
 void register_commands(ipc::CommandTable& table);
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-namespace ocr {
+namespace commands::ocr {
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
@@ -101,4 +101,4 @@ void LevelToImage::map(double x, double y, double& out_x, double& out_y) const {
   out_y = image_cy_ + dx * sin_ + dy * cos_;
 }
 
-}  // namespace ocr
+}  // namespace commands::ocr

@@ -13,7 +13,7 @@
 
 struct Pix;
 
-namespace ocr {
+namespace commands::ocr {
 
 // The widest lean searched for in one orientation, in degrees either way; with the
 // quarter-turned search this covers every angle up to a half turn.
@@ -45,4 +45,4 @@ class LevelToImage {
   double image_cx_, image_cy_, level_cx_, level_cy_;
 };
 
-}  // namespace ocr
+}  // namespace commands::ocr

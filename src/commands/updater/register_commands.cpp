@@ -49,7 +49,7 @@ void register_commands(ipc::CommandTable& table) {
   table.add_deferred("restart_to_update", ipc::ExecMode::Async, restart_to_update_body);
 }
 
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs, UpdaterConfig config) {
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs, UpdaterConfig config) {
   if (!app.state_ptr<UpdaterConfig>()) app.manage(std::make_shared<UpdaterConfig>(std::move(config)));
   if (!app.state_ptr<StagedUpdateState>()) {
     app.manage(std::make_shared<StagedUpdateState>(dirs.local / kUpdatesDirName));

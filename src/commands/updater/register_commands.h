@@ -12,6 +12,6 @@ void register_commands(ipc::CommandTable& table);
 
 // Registers the updater configuration `config` (built from the built-in configuration)
 // and an empty StagedUpdateState, each unless start-up or a tool registered its own already.
-void register_state(framework::AppHandle& app, const paths::AppDirs& dirs, UpdaterConfig config);
+void register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs, UpdaterConfig config);
 
 }  // namespace commands::updater

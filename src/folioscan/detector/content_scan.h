@@ -33,12 +33,14 @@ struct OperatorCounts {
   std::uint32_t inline_images = 0;    // "BI", while XObjects are followed
   std::uint32_t path_ops = 0;         // m l c h re S s f f* F B
   std::uint32_t font_selections = 0;  // "Tf" with a font name
+  std::uint32_t curve_ops = 0;        // c v y: what glyph outlines are drawn with
 
   void add(const OperatorCounts& o) {
     text_ops += o.text_ops;
     inline_images += o.inline_images;
     path_ops += o.path_ops;
     font_selections += o.font_selections;
+    curve_ops += o.curve_ops;
   }
 };
 

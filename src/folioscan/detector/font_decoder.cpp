@@ -28,13 +28,13 @@ std::optional<std::string> to_unicode_bytes(const pdf::Object& font, bool& refus
   if (!stream.is_stream()) return std::nullopt;
   auto decoded = stream.stream_data(kMaxToUnicodeBytes);
   if (decoded.ok()) return std::move(decoded).value();
-  if (decoded.error().kind == pdf::PdfErrorKind::LimitExceeded) {
+  if (decoded.error().kind == ErrorKind::LimitExceeded) {
     refused = true;
     return std::nullopt;
   }
   auto raw = stream.raw_stream_data(kMaxToUnicodeBytes);
   if (!raw.ok()) {
-    refused = raw.error().kind == pdf::PdfErrorKind::LimitExceeded;
+    refused = raw.error().kind == ErrorKind::LimitExceeded;
     return std::nullopt;
   }
   return std::move(raw).value();

@@ -20,6 +20,7 @@ void add_counts(OperatorCounts& total, const OperatorCounts& c) {
   total.inline_images += c.inline_images;
   total.path_ops += c.path_ops;
   total.font_selections += c.font_selections;
+  total.curve_ops += c.curve_ops;
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -40,6 +41,15 @@ bool gate_of_text_sample(const PageResourceScan& s) {
   // The product is taken in 32 bits; one that overflows fails the test.
   const bool few_text_ops = weighted <= std::numeric_limits<std::uint32_t>::max() && weighted < s.path_ops;
   return s.path_ops >= kSampleMinPathOps && few_text_ops && s.distinct_alnum_bytes < kSampleMaxShownAlnum;
+}
+
+// Glyph outlines are drawn with curves; rules, boxes, grids and fields of
+// squares with none. A page of few curves shows no text in outlines, so a
+// line of decoded text is its text; beside many curves it takes a few lines
+// to tell text from what outlined pages keep as text (a page number, a
+// printer's slug).
+std::uint64_t min_readable_chars(std::uint32_t curve_ops) {
+  return curve_ops < kOutlineCurveOps ? kSampleMinLineChars : kSampleMinReadableChars;
 }
 
 bool decodable_font_used(const pdf::Document& doc, const ObjectIdSet& used, const FontInfos& infos) {
@@ -217,10 +227,12 @@ PageResourceScan scan_page_resources(const pdf::Document& doc, pdf::ObjectId pag
   out.text_ops = counts.text_ops;
   out.images = counts.inline_images;
   out.path_ops = counts.path_ops;
+  out.curve_ops = counts.curve_ops;
   for (const char b : shown.bytes())
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) ++out.distinct_alnum_bytes;
   out.big_image = area.big_image_found || area.total >= kBigImageTotalArea;
-  out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources, out.path_ops);
+  out.vector_text = gate_of_text_sample(out) && sample_shows_vector_text(doc, *page_dict, resources,
+                                                                           min_readable_chars(out.curve_ops));
   const bool font_decides = out.big_image && out.text_ops >= kScannedMaxTextOps &&
                             out.text_ops < kScannedMaxFewTextOps && out.images < kScannedMaxImages &&
                             out.distinct_alnum_bytes < kScannedMaxShownAlnum;

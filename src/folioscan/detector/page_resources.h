@@ -43,6 +43,9 @@ inline constexpr std::uint32_t kScannedMaxShownAlnum = 10;
 // times as many as text operators, and fewer distinct letters and digits
 // shown than kSampleMaxShownAlnum.
 inline constexpr std::uint32_t kSampleMinPathOps = 1000;
+// Curve operators from which a page may be drawing glyph outlines: a few
+// lines of outlined text take this many (four to ten curves a glyph).
+inline constexpr std::uint32_t kOutlineCurveOps = 500;
 inline constexpr std::uint32_t kSamplePathsPerTextOp = 200;
 inline constexpr std::uint32_t kSampleMaxShownAlnum = 30;
 
@@ -57,6 +60,7 @@ struct PageResourceScan {
   std::uint32_t text_ops = 0;
   std::uint32_t images = 0;  // inline images of the page, image XObjects of the page and its forms
   std::uint32_t path_ops = 0;
+  std::uint32_t curve_ops = 0;
   std::uint32_t distinct_alnum_bytes = 0;
   bool big_image = false;
   bool invisible_text_layer = false;

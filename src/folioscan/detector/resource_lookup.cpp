@@ -93,7 +93,7 @@ std::optional<std::string> stream_bytes_within_limit(const pdf::Object& stream, 
   if (stream.has("Filter")) {
     auto decoded = stream.stream_data(limit);
     if (decoded.ok()) return std::move(decoded).value();
-    if (decoded.error().kind == pdf::PdfErrorKind::LimitExceeded) return std::nullopt;
+    if (decoded.error().kind == ErrorKind::LimitExceeded) return std::nullopt;
   }
   auto raw = stream.raw_stream_data(limit);
   if (!raw.ok()) return std::nullopt;

@@ -278,12 +278,14 @@ class OperatorScan {
       case 'c':
         if (!closes(1)) return {};
         ++counts_.path_ops;
+        ++counts_.curve_ops;
         if (auto v = numbers(6))
           for (std::size_t i = 0; i < 6; i += 2) add_point((*v)[i], (*v)[i + 1]);
         return {};
       case 'v':
       case 'y':
         if (!closes(1)) return {};
+        ++counts_.curve_ops;
         if (auto v = numbers(4))
           for (std::size_t i = 0; i < 4; i += 2) add_point((*v)[i], (*v)[i + 1]);
         return {};

@@ -478,7 +478,10 @@ bool shows_broken_encoding(std::string_view text) {
       if (r.count * kPer10kScale / nonwhite >= kManyItemsPer10k) return true;
     }
   }
-  if (dollar_glyph_text(text)) return true;
+  return dollar_glyph_text(text);
+}
+
+bool letters_look_garbled(std::string_view text) {
   LetterStats stats;
   stats.add_text(text);
   return stats.is_garbled();
@@ -524,8 +527,11 @@ GarbledPages find_garbled_pages(std::span<const common::TextItem> items) {
 
   GarbledPages out;
   for (auto& [number, page] : pages) {
-    if (!page.flagged) page.flagged = replacement_flags_page(page.stats) || page.stats.letters.is_garbled();
-    if (!page.flagged) continue;
+    if (!page.flagged) page.flagged = replacement_flags_page(page.stats);
+    if (!page.flagged) {
+      if (page.stats.letters.is_garbled()) out.odd_letters.push_back(number);
+      continue;
+    }
     out.pages.push_back(number);
     out.classes[number].emplace_back(kSuspectedGarbledText);
   }

@@ -61,11 +61,16 @@ struct PageTextStats {
 };
 
 // The document-wide verdict: flagged pages (numbers from 1, ascending) and their
-// class words.
+// class words. A page is flagged only on evidence from its glyphs (U+FFFD,
+// private-use and C1 codes, Latin-1 soup, "$" glyphs, punctuation soup): odd
+// letter sequences alone are also what test data, codes and foreign words
+// look like, so a page whose only sign is its letter statistics keeps its
+// text and is listed as possibly garbled.
 struct GarbledPages {
   std::vector<std::uint32_t> pages;
   std::map<std::uint32_t, std::vector<std::string>> classes;
   bool any = false;
+  std::vector<std::uint32_t> odd_letters;  // pages possibly garbled: ascending, none of them in `pages`
 };
 
 struct ReplacementCharStats {
@@ -78,7 +83,11 @@ GarbledPages find_garbled_pages(std::span<const common::TextItem> items);
 
 // Verdicts over one text (the converter gives them a page's Markdown).
 bool looks_garbled(std::string_view text);
+// U+FFFD in a share that loses the text, or "$" glyphs.
 bool shows_broken_encoding(std::string_view text);
+// Only the letter statistics: English in shape but not in letters, or
+// frequent case flips. No evidence of broken glyphs on its own.
+bool letters_look_garbled(std::string_view text);
 // Punctuation soup: more other characters than letters and digits, dot leaders
 // (spaced ones too), fill lines, Markdown marks and tags and mathematical
 // notation set aside.

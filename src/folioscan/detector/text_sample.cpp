@@ -51,8 +51,11 @@ class Sample {
     return true;
   }
 
-  bool vector_text(std::uint32_t path_ops) const {
-    return !type0_text_ || distinct_.size() < kSampleMinDistinctChars || count_ * 100 < path_ops;
+  // Vector text unless the shown strings decode to text enough to read: the
+  // number of shapes drawn beside it takes nothing away from text that
+  // decodes (a table over a grid, prose over a shaded drawing).
+  bool vector_text(std::uint64_t min_chars) const {
+    return count_ < min_chars || distinct_.size() < kSampleMinDistinctChars;
   }
 
  private:
@@ -139,7 +142,6 @@ class Sample {
       return;
     }
     const std::string text = fonts::tounicode::decode_with_cmap(*decoder->map, bytes);
-    if (decoder->is_type0 && !bytes.empty()) type0_text_ = true;
     for (char32_t c : fonts::text::decode_utf8(text)) add_char(c);
   }
 
@@ -155,14 +157,13 @@ class Sample {
   std::set<pdf::ObjectId> visited_;
   std::set<char32_t> distinct_;
   std::uint64_t count_ = 0;
-  bool type0_text_ = false;
   std::size_t bytes_left_;
   std::uint64_t ops_left_ = kSampleOperations;
 };
 
 }  // namespace
 
-base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& page_dict, std::size_t budget) {
+base::Result<std::string, Error> page_content_within(const pdf::Object& page_dict, std::size_t budget) {
   std::string out;
   auto contents = page_dict.get("Contents");
   if (!contents) return out;
@@ -176,7 +177,7 @@ base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& 
   for (const auto& s : streams) {
     if (!s.is_stream()) continue;
     auto data = stream_bytes_within_limit(s, budget - std::min(budget, out.size()));
-    if (!data) return base::Err(pdf::PdfError{pdf::PdfErrorKind::LimitExceeded, "page content over the byte budget"});
+    if (!data) return base::Err(Error{ErrorKind::LimitExceeded, "page content over the byte budget"});
     out += *data;
     out += '\n';
   }
@@ -184,13 +185,13 @@ base::Result<std::string, pdf::PdfError> page_content_within(const pdf::Object& 
 }
 
 bool sample_shows_vector_text(const pdf::Document& doc, const pdf::Object& page_dict, const ResourceList& resources,
-                              std::uint32_t path_ops) {
+                              std::uint64_t min_chars) {
   auto content = page_content_within(page_dict, kSampleContentBytes);
   if (!content.ok()) return true;
   Sample s(doc, kSampleContentBytes - std::min(kSampleContentBytes, content->size()));
   Frame page{resources, std::move(*content), std::nullopt, std::nullopt};
   s.run(std::move(page));
-  return s.vector_text(path_ops);
+  return s.vector_text(min_chars);
 }
 
 }  // namespace folioscan::detector

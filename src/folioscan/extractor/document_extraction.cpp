@@ -145,7 +145,7 @@ PageExtractor::PageExtractor(const pdf::Document& doc, const fonts::tounicode::D
   programs_.program_bytes = options.program_bytes;
 }
 
-base::Result<ExtractedPage, std::string> PageExtractor::extract(const pdf::Page& page) {
+base::Result<ExtractedPage, Error> PageExtractor::extract(const pdf::Page& page) {
   const std::uint32_t n = page.number;
   auto r = extract_page(doc_, page, maps_, options_.extraction, form_bytes_, programs_, font_tables_);
   if (!r.ok()) return base::Err(std::move(r).error());
@@ -205,12 +205,12 @@ base::Result<ExtractedPage, std::string> PageExtractor::extract(const pdf::Page&
   return out;
 }
 
-base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
+base::Result<DocumentExtraction, Error> extract_page_text(const pdf::Document& doc,
                                                                 const fonts::tounicode::DocumentCharMaps& maps,
                                                                 const DriverOptions& options) {
   DocumentExtraction out;
   auto pages = doc.pages();
-  if (!pages.ok()) return base::Err(pages.error().message);
+  if (!pages.ok()) return base::Err(pages.error());
   PageExtractor extractor(doc, maps, options);
   // The pages' items are gathered in blocks and joined once at the end:
   // growing one document-wide list moves every item again at each regrowth.
@@ -229,7 +229,7 @@ base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Docum
     auto r = extractor.extract(page);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n)) return base::Err(r.error());
-      extractor::log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error());
+      extractor::log::extractor().debug("page {}: skipping context-only extraction error: {}", n, r.error().message);
       continue;
     }
     ContentExtraction& page_out = r->content;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "folioscan/common/error.h"
 #include "folioscan/common/table_record.h"
 #include "folioscan/extractor/content_stream.h"
 #include "folioscan/extractor/page_box.h"
@@ -78,7 +79,7 @@ class PageExtractor {
  public:
   // `doc`, `maps` and `options` must outlive the extractor.
   PageExtractor(const pdf::Document& doc, const fonts::tounicode::DocumentCharMaps& maps, const DriverOptions& options);
-  base::Result<ExtractedPage, std::string> extract(const pdf::Page& page);
+  base::Result<ExtractedPage, Error> extract(const pdf::Page& page);
   // Decompressed form bytes counted so far across the document's pages.
   std::uint64_t form_bytes() const { return form_bytes_; }
   void set_form_bytes(std::uint64_t bytes) { form_bytes_ = bytes; }
@@ -95,7 +96,7 @@ class PageExtractor {
 
 // Fails with the error of a requested page (or of any page when none were
 // requested) whose content cannot be lexed.
-base::Result<DocumentExtraction, std::string> extract_page_text(const pdf::Document& doc,
+base::Result<DocumentExtraction, Error> extract_page_text(const pdf::Document& doc,
                                                                 const fonts::tounicode::DocumentCharMaps& maps,
                                                                 const DriverOptions& options);
 

@@ -22,7 +22,7 @@ PropertyListIds property_list_ids(const pdf::Object& resources) {
   return out;
 }
 
-base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
+base::Result<std::string, Error> page_content(const pdf::Page& page) {
   std::string out;
   auto contents = page.dict.get("Contents");
   if (!contents) return out;
@@ -36,10 +36,10 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
   for (const auto& s : streams) {
     if (!s.is_stream()) continue;
     if (out.size() >= kMaxContentBytes)
-      return base::Err(pdf::PdfError{pdf::PdfErrorKind::LimitExceeded, "page content over the byte cap"});
+      return base::Err(Error{ErrorKind::LimitExceeded, "page content over the byte cap"});
     auto data = s.stream_data(kMaxContentBytes - out.size());
     if (!data.ok()) {
-      if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) return base::Err(data.error());
+      if (data.error().kind == ErrorKind::LimitExceeded) return base::Err(data.error());
       continue;  // one broken stream does not take the page's other streams with it
     }
     if (!out.empty()) out += '\n';
@@ -48,7 +48,7 @@ base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page) {
   return out;
 }
 
-base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
@@ -66,7 +66,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
                                           page.number, kMaxContentOperations);
     return ContentExtraction{};
   }
-  if (decoded.status == ContentDecodeStatus::Failed) return base::Err(decoded.message);
+  if (decoded.status == ContentDecodeStatus::Failed) return base::Err(Error{ErrorKind::Parse, decoded.message});
   if (decoded.values_dropped)
     extractor::log::content_stream().warn(
         "page {}: content stream holds more operand values than are kept ({} per operator, {} per stream); the rest "
@@ -94,6 +94,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   }
   FormLibrary forms(doc, maps, document_form_bytes, programs);
   forms.share_font_tables(font_tables);
+  forms.count_shown_codes_into(decoder.shown_codes());
   ExpansionBudget budget;
   ContentResources resources{decoder, &styles, &paint, &xobjects, &forms, &budget, &property_ids};
   RawContent raw = interpret_content(decoded.operations, resources, page.number, options);
@@ -108,7 +109,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   return out;
 }
 
-base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
@@ -117,7 +118,7 @@ base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& d
   return extract_page(doc, page, maps, options, document_form_bytes, programs, font_tables);
 }
 
-base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options) {
   std::uint64_t form_bytes = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "folioscan/common/error.h"
 #include "folioscan/extractor/content_stream.h"
 #include "folioscan/extractor/page_font_tables.h"
 #include "folioscan/fonts/font_char_maps.h"
@@ -21,7 +22,7 @@ inline constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
 
 // The page's decompressed content, streams joined by a line feed. A content
 // larger than the cap is LimitExceeded; a broken stream is skipped.
-base::Result<std::string, pdf::PdfError> page_content(const pdf::Page& page);
+base::Result<std::string, Error> page_content(const pdf::Page& page);
 // The MCID of each property list in a resources dictionary's /Properties.
 PropertyListIds property_list_ids(const pdf::Object& resources);
 
@@ -29,21 +30,21 @@ PropertyListIds property_list_ids(const pdf::Object& resources);
 // empty page. `document_form_bytes` counts decompressed form bytes across the
 // document's pages; `programs` is the document's font program cache, so a
 // program shared by many pages is read once.
-base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs);
 // The same with the document's cache of font tables, shared by its pages and
 // their forms.
-base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options,
                                                           std::uint64_t& document_form_bytes,
                                                           fonts::FontProgramCache& programs,
                                                           PageFontTableCache& font_tables);
 // The same for a page on its own.
-base::Result<ContentExtraction, std::string> extract_page(const pdf::Document& doc, const pdf::Page& page,
+base::Result<ContentExtraction, Error> extract_page(const pdf::Document& doc, const pdf::Page& page,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
                                                           const ExtractionOptions& options);
 

@@ -14,6 +14,7 @@ PageFontDecoder::PageFontDecoder(std::shared_ptr<const PageFontTables> tables,
     : maps_(maps), tables_(std::move(tables)) {}
 
 std::optional<DecodedShow> PageFontDecoder::decode(std::string_view font, std::string_view bytes) {
+  if (state_.suppression_depth == 0) fonts::tally_shown_codes(tables_->tables, font, bytes, *tally_target_);
   auto d = fonts::decode_shown_text(bytes, font, maps_, tables_->tables, state_);
   if (!d) return std::nullopt;
   return DecodedShow{std::move(d->text), d->private_use_remapped};

@@ -9,6 +9,7 @@
 #include "folioscan/extractor/shown_text_decoder.h"
 #include "folioscan/fonts/font_program_cache.h"
 #include "folioscan/fonts/font_scan.h"
+#include "folioscan/fonts/shown_code_tally.h"
 #include "folioscan/fonts/shown_text.h"
 
 namespace folioscan::extractor {
@@ -28,13 +29,20 @@ class PageFontDecoder : public ShownTextDecoder {
   std::string display_name(std::string_view font) const override;
   std::vector<GlyphSideRecord>* side_records() override { return &state_.stats; }
   const fonts::MetricsTable& metrics_table() const { return tables_->metrics; }
-  // The font tables found glyph-id encoded fonts on the page.
-  bool gid_encoded_fonts() const { return tables_->tables.undecodable_glyph_codes; }
+  // Too little of what the page showed through this decoder (and the form
+  // decoders counting into it) decodes.
+  bool gid_encoded_fonts() const { return tally_.too_little_decodable(); }
+  // The page's count, for the decoders of the forms it paints; counts of a
+  // trial decoding are left out.
+  fonts::ShownCodeTally* shown_codes() { return tally_target_; }
+  void count_shown_codes_into(fonts::ShownCodeTally* target) { tally_target_ = target ? target : &tally_; }
 
  private:
   const fonts::tounicode::DocumentCharMaps& maps_;
   std::shared_ptr<const PageFontTables> tables_;
   fonts::FontDecodeState state_;
+  fonts::ShownCodeTally tally_;
+  fonts::ShownCodeTally* tally_target_ = &tally_;
 };
 
 }  // namespace folioscan::extractor

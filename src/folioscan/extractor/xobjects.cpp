@@ -61,9 +61,9 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   const std::uint64_t doc_left = limits_.per_document - std::min(document_bytes_, limits_.per_document);
   const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>({limits_.per_form, page_left, doc_left}));
   auto data = obj->stream_data(limit);
-  if (!data.ok() && data.error().kind != pdf::PdfErrorKind::LimitExceeded) data = obj->raw_stream_data(limit);
+  if (!data.ok() && data.error().kind != ErrorKind::LimitExceeded) data = obj->raw_stream_data(limit);
   if (!data.ok()) {
-    if (data.error().kind == pdf::PdfErrorKind::LimitExceeded) {
+    if (data.error().kind == ErrorKind::LimitExceeded) {
       if (limit == limits_.per_form) {
         extractor::log::xobjects().warn("form xobject ({}, {}): skipping — content stream exceeds {} decompressed bytes",
                                         id.number, id.generation, limits_.per_form);
@@ -99,6 +99,7 @@ const FormContent* FormLibrary::form(const pdf::ObjectId& id) {
   }
   content->fonts = font_tables_ ? std::make_unique<PageFontDecoder>(font_tables_->tables(fonts, maps_, programs_), maps_)
                                 : std::make_unique<PageFontDecoder>(fonts, maps_, programs_);
+  content->fonts->count_shown_codes_into(shown_codes_);
   content->styles = font_styles(fonts, content->fonts->metrics_table(), programs_);
   slot = std::move(content);
   return slot.get();

@@ -80,6 +80,8 @@ class FormLibrary {
   // Forms then take their font tables from the document's cache (which
   // outlives the library) instead of building them for this page.
   void share_font_tables(PageFontTableCache& cache) { font_tables_ = &cache; }
+  // The forms' shown codes join the page's count.
+  void count_shown_codes_into(fonts::ShownCodeTally* tally) { shown_codes_ = tally; }
 
   // The decoded form; none when it cannot be read or a byte budget refuses it.
   const FormContent* form(const pdf::ObjectId& id);
@@ -92,6 +94,7 @@ class FormLibrary {
   fonts::FontProgramCache own_programs_;
   fonts::FontProgramCache& programs_;
   PageFontTableCache* font_tables_ = nullptr;
+  fonts::ShownCodeTally* shown_codes_ = nullptr;
   FormByteLimits limits_;
   std::uint64_t page_bytes_ = 0;
   bool refused_ = false;

@@ -305,15 +305,15 @@ std::optional<std::string> decode_bcmap_destination(const std::vector<std::uint8
   return out;
 }
 
-base::Result<CMap, std::string> parse_bcmap_to_unicode(std::string_view bytes, UsecmapChain* chain) {
+base::Result<CMap, Error> parse_bcmap_to_unicode(std::string_view bytes, UsecmapChain* chain) {
   UnicodeSink sink;
   std::optional<std::string> usecmap;
   try {
     usecmap = walk(bytes, sink);
   } catch (const Eof&) {
-    return base::Err(std::string(kEof));
+    return base::Err(Error{ErrorKind::Decode, std::string(kEof)});
   } catch (const BadString& e) {
-    return base::Err(e.message);
+    return base::Err(Error{ErrorKind::Decode, e.message});
   }
   CMap map = std::move(sink.map);
   sort_ranges(map);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "folioscan/common/error.h"
 #include "folioscan/fonts/cmap.h"
 
 namespace folioscan::pdf {
@@ -35,7 +36,7 @@ using UsecmapChain = std::vector<std::string>;
 
 // Reads bfchar/bfrange records into a map; error "unexpected EOF in bcmap" (or
 // "... header") on truncated data. A usecmap is loaded with load_ucs2_bcmap.
-base::Result<CMap, std::string> parse_bcmap_to_unicode(std::string_view bytes,
+base::Result<CMap, Error> parse_bcmap_to_unicode(std::string_view bytes,
                                                        UsecmapChain* chain = nullptr);
 // A Unicode map by CMap name; only names ending in "UCS2".
 std::optional<CMap> load_ucs2_bcmap(std::string_view name, UsecmapChain* chain = nullptr);

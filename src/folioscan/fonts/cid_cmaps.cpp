@@ -266,7 +266,7 @@ std::optional<std::string> stream_bytes(const pdf::Object& stream, std::optional
   std::size_t cap = limit.value_or(pdf::kMaxStreamBytes);
   auto decoded = stream.stream_data(cap);
   if (decoded.ok() && !decoded->empty()) return std::move(decoded).value();
-  if (!decoded.ok() && decoded.error().kind == pdf::PdfErrorKind::LimitExceeded) return std::nullopt;
+  if (!decoded.ok() && decoded.error().kind == ErrorKind::LimitExceeded) return std::nullopt;
   auto raw = stream.raw_stream_data(cap);
   if (!raw.ok()) return std::nullopt;
   return std::move(raw).value();

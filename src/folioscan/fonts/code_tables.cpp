@@ -155,7 +155,7 @@ std::optional<std::uint16_t> dict_u16_entry(const pdf::Object& dict, std::string
 
 std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
-                                                          FontProgramCache& cache, bool& undecodable) {
+                                                          FontProgramCache& cache, UndecodableCodes& undecodable) {
   SimpleFontCodeTable t;
   auto sub = object_as_name(font.get("Subtype"));
   const bool type3 = sub == "Type3";
@@ -167,13 +167,13 @@ std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& fon
     std::map<std::uint8_t, std::string> program;
     if (!type3) {
       program = program_glyph_codes(font, d->gid_glyphs, cache);
+      // Each code on its own: the ToUnicode map decoding one glyph-index code
+      // says nothing of the others.
       auto missing = bytes_missing_from_code_map(d->gid_codes, program);
-      if (!missing.empty() && !undecodable) {
-        bool rescued = false;
-        if (auto fm = document_maps_of(font, maps); fm && fm->primary) {
-          for (auto c : missing) rescued = rescued || decode_bytes_checked(*fm->primary, c);
-        }
-        undecodable = !rescued;
+      if (!missing.empty()) {
+        const auto fm = document_maps_of(font, maps);
+        for (auto c : missing)
+          if (!(fm && fm->primary && decode_bytes_checked(*fm->primary, c))) undecodable.insert(c);
       }
     }
     if ((!d->code_to_char.empty() || !d->code_to_text.empty() || !d->unmapped_glyphs.empty()) && sub == "Type1" &&
@@ -198,8 +198,16 @@ SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const fonts::t
   SimpleFontCodeMap out;
   for (const auto& [name, font] : fonts) {
     std::string key = fonts::text::lossy_utf8(name);
-    if (auto t = simple_font_code_table(font, maps, cache, out.undecodable_glyph_codes)) {
+    UndecodableCodes undecodable;
+    if (auto t = simple_font_code_table(font, maps, cache, undecodable)) {
       out.tables[key] = std::move(*t);
+    }
+    // A later name that converts to the same text replaces the earlier entry,
+    // as its table does.
+    if (undecodable.empty()) {
+      out.undecodable_codes.erase(key);
+    } else {
+      out.undecodable_codes[key] = std::move(undecodable);
     }
   }
   return out;

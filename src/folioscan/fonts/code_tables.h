@@ -1,7 +1,7 @@
 // Simple-font code tables: what a font's /Encoding, Differences, embedded
 // program and built-in Type 1 encoding say about its one-byte codes, per
-// resource name, and whether some font uses glyph-index names that nothing
-// decodes.
+// resource name, and which codes of each font carry glyph-index names that
+// nothing decodes.
 #pragma once
 
 #include <cstdint>
@@ -30,18 +30,26 @@ struct SimpleFontCodeTable {
   std::optional<BaseEncodingId> name_encoding;
 };
 
+// A glyph-index name ("g17", "index0x2A") at a code that neither the font's
+// program nor its ToUnicode map decodes leaves that code without text. Only
+// what a page shows can make it unreadable: a name the Differences assign to
+// a code the page never shows costs nothing, so the codes are kept per font
+// and weighed against the shown strings (shown_code_tally.h).
+using UndecodableCodes = std::set<std::uint8_t>;
+
 struct SimpleFontCodeMap {
   std::unordered_map<std::string, SimpleFontCodeTable> tables;
-  bool undecodable_glyph_codes = false;
+  // Resource name to its undecodable codes; fonts without any are absent.
+  std::unordered_map<std::string, UndecodableCodes> undecodable_codes;
 };
 
 SimpleFontCodeMap simple_font_code_map(const pdf::FontMap& fonts, const fonts::tounicode::DocumentCharMaps& maps,
                                        FontProgramCache& cache);
-// One font's table; sets `undecodable` when its glyph-index names stay
+// One font's table; `undecodable` gets the codes whose glyph-index names stay
 // undecoded. None when the font has nothing to tell.
 std::optional<SimpleFontCodeTable> simple_font_code_table(const pdf::Object& font,
                                                           const fonts::tounicode::DocumentCharMaps& maps,
-                                                          FontProgramCache& cache, bool& undecodable);
+                                                          FontProgramCache& cache, UndecodableCodes& undecodable);
 
 // A one-byte code whose lookup gives a non-empty text without U+FFFD.
 bool decode_bytes_checked(const fonts::tounicode::CMap& map, std::uint8_t code);

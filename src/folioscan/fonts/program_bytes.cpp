@@ -30,7 +30,7 @@ std::optional<std::string> ProgramBytes::read(const pdf::Object& stream, std::si
     }
     return std::move(decoded).value();
   }
-  if (!decoded.ok() && decoded.error().kind == pdf::PdfErrorKind::LimitExceeded) {
+  if (!decoded.ok() && decoded.error().kind == ErrorKind::LimitExceeded) {
     Entry& e = entries_[*id];
     e.exceeded_at = std::max(e.exceeded_at, limit);
     return std::nullopt;

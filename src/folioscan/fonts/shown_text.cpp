@@ -653,7 +653,7 @@ FontTables build_font_tables(const pdf::FontMap& fonts, const fonts::tounicode::
   FontTables t;
   auto codes = simple_font_code_map(fonts, maps, cache);
   t.code_tables = std::move(codes.tables);
-  t.undecodable_glyph_codes = codes.undecodable_glyph_codes;
+  t.undecodable_codes = std::move(codes.undecodable_codes);
   t.is_type0 = collect_type0_flags(fonts);
   for (const auto& [name_bytes, font] : fonts) {
     std::string name = fonts::text::lossy_utf8(name_bytes);

@@ -38,7 +38,8 @@ struct FontTables {
   std::unordered_map<std::string, std::uint32_t> object_numbers;
   std::unordered_map<std::string, fonts::tounicode::FontCharMaps> page_char_maps;
   std::unordered_map<std::string, ReaderEncoding> reader_encodings;
-  bool undecodable_glyph_codes = false;
+  // One-byte codes that nothing decodes, by resource name (code_tables.h).
+  std::unordered_map<std::string, UndecodableCodes> undecodable_codes;
 };
 
 // `cache` is the document's: programs shared by several pages are read once.

@@ -1,7 +1,5 @@
-// The converter error's display texts and the mapping of reader errors.
+// The mapping of reader errors onto the errors a failed load gives the user.
 #include "folioscan/intake/conversion_result.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -31,41 +29,24 @@ bool is_header_damage(std::string_view message) {
 
 }  // namespace
 
-bool is_encryption_error(const pdf::PdfError& error) {
-  using pdf::ReaderCode;
+bool is_encryption_error(const Error& error) {
   if (error.reader_code == ReaderCode::Password) return true;
   return error.reader_code == ReaderCode::Unsupported && contains_nocase(error.message, "encrypt");
 }
 
-PdfError PdfError::from_load_error(const pdf::PdfError& error) {
-  using pdf::ReaderCode;
-  if (is_encryption_error(error)) return {Encrypted{}};
+Error load_error(const Error& error) {
+  if (is_encryption_error(error)) return {ErrorKind::Encrypted, {}};
   switch (error.reader_code) {
     case ReaderCode::System:
-      return {Io{error.message}};
+      return {ErrorKind::Io, error.message};
     case ReaderCode::DamagedPdf:
-      if (is_header_damage(error.message)) return {NotPdf{"invalid PDF file header"}};
-      if (is_structure_damage(error.message)) return {InvalidStructure{error.message}};
+      if (is_header_damage(error.message)) return {ErrorKind::NotPdf, "invalid PDF file header"};
+      if (is_structure_damage(error.message)) return {ErrorKind::InvalidStructure, error.message};
       break;
     default:
       break;
   }
-  return {Parse{error.message}};
-}
-
-std::string PdfError::fmt() const {
-  struct Display {
-    std::string operator()(const Io& e) const { return fmt::format("IO error: {}", e.message); }
-    std::string operator()(const Parse& e) const { return fmt::format("PDF parsing error: {}", e.message); }
-    std::string operator()(const Encrypted&) const { return "PDF is encrypted and needs a password to open"; }
-    std::string operator()(const InvalidStructure& e) const {
-      // Only the cascade gives up on structure, once every repair failed.
-      if (e.found.empty()) return "Invalid PDF structure; the repairs tried could not read it";
-      return fmt::format("Invalid PDF structure ({}); the repairs tried could not read it", e.found);
-    }
-    std::string operator()(const NotPdf& e) const { return fmt::format("Not a PDF: {}", e.message); }
-  };
-  return std::visit(Display{}, kind);
+  return {ErrorKind::Parse, error.message};
 }
 
 }  // namespace folioscan

@@ -1,15 +1,14 @@
 // What a conversion gives back: one Markdown record per selected page with
-// the document-level page lists, or the converter's one error type, whose
-// display text is what the user sees.
+// the document-level page lists, or the converter's one error type
+// (folioscan::Error), whose display text is what the user sees.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "folioscan/pdf/pdf_error.h"
+#include "folioscan/common/error.h"
 
 namespace folioscan {
 
@@ -34,35 +33,18 @@ struct ConversionResult {
   std::vector<std::uint64_t> ocr_pages;
   std::vector<PageClasses> page_classes;
   bool has_tables_or_columns = false;
+  // Selected pages whose text is kept although its letters read like no
+  // language (test data, codes, or a font whose letters stand for others),
+  // page numbers from 1 in selection order, each once.
+  std::vector<std::uint32_t> odd_letter_pages;
 };
 
-// The converter's error; not the object reader's `pdf::PdfError`, which
-// `from_load_error` maps onto it.
-struct PdfError {
-  struct Io {
-    std::string message;
-  };
-  struct Parse {
-    std::string message;
-  };
-  struct Encrypted {};
-  struct InvalidStructure {
-    std::string found;  // the reader's account of the damage, when it gave one
-  };
-  struct NotPdf {
-    std::string message;
-  };
-  std::variant<Io, Parse, Encrypted, InvalidStructure, NotPdf> kind;
+// The error a failed load gives the user: the reader's `error` mapped onto
+// the conversion's kinds (Io, Parse, Encrypted, InvalidStructure, NotPdf).
+Error load_error(const Error& error);
 
-  static PdfError from_load_error(const pdf::PdfError& error);
-  // "IO error: {}", "PDF parsing error: {}", "PDF is encrypted and needs a
-  // password to open", "Invalid PDF structure (...); the repairs tried could
-  // not read it", "Not a PDF: {}".
-  std::string fmt() const;
-};
-
-// The reader errors that mean encryption (those `from_load_error` maps to
+// The reader errors that mean encryption (those `load_error` maps to
 // `Encrypted`).
-bool is_encryption_error(const pdf::PdfError& error);
+bool is_encryption_error(const Error& error);
 
 }  // namespace folioscan

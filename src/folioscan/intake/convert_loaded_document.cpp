@@ -13,6 +13,7 @@
 #include "folioscan/detector/text_quality.h"
 #include "folioscan/extractor/annotations.h"
 #include "folioscan/extractor/document_extraction.h"
+#include "folioscan/extractor/item_routines.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/fonts/font_scan.h"
 #include "folioscan/fonts/program_bytes.h"
@@ -22,7 +23,9 @@
 #include "folioscan/intake/size_summary.h"
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/postprocess/language_words.h"
 #include "folioscan/markdown/render_pages.h"
+#include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_struct/struct_tree.h"
@@ -86,7 +89,7 @@ std::map<std::uint32_t, pdf::ObjectId> page_ids(const pdf::Document& doc) {
 
 }  // namespace
 
-base::Result<ConversionResult, PdfError> convert_loaded_document(
+base::Result<ConversionResult, Error> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
     const ConversionProgress& progress, const ConversionSwitches& switches, const PageSink& sink) {
   std::vector<std::uint32_t> wanted;
@@ -102,18 +105,13 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
   const auto maps = fonts::tounicode::scan_document_char_maps(doc, programs.get());
   extractor::DriverOptions options;
   options.program_bytes = programs.get();
-  if (selection) {
-    std::set<std::uint32_t> context;
-    for (std::uint32_t s : *selection)
-      if (s != kNoPageIndex) context.insert(s + 1);
-    options.requested_pages = std::move(context);
-  }
+  if (selection) options.requested_pages = extractor::requested_page_set(*selection);
   options.detectors = underline_table_detectors();
   // Tagged files from TeX name their marked content through the page's
   // property lists; the tree's ids reach the items only this way.
   if (switches.tagged) options.extraction.named_marked_content = true;
   auto pages = doc.pages();
-  if (!pages.ok()) return base::Err(PdfError{PdfError::Parse{pages.error().message}});
+  if (!pages.ok()) return base::Err(Error{ErrorKind::Parse, pages.error().message});
   auto extractor = std::make_unique<extractor::PageExtractor>(doc, maps, options);
   auto fields = extractor::collect_form_field_items(doc, *pages);
   const auto field_places = field_places_by_page(fields);
@@ -151,7 +149,7 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     auto r = extractor->extract(page);
     if (!r.ok()) {
       if (!options.requested_pages || options.requested_pages->count(n))
-        return base::Err(PdfError{PdfError::Parse{std::move(r).error()}});
+        return base::Err(Error{ErrorKind::Parse, std::move(r).error().message});
       summarize(n, {}, 0);
       continue;
     }
@@ -198,6 +196,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
 
   auto md_options = markdown::converter_markdown_options(layout_body);
   md_options.largest_page_number = layout::page_numbers::number_limit(page_count);
+  // One dictionary for the document's line-end hyphens, not one a page.
+  markdown::postprocess::LanguageWords language_words;
+  md_options.language_words = &language_words;
   // Each page is rendered apart; one set of tiers keeps a heading size at one
   // level on every page (page 1's title would otherwise push its sections a
   // level below those of the later pages).
@@ -283,7 +284,9 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     tables::detect_rects::RectClusterings clusterings;
     const auto figures = scan(p, page, clusterings);
     const bool flagged = page.gid_encoded;
-    bool garbled_text = !detector::text_quality::find_garbled_pages(page.items).pages.empty();
+    const auto verdict = detector::text_quality::find_garbled_pages(page.items);
+    bool garbled_text = !verdict.pages.empty();
+    bool letters_odd = !verdict.odd_letters.empty();
 
     detector::PageResourceClasses resource_classes;
     if (auto id = ids.find(p); id != ids.end())
@@ -307,9 +310,26 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
         context.struct_roles.emplace();
         if (auto r = struct_roles.find(p); r != struct_roles.end()) (*context.struct_roles)[p] = r->second;
       }
+      // Furniture is what a page shows beside its own text; a page whose every
+      // line was put aside as furniture (a one-line page repeated, a page that
+      // holds nothing but its running head) shows that line as its text.
+      const auto& flags = *context.item_exclusion_flags;
+      bool all_furniture = !flags.empty();
+      for (std::size_t i = 0; all_furniture && i < page.items.size(); ++i)
+        all_furniture = (i < flags.size() && flags[i] != 0) || base::text::trim_white_space(page.items[i].text).empty();
+      std::optional<std::vector<common::TextItem>> unmarked;
+      if (all_furniture) unmarked = page.items;
       markdown = markdown::render_pages(std::move(page.items), md_options, page.rects, page.lines, context);
-      garbled_text = !markdown.empty() &&
-                     (detector::text_quality::looks_garbled(markdown) || detector::text_quality::shows_broken_encoding(markdown));
+      if (unmarked && base::text::trim_white_space(markdown).empty()) {
+        context.item_exclusion_flags.reset();
+        context.excluded_item_pages->clear();
+        markdown = markdown::render_pages(std::move(*unmarked), md_options, page.rects, page.lines, context);
+      }
+      // The verdicts read the text as it reads, its Markdown escapes undone.
+      const std::string readable = markdown::unescape_markdown_text(markdown);
+      garbled_text = !readable.empty() &&
+                     (detector::text_quality::looks_garbled(readable) || detector::text_quality::shows_broken_encoding(readable));
+      letters_odd = letters_odd || (!readable.empty() && detector::text_quality::letters_look_garbled(readable));
       // Text that does not look garbled is not mostly symbols either.
       symbols_ruled_out = !garbled_text;
     }
@@ -323,12 +343,15 @@ base::Result<ConversionResult, PdfError> convert_loaded_document(
     const bool has_class = words != classes.end() && !words->second.empty();
 
     record.needs_ocr = has_class || flagged || base::text::trim_white_space(markdown).empty() ||
-                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown));
+                       (!symbols_ruled_out && detector::text_quality::mostly_symbols(markdown::unescape_markdown_text(markdown)));
     if (record.needs_ocr) {
       result.ocr_pages.push_back(p);
       if (has_class) record.page_class = words->second.front();
     } else {
       record.markdown = std::move(markdown);
+      if (letters_odd && std::find(result.odd_letter_pages.begin(), result.odd_letter_pages.end(), p) ==
+                             result.odd_letter_pages.end())
+        result.odd_letter_pages.push_back(p);
     }
     if (sink) sink(record);
     result.pages.push_back(std::move(record));

@@ -46,7 +46,7 @@ struct ConversionSwitches {
 // past the last page give an empty record marked for recognition. Fails with
 // the error of the extraction of a selected page (or of any page without a
 // selection); `sink` is first called once nothing can fail any more.
-base::Result<ConversionResult, PdfError> convert_loaded_document(
+base::Result<ConversionResult, Error> convert_loaded_document(
     const pdf::Document& doc, std::uint32_t page_count, const std::optional<std::vector<std::uint32_t>>& selection,
     const ConversionProgress& progress = {}, const ConversionSwitches& switches = {}, const PageSink& sink = {});
 

@@ -8,7 +8,7 @@
 
 namespace folioscan {
 
-base::Result<ConversionResult, PdfError> convert_pdf_bytes(std::string_view bytes,
+base::Result<ConversionResult, Error> convert_pdf_bytes(std::string_view bytes,
                                                            const std::optional<std::vector<std::uint32_t>>& selection) {
   auto loaded = intake::load_pdf_bytes(bytes);
   if (!loaded.ok()) return base::Err(std::move(loaded.error()));

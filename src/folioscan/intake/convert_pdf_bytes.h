@@ -16,7 +16,7 @@ namespace folioscan {
 // `selection` holds page indices from 0 in the caller's order; duplicates and
 // indices past the last page are allowed (the latter come back empty and
 // marked for recognition).
-base::Result<ConversionResult, PdfError> convert_pdf_bytes(std::string_view bytes,
+base::Result<ConversionResult, Error> convert_pdf_bytes(std::string_view bytes,
                                                            const std::optional<std::vector<std::uint32_t>>& selection);
 
 }  // namespace folioscan

@@ -11,7 +11,9 @@
 #include "folioscan/intake/overlong_numerals.h"
 #include "folioscan/intake/sniff.h"
 #include "folioscan/intake/structure_tree.h"
+#include "folioscan/intake/xref_offsets.h"
 #include "folioscan/intake/xref_repair.h"
+#include "folioscan/intake/xref_stream_pointer.h"
 
 namespace folioscan::intake {
 namespace {
@@ -21,7 +23,7 @@ spdlog::logger& log() {
   return *l;
 }
 
-base::Result<pdf::Document, pdf::PdfError> load_once(std::string_view bytes, std::optional<std::string> password,
+base::Result<pdf::Document, Error> load_once(std::string_view bytes, std::optional<std::string> password,
                                                      bool recovery) {
   pdf::LoadOptions options;
   options.password = std::move(password);
@@ -52,11 +54,11 @@ bool is_table_start(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-base::Result<pdf::Document, pdf::PdfError> load_document_with_empty_password(std::string_view bytes, bool recovery) {
+base::Result<pdf::Document, Error> load_document_with_empty_password(std::string_view bytes, bool recovery) {
   return load_once(bytes, std::string(), recovery);
 }
 
-base::Result<pdf::Document, pdf::PdfError> load_document(std::string_view bytes, bool recovery) {
+base::Result<pdf::Document, Error> load_document(std::string_view bytes, bool recovery) {
   auto first = load_once(bytes, std::nullopt, recovery);
   if (!first.ok()) {
     if (is_encryption_error(first.error())) return load_document_with_empty_password(bytes, recovery);
@@ -114,10 +116,10 @@ std::pair<pdf::Document, std::size_t> apply_overlong_numeral_repairs(pdf::Docume
   return {std::move(doc), count + recovered};
 }
 
-base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_t numeral_count) {
+base::Result<LoadedDocument, Error> finish_load(pdf::Document doc, std::size_t numeral_count) {
   const auto pages = doc.pages();
   const std::size_t page_count = pages.ok() ? pages.value().size() : 0;
-  if (page_count == 0) return base::Err(PdfError{PdfError::Parse{"document has no readable pages"}});
+  if (page_count == 0) return base::Err(Error{ErrorKind::Parse, "document has no readable pages"});
   // Counting the loaded objects reads every object of the file: only for
   // someone who reads the debug log.
   if (log().should_log(spdlog::level::debug)) {
@@ -137,8 +139,8 @@ base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_
                         widened, numeral_count};
 }
 
-base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
-  if (const auto message = sniff_input_kind(input)) return base::Err(PdfError{PdfError::NotPdf{std::string(*message)}});
+base::Result<LoadedDocument, Error> load_pdf_bytes(std::string_view input) {
+  if (const auto message = sniff_input_kind(input)) return base::Err(Error{ErrorKind::NotPdf, std::string(*message)});
   std::string_view bytes = input;
   if (const auto header = find_pdf_header(bytes); header && *header > 0) {
     log().debug("dropping {} leading bytes before the %PDF- header", *header);
@@ -150,8 +152,16 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
   // A load that gives no pages (a damaged page tree, a cross-reference table
   // that misses the page objects) is no answer yet: the repaired copies and
   // the reader's recovery may still find them.
-  std::optional<PdfError> no_pages;
+  std::optional<Error> no_pages;
   auto finish = [&](pdf::Document doc, std::string_view from) -> std::optional<LoadedDocument> {
+    // Offsets that miss their objects: the reader rebuilds the table by
+    // scanning the file and keeps what the scan finds.
+    if (!xref_offsets_hold(doc)) {
+      if (auto rebuilt = load_document(from, /*recovery=*/true); rebuilt.ok()) {
+        log().debug("cross-reference offsets miss their objects; the table is rebuilt by scanning the file");
+        doc = std::move(rebuilt.value());
+      }
+    }
     auto [repaired, count] = apply_overlong_numeral_repairs(std::move(doc), from);
     auto done = finish_load(std::move(repaired), count);
     if (done.ok()) return std::move(done.value());
@@ -163,11 +173,12 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
   if (first.ok()) {
     if (auto done = finish(std::move(first.value()), bytes)) return std::move(*done);
   }
-  const std::optional<pdf::PdfError> first_error =
-      first.ok() ? std::nullopt : std::optional<pdf::PdfError>(first.error());
+  const std::optional<Error> first_error =
+      first.ok() ? std::nullopt : std::optional<Error>(first.error());
   std::vector<std::string> candidates;
   push_repair_candidate(candidates, complete_end_marker(bytes), bytes);
   push_repair_candidate(candidates, append_xref_pointer(bytes), bytes);
+  push_repair_candidate(candidates, append_xref_stream_pointer(bytes), bytes);
   push_repair_candidate(candidates, intake::xref_repair::repair_xref(bytes), bytes);
   for (const auto& candidate : candidates) {
     auto loaded = load_document(candidate);
@@ -178,14 +189,14 @@ base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view input) {
       }
       continue;
     }
-    if (is_encryption_error(loaded.error())) return base::Err(PdfError::from_load_error(loaded.error()));
+    if (is_encryption_error(loaded.error())) return base::Err(load_error(loaded.error()));
   }
   // Last resort: the reader's own reconstruction of the cross-reference data.
   auto recovered = load_document(bytes, /*recovery=*/true);
   if (recovered.ok()) {
     if (auto done = finish(std::move(recovered.value()), bytes)) return std::move(*done);
   }
-  if (first_error) return base::Err(PdfError::from_load_error(*first_error));
+  if (first_error) return base::Err(load_error(*first_error));
   return base::Err(std::move(*no_pages));
 }
 

@@ -21,7 +21,9 @@
 
 namespace folioscan::intake {
 
-inline constexpr std::size_t kMaxRepairCandidates = 3;
+// The end marker, the two cross-reference pointers (to a table, to a stream)
+// and the table repair.
+inline constexpr std::size_t kMaxRepairCandidates = 4;
 // "%%EOF" is looked for in this many trailing bytes.
 inline constexpr std::size_t kEofSearchBytes = 1024;
 // finish_load warns when more than one slot in this many is missing.
@@ -38,8 +40,8 @@ struct LoadedDocument {
 // Loads, retrying with the empty user password when the reader says the file
 // is encrypted (or it loads but has an /Encrypt entry). `recovery` is the
 // reader's own cross-reference reconstruction.
-base::Result<pdf::Document, pdf::PdfError> load_document(std::string_view bytes, bool recovery = false);
-base::Result<pdf::Document, pdf::PdfError> load_document_with_empty_password(std::string_view bytes,
+base::Result<pdf::Document, Error> load_document(std::string_view bytes, bool recovery = false);
+base::Result<pdf::Document, Error> load_document_with_empty_password(std::string_view bytes,
                                                                              bool recovery = false);
 
 // Adds `candidate` unless absent, equal to `loading` or to one already listed.
@@ -54,9 +56,9 @@ std::optional<std::string> append_xref_pointer(std::string_view bytes);
 // The document to use after the overlong-numeral repairs, and how many
 // numerals they replaced.
 std::pair<pdf::Document, std::size_t> apply_overlong_numeral_repairs(pdf::Document doc, std::string_view bytes);
-base::Result<LoadedDocument, PdfError> finish_load(pdf::Document doc, std::size_t numeral_count);
+base::Result<LoadedDocument, Error> finish_load(pdf::Document doc, std::size_t numeral_count);
 
 // Steps from the raw bytes to `finish_load`'s outcome (sniffing included).
-base::Result<LoadedDocument, PdfError> load_pdf_bytes(std::string_view bytes);
+base::Result<LoadedDocument, Error> load_pdf_bytes(std::string_view bytes);
 
 }  // namespace folioscan::intake

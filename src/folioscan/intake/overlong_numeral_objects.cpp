@@ -10,14 +10,9 @@ std::optional<ObjectWindow> object_byte_window(std::uint64_t base, std::uint64_t
                                                std::pair<std::uint32_t, std::uint32_t> entry) {
   const std::uint64_t start = base + entry.second;
   if (start >= length) return std::nullopt;
-  std::uint64_t end = length;
-  for (auto o : offsets) {
-    if (o > start) {
-      end = std::min(end, o);
-      break;
-    }
-  }
-  end = std::min(end, start + kMaxObjectWindow);
+  std::uint64_t end = std::min(length, start + kMaxObjectWindow);
+  const auto next = std::upper_bound(offsets.begin(), offsets.end(), start);
+  if (next != offsets.end()) end = std::min(end, *next);
   return ObjectWindow{entry.first, start, end};
 }
 

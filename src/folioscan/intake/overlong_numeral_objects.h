@@ -23,9 +23,9 @@ struct ObjectWindow {
   friend bool operator==(const ObjectWindow&, const ObjectWindow&) = default;
 };
 
-// From the object's offset (relative to `base`) up to the next object's
-// offset or the end of the buffer, capped at kMaxObjectWindow; none when the
-// offset lies past the buffer.
+// From the object's offset (relative to `base`) up to the next of the
+// `offsets` (absolute, ascending) or the end of the buffer, capped at
+// kMaxObjectWindow; none when the offset lies past the buffer.
 std::optional<ObjectWindow> object_byte_window(std::uint64_t base, std::uint64_t length,
                                                const std::vector<std::uint64_t>& offsets,
                                                std::pair<std::uint32_t, std::uint32_t> entry);

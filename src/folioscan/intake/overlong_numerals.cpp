@@ -79,10 +79,8 @@ std::optional<std::pair<std::size_t, std::size_t>> closed_dictionary(std::string
 // The end of the object window at `offset`: the next in-use offset, at most
 // kMaxObjectWindow on, and the end of the file.
 std::uint64_t window_end(std::string_view bytes, const std::vector<std::uint64_t>& offsets, std::uint64_t offset) {
-  const auto next = std::upper_bound(offsets.begin(), offsets.end(), offset);
-  std::uint64_t end = std::min<std::uint64_t>(bytes.size(), offset + kMaxObjectWindow);
-  if (next != offsets.end()) end = std::min(end, *next);
-  return end;
+  const auto window = object_byte_window(offset, bytes.size(), offsets, {0, 0});
+  return window ? window->end : bytes.size();
 }
 
 struct FileScan {
@@ -466,22 +464,21 @@ std::size_t recover_bbox_from_object_streams(pdf::Document& doc) {
     }
     if (!readable) continue;
     std::vector<std::uint64_t> absolute;
-    std::map<std::uint32_t, std::uint64_t> starts;  // last pair of a number counts
+    std::map<std::uint32_t, std::uint32_t> offsets;  // last pair of a number counts
     for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
-      const std::uint64_t start = static_cast<std::uint64_t>(*first) + tokens[i + 1];
-      absolute.push_back(start);
-      starts[static_cast<std::uint32_t>(tokens[i])] = start;
+      absolute.push_back(static_cast<std::uint64_t>(*first) + tokens[i + 1]);
+      offsets[static_cast<std::uint32_t>(tokens[i])] = static_cast<std::uint32_t>(tokens[i + 1]);
     }
     std::sort(absolute.begin(), absolute.end());
     std::string patched = data;
     std::size_t saturated = 0;
     for (const auto number : wanted) {
-      const auto it = starts.find(number);
-      if (it == starts.end() || it->second >= data.size()) continue;
-      const std::uint64_t start = it->second;
-      const auto next = std::upper_bound(absolute.begin(), absolute.end(), start);
-      std::uint64_t end = std::min<std::uint64_t>(data.size(), start + kMaxObjectWindow);
-      if (next != absolute.end()) end = std::min(end, *next);
+      const auto it = offsets.find(number);
+      if (it == offsets.end()) continue;
+      const auto window =
+          object_byte_window(static_cast<std::uint64_t>(*first), data.size(), absolute, {number, it->second});
+      if (!window) continue;
+      const std::uint64_t start = window->start, end = window->end;
       const std::string masked =
           mask_strings_and_comments(std::string_view(data).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
       const auto array = array_extent(masked, 0);

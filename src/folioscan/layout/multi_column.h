@@ -18,8 +18,4 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
                                          float word_gap_ratio, std::uint32_t page, bool force_newspaper,
                                          bool rtl_page);
 
-// The columns are read one after the other.
-bool is_newspaper_layout(const std::vector<std::vector<TextLine>>& column_lines,
-                         const std::vector<ColumnSpan>& columns);
-
 }  // namespace folioscan::layout

@@ -5,6 +5,7 @@
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/cell_text.h"
 
 namespace folioscan::markdown {
@@ -23,6 +24,13 @@ constexpr float kShiftSizeRatio = 0.85f;
 // script on its own word a hair's breadth. As the gap of two raised items,
 // in shares of the larger size.
 constexpr float kShiftWordGap = 0.12f;
+
+// Between fixed-pitch items a gap of this share of a character's advance
+// is a space: the face sets one a whole advance wide, and kerning none.
+constexpr float kFixedPitchSpaceShare = 0.5f;
+// A dash alone at a line's start, this many of its sizes clear of the word
+// after it, is a list's marker, not a hyphen that joins.
+constexpr float kDashMarkerGap = 0.25f;
 
 bool ends_with(std::string_view s, char c) { return !s.empty() && s.back() == c; }
 bool starts_with(std::string_view s, char c) { return !s.empty() && s.front() == c; }
@@ -57,24 +65,15 @@ void open_wanted(std::string& out, Runs& open, const Runs& want) {
   if (want.italic && !open.italic) out += "*", open.italic = true;
 }
 
-// The item's text with each "*" that could open or close emphasis escaped:
-// the page's own asterisks ("*right*", "(000)*") are text, not markup. A "*"
-// with white space (or the line's start) on both sides stays as it is: it
-// marks nothing, and a bullet "* " keeps its meaning.
-std::string escaped_stars(std::string_view text, bool after_space) {
-  if (text.find('*') == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 4);
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (c == '*') {
-      const bool space_before = k == 0 ? after_space : text[k - 1] == ' ';
-      const bool space_after = k + 1 == text.size() || text[k + 1] == ' ';
-      if (!(space_before && space_after)) out += '\\';
-    }
-    out += c;
-  }
-  return out;
+// The character that follows an item's text in the line, as far as the
+// escaping needs it: the next item's first when it may stand glued to it (a
+// link target or label after a bracket), else a space, which the items of a
+// line mostly have between them.
+char char_after_item(const layout::TextLine& line, std::size_t i) {
+  if (i + 1 >= line.items.size()) return '\0';
+  const std::string& next = line.items[i + 1].text;
+  const char c = next.empty() ? ' ' : next.front();
+  return c == '(' || c == '[' || c == ':' ? c : ' ';
 }
 
 std::string plain_line(const layout::TextLine& line) {
@@ -134,7 +133,8 @@ std::string styled_line(const layout::TextLine& line, bool bold, bool italic, bo
     open_wanted(out, open, want);
     if (i > 0 && tables::is_fraction_pair(line.items[i - 1], it)) out += '/';
     if (wrap_open) out += wrap_open;
-    tables::push_script_wrapped_text(out, it, escaped_stars(text, out.empty() || out.back() == ' '));
+    tables::push_script_wrapped_text(out, it,
+                                     escape_markdown_text(text, out.empty() ? '\0' : out.back(), char_after_item(line, i)));
     if (wrap_close) out += wrap_close;
   }
   close_unwanted(out, open, Runs{});
@@ -148,8 +148,22 @@ bool items_need_space(const TextItem& prev, const TextItem& cur, std::string_vie
   const bool lone_hyphen = chars::trim(cur.text) == "-";
   const bool leading_hyphen = starts_with(cur.text, '-');
   const bool spaced = ends_with(so_far, ' ') || starts_with(cur.text, ' ');
+  // Between items of a fixed-pitch face a white of a character's width is
+  // a space whatever stands beside it: code keeps its own spacing
+  // ("EMPLOYEES . TAX_ID", "f(x) -> y").
+  if (!spaced && prev.monospace == common::kFixedPitch && cur.monospace == common::kFixedPitch &&
+      !baseline_shift(prev, cur)) {
+    const auto chars_in = fonts::text::char_count(prev.text);
+    if (chars_in > 0 && prev.width > 0 &&
+        cur.x - (prev.x + prev.width) >= kFixedPitchSpaceShare * prev.width / static_cast<float>(chars_in))
+      return true;
+  }
   const int verdict = tables::script_items_need_space(prev, cur, so_far, cur.text);
   if (verdict != 2) return verdict == 1;
+  const std::string_view head = chars::trim(so_far);
+  if ((head == "-" || head == "\u2013") && !spaced &&
+      cur.x - (prev.x + extractor::effective_item_width(prev)) >= kDashMarkerGap * prev.font_size)
+    return true;
   if (after_hyphen || lone_hyphen || leading_hyphen) return false;
   if (baseline_shift(prev, cur)) return !spaced && word_gap_across_shift(prev, cur);
   if (extractor::joins_without_space(prev, cur, word_gap_factor)) return false;

@@ -12,6 +12,10 @@
 #include "folioscan/layout/banded_layout.h"
 #include "folioscan/layout/layout_routines.h"
 
+namespace folioscan::markdown::postprocess {
+class WordLookup;
+}
+
 namespace folioscan::markdown {
 
 using common::PageRect;
@@ -53,6 +57,10 @@ struct MarkdownOptions {
   std::optional<std::uint32_t> largest_page_number;
   // Heading tiers of the whole document, for a render that sees one page of it.
   std::optional<std::vector<float>> document_heading_tiers;
+  // The words of the document's language that line-end hyphens are decided
+  // by, owned by a caller that converts page by page so that its dictionary
+  // loads once per document; without it each call loads its own.
+  postprocess::WordLookup* language_words = nullptr;
 };
 
 // The options of the converter's entry, one page per call.

@@ -59,12 +59,9 @@ std::vector<Band> merge_bands_top_down(std::vector<Band> bands) {
 
 bool lines_exceed_font_size(const std::vector<std::size_t>& indices, const std::vector<TextLine>& lines,
                             float reference) {
-  for (std::size_t i : indices) {
-    float largest = 0;
+  for (std::size_t i : indices)
     for (const auto& it : lines[i].items)
-      if (!std::isnan(it.font_size)) largest = std::max(largest, it.font_size);
-    if (largest > kFurnitureSizeFactor * reference) return true;
-  }
+      if (it.font_size > kFurnitureSizeFactor * reference) return true;
   return false;
 }
 

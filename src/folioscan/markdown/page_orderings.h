@@ -48,8 +48,8 @@ inline void order_bands_top_down(std::vector<Band>& bands) { sort_intervals_by_t
 // or above that band's bottom (a NaN side gives way to the other).
 std::vector<Band> merge_bands_top_down(std::vector<Band> bands);
 
-// True at the first indexed line whose largest item size (NaN sizes passed
-// over) exceeds 1.2 x `reference`.
+// True at the first indexed line with an item whose size exceeds 1.2 x
+// `reference` (a NaN size exceeds nothing).
 bool lines_exceed_font_size(const std::vector<std::size_t>& indices, const std::vector<TextLine>& lines,
                             float reference);
 

@@ -21,7 +21,7 @@ namespace {
 
 using Access = Object::Access;
 
-PdfError internal(const char* what) { return PdfError{PdfErrorKind::Internal, what}; }
+Error internal(const char* what) { return Error{ErrorKind::Internal, what}; }
 
 ReaderCode reader_code_of(qpdf_error_code_e code) {
   switch (code) {
@@ -54,17 +54,17 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-base::Result<Document, PdfError> Document::open_bytes(std::string bytes,
+base::Result<Document, Error> Document::open_bytes(std::string bytes,
                                                       std::string_view description) {
   return open_bytes(std::move(bytes), LoadOptions{}, description);
 }
 
-base::Result<Document, PdfError> Document::open_bytes(std::string bytes, const LoadOptions& options,
+base::Result<Document, Error> Document::open_bytes(std::string bytes, const LoadOptions& options,
                                                       std::string_view description) {
   if (bytes.size() > kMaxDocumentBytes) {
-    return base::Err(PdfError{PdfErrorKind::LimitExceeded, "document is too large"});
+    return base::Err(Error{ErrorKind::LimitExceeded, "document is too large"});
   }
-  if (bytes.empty()) return base::Err(PdfError{PdfErrorKind::Open, "empty file"});
+  if (bytes.empty()) return base::Err(Error{ErrorKind::Open, "empty file"});
   try {
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
@@ -78,26 +78,26 @@ base::Result<Document, PdfError> Document::open_bytes(std::string bytes, const L
     doc.skip_oversized_object_streams(options.object_stream_bound);
     return doc;
   } catch (const QPDFExc& e) {
-    return base::Err(PdfError{PdfErrorKind::Open, e.getMessageDetail(), reader_code_of(e.getErrorCode())});
+    return base::Err(Error{ErrorKind::Open, e.getMessageDetail(), reader_code_of(e.getErrorCode())});
   } catch (const std::exception& e) {
-    return base::Err(PdfError{PdfErrorKind::Open, e.what(), ReaderCode::Other});
+    return base::Err(Error{ErrorKind::Open, e.what(), ReaderCode::Other});
   } catch (...) {
     return base::Err(internal("unknown reader failure while opening"));
   }
 }
 
-base::Result<Document, PdfError> Document::open_file(const std::filesystem::path& path) {
+base::Result<Document, Error> Document::open_file(const std::filesystem::path& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::Err(PdfError{PdfErrorKind::Open, "cannot read " + path.string()});
+  if (ec) return base::Err(Error{ErrorKind::Open, "cannot read " + path.string()});
   if (size > kMaxDocumentBytes) {
-    return base::Err(PdfError{PdfErrorKind::LimitExceeded, "document is too large"});
+    return base::Err(Error{ErrorKind::LimitExceeded, "document is too large"});
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Err(PdfError{PdfErrorKind::Open, "cannot open " + path.string()});
+  if (!in) return base::Err(Error{ErrorKind::Open, "cannot open " + path.string()});
   std::string bytes(static_cast<std::size_t>(size), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in && !in.eof()) return base::Err(PdfError{PdfErrorKind::Open, "cannot read " + path.string()});
+  if (!in && !in.eof()) return base::Err(Error{ErrorKind::Open, "cannot read " + path.string()});
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return open_bytes(std::move(bytes), path.string());
 }
@@ -110,22 +110,22 @@ Object Document::trailer() const {
   }
 }
 
-base::Result<Object, PdfError> Document::object(ObjectId id) const {
+base::Result<Object, Error> Document::object(ObjectId id) const {
   try {
     auto h = impl_->qpdf.getObjectByID(static_cast<int>(id.number), id.generation);
-    if (h.isNull()) return base::Err(PdfError{PdfErrorKind::NotFound, "no such object"});
+    if (h.isNull()) return base::Err(Error{ErrorKind::NotFound, "no such object"});
     return Access::direct(h);
   } catch (const std::exception& e) {
-    return base::Err(PdfError{PdfErrorKind::NotFound, e.what()});
+    return base::Err(Error{ErrorKind::NotFound, e.what()});
   } catch (...) {
     return base::Err(internal("unknown reader failure"));
   }
 }
 
-base::Result<Object, PdfError> Document::resolve_dict(const Object& o) const {
+base::Result<Object, Error> Document::resolve_dict(const Object& o) const {
   Object r = o.resolved();
   if (!r.is_dictionary()) {
-    return base::Err(PdfError{PdfErrorKind::WrongType,
+    return base::Err(Error{ErrorKind::WrongType,
                               std::string("expected Dictionary, found ") + object_kind_name(r.kind())});
   }
   return r;
@@ -163,7 +163,7 @@ std::vector<QPDFObjectHandle> page_leaves(QPDF& qpdf) {
 
 }  // namespace
 
-base::Result<std::vector<Page>, PdfError> Document::pages() const {
+base::Result<std::vector<Page>, Error> Document::pages() const {
   try {
     std::vector<Page> out;
     const auto all = page_leaves(impl_->qpdf);
@@ -178,13 +178,13 @@ base::Result<std::vector<Page>, PdfError> Document::pages() const {
     }
     return out;
   } catch (const std::exception& e) {
-    return base::Err(PdfError{PdfErrorKind::Internal, e.what()});
+    return base::Err(Error{ErrorKind::Internal, e.what()});
   } catch (...) {
     return base::Err(internal("unknown reader failure while listing pages"));
   }
 }
 
-base::Result<PageResources, PdfError> Document::page_resources(const Page& page) const {
+base::Result<PageResources, Error> Document::page_resources(const Page& page) const {
   PageResources out;
   if (auto own = page.dict.get("Resources")) {
     Object r = own->resolved();
@@ -226,7 +226,7 @@ FontMap fonts_of_font_dict(const Object& font_dict) {
   return out;
 }
 
-base::Result<FontMap, PdfError> Document::page_fonts(const Page& page) const {
+base::Result<FontMap, Error> Document::page_fonts(const Page& page) const {
   TRY_ASSIGN(PageResources res, page_resources(page));
   // The nearest /Resources decides, as page-tree inheritance does for the
   // whole dictionary.

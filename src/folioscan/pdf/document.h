@@ -2,7 +2,7 @@
 // reference, its trailer, its pages and its cross-reference table.
 //
 // Opening never throws; the reader's exceptions are caught here and become
-// PdfError values. Objects handed out hold on to the reader's state, so the
+// Error values. Objects handed out hold on to the reader's state, so the
 // Document must outlive them. Not thread-safe: one document, one thread.
 #pragma once
 
@@ -19,7 +19,7 @@
 #include "base/result.h"
 #include "folioscan/pdf/object.h"
 #include "folioscan/pdf/object_id.h"
-#include "folioscan/pdf/pdf_error.h"
+#include "folioscan/common/error.h"
 
 class QPDF;
 
@@ -70,11 +70,11 @@ struct LoadOptions {
 
 class Document {
  public:
-  static base::Result<Document, PdfError> open_bytes(std::string bytes,
+  static base::Result<Document, Error> open_bytes(std::string bytes,
                                                      std::string_view description = "memory");
-  static base::Result<Document, PdfError> open_bytes(std::string bytes, const LoadOptions& options,
+  static base::Result<Document, Error> open_bytes(std::string bytes, const LoadOptions& options,
                                                      std::string_view description = "memory");
-  static base::Result<Document, PdfError> open_file(const std::filesystem::path& path);
+  static base::Result<Document, Error> open_file(const std::filesystem::path& path);
 
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
@@ -82,15 +82,15 @@ class Document {
 
   Object trailer() const;
   // The indirect object with that id; NotFound when the file has none.
-  base::Result<Object, PdfError> object(ObjectId id) const;
+  base::Result<Object, Error> object(ObjectId id) const;
   // The reader's get-dictionary operation: a dictionary, or a reference to one
   // (or the dictionary of a stream is not accepted); WrongType otherwise.
-  base::Result<Object, PdfError> resolve_dict(const Object& o) const;
+  base::Result<Object, Error> resolve_dict(const Object& o) const;
 
-  base::Result<std::vector<Page>, PdfError> pages() const;
+  base::Result<std::vector<Page>, Error> pages() const;
   // The fonts of a page, resources inherited through the page tree.
-  base::Result<FontMap, PdfError> page_fonts(const Page& page) const;
-  base::Result<PageResources, PdfError> page_resources(const Page& page) const;
+  base::Result<FontMap, Error> page_fonts(const Page& page) const;
+  base::Result<PageResources, Error> page_resources(const Page& page) const;
 
   std::optional<XrefEntry> xref_entry(std::uint32_t number) const;
   std::vector<std::pair<ObjectId, XrefEntry>> xref_table() const;
@@ -122,7 +122,7 @@ class Document {
   // Parses decoded object-stream bytes: `first` is the offset of the first
   // object, the bytes before it the number/offset pairs. Objects come back in
   // header order; references inside them resolve in this document.
-  base::Result<std::vector<std::pair<std::uint32_t, Object>>, PdfError> parse_object_stream(std::string_view decoded,
+  base::Result<std::vector<std::pair<std::uint32_t, Object>>, Error> parse_object_stream(std::string_view decoded,
                                                                                           std::size_t first) const;
 
  private:

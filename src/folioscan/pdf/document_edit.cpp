@@ -148,7 +148,7 @@ void Document::skip_oversized_object_streams(std::size_t bound) {
     // file's many object streams mostly hold objects no page needs.
     const auto size = stream.value().stream_data_size(bound);
     // Any other failure is the reader's own when it reads the members.
-    if (size.ok() || size.error().kind != PdfErrorKind::LimitExceeded) continue;
+    if (size.ok() || size.error().kind != ErrorKind::LimitExceeded) continue;
     for (const auto id : ids) {
       try {
         reader().replaceObject(QPDFObjGen(static_cast<int>(id.number), id.generation), QPDFObjectHandle::newNull());
@@ -185,9 +185,9 @@ bool Document::replace_object(ObjectId id, const Object& value) {
   }
 }
 
-base::Result<std::vector<std::pair<std::uint32_t, Object>>, PdfError> Document::parse_object_stream(
+base::Result<std::vector<std::pair<std::uint32_t, Object>>, Error> Document::parse_object_stream(
     std::string_view decoded, std::size_t first) const {
-  if (first > decoded.size()) return base::Err(PdfError{PdfErrorKind::WrongType, "/First lies past the stream"});
+  if (first > decoded.size()) return base::Err(Error{ErrorKind::WrongType, "/First lies past the stream"});
   // The header: pairs of object number and offset relative to /First.
   std::vector<std::pair<std::uint32_t, std::size_t>> pairs;
   const std::string_view header = decoded.substr(0, first);
@@ -198,11 +198,11 @@ base::Result<std::vector<std::pair<std::uint32_t, Object>>, PdfError> Document::
     std::uint64_t v = 0;
     const auto [end, ec] = std::from_chars(header.data() + i, header.data() + header.size(), v);
     if (ec != std::errc() || end == header.data() + i)
-      return base::Err(PdfError{PdfErrorKind::WrongType, "object stream header does not read"});
+      return base::Err(Error{ErrorKind::WrongType, "object stream header does not read"});
     tokens.push_back(v);
     i = static_cast<std::size_t>(end - header.data());
     if (tokens.size() > 2 * kMaxObjectStreamMembers)
-      return base::Err(PdfError{PdfErrorKind::LimitExceeded, "object stream declares too many objects"});
+      return base::Err(Error{ErrorKind::LimitExceeded, "object stream declares too many objects"});
   }
   for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
     if (tokens[i] == 0 || tokens[i] > 0xFFFFFFFFull) continue;
@@ -225,9 +225,9 @@ base::Result<std::vector<std::pair<std::uint32_t, Object>>, PdfError> Document::
     // The parsed objects own copies of what they read; the buffer may go.
     return out;
   } catch (const std::exception& e) {
-    return base::Err(PdfError{PdfErrorKind::WrongType, e.what()});
+    return base::Err(Error{ErrorKind::WrongType, e.what()});
   } catch (...) {
-    return base::Err(PdfError{PdfErrorKind::Internal, "unknown reader failure in an object stream"});
+    return base::Err(Error{ErrorKind::Internal, "unknown reader failure in an object stream"});
   }
 }
 

@@ -38,11 +38,11 @@ QPDFObjectHandle lookup_dict(QPDFObjectHandle h) {
 
 // Decodes (or copies) the stream's data into `sink` through a cap of `limit`
 // bytes; the count of bytes that passed.
-base::Result<std::size_t, PdfError> pipe_stream(QPDFObjectHandle stream, std::size_t limit, bool decode,
+base::Result<std::size_t, Error> pipe_stream(QPDFObjectHandle stream, std::size_t limit, bool decode,
                                                 Pipeline& sink) {
   try {
     if (!stream.isStream()) {
-      return base::Err(PdfError{PdfErrorKind::WrongType, "not a stream"});
+      return base::Err(Error{ErrorKind::WrongType, "not a stream"});
     }
     LimitPipeline cap(&sink, limit);
     bool filtered = false;
@@ -50,24 +50,24 @@ base::Result<std::size_t, PdfError> pipe_stream(QPDFObjectHandle stream, std::si
     bool ok = h.pipeStreamData(&cap, &filtered, 0, decode ? qpdf_dl_specialized : qpdf_dl_none,
                                /*suppress_warnings=*/true, /*will_retry=*/decode);
     if (cap.exceeded()) {
-      return base::Err(PdfError{PdfErrorKind::LimitExceeded,
+      return base::Err(Error{ErrorKind::LimitExceeded,
                                 "stream data exceeds " + std::to_string(limit) + " bytes"});
     }
-    if (!ok) return base::Err(PdfError{PdfErrorKind::Decode, "stream data could not be decoded"});
+    if (!ok) return base::Err(Error{ErrorKind::Decode, "stream data could not be decoded"});
     if (decode && !filtered) {
       // A filter the reader does not decode (images, JBIG2 ...): the data would be
       // the raw bytes, which is not what a caller of the decoded content expects.
-      return base::Err(PdfError{PdfErrorKind::Decode, "unsupported stream filter"});
+      return base::Err(Error{ErrorKind::Decode, "unsupported stream filter"});
     }
     return cap.count();
   } catch (const std::exception& e) {
-    return base::Err(PdfError{PdfErrorKind::Decode, e.what()});
+    return base::Err(Error{ErrorKind::Decode, e.what()});
   } catch (...) {
-    return base::Err(PdfError{PdfErrorKind::Internal, "unknown reader failure"});
+    return base::Err(Error{ErrorKind::Internal, "unknown reader failure"});
   }
 }
 
-base::Result<std::string, PdfError> pipe_stream(QPDFObjectHandle stream, std::size_t limit, bool decode) {
+base::Result<std::string, Error> pipe_stream(QPDFObjectHandle stream, std::size_t limit, bool decode) {
   std::string out;
   Pl_String sink("folioscan-sink", nullptr, out);
   auto piped = pipe_stream(stream, limit, decode, sink);
@@ -287,15 +287,15 @@ Object Object::stream_dict() const {
       Object());
 }
 
-base::Result<std::string, PdfError> Object::stream_data(std::size_t limit) const {
+base::Result<std::string, Error> Object::stream_data(std::size_t limit) const {
   return pipe_stream(Access::handle(*this), limit, /*decode=*/true);
 }
 
-base::Result<std::string, PdfError> Object::raw_stream_data(std::size_t limit) const {
+base::Result<std::string, Error> Object::raw_stream_data(std::size_t limit) const {
   return pipe_stream(Access::handle(*this), limit, /*decode=*/false);
 }
 
-base::Result<std::size_t, PdfError> Object::stream_data_size(std::size_t limit) const {
+base::Result<std::size_t, Error> Object::stream_data_size(std::size_t limit) const {
   Pl_Discard sink;
   return pipe_stream(Access::handle(*this), limit, /*decode=*/true, sink);
 }

@@ -9,7 +9,7 @@
 // through a reference, since there the caller has already decided to follow it.
 //
 // Nothing here throws: errors of the underlying reader become none or a
-// PdfError. An Object must not outlive the Document it came from.
+// Error. An Object must not outlive the Document it came from.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@
 
 #include "base/result.h"
 #include "folioscan/pdf/object_id.h"
-#include "folioscan/pdf/pdf_error.h"
+#include "folioscan/common/error.h"
 
 namespace folioscan::pdf {
 
@@ -104,12 +104,12 @@ class Object {
   // A stream's decoded content, at most `limit` bytes. `LimitExceeded` when it
   // grows past the limit, `Decode` when a filter fails, `WrongType` for a
   // non-stream.
-  base::Result<std::string, PdfError> stream_data(std::size_t limit = kMaxStreamBytes) const;
+  base::Result<std::string, Error> stream_data(std::size_t limit = kMaxStreamBytes) const;
   // The undecoded content, with the same cap.
-  base::Result<std::string, PdfError> raw_stream_data(std::size_t limit = kMaxStreamBytes) const;
+  base::Result<std::string, Error> raw_stream_data(std::size_t limit = kMaxStreamBytes) const;
   // The length `stream_data` would give, with its errors, decoded without
   // keeping the bytes.
-  base::Result<std::size_t, PdfError> stream_data_size(std::size_t limit = kMaxStreamBytes) const;
+  base::Result<std::size_t, Error> stream_data_size(std::size_t limit = kMaxStreamBytes) const;
 
   // The reader's handle, for the adapter's own implementation files.
   struct Access;

@@ -8,7 +8,7 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/item_text_utils.h"
 #include "folioscan/layout/column_detection.h"
-#include "folioscan/layout/multi_column.h"
+#include "folioscan/layout/newspaper_evidence.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/row_lookup.h"
 #include "folioscan/tables/shared_routines.h"
@@ -73,9 +73,7 @@ std::optional<std::vector<ColumnRange>> split_by_header_row(const std::vector<Co
   std::vector<ColumnRange> out;
   bool split = false;
   for (const auto& range : ranges) {
-    std::vector<const TextItem*> inside;
-    for (const auto* it : row)
-      if (range.first <= it->x && it->x < range.second) inside.push_back(it);
+    const ItemRefs inside = items_in_x_band(row, range.first, range.second);
     if (inside.size() < 2) {
       out.push_back(range);
       continue;

@@ -124,13 +124,6 @@ std::vector<float> band_left_edges(const std::vector<std::pair<float, float>>& b
   return out;
 }
 
-std::vector<float> item_line_keys(const std::vector<std::pair<common::TextItem, std::uint64_t>>& grouped) {
-  std::vector<float> out;
-  out.reserve(grouped.size());
-  for (const auto& g : grouped) out.push_back(extractor::rotated_baseline(g.first) - g.first.rise);
-  return out;
-}
-
 std::vector<float> consecutive_gaps(const std::vector<float>& values, std::size_t window) {
   std::vector<float> out;
   window = std::max<std::size_t>(window, 2);

@@ -63,8 +63,6 @@ ItemRefs items_near_y(const ItemRefs& items, float line_y, float tolerance);
 ItemRefs items_in_x_band(const ItemRefs& items, float left, float right);
 std::vector<float> item_xs(const ItemRefs& items);
 std::vector<float> band_left_edges(const std::vector<std::pair<float, float>>& bands);
-// The line key (rotated baseline less rise) of each grouped item.
-std::vector<float> item_line_keys(const std::vector<std::pair<common::TextItem, std::uint64_t>>& grouped);
 // window[1] - window[0] over each window of `window` (at least 2) values.
 std::vector<float> consecutive_gaps(const std::vector<float>& values, std::size_t window = 2);
 // The most non-empty cells (raw length: spaces count) in a row, at least

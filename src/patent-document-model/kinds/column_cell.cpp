@@ -27,7 +27,7 @@ std::string write_plain(const nlohmann::ordered_json& value) {
 // Arrays and objects: the sorted writer gives the text of a sorted copy without
 // making one.
 std::string write_sorted(const nlohmann::ordered_json& value) {
-  auto text = json::to_sorted_string(value);
+  auto text = base::json::to_sorted_string(value);
   if (!text.ok()) return std::string(kNull);
   return std::move(text).value();
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace paths {
+namespace platform::paths {
 
 namespace {
 
@@ -32,4 +32,4 @@ base::Result<AppDirs, std::string> resolve_app_dirs(std::string_view product_nam
 
 std::filesystem::path logs_dir(const AppDirs& dirs) { return dirs.local / "logs"; }
 
-}  // namespace paths
+}  // namespace platform::paths

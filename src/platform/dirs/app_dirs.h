@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 
-namespace paths {
+namespace platform::paths {
 
 inline constexpr std::string_view kDefaultProductName = "Vantrelo";
 
@@ -26,4 +26,4 @@ base::Result<AppDirs, std::string> resolve_app_dirs(std::string_view product_nam
 // `local` joined with "logs".
 std::filesystem::path logs_dir(const AppDirs& dirs);
 
-}  // namespace paths
+}  // namespace platform::paths

@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace screen {
+namespace platform::screen {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::optional<MeanColour> sample_x11(std::uint64_t xid, std::int32_t inner_x, st
   return sums.mean();
 }
 
-}  // namespace screen
+}  // namespace platform::screen

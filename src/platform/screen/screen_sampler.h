@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace screen {
+namespace platform::screen {
 
 // [x, y, width, height] in logical pixels, relative to the client area.
 using LogicalRect = std::array<double, 4>;
@@ -37,4 +37,4 @@ struct ColourSums {
 std::optional<MeanColour> sample_x11(std::uint64_t xid, std::int32_t inner_x, std::int32_t inner_y, double scale,
                                      const std::vector<LogicalRect>& rects);
 
-}  // namespace screen
+}  // namespace platform::screen

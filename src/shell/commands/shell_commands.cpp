@@ -38,12 +38,12 @@ ipc::CommandResult show_main_window_entry(ipc::Call& call) {
 ipc::CommandResult vibrancy(ipc::Call&) { return ipc::CommandOutput(Json(nullptr)); }
 
 // `rects`: a list of [x, y, width, height] number arrays.
-ipc::ArgResult<std::vector<screen::LogicalRect>> rects_arg(ipc::Call& call) {
+ipc::ArgResult<std::vector<platform::screen::LogicalRect>> rects_arg(ipc::Call& call) {
   auto item = call.item("rects");
   TRY_ASSIGN(const Json* value, ipc::raw_arg_from_command(item));
   if (!value) return base::Err(ipc::missing_key_error(item));
   if (!value->is_array()) return base::Err(ipc::arg_error(item, ipc::invalid_type_reason(*value, "a sequence")));
-  std::vector<screen::LogicalRect> rects;
+  std::vector<platform::screen::LogicalRect> rects;
   for (const auto& element : *value) {
     if (!element.is_array()) {
       return base::Err(ipc::arg_error(item, ipc::invalid_type_reason(element, "an array of length 4")));
@@ -52,7 +52,7 @@ ipc::ArgResult<std::vector<screen::LogicalRect>> rects_arg(ipc::Call& call) {
       return base::Err(ipc::arg_error(
           item, "invalid length " + std::to_string(element.size()) + ", expected an array of length 4"));
     }
-    screen::LogicalRect r{};
+    platform::screen::LogicalRect r{};
     for (std::size_t i = 0; i < kRectLength; ++i) {
       if (!element[i].is_number()) return base::Err(ipc::arg_error(item, ipc::invalid_type_reason(element[i], "f64")));
       r[i] = element[i].get<double>();
@@ -62,7 +62,7 @@ ipc::ArgResult<std::vector<screen::LogicalRect>> rects_arg(ipc::Call& call) {
   return rects;
 }
 
-Json colour_json(const std::optional<screen::MeanColour>& mean) {
+Json colour_json(const std::optional<platform::screen::MeanColour>& mean) {
   if (!mean) return nullptr;
   return Json::array({(*mean)[0], (*mean)[1], (*mean)[2]});
 }
@@ -93,7 +93,7 @@ void sample_screen(ipc::Call& call, framework::InvokeResolver resolver) {
 
   app.runtime().spawn_blocking([xid = handle->xid, pos = *position, scale = *scale, rects = std::move(*rects),
                                 resolver = std::move(resolver)]() mutable {
-    auto mean = screen::sample_x11(xid, pos.x, pos.y, scale, rects);
+    auto mean = platform::screen::sample_x11(xid, pos.x, pos.y, scale, rects);
     std::move(resolver).resolve_json(colour_json(mean));
   });
 }

@@ -40,7 +40,7 @@ inline constexpr std::string_view kRegisterDesktopEntryFlag = "--register-deskto
 struct Desktop {
   std::vector<std::string> args;
   std::filesystem::path executable;
-  paths::AppDirs dirs;
+  platform::paths::AppDirs dirs;
   std::vector<std::string> deep_link_schemes;
   const framework::gtk::AssetTable* assets = nullptr;
   std::shared_ptr<AppConfig> config;

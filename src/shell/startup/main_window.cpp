@@ -5,7 +5,7 @@
 
 #include "framework/core/permissions.h"
 #include "shell/startup/desktop.h"
-#include "shell/facilities/opener/opener_facility.h"
+#include "shell/facilities/opener_facility.h"
 #include "shell/startup/navigation_policy.h"
 #include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"

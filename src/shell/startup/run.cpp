@@ -16,7 +16,7 @@
 #include "shell/startup/desktop.h"
 #include "shell/commands/current_deep_link.h"
 #include "shell/commands/shell_commands.h"
-#include "shell/facilities/all/facilities.h"
+#include "shell/facilities/facilities.h"
 
 namespace shell {
 
@@ -83,7 +83,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets, const f
   d.executable = executable_path(argv[0]);
   d.assets = &assets;
   d.config = build_context();
-  auto dirs = paths::resolve_app_dirs(product_name_or_default(*d.config));
+  auto dirs = platform::paths::resolve_app_dirs(product_name_or_default(*d.config));
   if (!dirs.ok()) fatal(dirs.error());
   d.dirs = *dirs;
   d.deep_link_schemes = schemes_of(*d.config);
@@ -99,7 +99,7 @@ int run(int argc, char** argv, const framework::gtk::AssetTable& assets, const f
   if (!*instance) return 0;  // the running instance has our arguments
   d.instance = std::move(*instance);
 
-  init_logging(paths::logs_dir(d.dirs));
+  init_logging(platform::paths::logs_dir(d.dirs));
   log().info("starting {} {}", product_name_or_default(*d.config), d.config->version);
 
   d.app = std::make_unique<framework::AppHandle>();

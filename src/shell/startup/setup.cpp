@@ -8,7 +8,7 @@
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
 #include "commands/browser/stray_browsers.h"
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 #include "commands/files/save_commands.h"
 #include "commands/updater/exit_steps.h"
 #include "commands/updater/staged_update.h"
@@ -32,7 +32,7 @@ void handle_hand_over(Desktop& d, const platform::HandOver& h) {
   bring_main_window_forward(*d.app);
 }
 
-void create_data_folders(const paths::AppDirs& dirs) {
+void create_data_folders(const platform::paths::AppDirs& dirs) {
   std::error_code ec;
   // The browser profiles folder is not among them: it is emptied at every start and
   // comes back with the first browser launch.
@@ -68,16 +68,16 @@ int setup(void* data) {
     });
   }
   if (auto saves = d.app->state_ptr<commands::files::SaveStreamState>()) {
-    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(commands::files::kPartRecordFile)] {
+    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(platform::files::kPartRecordFile)] {
       if (auto removed = commands::files::start_part_record(*saves, record)) {
         log().info("removed {} stale save-stream part files", removed);
       }
     });
   }
 
-  auto state_path = d.dirs.roaming / window_state::kWindowStateFile;
-  auto geometry = window_state::WindowStateStore::load(state_path);
-  auto store = std::make_shared<window_state::WindowStateStore>(state_path, geometry);
+  auto state_path = d.dirs.roaming / shell::window_state::kWindowStateFile;
+  auto geometry = shell::window_state::WindowStateStore::load(state_path);
+  auto store = std::make_shared<shell::window_state::WindowStateStore>(state_path, geometry);
   d.app->manage(store);
 
   d.main_window = build_main_window(d, store);
@@ -91,7 +91,7 @@ int setup(void* data) {
   d.app->manage(windows);
   d.app->add_webview(d.main_window);
 
-  if (geometry && window_state::WindowStateStore::restore(*d.main_window, *geometry)) {
+  if (geometry && shell::window_state::WindowStateStore::restore(*d.main_window, *geometry)) {
     d.app->state<MainWindowFlags>().set_start_maximized();
   }
   framework::AppHandle* app = d.app.get();

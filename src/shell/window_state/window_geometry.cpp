@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace window_state {
+namespace shell::window_state {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::optional<WindowGeometry> parse_geometry(std::string_view text) {
   return g;
 }
 
-}  // namespace window_state
+}  // namespace shell::window_state

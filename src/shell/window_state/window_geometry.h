@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace window_state {
+namespace shell::window_state {
 
 // Saved rectangles smaller than this count as no geometry.
 inline constexpr std::uint32_t kMinSavedWidth = 400;
@@ -30,4 +30,4 @@ std::string serialize_geometry(const WindowGeometry& g);
 // and a rectangle below the minimum size, gives none.
 std::optional<WindowGeometry> parse_geometry(std::string_view text);
 
-}  // namespace window_state
+}  // namespace shell::window_state

@@ -8,7 +8,7 @@
 
 #include "framework/core/runtime.h"
 
-namespace window_state {
+namespace shell::window_state {
 
 std::optional<WindowGeometry> WindowStateStore::load(const std::filesystem::path& path) {
   std::error_code ec;
@@ -141,4 +141,4 @@ std::optional<WindowGeometry> WindowStateStore::geometry() const {
   return geometry_;
 }
 
-}  // namespace window_state
+}  // namespace shell::window_state

@@ -23,7 +23,7 @@ namespace framework {
 class Runtime;
 }
 
-namespace window_state {
+namespace shell::window_state {
 
 inline constexpr std::chrono::milliseconds kSaveDelay{500};
 inline constexpr const char* kMainWindowLabel = "main";
@@ -84,4 +84,4 @@ class WindowStateStore : public std::enable_shared_from_this<WindowStateStore> {
   std::mutex write_mutex_;  // one writer at a time
 };
 
-}  // namespace window_state
+}  // namespace shell::window_state

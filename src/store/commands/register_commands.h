@@ -12,6 +12,6 @@ void register_commands(ipc::CommandTable& table);
 
 // Builds the store state on `local`/store (clearing blobs/corpus), runs the start-up
 // pass over the column caches in `local`/columnar, and registers the state.
-base::Result<void, std::string> register_state(framework::AppHandle& app, const paths::AppDirs& dirs);
+base::Result<void, std::string> register_state(framework::AppHandle& app, const platform::paths::AppDirs& dirs);
 
 }  // namespace store::commands

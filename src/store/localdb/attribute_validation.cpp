@@ -108,7 +108,7 @@ base::Result<ValueIndex, std::string> validate_attribute_value(const Json* attri
     index.sorting = Json(on ? 1 : 0);
   } else if (type == "date") {
     if (!value.is_number()) return fail("Attribute \"{}\" expects an epoch timestamp.", name);
-    auto date = datetime_from_epoch_ms(json::f64_to_i64_saturating(json::number_to_f64(value)));
+    auto date = datetime_from_epoch_ms(base::json::f64_to_i64_saturating(base::json::number_to_f64(value)));
     if (!date) return fail("Attribute \"{}\" expects an epoch timestamp.", name);
     index.search = format_iso_date(*date);
     index.sorting = value;

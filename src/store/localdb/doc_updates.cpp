@@ -56,7 +56,7 @@ Result<int64_t> read_int(const sqlite::Row& row) { return row.int64(0); }
 // INTEGER as it is, REAL truncated toward zero (saturating), anything else 0.
 Result<int64_t> read_number_truncated(const sqlite::Row& row) {
   if (auto integer = row.int64(0); integer.ok()) return *integer;
-  if (auto real = row.real(0); real.ok()) return json::f64_to_i64_saturating(*real);
+  if (auto real = row.real(0); real.ok()) return base::json::f64_to_i64_saturating(*real);
   return int64_t{0};
 }
 

@@ -34,7 +34,7 @@ std::string_view doc_table_name(std::string_view table) {
 }
 
 Result<std::string> doc_text(const Json& doc) {
-  auto text = json::to_sorted_string(doc);
+  auto text = base::json::to_sorted_string(doc);
   if (!text) return base::Err(StoreError::io(std::move(text).error()));
   return std::move(text).value();
 }

@@ -135,7 +135,7 @@ std::optional<EventDraft> mutation_event_draft(std::string_view mutation, const 
 Json event_document(std::string_view database_id, std::string_view org, int64_t now, EventDraft draft) {
   int64_t time = next_event_time(now);
   auto date = datetime_from_epoch_ms(time);
-  auto metadata = json::to_sorted_string(draft.metadata);
+  auto metadata = base::json::to_sorted_string(draft.metadata);
   Json doc = Json::object();
   doc["id"] = new_id();
   doc["created_at"] = date ? format_iso_datetime_ms(*date) : std::string();

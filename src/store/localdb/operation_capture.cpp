@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/json/doc_predicates.h"
+#include "store/localdb/json/doc_predicates.h"
 #include "base/json/loosely_equal.h"
 #include "store/localdb/documents.h"
 #include "store/common/new_id.h"
@@ -180,7 +180,7 @@ bool docs_loosely_equal(const Json* current, const Json* expected) {
       auto it = current->find(key);
       if (it != current->end()) member = &*it;
     }
-    if (!json::loosely_equal(member, &value)) return false;
+    if (!base::json::loosely_equal(member, &value)) return false;
   }
   return true;
 }

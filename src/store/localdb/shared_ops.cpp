@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "base/json/doc_orderings.h"
+#include "store/localdb/json/doc_orderings.h"
 #include "store/common/clock.h"
 #include "store/localdb/documents.h"
 #include "store/localdb/json/equality.h"

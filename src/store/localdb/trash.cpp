@@ -43,17 +43,17 @@ int64_t index_of(const Json& fragment) {
   if (!fragment.is_object()) return 0;
   auto it = fragment.find("index");
   if (it == fragment.end() || !it->is_number()) return 0;
-  return json::number_to_i64_saturating(*it);
+  return base::json::number_to_i64_saturating(*it);
 }
 
 bool same_member(const Json& a, const Json& b, const char* key) {
   const Json* x = a.is_object() && a.contains(key) ? &a.at(key) : nullptr;
   const Json* y = b.is_object() && b.contains(key) ? &b.at(key) : nullptr;
-  return json::loosely_equal(x, y);
+  return base::json::loosely_equal(x, y);
 }
 
 bool contains_loosely(const Json& list, const Json& value) {
-  return std::any_of(list.begin(), list.end(), [&](const Json& e) { return json::loosely_equal(e, value); });
+  return std::any_of(list.begin(), list.end(), [&](const Json& e) { return base::json::loosely_equal(e, value); });
 }
 
 uint64_t list_count(const Json& trash, std::string_view member) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "base/json/doc_orderings.h"
+#include "store/localdb/json/doc_orderings.h"
 #include "base/json/loosely_equal.h"
 #include "base/json/number_conversions.h"
 #include "store/localdb/documents.h"
@@ -42,7 +42,7 @@ bool same_entry(std::string_view field, const Json& existing, const Json& entry)
   if (field == "columns" || field == "mobileColumns") {
     return json::opt_values_equal(json::find_member(existing, "id"), json::find_member(entry, "id"));
   }
-  return json::loosely_equal(existing, entry);
+  return base::json::loosely_equal(existing, entry);
 }
 
 // Puts one fragment back into the settings; whether they changed.
@@ -62,7 +62,7 @@ bool restore_fragment(Json& settings, const Json& fragment) {
   }
   const Json* index_ptr = json::find_member(fragment, "index");
   int64_t index = 0;
-  if (index_ptr && index_ptr->is_number()) index = json::number_to_i64_saturating(*index_ptr);
+  if (index_ptr && index_ptr->is_number()) index = base::json::number_to_i64_saturating(*index_ptr);
   auto at = static_cast<std::ptrdiff_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(list->size())));
   Json updated = *list;
   updated.insert(updated.begin() + at, std::move(entry));

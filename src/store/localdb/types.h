@@ -16,7 +16,7 @@ namespace store::localdb {
 using ResearchDbConnection = sqlite::Connection;
 
 // Documents keep their members in insertion order in memory; they are written sorted
-// (json::to_sorted_string).
+// (base::json::to_sorted_string).
 using Json = nlohmann::ordered_json;
 
 }  // namespace store::localdb

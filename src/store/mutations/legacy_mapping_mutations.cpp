@@ -4,7 +4,7 @@
 // claim and moves each claim's note to its new value.
 #include <fmt/format.h>
 
-#include "base/json/doc_predicates.h"
+#include "store/localdb/json/doc_predicates.h"
 #include "store/localdb/documents.h"
 #include "store/common/new_id.h"
 #include "store/localdb/legacy_mapping_plan.h"

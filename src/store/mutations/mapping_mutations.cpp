@@ -2,7 +2,7 @@
 // claim against one or more targets. upsert, value, score and remove to the trash.
 #include <fmt/format.h>
 
-#include "base/json/doc_predicates.h"
+#include "store/localdb/json/doc_predicates.h"
 #include "store/localdb/documents.h"
 #include "store/common/new_id.h"
 #include "store/localdb/json/members.h"

@@ -6,7 +6,7 @@
 namespace store::research {
 
 Result<std::string> canonical_text(const nlohmann::ordered_json& doc) {
-  auto text = json::to_sorted_string(doc);
+  auto text = base::json::to_sorted_string(doc);
   if (!text) return base::Err(StoreError::io(text.error()));
   return std::move(*text);
 }

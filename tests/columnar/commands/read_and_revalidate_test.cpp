@@ -43,10 +43,10 @@ TEST_F(ReadTest, CachedColumnsAnswerOfflineAndUncachedOnesDoNot) {
   auto cached = read("a", false);
   ASSERT_TRUE(cached.ok());
   EXPECT_EQ(std::string(cached->begin(), cached->end()), zlib_of("cells of a"));
-  EXPECT_EQ(read("b").error(), FetchError::offline("b"));
+  EXPECT_EQ(read("b").error(), ColumnarError::offline("b"));
   fs::remove(entry_file(gen(), "a"));
-  EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
-  EXPECT_EQ(read("../x").error(), FetchError::io("invalid path segment: ../x"));
+  EXPECT_EQ(read("a", false).error(), ColumnarError::offline("a"));
+  EXPECT_EQ(read("../x").error(), ColumnarError::io("invalid path segment: ../x"));
 }
 
 TEST_F(ReadTest, ADamagedCachedFileIsFetchedAgainAndNeverServed) {
@@ -61,7 +61,7 @@ TEST_F(ReadTest, ADamagedCachedFileIsFetchedAgainAndNeverServed) {
   EXPECT_EQ(fs::file_size(entry_file(gen(), "a")), sound.size());
 
   std::ofstream(entry_file(gen(), "a"), std::ios::binary | std::ios::app) << "tail";
-  EXPECT_EQ(read("a", false).error(), FetchError::offline("a"));
+  EXPECT_EQ(read("a", false).error(), ColumnarError::offline("a"));
 }
 
 // Damage that keeps the size (bytes written over, one byte flipped) fails the checksum
@@ -74,7 +74,7 @@ TEST_F(ReadTest, DamageOfTheSameSizeIsAMissThatHeals) {
     std::string damaged = sound;
     damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
     std::ofstream(entry_file(gen(), "a"), std::ios::binary | std::ios::trunc) << damaged;
-    EXPECT_EQ(read("a", false).error(), FetchError::offline("a")) << at;
+    EXPECT_EQ(read("a", false).error(), ColumnarError::offline("a")) << at;
     auto healed = read("a");
     ASSERT_TRUE(healed.ok()) << at;
     EXPECT_EQ(std::string(healed->begin(), healed->end()), sound) << at;
@@ -90,16 +90,16 @@ TEST_F(ReadTest, AnUnusableLocalColumnAsksForARebuild) {
   auto local = [&](const std::string& key) {
     return columnar_get_column(state_, ColumnRead{"db_paper", 3, "title", key, std::nullopt, false});
   };
-  EXPECT_EQ(local("local/db_paper/3/title").error(), FetchError::offline("title"));
+  EXPECT_EQ(local("local/db_paper/3/title").error(), ColumnarError::offline("title"));
   EXPECT_EQ(requested, std::vector<std::string>{"db_paper"});
-  EXPECT_EQ(local("key/title").error(), FetchError::offline("title"));  // a cloud column: nothing to rebuild
+  EXPECT_EQ(local("key/title").error(), ColumnarError::offline("title"));  // a cloud column: nothing to rebuild
   EXPECT_EQ(requested.size(), 1u);
 }
 
 TEST_F(ReadTest, EmptyColumnsAreRememberedUntilAFreshRead) {
   server_.on("/e", [](const Request&, Reply& r) { r.send(404, ""); });
-  EXPECT_EQ(read("e").error(), FetchError::empty());
-  EXPECT_EQ(read("e").error(), FetchError::empty());
+  EXPECT_EQ(read("e").error(), ColumnarError::empty());
+  EXPECT_EQ(read("e").error(), ColumnarError::empty());
   EXPECT_EQ(server_.count("/e"), 1u);
   serve_column("/e", "now there");
   EXPECT_TRUE(read("e", true, true).ok());
@@ -111,9 +111,9 @@ TEST_F(ReadTest, UnexpectedAnswersAreHttpErrors) {
   server_.on("/n", [](const Request&, Reply& r) { r.send(304, ""); });
   server_.on("/p", [](const Request&, Reply& r) { r.send(200, "plain"); });
   server_.on("/x", [](const Request&, Reply& r) { r.send(403, ""); });
-  EXPECT_EQ(read("n").error(), FetchError::http(304, "unexpected 304 for n"));
-  EXPECT_EQ(read("p").error(), FetchError::http(200, "zlib validation failed for p"));
-  EXPECT_EQ(read("x").error(), FetchError::url_expired());
+  EXPECT_EQ(read("n").error(), ColumnarError::http(304, "unexpected 304 for n"));
+  EXPECT_EQ(read("p").error(), ColumnarError::http(200, "zlib validation failed for p"));
+  EXPECT_EQ(read("x").error(), ColumnarError::url_expired());
   EXPECT_FALSE(fs::exists(gen() / "meta.json"));
 }
 

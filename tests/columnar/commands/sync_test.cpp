@@ -66,7 +66,7 @@ TEST_F(SyncTest, IndexAloneFirstThenAtMostFourAtOnceThenComplete) {
   entries.insert(entries.begin() + 2, entry("index"));
 
   auto result = sync(4, entries, {"f"});
-  ASSERT_TRUE(result.ok()) << display_fetch_error(result.error());
+  ASSERT_TRUE(result.ok()) << display_columnar_error(result.error());
   EXPECT_EQ(result->to_json().dump(),
             R"({"exportVersion":4,"complete":true,"fetched":8,"fromCache":0,"empty":0,"errors":0})");
   EXPECT_TRUE(index_alone);
@@ -155,7 +155,7 @@ TEST_F(SyncTest, EachKindOfAnswer) {
 TEST_F(SyncTest, BadAttributeEndsBeforeAnythingIsWritten) {
   auto result = sync(3, {entry("index"), {"../x", "k", std::nullopt}});
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), FetchError::io("invalid path segment: ../x"));
+  EXPECT_EQ(result.error(), ColumnarError::io("invalid path segment: ../x"));
   EXPECT_FALSE(fs::exists(gen(3)));
 }
 
@@ -252,7 +252,7 @@ TEST_F(SyncTest, TwoSyncsOfOneGenerationShareTheirDownloads) {
     });
     entries.push_back(entry(name));
   }
-  std::vector<CacheResult<SyncResult>> results(2, base::Err(FetchError::io("not run")));
+  std::vector<CacheResult<SyncResult>> results(2, base::Err(ColumnarError::io("not run")));
   std::thread first([&] { results[0] = sync(6, entries); });
   std::thread second([&] { results[1] = sync(6, entries); });
   first.join();

@@ -50,7 +50,7 @@ class RebuildTest : public ::testing::Test {
     });
     return state.ok() ? *state : "?";
   }
-  base::Result<columnar::exporter::ExportRebuildSummary, StoreError> rebuild_patents() {
+  columnar::CacheResult<columnar::exporter::ExportRebuildSummary> rebuild_patents() {
     return columnar::exporter::local_export_rebuild(*store_, columnar_, emit(), db_, server_.url("/docs///"));
   }
   store::commands::ChangeEmitter emit() {
@@ -83,7 +83,7 @@ TEST_F(RebuildTest, PatentsFromTheServerThenNothingToDo) {
   for (const auto& pub : pubs) sql("INSERT INTO patents (pub, added_at, corpus) VALUES (?1, 0, 'pending')", {pub});
 
   auto first = rebuild_patents();
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.error().text;
   EXPECT_EQ(first->to_json().dump(),
             R"({"rebuilt":true,"exportVersion":1,"fetched":1,"missing":2,"unreadable":1,"pending":2})");
   EXPECT_EQ(corpus_of("GOOD1"), "cached");
@@ -133,7 +133,7 @@ TEST_F(RebuildTest, ADamagedStoredDocumentIsFetchedAgain) {
   sql("INSERT INTO patents (pub, added_at, corpus) VALUES ('GOOD2', 0, 'pending')");
 
   auto first = rebuild_patents();
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.error().text;
   EXPECT_EQ(first->fetched, 1u);
   EXPECT_EQ(server_.count("/docs/GOOD2/GOOD2.json"), 1u);
   EXPECT_EQ(server_.count("/docs/GOOD1/GOOD1.json"), 1u);
@@ -212,6 +212,7 @@ TEST_F(RebuildTest, ADamagedGenerationIsRebuiltWhateverTheMarkerSays) {
 TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
+  sql("UPDATE databases SET paperExportDirty = 1");
   EXPECT_EQ(columnar::exporter::rebuild_target(*store_, db_ + "_paper"),
             (columnar::exporter::RebuildTarget{db_, std::string("paper")}));
   EXPECT_EQ(columnar::exporter::rebuild_target(*store_, db_), (columnar::exporter::RebuildTarget{db_, std::nullopt}));
@@ -238,14 +239,36 @@ TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
   EXPECT_EQ(read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1))["title"], "\"A paper\"");
 }
 
+// A kind never exported and not marked has nothing to rebuild: no generation is
+// written, the rebuild answers false and nothing is announced. (A new database marks
+// its patents, so their first rebuild writes generation 1 even without a patent.)
+TEST_F(RebuildTest, AKindNeverExportedAndNotMarkedHasNothingToRebuild) {
+  sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', '{}')");
+  for (const char* kind : {"paper", "standard"}) {
+    auto rebuilt = columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, kind);
+    ASSERT_TRUE(rebuilt.ok()) << kind;
+    EXPECT_FALSE(*rebuilt) << kind;
+    EXPECT_FALSE(fs::exists(columnar_.root() / (db_ + "_" + kind))) << kind;
+  }
+  EXPECT_TRUE(rebuild_patents()->rebuilt);
+  fs::remove_all(columnar_.root() / db_);
+  sql("UPDATE databases SET patentExportDirty = 0, doc = json_set(doc, '$.metadata.export_versions.patent', 0)");
+  auto patents = rebuild_patents();
+  ASSERT_TRUE(patents.ok()) << patents.error().text;
+  EXPECT_EQ(patents->to_json().dump(),
+            R"({"rebuilt":false,"exportVersion":0,"fetched":0,"missing":0,"unreadable":0,"pending":0})");
+  EXPECT_FALSE(fs::exists(columnar_.root() / db_));
+  EXPECT_EQ(changes_.size(), 1u);  // the first patent rebuild's only
+}
+
 TEST_F(RebuildTest, RecordKinds) {
   EXPECT_EQ(columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "patent").error(),
-            StoreError::io("unknown record kind: patent"));
+            columnar::ColumnarError::io("unknown record kind: patent"));
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
   sql("UPDATE databases SET paperExportDirty = 1");
   auto rebuilt = columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, "paper");
-  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().message;
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().text;
   EXPECT_TRUE(*rebuilt);
   auto entries = read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1));
   EXPECT_EQ(entries.size(), 23u);

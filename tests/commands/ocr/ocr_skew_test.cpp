@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace ocr;
+using namespace commands::ocr;
 
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1600;  // square: the text stays inside at any turn

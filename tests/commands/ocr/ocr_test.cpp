@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace ocr;
+using namespace commands::ocr;
 
 // The 8-byte signature and an IHDR chunk only: a header that promises a huge image.
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {

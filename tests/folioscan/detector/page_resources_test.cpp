@@ -248,7 +248,7 @@ PagePdf path_page(int paths, const std::string& text, const std::string& font) {
 }
 
 TEST(PageResourceClasses, GateOfTheTextSample) {
-  // A Type1 font without a map never shows Type0 text: wherever the sample
+  // Two letters a string are too few for real text: wherever the sample
   // runs, it finds vector text.
   const std::string type1 = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   struct Case {
@@ -281,8 +281,10 @@ TEST(PageResourceClasses, TextSampleOfType0Text) {
   };
   const std::vector<Case> cases{
       {"5000 letters of 40 kinds", type0_text(50, 100, 40), false},
-      {"150 letters (15,000 < 20,000)", type0_text(50, 3, 40), true},
-      {"5000 letters of 29 kinds", type0_text(50, 100, 29), true},
+      {"39 letters, under the 40 of real text", type0_text(13, 3, 40), true},
+      {"40 letters however many shapes", type0_text(10, 4, 40), false},
+      {"5000 letters of 29 kinds", type0_text(50, 100, 29), false},
+      {"5000 letters of 9 kinds", type0_text(50, 100, 9), true},
       {"a font missing from the resources shows nothing",
        "BT /F9 1 Tf " + type0_text(50, 100, 40).substr(12), true},
       {"a Q restores the decoder of the q", "BT /F1 1 Tf q /F9 1 Tf Q " + type0_text(50, 100, 40).substr(12), false},
@@ -291,6 +293,44 @@ TEST(PageResourceClasses, TextSampleOfType0Text) {
     const auto p = path_page(20000, c.text, kType0Font);
     const auto s = p.scan();
     EXPECT_EQ(s.vector_text, c.vector_text) << c.name;
+  }
+}
+
+// Text of a simple font is real text by what it decodes to, as Type0 text
+// is: prose or a column of numbers over many shapes stays text.
+TEST(PageResourceClasses, TextSampleOfSimpleFontText) {
+  const std::string type1 = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  std::string prose = "BT /F1 10 Tf 72 740 Td 14 TL ", numbers = "BT /F1 6 Tf ";
+  for (int i = 0; i < 40; ++i) prose += "(The shaded drawing beneath this line is a map of the site.) ' ";
+  for (int i = 0; i < 900; ++i) numbers += "1 0 0 1 " + std::to_string(i % 30 * 20) + " " + std::to_string(i / 30 * 20) +
+                                           " Tm (" + std::to_string(i + 1) + ") Tj ";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool vector_text;
+  };
+  const std::vector<Case> cases{
+      {"40 lines of prose", prose + "ET", false},
+      {"900 numbered labels", numbers + "ET", false},
+      {"a short last page of a dozen words",
+       "BT /F1 12 Tf 72 700 Td (and so the survey ends with the last of the answers given.) Tj ET", false},
+      {"one short line", "BT /F1 12 Tf 72 700 Td (Hello world) Tj ET", true},
+      {"one letter repeated", "BT /F1 12 Tf 72 700 Td (" + repeat("x", 500) + ") Tj ET", true},
+  };
+  for (const auto& c : cases) {
+    // Enough shapes that the sample runs for every case.
+    const auto p = path_page(200000, c.text, type1);
+    EXPECT_EQ(p.scan().vector_text, c.vector_text) << c.name;
+  }
+  // Beside the curves of glyph outlines a line of text is what an outlined
+  // page keeps (a printer's slug): three lines are needed.
+  const std::string slug = "BT /F1 6 Tf 20 20 Td (9782340-025998_Nephrologie.indb 90 14/09/2018 10:37) Tj ET";
+  for (const auto& [text, vector_text] : {std::pair{slug, true}, std::pair{prose + "ET", false}}) {
+    auto p = path_page(0, text, type1);
+    p.content = repeat("1 1 2 2 3 3 c ", 3000) + text;
+    EXPECT_EQ(p.scan().vector_text, vector_text) << text.substr(0, 60);
+    p.content = repeat("1 1 m 2 2 l ", 3000) + text;
+    EXPECT_FALSE(p.scan().vector_text) << "without curves: " << text.substr(0, 60);
   }
 }
 

@@ -134,8 +134,10 @@ TEST(LetterStats, SimilaritiesCompareLettersAndShapes) {
 TEST(LetterStats, SubstitutedProseIsGarbledAndProseIsNot) {
   EXPECT_FALSE(stats_of(kProse).is_garbled());  // vowel share above 0.3
   EXPECT_TRUE(stats_of(shifted(kProse)).is_garbled());
-  EXPECT_TRUE(shows_broken_encoding(shifted(kProse)));
-  EXPECT_FALSE(shows_broken_encoding(kProse));
+  EXPECT_TRUE(letters_look_garbled(shifted(kProse)));
+  EXPECT_FALSE(letters_look_garbled(kProse));
+  // Letters alone are no broken glyphs.
+  EXPECT_FALSE(shows_broken_encoding(shifted(kProse)));
 
   // Under 200 letters the frequencies are not judged, however scrambled.
   const std::string moved = shifted(kProse);
@@ -330,7 +332,7 @@ TEST(LooksGarbled, ControlsLatin1RunsAndSoup) {
   expect_verdicts(cases, looks_garbled);
 }
 
-TEST(ShowsBrokenEncoding, ReplacementDollarsOrLetters) {
+TEST(ShowsBrokenEncoding, ReplacementsOrDollars) {
   const std::vector<TextCase> cases = {
       {"empty", "", false},
       {"prose", std::string(kProse), false},
@@ -341,7 +343,7 @@ TEST(ShowsBrokenEncoding, ReplacementDollarsOrLetters) {
       {"replacement characters, 2.4 %", digits(196) + repeat(utf8(U"\uFFFD "), 5), false},
       {"a run of two in a short text", digits(20) + repeat(utf8(U"\uFFFD"), 2), true},
       {"dollar glyphs", repeat("a$b ", 11), true},
-      {"substituted letters", shifted(kProse), true},
+      {"substituted letters are no broken glyphs", shifted(kProse), false},
   };
   expect_verdicts(cases, shows_broken_encoding);
 }
@@ -366,11 +368,31 @@ TEST(FindGarbledPages, SubstitutedPageAmongPlainOnes) {
   items.push_back(item(4, shifted(kProse), TextItemKind::Link));
   items.push_back(item(4, utf8(U"\uFFFD\uFFFD\uFFFD"), TextItemKind::Image));
 
-  const GarbledPages g = find_garbled_pages(items);
-  EXPECT_TRUE(g.any);
+  // Letters that read like no language are no evidence of broken glyphs on
+  // their own: the page keeps its text and is listed as possibly garbled.
+  GarbledPages g = find_garbled_pages(items);
+  EXPECT_FALSE(g.any);
+  EXPECT_TRUE(g.classes.empty());
+  EXPECT_EQ(g.odd_letters, std::vector<std::uint32_t>{2});
+
+  // With broken glyphs beside them the page is garbled.
+  items.push_back(item(2, utf8(U"\uF041\uF042\uF043")));
+  g = find_garbled_pages(items);
   EXPECT_EQ(g.pages, std::vector<std::uint32_t>{2});
   ASSERT_EQ(g.classes.size(), 1u);
   EXPECT_EQ(g.classes.at(2), std::vector<std::string>{std::string(kSuspectedGarbledText)});
+  EXPECT_TRUE(g.odd_letters.empty());
+}
+
+// Test data typed on a keyboard ("Ghfhbdhj", "Hjhjhh"): few vowels, a
+// profile like no language, and every glyph decoded.
+TEST(FindGarbledPages, KeyboardStringsAreTextThatMayBeGarbled) {
+  const std::vector<std::string> words{"Ghfhbdhj", "Hjhjhh", "Dfgdfg", "Kjlkjl", "Bnmbnm", "Hjkhjk", "Fghfgh"};
+  std::vector<TextItem> items{item(1, "Table 1. Input values")};
+  for (int i = 0; i < 60; ++i) items.push_back(item(1, words[static_cast<std::size_t>(i) % words.size()]));
+  const GarbledPages g = find_garbled_pages(items);
+  EXPECT_TRUE(g.pages.empty());
+  EXPECT_EQ(g.odd_letters, std::vector<std::uint32_t>{1});
 }
 
 TEST(FindGarbledPages, ItemAndPageTests) {
@@ -411,8 +433,8 @@ TEST(FindGarbledPages, ItemAndPageTests) {
       {"a run of eight, 250 per 10k", {repeat(fffd, 8) + " " + digits(312)}, true},
       {"a run of eight, 249 per 10k", {repeat(fffd, 8) + " " + digits(313)}, false},
       {"a run of seven, 500 per 10k", {repeat(fffd, 7) + " " + digits(133)}, false},
-      // When the replacement test fails, the letters still decide.
-      {"substituted letters with a few replacements", {shifted(kProse), repeat(fffd + " ", 3)}, true},
+      // When the replacement test fails, letters alone decide nothing.
+      {"substituted letters with a few replacements", {shifted(kProse), repeat(fffd + " ", 3)}, false},
   };
   for (const auto& c : cases) {
     std::vector<TextItem> items;
@@ -425,7 +447,7 @@ TEST(FindGarbledPages, ItemAndPageTests) {
 
 TEST(FindGarbledPages, PagesAscendWhateverTheItemOrder) {
   const std::vector<TextItem> items = {item(9, repeat("a$b ", 11)), item(2, utf8(U"\uF041\uF042\uF043")),
-                                       item(5, "fine"), item(2, repeat("a$b ", 11)), item(7, shifted(kProse))};
+                                       item(5, "fine"), item(2, repeat("a$b ", 11)), item(7, repeat("a$b ", 11))};
   const GarbledPages g = find_garbled_pages(items);
   EXPECT_EQ(g.pages, (std::vector<std::uint32_t>{2, 7, 9}));
   ASSERT_EQ(g.classes.size(), 3u);

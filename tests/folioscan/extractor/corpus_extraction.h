@@ -43,7 +43,7 @@ inline std::optional<CorpusExtraction> extract_corpus_pdf(const std::filesystem:
   const auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto extraction = extractor::extract_page_text(*doc, maps, options);
   if (!extraction.ok()) {
-    EXPECT_TRUE(unreadable) << file << " does not extract: " << extraction.error();
+    EXPECT_TRUE(unreadable) << file << " does not extract: " << extraction.error().message;
     return std::nullopt;
   }
   EXPECT_FALSE(unreadable) << file << " reads, though kept as no readable PDF";

@@ -34,8 +34,8 @@ TEST(CorpusTest, EveryPdfExtractsOrFailsClearly) {
     auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto r = extract_page_text(*doc, maps, DriverOptions{});
     if (!r.ok()) {
-      EXPECT_TRUE(unreadable) << r.error();
-      EXPECT_FALSE(r.error().empty());
+      EXPECT_TRUE(unreadable) << r.error().message;
+      EXPECT_FALSE(r.error().message.empty());
       continue;
     }
     EXPECT_FALSE(unreadable) << "extracts, though listed as no readable PDF";

@@ -53,7 +53,7 @@ struct Doc {
 DocumentExtraction extract_document(const pdf::Document& doc, DriverOptions options = {}) {
   auto maps = fonts::tounicode::scan_document_char_maps(doc);
   auto r = extract_page_text(doc, maps, options);
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
   return r.ok() ? std::move(*r) : DocumentExtraction{};
 }
 

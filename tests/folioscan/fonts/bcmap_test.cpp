@@ -127,12 +127,12 @@ TEST(Korea1, BuiltInTableNotTheBinaryFile) {
 }
 
 TEST(BcmapReader, TruncatedAndMinimalData) {
-  EXPECT_EQ(parse_bcmap_to_unicode("").error(), "unexpected EOF in bcmap header");
+  EXPECT_EQ(parse_bcmap_to_unicode("").error().message, "unexpected EOF in bcmap header");
   auto one = parse_bcmap_to_unicode(std::string(1, '\x02'));
   ASSERT_TRUE(one.ok());
   EXPECT_EQ(one->size(), 0u);
   // A cidrange record (kind 3, d = 1) with one entry whose data stops short.
-  EXPECT_EQ(parse_bcmap_to_unicode(std::string("\x02\x61\x01\xFF", 4)).error(), "unexpected EOF in bcmap");
+  EXPECT_EQ(parse_bcmap_to_unicode(std::string("\x02\x61\x01\xFF", 4)).error().message, "unexpected EOF in bcmap");
 }
 
 TEST(BcmapOverride, FolderWinsFileByFile) {

@@ -48,13 +48,27 @@ PdfBuilder glyph_index_pdf(const char* subtype, const char* differences, bool wi
 
 TEST(CodeTables, GlyphIndexNames) {
   auto decoded = code_map(open_pdf(glyph_index_pdf("TrueType", "48 /g36 /g37", true)));
-  EXPECT_FALSE(decoded.undecodable_glyph_codes);
+  EXPECT_TRUE(decoded.undecodable_codes.empty());
   EXPECT_EQ(decoded.tables.at("F1").code_chars, (std::map<std::uint8_t, char32_t>{{48, U'A'}, {49, U'B'}}));
   EXPECT_EQ(decoded.tables.at("F1").named_codes, (std::set<std::uint8_t>{48, 49}));
 
-  EXPECT_TRUE(code_map(open_pdf(glyph_index_pdf("TrueType", "48 /g17", true))).undecodable_glyph_codes);
-  EXPECT_TRUE(code_map(open_pdf(glyph_index_pdf("TrueType", "48 /g36", false))).undecodable_glyph_codes);
-  EXPECT_FALSE(code_map(open_pdf(glyph_index_pdf("Type3", "48 /g17", true))).undecodable_glyph_codes);
+  // Only the codes nothing decodes are kept, each on its own: the program's
+  // glyph 36 decodes code 49 while glyph 17 leaves code 48 without text.
+  const std::map<std::string, UndecodableCodes> none;
+  const std::map<std::string, UndecodableCodes> code_48{{"F1", {48}}};
+  struct Case {
+    const char* subtype;
+    const char* differences;
+    bool program;
+    std::map<std::string, UndecodableCodes> expected;
+  };
+  for (const Case& c : {Case{"TrueType", "48 /g17 /g36", true, code_48}, Case{"TrueType", "48 /g36", false, {{"F1", {48}}}},
+                        Case{"TrueType", "48 /g17 50 /g18", false, {{"F1", {48, 50}}}},
+                        Case{"Type3", "48 /g17", true, none}}) {
+    const auto got = code_map(open_pdf(glyph_index_pdf(c.subtype, c.differences, c.program))).undecodable_codes;
+    const std::map<std::string, UndecodableCodes> sorted(got.begin(), got.end());
+    EXPECT_EQ(sorted, c.expected) << c.differences;
+  }
 }
 
 const char* kEchoToUnicode =

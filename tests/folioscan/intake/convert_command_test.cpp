@@ -125,9 +125,11 @@ TEST_F(ConvertCommandTest, PagesForRecognitionAreNamedOnStandardError) {
   auto out = testing::run_folioscan("convert '" + plain.string() + "' 2>&1", code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out.find("recognition"), std::string::npos) << out;
+  // Letters that read like no language are written, with a note to check them.
   out = testing::run_folioscan("convert '" + shifted.string() + "' 2>&1 >/dev/null", code);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(out, "folioscan convert: page 1 needs recognition (suspected garbled text)\n");
+  EXPECT_EQ(out,
+            "folioscan convert: page 1 may hold garbled text (its letters read like no language; the text is kept)\n");
   out = testing::run_folioscan("convert '" + blank.string() + "' 2>&1 >/dev/null", code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "folioscan convert: page 1 needs recognition (no usable text)\n");
@@ -208,6 +210,23 @@ TEST_F(ConvertCommandTest, AnOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(file_bytes(pdf), before);
   EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"doc.pdf", "hard.pdf", "soft.pdf", "sub"}));
+  // Standard input redirected from the output file is the input too, by any
+  // of its names.
+  for (const fs::path& out : {pdf, dir_ / "hard.pdf", dir_ / "soft.pdf"}) {
+    code = 0;
+    const auto err =
+        testing::run_folioscan("convert - -o '" + out.string() + "' < '" + pdf.string() + "' 2>&1", code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(err.find("the output is the input file"), std::string::npos) << out << ": " << err;
+    EXPECT_EQ(file_bytes(pdf), before) << out;
+  }
+  // Standard input from another file still writes the output.
+  const auto copy = write("copy.pdf", before);
+  code = 0;
+  testing::run_folioscan("convert - -o '" + (dir_ / "from-stdin.md").string() + "' < '" + copy.string() + "' 2>&1",
+                         code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(file_bytes(dir_ / "from-stdin.md").find("The patent describes a method"), std::string::npos);
 }
 
 // -o files get 0666 less the umask, as a shell redirection would give them.
@@ -232,6 +251,26 @@ TEST_F(ConvertCommandTest, OutputFilesTakeTheUmask) {
     EXPECT_EQ(code, 0) << c.umask;
     EXPECT_EQ(fs::status(out).permissions(), c.mode) << c.umask;
     EXPECT_NE(file_bytes(out).find("The patent describes a method"), std::string::npos) << c.umask;
+  }
+}
+
+// An existing -o file that is replaced keeps its permissions, whatever the
+// umask would give a new one.
+TEST_F(ConvertCommandTest, AReplacedOutputKeepsItsMode) {
+  const auto pdf = write("doc.pdf", one_page_pdf(prose_lines(0)));
+  for (const auto mode : {static_cast<fs::perms>(0600), static_cast<fs::perms>(0640), static_cast<fs::perms>(0664)}) {
+    const fs::path out = dir_ / "kept.md";
+    {
+      std::ofstream(out) << "earlier output\n";
+    }
+    fs::permissions(out, mode);
+    const mode_t saved = ::umask(022);
+    int code = 0;
+    testing::run_folioscan("convert '" + pdf.string() + "' -o '" + out.string() + "' 2>&1", code);
+    ::umask(saved);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fs::status(out).permissions(), mode);
+    EXPECT_NE(file_bytes(out).find("The patent describes a method"), std::string::npos);
   }
 }
 

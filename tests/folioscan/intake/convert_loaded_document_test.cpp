@@ -105,9 +105,11 @@ TEST(ConvertLoadedDocument, PageClassesAndRecognition) {
   }
 }
 
-TEST(ConvertLoadedDocument, LetterSubstitutedProseReadsAsGarbled) {
+TEST(ConvertLoadedDocument, LetterSubstitutedProseIsKeptAsPossiblyGarbled) {
   // Prose with every letter moved three places on: English in shape, not in
-  // letters.
+  // letters. Every glyph decodes through the font's encoding, so nothing but
+  // the letters speaks against the text: it is kept, and the page is listed
+  // as possibly garbled.
   const std::vector<std::string> lines{
       "The river ran slowly past the old mill, and the children who lived in the village",
       "would walk along its banks every morning on their way to school. In the spring the",
@@ -124,10 +126,12 @@ TEST(ConvertLoadedDocument, LetterSubstitutedProseReadsAsGarbled) {
     content += "(" + line + ") ' ";
   }
   content += "ET";
-  const auto r = convert(pages_pdf({content}));
-  ASSERT_EQ(r.pages.size(), 1u);
-  EXPECT_TRUE(r.pages[0].needs_ocr);
-  EXPECT_EQ(r.pages[0].page_class, "suspected_garbled_text");
+  const auto r = convert(pages_pdf({content, kProse}));
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_FALSE(r.pages[0].needs_ocr);
+  EXPECT_FALSE(r.pages[0].page_class);
+  EXPECT_NE(r.pages[0].markdown.find("Wkh ulyhu"), std::string::npos);
+  EXPECT_EQ(r.odd_letter_pages, std::vector<std::uint32_t>{1});
 }
 
 TEST(ConvertLoadedDocument, Selections) {

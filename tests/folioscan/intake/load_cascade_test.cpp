@@ -24,7 +24,7 @@ std::string two_page_pdf() {
   return b.build();
 }
 
-std::string error_text(const base::Result<LoadedDocument, PdfError>& r) { return r.ok() ? "" : r.error().fmt(); }
+std::string error_text(const base::Result<LoadedDocument, Error>& r) { return r.ok() ? "" : r.error().fmt(); }
 
 TEST(LoadCascade, DamagedAndPrefixedFilesLoad) {
   const std::string good = two_page_pdf();

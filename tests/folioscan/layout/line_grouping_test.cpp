@@ -8,6 +8,7 @@
 
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/multi_column.h"
+#include "folioscan/layout/newspaper_evidence.h"
 #include "folioscan/layout/side_by_side_runs.h"
 #include "folioscan/layout/single_column.h"
 

@@ -1,4 +1,5 @@
 """Documents drawn from a seed: the same seed always gives the same document."""
+import importlib
 import random
 from dataclasses import replace
 
@@ -264,7 +265,15 @@ def kind_float(layout, rng):
     return None
 
 
-def generate(seed, producer=None):
+def families():
+    """Families of kinds kept in files of their own (kinds_NAME.py), by name."""
+    from pathlib import Path
+    return sorted(p.stem[len("kinds_"):] for p in Path(__file__).parent.glob("kinds_*.py"))
+
+
+def generate(seed, producer=None, family=None):
+    if family:
+        return importlib.import_module(f"kinds_{family}").generate(seed, producer)
     layout = draw_layout(seed, producer)
     rng = random.Random(f"text-{seed}")
     words = Words(rng)

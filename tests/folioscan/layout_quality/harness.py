@@ -23,6 +23,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import generate_document
+import kinds_intake
 import scores
 from document_model import ground_truth
 from typeset import TypesetError, typeset
@@ -44,21 +45,25 @@ def parse_args(argv):
     p.add_argument("seeds", nargs="?", type=int, default=40, help="how many seeds (default 40)")
     p.add_argument("--seeds-from", type=int, default=0, metavar="N", help="first seed (default 0)")
     p.add_argument("--producer", choices=generate_document.ALL_PRODUCERS, help="typeset every document with this one")
+    p.add_argument("--family", choices=generate_document.families(),
+                   help="draw the documents from the kinds of kinds_FAMILY.py instead")
     p.add_argument("--keep", metavar="DIR", help="keep sources, PDFs, ground truth and Markdown in DIR")
     p.add_argument("--folioscan", metavar="PATH", help="the converter (default build/bin/folioscan, "
                    "else build-release/bin/folioscan)")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2), metavar="N",
                    help="documents typeset and converted at once (default: up to 4)")
     p.add_argument("--json", metavar="FILE", help="write every document's scores to FILE")
+    p.add_argument("--intake", choices=kinds_intake.KINDS + ("all",),
+                   help="rewrite every PDF as files from elsewhere arrive (kinds_intake.py; all: the seed picks)")
     args = p.parse_args(argv)
     if args.seeds < 1 or args.jobs < 1 or args.seeds_from < 0:
         p.error("SEEDS and --jobs must be positive, --seeds-from not negative")
     return args
 
 
-def run_one(seed, producer, folioscan, root):
-    doc = generate_document.generate(seed, producer)
-    folder = root / f"seed-{seed:05d}-{doc.layout.producer}"
+def run_one(seed, producer, folioscan, root, intake=None, family=None):
+    doc = generate_document.generate(seed, producer, family)
+    folder = root / f"seed-{seed:05d}-{family + '-' if family else ''}{doc.layout.producer}"
     truth = ground_truth(doc)
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
@@ -68,6 +73,9 @@ def run_one(seed, producer, folioscan, root):
     except TypesetError as e:
         result["error"] = f"typesetting failed: {e}"
         return result
+    if intake:
+        result["layout"] = dict(truth["layout"], intake=kinds_intake.kind_of(seed, intake))
+        pdf = kinds_intake.apply(pdf, seed, result["layout"]["intake"])
     try:
         done = subprocess.run([str(folioscan), "convert", str(pdf)], stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=CONVERT_TIMEOUT)
@@ -80,6 +88,7 @@ def run_one(seed, producer, folioscan, root):
         result["error"] = f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
         return result
     result["scores"] = scores.score(truth, markdown)
+    result["scores"]["pages_without_markdown"] = scores.pages_without_markdown(done.stderr.decode(errors="replace"))
     result["failures"] = scores.floor_failures(result["scores"])
     result["diagnosis"] = scores.diagnosis(truth, result["scores"])
     return result
@@ -88,7 +97,7 @@ def run_one(seed, producer, folioscan, root):
 def label(r):
     lay = r["layout"]
     return (f"seed {r['seed']:>4} {lay['producer']:<8} {lay['kind']:<11} {lay['columns']}col {lay['fill']:<9} "
-            f"{lay['font_size']:>2}pt")
+            f"{lay['font_size']:>2}pt" + (f" {lay['intake']}" if lay.get("intake") else ""))
 
 
 def describe(r):
@@ -167,7 +176,8 @@ def main(argv=None):
     seeds = range(args.seeds_from, args.seeds_from + args.seeds)
     try:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root), seeds))
+            results = list(pool.map(lambda s: run_one(s, args.producer, folioscan, root, args.intake, args.family),
+                                    seeds))
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)
@@ -181,12 +191,14 @@ def main(argv=None):
     print_summary("producer", summary_rows(results, lambda r: r["layout"]["producer"]))
     print_summary("kind", summary_rows(results, lambda r: r["layout"]["kind"]))
     print_summary("columns", summary_rows(results, lambda r: f"{r['layout']['columns']} {r['layout']['fill']}"))
+    if args.intake:
+        print_summary("intake", summary_rows(results, lambda r: f"{r['layout']['intake']} {r['layout']['producer']}"))
     if args.json:
         Path(args.json).write_text(json.dumps(results, indent=1, ensure_ascii=False), encoding="utf-8")
     under = [r for r in results if "error" in r or r["failures"]]
     print(f"\n{len(results) - len(under)} of {len(results)} documents at or above the floors "
           f"(text order >= {scores.FLOORS['text_order']}, no heading lost or invented, "
-          f"table cells >= {scores.FLOORS['cells']})")
+          f"table cells >= {scores.FLOORS['cells']}, every page with Markdown)")
     return 1 if under else 0
 
 

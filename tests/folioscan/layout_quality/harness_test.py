@@ -14,6 +14,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import generate_document
+import kinds_intake
 import normalise
 import scores
 import vocabulary as v
@@ -348,6 +349,40 @@ class TypesetTest(unittest.TestCase):
             self.assertNotEqual(pdf.stat().st_mtime_ns, made)
             made = pdf.stat().st_mtime_ns
             self.assertNotEqual(typeset(second, tmp).stat().st_mtime_ns, made)
+
+
+class IntakeKindsTest(unittest.TestCase):
+    def test_every_kind_keeps_the_text_and_makes_its_change(self):
+        # pdftotext reads the same words before and after (every kind keeps
+        # them where they were); each kind's mark is in the rewritten file.
+        with tempfile.TemporaryDirectory() as tmp:
+            for producer in ("pdflatex", "chromium"):
+                pdf = typeset(doc_with("prose", producer), Path(tmp) / producer)
+                words = lambda path: normalise.words(subprocess.run(
+                    ["pdftotext", str(path), "-"], capture_output=True, check=True).stdout.decode())
+                before = words(pdf)
+                for kind in kinds_intake.KINDS:
+                    out = kinds_intake.apply(pdf, 7, kind)
+                    data = out.read_bytes()
+                    if kind == "glyph-name" and producer == "pdflatex":
+                        self.assertRegex(data.decode("latin-1"), r"/g\d+", producer)
+                    if kind == "shifted":
+                        self.assertEqual(len(data) - len(pdf.read_bytes()), data.index(b"\n", data.index(b"%x")) + 1
+                                         - data.index(b"%x"), producer)
+                    if kind == "shapes":
+                        self.assertGreater(len(data), len(pdf.read_bytes()) + 100000, producer)
+                    if kind != "shifted":  # pdftotext reads no moved cross-reference stream
+                        self.assertEqual(words(out), before, f"{producer} {kind}")
+
+    def test_all_pairs_every_kind_with_every_producer(self):
+        pairs = {(generate_document.PRODUCERS[s % 3], kinds_intake.kind_of(s, "all")) for s in range(9)}
+        self.assertEqual(len(pairs), 9)
+
+    def test_pages_without_markdown_are_read_from_the_note(self):
+        note = "folioscan convert: pages 1, 3-5 need recognition (scanned: 1; vector text: 3-5)\n"
+        self.assertEqual(scores.pages_without_markdown(note), [1, 3, 4, 5])
+        self.assertEqual(scores.pages_without_markdown("folioscan convert: page 2 needs recognition (x)\n"), [2])
+        self.assertEqual(scores.pages_without_markdown("folioscan convert: page 2 may hold garbled text (x)\n"), [])
 
 
 class ScoresTest(unittest.TestCase):

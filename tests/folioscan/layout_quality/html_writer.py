@@ -106,7 +106,9 @@ def html_source(doc):
     body.append(f"<h1>{words(doc.blocks[0].words)}</h1>")
     body.append('<div class="columns">')
     for block in doc.blocks[1:]:
-        if isinstance(block, Heading):
+        if hasattr(block, "render"):   # a block of another kind's file
+            body.append(block.render("chromium", None))
+        elif isinstance(block, Heading):
             tag = "h2" if block.level == 2 else "h3"
             body.append(f"<{tag}>{html.escape(heading_text(block))}</{tag}>")
         elif isinstance(block, Paragraph):

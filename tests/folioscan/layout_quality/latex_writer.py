@@ -34,6 +34,8 @@ class LatexWriter:
         if lay.producer == "pdflatex" and lay.to_unicode:
             self.emit(r"\input{glyphtounicode}\pdfgentounicode=1")
         self.emit(rf"\setlength{{\columnsep}}{{{lay.gutter}pt}}")
+        if lay.paragraph_style == "spaced":
+            self.emit(r"\usepackage{parskip}")
         # The kernel's bullet is a TS1 glyph, which without Type 1 EC fonts is a bitmap.
         self.emit(r"\renewcommand{\labelitemi}{$\bullet$}")
         if self.doc.running_head:
@@ -48,7 +50,11 @@ class LatexWriter:
         if self.doc.running_head:
             self.emit(r"\thispagestyle{fancy}")
         if not self.layout.justified:
-            self.emit(r"\raggedright\setlength{\parindent}{1.5em}")
+            self.emit(self.ragged())
+
+    def ragged(self):
+        # Ragged right drops the indent; spaced paragraphs have none to keep.
+        return r"\raggedright" if self.layout.paragraph_style == "spaced" else r"\raggedright\setlength{\parindent}{1.5em}"
 
     def title(self, heading):
         block = rf"{{\centering\LARGE\bfseries {words(heading.words)}\par}}\vspace{{1.5em}}"
@@ -62,7 +68,7 @@ class LatexWriter:
             env = "multicols*" if self.layout.fill == "uneven" else "multicols"
             self.emit(rf"\begin{{{env}}}{{{self.layout.columns}}}")
             if not self.layout.justified:
-                self.emit(r"\raggedright\setlength{\parindent}{1.5em}")
+                self.emit(self.ragged())
 
     def end_columns(self):
         if self.multicol:
@@ -203,7 +209,9 @@ class LatexWriter:
             if not started:
                 self.begin_columns()
                 started = True
-            if isinstance(block, Heading):
+            if hasattr(block, "render"):   # a block of another kind's file
+                self.emit(block.render(self.layout.producer, self))
+            elif isinstance(block, Heading):
                 self.heading(block)
             elif isinstance(block, Paragraph):
                 self.paragraph(block)

@@ -1,4 +1,4 @@
-"""The converter's Markdown read back as headings, paragraphs, list items and tables."""
+"""The converter's Markdown read back as headings, paragraphs, list items, tables and fenced code."""
 import re
 from dataclasses import dataclass, field
 
@@ -10,7 +10,7 @@ _SEPARATOR_CELL = re.compile(r"^\s*:?-{1,}:?\s*$")
 
 @dataclass
 class Block:
-    kind: str          # heading, paragraph, item, table
+    kind: str          # heading, paragraph, item, table, code
     text: str = ""
     level: int = 0     # of a heading
     rows: list = field(default_factory=list)   # of a table: lists of cell texts
@@ -56,6 +56,17 @@ def read_markdown(text):
         stripped = line.strip()
         if not stripped or _RULE.match(stripped):
             close()
+            i += 1
+            continue
+        if stripped.startswith("```"):
+            # A fenced block is one block, its lines as written.
+            close()
+            code = []
+            i += 1
+            while i < len(lines) and not lines[i].strip().startswith("```"):
+                code.append(lines[i])
+                i += 1
+            blocks.append(Block("code", "\n".join(code)))
             i += 1
             continue
         heading = _HEADING.match(stripped)

@@ -79,6 +79,12 @@ class OdtWriter:
     def emit(self, xml):
         self.body.append(xml)
 
+    def add_style(self, name, xml):
+        """An automatic style a block of another kind's file needs, written once."""
+        if name not in self.made_styles:
+            self.made_styles.add(name)
+            self.automatic.append(xml)
+
     # Styles --------------------------------------------------------------
 
     def paragraph_alignment(self):
@@ -468,6 +474,10 @@ class OdtWriter:
                 self.contents(headings)
                 continue
             self.begin_section()
+            if hasattr(block, "render"):   # a block of another kind's file
+                self.emit(block.render("libreoffice", self))
+                after_heading = isinstance(block, Heading)
+                continue
             if isinstance(block, Heading):
                 self.heading(block)
                 after_heading = True

@@ -87,12 +87,12 @@ def headings(truth, blocks):
 
 
 def paragraphs(truth, blocks):
-    """Paragraph blocks with a body word, against the paragraphs given. A block
-    of heading words only is a contents entry or a heading the converter did
+    """Paragraph blocks (a listing's fenced block among them) with a body word,
+    against the paragraphs given. A block of heading words only is a contents entry or a heading the converter did
     not mark, no paragraph."""
     heading_words = {w.casefold() for h in truth["headings"] for w in normalise.words(h["text"])}
     not_body = NOTE | FLOAT | FURNITURE | heading_words | {w.casefold() for w in figure_labels(truth)}
-    count = sum(1 for b in blocks if b.kind == "paragraph"
+    count = sum(1 for b in blocks if b.kind in ("paragraph", "code")
                 and any(w.casefold() not in not_body for w in normalise.words(b.text)))
     want = truth["paragraphs"]
     return {"found": count, "given": want, "ratio": min(count, want) / max(count, want) if max(count, want) else 1.0}
@@ -286,9 +286,26 @@ def score(truth, markdown):
     }
 
 
+_RECOGNITION_NOTE = re.compile(r"^folioscan convert: pages? ([\d, -]+) needs? recognition", re.M)
+
+
+def pages_without_markdown(stderr):
+    """The pages the converter names as needing recognition: every generated
+    page has text, so each one it leaves without Markdown is a page lost."""
+    pages = []
+    for m in _RECOGNITION_NOTE.finditer(stderr):
+        for part in m.group(1).split(","):
+            first, _, last = part.strip().partition("-")
+            if first.isdigit():
+                pages.extend(range(int(first), int(last or first) + 1))
+    return pages
+
+
 def floor_failures(result):
     """What puts a document under a floor, in words; empty when it passes."""
     out = []
+    if result.get("pages_without_markdown"):
+        out.append("no Markdown for page(s) " + ", ".join(map(str, result["pages_without_markdown"])))
     if result["text_order"] < FLOORS["text_order"]:
         out.append(f"text order {result['text_order']:.3f}")
     h = result["headings"]

@@ -30,13 +30,13 @@ TEST(PdfDocument, OpensAndRefusesBadInput) {
   EXPECT_TRUE(Document::open_bytes(two_page_pdf()).ok());
   auto empty = Document::open_bytes("");
   ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(empty.error().kind, PdfErrorKind::Open);
+  EXPECT_EQ(empty.error().kind, ErrorKind::Open);
   auto junk = Document::open_bytes("this is not a pdf at all");
   ASSERT_FALSE(junk.ok());
-  EXPECT_EQ(junk.error().kind, PdfErrorKind::Open);
+  EXPECT_EQ(junk.error().kind, ErrorKind::Open);
   auto missing = Document::open_file("/nonexistent/file.pdf");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().kind, PdfErrorKind::Open);
+  EXPECT_EQ(missing.error().kind, ErrorKind::Open);
 }
 
 TEST(PdfDocument, TypedAccessorsDoNotFollowReferences) {
@@ -76,7 +76,7 @@ TEST(PdfDocument, MissingObjectsAndDanglingReferences) {
   ASSERT_TRUE(doc.ok());
   auto none = doc->object({42, 0});
   ASSERT_FALSE(none.ok());
-  EXPECT_EQ(none.error().kind, PdfErrorKind::NotFound);
+  EXPECT_EQ(none.error().kind, ErrorKind::NotFound);
   auto res = doc->object({5, 0});
   ASSERT_TRUE(res.ok());
   // A reference to an object the file lacks is the null object, so the entry
@@ -86,7 +86,7 @@ TEST(PdfDocument, MissingObjectsAndDanglingReferences) {
   ASSERT_TRUE(num);
   auto d = doc->resolve_dict(*num);
   ASSERT_FALSE(d.ok());
-  EXPECT_EQ(d.error().kind, PdfErrorKind::WrongType);
+  EXPECT_EQ(d.error().kind, ErrorKind::WrongType);
 }
 
 TEST(PdfDocument, PagesAndInheritedFonts) {

@@ -122,7 +122,7 @@ TEST(ObjectStreams, MembersResolveUpToTheBoundAndNotPastIt) {
       const auto size = doc.object(ObjectId{10, 0}).value().stream_data_size(c.bound);
       EXPECT_EQ(size.ok(), c.members_found);
       if (!c.members_found) {
-        EXPECT_EQ(size.error().kind, PdfErrorKind::LimitExceeded);
+        EXPECT_EQ(size.error().kind, ErrorKind::LimitExceeded);
         continue;
       }
       EXPECT_EQ(size.value(), decoded);

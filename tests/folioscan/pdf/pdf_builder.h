@@ -53,6 +53,30 @@ class PdfBuilder {
     return out;
   }
 
+  // The same objects with a cross-reference stream (uncompressed rows, /W
+  // [1 4 2]) in place of the table, as object max + 1.
+  std::string build_with_xref_stream() const {
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    const int max_n = objects_.empty() ? 0 : objects_.rbegin()->first;
+    std::vector<long> offsets(static_cast<size_t>(max_n) + 2, -1);
+    for (auto& [n, body] : objects_) {
+      offsets[static_cast<size_t>(n)] = static_cast<long>(out.size());
+      out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const long xref = static_cast<long>(out.size());
+    offsets[static_cast<size_t>(max_n) + 1] = xref;
+    std::string rows;
+    append_xref_stream_row(rows, 0, 0, 65535);
+    for (int n = 1; n <= max_n + 1; ++n) {
+      const long at = offsets[static_cast<size_t>(n)];
+      append_xref_stream_row(rows, at < 0 ? 0 : 1, at < 0 ? 0 : static_cast<std::uint64_t>(at), 0);
+    }
+    out += std::to_string(max_n + 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(max_n + 2) +
+           " /W [1 4 2] /Root 1 0 R " + trailer_extra_ + " /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+           rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+  }
+
   // One row of a cross-reference stream with /W [1 4 2]: type, a 4-byte
   // offset or object-stream number, a 2-byte generation or index.
   static void append_xref_stream_row(std::string& rows, int type, std::uint64_t field2, std::uint16_t field3) {

@@ -45,14 +45,14 @@ TEST(PdfStream, BrokenFilterIsADecodeErrorAndRawStaysReadable) {
   auto s = doc.object({4, 0});
   auto data = s->stream_data();
   ASSERT_FALSE(data.ok());
-  EXPECT_EQ(data.error().kind, PdfErrorKind::Decode);
+  EXPECT_EQ(data.error().kind, ErrorKind::Decode);
   auto raw = s->raw_stream_data();
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(*raw, "definitely not zlib data");
   // A filter the reader does not decode is not passed off as decoded content.
   auto dct = doc.object({7, 0})->stream_data();
   ASSERT_FALSE(dct.ok());
-  EXPECT_EQ(dct.error().kind, PdfErrorKind::Decode);
+  EXPECT_EQ(dct.error().kind, ErrorKind::Decode);
 }
 
 TEST(PdfStream, DecompressionPastTheCapIsLimitExceeded) {
@@ -60,10 +60,10 @@ TEST(PdfStream, DecompressionPastTheCapIsLimitExceeded) {
   auto bomb = doc.object({5, 0});
   auto capped = bomb->stream_data(64 * 1024);
   ASSERT_FALSE(capped.ok());
-  EXPECT_EQ(capped.error().kind, PdfErrorKind::LimitExceeded);
+  EXPECT_EQ(capped.error().kind, ErrorKind::LimitExceeded);
   auto raw_capped = bomb->raw_stream_data(16);
   ASSERT_FALSE(raw_capped.ok());
-  EXPECT_EQ(raw_capped.error().kind, PdfErrorKind::LimitExceeded);
+  EXPECT_EQ(raw_capped.error().kind, ErrorKind::LimitExceeded);
   auto full = bomb->stream_data(1 << 20);  // exactly at the cap is fine
   ASSERT_TRUE(full.ok());
   EXPECT_EQ(full->size(), std::size_t{1} << 20);
@@ -74,7 +74,7 @@ TEST(PdfStream, NonStreamIsWrongType) {
   auto d = doc.object({8, 0});
   auto data = d->stream_data();
   ASSERT_FALSE(data.ok());
-  EXPECT_EQ(data.error().kind, PdfErrorKind::WrongType);
+  EXPECT_EQ(data.error().kind, ErrorKind::WrongType);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(CorpusDetectorsTest, EveryPageThroughEveryDetector) {
     const auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto r = extractor::extract_page_text(*doc, maps, {});
     if (!r.ok()) {
-      ADD_FAILURE() << r.error();
+      ADD_FAILURE() << r.error().message;
       continue;
     }
     ++files;

@@ -20,7 +20,7 @@ struct RectPage {
   std::vector<detect_rects::ChartRegion> charts;
 };
 
-inline base::Result<pdf::Document, pdf::PdfError> page_document(const std::string& content) {
+inline base::Result<pdf::Document, Error> page_document(const std::string& content) {
   folioscan::testing::PdfBuilder b;
   b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -43,7 +43,7 @@ inline RectPage run_rect_page(const std::string& content) {
   auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
   if (!r.ok()) {
-    ADD_FAILURE() << "the drawn page does not extract: " << r.error();
+    ADD_FAILURE() << "the drawn page does not extract: " << r.error().message;
     return out;
   }
   out.extraction = std::move(*r);

@@ -54,7 +54,7 @@ INSERT INTO events (id, created_at, doc) VALUES
 
 std::string table_text(const ResearchFile& file, const char* table) {
   std::string out;
-  for (const auto& row : must(file.contents->table_rows(table))) out += *json::to_sorted_string(row);
+  for (const auto& row : must(file.contents->table_rows(table))) out += *base::json::to_sorted_string(row);
   return out;
 }
 

@@ -13,8 +13,9 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+namespace json = store::localdb::json;
 
-std::string sorted(const Json& value) { return json::to_sorted_string(value).value(); }
+std::string sorted(const Json& value) { return base::json::to_sorted_string(value).value(); }
 
 TEST(SortedWriter, CanonicalText) {
   EXPECT_EQ(sorted(Json::parse(R"({"b":1,"a":{"d":2,"c":3}})")), R"({"a":{"c":3,"d":2},"b":1})");
@@ -27,7 +28,7 @@ TEST(SortedWriter, CanonicalText) {
   EXPECT_EQ(sorted(Json(-7)), "-7");
   EXPECT_EQ(sorted(Json(18446744073709551615u)), "18446744073709551615");
   EXPECT_EQ(sorted(Json(std::string("q\"\\/\b\t\n\f\r\x01\x1f é"))), R"("q\"\\/\b\t\n\f\r\u0001\u001f é")");
-  auto invalid = json::to_sorted_string(Json(std::string("\xff")));
+  auto invalid = base::json::to_sorted_string(Json(std::string("\xff")));
   EXPECT_FALSE(invalid.ok());
 }
 
@@ -39,9 +40,9 @@ Json nested(std::size_t levels) {
 }
 
 TEST(SortedWriter, RefusesValuesDeeperThanCommandBodies) {
-  EXPECT_TRUE(json::to_sorted_string(nested(127)).ok());
+  EXPECT_TRUE(base::json::to_sorted_string(nested(127)).ok());
   for (std::size_t levels : {128u, 3000u}) {
-    auto text = json::to_sorted_string(nested(levels));
+    auto text = base::json::to_sorted_string(nested(levels));
     ASSERT_FALSE(text.ok()) << levels;
     EXPECT_NE(text.error().find("127 levels"), std::string::npos) << text.error();
   }
@@ -57,11 +58,11 @@ TEST(StoredText, DeepRowFailsItsReadInsteadOfTheProcess) {
 TEST(JsonEquality, LooseAndStrict) {
   auto loose = [](const char* a, const char* b) {
     Json x = Json::parse(a), y = Json::parse(b);
-    return json::loosely_equal(&x, &y);
+    return base::json::loosely_equal(&x, &y);
   };
   Json null_value(nullptr);
-  EXPECT_TRUE(json::loosely_equal(nullptr, &null_value));
-  EXPECT_TRUE(json::loosely_equal(nullptr, nullptr));
+  EXPECT_TRUE(base::json::loosely_equal(nullptr, &null_value));
+  EXPECT_TRUE(base::json::loosely_equal(nullptr, nullptr));
   EXPECT_TRUE(loose(R"({"a":null})", "{}"));
   EXPECT_TRUE(loose("2", "2.0"));
   EXPECT_FALSE(loose(R"("2")", "2"));

@@ -209,4 +209,19 @@ bool is_dot_run(std::string_view text) {
   return dots >= 2;
 }
 
+bool ends_sentence(std::string_view text) {
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(text);
+  for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
+    switch (*c) {
+      case '.': case '!': case '?': case ':': case ';':
+        return true;
+      case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
+        continue;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace folioscan::markdown::analysis

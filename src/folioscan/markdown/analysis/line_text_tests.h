@@ -17,5 +17,8 @@ bool has_dot_leader(std::string_view text);
 bool is_contents_title(std::string_view text);
 // Only spaces and dots, at least two dots.
 bool is_dot_run(std::string_view text);
+// The line ends its sentence: a stop, after any closing quotes, brackets
+// and markup.
+bool ends_sentence(std::string_view text);
 
 }  // namespace folioscan::markdown::analysis

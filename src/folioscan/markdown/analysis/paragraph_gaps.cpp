@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <optional>
 
 #include "folioscan/common/float_orderings.h"
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/line_markdown.h"
 
 namespace folioscan::markdown::analysis {
 namespace {
@@ -26,8 +31,24 @@ constexpr float kMinSpacingRatio = 0.9f;
 // the font size (rounding of baselines is no gap).
 constexpr float kParagraphGapFactor = 1.3f;
 constexpr float kMinExtraRatio = 0.25f;
+// A font's line pitch where the document wraps no line at its size: the
+// usual leading of text faces.
+constexpr float kDefaultPitchRatio = 1.2f;
+// A line that ends a paragraph stops at least this many font sizes short of
+// the right edge of its page's lines (a wrapped line fills its measure up to
+// the next word that did not fit).
+constexpr float kShortOfEdgeRatio = 1.0f;
+// A wrapped line reaches this close to that edge: the next word, up to a
+// long one, did not fit (a salutation or a head stops further short).
+constexpr float kWrapSlackRatio = 4.0f;
 
 float line_size(const layout::TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().font_size; }
+
+float line_right(const layout::TextLine& l) {
+  float right = -std::numeric_limits<float>::infinity();
+  for (const auto& it : l.items) right = std::fmax(right, it.x + it.width);
+  return right;
+}
 
 // The smallest common gap of a block, or none.
 std::optional<float> line_spacing(std::vector<float> gaps, float size) {
@@ -42,6 +63,25 @@ std::optional<float> line_spacing(std::vector<float> gaps, float size) {
   return std::nullopt;
 }
 
+// The baseline steps of the document's wrapped lines (a line that fills its
+// measure and whose sentence goes on below it), by the lines' size: the
+// font's own line pitch.
+class LinePitch {
+ public:
+  void add(float size, float gap) { steps_.push_back({size, gap}); }
+  float of(float size) const {
+    std::vector<float> gaps;
+    for (const auto& [s, g] : steps_)
+      if (same_block_size(s, size)) gaps.push_back(g);
+    if (gaps.empty()) return kDefaultPitchRatio * size;
+    common::sort_f32_asc(gaps);
+    return gaps[gaps.size() / 2];
+  }
+
+ private:
+  std::vector<std::pair<float, float>> steps_;
+};
+
 }  // namespace
 
 bool same_block_size(float a, float b) {
@@ -49,15 +89,29 @@ bool same_block_size(float a, float b) {
   return std::fmin(a, b) / std::fmax(a, b) >= kSameBlockSizeRatio;
 }
 
-std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& lines, float threshold) {
+std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& lines,
+                                       const std::vector<std::string>& texts, float threshold) {
   std::vector<bool> starts(lines.size(), false);
   // gap[i] is the gap above line i when it belongs to the block of line i-1.
   std::vector<std::optional<float>> gap(lines.size());
+  // The right edge of each page's lines, by page.
+  std::map<std::uint32_t, float> page_right;
+  for (const auto& l : lines) {
+    auto [at, fresh] = page_right.emplace(l.page, line_right(l));
+    if (!fresh) at->second = std::fmax(at->second, line_right(l));
+  }
+  const auto short_by = [&](const layout::TextLine& l) { return page_right[l.page] - line_right(l); };
+  LinePitch pitch;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto& prev = lines[i - 1];
     const auto& cur = lines[i];
     const float g = prev.y - cur.y;
-    if (cur.page == prev.page && g > 0 && g <= threshold && same_block_size(line_size(prev), line_size(cur))) gap[i] = g;
+    const float size = line_size(prev);
+    if (cur.page != prev.page || !(g > 0) || g > threshold || !same_block_size(size, line_size(cur))) continue;
+    gap[i] = g;
+    const bool wrapped =
+        !texts[i - 1].empty() && !ends_sentence(texts[i - 1]) && short_by(prev) <= kWrapSlackRatio * size;
+    if (wrapped && g >= kMinSpacingRatio * size) pitch.add(size, g);
   }
   for (std::size_t i = 1; i < lines.size();) {
     if (!gap[i]) {
@@ -67,16 +121,36 @@ std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& line
     std::size_t end = i;
     std::vector<float> block;
     while (end < lines.size() && gap[end]) block.push_back(*gap[end++]);
-    if (block.size() >= kMinBlockGaps) {
-      const float size = line_size(lines[i]);
-      if (const auto spacing = line_spacing(block, size)) {
-        for (std::size_t k = i; k < end; ++k)
-          starts[k] = *gap[k] > kParagraphGapFactor * *spacing && *gap[k] - *spacing >= kMinExtraRatio * size;
+    const float size = line_size(lines[i]);
+    const float own_pitch = pitch.of(size);
+    const auto spacing = block.size() >= kMinBlockGaps ? line_spacing(block, size) : std::nullopt;
+    const auto stands_out = [&](float g, float step) {
+      return g > kParagraphGapFactor * step && g - step >= kMinExtraRatio * size;
+    };
+    if (spacing && !stands_out(*spacing, own_pitch)) {
+      for (std::size_t k = i; k < end; ++k) starts[k] = stands_out(*gap[k], *spacing);
+    } else {
+      // The block's common gap is a paragraph gap, or the block is too short
+      // to tell: a gap beyond the font's pitch below a line that ends its
+      // sentence short of the edge starts a paragraph, as does one beyond
+      // the block's own spacing.
+      for (std::size_t k = i; k < end; ++k) {
+        const auto& above = lines[k - 1];
+        starts[k] = (spacing && stands_out(*gap[k], *spacing)) ||
+                    (stands_out(*gap[k], own_pitch) && ends_sentence(texts[k - 1]) &&
+                     short_by(above) >= kShortOfEdgeRatio * size);
       }
     }
     i = end;
   }
   return starts;
+}
+
+std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& lines, float threshold) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const auto& l : lines) texts.emplace_back(extractor::chars::trim(markdown::line_plain_text(l)));
+  return gap_paragraph_starts(lines, texts, threshold);
 }
 
 }  // namespace folioscan::markdown::analysis

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/text/ascii.h"
+#include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 
@@ -16,8 +17,18 @@ namespace {
 using fonts::text_utils::trim_ws;
 using fonts::text_utils::trim_ws_start;
 
-// U+2022 bullet, U+25CB white circle, U+25CF black circle, U+25E6 white bullet.
-constexpr std::array<std::string_view, 4> kBullets = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
+// U+2022 bullet, U+25CB white circle, U+25CF black circle, U+25E6 white
+// bullet; the triangles, squares, arrowheads and ticks slides and reports
+// use (U+25B8, U+25B6, U+25BA, U+25AA, U+25C6, U+2023, U+2043, U+27A2,
+// U+2713, U+2714); and the private-use codes of the Symbol and Wingdings
+// bullets that Word's PDFs keep (U+F0B7, U+F0A7, U+F0D8, U+F0FC).
+constexpr std::array<std::string_view, 18> kBullets = {
+    "\u2022", "\u25CB", "\u25CF", "\u25E6", "\u25B8", "\u25B6", "\u25BA", "\u25AA", "\u25C6",
+    "\u2023", "\u2043", "\u27A2", "\u2713", "\u2714", "\uF0B7", "\uF0A7", "\uF0D8", "\uF0FC"};
+// A dash as a list's marker; unlike a bullet it may begin a wrapped line
+// of a sentence ("– as the survey shows –"), so it starts an item only
+// where an item may start.
+constexpr std::string_view kEnDash = "\u2013";
 constexpr std::array<std::string_view, 3> kMarkupOpeners = {"**", "*", "<u>"};
 constexpr std::array<std::string_view, 18> kCaptionPrefixes = {
     "Figura ", "Fig. ",  "Fig ",     "Tabela ", "Source:", "Fonte:", "Source ", "Fonte ",  "Note:",
@@ -25,6 +36,10 @@ constexpr std::array<std::string_view, 18> kCaptionPrefixes = {
 constexpr std::array<std::string_view, 14> kMonospaceWords = {
     "courier",    "consolas",  "monaco",    "menlo",       "mono",             "fixed",          "terminal",
     "typewriter", "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
+// At this share of the characters (19 in 20) set in a fixed-pitch face the
+// text is typewritten: a page that is mostly a listing still has its prose
+// around it in another face (and the converter's entry converts page by page).
+constexpr std::uint64_t kFixedBodyShareNum = 19, kFixedBodyShareDen = 20;
 // At this share of code characters (9 in 10) a line is code.
 constexpr std::size_t kCodeShareNum = 9, kCodeShareDen = 10;
 // A rule set in characters is a run of at least this many of them.
@@ -40,8 +55,13 @@ bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, pr
 using base::text::is_ascii_digit;
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// A bullet and then a space, or the text itself: a bullet is no letter, and
+// a producer that sets it off by a tab or a move leaves no space ("●While").
 bool bullet_then_space(std::string_view t, std::string_view bullet) {
-  return starts(t, bullet) && t.size() > bullet.size() && t[bullet.size()] == ' ';
+  if (!starts(t, bullet) || t.size() <= bullet.size()) return false;
+  if (t[bullet.size()] == ' ') return true;
+  const std::vector<char32_t> rest = fonts::text::decode_utf8(t.substr(bullet.size(), 4));
+  return !rest.empty() && (fonts::text::is_letter(rest.front()) || fonts::text::is_numeric(rest.front()));
 }
 
 // The rest of the number after "Figure " or "Table " starts a caption number.
@@ -80,7 +100,7 @@ std::size_t longest_backquote_run(std::string_view s) {
 bool is_list_item(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
   if (bullet_then_space(t, kBullets[0])) return true;
-  if (starts(t, "- ") || starts(t, "* ")) return true;
+  if (starts(t, "* ") || starts_with_dash_marker(t)) return true;
   for (std::size_t b = 1; b < kBullets.size(); ++b) {
     if (bullet_then_space(t, kBullets[b])) return true;
   }
@@ -97,6 +117,11 @@ bool is_list_item(std::string_view text) {
   return false;
 }
 
+bool starts_with_dash_marker(std::string_view text) {
+  const std::string_view t = trim_ws_start(text);
+  return starts(t, "- ") || (starts(t, kEnDash) && t.substr(kEnDash.size(), 1) == " ");
+}
+
 bool starts_with_bullet(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
   if (starts(t, "- ") || starts(t, "* ")) return true;
@@ -105,6 +130,7 @@ bool starts_with_bullet(std::string_view text) {
 
 std::string bullet_to_markdown(std::string_view text) {
   const std::string_view t = trim_ws_start(text);
+  if (starts(t, kEnDash)) return "- " + std::string(trim_ws_start(t.substr(kEnDash.size())));
   for (std::string_view b : kBullets) {
     if (starts(t, b)) return "- " + std::string(trim_ws_start(t.substr(b.size())));
     for (std::string_view m : kMarkupOpeners) {
@@ -147,7 +173,19 @@ bool is_monospace_font(std::string_view font_name) {
                      [&](std::string_view w) { return l.find(w) != std::string::npos; });
 }
 
-bool is_code_line(const layout::TextLine& line) {
+bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines) {
+  std::uint64_t total = 0, fixed = 0;
+  for (const auto& l : lines)
+    for (const auto& item : l.items) {
+      total += item.text.size();
+      if (item.monospace == common::kFixedPitch) fixed += item.text.size();
+      for (const char32_t c : fonts::text::decode_utf8(item.text))
+        if (fonts::text_utils::is_cjk_char(c)) return false;
+    }
+  return total > 0 && kFixedBodyShareDen * fixed < kFixedBodyShareNum * total;
+}
+
+bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code) {
   std::uint64_t total = 0, mono = 0;
   for (const auto& item : line.items) {
     const std::string_view t = trim_ws(item.text);
@@ -155,7 +193,10 @@ bool is_code_line(const layout::TextLine& line) {
     total += n;
     if (item.underline || item.kind == common::TextItemKind::Link) continue;
     if (t.find("://") != std::string_view::npos) continue;
-    if (is_monospace_font(item.font) && !starts(t, "www.")) mono += n;
+    // A face known by name, or one whose font says or whose widths show it
+    // is fixed-pitch (TeX's CMTT, a subset under a made-up name).
+    const bool fixed = is_monospace_font(item.font) || (fixed_pitch_marks_code && item.monospace == common::kFixedPitch);
+    if (fixed && !starts(t, "www.")) mono += n;
   }
   return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total;
 }

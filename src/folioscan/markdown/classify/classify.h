@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "folioscan/layout/text_line.h"
 
@@ -13,7 +14,11 @@ namespace folioscan::markdown::classify {
 
 // "1. ", "a) ", "(i) ", bullets, "- " and "* ".
 bool is_list_item(std::string_view text);
-// A bullet character, "- " or "* " followed by a space.
+// "- " or "– ": a dash as a list's marker, which may also begin a wrapped
+// line of a sentence.
+bool starts_with_dash_marker(std::string_view text);
+// A bullet character followed by a space or by the text itself, or "- " or
+// "* " followed by a space.
 bool starts_with_bullet(std::string_view text);
 // A leading bullet (possibly behind "**", "*" or "<u>") becomes "- ".
 std::string bullet_to_markdown(std::string_view text);
@@ -25,8 +30,13 @@ bool is_character_rule(std::string_view text);
 // Typewriter font families by name; "Monotype" is a foundry, not a pitch.
 bool is_monospace_font(std::string_view font_name);
 // At least 90% of the line's characters set in a monospace font, links and
-// web addresses not counted as code.
-bool is_code_line(const layout::TextLine& line);
+// web addresses not counted as code. With `fixed_pitch_marks_code` a face
+// the font's flag or widths show fixed-pitch counts too.
+bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code = false);
+// A fixed-pitch face sets code apart from the lines' text: not where nearly
+// all of it is fixed-pitch (a typewritten text), nor beside CJK text, whose
+// faces set Latin letters at one width too.
+bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines);
 
 }  // namespace folioscan::markdown::classify
 

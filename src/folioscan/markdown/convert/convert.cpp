@@ -91,24 +91,6 @@ std::string_view heading_escape(std::string_view text) {
   return heading_like ? "\\" : "";
 }
 
-// The state of one conversion's output loop.
-// The line ends its sentence: a stop, after any closing quotes, brackets
-// and markup.
-bool ends_sentence(std::string_view plain) {
-  const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
-  for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
-    switch (*c) {
-      case '.': case '!': case '?': case ':': case ';':
-        return true;
-      case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
-        continue;
-      default:
-        return false;
-    }
-  }
-  return false;
-}
-
 // The line stops inside its sentence: on a comma, a dash or a slash, or
 // with a bracket left open ("(83 FR 62697,").
 bool ends_mid_sentence(std::string_view plain) {
@@ -125,7 +107,7 @@ bool ends_mid_sentence(std::string_view plain) {
 // ends in its only full stop or bracket, followed by text: "4.2%", "p.m.,"
 // and "U.S." only begin like one, and four figures ("2014.") are a year.
 bool marker_then_text(std::string_view plain) {
-  if (classify::starts_with_bullet(plain)) return true;
+  if (classify::starts_with_bullet(plain) || classify::starts_with_dash_marker(plain)) return true;
   const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
   auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
   std::size_t k = 0;
@@ -163,6 +145,7 @@ bool starts_like_note(std::string_view plain) {
   return is_superscript_figure(*c) || sign || (*c >= '0' && *c <= '9');
 }
 
+// The state of one conversion's output loop.
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
@@ -450,7 +433,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const bool tagged_code = type && type->kind == StructKind::Code;
   bool code_line = tagged_code;
   if (!tagged_code) {
-    code_line = options_.detect_code_blocks && (!continuing || code_pending_) && classify::is_code_line(l);
+    // A listing may follow its paragraph's last sentence at the line pitch.
+    code_line = options_.detect_code_blocks && (!continuing || code_pending_ || open_line_ends_sentence_) &&
+                classify::is_code_line(l, doc_.fixed_pitch_marks_code);
     if (code_pending_ || code_line || far || column_jump) {
       if (code_pending_ && !code_line) flush_code();
     } else if (analysis::is_dot_run(plain) && continue_dot_leader(out_, plain)) {
@@ -583,7 +568,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     track_paragraph_line(l, !paragraph_open_ || column_restart_);
     paragraph_open_ = true;
     prev_leader_ = leader;
-    open_line_ends_sentence_ = ends_sentence(plain);
+    open_line_ends_sentence_ = analysis::ends_sentence(plain);
   }
 }
 
@@ -644,6 +629,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
   doc.body_font = body_font_of(lines);
+  doc.fixed_pitch_marks_code = classify::fixed_pitch_sets_code_apart(lines);
   doc.base = analysis::correct_base_size(lines, options.base_font_size.value_or(doc.line_stats.body_size));
   lines = preprocess::merge_drop_caps(std::move(lines), doc.base);
   doc.tiers = analysis::heading_size_tiers(lines, doc.base);
@@ -662,7 +648,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   BlockLists lists;
   for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
-  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, doc.thr);
+  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
   const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);

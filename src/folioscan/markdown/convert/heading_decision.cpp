@@ -14,6 +14,7 @@
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/style_heads.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
 
@@ -475,6 +476,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
   sets.titles_apart = numbered_titles_apart(lines, texts);
+  sets.style_heads = style_change_heads(lines, texts, doc.base);
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
@@ -639,7 +641,10 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
       // paragraph, not a heading; an italic one at the page's edge is a
       // running head.
       if (!q.paragraph_open) s += kOpenBonus;
-      if (isolated) {
+      if (sets.style_heads.count(q.index)) {
+        // A head in the body's size says so by its style alone.
+        accepted = !q.paragraph_open;
+      } else if (isolated) {
         // Standing apart is no evidence by itself (the open-paragraph and
         // isolation bonuses alone reach the accepting score): a lone plain
         // line needs numbering or a rare size besides.

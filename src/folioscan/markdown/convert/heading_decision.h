@@ -50,6 +50,8 @@ struct DocumentMeasures {
   analysis::FontSizeStats line_stats;  // of the lines before any merge
   const StructRoles* struct_roles = nullptr;
   std::string body_font;  // the font most text is set in, subset tag left out
+  // The body is not typewritten: a fixed-pitch face sets code apart.
+  bool fixed_pitch_marks_code = true;
 };
 
 // The font name without its subset tag ("ABCDEF+"): subsets of one font on
@@ -81,6 +83,8 @@ struct HeadingSets {
   // Lines close above or below a line of their face and size that carries
   // no bold flags: a wrapped heading the merge left in pieces.
   heading::LineIndexSet wrapped_face;
+  // Italic lines of a few words over upright text: heads in the body's size.
+  heading::LineIndexSet style_heads;
 };
 
 // The faces of the page's headings: fonts other than the body's that set

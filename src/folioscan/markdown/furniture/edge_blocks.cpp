@@ -11,6 +11,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/furniture/furniture_internal.h"
 #include "folioscan/markdown/line_markdown.h"
+#include "folioscan/markdown/page_orderings.h"
 
 namespace folioscan::markdown::furniture {
 namespace {
@@ -25,7 +26,6 @@ constexpr float kNoItemsPieceGap = 12.0f;
 constexpr std::size_t kMaxLetterPieces = 2, kMaxLetterlessPieces = 1;
 constexpr float kSmallPrintRatio = 0.98f;
 constexpr std::size_t kMaxLetterlessChars = 20;
-constexpr float kOversizeRatio = 1.2f;
 // Footnote markers: * section pilcrow dagger double-dagger.
 constexpr char32_t kFootnoteMarks[] = {0x2A, 0xA7, 0xB6, 0x2020, 0x2021};
 
@@ -134,11 +134,7 @@ std::optional<std::vector<std::size_t>> match_edge_block(const std::vector<TextL
     return block;
   }
   if (pieces > kMaxLetterlessPieces || chars > kMaxLetterlessChars) return std::nullopt;
-  for (std::size_t i : block) {
-    for (const auto& item : lines[i].items) {
-      if (item.font_size > kOversizeRatio * body_size) return std::nullopt;
-    }
-  }
+  if (lines_exceed_font_size(block, lines, body_size)) return std::nullopt;
   return block;
 }
 

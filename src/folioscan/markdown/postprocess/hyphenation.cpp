@@ -8,6 +8,7 @@
 
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/markdown/postprocess/language_words.h"
 #include "folioscan/markdown/postprocess/patterns.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
 #include "folioscan/markdown/postprocess/postprocess_internal.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr std::size_t kMaxJoinedChars = 40;
 // A lowercase second piece must be longer than this to stand as a word.
 constexpr std::size_t kMinStandaloneChars = 3;
+// Pieces of a compound the language's words tell are at least this long: a
+// syllable of one letter ("a- bout") is no word of a compound.
+constexpr std::size_t kMinCompoundPieceChars = 2;
 // A rewritten line shrinks on every pass, so the passes end; past this many
 // passes (only crafted text gets there) the line is left as it stands.
 constexpr int kMaxRewritePasses = 32;
@@ -34,6 +38,8 @@ bool is_suspending_conjunction(std::string_view lower) {
   return false;
 }
 
+bool keeps_prefix_hyphen(std::string_view lower) { return lower == "non" || lower == "self"; }
+
 bool starts_with_fence(std::string_view line) { return fonts::text_utils::trim_ws_start(line).substr(0, 3) == "```"; }
 
 std::string_view join_pieces(Dehyphenation d, std::string_view a, std::string_view b, std::string& buffer) {
@@ -44,28 +50,30 @@ std::string_view join_pieces(Dehyphenation d, std::string_view a, std::string_vi
 }
 
 // One pass over a line: emphasised splits, then plain line-end splits.
-std::optional<std::string> rewrite_pass(std::string_view line, const WordSet& words, const WordSet& hyphenated) {
+std::optional<std::string> rewrite_pass(std::string_view line, const WordSet& words, const WordSet& hyphenated,
+                                        WordLookup& language) {
   const Patterns& p = patterns();
   std::string buffer;
   auto emphasised = p.emphasised_split.replace_all(line, [&](const RegexMatch& m) -> std::optional<std::string> {
     if (m.group(2) != m.group(3)) return std::nullopt;
-    const auto d = dehyphenation_decision(words, hyphenated, m.group(1), m.group(4));
+    const auto d = dehyphenation_decision(words, hyphenated, m.group(1), m.group(4), &language);
     if (d == Dehyphenation::Unchanged) return std::nullopt;
     return std::string(join_pieces(d, m.group(1), m.group(4), buffer));
   });
   if (!emphasised) return std::nullopt;
   return p.line_end_split.replace_all(*emphasised, [&](const RegexMatch& m) -> std::optional<std::string> {
-    const auto d = dehyphenation_decision(words, hyphenated, m.group(1), m.group(2));
+    const auto d = dehyphenation_decision(words, hyphenated, m.group(1), m.group(2), &language);
     if (d == Dehyphenation::Unchanged) return std::nullopt;
     return std::string(join_pieces(d, m.group(1), m.group(2), buffer));
   });
 }
 
-std::string rewrite_line(std::string_view line, const WordSet& words, const WordSet& hyphenated) {
+std::string rewrite_line(std::string_view line, const WordSet& words, const WordSet& hyphenated,
+                         WordLookup& language) {
   std::string current(line);
   for (int pass = 0; pass < kMaxRewritePasses; ++pass) {
     if (current.find('-') == std::string::npos) break;
-    auto next = rewrite_pass(current, words, hyphenated);
+    auto next = rewrite_pass(current, words, hyphenated, language);
     if (!next || *next == current) break;
     current = std::move(*next);
   }
@@ -75,7 +83,7 @@ std::string rewrite_line(std::string_view line, const WordSet& words, const Word
 }  // namespace
 
 Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
-                                     std::string_view b) {
+                                     std::string_view b, WordLookup* language) {
   if (fonts::text::char_count(a) + fonts::text::char_count(b) > kMaxJoinedChars) return Dehyphenation::Unchanged;
   // The tables hold lowercase words: "Infor- mation" joins as "infor- mation" does.
   const std::string la = fonts::text::to_lower(a), lb = fonts::text::to_lower(b);
@@ -84,6 +92,16 @@ Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphen
   const auto bs = fonts::text::decode_utf8(b.substr(0, 4));
   if (bs.empty()) return Dehyphenation::Unchanged;
   if (fonts::text::is_uppercase(bs.front())) return Dehyphenation::KeepHyphen;
+  // The dictionary reads "nonintegrated" and "selfevident" as words by their
+  // affixes, but English writes these prefixes with their hyphen.
+  if (language && fonts::text::is_lowercase(bs.front()) && !keeps_prefix_hyphen(la)) {
+    std::string joined(a);
+    joined += b;
+    if (language->knows(joined)) return Dehyphenation::Join;
+    if (fonts::text::char_count(a) >= kMinCompoundPieceChars && fonts::text::char_count(b) >= kMinCompoundPieceChars &&
+        language->knows(a) && language->knows(b) && !is_suspending_conjunction(lb))
+      return Dehyphenation::KeepHyphen;
+  }
   if (fonts::text::char_count(b) > kMinStandaloneChars && words.count(la) && words.count(lb)) {
     return Dehyphenation::KeepHyphen;
   }
@@ -121,7 +139,7 @@ WordTables hyphenation_word_tables(std::string_view text) {
   return tables;
 }
 
-std::string repair_hyphenation(const std::string& text) {
+std::string repair_hyphenation(const std::string& text, WordLookup* language_words) {
   const Patterns& p = patterns();
   std::string spaced = map_lines(text, [&](std::string_view line) -> std::optional<std::string> {
     if (line.find(" - ") == std::string_view::npos) return std::nullopt;
@@ -136,13 +154,18 @@ std::string repair_hyphenation(const std::string& text) {
   // The word tables cost a scan of the whole text; a text without a line to
   // repair never needs them.
   std::optional<WordTables> tables;
+  // Loaded only when a split reaches it, once for the caller's document.
+  std::optional<LanguageWords> own;
+  if (!language_words) language_words = &own.emplace();
+  language_words->read_from(spaced);
+  WordLookup& language = *language_words;
   bool code = false;
   return map_lines(spaced, [&](std::string_view line) -> std::optional<std::string> {
     if (starts_with_fence(line)) code = !code;
     if (code || fonts::text_utils::trim_ws_start(line).substr(0, 1) == "|") return std::nullopt;
     if (line.find('-') == std::string_view::npos) return std::nullopt;
     if (!tables) tables = hyphenation_word_tables(spaced);
-    return rewrite_line(line, tables->words, tables->hyphenated);
+    return rewrite_line(line, tables->words, tables->hyphenated, language);
   });
 }
 

@@ -28,12 +28,14 @@ using WordSet = std::unordered_set<std::string>;
 std::string collapse_inner_spaces(std::string_view text);
 
 enum class Dehyphenation : int { Join = 0, KeepHyphen = 1, Unchanged = 2 };
+class WordLookup;
 // How the pieces `a` and `b` of a word split by a hyphen go back together,
 // judged by the words the document uses elsewhere (`words` and `hyphenated`
-// hold them lowercase; the pieces are compared in lower case). Where they
-// tell nothing, a lower-case `b` that is not a conjunction is joined with the
-// hyphen kept.
+// hold them lowercase; the pieces are compared in lower case), then by the
+// words of its language when `language` is given: a word it knows is joined,
+// two words it knows are a compound. Where neither tells, a lower-case `b`
+// that is not a conjunction is joined with the hyphen kept.
 Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
-                                     std::string_view b);
+                                     std::string_view b, WordLookup* language = nullptr);
 
 }  // namespace folioscan::markdown::postprocess

@@ -24,7 +24,9 @@ struct WordTables {
 WordTables hyphenation_word_tables(std::string_view text);
 
 std::string collapse_dot_leaders(const std::string& text);
-std::string repair_hyphenation(const std::string& text);
+class WordLookup;
+// `language_words`, when given, serves every call of one document.
+std::string repair_hyphenation(const std::string& text, WordLookup* language_words = nullptr);
 // Lines that hold only a page label. With `largest_page_number`, a label whose
 // first figure is above it is no page number of this document and stays.
 std::string remove_page_number_lines(std::string_view text,

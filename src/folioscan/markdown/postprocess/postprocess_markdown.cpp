@@ -217,17 +217,48 @@ std::string collapse_blank_lines(std::string_view text) {
 }  // namespace folioscan::markdown::postprocess
 
 namespace folioscan::markdown {
+namespace {
+
+// `fn` applied to the text outside fenced code blocks; a fenced block (its
+// fence lines with it) stays as written: code keeps its own spacing.
+std::string outside_fences(std::string_view text, std::string (*fn)(std::string_view)) {
+  if (text.find("```") == std::string_view::npos) return fn(text);
+  std::string out;
+  std::size_t prose = 0, at = 0;
+  bool fenced = false;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    const bool fence = fonts::text_utils::trim_ws_start(line).substr(0, 3) == "```";
+    const std::size_t next = end < text.size() ? end + 1 : end;
+    if (fence && !fenced) {
+      out += fn(text.substr(prose, at - prose));
+      prose = at;
+      fenced = true;
+    } else if (fence && fenced) {
+      out.append(text.substr(prose, next - prose));
+      prose = next;
+      fenced = false;
+    }
+    at = next;
+  }
+  if (fenced) out.append(text.substr(prose));
+  else out += fn(text.substr(prose));
+  return out;
+}
+
+}  // namespace
 
 std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
   using namespace postprocess;
   if (options.collapse_dot_leaders) text = collapse_dot_leaders(text);
-  text = collapse_inner_spaces(text);
-  if (options.repair_hyphenation) text = repair_hyphenation(text);
+  text = outside_fences(text, collapse_inner_spaces);
+  if (options.repair_hyphenation) text = repair_hyphenation(text, options.language_words);
   if (options.remove_page_numbers) text = remove_page_number_lines(text, options.largest_page_number);
   if (options.link_urls) text = link_urls(text);
-  text = collapse_inner_spaces(text);
-  text = drop_space_before_brackets(text);
-  text = drop_space_before_punctuation(text);
+  text = outside_fences(text, collapse_inner_spaces);
+  text = outside_fences(text, drop_space_before_brackets);
+  text = outside_fences(text, drop_space_before_punctuation);
   text = collapse_blank_lines(text);
   std::string out(fonts::text_utils::trim_ws(text));
   out += '\n';

@@ -18,6 +18,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/tables/detect_heuristic/contents_list.h"
 #include "folioscan/tables/detect_heuristic/text_shares.h"
+#include "folioscan/tables/table_routines.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
@@ -270,8 +271,7 @@ bool long_list(const CellGrid& grid, const std::vector<std::optional<std::uint32
   }
   if (kLetteredShare * static_cast<float>(grid.size()) > static_cast<float>(lettered) || values.size() < 2)
     return false;
-  std::size_t rising = 0;
-  for (std::size_t i = 1; i < values.size(); ++i) rising += values[i] >= values[i - 1] ? 1 : 0;
+  const std::size_t rising = count_rising_pairs(values, 2);
   if (static_cast<float>(rising) < kRisingShare * static_cast<float>(values.size() - 1)) return false;
   std::vector<std::uint32_t> sorted = values;
   std::sort(sorted.begin(), sorted.end());

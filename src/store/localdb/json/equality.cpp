@@ -3,10 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json/doc_predicates.h"
+#include "store/localdb/json/doc_predicates.h"
 #include "base/json/loosely_equal.h"
 
-namespace json {
+namespace store::localdb::json {
 
 using Value = nlohmann::ordered_json;
 
@@ -26,7 +26,7 @@ bool texts_loosely_equal(std::string_view a, std::string_view b) {
   Value pa = Value::parse(a, nullptr, false);
   Value pb = Value::parse(b, nullptr, false);
   if (pa.is_discarded() || pb.is_discarded()) return a == b;
-  return loosely_equal(&pa, &pb);
+  return base::json::loosely_equal(&pa, &pb);
 }
 
-}  // namespace json
+}  // namespace store::localdb::json

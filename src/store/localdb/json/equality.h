@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace json {
+namespace store::localdb::json {
 
 // Both absent are equal, absent and present differ, otherwise strict equality
 // (store::localdb::json_values_identical: an integer never equals a float).
@@ -16,7 +16,7 @@ bool opt_values_equal(const nlohmann::ordered_json* a, const nlohmann::ordered_j
 // Whether some element is strictly equal to the value.
 bool slice_contains_value(std::span<const nlohmann::ordered_json> list, const nlohmann::ordered_json& value);
 
-// Both parsed and loosely equal (json::loosely_equal); when either is not JSON, byte-identical.
+// Both parsed and loosely equal (base::json::loosely_equal); when either is not JSON, byte-identical.
 bool texts_loosely_equal(std::string_view a, std::string_view b);
 
-}  // namespace json
+}  // namespace store::localdb::json

@@ -5,8 +5,9 @@
 
 #include "base/json/command_body.h"
 #include "base/json/number_conversions.h"
+#include "base/text/unicode_space.h"
 
-namespace json {
+namespace store::localdb::json {
 
 using Value = nlohmann::ordered_json;
 
@@ -41,7 +42,13 @@ std::optional<int64_t> get_order_number(const Value& doc) {
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("order");
   if (it == doc.end() || !it->is_number()) return std::nullopt;
-  return number_to_i64_saturating(*it);
+  return base::json::number_to_i64_saturating(*it);
+}
+
+std::optional<std::string> opt_trimmed_string(const Value* value) {
+  if (!value) return std::nullopt;
+  if (!value->is_string()) return std::string();
+  return std::string(base::text::trim_white_space(value->get_ref<const std::string&>()));
 }
 
 base::Result<Value, std::string> parse_text(std::string_view text) {
@@ -62,4 +69,4 @@ const Value* find_member(const Value& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-}  // namespace json
+}  // namespace store::localdb::json

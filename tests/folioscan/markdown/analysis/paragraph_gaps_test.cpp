@@ -62,7 +62,8 @@ TEST(ParagraphGaps, GapsAboveTheLineSpacingStartParagraphs) {
   } cases[] = {
       // Minutes: paragraphs of one to three lines, their gaps the majority.
       {"-sPsPPsPsPPs", "..|.||.|.||."},
-      // A letter of one-line paragraphs at one gap: nothing stands out.
+      // Lines at one gap that is no line spacing of the text (its lines run
+      // on without ending a sentence): nothing stands out.
       {"-PPPPPP", "......."},
       // Ordinary paragraphs: line spacing almost everywhere.
       {"-sssssPssssss", "......|......"},
@@ -77,6 +78,45 @@ TEST(ParagraphGaps, GapsAboveTheLineSpacingStartParagraphs) {
       {"-sxsssss", "........"},
   };
   for (const auto& c : cases) EXPECT_EQ(starts_of(lines_of(c.shape)), c.starts) << c.shape;
+}
+
+// A letter's lines, gaps as `lines_of` draws them, one end a line: "F" a
+// full line ending its sentence at the measure, "-" a full line that runs
+// on, "." a short line ending its sentence, "x" a short line without a stop
+// (a salutation).
+std::vector<TextLine> letter_of(const std::string& gaps, const std::string& ends, float size = 11) {
+  auto lines = lines_of(gaps, size);
+  const std::string full(60, 'w');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = ends[i] == 'F' ? full + " ends." : ends[i] == '-' ? full + " runs"
+                             : ends[i] == 'x' ? "Dear Sir and Madam," : "Ends here.";
+    lines[i] = text_line(text, lines[i].y, lines[i].page, lines[i].items.front().font_size);
+  }
+  return lines;
+}
+
+TEST(ParagraphGaps, OneLineParagraphsApartByMoreThanTheFontsPitch) {
+  const struct {
+    const char* shape;
+    const char* ends;
+    const char* starts;
+  } cases[] = {
+      // A letter of one-line paragraphs, every gap a paragraph gap: twice
+      // the pitch of a face that wraps no line here (1.2 times its size).
+      {"-PPPPPP", "F......", "..|||||"},
+      // The same with a paragraph of two lines: its step is the pitch.
+      {"-PPPsPP", "F..-...", "..||.||"},
+      // Below a short line without a stop (a salutation) or a full line
+      // ending its sentence at the measure, no paragraph starts.
+      {"-PPPPP", "F.x...", "..|.||"},
+      // A page whose block has two gaps, too few to measure its own spacing.
+      {"-PPPPPnPP", "F.....F..", "..||||..|"},
+      // Lines at the pitch: nothing starts, even below a stop.
+      {"-sssss", "F.....", "......"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(starts_of(letter_of(c.shape, c.ends)), c.starts) << c.shape << " " << c.ends;
+  }
 }
 
 TEST(ParagraphGaps, OneAndAHalfSpacedTextBesideTighterBlocks) {

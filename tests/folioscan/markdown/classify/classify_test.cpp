@@ -19,7 +19,10 @@ struct TextCase {
 
 TEST(Classify, ListItems) {
   const TextCase cases[] = {
-      {"\u2022 item", true},  {"\u2022item", false},  {"- dash", true},      {"* star", true},
+      // A bullet set off by a tab or a move leaves no space before the text.
+      {"\u2022 item", true},  {"\u2022item", true},   {"\u2022, then", false}, {"- dash", true},
+      {"* star", true},       {"\u2013 en dash", true}, {"\u2013dash", false},
+      {"\u25B8 slide", true}, {"\u25AA square", true}, {"\uF0B7 Symbol", true}, {"\u2713 tick", true},
       {"\u25CF item", true},  {"\u25E6 item", true},  {"  12) Results", true}, {"3. Aims", true},
       {"a) first", true},     {"B. second", true},    {"(i) third", true},   {"(7) fourth", true},
       {"(ii) fifth", false},  {"1.5 mg of salt", true}, {".5 mm", true},     {"2019 annual report", false},
@@ -29,13 +32,19 @@ TEST(Classify, ListItems) {
 }
 
 TEST(Classify, BulletStartsAndTheirMarkdown) {
-  const TextCase starts[] = {{"\u2022 a", true}, {"\u2022a", false}, {" - a", true}, {"* a", true},
-                             {"\u25CB a", true}, {"1. a", false},    {"", false}};
+  const TextCase starts[] = {{"\u2022 a", true}, {"\u2022a", true}, {"\u25CFWhile", true}, {" - a", true},
+                             {"* a", true},      {"\u25CB a", true}, {"1. a", false},         {"", false},
+                             // A dash may begin a wrapped line of a sentence.
+                             {"\u2013 a", false}};
   for (const auto& c : starts) EXPECT_EQ(starts_with_bullet(c.text), c.expected) << c.text;
+  const TextCase dashes[] = {{"- a", true}, {"\u2013 a", true}, {"\u2013a", false}, {"-a", false}, {"\u2022 a", false}};
+  for (const auto& c : dashes) EXPECT_EQ(starts_with_dash_marker(c.text), c.expected) << c.text;
 
   const std::pair<const char*, const char*> rewrites[] = {
       {"\u2022 first point", "- first point"},
       {"\u2022item", "- item"},
+      {"\u25B8 slide point", "- slide point"},
+      {"\u2013 dashed point", "- dashed point"},
       {"**\u2022 Bold point**", "- **Bold point**"},
       {"<u>\u25E6 under</u>", "- <u>under</u>"},
       {"  \u25CF  spaced", "- spaced"},
@@ -94,6 +103,30 @@ TEST(Classify, CodeLinesNeedNineTenthsMonospace) {
   auto link = make_line({ItemSpec{"code_here", 72, 10, false, mono}}, 700);
   link.items[0].kind = common::TextItemKind::Link;
   EXPECT_FALSE(is_code_line(link));
+  // A face whose name says nothing (TeX's CMTT, a subset's made-up name)
+  // but whose font or widths show it fixed-pitch.
+  auto cmtt = make_line({ItemSpec{"EMPLOYEES . TAX_ID", 72, 10, false, "HPHGQB+CMTT10"}}, 700);
+  cmtt.items[0].monospace = common::kFixedPitch;
+  EXPECT_TRUE(is_code_line(cmtt, true));
+  // Not in a typewritten document, where the caller says the face marks nothing.
+  EXPECT_FALSE(is_code_line(cmtt));
+  cmtt.items[0].monospace = common::kPitchUndetermined;
+  EXPECT_FALSE(is_code_line(cmtt, true));
+}
+
+TEST(Classify, AFixedPitchFaceSetsCodeApartFromProse) {
+  auto line_in = [](bool fixed, const char* text) {
+    auto l = make_line({ItemSpec{text, 72, 10, false, "ABCDEF+a"}}, 700);
+    l.items[0].monospace = fixed ? common::kFixedPitch : common::kProportional;
+    return l;
+  };
+  const auto typed = line_in(true, "a typed body line of forty characters..");
+  // A page that is mostly a listing under a line of prose.
+  EXPECT_TRUE(fixed_pitch_sets_code_apart({line_in(false, "The listing below shows the sample."), typed, typed}));
+  // A typewritten text, and a page of CJK text whose face sets Latin at one width.
+  EXPECT_FALSE(fixed_pitch_sets_code_apart({typed, typed, typed, typed, typed, line_in(false, "7")}));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart({line_in(false, "\u80A1\u7968\u4EE3\u7801"), typed}));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart({}));
 }
 
 TEST(Classify, FlushCodeBlock) {

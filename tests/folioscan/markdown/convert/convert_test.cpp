@@ -385,6 +385,60 @@ TEST(LinesToMarkdown, ALineAClearGapBelowAnItemIsNoContinuation) {
   EXPECT_TRUE(contains(out, "councillor of the town\n\nSecretary: Mme Ariane")) << out;
 }
 
+TEST(LinesToMarkdown, OneLineParagraphsOfALetterStayApart) {
+  // A letter set with a paragraph gap of 1.5 lines (18 for a pitch of 12):
+  // the gap is the page's most common, and every line ends its sentence
+  // short of the measure that the one wrapped paragraph sets.
+  std::vector<TextLine> lines;
+  float y = 700;
+  const std::string wrapped = "The second paragraph runs over two lines, the first of which fills the measure and";
+  for (int i = 0; i < 8; ++i, y -= 18) {
+    if (i == 3) {
+      lines.push_back(text_line(1, y, wrapped));
+      y -= 12;
+      lines.push_back(text_line(1, y, "ends on the next."));
+      continue;
+    }
+    lines.push_back(text_line(1, y, "Paragraph " + std::to_string(i) + " of the letter ends here."));
+  }
+  const std::string out = render(lines);
+  EXPECT_TRUE(contains(out, "Paragraph 0 of the letter ends here.\n\nParagraph 1")) << out;
+  EXPECT_TRUE(contains(out, "fills the measure and ends on the next.\n\nParagraph 4")) << out;
+  EXPECT_TRUE(contains(out, "Paragraph 6 of the letter ends here.\n\nParagraph 7")) << out;
+}
+
+TEST(LinesToMarkdown, ItalicHeadsInTheBodysSize) {
+  const Style italic{10, false, true};
+  const std::string body_first = "Each nut is fitted by hand and then checked by the inspector of the";
+  const struct {
+    const char* name;
+    std::string head;
+    std::string next;
+    bool heading;
+  } cases[] = {
+      {"a head over its paragraph", "Boots Self-Locking Nut", "Each nut is fitted by hand.", true},
+      {"an italic sentence of its own", "The nut is fitted by hand.", "Each nut is checked.", false},
+      {"italic words that run on in the sentence below", "Boots Self-Locking Nut", "is fitted by hand.", false},
+      {"a wrapped line of italic prose", body_first, "Each nut is checked.", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    add_body(lines, 1, 760, 4);
+    lines.push_back(text_line(1, 700, c.head, italic));
+    lines.push_back(text_line(1, 688, c.next));
+    add_body(lines, 1, 676, 3);
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, "# " + c.head + "\n\n" + c.next), c.heading) << c.name << "\n" << out;
+  }
+  // Where the body is italic, italic marks nothing.
+  std::vector<TextLine> lines;
+  for (int i = 0; i < 5; ++i)
+    lines.push_back(text_line(1, 760 - 12.0f * static_cast<float>(i), "Italic body text of the page goes on here,", italic));
+  lines.push_back(text_line(1, 700, "Boots Self-Locking Nut", italic));
+  lines.push_back(text_line(1, 688, "Each nut is fitted by hand."));
+  EXPECT_FALSE(contains(render(lines), "# Boots")) << render(lines);
+}
+
 TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
   // Wrapped lines of one open paragraph that begin like a marker; the
   // sentence before each runs on.

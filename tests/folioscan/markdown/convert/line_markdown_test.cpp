@@ -61,6 +61,10 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
        "n<sup>3</sup>",
        "n<s><sup>3</sup></s>"},
       {"no space after a line-end hyphen", {{"well-"}, {"known"}}, "well-known", "well-known"},
+      // A dash alone at the line's start, set off from the text, is a marker.
+      {"a dash marker set off", {{"-"}, {"First", 5}}, "- First", "- First"},
+      {"an en dash marker set off", {{"\u2013"}, {"First", 4}}, "\u2013 First", "\u2013 First"},
+      {"a hyphen touching its word", {{"-"}, {"First", 0}}, "-First", "-First"},
       {"white space only", {{"  "}, {" "}}, "   ", ""},
       {"first written item has no leading space", {{" lead"}}, " lead", "lead"},
       // Punctuation alone opens no emphasis; inside a run it stays in it.
@@ -83,6 +87,27 @@ TEST(LineMarkdown, RendersPlainAndStyled) {
     EXPECT_EQ(markdown::line_markdown_with_styles(l, false, false, false), c.plain) << c.name;
     EXPECT_EQ(markdown::line_markdown_with_styles(l, true, true, true), c.styled) << c.name;
   }
+}
+
+TEST(LineMarkdown, FixedPitchItemsKeepTheirSpacing) {
+  // Items of a fixed-pitch face 5 units a character: a gap of one advance
+  // is a space, whatever the characters beside it; touching items join.
+  const struct {
+    const char* name;
+    std::vector<testing::Run> runs;
+    const char* plain;
+  } cases[] = {
+      {"a spaced full stop", {{"EMPLOYEES"}, {".", 5}, {"TAX_ID", 5}}, "EMPLOYEES . TAX_ID"},
+      {"an arrow after a bracket", {{"f(x)"}, {"->", 5}, {"y;", 5}}, "f(x) -> y;"},
+      {"touching items", {{"TAX"}, {"_ID", 0}}, "TAX_ID"},
+  };
+  for (const auto& c : cases) {
+    TextLine l = runs(c.runs);
+    for (auto& it : l.items) it.monospace = common::kFixedPitch;
+    EXPECT_EQ(markdown::line_plain_text(l), c.plain) << c.name;
+  }
+  // The same items in a proportional face read as prose does.
+  EXPECT_EQ(markdown::line_plain_text(runs({{"EMPLOYEES"}, {".", 5}, {"TAX_ID", 5}})), "EMPLOYEES. TAX_ID");
 }
 
 TEST(LineMarkdown, FractionGetsASlashAndNoSpace) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <unordered_set>
+
+#include "folioscan/markdown/postprocess/language_words.h"
 #include "folioscan/markdown/postprocess/regex.h"
 
 namespace folioscan::markdown {
@@ -85,6 +90,89 @@ TEST(Postprocess, Hyphenation) {
                    {"Self-Contained once, self- contained twice", "Self-Contained once, self-contained twice\n"},
                },
                options());
+}
+
+// Words of a language as a set, for the decision's own tests.
+class SetLookup final : public postprocess::WordLookup {
+ public:
+  explicit SetLookup(std::initializer_list<const char*> words) : words_(words.begin(), words.end()) {}
+  void read_from(std::string_view) override {}
+  bool knows(std::string_view w) override { return words_.count(std::string(w)) != 0; }
+
+ private:
+  std::unordered_set<std::string> words_;
+};
+
+TEST(Postprocess, DehyphenationByTheLanguagesWords) {
+  using postprocess::Dehyphenation;
+  const postprocess::WordSet none;
+  SetLookup language({"Nonintegrated", "integrated", "Effects", "cooperation", "well", "known", "long", "term", "con",
+                      "sequence", "consequence"});
+  struct D {
+    const char* a;
+    const char* b;
+    Dehyphenation d;
+  };
+  const D cases[] = {
+      // A word the document uses nowhere else, broken at a syllable.
+      {"Ef", "fects", Dehyphenation::Join},
+      {"cooper", "ation", Dehyphenation::Join},
+      {"con", "sequence", Dehyphenation::Join},
+      // A compound broken at its own hyphen keeps it.
+      {"well", "known", Dehyphenation::KeepHyphen},
+      {"long", "term", Dehyphenation::KeepHyphen},
+      // Prefixes English writes with their hyphen, whatever the affixes say.
+      {"Non", "integrated", Dehyphenation::KeepHyphen},
+      // Words the language does not know (a name, Latin filler): as before.
+      {"rhon", "cus", Dehyphenation::KeepHyphen},
+      {"pre", "and", Dehyphenation::Unchanged},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(postprocess::dehyphenation_decision(none, none, c.a, c.b, &language), c.d) << c.a << "-" << c.b;
+  // What the document says comes first.
+  const postprocess::WordSet hyphenated = {"cooper-ation"};
+  EXPECT_EQ(postprocess::dehyphenation_decision(none, hyphenated, "cooper", "ation", &language),
+            Dehyphenation::KeepHyphen);
+}
+
+TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
+  // scripts/setup installs the dictionaries; without them this fails.
+  const std::string english = "The effects of the cooperation and the results that follow are set out for the "
+                              "reader with care, and the tables of the appendix give the rest.";
+  postprocess::LanguageWords words(english);
+  EXPECT_EQ(words.language(), "en_US");
+  EXPECT_TRUE(words.knows("cooperation"));
+  EXPECT_TRUE(words.knows("Effects"));
+  EXPECT_FALSE(words.knows("rhoncus"));
+  EXPECT_FALSE(words.knows(""));
+  const std::string german = "Die Wirkung der Zusammenarbeit und die Ergebnisse, die mit ihr folgen, sind nicht "
+                             "das, was die Leser der Tabellen und der Anlage erwarten, und die den Rest geben.";
+  postprocess::LanguageWords deutsch(german);
+  EXPECT_EQ(deutsch.language(), "de_DE");
+  EXPECT_TRUE(deutsch.knows("Zusammenarbeit"));
+  EXPECT_TRUE(deutsch.knows("Ergebnisse"));
+  // Too few common words to tell a language: nothing is known.
+  postprocess::LanguageWords figures("Table 3 12.5 14.2 19.0 Total 46.7");
+  EXPECT_EQ(figures.language(), "");
+  EXPECT_FALSE(figures.knows("Total"));
+  // A folder without the dictionaries: nothing is known, nothing fails.
+  postprocess::LanguageWords missing(english, "/nonexistent");
+  EXPECT_FALSE(missing.knows("cooperation"));
+}
+
+TEST(Postprocess, FencedCodeKeepsItsSpacing) {
+  const std::string text = "Prose  with a space . before [brackets ].\n\n```\nEMPLOYEES . TAX_ID  =  a[ i ]\n```\n\n"
+                           "More  prose .\n";
+  EXPECT_EQ(markdown::postprocess_markdown(text, options()),
+            "Prose with a space. before [brackets].\n\n```\nEMPLOYEES . TAX_ID  =  a[ i ]\n```\n\nMore prose.\n");
+}
+
+TEST(Postprocess, LineEndSplitsOfWordsUsedOnce) {
+  const std::string text =
+      "The Ef- fects of the cooper- ation are well- known to the reader, and the tables of the appendix give "
+      "the rest with care for the reader that follows.\n";
+  const std::string out = markdown::postprocess_markdown(text, options());
+  EXPECT_NE(out.find("The Effects of the cooperation are well-known"), std::string::npos) << out;
 }
 
 TEST(Postprocess, DehyphenationDecision) {

@@ -90,7 +90,7 @@ struct ContentsItems {
     const auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto extraction = extractor::extract_page_text(*doc, maps, {});
     if (!extraction.ok()) {
-      fault = "the typeset page does not extract: " + extraction.error();
+      fault = "the typeset page does not extract: " + extraction.error().message;
       return;
     }
     for (auto& it : extraction->items)

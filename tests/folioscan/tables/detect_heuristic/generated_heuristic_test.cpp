@@ -64,7 +64,7 @@ class GeneratedHeuristicTest : public ::testing::Test {
     if (!doc.ok()) return fixture_fault("the typeset fixture does not open: " + doc.error().message);
     auto maps = fonts::tounicode::scan_document_char_maps(*doc);
     auto r = extractor::extract_page_text(*doc, maps, {});
-    if (!r.ok()) return fixture_fault("the typeset fixture does not extract: " + r.error());
+    if (!r.ok()) return fixture_fault("the typeset fixture does not extract: " + r.error().message);
     pages_.emplace();
     for (const auto& it : r->items)
       if (it.kind == common::TextItemKind::Text) (*pages_)[it.page].push_back(it);

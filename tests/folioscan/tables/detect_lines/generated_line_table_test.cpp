@@ -36,7 +36,7 @@ std::optional<std::vector<std::vector<common::DetectedTable>>> typeset_tables(co
   auto maps = fonts::tounicode::scan_document_char_maps(*doc);
   auto r = extractor::extract_page_text(*doc, maps, {});
   if (!r.ok()) {
-    ADD_FAILURE() << "the typeset PDF does not extract: " << r.error();
+    ADD_FAILURE() << "the typeset PDF does not extract: " << r.error().message;
     return std::nullopt;
   }
   std::vector<std::vector<common::DetectedTable>> out;

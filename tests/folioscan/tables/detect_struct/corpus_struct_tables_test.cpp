@@ -35,7 +35,7 @@ TEST(CorpusStructTablesTest, EveryFileReadsAndMatchesWithinBounds) {
     options.extraction.named_marked_content = true;
     auto ex = extractor::extract_page_text(*doc, fonts::tounicode::scan_document_char_maps(*doc), options);
     if (!ex.ok()) {
-      ADD_FAILURE() << ex.error();
+      ADD_FAILURE() << ex.error().message;
       continue;
     }
     for (const auto& [page, tables] : struct_tables_by_page(tree.tables))

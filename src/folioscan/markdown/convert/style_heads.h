@@ -1,0 +1,22 @@
+// Heads set in the body's size but in another style: an italic line of its
+// own above the paragraph it names ("Boots Self-Locking Nut"). Its size earns
+// it nothing and it is no rarer than the body; what marks it is the change
+// of style at its end and its stopping short of the measure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "folioscan/layout/text_line.h"
+#include "folioscan/markdown/heading/heading.h"
+
+namespace folioscan::markdown::convert {
+
+// The lines that are such heads: wholly italic in a document whose body is
+// upright, a few words without a closing stop, short of their page's
+// measure, and followed closely (within three of its sizes) by an upright line at least as large that
+// begins a sentence. `texts` are the lines' trimmed plain texts.
+heading::LineIndexSet style_change_heads(const std::vector<layout::TextLine>& lines,
+                                         const std::vector<std::string>& texts, float base);
+
+}  // namespace folioscan::markdown::convert
