@@ -41,8 +41,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kLargeTableBytes = std::size_t{400} << 20;
 constexpr std::size_t kValueTextBytes = 2000;  // the text of one cell; a line is ~2.1 kB
 constexpr int kMutateBatch = 1000;
-constexpr int kAttachments = 100;
-constexpr std::size_t kAttachmentBytes = std::size_t{1} << 20;
+constexpr int kMemoryAttachments = 100;
+constexpr std::size_t kMemoryAttachmentBytes = std::size_t{1} << 20;
 constexpr int kAttachmentArchiveValues = 20'000;
 
 void write_file(const fs::path& path, const Bytes& bytes) {
@@ -174,8 +174,8 @@ const fs::path& attachment_database() {
                  .ok());
       }
       std::mt19937_64 random(11);
-      Bytes blob(kAttachmentBytes);
-      for (int i = 0; i < kAttachments; ++i) {
+      Bytes blob(kMemoryAttachmentBytes);
+      for (int i = 0; i < kMemoryAttachments; ++i) {
         for (auto& b : blob) b = static_cast<uint8_t>(random());
         must(db->execute_cached("INSERT INTO media (key, name, mime, bytes, created_at) VALUES (?1, ?2, 'image/png', ?3, 1)",
                                 {"m" + std::to_string(i), "scan.png", blob})
