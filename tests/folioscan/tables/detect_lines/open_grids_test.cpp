@@ -16,7 +16,7 @@ namespace {
 using testing::LinePage;
 using Grid = std::vector<std::vector<std::string>>;
 
-void put(LinePage& p, float x, float y, const std::string& s) { p.text(x, y, s, 4.5f * static_cast<float>(s.size())); }
+void put_word(LinePage& p, float x, float y, const std::string& s) { p.text(x, y, s, 4.5f * static_cast<float>(s.size())); }
 void centred(LinePage& p, float middle, float y, const std::string& s) {
   const float w = 4.5f * static_cast<float>(s.size());
   p.text(middle - 0.5f * w, y, s, w);
@@ -28,22 +28,22 @@ const Grid kCells{{"Region Figure", "Axis", "Series", "Households"},
                   {"Omega", "853.7", "743.6", "Beta"}};
 
 // Prose around the table, so that the table holds a small share of the page.
-void prose(LinePage& p) {
+void surrounding_prose(LinePage& p) {
   for (int l = 0; l < 40; ++l)
-    put(p, 60, l < 20 ? 920 - 10 * static_cast<float>(l) : 560 - 10 * static_cast<float>(l - 20), "Words of running text");
+    put_word(p, 60, l < 20 ? 920 - 10 * static_cast<float>(l) : 560 - 10 * static_cast<float>(l - 20), "Words of running text");
 }
 
 // Vertical rules between the columns only; rules between the rows, and
 // above and below the table when `outer`.
 LinePage inner_ruled(bool outer) {
   LinePage p;
-  prose(p);
+  surrounding_prose(p);
   const float rows[] = {690, 676, 662, 648};
   for (std::size_t r = 0; r < 4; ++r) {
-    put(p, 60, rows[r], kCells[r][0]);
+    put_word(p, 60, rows[r], kCells[r][0]);
     centred(p, 190, rows[r], kCells[r][1]);
     centred(p, 280, rows[r], kCells[r][2]);
-    put(p, 330, rows[r], kCells[r][3]);
+    put_word(p, 330, rows[r], kCells[r][3]);
   }
   for (float y : {685.0f, 671.0f, 657.0f}) p.hline(55, 390, y);
   if (outer) {
@@ -66,15 +66,15 @@ TEST(OpenGridsTest, OuterColumnsAndRowsOutsideTheRulesBelongToTheTable) {
 // Each cell ruled under its text only, one segment a cell.
 LinePage bottom_borders() {
   LinePage p;
-  prose(p);
+  surrounding_prose(p);
   const float lefts[] = {55, 150, 250, 320};
   const float rights[] = {148, 248, 318, 400};
   float y = 690;
   for (const auto& row : kCells) {
-    put(p, 60, y, row[0]);
-    put(p, 155, y, row[1]);
-    put(p, 255, y, row[2]);
-    put(p, 325, y, row[3]);
+    put_word(p, 60, y, row[0]);
+    put_word(p, 155, y, row[1]);
+    put_word(p, 255, y, row[2]);
+    put_word(p, 325, y, row[3]);
     for (std::size_t c = 0; c < 4; ++c) p.hline(lefts[c], rights[c], y - 4);
     y -= 14;
   }
@@ -97,8 +97,8 @@ TEST(OpenGridsTest, FarRulesOfHostileExtentJoinNoGrid) {
       p.vline(55, 644, 699);
       p.vline(390, 644, 699);
       p.hline(far, -far, below);
-      put(p, 60, below + 4, "Signature");
-      put(p, 330, below + 4, "Date");
+      put_word(p, 60, below + 4, "Signature");
+      put_word(p, 330, below + 4, "Date");
       const auto tables = p.detect();
       ASSERT_EQ(tables.size(), 1u);
       EXPECT_EQ(tables[0].cells, kCells);
