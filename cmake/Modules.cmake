@@ -12,27 +12,34 @@ function(vantrelo_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# With VANTRELO_UNITY a target compiles its sources in batches of VANTRELO_UNITY_BATCH,
+# one compiler run each. Most of a source's compile time goes to what it shares with
+# its neighbours: reading the headers (JSON, fmt, Asio, GoogleTest, the standard
+# library) and, under the sanitizers above all, generating code for the same template
+# instances (nlohmann::json's parser and serializer, fmt's writers, std containers)
+# again in every object. A batch reads and generates them once. Names in a source's
+# unnamed namespace must then be unique within its target (scripts/check-unity-names).
+function(vantrelo_batch_sources target)
+  if(NOT VANTRELO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRELO_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch a source is no longer the main file, so g++ treats the types of its
+    # unnamed namespace (and the coroutine frames that use them) as if a header
+    # declared them, and warns on every member of such a type.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # vantrelo_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static library whose headers sit beside its sources; includes are written
-# from src/ ("base/result.h", "folioscan/pdf/object.h").
-#
-# With VANTRELO_UNITY a library compiles its sources in batches of
-# VANTRELO_UNITY_BATCH, one compiler run each: most of a source's compile time goes to
-# the headers it shares with its neighbours (JSON, fmt, the standard library) and
-# their templates, which a batch reads and instantiates once. Names in a source's
-# unnamed namespace must then be unique within its library.
+# from src/ ("base/result.h", "folioscan/pdf/object.h"). Its sources compile in
+# batches (vantrelo_batch_sources).
 function(vantrelo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  if(VANTRELO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRELO_UNITY_BATCH})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # In a batch a source is no longer the main file, so g++ treats the types of its
-      # unnamed namespace (and the coroutine frames that use them) as if a header
-      # declared them, and warns on every member of such a type.
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-  endif()
+  vantrelo_batch_sources(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
@@ -55,6 +62,7 @@ set(VANTRELO_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-O0>)
 function(vantrelo_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
+  vantrelo_batch_sources(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gmock GTest::gtest)
   target_compile_definitions(${name} PRIVATE
@@ -146,6 +154,7 @@ endfunction()
 function(vantrelo_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  vantrelo_batch_sources(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)

@@ -126,12 +126,12 @@ void BM_FolioscanConvertSet(benchmark::State& state) {
 }
 BENCHMARK(BM_FolioscanConvertSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_PdftotextLayout(benchmark::State& state) {
+void BM_PdftotextLayoutSet(benchmark::State& state) {
   state.SetLabel(kSets[state.range(0)]);
   folioscan::bench::run_files(state, process_set(static_cast<std::size_t>(state.range(0))), "pdftotext -layout ",
                               " -");
 }
-BENCHMARK(BM_PdftotextLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PdftotextLayoutSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MutoolTextSet(benchmark::State& state) {
   state.SetLabel(kSets[state.range(0)]);

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "store/child_run.h"
 #include "store/bundle/export_research_file.h"
 #include "store/bundle/import_into_database.h"
 #include "store/bundle/research_file.h"
@@ -35,9 +36,7 @@ fs::path bench_dir(const char* name) {
   return dir;
 }
 
-void must(bool ok) {
-  if (!ok) std::abort();
-}
+using archive_bench::must;
 
 fs::path generate(bool with_attachments) {
   {

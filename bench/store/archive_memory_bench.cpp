@@ -41,8 +41,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kLargeTableBytes = std::size_t{400} << 20;
 constexpr std::size_t kValueTextBytes = 2000;  // the text of one cell; a line is ~2.1 kB
 constexpr int kMutateBatch = 1000;
-constexpr int kAttachments = 100;
-constexpr std::size_t kAttachmentBytes = std::size_t{1} << 20;
+constexpr int kMemoryAttachments = 100;
+constexpr std::size_t kMemoryAttachmentBytes = std::size_t{1} << 20;
 constexpr int kAttachmentArchiveValues = 20'000;
 
 void write_file(const fs::path& path, const Bytes& bytes) {
@@ -174,8 +174,8 @@ const fs::path& attachment_database() {
                  .ok());
       }
       std::mt19937_64 random(11);
-      Bytes blob(kAttachmentBytes);
-      for (int i = 0; i < kAttachments; ++i) {
+      Bytes blob(kMemoryAttachmentBytes);
+      for (int i = 0; i < kMemoryAttachments; ++i) {
         for (auto& b : blob) b = static_cast<uint8_t>(random());
         must(db->execute_cached("INSERT INTO media (key, name, mime, bytes, created_at) VALUES (?1, ?2, 'image/png', ?3, 1)",
                                 {"m" + std::to_string(i), "scan.png", blob})
@@ -231,7 +231,7 @@ BENCHMARK(BM_AttachmentArchiveImport)->Unit(benchmark::kMillisecond)->UseManualT
 
 // The archive named by ARCHIVE_BENCH_IMPORT imported into a fresh database, for the
 // full-size cap runs of scripts/archive-caps; a refusal is reported as the
-// benchmark's error with the import's text.
+// benchmark's label with the import's text, beside the time and peak it took.
 void BM_ImportArchiveFile(benchmark::State& state) {
   const char* named = std::getenv("ARCHIVE_BENCH_IMPORT");
   if (!named) {
@@ -258,7 +258,7 @@ void BM_ImportArchiveFile(benchmark::State& state) {
     if (fs::exists(failure)) {
       std::ifstream in(failure);
       std::string message(std::istreambuf_iterator<char>(in), {});
-      state.SkipWithError(("refused: " + message).c_str());
+      state.SetLabel("refused: " + message);
     }
   }
   state.counters["archive_MiB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);

@@ -49,7 +49,7 @@ constexpr std::size_t kSmallAttachmentBytes = std::size_t{1} << 20;
 // Below this many MB a database's attachments are of 1 MiB, so that a small archive
 // still holds several.
 constexpr int kSmallDatabaseMb = 100;
-constexpr int kValues = 20'000;
+constexpr int kRoundTripValues = 20'000;
 constexpr int kMegabyte = 1'000'000;
 
 double mib(uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
@@ -64,7 +64,7 @@ void fill_random(Bytes& bytes, std::mt19937_64& random) {
 // The rows a database holds besides its attachments or its note.
 void add_values(store::sqlite::Connection& db) {
   must(db.execute("INSERT INTO products (id, doc) VALUES ('p0', '{\"_id\":\"p0\",\"name\":\"Product\"}')").ok());
-  for (int i = 0; i < kValues; ++i) {
+  for (int i = 0; i < kRoundTripValues; ++i) {
     const std::string id = "v" + std::to_string(i);
     const std::string doc = "{\"_id\":\"" + id + "\",\"attribute\":\"a" + std::to_string(i) +
                             "\",\"record\":\"p0\",\"value\":\"value " + std::to_string(i) + "\"}";

@@ -125,7 +125,7 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
     if (version) generations.emplace_back(it->path(), *version);
   }
   // The newest generation past the current one (or the newest of all without a
-  // current one: never promoted, or a damaged state set aside) is a sync that has not
+  // current one: never promoted, or a state missing or set aside) is a sync that has not
   // finished: its recorded columns were checked before they were kept, so the next
   // sync goes on from them instead of fetching every column again.
   std::optional<std::int64_t> unfinished;
@@ -140,7 +140,9 @@ CacheResult<GcReport> collect_garbage(const fs::path& root, std::string_view dat
     auto meta = read_generation_meta(generation);
     return meta.ok() && *meta && (*meta)->complete;
   };
-  if (read.lost) log().warn("columnar state of {} is lost; its complete generations are kept", database);
+  if (read.lost && !generations.empty()) {
+    log().warn("columnar state of {} is missing or lost; its complete generations are kept", database);
+  }
   for (const auto& [generation_path, version] : generations) {
     if (version == state.current_version || version == state.previous_version || version == unfinished ||
         (read.lost && complete(generation_path))) {

@@ -64,10 +64,9 @@ CacheResult<DbStateRead> read_db_state_noting_loss(const std::filesystem::path& 
     out.state = *state;
     return out;
   }
-  std::filesystem::path aside = path;
-  aside += kCorruptSuffix;
-  std::error_code ec;
-  out.lost = out.lost || std::filesystem::exists(aside, ec);
+  // Damaged and set aside, or gone (deleted by hand, lost with a folder restored
+  // without it): either way it no longer says which generations are in use.
+  out.lost = true;
   return out;
 }
 

@@ -24,8 +24,8 @@ inline constexpr std::string_view kCorruptSuffix = ".corrupt";
 // and reads as missing.
 // A missing "state.json" gives both versions absent.
 CacheResult<DbState> read_db_state(const std::filesystem::path& root, std::string_view database);
-// As read_db_state, telling also whether the state is lost: its file did not parse (and
-// is set aside now), or one was set aside before and none has been written since.
+// As read_db_state, telling also whether the state is lost: its file is missing, or did
+// not parse (and is set aside now).
 struct DbStateRead {
   DbState state;
   bool lost = false;

@@ -88,33 +88,42 @@ TEST(ColumnarCollection, ACorruptStateIsSetAsideAndTheNewestGenerationKept) {
   EXPECT_FALSE(fs::exists(dir / "b/1"));
 }
 
-// With the state lost, which generations were current and previous is unknown: every
-// complete one stays, on this collection and the ones after it, until a state is
-// written again.
+// With the state lost (damaged, or deleted), which generations were current and
+// previous is unknown: every complete one stays, on this collection and the ones after
+// it, until a state is written again.
 TEST(ColumnarCollection, ALostStateKeepsEveryCompleteGeneration) {
-  store::testing::TempDir dir;
-  const fs::path db = dir / "db";
-  for (std::int64_t version : {4, 5, 6}) {
-    write_bytes(db / std::to_string(version) / "a.deflate", 3);
-    GenerationMeta meta = new_generation_meta(version);
-    meta.complete = version != 4;
-    ASSERT_TRUE(write_generation_meta(db / std::to_string(version), meta).ok());
+  enum class Loss { Damaged, Deleted };
+  for (Loss loss : {Loss::Damaged, Loss::Deleted}) {
+    SCOPED_TRACE(loss == Loss::Damaged ? "damaged" : "deleted");
+    store::testing::TempDir dir;
+    const fs::path db = dir / "db";
+    for (std::int64_t version : {4, 5, 6}) {
+      write_bytes(db / std::to_string(version) / "a.deflate", 3);
+      GenerationMeta meta = new_generation_meta(version);
+      meta.complete = version != 4;
+      ASSERT_TRUE(write_generation_meta(db / std::to_string(version), meta).ok());
+    }
+    write_bytes(db / "3/a.deflate", 3);  // never complete
+    write_bytes(db / "9/a.deflate", 3);  // the newest, a sync going on
+    if (loss == Loss::Damaged) {
+      ASSERT_TRUE(write_file_atomically(db / "state.json", std::string_view("{\"currentVersion\":")).ok());
+    } else {
+      ASSERT_TRUE(write_db_state(dir.path(), "db", DbState{6, 5}).ok());
+      fs::remove(db / "state.json");
+    }
+    for (int run = 0; run < 2; ++run) {
+      auto report = collect_garbage(dir.path(), "db", nullptr);
+      ASSERT_TRUE(report.ok());
+      EXPECT_EQ(report->generations_removed, run == 0 ? 2u : 0u);
+      for (const char* gone : {"3", "4"}) EXPECT_FALSE(fs::exists(db / gone)) << gone;
+      for (const char* kept : {"5", "6", "9"}) EXPECT_TRUE(fs::exists(db / kept)) << kept;
+    }
+    // A promotion writes a state again, and the usual rule is back.
+    ASSERT_TRUE(promote_generation(dir.path(), "db", 6).ok());
+    EXPECT_EQ(collect_garbage(dir.path(), "db", nullptr)->generations_removed, 1u);
+    EXPECT_FALSE(fs::exists(db / "5"));
+    EXPECT_TRUE(fs::exists(db / "6"));
   }
-  write_bytes(db / "3/a.deflate", 3);  // never complete
-  write_bytes(db / "9/a.deflate", 3);  // the newest, a sync going on
-  ASSERT_TRUE(write_file_atomically(db / "state.json", std::string_view("{\"currentVersion\":")).ok());
-  for (int run = 0; run < 2; ++run) {
-    auto report = collect_garbage(dir.path(), "db", nullptr);
-    ASSERT_TRUE(report.ok());
-    EXPECT_EQ(report->generations_removed, run == 0 ? 2u : 0u);
-    for (const char* gone : {"3", "4"}) EXPECT_FALSE(fs::exists(db / gone)) << gone;
-    for (const char* kept : {"5", "6", "9"}) EXPECT_TRUE(fs::exists(db / kept)) << kept;
-  }
-  // A promotion writes a state again, and the usual rule is back.
-  ASSERT_TRUE(promote_generation(dir.path(), "db", 6).ok());
-  EXPECT_EQ(collect_garbage(dir.path(), "db", nullptr)->generations_removed, 1u);
-  EXPECT_FALSE(fs::exists(db / "5"));
-  EXPECT_TRUE(fs::exists(db / "6"));
 }
 
 TEST(ColumnarCollection, TheNewestUnfinishedGenerationPastTheCurrentOneStays) {

@@ -114,7 +114,7 @@ TEST(ProgramCommandTable, HoldsEveryCommandOnce) {
   // A second registration of a name ends the program, so building the table is the
   // check of uniqueness; the count shows that no module's commands went missing.
   const auto names = composition::build_command_table()->names();
-  EXPECT_EQ(names.size(), 90u);
+  EXPECT_EQ(names.size(), 91u);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   for (const char* name : {"browser_detect", "local_ocr_image", "local_ocr_probe", "skill_files_delete_all"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;

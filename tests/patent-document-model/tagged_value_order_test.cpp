@@ -18,10 +18,10 @@ namespace {
 
 using patent_document_model::parse_patent_document;
 
-constexpr const char* kMinimal =
+constexpr const char* kMinimalPrefix =
     R"({"publication_number":"EP1","country":"EP","doc_number":"1","kind":"A1","sources":{})";
 
-std::string doc(const std::string& members) { return std::string(kMinimal) + "," + members + "}"; }
+std::string document_with(const std::string& members) { return std::string(kMinimalPrefix) + "," + members + "}"; }
 
 // Moves each leading "type":"name" member to the end of its object. The rows
 // below keep to that shape: the tag is the object's first member and its
@@ -73,25 +73,25 @@ TEST(TaggedValueOrder, SameValueAndSameFailureEitherWay) {
   const std::string para = R"({"type":"paragraph","id":"p1","content":[)";
   const std::vector<std::string> rows = {
       // values
-      doc(R"("abstract":[)" + para +
+      document_with(R"("abstract":[)" + para +
           R"({"type":"text","text":"a","marks":["italic"]},{"type":"figref","ids":["f1"],"content":[{"type":"text","text":"FIG. 1"}]},{"type":"break"}]}])"),
-      doc(R"("citations":[{"type":"patent","category":"X"},{"type":"npl","text":"t"}])"),
-      doc(R"("claims":[{"number":1,"content":[{"type":"claimText","content":[{"type":"text","text":"c"}]},{"type":"page","n":2}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":"a","marks":[{"bold":null}]}]}])"),
+      document_with(R"("citations":[{"type":"patent","category":"X"},{"type":"npl","text":"t"}])"),
+      document_with(R"("claims":[{"number":1,"content":[{"type":"claimText","content":[{"type":"text","text":"c"}]},{"type":"page","n":2}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":"a","marks":[{"bold":null}]}]}])"),
       // failures in the record of a tagged value
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":5}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text"}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":"a","bogus":1}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":"a","text":"b"}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":"a","marks":["shiny"]}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":"a","marks":[{"bold":{}}]}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"page","n":-1}]},{"type":"heading","level":"x"}])"),
-      doc(R"("citations":[{"type":"patent","category":"X","category":"Y"}])"),
-      doc(R"("citations":[{"type":"npl","category":"X"}])"),
-      doc(R"("citations":[{"type":"patent","cited_date":"2019"}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":5}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":"a","bogus":1}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":"a","text":"b"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":"a","marks":["shiny"]}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":"a","marks":[{"bold":{}}]}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"page","n":-1}]},{"type":"heading","level":"x"}])"),
+      document_with(R"("citations":[{"type":"patent","category":"X","category":"Y"}])"),
+      document_with(R"("citations":[{"type":"npl","category":"X"}])"),
+      document_with(R"("citations":[{"type":"patent","cited_date":"2019"}])"),
       // a bad tag inside a tagged value (an outermost one is placed at its
       // tag, which moves with it)
-      doc(R"("abstract":[)" + para + R"({"type":"sparkle","text":"a"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"sparkle","text":"a"}]}])"),
   };
   for (const std::string& row : rows) {
     std::string moved = tags_last(row);
@@ -107,7 +107,7 @@ TEST(TaggedValueOrder, SameValueAndSameFailureEitherWay) {
 
 TEST(TaggedValueOrder, RecordFailuresArePlacedAfterTheOutermostTaggedValue) {
   // The paragraph closes at column 154; the failure is that of its text run.
-  std::string json = doc(R"("abstract":[{"type":"paragraph","content":[{"type":"text","text":5}]}])");
+  std::string json = document_with(R"("abstract":[{"type":"paragraph","content":[{"type":"text","text":5}]}])");
   EXPECT_EQ(outcome(json), "invalid type: integer `5`, expected a string at line 1 column 154 at abstract[0]");
 }
 
@@ -135,25 +135,25 @@ std::string without_positions(const std::string& outcome) {
 TEST(TaggedValueOrder, CompactTagsReadLikeSpacedAndEscapedOnes) {
   const std::string para = R"({"type":"paragraph","id":"p1","content":[)";
   const std::vector<std::string> rows = {
-      doc(R"("abstract":[)" + para +
+      document_with(R"("abstract":[)" + para +
           R"({"type":"text","text":"a"},{"type":"figref","ids":["f1"],"content":[{"type":"text","text":"F"}]},)"
           R"({"type":"definitionList","items":[]},{"type":"break"}]}])"),
-      doc(R"("citations":[{"type":"patent","category":"X"},{"type":"npl","text":"t"}])"),
-      doc(R"("claims":[{"number":1,"content":[{"type":"claimText","content":[{"type":"text","text":"c"}]},{"type":"page","n":2}]}])"),
+      document_with(R"("citations":[{"type":"patent","category":"X"},{"type":"npl","text":"t"}])"),
+      document_with(R"("claims":[{"number":1,"content":[{"type":"claimText","content":[{"type":"text","text":"c"}]},{"type":"page","n":2}]}])"),
       // the tagged value within a few bytes of the end of the text
-      doc(R"("title_content":[{"type":"break"}])"),
-      doc(R"("title_content":[{"type":"page","n":1}])"),
+      document_with(R"("title_content":[{"type":"break"}])"),
+      document_with(R"("title_content":[{"type":"page","n":1}])"),
       // names that are not tags: a prefix of a tag, a tag and more, a long
       // name, a name with a byte beyond ASCII, an empty name
-      doc(R"("abstract":[)" + para + R"({"type":"tex","text":"a"}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"texts","text":"a"}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"definitionListItems","items":[]}]}])"),
-      doc(R"("abstract":[)" + para + "{\"type\":\"t\xC3\xA9xt\",\"text\":\"a\"}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"","text":"a"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"tex","text":"a"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"texts","text":"a"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"definitionListItems","items":[]}]}])"),
+      document_with(R"("abstract":[)" + para + "{\"type\":\"t\xC3\xA9xt\",\"text\":\"a\"}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"","text":"a"}]}])"),
       // failures in the record after a compact tag
-      doc(R"("abstract":[)" + para + R"({"type":"text","text":5}]}])"),
-      doc(R"("abstract":[)" + para + R"({"type":"text","type":"text"}]}])"),
-      doc(R"("citations":[{"type":"patent","category":"X","category":"Y"}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","text":5}]}])"),
+      document_with(R"("abstract":[)" + para + R"({"type":"text","type":"text"}]}])"),
+      document_with(R"("citations":[{"type":"patent","category":"X","category":"Y"}])"),
   };
   auto spaced = [](const std::string& name) { return "{ \"type\" :\n\"" + name + "\" "; };
   auto escaped_name = [](const std::string& name) {
@@ -186,7 +186,7 @@ TEST(TaggedValueOrder, CompactTagAtTheNestingLimit) {
       open += R"({"type":"pre","content":[)";
       close += "]}";
     }
-    return doc(R"("title_content":[)" + open + inner + close + "]");
+    return document_with(R"("title_content":[)" + open + inner + close + "]");
   };
   // Level 127 is the deepest read, 128 is refused at its brace (the table
   // adds one more level to reach an even level).

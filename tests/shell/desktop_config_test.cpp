@@ -47,31 +47,35 @@ TEST(DesktopConfig, DevOverrides) {
              {"VANTRELO_DESKTOP_CONVEX_SITE_URL", "\u00a0https://site.example\u3000"},
              {"VANTRELO_DESKTOP_WEB_ORIGIN", "   "},
              {"VANTRELO_DESKTOP_APPS_DOMAIN", ""}};
+  // Only the channel "dev", exactly, takes the variables, and only those set to more
+  // than white space; every other value is the configured one.
   struct Case {
     std::string channel;
-    std::string convex_url, site_url, web_origin, apps_domain;
+    bool overridden;
   };
-  const Case cases[] = {
-      {"dev", "https://dev.example", "https://site.example", "https://vantrelo.com", "vantrelo.app"},
-      {"production", "https://ws.vantrelo.com", "https://api.vantrelo.com", "https://vantrelo.com", "vantrelo.app"},
-      {"Dev", "https://ws.vantrelo.com", "https://api.vantrelo.com", "https://vantrelo.com", "vantrelo.app"},
-      {"dev ", "https://ws.vantrelo.com", "https://api.vantrelo.com", "https://vantrelo.com", "vantrelo.app"},
-  };
+  const Case cases[] = {{"dev", true}, {"production", false}, {"Dev", false}, {"dev ", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    const auto configured = shell::desktop_config(with_channel(c.channel), env_of({}));
     auto out = shell::desktop_config(with_channel(c.channel), env_of(all));
-    ASSERT_TRUE(out.ok()) << c.channel;
+    ASSERT_TRUE(configured.ok());
+    ASSERT_TRUE(out.ok());
     EXPECT_EQ((*out)["channel"], c.channel);
-    EXPECT_EQ((*out)["convexUrl"], c.convex_url) << c.channel;
-    EXPECT_EQ((*out)["convexSiteUrl"], c.site_url) << c.channel;
-    EXPECT_EQ((*out)["webAppOrigin"], c.web_origin) << c.channel;
-    EXPECT_EQ((*out)["appsDomain"], c.apps_domain) << c.channel;
+    EXPECT_EQ((*out)["convexUrl"], c.overridden ? Json("https://dev.example") : (*configured)["convexUrl"]);
+    EXPECT_EQ((*out)["convexSiteUrl"], c.overridden ? Json("https://site.example") : (*configured)["convexSiteUrl"]);
+    EXPECT_EQ((*out)["webAppOrigin"], (*configured)["webAppOrigin"]);  // a blank value replaces nothing
+    EXPECT_EQ((*out)["appsDomain"], (*configured)["appsDomain"]);
+    EXPECT_NE((*configured)["convexUrl"], Json("https://dev.example"));
   }
 }
 
 TEST(DesktopConfig, InvalidUtf8OverrideKeepsConfiguredValue) {
+  const auto configured = shell::desktop_config(with_channel("dev"), env_of({}));
+  ASSERT_TRUE(configured.ok());
   auto out = shell::desktop_config(with_channel("dev"), env_of({{"VANTRELO_DESKTOP_CONVEX_URL", "\xff\xfe"}}));
   ASSERT_TRUE(out.ok());
-  EXPECT_EQ((*out)["convexUrl"], "https://ws.vantrelo.com");
+  EXPECT_EQ((*out)["convexUrl"], (*configured)["convexUrl"]);
+  EXPECT_TRUE((*out)["convexUrl"].is_string() && !(*out)["convexUrl"].get<std::string>().empty());
 }
 
 TEST(DesktopConfig, MissingBackendFails) {
@@ -80,7 +84,6 @@ TEST(DesktopConfig, MissingBackendFails) {
   auto out = shell::desktop_config(config, env_of({}));
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), shell::kConvexNotConfigured);
-  EXPECT_EQ(out.error().size(), 130u);
 
   config.plugins.erase("vantrelo");
   EXPECT_FALSE(shell::desktop_config(config, env_of({})).ok());

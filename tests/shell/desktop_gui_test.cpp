@@ -16,6 +16,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "commands/support/process_tree.h"
 #include "desktop_process.h"
@@ -174,18 +176,36 @@ std::string entry_value(const std::string& text, const std::string& key) {
   return "";
 }
 
-// An install brings the launcher entry with its link handler and the icon; the
-// installed program's windows carry the class the entry names, and the program makes
-// the installed entry the link handler without writing one of the user's own.
-TEST_F(DesktopGui, TheInstalledLauncherAndTheWindowsClassAgree) {
-  shell_test::DesktopHome home;
-  const auto prefix = home.root / "prefix with space";
+// Installs the build into `prefix`; the install's output when it failed.
+std::optional<std::string> install_into(const std::filesystem::path& prefix) {
   int status = -1;
   auto installed = command_output("cmake --install '" + std::string(VANTRELO_BINARY_DIR) + "' --prefix '" +
                                       prefix.string() + "' 2>&1",
                                   &status);
-  ASSERT_TRUE(installed);
-  ASSERT_EQ(status, 0) << *installed;
+  if (!installed) return std::string("cmake could not run");
+  if (status != 0) return *installed;
+  return std::nullopt;
+}
+
+// Opens `url` as the desktop does for the user of `home`: its default handler is
+// started with the link.
+void open_as_the_desktop(const shell_test::DesktopHome& home, const std::string& url) {
+  int status = -1;
+  auto opened = command_output("env " + home.env_words() + "gio open '" + url + "' 2>&1", &status);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(status, 0) << *opened;
+}
+
+// An install brings the launcher entry with its link handler and the icon; the
+// installed program's windows carry the class the entry names. Where the desktop
+// searches the prefix, the program makes the installed entry the link handler without
+// writing one of the user's own, and the desktop's open of a link reaches the page.
+TEST_F(DesktopGui, TheInstalledLauncherAndTheWindowsClassAgree) {
+  shell_test::DesktopHome home;
+  const auto prefix = home.root / "prefix with space";
+  home.data_dirs = (prefix / "share").string() + "/:/usr/share";
+  ASSERT_EQ(install_into(prefix), std::nullopt);
+  int status = -1;
   const auto entry = prefix / "share" / "applications" / "vantrelo.desktop";
   const std::string text = read_file(entry);
   EXPECT_EQ(entry_value(text, "Exec"), "\"" + (prefix / "bin" / "vantrelo-desktop").string() + "\" %u");
@@ -201,8 +221,11 @@ TEST_F(DesktopGui, TheInstalledLauncherAndTheWindowsClassAgree) {
 
   shell_test::DesktopProcess app(prefix / "bin" / "vantrelo-desktop", home, {});
   ASSERT_TRUE(app.wait_for_line("main window shown")) << app.output();
+  ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
   EXPECT_NE(read_file(home.config / "mimeapps.list").find("x-scheme-handler/vantrelo=vantrelo.desktop"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(home.data / "applications" / "vantrelo.desktop"));
+  open_as_the_desktop(home, "vantrelo://opened/by/the/desktop");
+  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://opened/by/the/desktop")) << app.output();
   Window w = 0;
   for (int i = 0; i < 200 && !w; ++i) {
     w = window_of(display_, app.pid());
@@ -221,19 +244,74 @@ TEST_F(DesktopGui, TheInstalledLauncherAndTheWindowsClassAgree) {
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }
 
-TEST_F(DesktopGui, ADeadWebProcessReloadsTheInterfaceAndALinkThenStillArrives) {
+// Installed into a prefix the desktop does not search (as /opt/vantrelo is not), the
+// installed entry cannot be found by the desktop: the program writes the user's own
+// launcher and icon, says so, and a link the desktop opens still reaches the page.
+TEST_F(DesktopGui, InstalledWhereTheDesktopDoesNotLookTheProgramWritesTheUsersOwnLauncher) {
+  shell_test::DesktopHome home;
+  const auto prefix = home.root / "opt" / "vantrelo";
+  home.data_dirs = "/usr/local/share/:/usr/share/";
+  ASSERT_EQ(install_into(prefix), std::nullopt);
+  shell_test::DesktopProcess app(prefix / "bin" / "vantrelo-desktop", home, {});
+  ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
+  EXPECT_TRUE(app.wait_for_line("is not in a folder the desktop searches")) << app.output();
+  const std::string own = read_file(home.data / "applications" / "vantrelo.desktop");
+  EXPECT_EQ(entry_value(own, "Exec"), "\"" + (prefix / "bin" / "vantrelo-desktop").string() + "\" %u");
+  EXPECT_EQ(entry_value(own, "MimeType"), "x-scheme-handler/vantrelo;");
+  EXPECT_EQ(entry_value(own, "Icon"), "vantrelo");
+  EXPECT_TRUE(std::filesystem::is_regular_file(home.data / "icons/hicolor/scalable/apps/vantrelo.svg"));
+  EXPECT_NE(read_file(home.config / "mimeapps.list").find("x-scheme-handler/vantrelo=vantrelo.desktop"), std::string::npos);
+  open_as_the_desktop(home, "vantrelo://signed/in?code=5");
+  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://signed/in?code=5")) << app.output();
+  app.terminate();
+  EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+// Presses `keysym` in the window as the keyboard would: GTK reads keys through XInput,
+// which takes no events sent by other clients. No window manager gives the window the
+// focus, so the test does.
+void press_key(Display* d, Window w, KeySym keysym) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(d, keysym);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
+// A page that keeps taking its web process down is not loaded for ever: past the
+// reload cap the window says that the interface stopped, links opened meanwhile are
+// held, and the reload key brings the interface back with them.
+TEST_F(DesktopGui, PastTheReloadCapTheWindowSaysTheInterfaceStoppedAndAReloadDeliversHeldLinks) {
   shell_test::DesktopHome home;
   shell_test::DesktopProcess app(home);
   ASSERT_TRUE(app.wait_for_line("CONSOLE LOG ready")) << app.output();
-  const auto web = testing_support::descendants_named(app.pid(), "WebKitWebProcess");
-  ASSERT_FALSE(web.empty()) << "no web process below " << app.pid();
-  for (pid_t p : web) ::kill(p, SIGKILL);
-  ASSERT_TRUE(app.wait_for_line("web process crashed: reloading the interface")) << app.output();
-  // Handed over while the interface loads again, or once it is back: it arrives either way.
-  shell_test::DesktopProcess second(home, {"vantrelo://after/crash"});
+  constexpr std::size_t kReloads = 3;  // the window's cap within a minute
+  for (std::size_t i = 1; i <= kReloads + 1; ++i) {
+    const auto web = testing_support::descendants_named(app.pid(), "WebKitWebProcess");
+    ASSERT_FALSE(web.empty()) << "no web process below " << app.pid();
+    for (pid_t p : web) ::kill(p, SIGKILL);
+    if (i > kReloads) break;
+    ASSERT_TRUE(app.wait_for_lines("web process crashed: reloading the interface", i)) << app.output();
+    ASSERT_TRUE(app.wait_for_lines("CONSOLE LOG ready", i + 1)) << app.output();
+  }
+  ASSERT_TRUE(app.wait_for_line("the window shows that the interface stopped")) << app.output();
+
+  shell_test::DesktopProcess second(home, {"vantrelo://after/stop?code=7"});
   EXPECT_EQ(second.wait_exit(30s), 0) << second.output();
-  EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", 2)) << app.output();
-  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/crash")) << app.output();
+  ASSERT_TRUE(app.wait_for_line("deep link held until the interface is back (1 waiting)")) << app.output();
+  // The code of a sign-in link is not written to the log.
+  EXPECT_EQ(app.output().find("code=7"), std::string::npos) << app.output();
+
+  Window w = 0;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = window_of(display_, app.pid());
+    if (!w) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(w, 0u);
+  press_key(display_, w, XK_F5);
+  ASSERT_TRUE(app.wait_for_line("reloading the stopped interface on request")) << app.output();
+  EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", kReloads + 2)) << app.output();
+  EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/stop?code=7")) << app.output();
   app.terminate();
   EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }

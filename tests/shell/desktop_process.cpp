@@ -29,10 +29,18 @@ DesktopHome::~DesktopHome() {
 }
 
 std::map<std::string, std::string> DesktopHome::env() const {
-  return {{"XDG_DATA_HOME", data.string()},
-          {"XDG_CONFIG_HOME", config.string()},
-          {"XDG_RUNTIME_DIR", runtime.string()},
-          {"VANTRELO_WEBVIEW_CONSOLE", "1"}};
+  std::map<std::string, std::string> vars{{"XDG_DATA_HOME", data.string()},
+                                          {"XDG_CONFIG_HOME", config.string()},
+                                          {"XDG_RUNTIME_DIR", runtime.string()},
+                                          {"VANTRELO_WEBVIEW_CONSOLE", "1"}};
+  if (!data_dirs.empty()) vars["XDG_DATA_DIRS"] = data_dirs;
+  return vars;
+}
+
+std::string DesktopHome::env_words() const {
+  std::string words;
+  for (const auto& [k, v] : env()) words += k + "='" + v + "' ";
+  return words;
 }
 
 DesktopProcess::DesktopProcess(const DesktopHome& home, std::vector<std::string> args)

@@ -20,7 +20,11 @@ struct DesktopHome {
   DesktopHome();
   ~DesktopHome();
   std::filesystem::path root, data, config, runtime;
+  // XDG_DATA_DIRS as the test sets it; empty: as the test runs.
+  std::string data_dirs;
   std::map<std::string, std::string> env() const;
+  // The environment as "K=V ..." words for a shell command line.
+  std::string env_words() const;
 };
 
 class DesktopProcess {

@@ -84,15 +84,23 @@ TEST(DeepLinkDelivery, HeldWhileThePageIsDownThenDeliveredInOrder) {
   links.deliver(app, "vantrelo://d");
   EXPECT_EQ(events().size(), 4u);
 
-  // A flood while down keeps the latest links only.
+  // A flood while down fills the hold and no more: later links are refused and the
+  // current link stays the last one held.
   links.page_lost();
-  for (std::size_t i = 0; i < shell::DeepLinkDelivery::kMaxHeldLinks + 5; ++i) {
-    links.deliver(app, "vantrelo://flood/" + std::to_string(i));
+  for (std::size_t i = 0; i < shell::DeepLinkDelivery::kMaxHeldLinks; ++i) {
+    EXPECT_EQ(links.deliver(app, "vantrelo://flood/" + std::to_string(i)), shell::DeepLinkDelivery::Outcome::Held);
   }
+  const std::string last_held = "vantrelo://flood/" + std::to_string(shell::DeepLinkDelivery::kMaxHeldLinks - 1);
+  EXPECT_EQ(links.deliver(app, "vantrelo://flood/refused"), shell::DeepLinkDelivery::Outcome::Refused);
   EXPECT_EQ(links.held(), shell::DeepLinkDelivery::kMaxHeldLinks);
+  EXPECT_EQ(app.state<shell::CurrentDeepLink>().get(), last_held);
   links.page_ready(app);
-  EXPECT_EQ(events()[4], "[\"vantrelo://flood/5\"]");
+  ASSERT_EQ(events().size(), 4u + shell::DeepLinkDelivery::kMaxHeldLinks);
+  EXPECT_EQ(events()[4], "[\"vantrelo://flood/0\"]");
+  EXPECT_EQ(events().back(), "[\"" + last_held + "\"]");
   EXPECT_EQ(links.held(), 0u);
+  // Once the page is back, links go out again.
+  EXPECT_EQ(links.deliver(app, "vantrelo://after"), shell::DeepLinkDelivery::Outcome::Emitted);
 }
 
 TEST(DesktopEntry, ExecQuotesAndDefaultHandlerIsSet) {
@@ -153,6 +161,37 @@ TEST(DesktopEntry, OnlyAnInstalledProgramRegistersItself) {
   { std::ofstream(icon) << "<svg/>"; }
   EXPECT_TRUE(shell::is_installed_binary(root / "bin" / "vantrelo-desktop"));
   EXPECT_FALSE(shell::is_installed_binary(root / "share" / "vantrelo-desktop"));
+  std::filesystem::remove_all(root);
+}
+
+// The folders the desktop looks for launchers in, and whether a prefix's share folder
+// is one of them however either is written.
+TEST(DesktopEntry, TheDesktopSearchesTheUsersDataFolderAndXdgDataDirs) {
+  using Dirs = std::vector<std::filesystem::path>;
+  EXPECT_EQ(platform::searched_data_dirs("/home/u/.local/share", ""),
+            (Dirs{"/home/u/.local/share", "/usr/local/share/", "/usr/share/"}));
+  EXPECT_EQ(platform::searched_data_dirs("/h", "/opt/v/share::relative:/usr/share"), (Dirs{"/h", "/opt/v/share", "/usr/share"}));
+
+  const auto root = std::filesystem::temp_directory_path() / ("vantrelo-searched-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "prefix" / "share");
+  std::filesystem::create_directories(root / "home");
+  std::filesystem::create_symlink(root / "prefix", root / "link");
+  struct Case {
+    std::filesystem::path share;
+    std::string data_dirs;
+    bool searched;
+  } cases[] = {
+      {root / "prefix" / "share", (root / "prefix" / "share").string() + "/", true},  // trailing slash
+      {root / "link" / "share", (root / "prefix" / "share").string(), true},          // through a link
+      {root / "prefix" / "share", "/usr/local/share:/usr/share", false},
+      {root / "prefix" / "share", "", false},                                        // the default folders
+      {root / "home", "/usr/share", true},                                            // the user's own
+      {root / "prefix", (root / "prefix" / "share").string(), false},                // a parent is not it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share.string() + " in " + c.data_dirs);
+    EXPECT_EQ(platform::is_searched_data_dir(c.share, platform::searched_data_dirs(root / "home", c.data_dirs)), c.searched);
+  }
   std::filesystem::remove_all(root);
 }
 

@@ -1,11 +1,12 @@
-// browser_fetch_bytes of a 50 MiB body from the page of a real WebKitGTK view: the
-// call's time, and the peak memory of this process (the program's side) and of the
+// browser_fetch_bytes of a 1, 10 and 50 MiB body from the page of a real WebKitGTK view:
+// the call's time, and the peak memory of this process (the program's side) and of the
 // page's web process during each call. For comparison the same call answered as the
 // byte list was built before: one JSON value per byte, then its text.
 //
 // Peaks are VmHWM after resetting it (/proc/PID/clear_refs) right before each call;
 // "program_added_MiB" is this process's peak less its resident size at that moment
-// (the loopback server's copy of the body, among others, is part of the latter).
+// (the loopback server's copy of the body, among others, is part of the latter);
+// "web_added_MiB" is the web process's peak less its resident size at that moment.
 // Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- build-release/bench/commands_browser_fetch_bench
 #include <benchmark/benchmark.h>
@@ -35,7 +36,7 @@ const framework::gtk::AssetTable& fetch_page();
 
 namespace {
 
-constexpr std::size_t kBody = 50u << 20;
+constexpr std::size_t kMiB = 1u << 20;
 constexpr int kRounds = 3;
 
 std::string read_text(const std::filesystem::path& p) {
@@ -56,8 +57,8 @@ double status_kib(pid_t pid, const std::string& field) {
 
 void reset_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
-std::string random_body() {
-  std::string body(kBody, '\0');
+std::string random_body(std::size_t size) {
+  std::string body(size, '\0');
   std::mt19937_64 random(7);
   for (std::size_t i = 0; i < body.size(); i += 8) {
     const std::uint64_t r = random();
@@ -67,18 +68,19 @@ std::string random_body() {
 }
 
 struct Marks {
-  std::vector<double> ms, program_peak, program_added, web_peak;
-  double program_before = 0;
+  std::vector<double> ms, program_peak, program_added, web_peak, web_added;
+  double program_before = 0, web_before = 0;
   std::string error;
 };
 
 void run_fetches(benchmark::State& state, const std::string& command) {
+  const std::size_t body_bytes = static_cast<std::size_t>(state.range(0)) * kMiB;
   if (!gtk_init_check(nullptr, nullptr)) {
     state.SkipWithError("no display");
     return;
   }
   testing_support::LoopbackHttpServer server;
-  server.set("/body", testing_support::reply(200, random_body()));
+  server.set("/body", testing_support::reply(200, random_body(body_bytes)));
   const std::string url = server.url("/body");
   Marks marks;
   for (auto _ : state) {
@@ -104,12 +106,16 @@ void run_fetches(benchmark::State& state, const std::string& command) {
       reset_peak(::getpid());
       for (pid_t p : testing_support::descendants_named(::getpid(), "WebKitWebProcess")) reset_peak(p);
       marks.program_before = status_kib(::getpid(), "VmRSS");
+      marks.web_before = 0;
+      for (pid_t p : testing_support::descendants_named(::getpid(), "WebKitWebProcess")) {
+        marks.web_before = std::max(marks.web_before, status_kib(p, "VmRSS"));
+      }
       return ipc::CommandOutput();
     });
     table->add("bench_fetched", ipc::ExecMode::Sync, [&](ipc::Call& call) -> ipc::CommandResult {
       TRY_ASSIGN(auto ms, call.number_arg("ms"));
       TRY_ASSIGN(auto length, call.number_arg("length"));
-      if (static_cast<std::size_t>(length) != kBody) marks.error = "the page received " + std::to_string(length) + " bytes";
+      if (static_cast<std::size_t>(length) != body_bytes) marks.error = "the page received " + std::to_string(length) + " bytes";
       const double peak = status_kib(::getpid(), "VmHWM");
       double web = 0;
       for (pid_t p : testing_support::descendants_named(::getpid(), "WebKitWebProcess")) web = std::max(web, status_kib(p, "VmHWM"));
@@ -117,6 +123,7 @@ void run_fetches(benchmark::State& state, const std::string& command) {
       marks.program_peak.push_back(peak / 1024);
       marks.program_added.push_back((peak - marks.program_before) / 1024);
       marks.web_peak.push_back(web / 1024);
+      marks.web_added.push_back((web - marks.web_before) / 1024);
       return ipc::CommandOutput();
     });
     auto quit = [](ipc::Call&) -> ipc::CommandResult {
@@ -154,14 +161,15 @@ void run_fetches(benchmark::State& state, const std::string& command) {
   state.counters["mean_ms"] = mean(marks.ms);
   state.counters["program_peak_MiB"] = top(marks.program_peak);
   state.counters["program_added_MiB"] = top(marks.program_added);
-  state.counters["program_added_x_body"] = top(marks.program_added) / (kBody >> 20);
+  state.counters["program_added_x_body"] = top(marks.program_added) / static_cast<double>(state.range(0));
   state.counters["web_peak_MiB"] = top(marks.web_peak);
+  state.counters["web_added_MiB"] = top(marks.web_added);
 }
 
 // The command's own part, without the view: fetching and writing the answer's text.
 void BM_FetchBytesJsonText50MiB(benchmark::State& state) {
   testing_support::LoopbackHttpServer server;
-  server.set("/body", testing_support::reply(200, random_body()));
+  server.set("/body", testing_support::reply(200, random_body(50 * kMiB)));
   double added = 0;
   for (auto _ : state) {
     reset_peak(::getpid());
@@ -175,10 +183,11 @@ void BM_FetchBytesJsonText50MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchBytesJsonText50MiB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-void BM_FetchBytes50MiB(benchmark::State& state) { run_fetches(state, "browser_fetch_bytes"); }
-BENCHMARK(BM_FetchBytes50MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The argument: the body's size in MiB.
+void BM_FetchBytes(benchmark::State& state) { run_fetches(state, "browser_fetch_bytes"); }
+BENCHMARK(BM_FetchBytes)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_FetchBytes50MiBAsJsonValues(benchmark::State& state) { run_fetches(state, "fetch_as_values"); }
-BENCHMARK(BM_FetchBytes50MiBAsJsonValues)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_FetchBytesAsJsonValues(benchmark::State& state) { run_fetches(state, "fetch_as_values"); }
+BENCHMARK(BM_FetchBytesAsJsonValues)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

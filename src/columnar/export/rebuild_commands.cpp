@@ -156,9 +156,11 @@ store::Result<void> record_refetches(store::state::StoreState& store, const std:
 
 // The generation the database names as its export is there to be read whole: a
 // truncated column, a damaged meta or a removed folder leaves the columns blank until
-// a rebuild writes them again, whatever the dirty marker says.
+// a rebuild writes them again, whatever the dirty marker says. Version 0 names none (the
+// kind was never exported): with nothing marked, there is nothing to write.
 bool named_generation_intact(const columnar::ColumnarState& columnar, const std::string& segment,
                              std::int64_t version, std::vector<std::string> columns) {
+  if (version == 0) return true;
   columns.insert(columns.begin(), std::string(columnar::kIndexAttribute));
   return columnar::generation_intact(columnar::generation_dir(columnar.root(), segment, version), columns);
 }

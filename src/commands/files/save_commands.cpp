@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 
 namespace commands::files {
 namespace {
@@ -97,8 +97,9 @@ base::Result<bool, CommandError> save_stream_open(framework::FileDialogs& dialog
   if (!target) return false;
   std::lock_guard lock(state.mutex());
   if (state.slot()) return base::Err(CommandError::of(CommandError::Kind::SaveStreamBusy));
-  TRY_ASSIGN(auto stream, SaveStream::create(*target));
-  if (state.part_record()) record_part_file(*state.part_record(), stream.part());
+  // A file the user picked may be written in place where its folder refuses a part file.
+  TRY_ASSIGN(auto stream, as_command_result(SaveStream::create(*target, SaveStream::InPlace::Allowed)));
+  if (state.part_record() && !stream.in_place()) platform::files::record_part_file(*state.part_record(), stream.part());
   state.slot().emplace(std::move(stream));
   return true;
 }
@@ -107,7 +108,7 @@ base::Result<bool, CommandError> save_file(framework::FileDialogs& dialogs, cons
                                            std::string_view data) {
   TRY_ASSIGN(auto target, ask_for_target(dialogs, file_name));
   if (!target) return false;
-  TRY_VOID(save_whole_file(*target, data));
+  TRY_VOID(as_command_result(platform::files::save_whole_file(*target, data, SaveStream::InPlace::Allowed)));
   return true;
 }
 
@@ -116,7 +117,8 @@ base::Result<void, CommandError> save_stream_write(SaveStreamState& state, const
   if (!bytes) return base::Err(CommandError::of(CommandError::Kind::RawBodyRequired));
   std::lock_guard lock(state.mutex());
   if (!state.slot()) return base::Err(CommandError::of(CommandError::Kind::NoSaveStream));
-  return state.slot()->write(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return as_command_result(
+      state.slot()->write(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
 }
 
 base::Result<void, CommandError> save_stream_close(SaveStreamState& state) {
@@ -124,7 +126,7 @@ base::Result<void, CommandError> save_stream_close(SaveStreamState& state) {
   if (!state.slot()) return base::Err(CommandError::of(CommandError::Kind::NoSaveStream));
   SaveStream stream = std::move(*state.slot());
   state.slot().reset();
-  return stream.finish();
+  return as_command_result(stream.finish());
 }
 
 void save_stream_abort(SaveStreamState& state) {
@@ -139,7 +141,7 @@ base::Result<bool, CommandError> finish_save_stream_at_exit(SaveStreamState& sta
   if (!state.slot()) return false;
   SaveStream stream = std::move(*state.slot());
   state.slot().reset();
-  TRY_VOID(stream.finish());
+  TRY_VOID(as_command_result(stream.finish()));
   return true;
 }
 
@@ -148,7 +150,7 @@ std::size_t start_part_record(SaveStreamState& state, const std::filesystem::pat
   state.part_record() = record;
   std::optional<std::filesystem::path> owned;
   if (state.slot()) owned = state.slot()->part();
-  return remove_stale_part_files(record, owned, std::filesystem::file_time_type::clock::now());
+  return platform::files::remove_stale_part_files(record, owned, std::filesystem::file_time_type::clock::now());
 }
 
 void register_commands(ipc::CommandTable& table) {

@@ -1,69 +1,25 @@
-// Saving a file the user picked, whole or as a stream of pieces.
-//
-// Content never goes into the chosen file directly: it is written to a hidden part
-// file beside it (".NAME.part-XXXXXX", NAME cut to fit the name limit) and renamed
-// over the target once complete. An abort, a failed write at close or a program that
-// dies midway leave the file the user chose to replace as it was.
-//
-// A chosen symbolic link is followed: its target is the file saved. A target that has
-// other hard links keeps its identity: once the part file is complete and on disk, its
-// content is written into the target in place (a rename would part the names).
+// The application's one open save stream, over the platform's save path.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "base/result.h"
 #include "commands/command_error.h"
+#include "platform/files/save_stream.h"
 
 namespace commands::files {
 
-inline constexpr std::size_t kSaveBufferBytes = 8192;
-
-// One open save stream: the target, its part file and the write buffer.
-class SaveStream {
- public:
-  static base::Result<SaveStream, CommandError> create(const std::filesystem::path& chosen);
-  SaveStream(SaveStream&& other) noexcept;
-  SaveStream& operator=(SaveStream&& other) noexcept;
-  SaveStream(const SaveStream&) = delete;
-  SaveStream& operator=(const SaveStream&) = delete;
-  ~SaveStream();  // an unfinished stream drops its part file
-
-  // Appends through the buffer: a piece that fits its free space is copied; otherwise
-  // the buffer goes out first and a piece of a whole buffer or more goes straight out.
-  base::Result<void, CommandError> write(std::string_view bytes);
-  // Writes what is buffered and moves the part file over the target (or copies it in,
-  // see above). On failure the part file is dropped and the target is untouched; only
-  // a failed copy into a shared target keeps the part file, and names it.
-  base::Result<void, CommandError> finish();
-  // Drops the part file; the target is untouched.
-  void abort();
-
-  const std::filesystem::path& target() const { return target_; }
-  const std::filesystem::path& part() const { return part_; }
-
- private:
-  SaveStream() = default;
-  base::Result<void, CommandError> write_out(std::string_view bytes);
-  void drop();
-
-  std::filesystem::path target_;
-  std::filesystem::path part_;
-  int fd_ = -1;
-  std::string buffer_;
-};
+using platform::files::kSaveBufferBytes;
+using platform::files::SaveStream;
 
 // The application's one save stream.
 class SaveStreamState {
  public:
   std::mutex& mutex() { return mutex_; }
   std::optional<SaveStream>& slot() { return slot_; }  // only under mutex()
-  // Where streams list their part files (part_files.h); none: not listed.
+  // Where streams list their part files (platform/files/part_files.h); none: not listed.
   std::optional<std::filesystem::path>& part_record() { return part_record_; }  // only under mutex()
 
  private:
@@ -72,7 +28,15 @@ class SaveStreamState {
   std::optional<std::filesystem::path> part_record_;
 };
 
-// The whole content at once, through a part file as well.
-base::Result<void, CommandError> save_whole_file(const std::filesystem::path& target, std::string_view bytes);
+// A save path's failure as the command's io error.
+template <typename T>
+base::Result<T, CommandError> as_command_result(base::Result<T, platform::files::SaveError> result) {
+  if (!result.ok()) return base::Err(CommandError::io(std::move(result).error()));
+  if constexpr (std::is_void_v<T>) {
+    return base::Ok();
+  } else {
+    return std::move(result).value();
+  }
+}
 
 }  // namespace commands::files

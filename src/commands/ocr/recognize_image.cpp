@@ -30,6 +30,14 @@ constexpr int kAssumedDpi = 300;
 // the right way up reads at 80 and more, on its head below 40.
 constexpr int kUprightConfidence = 60;
 constexpr const char* kUndecodable = "the image data could not be decoded";
+// Within this of a diagonal, lines and the columns their words make are hard to tell
+// apart by their profiles.
+constexpr double kDiagonalMarginDegrees = 3.0;
+
+bool is_near_diagonal(double degrees) {
+  const double within_quarter = std::fabs(std::remainder(degrees, 90.0));
+  return std::fabs(within_quarter - 45.0) <= kDiagonalMarginDegrees;
+}
 
 struct ChosenEngine {
   std::string model;
@@ -187,6 +195,21 @@ base::Result<OcrImageResult, std::string> recognize_image_here(std::string_view 
   if (angle && reading.confidence < kUprightConfidence) {
     TRY_ASSIGN(auto other, read_turned(api, pix.get(), normalized_degrees(*angle + 180.0)));
     if (other.confidence > reading.confidence) reading = std::move(other);
+  }
+  // On a diagonal the profile may take the words lined up across the lines for lines
+  // themselves: a poor reading there is tried a quarter turn either way as well.
+  if (angle && is_near_diagonal(*angle) && reading.confidence < kUprightConfidence) {
+    const double first = reading.degrees;
+    for (double quarter : {90.0, -90.0}) {
+      TRY_ASSIGN(auto other, read_turned(api, pix.get(), normalized_degrees(first + quarter)));
+      if (other.confidence > reading.confidence) reading = std::move(other);
+    }
+  }
+  // Lines of text were found but none could be read: that is a failure, not a page
+  // without text.
+  if (angle && reading.lines.empty()) {
+    return base::Err("the image shows lines of text at about " + std::to_string(std::lround(*angle)) +
+                     " degrees, but none could be read");
   }
   if (std::fabs(reading.degrees) > kAngleThreshold) result.angle = reading.degrees;
   result.lines = std::move(reading.lines);

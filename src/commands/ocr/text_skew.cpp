@@ -21,13 +21,20 @@ constexpr double kSearchPrecisionDegrees = 0.01;
 // What the search measures on level text drawn cleanly: the angle is known to about
 // this much, so less counts as level.
 constexpr double kSkewResolutionDegrees = 0.1;
+// An eighth of a turn: lines on a diagonal turned this way or the other lie level.
+constexpr double kDiagonalTurnDegrees = 45.0;
 
 }  // namespace
 
 namespace {
 
-// Leptonica's clockwise turn that levels the lines of `ink`, when it finds lines.
-std::optional<double> find_lean(Pix* ink) {
+struct Lean {
+  double degrees;     // Leptonica's clockwise turn that levels the lines
+  double confidence;  // its score ratio
+};
+
+// The lean of the lines of `ink`, when it finds lines.
+std::optional<Lean> find_lean(Pix* ink) {
   l_float32 angle = 0, confidence = 0;
   if (pixFindSkewSweepAndSearch(ink, &angle, &confidence, kSweepReduction, kSearchReduction,
                                 static_cast<l_float32>(kMaxSkewDegrees), static_cast<l_float32>(kSweepStepDegrees),
@@ -35,7 +42,15 @@ std::optional<double> find_lean(Pix* ink) {
       !std::isfinite(angle) || confidence < kMinSkewConfidence) {
     return std::nullopt;
   }
-  return angle;
+  return Lean{angle, confidence};
+}
+
+// The lean of the lines of `ink` turned `degrees` clockwise, on a canvas that keeps
+// every corner.
+std::optional<Lean> find_lean_turned(Pix* ink, double degrees) {
+  PixPtr turned(pixRotate(ink, static_cast<l_float32>(degrees * kRadiansPerDegree), L_ROTATE_SAMPLING,
+                          L_BRING_IN_WHITE, pixGetWidth(ink), pixGetHeight(ink)));
+  return turned ? find_lean(turned.get()) : std::nullopt;
 }
 
 }  // namespace
@@ -46,17 +61,33 @@ std::optional<double> find_text_angle(Pix* image) {
   // Lines across the page profile sharply as they are; lines down the page only once
   // the page is turned a quarter. Lines across win whenever they are found: text lines
   // that repeat each other's words (a form, a table) make the turned page profile
-  // sharply too, by the columns they line up.
+  // sharply too, by the columns they line up. Lines on a diagonal lie at the edge of
+  // both searches, where neither may find them: the page turned an eighth either way
+  // brings them level, and the sharper of the two profiles tells which diagonal.
   // Leptonica answers with the clockwise turn that levels the text: the text itself
-  // leans the other way.
+  // leans the other way, less the turn the searched page was given.
   double text = 0;
   if (const auto across = find_lean(ink.get())) {
-    text = -*across;
+    text = -across->degrees;
   } else {
     PixPtr turned(pixRotate90(ink.get(), 1));  // a quarter clockwise
     const auto down = turned ? find_lean(turned.get()) : std::nullopt;
-    if (!down) return std::nullopt;
-    text = -*down - 90.0;  // the turned page shows the text a quarter further on
+    if (down) {
+      text = -down->degrees - 90.0;
+    } else {
+      std::optional<double> best;
+      double best_confidence = 0;
+      for (double turn : {kDiagonalTurnDegrees, -kDiagonalTurnDegrees}) {
+        const auto lean = find_lean_turned(ink.get(), turn);
+        if (lean && lean->confidence > best_confidence) {
+          best = -lean->degrees - turn;
+          best_confidence = lean->confidence;
+        }
+      }
+      if (!best) return std::nullopt;
+      text = *best;
+      if (text > kMaxSkewDegrees) text -= 180.0;  // the same lines, within the range answered
+    }
   }
   const double quarter = std::round(text / 90.0) * 90.0;
   if (std::fabs(text - quarter) < kSkewResolutionDegrees) text = quarter;

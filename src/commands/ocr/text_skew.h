@@ -4,7 +4,8 @@
 // turned image is made level first and the boxes found in the level image are turned
 // back into the image's own pixel space. Leptonica's projection-profile search finds
 // the lines' lean within a quarter turn either way; a page where it finds no lines is
-// searched again turned by a quarter, for lines down the page. Whether the text
+// searched again turned by a quarter, for lines down the page, and then turned an
+// eighth either way, for lines on a diagonal (the edge of both). Whether the text
 // stands on its head the profile cannot tell: recognition decides that (see
 // recognize_image.cpp).
 #pragma once

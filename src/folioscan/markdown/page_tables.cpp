@@ -177,6 +177,10 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
       log.debug("page {}: rejected {}x{} wrapped-prose table hypothesis", ctx.page, r, c);
       continue;
     }
+    if (is_index_columns_table(table)) {
+      log.debug("page {}: rejected {}x{} table of index entries read across their columns", ctx.page, r, c);
+      continue;
+    }
     if (runs_on_into_prose(items, table)) {
       log.debug("page {}: rejected {}x{} table whose rows run on into a paragraph", ctx.page, r, c);
       continue;

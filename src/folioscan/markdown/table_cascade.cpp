@@ -218,7 +218,7 @@ struct BandRun {
       std::vector<std::size_t> all(items.size());
       for (std::size_t i = 0; i < items.size(); ++i) all[i] = i;
       if (!takes_consumed_item(global_indices_of(all, nullptr, &band.item_indices, in.page_globals), consumed))
-        if (auto t = detectors.column(items, in.page); t && !is_wrapped_prose_table(*t))
+        if (auto t = detectors.column(items, in.page); t && !is_wrapped_prose_table(*t) && !is_index_columns_table(*t))
           take(std::move(*t), nullptr, "column");
     }
   }
@@ -331,8 +331,8 @@ void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& cons
         log.debug("page {}: rejected {}x{} merged-band running header/footer table hypothesis", in.page, r, c);
         continue;
       }
-      if (is_wrapped_prose_table(t)) {
-        log.debug("page {}: rejected {}x{} merged-band wrapped-prose table hypothesis", in.page, r, c);
+      if (is_wrapped_prose_table(t) || is_index_columns_table(t)) {
+        log.debug("page {}: rejected {}x{} merged-band wrapped-prose or index table hypothesis", in.page, r, c);
         continue;
       }
       record(std::move(t), local, "merged-band");

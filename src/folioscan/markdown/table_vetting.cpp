@@ -253,6 +253,73 @@ bool is_wrapped_prose_table(const common::DetectedTable& table) {
   return sentences >= kMinSentenceCells && 2 * sentences > non_empty;
 }
 
+namespace {
+
+// A headword or subentry of an index runs to at most this many words.
+constexpr std::size_t kMaxIndexHeadWords = 5;
+// Share of an index's entries that carry their pages.
+constexpr float kMinIndexPagedShare = 0.5f;
+
+// A page reference: digits, or a range of them ("34-36", "34–36"), maybe
+// followed by "f." or "ff.".
+bool is_page_reference(std::string_view t) {
+  std::size_t i = 0, digits = 0;
+  while (i < t.size() && base::text::is_ascii_digit(t[i])) ++i, ++digits;
+  if (digits == 0) return false;
+  std::string_view rest = t.substr(i);
+  for (std::string_view dash : {"-", "\u2013"}) {
+    if (rest.substr(0, dash.size()) == dash) {
+      std::size_t j = dash.size(), more = 0;
+      while (j < rest.size() && base::text::is_ascii_digit(rest[j])) ++j, ++more;
+      if (more == 0) return false;
+      rest = rest.substr(j);
+      break;
+    }
+  }
+  return rest.empty() || rest == "f." || rest == "ff.";
+}
+
+// What a cell of an index reads as.
+enum class IndexCell { kOther, kHeadword, kPaged };
+
+bool is_index_head(std::string_view head) {
+  const auto words = split_white_space(head);
+  if (words.empty() || words.size() > kMaxIndexHeadWords) return false;
+  const TextStats s = stats_of(head);
+  return s.letters > 0 && std::none_of(head.begin(), head.end(), base::text::is_ascii_digit);
+}
+
+IndexCell index_cell(std::string_view t) {
+  const std::size_t comma = t.find(", ");
+  if (comma == std::string_view::npos) return is_index_head(t) ? IndexCell::kHeadword : IndexCell::kOther;
+  if (!is_index_head(t.substr(0, comma))) return IndexCell::kOther;
+  // Every piece after the first comma is a page reference.
+  std::string_view pages = t.substr(comma + 2);
+  while (!pages.empty()) {
+    const std::size_t next = pages.find(", ");
+    if (!is_page_reference(trim_white_space(pages.substr(0, next)))) return IndexCell::kOther;
+    pages = next == std::string_view::npos ? std::string_view{} : pages.substr(next + 2);
+  }
+  return IndexCell::kPaged;
+}
+
+}  // namespace
+
+bool is_index_columns_table(const common::DetectedTable& table) {
+  if (table.is_contents_table || table.cells.empty() || table.cells.front().size() < 2) return false;
+  std::size_t cells = 0, paged = 0;
+  for (const auto& row : table.cells)
+    for (const auto& cell : row) {
+      const std::string_view t = trim_white_space(cell);
+      if (t.empty()) continue;
+      const IndexCell kind = index_cell(t);
+      if (kind == IndexCell::kOther) return false;
+      ++cells;
+      paged += kind == IndexCell::kPaged;
+    }
+  return cells >= kMinIndexCells && static_cast<float>(paged) >= kMinIndexPagedShare * static_cast<float>(cells);
+}
+
 bool runs_on_into_prose(const std::vector<common::TextItem>& items, const common::DetectedTable& table) {
   if (table.rows.size() < 2 || table.is_contents_table) return false;
   auto f = footprint_of(items, table);

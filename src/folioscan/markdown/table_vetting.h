@@ -58,6 +58,13 @@ inline constexpr std::size_t kMinSentenceWords = 4, kMinSentenceCells = 3;
 // So is a grid without a figure whose first row reads "Table 1: ..." (or
 // "Figure 2. ..."): a justified caption's lines parted at its wide spaces.
 bool is_wrapped_prose_table(const common::DetectedTable& table);
+// Entries of an index set in two columns or more, read across: every column
+// holds entries ("Water, 32, 125", "geometric, 34–36") and headwords without
+// pages, at least kMinIndexCells of them, most with pages and no cell a bare
+// figure. A table's rows pair labels with figures; an index's columns are
+// text columns with a gutter between them.
+inline constexpr std::size_t kMinIndexCells = 6;
+bool is_index_columns_table(const common::DetectedTable& table);
 // Rows that are lines of a paragraph going on under them: some row holds
 // two items side by side, and the line one row pitch below the last row, in
 // the grid's type, starts at the grid's left edge in lower case. A justified

@@ -117,6 +117,10 @@ void paint_background(GtkWidget* widget, const std::array<double, 4>& rgba) {
   g_object_unref(provider);
 }
 
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return static_cast<WebviewWindow*>(self)->handle_key(event->keyval, event->state) ? TRUE : FALSE;
+}
+
 gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<WebviewWindow*>(self)->handle_mapped();
   return FALSE;
@@ -278,7 +282,11 @@ void WebviewWindow::build() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
-  if (!options_.icon_image.empty()) set_window_icon(window_, options_.icon_image);
+  if (!options_.icon_image.empty()) {
+    if (auto failed = set_window_icon(window_, options_.icon_image); failed && options_.on_icon_failed) {
+      options_.on_icon_failed(*failed);
+    }
+  }
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   paint_background(window_, options_.background);
   paint_background(box_, options_.background);
@@ -292,13 +300,72 @@ void WebviewWindow::build() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   // Held until the destructor, which disconnects from them even after they were destroyed.
   g_object_ref(window_);
   g_object_ref(view_);
   gtk_widget_realize(window_);
+  load_start_page();
+}
 
-  std::string start = app_origin() + options_.start_path;
+void WebviewWindow::load_start_page() {
+  // The start page, not the address shown: the interface starts over from its own page.
+  const std::string start = app_origin() + options_.start_path;
   webkit_web_view_load_uri(view_, start.c_str());
+}
+
+bool WebviewWindow::interface_stopped() const { return stopped_panel_ && gtk_widget_get_visible(stopped_panel_); }
+
+// Drawn by GTK, not by a page: the web process that would draw one is the part that
+// keeps failing.
+void WebviewWindow::show_stopped_panel() {
+  if (!stopped_panel_) {
+    stopped_panel_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+    gtk_widget_set_halign(stopped_panel_, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(stopped_panel_, GTK_ALIGN_CENTER);
+    GtkWidget* title = gtk_label_new(nullptr);
+    // Light on the window's dark backdrop, whatever the theme's text colour.
+    gtk_label_set_markup(GTK_LABEL(title), "<span foreground=\"#e8e8e8\"><big><b>The interface stopped</b></big></span>");
+    GtkWidget* text = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(text),
+                         "<span foreground=\"#c8c8c8\">Its web process ended several times within a minute, so it is "
+                         "not loaded again on its own.\nLinks opened meanwhile wait and arrive once it is back.</span>");
+    gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+    reload_button_ = gtk_button_new_with_mnemonic("_Reload the interface (F5)");
+    gtk_widget_set_halign(reload_button_, GTK_ALIGN_CENTER);
+    g_signal_connect_swapped(reload_button_, "clicked", G_CALLBACK(+[](gpointer self) {
+                               static_cast<WebviewWindow*>(self)->reload_stopped_interface();
+                             }),
+                             this);
+    gtk_box_pack_start(GTK_BOX(stopped_panel_), title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(stopped_panel_), text, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(stopped_panel_), reload_button_, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(box_), stopped_panel_, TRUE, TRUE, 0);
+    gtk_widget_show_all(stopped_panel_);
+  }
+  gtk_widget_hide(GTK_WIDGET(view_));
+  gtk_widget_show(stopped_panel_);
+  gtk_widget_grab_focus(reload_button_);
+}
+
+void WebviewWindow::reload_stopped_interface() {
+  if (destroyed_ || !interface_stopped()) return;
+  gtk_widget_hide(stopped_panel_);
+  gtk_widget_show(GTK_WIDGET(view_));
+  // A fresh start: the user asked for it, so the cap counts from here.
+  reloads_.clear();
+  if (options_.on_reload_requested) options_.on_reload_requested();
+  load_start_page();
+}
+
+bool WebviewWindow::handle_key(unsigned keyval, unsigned modifiers) {
+  if (!interface_stopped()) return false;
+  const bool ctrl = (modifiers & GDK_CONTROL_MASK) != 0;
+  if (keyval == GDK_KEY_F5 || (ctrl && (keyval == GDK_KEY_r || keyval == GDK_KEY_R))) {
+    reload_stopped_interface();
+    return true;
+  }
+  return false;
 }
 
 void WebviewWindow::set_menu_bar(GtkWidget* bar, GtkAccelGroup* keys) {
@@ -395,11 +462,9 @@ void WebviewWindow::handle_web_process_terminated(std::string_view reason) {
   while (!reloads_.empty() && now - reloads_.front() > kMinuteUs) reloads_.pop_front();
   const bool reloading = reloads_.size() < kMaxReloadsPerMinute;
   if (options_.on_web_process_terminated) options_.on_web_process_terminated(reason, reloading);
-  if (!reloading) return;
+  if (!reloading) return show_stopped_panel();
   reloads_.push_back(now);
-  // The start page, not the address shown: the interface starts over from its own page.
-  const std::string start = app_origin() + options_.start_path;
-  webkit_web_view_load_uri(view_, start.c_str());
+  load_start_page();
 }
 
 }  // namespace framework::gtk

@@ -74,12 +74,17 @@ struct WebviewWindowOptions {
   // Main thread: the page's web process ended (`reason`: "crashed", "exceeded the
   // memory limit", "ended on request"). `reloading`: the window loads its start page
   // again right after, as it does unless the page was reloaded kMaxReloadsPerMinute
-  // times within the last minute.
+  // times within the last minute; then the window shows that the interface stopped,
+  // with a button (and the keys F5 and Ctrl+R) that loads it again.
   std::function<void(std::string_view reason, bool reloading)> on_web_process_terminated;
+  // Main thread: the user asked the stopped interface to load again.
+  std::function<void()> on_reload_requested;
   std::filesystem::path data_dir;
   // The window's icon: an image file's bytes that GdkPixbuf reads (SVG included);
   // empty: none.
   std::string icon_image;
+  // Main thread, while the window is built: `icon_image` gave no icon, and why.
+  std::function<void(std::string_view why)> on_icon_failed;
   // The window, its containers and the view: what shows until the page draws.
   std::array<double, 4> background{13 / 255.0, 13 / 255.0, 13 / 255.0, 1.0};
   bool console_to_stdout = false;
@@ -129,6 +134,12 @@ class WebviewWindow : public framework::Window,
   // `keys`, replacing any earlier bar; none removes it.
   void set_menu_bar(GtkWidget* bar, GtkAccelGroup* keys);
 
+  // Main thread: whether the window shows that the interface stopped.
+  bool interface_stopped() const;
+  // Main thread: loads the start page again in place of the stopped notice (what its
+  // button and keys do); nothing while the interface runs.
+  void reload_stopped_interface();
+
   // Main thread: closes the window (as the user would).
   void close();
   // Main thread: closes it at once, without asking the loop: the close request and
@@ -144,6 +155,8 @@ class WebviewWindow : public framework::Window,
   void handle_destroy();
   void handle_mapped();
   void handle_web_process_terminated(std::string_view reason);
+  // A key pressed in the window: true when it was the stopped notice's reload key.
+  bool handle_key(unsigned keyval, unsigned modifiers);
   // top_level: the navigation opens a new window, so it cannot be a frame's.
   bool handle_navigation(std::string_view url, bool user_gesture, bool top_level);
   bool handle_top_frame_response(std::string_view url);
@@ -164,6 +177,8 @@ class WebviewWindow : public framework::Window,
   bool take_top_link(std::string_view url);
   void settle_geometry();
   void report_geometry();
+  void load_start_page();
+  void show_stopped_panel();
 
   // A window manager may configure a window for its maximized place before it marks it
   // maximized, or mark it normal before it configures it back; under load the two came
@@ -185,6 +200,8 @@ class WebviewWindow : public framework::Window,
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
+  GtkWidget* stopped_panel_ = nullptr;  // in box_, hidden while the interface runs
+  GtkWidget* reload_button_ = nullptr;
   GtkAccelGroup* menu_keys_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;

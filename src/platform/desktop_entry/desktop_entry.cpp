@@ -66,6 +66,32 @@ std::string entry_value(const std::string& value) {
 
 }  // namespace
 
+std::vector<std::filesystem::path> searched_data_dirs(const std::filesystem::path& data_home,
+                                                      std::string_view xdg_data_dirs) {
+  std::vector<std::filesystem::path> dirs{data_home};
+  if (xdg_data_dirs.empty()) xdg_data_dirs = "/usr/local/share/:/usr/share/";
+  while (!xdg_data_dirs.empty()) {
+    const auto colon = xdg_data_dirs.find(':');
+    const auto dir = xdg_data_dirs.substr(0, colon);
+    // The specification takes absolute paths only; a relative one is ignored.
+    if (!dir.empty() && dir.front() == '/') dirs.emplace_back(std::string(dir));
+    if (colon == std::string_view::npos) break;
+    xdg_data_dirs.remove_prefix(colon + 1);
+  }
+  return dirs;
+}
+
+bool is_searched_data_dir(const std::filesystem::path& data_dir, const std::vector<std::filesystem::path>& searched) {
+  std::error_code ec;
+  const auto wanted = std::filesystem::weakly_canonical(data_dir, ec);
+  if (ec) return false;
+  for (const auto& dir : searched) {
+    const auto candidate = std::filesystem::weakly_canonical(dir, ec);
+    if (!ec && candidate == wanted) return true;
+  }
+  return false;
+}
+
 std::filesystem::path scalable_icon_path(const std::filesystem::path& data_dir, const std::string& icon) {
   return data_dir / "icons" / "hicolor" / "scalable" / "apps" / (icon + ".svg");
 }

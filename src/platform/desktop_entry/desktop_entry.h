@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -25,6 +27,16 @@ struct DesktopEntry {
 // Where an icon theme keeps a scalable application icon, below a data folder
 // ("share" of a prefix, or $XDG_DATA_HOME).
 std::filesystem::path scalable_icon_path(const std::filesystem::path& data_dir, const std::string& icon);
+
+// The data folders in which the desktop looks for launcher entries and icons: the
+// user's own ($XDG_DATA_HOME) first, then those of `xdg_data_dirs` (the value of
+// XDG_DATA_DIRS, folders parted by ":"; unset or empty: /usr/local/share and /usr/share).
+std::vector<std::filesystem::path> searched_data_dirs(const std::filesystem::path& data_home,
+                                                      std::string_view xdg_data_dirs);
+
+// Whether `data_dir` is one of `searched`, whatever the way each is written (a trailing
+// slash, a link to it).
+bool is_searched_data_dir(const std::filesystem::path& data_dir, const std::vector<std::filesystem::path>& searched);
 
 // Writes $XDG_DATA_HOME/applications/<file_name>, the icon below
 // $XDG_DATA_HOME/icons, and sets the default handler in $XDG_CONFIG_HOME/mimeapps.list,

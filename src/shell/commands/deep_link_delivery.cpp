@@ -14,13 +14,18 @@ void emit_link(framework::AppHandle& app, const std::string& url) {
 
 }  // namespace
 
-void DeepLinkDelivery::deliver(framework::AppHandle& app, std::string url) {
-  app.state<CurrentDeepLink>().set(url);
+DeepLinkDelivery::Outcome DeepLinkDelivery::deliver(framework::AppHandle& app, std::string url) {
   // Emitted under the lock: a link that comes while held ones go out cannot pass them.
   std::lock_guard lock(mutex_);
-  if (page_up_) return emit_link(app, url);
-  if (held_.size() == kMaxHeldLinks) held_.erase(held_.begin());
+  if (page_up_) {
+    app.state<CurrentDeepLink>().set(url);
+    emit_link(app, url);
+    return Outcome::Emitted;
+  }
+  if (held_.size() >= kMaxHeldLinks) return Outcome::Refused;
+  app.state<CurrentDeepLink>().set(url);
   held_.push_back(std::move(url));
+  return Outcome::Held;
 }
 
 void DeepLinkDelivery::page_lost() {

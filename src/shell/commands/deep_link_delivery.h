@@ -1,6 +1,7 @@
 // Deep links on their way to the page. While the page is up a link is emitted at once;
-// while it is down (its web process ended and the interface is loading again) links
-// are held, and emitted in the order they came once the interface reports ready.
+// while it is down (its web process ended and the interface is loading again, or the
+// window shows that the interface stopped until the user reloads it) links are held,
+// and emitted in the order they came once the interface reports ready.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +19,14 @@ inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
 
 class DeepLinkDelivery {
  public:
-  // A flood of second starts while the page is down keeps only the latest links.
+  // A flood of second starts while the page is down cannot grow the hold without
+  // bound: links past it are refused, and the ones held keep their order.
   static constexpr std::size_t kMaxHeldLinks = 64;
 
-  // Records `url` as the current deep link, then emits or holds it.
-  void deliver(framework::AppHandle& app, std::string url);
+  enum class Outcome { Emitted, Held, Refused };
+  // Emits or holds `url`, which becomes the current deep link, or refuses it (the
+  // hold is full) and leaves the current one as it was.
+  Outcome deliver(framework::AppHandle& app, std::string url);
   void page_lost();
   // The interface has loaded and listens again: the held links are emitted.
   void page_ready(framework::AppHandle& app);

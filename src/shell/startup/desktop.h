@@ -1,5 +1,5 @@
 // What the run step, the setup step and the handlers of the desktop program share,
-// and the steps each of them takes. Internal to shell/app.
+// and the steps each of them takes. Internal to shell/startup.
 #pragma once
 
 #include <filesystem>
@@ -64,7 +64,8 @@ void init_logging(const std::filesystem::path& logs_dir);
 
 // desktop_entry.cpp: the deep-link schemes made the user's default handlers, for an
 // installed program (its launcher and icon are installed beside it) or when asked; when
-// asked, the launcher and its icon are written for the user as well.
+// asked, or when the installed launcher lies where the desktop does not look for one,
+// the launcher and its icon are written for the user as well.
 void register_deep_links(Desktop& d);
 // Whether `executable` is <prefix>/bin/NAME with the program's icon installed under
 // <prefix>/share.

@@ -15,6 +15,8 @@ namespace shell {
 
 namespace {
 
+constexpr const char* kIconFailed = "failed to load the default window icon from the application icon resource: {}";
+
 // A link the page may not navigate to opens outside, within the opener's scope.
 void open_external(std::string_view url) {
   const framework::Scope* scope = framework::find_facility_scope("opener");
@@ -39,6 +41,9 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
   o.console_to_stdout = console && std::string(console) == "1";
   o.data_dir = d.dirs.local;
   o.icon_image = d.icon_svg;
+  // The window goes on without an icon; the log says why.
+  if (d.icon_svg.empty()) log().error(kIconFailed, "the program carries no icon image");
+  o.on_icon_failed = [](std::string_view why) { log().error(kIconFailed, why); };
   auto origins = allowed_navigation_origins(o.app_scheme + "://localhost");
   o.navigation_allowed = [origins](std::string_view url) { return navigation_allowed(url, origins); };
   auto frames = d.config->csp.count("frame-src") ? d.config->csp.at("frame-src") : std::string();
@@ -65,9 +70,12 @@ std::shared_ptr<framework::gtk::WebviewWindow> build_main_window(Desktop& d,
     if (reloading) {
       log().warn("the interface's web process {}: reloading the interface", reason);
     } else {
-      log().error("the interface's web process {} again: the interface is not reloaded any more", reason);
+      log().error("the interface's web process {} again: the window shows that the interface stopped until the user "
+                  "reloads it",
+                  reason);
     }
   };
+  o.on_reload_requested = [] { log().info("reloading the stopped interface on request"); };
   return framework::gtk::WebviewWindow::create(std::move(o), *d.commands);
 }
 

@@ -8,7 +8,7 @@
 #include "commands/browser/browser_sessions.h"
 #include "commands/browser/register_commands.h"
 #include "commands/browser/stray_browsers.h"
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 #include "commands/files/save_commands.h"
 #include "commands/updater/exit_steps.h"
 #include "commands/updater/staged_update.h"
@@ -27,7 +27,16 @@ constexpr std::chrono::seconds kRevealFallback{3};
 void handle_hand_over(Desktop& d, const platform::HandOver& h) {
   log().info("single instance: arguments handed over ({} args)", h.args.size());
   if (auto link = deep_link_from_args(h.args, d.deep_link_schemes)) {
-    d.app->state<DeepLinkDelivery>().deliver(*d.app, *link);
+    switch (d.app->state<DeepLinkDelivery>().deliver(*d.app, *link)) {
+      case DeepLinkDelivery::Outcome::Emitted: break;
+      case DeepLinkDelivery::Outcome::Held:
+        // Never the link itself: a sign-in link carries its code.
+        log().info("deep link held until the interface is back ({} waiting)", d.app->state<DeepLinkDelivery>().held());
+        break;
+      case DeepLinkDelivery::Outcome::Refused:
+        log().warn("deep link refused: {} links already wait for the interface", DeepLinkDelivery::kMaxHeldLinks);
+        break;
+    }
   }
   bring_main_window_forward(*d.app);
 }
@@ -68,7 +77,7 @@ int setup(void* data) {
     });
   }
   if (auto saves = d.app->state_ptr<commands::files::SaveStreamState>()) {
-    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(commands::files::kPartRecordFile)] {
+    d.app->runtime().spawn_blocking([saves, record = d.dirs.local / std::string(platform::files::kPartRecordFile)] {
       if (auto removed = commands::files::start_part_record(*saves, record)) {
         log().info("removed {} stale save-stream part files", removed);
       }

@@ -368,13 +368,22 @@ Result<void> write_research_file(sqlite::Connection& db, const fs::path& destina
   return snapshot.commit();
 }
 
-Result<Bytes> export_research_file(sqlite::Connection& db, const fs::path& scratch_dir) {
+Result<void> with_research_file(sqlite::Connection& db, const fs::path& scratch_dir,
+                                const std::function<Result<void>(const fs::path& archive)>& use) {
   TRY_ASSIGN(ScratchFolder scratch, ScratchFolder::make(scratch_dir));
   const fs::path file = scratch.path() / "archive.zip";
   TRY_VOID(write_research_file(db, file, scratch.path()));
-  std::ifstream in(file, std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return base::Err(StoreError::io("the archive could not be read back: " + file.string()));
+  return use(file);
+}
+
+Result<Bytes> export_research_file(sqlite::Connection& db, const fs::path& scratch_dir) {
+  Bytes bytes;
+  TRY_VOID(with_research_file(db, scratch_dir, [&](const fs::path& file) -> Result<void> {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return base::Err(StoreError::io("the archive could not be read back: " + file.string()));
+    return base::Ok();
+  }));
   return bytes;
 }
 

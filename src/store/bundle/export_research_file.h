@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,11 @@ inline constexpr std::string_view kPartSuffix = ".part";
 Result<void> write_research_file(sqlite::Connection& connection,
                                                    const std::filesystem::path& destination,
                                                    const std::filesystem::path& scratch_dir);
+
+// The archive written into a scratch folder of its own under `scratch_dir` and handed
+// to `use`; the folder is removed afterwards, whatever `use` answers.
+Result<void> with_research_file(sqlite::Connection& connection, const std::filesystem::path& scratch_dir,
+                                const std::function<Result<void>(const std::filesystem::path& archive)>& use);
 
 // The archive's bytes: written under `scratch_dir` and read back once.
 Result<Bytes> export_research_file(

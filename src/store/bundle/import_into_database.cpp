@@ -194,19 +194,14 @@ Result<void> insert_event(sqlite::Connection& db, const Json& row) {
              {*id, text_or_empty(row, "created_at"), doc});
 }
 
-// The attachment bytes of a media row. A path holding a NUL byte is found under the
-// name libzip reads such an entry name as (each NUL a space), or else under the name a
-// zip writer that takes C strings cut it to (as one taking 16-bit lengths cuts a longer
-// one), with a warning; the import is refused with a message naming the fault when it
-// is under neither, rather than keeping the row without its bytes.
+// The attachment bytes of a media row: those of the entry its path names, or zero bytes
+// when there is none. A path holding a NUL byte or longer than a zip name is also looked
+// for under the name libzip reads such an entry name as (each NUL a space) and under the
+// name a zip writer that takes C strings (or 16-bit lengths) cut it to.
 Result<Bytes> media_bytes(const ArchiveContents& contents, const std::string& key, const std::string& path) {
   TRY_ASSIGN(std::optional<Bytes> bytes, contents.attachment(path));
   if (bytes) return std::move(*bytes);
   const std::string held = name_a_zip_holds(path);
-  if (held == path) {
-    log().warn("research import: attachment {} has no entry {}; imported without bytes", key, path);
-    return Bytes();
-  }
   for (const std::string& name : {name_libzip_reads(path), held}) {
     if (name == path) continue;
     TRY_ASSIGN(bytes, contents.attachment(name));
@@ -214,11 +209,8 @@ Result<Bytes> media_bytes(const ArchiveContents& contents, const std::string& ke
     log().warn("research import: attachment {} read from the entry {}, its name as the archive holds it", key, name);
     return std::move(*bytes);
   }
-  if (path.find('\0') != std::string::npos) {
-    return base::Err(StoreError::io(
-        fmt::format("attachment {} names an entry holding a NUL byte, which this research file does not hold", key)));
-  }
-  return base::Err(StoreError::io(fmt::format("attachment {} names an entry no zip archive can hold", key)));
+  log().warn("research import: attachment {} has no entry for its path; imported without bytes", key);
+  return Bytes();
 }
 
 Result<void> insert_media(sqlite::Connection& db, const ArchiveContents& contents, const Json& row) {

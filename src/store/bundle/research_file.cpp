@@ -25,7 +25,11 @@ Result<bool> discard(std::span<const uint8_t>) { return true; }
 
 // Table files are read line by line under the line bound, so they may inflate as far
 // as deflate goes; every other entry keeps the ratio bound.
-bool is_table_entry(std::string_view name) { return !name.starts_with(kFilesPrefix) && ends_with(name, kTableSuffix); }
+// The longest line a table entry may hold, by how far the entry as a whole shrank.
+uint64_t table_line_bound(const ZipArchive::Entry& entry) {
+  bool note_like = entry.stored || entry.declared <= entry.compressed * kMaxLongLineRatio;
+  return note_like ? kMaxTableLineBytes : kMaxCompressibleLineBytes;
+}
 
 // The manifest, held whole while it is read; a later one replaces an earlier one.
 Result<Json> read_manifest(const ZipArchive& zip, const ZipArchive::Entry& entry, uint64_t& budget) {
@@ -43,6 +47,18 @@ Result<Json> read_manifest(const ZipArchive& zip, const ZipArchive::Entry& entry
   return value;
 }
 
+// A schema version longer than any real one is named by its start only: the message
+// is shown to the user, and the archive chooses what the member holds.
+constexpr std::size_t kMaxEchoedVersionBytes = 32;
+
+std::string echoed_version(const std::string& given) {
+  if (given.size() <= kMaxEchoedVersionBytes) return given;
+  std::size_t cut = kMaxEchoedVersionBytes;
+  // Never inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(given[cut]) & 0xC0) == 0x80) --cut;
+  return given.substr(0, cut) + "…";
+}
+
 Result<void> check_manifest(const std::optional<Json>& manifest) {
   if (!manifest || !manifest->is_object()) return base::Err(io(std::string(kNotResearchFile)));
   auto format = manifest->find("format");
@@ -53,7 +69,8 @@ Result<void> check_manifest(const std::optional<Json>& manifest) {
   bool is_text = version != manifest->end() && version->is_string();
   if (!is_text || version->get<std::string>() != kSchemaVersion) {
     return base::Err(io(fmt::format("this research file uses schema version {}, but this version of Vantrelo reads {}",
-                                    is_text ? version->get<std::string>() : std::string("unknown"), kSchemaVersion)));
+                                    is_text ? echoed_version(version->get<std::string>()) : std::string("unknown"),
+                                    kSchemaVersion)));
   }
   return base::Ok();
 }
@@ -71,19 +88,24 @@ Result<void> ArchiveContents::for_each_row(std::string_view table, const RowVisi
   // The check before the import read every entry within the bound, and each table is
   // streamed once more: the budget only guards against a reader that changed meanwhile.
   uint64_t budget = zip_.limits().max_unpacked_bytes;
-  LineSplitter lines(kMaxTableLineBytes, [&](std::string_view line) -> Result<bool> {
-    auto row = parse_table_line(line);
-    if (!row) return true;
-    return visit(std::move(*row));
-  });
+  const ZipArchive::Entry& entry = zip_.entries()[found->second];
+  LineSplitter lines(
+      table_line_bound(entry),
+      [&](std::string_view line) -> Result<bool> {
+        auto row = parse_table_line(line);
+        // A long line is held once at a time: its text goes before its row is written.
+        lines.release_line();
+        if (!row) return true;
+        return visit(std::move(*row));
+      },
+      entry.declared);
   bool more = true;
   TRY_VOID(zip_.stream(
-      zip_.entries()[found->second], budget,
+      entry, budget,
       [&](std::span<const uint8_t> chunk) -> Result<bool> {
         TRY_ASSIGN(more, lines.feed(chunk));
         return more;
-      },
-      /*ratio_bounded=*/false));
+      }));
   if (more) TRY_VOID(lines.finish());
   return base::Ok();
 }
@@ -132,7 +154,7 @@ Result<ResearchFile> read_research_file(const ArchiveSource& source, const ZipRe
     }
     // Every entry is inflated whole once, so that damaged data and the bounds fail the
     // reading before anything is written.
-    TRY_VOID(archive.stream(entry, budget, discard, !is_table_entry(name)));
+    TRY_VOID(archive.stream(entry, budget, discard));
   }
   TRY_VOID(check_manifest(manifest));
 

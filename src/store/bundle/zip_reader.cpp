@@ -18,6 +18,8 @@ namespace {
 // What one read asks of the inflater: large enough to keep libzip's call overhead
 // small, small enough that a reading's own buffer never matters.
 constexpr std::size_t kReadChunkBytes = std::size_t{1} << 16;
+// The method number some writers give an AES-encrypted entry.
+constexpr int32_t kMethodAesEncryption = 99;
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -28,6 +30,7 @@ struct FileCloser {
 
 StoreError not_research_file() { return StoreError::io(std::string(kNotResearchFile)); }
 StoreError too_large() { return StoreError::io(std::string(kTooLarge)); }
+StoreError import_cancelled() { return StoreError::io(std::string(kImportCancelled)); }
 
 StoreError zip_error_text(int code) {
   zip_error_t error;
@@ -58,14 +61,14 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UI
 }  // namespace
 
 struct ZipArchive::Impl {
-  ArchiveSource source;  // for the entries read through libarchive
+  ArchiveSource source;  // kept open for as long as libzip reads it
   std::unique_ptr<zip_t, ArchiveCloser> archive;
   std::vector<Entry> entries;
   ZipReadLimits limits;
 };
 
 ZipReadLimits import_limits() {
-  return {kMaxArchiveEntries, kUnboundedUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes};
+  return {kMaxArchiveEntries, kUnboundedUnpackedBytes, kMaxInflateRatio, kRatioFreeBytes, nullptr};
 }
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -114,41 +117,49 @@ Result<ZipArchive> ZipArchive::open(const ArchiveSource& archive_source,
     uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
     int32_t method = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : ZIP_CM_STORE;
+    bool encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+    uint32_t crc = (stat.valid & ZIP_STAT_CRC) ? stat.crc : 0;
     declared_total = saturating_add(declared_total, declared);
     int occurrence = seen[name]++;
     impl->entries.push_back({index, std::move(name), std::min<uint64_t>(compressed, archive_source.size()), declared,
-                             method == ZIP_CM_STORE, method, occurrence});
+                             method == ZIP_CM_STORE, method, occurrence, encrypted, crc});
   }
   // Checked before anything is inflated: every entry is held to what it declares.
   if (declared_total > limits.max_unpacked_bytes) return base::Err(too_large());
   return ZipArchive(std::move(impl));
 }
 
-Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
-                                                  bool ratio_bounded) const {
+Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const {
   // The next chunk of the entry, 0 at its end: from libzip, or from libarchive for a
   // method libzip cannot decode.
   std::function<Result<std::size_t>(std::span<uint8_t>)> next;
   std::unique_ptr<zip_file_t, FileCloser> file;
-  std::optional<OtherMethodEntry> other;
+  std::optional<MethodDecoder> decoder;
+  if (entry.encrypted || entry.method == kMethodAesEncryption) return base::Err(encrypted_entry(entry.name));
+  auto read_file = [&file](std::span<uint8_t> chunk) -> Result<std::size_t> {
+    zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
+    if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
+    return static_cast<std::size_t>(read);
+  };
   if (zip_compression_method_supported(entry.method, 0)) {
     file.reset(zip_fopen_index(impl_->archive.get(), entry.index, 0));
     if (!file) return base::Err(not_research_file());
-    next = [&file](std::span<uint8_t> chunk) -> Result<std::size_t> {
-      zip_int64_t read = zip_fread(file.get(), chunk.data(), chunk.size());
-      if (read < 0) return base::Err(StoreError::io(zip_file_strerror(file.get())));
-      return static_cast<std::size_t>(read);
-    };
+    next = read_file;
   } else {
-    TRY_ASSIGN(OtherMethodEntry opened, OtherMethodEntry::open(impl_->source, entry.name, entry.occurrence, entry.method));
-    other.emplace(std::move(opened));
-    next = [&other](std::span<uint8_t> chunk) { return other->read(chunk); };
+    if (!decodes_method(entry.method)) return base::Err(unsupported_method(entry.name, entry.method));
+    // The entry's bytes as they stand in the archive, decoded here.
+    file.reset(zip_fopen_index(impl_->archive.get(), entry.index, ZIP_FL_COMPRESSED));
+    if (!file) return base::Err(not_research_file());
+    TRY_ASSIGN(MethodDecoder opened, MethodDecoder::open(entry.name, entry.method, entry.declared, entry.crc, read_file));
+    decoder.emplace(std::move(opened));
+    next = [&decoder](std::span<uint8_t> chunk) { return decoder->read(chunk); };
   }
   const ZipReadLimits& limits = impl_->limits;
   const uint64_t ratio_cap = entry.compressed * limits.max_inflate_ratio;
   std::vector<uint8_t> chunk(kReadChunkBytes);
   uint64_t inflated = 0;
   while (true) {
+    if (limits.cancelled && limits.cancelled->load()) return base::Err(import_cancelled());
     TRY_ASSIGN(std::size_t read, next(chunk));
     if (read == 0) {
       if (inflated != entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));
@@ -159,7 +170,7 @@ Result<void> ZipArchive::stream(const Entry& entry, uint64_t& budget, const Chun
     if (inflated > entry.declared) return base::Err(zip_error_text(ZIP_ER_INCONS));
     if (n > budget) return base::Err(too_large());
     budget -= n;
-    if (ratio_bounded && !entry.stored && inflated > limits.ratio_free_bytes && inflated > ratio_cap) {
+    if (!entry.stored && inflated > limits.ratio_free_bytes && inflated > ratio_cap) {
       return base::Err(too_large());
     }
     TRY_ASSIGN(bool more, sink(std::span<const uint8_t>(chunk.data(), static_cast<std::size_t>(n))));

@@ -7,6 +7,7 @@
 // the caller keeps of it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ struct ZipReadLimits {
   uint64_t max_unpacked_bytes;
   uint64_t max_inflate_ratio;
   uint64_t ratio_free_bytes;
+  // Once set, reading stops at the next chunk with "the import was cancelled"; none:
+  // the read cannot be stopped.
+  std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 ZipReadLimits import_limits();
 
@@ -43,6 +47,8 @@ class ZipArchive {
     bool stored = false;      // Stored: its bytes are the archive's own, nothing inflates
     int32_t method = 0;       // the compression method
     int occurrence = 0;       // how many entries of the same name come before it
+    bool encrypted = false;   // encrypted: never read, refused by name
+    uint32_t crc = 0;         // the CRC-32 the entry declares
   };
   // Answers false to stop reading the entry early.
   using ChunkSink = std::function<Result<bool>(std::span<const uint8_t> chunk)>;
@@ -60,16 +66,17 @@ class ZipArchive {
   const std::vector<Entry>& entries() const;
   const ZipReadLimits& limits() const;
 
-  // Inflates one entry chunk by chunk, taking what is read from `budget`; a method
-  // libzip cannot decode is read through libarchive. Fails with "not a Vantrelo
-  // research file" when the entry cannot be opened (an encrypted one among them), with
+  // Inflates one entry chunk by chunk, taking what is read from `budget`; LZMA, XZ and
+  // zstd, which libzip cannot decode here, are decoded from the entry's own bytes.
+  // Fails with "not a Vantrelo research file" when the entry cannot be opened, with
+  // "the entry {} is encrypted, which this version of Vantrelo cannot read", with
   // "the entry {} is compressed with {}, which this version of Vantrelo cannot read"
   // for a method neither reads, with the zip reader's text when its data is damaged (the checksum is
   // checked once the whole entry is read; an entry that inflates to another size than
   // it declares is inconsistent), and with "research file is too large to import" as
-  // soon as the budget is passed, or the ratio when `ratio_bounded`.
-  Result<void> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink,
-                                        bool ratio_bounded = true) const;
+  // soon as the budget or the inflation ratio is passed, and with "the import was
+  // cancelled" once the limits' flag is set.
+  Result<void> stream(const Entry& entry, uint64_t& budget, const ChunkSink& sink) const;
   // The whole entry, in a buffer grown as it is read.
   Result<Bytes> read_whole(const Entry& entry, uint64_t& budget) const;
 

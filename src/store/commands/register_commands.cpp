@@ -211,6 +211,10 @@ void add_research_file_commands(ipc::CommandTable& table) {
     TRY_ASSIGN(auto bytes, call.bytes_arg("bytes"));
     return answer(local_db_import_bundle(store_of(call), emitter(call), bytes));
   });
+  // Synchronous: it answers at once, while the imports it stops are still running.
+  add(table, "local_db_import_cancel", [](Call& call) -> CommandResult {
+    return answer(local_db_import_cancel(store_of(call)));
+  });
   table.add("local_db_import_pick", ipc::ExecMode::Async, [](Call& call) -> CommandResult {
     auto dialogs = call.app().state_ptr<framework::FileDialogs>();
     if (!dialogs) return answer(base::Err(StoreError::io("file dialogs are not available")));

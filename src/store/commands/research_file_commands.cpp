@@ -61,4 +61,9 @@ JsonResult local_db_import_pick(state::StoreState& state, const ChangeEmitter& e
   return local_db_import_bundle(state, emit, archive);
 }
 
+JsonResult local_db_import_cancel(state::StoreState& state) {
+  state.import_cancels().cancel_running();
+  return Json(nullptr);
+}
+
 }  // namespace store::commands

@@ -26,6 +26,9 @@ JsonResult local_db_import_bundle(state::StoreState& state, const ChangeEmitter&
                                   const bundle::ArchiveSource& archive);
 // null when the user cancels the dialog (nothing is announced then).
 JsonResult local_db_import_pick(state::StoreState& state, const ChangeEmitter& emit, framework::FileDialogs& dialogs);
+// Stops the imports running now: each fails with "the import was cancelled" at its next
+// chunk of the archive and leaves no database behind. Answers null.
+JsonResult local_db_import_cancel(state::StoreState& state);
 
 // The dialog of the pick: one file, the filter "Vantrelo research" of *.zip.
 framework::OpenFileOptions import_pick_options();

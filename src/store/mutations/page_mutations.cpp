@@ -110,9 +110,9 @@ Result<void> pages_insert(MutationContext& ctx, const Json& args) {
 Result<void> pages_move(MutationContext& ctx, const Json& args) {
   PageMove move;
   move.order = opt_non_null_arg(args, "order");
-  if (const Json* group = arg_member(args, "group")) {
-    move.group.kind = group->is_string() ? GroupChange::Kind::Set : GroupChange::Kind::Remove;
-    if (group->is_string()) move.group.text = group->get<std::string>();
+  if (auto group = json::opt_trimmed_string(arg_member(args, "group"))) {
+    move.group.kind = group->empty() ? GroupChange::Kind::Remove : GroupChange::Kind::Set;
+    move.group.text = std::move(*group);
   }
   TRY_ASSIGN(std::string page, str_arg(args, "page"));
   TRY_VOID(move_page(ctx.db, page, move));

@@ -8,6 +8,7 @@
 #include "store/bundle/research_file.h"
 #include "store/common/clock.h"
 #include "store/state/database_files.h"
+#include "store/state/export_destination.h"
 
 namespace store::state {
 namespace {
@@ -42,13 +43,14 @@ constexpr int kExportBusyTimeoutMs = 5000;
 
 // An archive may unpack to no more than the disk holds where its database goes: the
 // bound on the time a bomb can take, which what the export writes never passes.
-bundle::ZipReadLimits limits_for(const StoreState& state) {
+bundle::ZipReadLimits limits_for(StoreState& state) {
   bundle::ZipReadLimits limits = bundle::import_limits();
   std::error_code ec;
   std::filesystem::path dir = state.local_dir();
   while (!dir.empty() && !std::filesystem::exists(dir, ec)) dir = dir.parent_path();
   auto space = std::filesystem::space(dir.empty() ? std::filesystem::path(".") : dir, ec);
   if (!ec) limits.max_unpacked_bytes = space.available;
+  limits.cancelled = state.import_cancels().join();
   return limits;
 }
 
@@ -167,7 +169,10 @@ Result<Connection> export_connection(StoreState& state, std::string_view id) {
 
 Result<void> write_database_export(StoreState& state, std::string_view id, const std::filesystem::path& destination) {
   TRY_ASSIGN(Connection db, export_connection(state, id));
-  return bundle::write_research_file(db, destination, export_scratch_dir(state));
+  const auto record = state.root() / std::string(kExportPartRecord);
+  return bundle::with_research_file(db, export_scratch_dir(state), [&](const std::filesystem::path& archive) {
+    return save_export_archive(record, archive, destination);
+  });
 }
 
 Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id) {

@@ -49,7 +49,7 @@ void remove_import_leftovers(const std::filesystem::path& local_dir);
 ResearchFileReader research_archive_reader();
 
 // The archive of a registered database (trashed or not) written to `destination`
-// through a part file. It is read on a connection of its own, in one read snapshot: the
+// through the save path of files the user chooses (export_destination.h). It is read on a connection of its own, in one read snapshot: the
 // store's locks are held only to find the database, so other commands go on meanwhile.
 Result<void> write_database_export(StoreState& state, std::string_view id, const std::filesystem::path& destination);
 // The same archive as bytes, written to the store's scratch folder and read back once.

@@ -2,6 +2,7 @@
 #include "store/state/startup.h"
 
 #include "store/registry/listings.h"
+#include "store/state/export_destination.h"
 #include "store/state/import_research_file.h"
 
 namespace store::state {
@@ -29,6 +30,8 @@ std::shared_ptr<StoreState> new_store_state(const std::filesystem::path& root, R
   // What exports that never finished left in their scratch folder.
   std::filesystem::remove_all(export_scratch_dir(*state), ec);
   remove_import_leftovers(state->local_dir());
+  // Part files of exports into chosen files that were killed midway.
+  remove_abandoned_export_parts(root / std::string(kExportPartRecord), std::nullopt);
   return state;
 }
 

@@ -24,6 +24,7 @@
 #include "store/schema/app_db.h"
 #include "store/sqlite/schema_open.h"
 #include "store/state/guarded.h"
+#include "store/state/import_cancels.h"
 #include "store/state/research_seam.h"
 
 namespace store::state {
@@ -70,6 +71,9 @@ class StoreState {
   class Reservation;
   std::optional<Reservation> reserve_id(std::string_view id);
 
+  // The stop flags of running imports (guards itself).
+  ImportCancels& import_cancels() { return import_cancels_; }
+
  private:
   template <typename F>
   auto with_slot(Guarded<std::optional<Connection>>& slot, const std::filesystem::path& path,
@@ -85,6 +89,7 @@ class StoreState {
   Guarded<std::optional<Connection>> registry_db_;
   std::mutex reserved_mutex_;  // taken alone, never with another lock
   std::unordered_set<std::string> reserved_ids_;
+  ImportCancels import_cancels_;
 };
 
 class StoreState::Reservation {

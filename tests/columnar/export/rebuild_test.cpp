@@ -212,6 +212,7 @@ TEST_F(RebuildTest, ADamagedGenerationIsRebuiltWhateverTheMarkerSays) {
 TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
   sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', ?1)",
       {std::string(R"({"title":"A paper"})")});
+  sql("UPDATE databases SET paperExportDirty = 1");
   EXPECT_EQ(columnar::exporter::rebuild_target(*store_, db_ + "_paper"),
             (columnar::exporter::RebuildTarget{db_, std::string("paper")}));
   EXPECT_EQ(columnar::exporter::rebuild_target(*store_, db_), (columnar::exporter::RebuildTarget{db_, std::nullopt}));
@@ -236,6 +237,28 @@ TEST_F(RebuildTest, ARebuildAReadAsksForRunsInTheBackground) {
   ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !notices.empty(); }));
   EXPECT_EQ(notices, std::vector<std::string>{R"({"db":")" + db_ + R"(","registry":false})"});
   EXPECT_EQ(read_generation(columnar::generation_dir(columnar_.root(), db_ + "_paper", 1))["title"], "\"A paper\"");
+}
+
+// A kind never exported and not marked has nothing to rebuild: no generation is
+// written, the rebuild answers false and nothing is announced. (A new database marks
+// its patents, so their first rebuild writes generation 1 even without a patent.)
+TEST_F(RebuildTest, AKindNeverExportedAndNotMarkedHasNothingToRebuild) {
+  sql("INSERT INTO papers (id, added_at, corpus, doc) VALUES ('W1', 0, 'cached', '{}')");
+  for (const char* kind : {"paper", "standard"}) {
+    auto rebuilt = columnar::exporter::local_records_rebuild(*store_, columnar_, emit(), db_, kind);
+    ASSERT_TRUE(rebuilt.ok()) << kind;
+    EXPECT_FALSE(*rebuilt) << kind;
+    EXPECT_FALSE(fs::exists(columnar_.root() / (db_ + "_" + kind))) << kind;
+  }
+  EXPECT_TRUE(rebuild_patents()->rebuilt);
+  fs::remove_all(columnar_.root() / db_);
+  sql("UPDATE databases SET patentExportDirty = 0, doc = json_set(doc, '$.metadata.export_versions.patent', 0)");
+  auto patents = rebuild_patents();
+  ASSERT_TRUE(patents.ok()) << patents.error().text;
+  EXPECT_EQ(patents->to_json().dump(),
+            R"({"rebuilt":false,"exportVersion":0,"fetched":0,"missing":0,"unreadable":0,"pending":0})");
+  EXPECT_FALSE(fs::exists(columnar_.root() / db_));
+  EXPECT_EQ(changes_.size(), 1u);  // the first patent rebuild's only
 }
 
 TEST_F(RebuildTest, RecordKinds) {

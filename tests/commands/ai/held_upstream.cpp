@@ -12,7 +12,7 @@
 namespace testing_ai {
 namespace {
 
-constexpr int kPollMs = 10;
+constexpr int kHeldPollMs = 10;
 
 bool send_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -24,7 +24,7 @@ bool send_all(int fd, std::string_view data) {
 }
 
 // The request's target; the head and a body of its Content-Length are read.
-std::string read_request(int fd) {
+std::string read_request_target(int fd) {
   std::string data;
   char buffer[4096];
   std::size_t end;
@@ -105,7 +105,7 @@ bool HeldUpstream::wait_clients_gone(std::size_t count, std::chrono::millisecond
 void HeldUpstream::serve() {
   for (;;) {
     pollfd waiting{listener_, POLLIN, 0};
-    if (::poll(&waiting, 1, kPollMs) < 0) return;
+    if (::poll(&waiting, 1, kHeldPollMs) < 0) return;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
@@ -128,7 +128,7 @@ bool HeldUpstream::hold(int fd, std::chrono::steady_clock::time_point until, boo
       if (stopping_ || (released_ends && released_)) return true;
     }
     pollfd client{fd, POLLIN, 0};
-    if (::poll(&client, 1, kPollMs) > 0) {
+    if (::poll(&client, 1, kHeldPollMs) > 0) {
       char byte;
       if (::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) {
         {
@@ -144,7 +144,7 @@ bool HeldUpstream::hold(int fd, std::chrono::steady_clock::time_point until, boo
 }
 
 void HeldUpstream::answer(int fd) {
-  const std::string target = read_request(fd);
+  const std::string target = read_request_target(fd);
   if (target.empty()) return;
   {
     std::lock_guard lock(mutex_);

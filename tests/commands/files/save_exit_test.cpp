@@ -7,12 +7,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 #include "commands/files/save_commands.h"
 
 namespace {
 
 using namespace commands::files;
+using namespace platform::files;
 using framework::PickedFile;
 using framework::ScriptedFileDialogs;
 namespace fs = std::filesystem;

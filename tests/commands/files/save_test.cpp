@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -168,6 +171,76 @@ TEST_F(Saving, TheChosenNameKeepsWhatItIs) {
   }
   EXPECT_TRUE(fs::equivalent(dir_ / "shared.zip", dir_ / "other-name.zip"));
   for (const auto& f : files()) EXPECT_EQ(f.string().find(".part-"), std::string::npos) << f;
+}
+
+// Runs `body` in a child that may write `file` but not `folder`: as root (who may write
+// any folder) the child becomes nobody, and the file is nobody's; as anyone else the
+// folder is made read-only. The child's exit status: 0 when `body` held, otherwise the
+// line that failed. A setup that cannot be made fails the test.
+template <typename Body>
+void as_user_who_cannot_write(const fs::path& folder, const fs::path& file, Body body) {
+  const struct passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  if (::geteuid() == 0) {
+    ASSERT_NE(nobody, nullptr) << "no user nobody to drop to";
+    ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  } else {
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (nobody && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) ::_exit(200);
+    // The setup's premise: no new name can be made in the folder.
+    if (::access(folder.c_str(), W_OK) == 0) ::_exit(201);
+    ::_exit(body());
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "200: could not drop to nobody, 201: the folder is writable, else the line";
+}
+
+// A file the user picked, which the user may write, in a folder the user may not: there
+// is no room for a part file, so the file is written in place, keeping its mode and its other names; an abort
+// there leaves it empty rather than half written.
+TEST_F(Saving, AFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+  std::ofstream(target_) << "old content";
+  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+  fs::create_hard_link(target_, dir_ / "other-name.zip");
+  const std::string big(3 * kSaveBufferBytes + 5, 'b');  // a piece past the buffer as well
+  as_user_who_cannot_write(dir_, target_, [&]() -> int {
+    // A caller that needs the part file gets the folder's refusal, and the file is as it was.
+    if (platform::files::save_whole_file(target_, "never").ok() || read_file(target_) != "old content") return __LINE__;
+    auto whole = picks(target_);
+    if (!save_file(whole, "x", "whole").value_or(false)) return __LINE__;
+    if (read_file(target_) != "whole") return __LINE__;
+    auto streamed = picks(target_);
+    if (!save_stream_open(streamed, state_, "x").value_or(false)) return __LINE__;
+    if (!save_stream_write(state_, framework::Bytes(3, 'a')).ok()) return __LINE__;
+    if (!save_stream_write(state_, framework::Bytes(big.begin(), big.end())).ok()) return __LINE__;
+    if (!save_stream_close(state_).ok()) return __LINE__;
+    if (read_file(target_) != "aaa" + big) return __LINE__;
+    auto aborted = picks(target_);
+    if (!save_stream_open(aborted, state_, "x").value_or(false)) return __LINE__;
+    if (!save_stream_write(state_, framework::Bytes(2 * kSaveBufferBytes, 'c')).ok()) return __LINE__;
+    save_stream_abort(state_);
+    if (!fs::exists(target_) || fs::file_size(target_) != 0) return __LINE__;
+    // A new file cannot be made there: the folder's refusal is the answer.
+    auto fresh = picks(dir_ / "new.zip");
+    auto refused = save_file(fresh, "x", "data");
+    if (refused.ok() || commands::display_command_error(refused.error()).find("(os error 13)") == std::string::npos) {
+      return __LINE__;
+    }
+    return 0;
+  });
+  struct stat st {};
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_TRUE(fs::equivalent(target_, dir_ / "other-name.zip"));
+  EXPECT_EQ(files(), (std::vector<fs::path>{"export.zip", "other-name.zip"}));  // no part file, no new file
 }
 
 TEST_F(Saving, ALinkLoopIsAClearError) {

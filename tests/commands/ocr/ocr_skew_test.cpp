@@ -64,8 +64,7 @@ SkewedPage draw_skewed(double degrees) {
 
 // Any angle a scanned or photographed page can have: slight and strong skew either
 // way, quarter turns and text on its head.
-TEST(OcrSkew, SkewedTextIsReadWithItsAngleAndBoxesInTheImage) {
-  for (double degrees : {-8.0, 3.0, 6.0, 15.0, 25.0, 40.0, -40.0, 90.0, -100.0, 180.0}) {
+void expect_read_at(double degrees) {
     SCOPED_TRACE(degrees);
     const SkewedPage page = draw_skewed(degrees);
     auto result = recognize_base64_image(base::encode_base64(page.png), {"en"}, shared_engine_pool());
@@ -92,7 +91,16 @@ TEST(OcrSkew, SkewedTextIsReadWithItsAngleAndBoxesInTheImage) {
     }
     auto json = to_json(*result);
     EXPECT_TRUE(json["angle"].is_number());
-  }
+}
+
+TEST(OcrSkew, SkewedTextIsReadWithItsAngleAndBoxesInTheImage) {
+  for (double degrees : {-8.0, 3.0, 6.0, 15.0, 25.0, 40.0, -40.0, 90.0, -100.0, 180.0}) expect_read_at(degrees);
+}
+
+// Text on a diagonal lies where the search across the page and the search down it
+// meet: each may find it, or neither, and at either side of it.
+TEST(OcrSkew, TextOnADiagonalIsRead) {
+  for (double degrees : {44.5, 45.0, 45.5, 135.0, -45.0, -135.0, 225.0}) expect_read_at(degrees);
 }
 
 // Level lines that repeat each other line up their words in columns, which profile

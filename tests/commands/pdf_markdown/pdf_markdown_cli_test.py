@@ -88,7 +88,9 @@ try:
 
     ok, verdicts = run("local_pdf_pages_markdown", {"db": db, "key": garbled_key})
     marks = [p["needsOcr"] for p in verdicts["pages"]] if ok else []
-    check(marks == [False, True], f"letter-substituted prose goes to recognition: {verdicts}")
+    # Odd letter sequences alone are no evidence of garbled glyphs: the text is kept.
+    check(marks == [False, False], f"letter-substituted prose is kept: {verdicts}")
+    check(ok and "Wkh sdwhqw" in verdicts["pages"][1]["markdown"], f"its text: {verdicts}")
 
     ok, html = run("local_pdf_pages_markdown", {"db": db, "key": html_key})
     check(not ok and html.get("kind") == "io" and

@@ -51,7 +51,7 @@ Scanned scan(const pdf::Document& doc, const std::string& content, bool expand =
   return out;
 }
 
-int marked_cells(const ContentScanState& st) {
+int covered_cells(const ContentScanState& st) {
   int n = 0;
   for (auto row : st.coverage) n += std::popcount(row);
   return n;
@@ -209,7 +209,7 @@ TEST(ContentScanOperators, ImagePainting) {
     const auto s = scan(doc, c.content);
     EXPECT_EQ(s.state.image_painted, c.painted) << c.name;
     EXPECT_EQ(s.state.image_visible, c.visible) << c.name;
-    EXPECT_EQ(marked_cells(s.state), c.cells) << c.name;
+    EXPECT_EQ(covered_cells(s.state), c.cells) << c.name;
     EXPECT_NEAR(s.state.image_area, c.area, 1e-6) << c.name;
   }
   // A stream counted on its own follows no XObject and counts no inline image.

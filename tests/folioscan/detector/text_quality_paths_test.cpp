@@ -47,7 +47,7 @@ std::string generated_text(std::mt19937& rng) {
   return out;
 }
 
-TextItem item(std::uint32_t page, std::string text) {
+TextItem text_item(std::uint32_t page, std::string text) {
   TextItem it;
   it.page = page;
   it.text = std::move(text);
@@ -84,10 +84,10 @@ TEST(TextQualityPaths, PagesOfAsciiItemsGetTheVerdictsOfDecodedItems) {
   for (std::uint32_t page = 1; page <= kPages; ++page) {
     for (int k = items_per_page(rng); k > 0; --k) {
       std::string text = generated_text(rng);
-      ascii.push_back(item(page, text));
+      ascii.push_back(text_item(page, text));
       // Leading and trailing no-break spaces both: trimming must leave the
       // same text.
-      decoded.push_back(item(page, std::string(kNoBreakSpace) + text + std::string(kNoBreakSpace)));
+      decoded.push_back(text_item(page, std::string(kNoBreakSpace) + text + std::string(kNoBreakSpace)));
     }
   }
   const GarbledPages a = find_garbled_pages(ascii), d = find_garbled_pages(decoded);

@@ -50,7 +50,7 @@ struct Doc {
   }
 };
 
-DocumentExtraction extract(const pdf::Document& doc, DriverOptions options = {}) {
+DocumentExtraction extract_document(const pdf::Document& doc, DriverOptions options = {}) {
   auto maps = fonts::tounicode::scan_document_char_maps(doc);
   auto r = extract_page_text(doc, maps, options);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
@@ -69,7 +69,7 @@ TEST(DocumentExtractionTest, FormTextIsPlacedByTheFormMatrix) {
   d.b.set_stream(21, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
                  std::string(1, '\0'));
   d.pages = {"q /Fm Do Q q 200 0 0 100 50 60 cm /Im1 Do Q"};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   ASSERT_EQ(r.items.size(), 2u);
   EXPECT_EQ(r.items[1].text, "inside");
   EXPECT_FLOAT_EQ(r.items[1].x, 10);
@@ -88,7 +88,7 @@ TEST(DocumentExtractionTest, SelfPaintingFormStopsAtTheDepthLimit) {
   d.b.set_stream(20, form(""), "BT /F1 10 Tf 100 700 Td (level) Tj ET 1 0 0 1 0 -20 cm /Self Do");
   d.xobjects = "/Fm 20 0 R";
   d.pages = {"/Fm Do"};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   EXPECT_EQ(r.items.size(), 6u);
 }
 
@@ -103,7 +103,7 @@ TEST(DocumentExtractionTest, ThousandsOfCallsOfOneLargeFormAreBounded) {
   std::string calls;
   for (int i = 0; i < 20000; ++i) calls += "/Fm Do ";
   d.pages = {calls};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   EXPECT_FALSE(r.items.empty());
   EXPECT_LE(r.items.size(), 10000u);
 }
@@ -119,7 +119,7 @@ TEST(DocumentExtractionTest, PagesExtractedAgainComeOutAsBefore) {
   d.pages = {"/Fm Do BT /F1 12 Tf 72 600 Td (first) Tj ET", "BT /F1 12 Tf 72 600 Td (second) Tj ET /Fm Do",
              "/Fm Do 1 0 0 1 0 -30 cm /Fm Do"};
   const pdf::Document doc = d.build();
-  const DocumentExtraction whole = extract(doc);
+  const DocumentExtraction whole = extract_document(doc);
   const auto maps = fonts::tounicode::scan_document_char_maps(doc);
   const DriverOptions options;
   PageExtractor extractor(doc, maps, options);
@@ -151,7 +151,7 @@ TEST(DocumentExtractionTest, FormInheritsInvisibleModeAndWhiteFill) {
   d.b.set_stream(20, form(""), "BT /F1 10 Tf (hidden) Tj ET");
   d.xobjects = "/Fm 20 0 R";
   d.pages = {"3 Tr /Fm Do", "1 g /Fm Do"};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   EXPECT_TRUE(r.items.empty());
 }
 
@@ -165,7 +165,7 @@ TEST(DocumentExtractionTest, LinksKeepOnlyWebAndMailAddresses) {
   d.b.set(34, "<< /Subtype /Text /Rect [0 0 10 10] /A << /S /URI /URI (http://example.org) >> >>");
   d.b.set(35, "<< /Subtype /Link /Rect [0 0 10] /A << /S /URI /URI (http://example.org) >> >>");
   d.page_extra = "/Annots [30 0 R 31 0 R 32 0 R 33 0 R 34 0 R 35 0 R]";
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   ASSERT_EQ(r.items.size(), 3u);
   EXPECT_EQ(r.items[1].kind, common::TextItemKind::Link);
   EXPECT_EQ(r.items[1].uri, "https://example.org/a");
@@ -188,7 +188,7 @@ TEST(DocumentExtractionTest, FormFieldsAfterTheLastPage) {
   d.b.set(44, "<< /T (off) /FT /Btn /V /Off >>");
   d.b.set(45, "<< /T (list) /FT /Ch /V [(x) 3 (y)] >>");
   d.b.set(46, "<< /T (sig) /FT /Sig /V (s) >>");
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   ASSERT_EQ(r.items.size(), 5u);
   EXPECT_EQ(r.items[2].text, "a.b: v");
   EXPECT_EQ(r.items[2].kind, common::TextItemKind::FormField);
@@ -204,14 +204,14 @@ TEST(DocumentExtractionTest, ItemsFarOutsideThePageBoxAreClipped) {
   for (int i = 0; i < 10; ++i) outside += "BT /F1 10 Tf 2000 " + std::to_string(100 + 30 * i) + " Td (faraway) Tj ET ";
   Doc d;
   d.pages = {inside + outside};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items[0].text, "inside words");
   std::string nine;
   for (int i = 0; i < 9; ++i) nine += "BT /F1 10 Tf 2000 " + std::to_string(100 + 30 * i) + " Td (faraway) Tj ET ";
   Doc e;
   e.pages = {inside + nine};
-  EXPECT_EQ(extract(e.build()).items.size(), 10u);
+  EXPECT_EQ(extract_document(e.build()).items.size(), 10u);
 }
 
 TEST(DocumentExtractionTest, ClippingTakesHeightsBeyondAnyRow) {
@@ -276,7 +276,7 @@ TEST(DocumentExtractionTest, DecodingTalliesFollowTheirItems) {
              "q 0 0 50 50 re W n BT /F2 10 Tf 300 300 Td <0003> Tj ET Q",
              "BT /F2 10 Tf 100 700 Td <0002> Tj ET"};
   auto doc = d.build();
-  auto r = extract(doc, with_glyph_records());
+  auto r = extract_document(doc, with_glyph_records());
   ASSERT_EQ(r.items.size(), 4u);
   EXPECT_EQ(r.items[0].text, "AB");
   EXPECT_EQ(r.items[1].text, "A\uFFFDC");
@@ -300,7 +300,7 @@ TEST(DocumentExtractionTest, DecodingTalliesFollowTheirItems) {
   EXPECT_FLOAT_EQ(page->glyph_records[1].y, 600);
 
   // Without the option nothing is gathered.
-  EXPECT_TRUE(extract(doc).glyph_record_totals.empty());
+  EXPECT_TRUE(extract_document(doc).glyph_record_totals.empty());
 }
 
 TEST(DocumentExtractionTest, TalliesOfStringsWithoutItemsGoToTheNextItem) {
@@ -349,7 +349,7 @@ TEST(DocumentExtractionTest, WordGapRatiosOfPagesDrawnLetterByLetter) {
   }
   Doc d;
   d.pages = {letters, "BT /F1 10 Tf 100 700 Td (plain words) Tj ET", words};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   ASSERT_EQ(r.word_gap_ratios.size(), 2u);
   EXPECT_NEAR(r.word_gap_ratios.at(1), 1.55f * 0.5f, 1e-4);
   EXPECT_EQ(r.word_gap_ratios.count(2), 0u);
@@ -371,7 +371,7 @@ TEST(DocumentExtractionTest, FontStylesOfItems) {
   d.b.set(7, "<< " + type3 + "/FontBBox [0 0 100 100] >>");
   d.pages = {"BT /B 10 Tf 100 700 Td (Bold) Tj ET BT /Big 2 Tf 100 600 Td (A) Tj ET "
              "BT /Unit 2 Tf 100 500 Td (A) Tj ET"};
-  auto r = extract(d.build());
+  auto r = extract_document(d.build());
   ASSERT_EQ(r.items.size(), 3u);
   EXPECT_TRUE(r.items[0].bold);
   EXPECT_EQ(r.items[0].bold_evidence, fonts::kBoldFromName);

@@ -9,7 +9,7 @@
 namespace folioscan::extractor {
 namespace {
 
-common::TextItem item(float x, float y, float w, float h, float rotation = 0) {
+common::TextItem box_item(float x, float y, float w, float h, float rotation = 0) {
   common::TextItem it;
   it.x = x, it.y = y, it.width = w, it.height = h, it.rotation = rotation;
   it.measured_width = true;
@@ -24,7 +24,7 @@ TEST(ItemPredicates, UprightRotations) {
 }
 
 TEST(ItemPredicates, ShiftPageOrigin) {
-  std::vector<common::TextItem> items{item(100, 200, 10, 10)};
+  std::vector<common::TextItem> items{box_item(100, 200, 10, 10)};
   std::vector<common::PageRect> rects{common::PageRect{1, 2, 3, 4, 1}};
   std::vector<common::PageSegment> segs{common::PageSegment{0, 0, 10, 10, 1, 1}};
   shift_page_origin(0, 0, 612, 792, items, rects, segs, common::PageRotation::Upright);

@@ -13,11 +13,12 @@
 #include "folioscan/extractor/orderings.h"
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/fonts/item_letters.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::extractor {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 common::TextItem item(std::string text, float x, float y, std::uint32_t page = 1) {
   common::TextItem it = testing::test_item(std::move(text), x, y);

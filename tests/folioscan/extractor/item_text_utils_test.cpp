@@ -11,7 +11,7 @@ namespace {
 
 using common::TextItem;
 
-TextItem item(std::string text, float x, float width, float size = 10, bool measured = true) {
+TextItem measured_item(std::string text, float x, float width, float size = 10, bool measured = true) {
   TextItem it;
   it.text = std::move(text);
   it.x = x, it.width = width, it.font_size = size, it.height = size;
@@ -20,8 +20,8 @@ TextItem item(std::string text, float x, float width, float size = 10, bool meas
 }
 
 TEST(ItemTextUtils, EffectiveWidth) {
-  EXPECT_EQ(effective_item_width(item("abcd", 0, 0)), 20.0f);
-  EXPECT_EQ(effective_item_width(item("abcd", 0, 7)), 7.0f);
+  EXPECT_EQ(effective_item_width(measured_item("abcd", 0, 0)), 20.0f);
+  EXPECT_EQ(effective_item_width(measured_item("abcd", 0, 7)), 7.0f);
 }
 
 TEST(ItemTextUtils, JoinsWithoutSpace) {
@@ -30,27 +30,27 @@ TEST(ItemTextUtils, JoinsWithoutSpace) {
     bool want;
   };
   const Case cases[] = {
-      {item("word", 0, 40), item(")", 500, 5), true},  // closing punctuation, whatever the gap
-      {item("word", 0, 40), item(",x", 500, 5), true},
-      {item("note:", 0, 40), item("Next", 40, 30), false},
-      {item("word ", 0, 40), item("b", 40, 5), false},
+      {measured_item("word", 0, 40), measured_item(")", 500, 5), true},  // closing punctuation, whatever the gap
+      {measured_item("word", 0, 40), measured_item(",x", 500, 5), true},
+      {measured_item("note:", 0, 40), measured_item("Next", 40, 30), false},
+      {measured_item("word ", 0, 40), measured_item("b", 40, 5), false},
       // Geometric test, factor 0.1: two lowercase words join below 1.8.
-      {item("abc", 0, 30), item("def", 31.4f, 30), true},
-      {item("abc", 0, 30), item("def", 31.6f, 30), true},
-      {item("abc", 0, 30), item("def", 31.9f, 30), false},
-      {item("ABC", 0, 30), item("Def", 31.6f, 30), false},
-      {item("1,", 0, 30), item("5", 32.9f, 30), true},
-      {item("1,", 0, 30), item("5", 33.1f, 30), false},
-      {item("abc", 0, 30), item("def", 61, 30), false},
+      {measured_item("abc", 0, 30), measured_item("def", 31.4f, 30), true},
+      {measured_item("abc", 0, 30), measured_item("def", 31.6f, 30), true},
+      {measured_item("abc", 0, 30), measured_item("def", 31.9f, 30), false},
+      {measured_item("ABC", 0, 30), measured_item("Def", 31.6f, 30), false},
+      {measured_item("1,", 0, 30), measured_item("5", 32.9f, 30), true},
+      {measured_item("1,", 0, 30), measured_item("5", 33.1f, 30), false},
+      {measured_item("abc", 0, 30), measured_item("def", 61, 30), false},
       // Estimated test: 'abc' ends at 13.5.
-      {item("abc", 0, 0, 10, false), item("def", 16, 0, 10, false), true},
-      {item("abc", 0, 0, 10, false), item("Def", 14, 0, 10, false), false},
+      {measured_item("abc", 0, 0, 10, false), measured_item("def", 16, 0, 10, false), true},
+      {measured_item("abc", 0, 0, 10, false), measured_item("Def", 14, 0, 10, false), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(joins_without_space(c.a, c.b, kDefaultWordGapFactor), c.want) << c.a.text << "|" << c.b.text << " " << c.b.x;
   }
   // Composite fonts: items nearly touching join only within running text.
-  TextItem two = item("ab cd", 0, 30), three = item("ab cd ef", 0, 30), next = item("gh", 30.05f, 20);
+  TextItem two = measured_item("ab cd", 0, 30), three = measured_item("ab cd ef", 0, 30), next = measured_item("gh", 30.05f, 20);
   two.font = three.font = "C2_0";
   EXPECT_FALSE(joins_without_space(two, next, 0.1f));
   EXPECT_TRUE(joins_without_space(three, next, 0.1f));
@@ -59,10 +59,10 @@ TEST(ItemTextUtils, JoinsWithoutSpace) {
 std::vector<TextItem> gapped(const std::vector<float>& ratios) {
   std::vector<TextItem> items;
   float x = 0;
-  items.push_back(item("ab", x, 10));
+  items.push_back(measured_item("ab", x, 10));
   for (float r : ratios) {
     x += 10 + r * 10;
-    items.push_back(item("ab", x, 10));
+    items.push_back(measured_item("ab", x, 10));
   }
   return items;
 }
@@ -75,15 +75,15 @@ TEST(ItemTextUtils, GapRatioFactor) {
 }
 
 TEST(ItemTextUtils, LetterSpacedPages) {
-  std::vector<TextItem> items{item("H e l l o", 0, 50), item("W o r l d", 60, 50), item("a b c", 120, 30),
-                              item("x y z", 160, 30), item("Title", 200, 40)};
+  std::vector<TextItem> items{measured_item("H e l l o", 0, 50), measured_item("W o r l d", 60, 50), measured_item("a b c", 120, 30),
+                              measured_item("x y z", 160, 30), measured_item("Title", 200, 40)};
   page_word_gap_factor(items);
   EXPECT_EQ(items[0].text, "Hello");
   EXPECT_EQ(items[1].text, "World");
   EXPECT_EQ(items[2].text, "abc");
   EXPECT_EQ(items[3].text, "xyz");
   EXPECT_EQ(items[4].text, "Title");
-  std::vector<TextItem> plain{item("one", 0, 30), item("two", 40, 30)};
+  std::vector<TextItem> plain{measured_item("one", 0, 30), measured_item("two", 40, 30)};
   EXPECT_EQ(page_word_gap_factor(plain), kDefaultWordGapFactor);
   EXPECT_TRUE(extractor::is_letter_spaced("  a b c "));
   EXPECT_TRUE(extractor::is_letter_spaced("a b"));
@@ -97,7 +97,7 @@ std::vector<TextItem> row(const std::vector<std::string>& texts, float width, fl
   std::vector<TextItem> items;
   float x = 0;
   for (const auto& t : texts) {
-    items.push_back(item(t, x, width));
+    items.push_back(measured_item(t, x, width));
     x += width + gap;
   }
   return items;
@@ -136,8 +136,8 @@ TEST(ItemTextUtils, PageWordGapFactor) {
 
   // The letter-spaced texts lose their spaces; others keep theirs.
   std::vector<TextItem> page = row(spaced, 50, 6);
-  page.push_back(item("a b", 600, 20));
-  page.push_back(item("two words", 700, 50));
+  page.push_back(measured_item("a b", 600, 20));
+  page.push_back(measured_item("two words", 700, 50));
   page_word_gap_factor(page);
   EXPECT_EQ(page[0].text, "Hello");
   EXPECT_EQ(page[9].text, "ab");
@@ -146,7 +146,7 @@ TEST(ItemTextUtils, PageWordGapFactor) {
 
 TEST(ItemTextUtils, LineOrderAndKeys) {
   auto at = [](float x, float y, float rotation = 0) {
-    TextItem it = item(std::to_string(static_cast<int>(x)), x, 10);
+    TextItem it = measured_item(std::to_string(static_cast<int>(x)), x, 10);
     it.y = y, it.rotation = rotation, it.height = 10;
     return it;
   };
@@ -164,7 +164,7 @@ TEST(ItemTextUtils, LineOrderAndKeys) {
 }
 
 TEST(ItemTextUtils, SupportedPositions) {
-  TextItem a = item("a", 99.5f, 1), b = item("b", 100.4f, 1), c = item("c", 250, 1), d = item("d", 201, 1);
+  TextItem a = measured_item("a", 99.5f, 1), b = measured_item("b", 100.4f, 1), c = measured_item("c", 250, 1), d = measured_item("d", 201, 1);
   EXPECT_EQ(extractor::supported_positions({100, 200}, {&a, &b, &c, &d}, 1.0f, 2), std::vector<float>{100});
 }
 

@@ -16,7 +16,6 @@
 namespace folioscan::fonts::tounicode {
 namespace {
 
-std::string u8(char32_t c) { return fonts::text::utf8_of(c); }
 
 // A fresh override folder, unset again when the test ends.
 class OverrideDir {
@@ -73,9 +72,9 @@ TEST(Japan1, Ucs2MapReadsAsDocumented) {
   auto m = load_adobe_ucs2_cmap("Japan1");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->code_length, 2);
-  EXPECT_EQ(m->lookup(0).text, u8(0xFFFD));
+  EXPECT_EQ(m->lookup(0).text, fonts::text::utf8_of(0xFFFD));
   EXPECT_EQ(m->lookup(1).text, " ");
-  EXPECT_EQ(m->lookup(0x0CD4).text, u8(0x65E5));  // 日
+  EXPECT_EQ(m->lookup(0x0CD4).text, fonts::text::utf8_of(0x65E5));  // 日
   // CIDs whose destination is a surrogate pair (Extension B) stay unmapped.
   std::size_t supplementary = 0;
   for (const auto& [c, t] : m->code_texts) supplementary += fonts::text::decode_utf8(t).front() > 0xFFFF;
@@ -115,9 +114,9 @@ TEST(Korea1, BuiltInTableNotTheBinaryFile) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->lookup(1).text, " ");
   EXPECT_EQ(m->lookup(95).text, "~");
-  EXPECT_EQ(m->lookup(18154).text, u8(0xD7A3));
-  EXPECT_EQ(m->lookup(8637).text, u8(0x2756));
-  EXPECT_EQ(m->lookup(104).text, u8(0x30FB));
+  EXPECT_EQ(m->lookup(18154).text, fonts::text::utf8_of(0xD7A3));
+  EXPECT_EQ(m->lookup(8637).text, fonts::text::utf8_of(0x2756));
+  EXPECT_EQ(m->lookup(104).text, fonts::text::utf8_of(0x30FB));
   EXPECT_EQ(m->lookup(0).kind, LookupKind::Unmapped);  // the UCS2 file maps it; the table does not
   EXPECT_EQ(m->lookup(96).kind, LookupKind::Unmapped);
   EXPECT_FALSE(predefined_cmap_from_cid_system_info(*doc->object({4, 0})));

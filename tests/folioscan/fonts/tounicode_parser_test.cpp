@@ -8,7 +8,6 @@
 namespace folioscan::fonts::tounicode {
 namespace {
 
-std::string u8(char32_t c) { return fonts::text::utf8_of(c); }
 
 std::string bfchar(const std::string& pairs, const std::string& codespace = "") {
   std::string s;
@@ -45,7 +44,7 @@ TEST(ToUnicodeParser, SourcesAndDestinations) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->lookup(0x41).text, "X");
   EXPECT_EQ(m->code_texts.size(), 10u);  // 010000, D835, 1F, 7F and 414 dropped
-  EXPECT_EQ(m->lookup(1).text, u8(0x1D400));
+  EXPECT_EQ(m->lookup(1).text, fonts::text::utf8_of(0x1D400));
   EXPECT_EQ(m->lookup(2).kind, LookupKind::Unmapped);
   EXPECT_EQ(m->lookup(3).text, "fi");
   EXPECT_EQ(m->lookup(4).text, "\t");
@@ -54,7 +53,7 @@ TEST(ToUnicodeParser, SourcesAndDestinations) {
   EXPECT_EQ(m->lookup(7).text, "-");
   EXPECT_EQ(m->lookup(8).text, "--");
   EXPECT_EQ(m->lookup(9).text, "A");
-  EXPECT_EQ(m->lookup(10).text, u8(0xA0));
+  EXPECT_EQ(m->lookup(10).text, fonts::text::utf8_of(0xA0));
 }
 
 TEST(ToUnicodeParser, SectionsEndAtUnexpectedTokens) {
@@ -103,7 +102,7 @@ TEST(ToUnicodeParser, UsecmapLayersOverPredefined) {
   auto m = parse_cmap("/Adobe-Japan1-UCS2 usecmap\n" + bfchar("<0001> <0058>"));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->lookup(1).text, "X");
-  EXPECT_EQ(m->lookup(0x0CD4).text, u8(0x65E5));
+  EXPECT_EQ(m->lookup(0x0CD4).text, fonts::text::utf8_of(0x65E5));
   auto bad = parse_cmap("/UniJIS-UTF16-H usecmap\n" + bfchar("<0001> <0058>"));
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->size(), 1u);

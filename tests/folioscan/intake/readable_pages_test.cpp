@@ -47,7 +47,7 @@ std::string every_code_by_index() {
   return d;
 }
 
-ConversionResult convert(const std::string& pdf) {
+ConversionResult convert_bytes(const std::string& pdf) {
   auto r = convert_pdf_bytes(pdf, std::nullopt);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().fmt());
   return r.ok() ? std::move(r).value() : ConversionResult{};
@@ -68,7 +68,7 @@ TEST(ReadablePages, GlyphIndexNamesCountOnlyWhereShownAndUndecoded) {
       {"glyph-index names at every code", every_code_by_index(), true},
   };
   for (const auto& c : cases) {
-    const auto r = convert(pages_builder({kTwoLines}, helvetica(c.differences)).build());
+    const auto r = convert_bytes(pages_builder({kTwoLines}, helvetica(c.differences)).build());
     ASSERT_EQ(r.pages.size(), 1u) << c.name;
     EXPECT_EQ(r.pages[0].needs_ocr, c.needs_ocr) << c.name;
     if (!c.needs_ocr) {
@@ -93,7 +93,7 @@ TEST(ReadablePages, KeyboardStringTablesAreKept) {
                    words[static_cast<std::size_t>(n++ * 5 % 8)] + ") Tj ";
     y -= 20;
   }
-  const auto r = convert(pages_builder({content + "ET"}, helvetica("")).build());
+  const auto r = convert_bytes(pages_builder({content + "ET"}, helvetica("")).build());
   ASSERT_EQ(r.pages.size(), 1u);
   EXPECT_FALSE(r.pages[0].needs_ocr);
   EXPECT_NE(r.pages[0].markdown.find("Ghfhbdhj"), std::string::npos);
@@ -107,7 +107,7 @@ TEST(ReadablePages, APageWhoseOnlyLineRepeatsKeepsIt) {
   for (const int y : {770, 400, 30}) {
     const std::string line =
         "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (Quarterly figures for the northern region) Tj ET";
-    const auto r = convert(pages_builder({line, line, line}, helvetica("")).build());
+    const auto r = convert_bytes(pages_builder({line, line, line}, helvetica("")).build());
     ASSERT_EQ(r.pages.size(), 3u) << y;
     for (const auto& page : r.pages) {
       EXPECT_FALSE(page.needs_ocr) << y << " page " << page.page_index + 1;
@@ -116,7 +116,7 @@ TEST(ReadablePages, APageWhoseOnlyLineRepeatsKeepsIt) {
   }
 }
 
-std::string repeat(const std::string& s, int n) {
+std::string repeated(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
@@ -151,13 +151,13 @@ TEST(ReadablePages, TextOverManyShapesIsKept) {
       {"900 labels over a 300 x 300 grid", grid + "S " + numbers + "ET", "617"},
   };
   for (const auto& c : cases) {
-    const auto r = convert(pages_builder({c.content}, helvetica("")).build());
+    const auto r = convert_bytes(pages_builder({c.content}, helvetica("")).build());
     ASSERT_EQ(r.pages.size(), 1u) << c.name;
     EXPECT_FALSE(r.pages[0].needs_ocr) << c.name;
     EXPECT_NE(r.pages[0].markdown.find(c.expected), std::string::npos) << c.name;
   }
   // Shapes with a line or two of text are still drawn text.
-  const auto drawn = convert(pages_builder({squares + "f " + repeat("1 1 m 2 2 l ", 10000) +
+  const auto drawn = convert_bytes(pages_builder({squares + "f " + repeated("1 1 m 2 2 l ", 10000) +
                                             "S BT /F1 12 Tf 72 700 Td (Figure 3) Tj ET"},
                                            helvetica(""))
                                  .build());
@@ -208,7 +208,7 @@ TEST(ReadablePages, ObjectsOffTheirOffsetsAreFoundByScanning) {
       {"line ends rewritten, with a cross-reference stream", with_crlf_objects(streamed)},
   };
   for (const auto& c : cases) {
-    const auto r = convert(c.bytes);
+    const auto r = convert_bytes(c.bytes);
     ASSERT_EQ(r.pages.size(), 2u) << c.name;
     EXPECT_TRUE(r.ocr_pages.empty()) << c.name;
     EXPECT_NE(r.pages[0].markdown.find("quick brown fox"), std::string::npos) << c.name;

@@ -79,7 +79,7 @@ TEST(BandedLayout, ImageAnchoredRegions) {
 }
 
 // A one-column title block above two columns of 30 lines each.
-std::vector<common::TextItem> title_over_columns() {
+std::vector<common::TextItem> fixed_title_over_columns() {
   std::vector<common::TextItem> items;
   add_column(items, 150, 760, 3, 14, "T", 1, 40);
   add_column(items, 72, 680, 30, 12, "L");
@@ -98,7 +98,7 @@ std::vector<common::TextItem> two_blocks(float second_top) {
 }
 
 TEST(YBands, TitleBlockAboveTwoColumns) {
-  const auto items = title_over_columns();
+  const auto items = fixed_title_over_columns();
   const auto lines = layout_y_bands(1, items, refs(items), {{72, 512}}, 0.1f, false);
   ASSERT_TRUE(lines);
   const auto texts = line_texts(*lines);
@@ -120,7 +120,7 @@ TEST(YBands, Declines) {
   add_column(even, 72, 700, 40, 12, "e");
   EXPECT_FALSE(layout_y_bands(1, even, refs(even), {}, 0.1f, false));
   // A NaN y anywhere on the page.
-  auto items = title_over_columns();
+  auto items = fixed_title_over_columns();
   auto with_nan = items;
   with_nan.push_back(word("x", 10, std::numeric_limits<float>::quiet_NaN()));
   EXPECT_FALSE(layout_y_bands(1, with_nan, refs(items), {{72, 512}}, 0.1f, false));

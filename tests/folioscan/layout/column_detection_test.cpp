@@ -9,6 +9,7 @@
 
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/steady_gutter.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::layout {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testing::add_column;
 using testing::word;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 // Two columns of 30 lines, 40 characters (200 wide): 72..272 and 312..512.
 std::vector<common::TextItem> two_columns() {

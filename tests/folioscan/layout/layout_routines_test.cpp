@@ -8,11 +8,12 @@
 #include <limits>
 
 #include "folioscan/extractor/test_items.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::layout {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 common::TextItem item(std::string text, float x, float y, float width = 10, float font_size = 10) {
   return testing::test_item(std::move(text), x, y, width, font_size);

@@ -61,34 +61,60 @@ def parse_args(argv):
     return args
 
 
-def run_one(seed, producer, folioscan, root, intake=None, family=None):
-    doc = generate_document.generate(seed, producer, family)
-    folder = root / f"seed-{seed:05d}-{family + '-' if family else ''}{doc.layout.producer}"
-    truth = ground_truth(doc)
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
-    result = {"seed": seed, "layout": truth["layout"], "folder": str(folder)}
-    try:
-        pdf = typeset(doc, folder)
-    except TypesetError as e:
-        result["error"] = f"typesetting failed: {e}"
-        return result
-    if intake:
-        result["layout"] = dict(truth["layout"], intake=kinds_intake.kind_of(seed, intake))
-        pdf = kinds_intake.apply(pdf, seed, result["layout"]["intake"])
+def convert(folioscan, pdf, folder):
+    """(Markdown, standard error, None) of `pdf`, the Markdown also written to
+    folder/doc.md, or (None, None, what went wrong)."""
     try:
         done = subprocess.run([str(folioscan), "convert", str(pdf)], stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=CONVERT_TIMEOUT)
     except subprocess.TimeoutExpired:
-        result["error"] = f"folioscan took over {CONVERT_TIMEOUT} s"
-        return result
+        return None, None, f"folioscan took over {CONVERT_TIMEOUT} s"
     markdown = done.stdout.decode("utf-8", errors="replace")
     (folder / "doc.md").write_text(markdown, encoding="utf-8")
     if done.returncode != 0:
-        result["error"] = f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
+        return None, None, f"folioscan exit {done.returncode}: {done.stderr.decode(errors='replace')[-300:]}"
+    return markdown, done.stderr.decode(errors="replace"), None
+
+
+def typeset_and_convert(truth, folder, make_pdf, folioscan, layout=None):
+    """The result record of one document, its truth kept in `folder`, with
+    its Markdown and the converter's standard error; the Markdown is None
+    when making the PDF or converting it failed, as the record's error says.
+    `layout` stands for the truth's in the record when given."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "truth.json").write_text(json.dumps(truth, indent=1, ensure_ascii=False), encoding="utf-8")
+    result = {"seed": truth["seed"], "layout": layout or truth["layout"], "folder": str(folder)}
+    try:
+        pdf = make_pdf()
+    except TypesetError as e:
+        result["error"] = f"typesetting failed: {e}"
+        return result, None, None
+    markdown, stderr, error = convert(folioscan, pdf, folder)
+    if error:
+        result["error"] = error
+        return result, None, None
+    return result, markdown, stderr
+
+
+def run_one(seed, producer, folioscan, root, intake=None, family=None):
+    if family == "tables":
+        # The table kinds carry their own writers, producers and ground truth.
+        import table_kinds
+        return table_kinds.run_one(seed, None, table_kinds.producer_or_own(seed, producer), folioscan, root)
+    doc = generate_document.generate(seed, producer, family)
+    folder = root / f"seed-{seed:05d}-{family + '-' if family else ''}{doc.layout.producer}"
+    truth = ground_truth(doc)
+    layout = dict(truth["layout"], intake=kinds_intake.kind_of(seed, intake)) if intake else None
+
+    def make_pdf():
+        pdf = typeset(doc, folder)
+        return kinds_intake.apply(pdf, seed, layout["intake"]) if intake else pdf
+
+    result, markdown, stderr = typeset_and_convert(truth, folder, make_pdf, folioscan, layout)
+    if markdown is None:
         return result
     result["scores"] = scores.score(truth, markdown)
-    result["scores"]["pages_without_markdown"] = scores.pages_without_markdown(done.stderr.decode(errors="replace"))
+    result["scores"]["pages_without_markdown"] = scores.pages_without_markdown(stderr)
     result["failures"] = scores.floor_failures(result["scores"])
     result["diagnosis"] = scores.diagnosis(truth, result["scores"])
     return result

@@ -7,6 +7,7 @@
 #include "driver_items.h"
 #include "folioscan/markdown/page_bands.h"
 #include "folioscan/markdown/page_orderings.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::markdown {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using testing::line_at;
 using testing::text_at;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 TEST(PageOrderingsTest, LinesByPageKeepEachPagesOrder) {
   std::vector<TextLine> lines{line_at(1, 3, "a"), line_at(2, 1, "b"), line_at(3, 3, "c"), line_at(4, 2, "d")};

@@ -8,13 +8,14 @@
 #include "driver_items.h"
 #include "folioscan/markdown/page_line_layout.h"
 #include "folioscan/markdown/render_pages.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::markdown {
 namespace {
 
 using testing::text_at;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 std::size_t count_of(const std::string& text, const std::string& word) {
   std::size_t n = 0;

@@ -18,7 +18,7 @@ using tables::detect_struct::StructCell;
 using tables::detect_struct::StructTable;
 using testing::text_at;
 
-std::size_t count_of(const std::string& text, const std::string& word) {
+std::size_t occurrences_of(const std::string& text, const std::string& word) {
   std::size_t n = 0;
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
   return n;
@@ -148,14 +148,14 @@ TEST(StructTablesTest, TreeTablesReachTheMarkdownAsTheRendererWritesThem) {
   // Post-processing leaves table rows alone: single spaces, split words.
   EXPECT_EQ(table, "|Fruit|Boxes sold|\n|---|---|\n|exam- ple|12|\n");
   const std::string md = render_pages(tagged_page(), options(), {}, {}, context);
-  EXPECT_EQ(count_of(md, table), 1u) << md;
-  EXPECT_EQ(count_of(md, "Fruit"), 1u) << md;
-  EXPECT_EQ(count_of(md, "Stock at the end of the week"), 1u) << md;
+  EXPECT_EQ(occurrences_of(md, table), 1u) << md;
+  EXPECT_EQ(occurrences_of(md, "Fruit"), 1u) << md;
+  EXPECT_EQ(occurrences_of(md, "Stock at the end of the week"), 1u) << md;
 
   // Without the tree the same items are prose.
   const std::string plain = render_pages(tagged_page(), options(), {}, {}, RenderContext{});
-  EXPECT_EQ(count_of(plain, "|"), 0u) << plain;
-  EXPECT_EQ(count_of(plain, "Fruit"), 1u) << plain;
+  EXPECT_EQ(occurrences_of(plain, "|"), 0u) << plain;
+  EXPECT_EQ(occurrences_of(plain, "Fruit"), 1u) << plain;
 }
 
 TEST(StructTablesTest, RolesCountOnlyWhenTheyCoverHalfOfTheItems) {
@@ -181,8 +181,8 @@ TEST(StructTablesTest, RolesCountOnlyWhenTheyCoverHalfOfTheItems) {
     RenderContext context;
     context.struct_roles = roles;
     const std::string md = render_pages(items, options(), {}, {}, context);
-    EXPECT_EQ(count_of(md, "## Plain words here\n"), c.used ? 1u : 0u) << c.covered << " of " << kLines << "\n" << md;
-    EXPECT_EQ(count_of(md, "Plain words here"), 1u) << md;
+    EXPECT_EQ(occurrences_of(md, "## Plain words here\n"), c.used ? 1u : 0u) << c.covered << " of " << kLines << "\n" << md;
+    EXPECT_EQ(occurrences_of(md, "Plain words here"), 1u) << md;
   }
 }
 

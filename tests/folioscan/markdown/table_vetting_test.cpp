@@ -308,6 +308,24 @@ TEST(TableVettingTest, NumberedSectionHeadings) {
   for (const auto& [text, want] : cases) EXPECT_EQ(is_numbered_section_heading(text), want) << text;
 }
 
+TEST(TableVettingTest, IndexEntriesReadAcrossTheirColumnsAreNoTable) {
+  const ProseCase cases[] = {
+      {"index in two columns",
+       table_of({{"Upon, 75, 123, 182", "where channel, 204"}, {"Water, 32, 125", "section spring, 194, 216"},
+                 {"Were", "When, 6, 153, 226"}, {"geometric, 34\u201336", "Weg, 17f."}},
+                2, 4),
+       true},
+      {"too few entries", table_of({{"Upon, 75", "Water, 32"}, {"Were", "When, 6"}}, 2, 2), false},
+      {"headwords without pages", table_of({{"Upon", "Water"}, {"Were", "When"}, {"Flow", "Site"}}, 2, 3), false},
+      {"labels and figures", table_of({{"Water, 32", "125"}, {"Upon, 75", "182"}, {"Were, 6", "226"}}, 2, 3), false},
+      {"a year in a label", table_of({{"Census 2020, 12", "Upon, 75"}, {"Water, 32", "Were, 5"}, {"When, 6", "Flow, 7"}},
+                                     2, 3),
+       false},
+      {"contents table", contents_table(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_index_columns_table(c.table), c.rejected) << c.what;
+}
+
 TEST(TableVettingTest, MarkersAndSingleWords) {
   for (const char* yes : {"1.", "12)", "123."}) EXPECT_TRUE(is_numbered_marker(yes)) << yes;
   for (const char* no : {".", "1234.", "1", "a."}) EXPECT_FALSE(is_numbered_marker(no)) << no;

@@ -334,7 +334,7 @@ std::string converted(const fs::path& pdf) {
 // The whole converter's tables: Markdown keeps no coordinates, so only the
 // structure (cell adjacency F1) is scored, held to the level reached.
 TEST(CorpusScoresTest, Icdar2013EuAdjacencyThroughConvert) {
-  constexpr double kF1Floor = 0.93;
+  constexpr double kF1Floor = 0.95;
   ASSERT_TRUE(folioscan::testing::corpus_has_pdfs("icdar2013-eu"));
   const auto dir = folioscan::testing::corpus_dir() / "icdar2013-eu";
   AdjacencyTally tally;

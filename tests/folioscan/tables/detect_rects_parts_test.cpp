@@ -13,11 +13,12 @@
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/detect_rects/detect_rects_internal.h"
 #include "folioscan/tables/rtl_cells.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables::detect_rects {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 common::TextItem item(std::string text, float x, float y, float width = 20, float height = 8) {

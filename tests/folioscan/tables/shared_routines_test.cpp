@@ -16,12 +16,13 @@
 #include "folioscan/tables/row_lookup.h"
 #include "folioscan/tables/shared_routines.h"
 #include "folioscan/tables/table_orderings.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables {
 namespace {
 
 using folioscan::testing::test_item;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 TEST(RomanNumeralTest, CanonicalFormsOnly) {
   struct Case {

@@ -7,6 +7,7 @@
 
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/entry_orderings.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables {
 namespace {
@@ -14,10 +15,10 @@ namespace {
 using common::TextItem;
 using common::TextItemKind;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
-TextItem item(std::string text, float x, float y, float width = 10) {
-  return testing::test_item(std::move(text), x, y, width);
+TextItem item_with_width(std::string text, float x, float y, float width = 10) {
+  return ::folioscan::testing::test_item(std::move(text), x, y, width);
 }
 
 TEST(TableRoutines, CellTextLengths) {
@@ -49,15 +50,15 @@ TEST(TableRoutines, ItemWithinBand) {
                         Case{"a", 300, 150, 10, true}, Case{"a", 301, 150, 10, false}, Case{"a", 45, 100, 10, false},
                         Case{"a", 45, 200, 10, false}, Case{" ", 45, 150, 10, false}, Case{"a", 50, 150, -5, true},
                         Case{"a", 45, kNaN, 10, false}, Case{"a", kNaN, 150, 10, false}})
-    EXPECT_EQ(detect_lines::item_within_band(band, item(c.text, c.x, c.y, c.width)), c.want)
+    EXPECT_EQ(detect_lines::item_within_band(band, item_with_width(c.text, c.x, c.y, c.width)), c.want)
         << c.text << " " << c.x << ", " << c.y << " w " << c.width;
-  TextItem image = item("a", 45, 150);
+  TextItem image = item_with_width("a", 45, 150);
   image.kind = TextItemKind::Image;
   EXPECT_FALSE(detect_lines::item_within_band(band, image));
-  TextItem other_page = item("a", 45, 150);
+  TextItem other_page = item_with_width("a", 45, 150);
   other_page.page = 2;
   EXPECT_FALSE(detect_lines::item_within_band(band, other_page));
-  EXPECT_EQ(detect_lines::band_item_ys({item("a", 45, 150), image, item("b", 60, 120)}, band),
+  EXPECT_EQ(detect_lines::band_item_ys({item_with_width("a", 45, 150), image, item_with_width("b", 60, 120)}, band),
             (std::vector<float>{150, 120}));
 }
 
@@ -68,15 +69,15 @@ TEST(TableRoutines, LeftOfFirstColumn) {
     bool want;
   };
   for (const Case& c : {Case{94, false}, Case{93.9f, true}, Case{150, false}, Case{kNaN, false}}) {
-    const TextItem it = item("a", c.x, 0);
+    const TextItem it = item_with_width("a", c.x, 0);
     EXPECT_EQ(detect_lines::item_left_of_first_column(columns, std::pair{0, &it}), c.want) << c.x;
   }
-  const TextItem it = item("a", 0, 0);
+  const TextItem it = item_with_width("a", 0, 0);
   EXPECT_FALSE(detect_lines::item_left_of_first_column({kNaN}, std::pair{0, &it}));
 }
 
 TEST(Orderings, TableEntriesByXAndByY) {
-  const TextItem a = item("a", 30, 100), b = item("b", 10, 300), c = item("c", 20, 200);
+  const TextItem a = item_with_width("a", 30, 100), b = item_with_width("b", 10, 300), c = item_with_width("c", 20, 200);
   std::vector<std::pair<int, const TextItem*>> v{{1, &a}, {2, &b}, {3, &c}};
   sort_region_entries_by_x(v);
   EXPECT_EQ((std::vector<int>{v[0].first, v[1].first, v[2].first}), (std::vector<int>{2, 3, 1}));

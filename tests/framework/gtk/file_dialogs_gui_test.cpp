@@ -111,9 +111,17 @@ TEST_F(GtkFileDialogsTest, CancelledOrAbandonedPicksAnswerNone) {
   iterate_until([] { return shown_chooser() == nullptr; });
 }
 
+// Waiting on the main thread would block the loop that runs the dialog: both kinds of
+// pick refuse at once, say why, and show no dialog.
 TEST_F(GtkFileDialogsTest, ThePickCannotWaitOnTheMainThread) {
-  Answer got = dialogs_.pick_open_file({});
-  ASSERT_FALSE(got.ok());
+  framework::SaveFileOptions save;
+  save.suggested_name = "never.zip";
+  for (Answer got : {dialogs_.pick_open_file({}), dialogs_.pick_save_file(save)}) {
+    ASSERT_FALSE(got.ok());
+    EXPECT_NE(got.error().find("main thread"), std::string::npos) << got.error();
+  }
+  for (int turn = 0; turn < 10; ++turn) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(shown_chooser(), nullptr);
 }
 
 }  // namespace

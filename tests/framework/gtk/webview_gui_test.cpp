@@ -275,6 +275,40 @@ TEST(WebviewGui, TheWindowShowsTheBackdropBeforeThePageDraws) {
   remove_data_dir(data);
 }
 
+// An icon image that loads gives the window its icon at every size; one that does not
+// leaves it without one and says why, so that the program can log it.
+TEST(WebviewGui, AWindowIconThatDoesNotLoadIsReportedWithItsReason) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  char tmpl[] = "/tmp/vantrelo-webview-XXXXXX";
+  std::filesystem::path data = ::mkdtemp(tmpl);
+  framework::gtk::SerialExecutor commands;
+  struct Case {
+    std::string image;
+    bool loads;
+  } cases[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)", true},
+      {"not an image at all", false},
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", false},  // cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    bool shown = false;
+    std::optional<std::string> failure;
+    auto o = small_window_options(data, shown);
+    o.icon_image = c.image;
+    o.on_icon_failed = [&failure](std::string_view why) { failure = std::string(why); };
+    auto window = framework::gtk::WebviewWindow::create(std::move(o), commands);
+    GList* icons = gtk_window_get_icon_list(GTK_WINDOW(window->gtk_window()));
+    EXPECT_EQ(g_list_length(icons), c.loads ? 7u : 0u);
+    g_list_free(icons);
+    EXPECT_EQ(failure.has_value(), !c.loads);
+    EXPECT_FALSE(failure.value_or("x").empty());
+    EXPECT_TRUE(destroy_window(window));
+  }
+  commands.stop();
+  remove_data_dir(data);
+}
+
 TEST(WebviewGui, BackgroundWorkRunsOffTheMainThreadAndAnswersOnIt) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   bool worked_on_main = true;

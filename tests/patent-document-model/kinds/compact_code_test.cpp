@@ -16,25 +16,25 @@
 namespace {
 
 namespace pdm = patent_document_model;
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json;
 
 constexpr std::string_view kBodyCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // Longer bodies drawn at random (fixed seed) per length and letter.
 constexpr int kSampledBodiesPerLength = 40;
 
-Json load_cases() {
+PlainJson load_cases() {
   std::ifstream in(VANTRELO_SOURCE_DIR "/tests/patent-document-model/kinds/compact_code_cases.json");
-  return Json::parse(in);
+  return PlainJson::parse(in);
 }
 
-std::optional<std::string_view> letter_of(const Json& j) {
+std::optional<std::string_view> letter_of(const PlainJson& j) {
   if (j.is_null()) return std::nullopt;
   return std::string_view(j.get_ref<const std::string&>());
 }
 
 TEST(CompactCode, CaseTable) {
-  Json cases = load_cases();
-  for (const Json& c : cases["pack"]) {
+  PlainJson cases = load_cases();
+  for (const PlainJson& c : cases["pack"]) {
     auto packed = pdm::compact_code_pack(letter_of(c[0]), c[1].get<std::string>());
     if (c[2].is_null()) {
       EXPECT_EQ(packed, std::nullopt) << c.dump();
@@ -42,7 +42,7 @@ TEST(CompactCode, CaseTable) {
       EXPECT_EQ(packed, c[2].get<pdm::CompactCode>()) << c.dump();
     }
   }
-  for (const Json& c : cases["unpack"]) {
+  for (const PlainJson& c : cases["unpack"]) {
     auto unpacked = pdm::compact_code_unpack(c[0].get<pdm::CompactCode>());
     if (c[1].is_null()) {
       EXPECT_EQ(unpacked, std::nullopt) << c.dump();
@@ -53,7 +53,7 @@ TEST(CompactCode, CaseTable) {
     if (!c[1][0].is_null()) letter = c[1][0].get<std::string>()[0];
     EXPECT_EQ(*unpacked, (pdm::UnpackedCode{letter, c[1][1].get<std::string>()})) << c.dump();
   }
-  for (const Json& c : cases["format"]) {
+  for (const PlainJson& c : cases["format"]) {
     auto text = pdm::compact_code_format(c[0].get<pdm::CompactCode>());
     if (c[1].is_null()) {
       EXPECT_EQ(text, std::nullopt) << c.dump();

@@ -80,7 +80,7 @@ class Gate {
   int asked_ = 0;
 };
 
-HttpRequest get(const std::string& url) {
+HttpRequest get_request(const std::string& url) {
   HttpRequest request;
   request.url = url;
   return request;
@@ -109,7 +109,7 @@ TEST_F(HoldsAndWaits, AHeldBodyGoesOnWhenResumedAndLosesNothing) {
     SCOPED_TRACE(at_once ? "at once" : "later");
     Gate gate;
     std::optional<HttpResult> result;
-    std::thread runner([&] { result.emplace(http_send(get(server_.url("/long")), {}, gate.handlers(at_once))); });
+    std::thread runner([&] { result.emplace(http_send(get_request(server_.url("/long")), {}, gate.handlers(at_once))); });
     if (!at_once) {
       ASSERT_TRUE(gate.wait_for_hold());
       EXPECT_EQ(gate.body(), "") << "a piece went to the receiver while it had no room";
@@ -148,7 +148,7 @@ TEST_F(HoldsAndWaits, TheHeadAndIdleLimitsEndTheExchangeWithTheirKinds) {
     SCOPED_TRACE(c.path);
     Gate gate;
     HttpHandlers handlers = c.hold ? gate.handlers() : HttpHandlers{};
-    const auto result = http_send(get(server_.url(c.path)), c.limits, handlers);
+    const auto result = http_send(get_request(server_.url(c.path)), c.limits, handlers);
     if (!c.kind) {
       EXPECT_TRUE(result.ok()) << result.error().detail;
       continue;
@@ -166,8 +166,8 @@ TEST_F(HoldsAndWaits, ALoopKeepsTheLimitsAndResumesHeldBodies) {
   limits.head_timeout = 300ms;
   limits.idle_timeout = 5s;
   Gate gate;
-  HttpExchange held(get(server_.url("/long")), limits, gate.handlers());
-  HttpExchange headless(get(server_.url("/no-head")), limits, {});
+  HttpExchange held(get_request(server_.url("/long")), limits, gate.handlers());
+  HttpExchange headless(get_request(server_.url("/no-head")), limits, {});
   ExchangeLoop loop;
   loop.add(held);
   loop.add(headless);

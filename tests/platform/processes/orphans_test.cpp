@@ -32,7 +32,7 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-SpawnOptions shell(std::string script) {
+SpawnOptions piped_shell(std::string script) {
   SpawnOptions options;
   options.program = "/bin/sh";
   options.args = {"-c", std::move(script)};
@@ -80,7 +80,7 @@ TEST(ParentDeath, AChildOutlivesTheThreadThatStartedIt) {
   pid_t starter = 0;
   std::thread([&] {
     starter = static_cast<pid_t>(::syscall(SYS_gettid));
-    auto spawned = ChildProcess::spawn(io.get_executor(), shell("read line; echo \"got $line\""), nullptr);
+    auto spawned = ChildProcess::spawn(io.get_executor(), piped_shell("read line; echo \"got $line\""), nullptr);
     ASSERT_TRUE(spawned.ok()) << spawned.error();
     child = std::move(*spawned);
   }).join();
@@ -106,7 +106,7 @@ TEST(GroupRecord, ListsTheGroupsWhileTheRunLastsAndGoesWithIt) {
     ASSERT_TRUE(groups->marker());
     file = folder.path / (groups->marker()->second + ".groups");
     ASSERT_TRUE(fs::exists(file));
-    auto child = ChildProcess::spawn(io.get_executor(), shell("echo $VANTRELO_RUN; read line"), groups);
+    auto child = ChildProcess::spawn(io.get_executor(), piped_shell("echo $VANTRELO_RUN; read line"), groups);
     ASSERT_TRUE(child.ok()) << child.error();
     EXPECT_EQ(read_line(**child), groups->marker()->second) << "the child lacks the run's marker";
     std::ifstream in(file);
@@ -135,12 +135,12 @@ TEST(GroupRecord, TheSweepOfAnEndedRunEndsWhatItLeftAndNothingElse) {
   auto others = ProcessGroups::recorded_in(other_folder.path);
   const std::string id = groups->marker()->second;
   auto leader = ChildProcess::spawn(
-      io.get_executor(), shell("sleep 300 & echo $!; setsid sh -c 'echo $$; exec sleep 300' & read line"),
+      io.get_executor(), piped_shell("sleep 300 & echo $!; setsid sh -c 'echo $$; exec sleep 300' & read line"),
       groups);
   ASSERT_TRUE(leader.ok()) << leader.error();
   const pid_t member = std::stoi(read_line(**leader));
   const pid_t escaped = std::stoi(read_line(**leader));
-  auto bystander = ChildProcess::spawn(io.get_executor(), shell("read line"), others);
+  auto bystander = ChildProcess::spawn(io.get_executor(), piped_shell("read line"), others);
   ASSERT_TRUE(bystander.ok());
   ASSERT_TRUE(running(member) && running(escaped));
 

@@ -259,7 +259,7 @@ refusals = [
      "invalid path segment: ../x", None),
     ("bad CRC", bytes(bad_crc), "CRC error", None),
     ("encrypted entry", zip_bytes([("manifest.json", good_manifest), ("databases.ndjson", row)], encrypt=True),
-     "not a Vantrelo research file", None),
+     "the entry manifest.json is encrypted, which this version of Vantrelo cannot read", None),
     ("already here", zip_bytes([("manifest.json", good_manifest), ("databases.ndjson", row)]),
      "this research already exists on this device", already),
     ("in the trash", zip_bytes([("manifest.json", good_manifest), ("databases.ndjson", row)]),

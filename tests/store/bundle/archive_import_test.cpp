@@ -116,17 +116,18 @@ TEST_F(ArchiveImport, LargeTablesAreStreamedWhole) {
 }
 
 // An archive from a writer that cut names at NUL: the bytes are found under the cut
-// name; a path no entry answers even so refuses the import instead of emptying it.
-TEST_F(ArchiveImport, AttachmentPathsAZipCannotHoldAreFoundUnderTheirCutNameOrRefused) {
-  auto refused = import({{"media.ndjson", "{\"key\":\"m2\",\"path\":\"files/q\\u0000z\"}\n"}, {"files/z", "other"}});
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), store::StoreError::io("attachment m2 names an entry holding a NUL byte, which this "
-                                                   "research file does not hold"));
-  EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM media"), "0");
-
-  must_ok(import({{"media.ndjson", "{\"key\":\"m1\",\"name\":\"a\\u0000b.png\",\"path\":\"files/a\\u0000b.png\"}\n"},
-                  {"files/a", "bytes of m1"}}));
-  EXPECT_EQ(one(db(), "SELECT length(CAST(name AS BLOB)) || '|' || CAST(bytes AS TEXT) FROM media"), "7|bytes of m1");
+// name. A path no entry answers even so (one holding a NUL byte, one longer than a zip
+// name) keeps its row with zero bytes, as any missing path does.
+TEST_F(ArchiveImport, AttachmentPathsAZipCannotHoldAreFoundUnderTheirCutNameOrKeptEmpty) {
+  const std::string long_path = "files/" + std::string(70000, 'l');
+  must_ok(import({{"media.ndjson", "{\"key\":\"m1\",\"name\":\"a\\u0000b.png\",\"path\":\"files/a\\u0000b.png\"}\n"
+                                   "{\"key\":\"m2\",\"path\":\"files/q\\u0000z\"}\n"
+                                   "{\"key\":\"m3\",\"path\":\"" + long_path + "\"}\n"
+                                   "{\"key\":\"m4\",\"path\":\"files/none\"}\n"},
+                  {"files/a", "bytes of m1"}, {"files/z", "other"}}));
+  EXPECT_EQ(one(db(), "SELECT group_concat(key || ':' || length(CAST(name AS BLOB)) || ':' || CAST(bytes AS TEXT), ',') "
+                      "FROM (SELECT * FROM media ORDER BY key)"),
+            "m1:7:bytes of m1,m2:0:,m3:0:,m4:0:");
 }
 
 // An entry whose name really holds a NUL byte (libzip reads each as a space) gives its

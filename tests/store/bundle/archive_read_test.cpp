@@ -2,6 +2,8 @@
 // bounds on what an archive may ask of the reader.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "store/bundle/bundle_fixture.h"
 #include "store/bundle/limits.h"
 #include "store/bundle/table_lines.h"
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -41,6 +44,10 @@ TEST(ArchiveRead, RefusesWhatIsNotAResearchArchive) {
        "this research file uses schema version unknown, but this version of Vantrelo reads 2"},
       {"schema 3", with(R"({"format":"vantrelo-db","schemaVersion":"3"})"),
        "this research file uses schema version 3, but this version of Vantrelo reads 2"},
+      {"schema of 5,000 digits, named by its start",
+       with(R"({"format":"vantrelo-db","schemaVersion":")" + std::string(5000, '9') + "\"}"),
+       "this research file uses schema version " + std::string(32, '9') +
+           "…, but this version of Vantrelo reads 2"},
       {"empty databases", with(kManifest, ""), not_research},
       {"databases of non-objects", with(kManifest, "[1]\n2\n"), not_research},
       {"no _id", with(kManifest, "{\"name\":\"x\"}\n"), "this research file has no id"},
@@ -101,6 +108,33 @@ TEST(TableLines, LinesAreCutWhereverTheChunksEnd) {
   }
 }
 
+// Lines of megabytes gathered across chunks come out whole whatever the text size
+// given (exact, or short of the truth), also when the visitor releases each at once.
+TEST(TableLines, LongLinesGatheredAcrossChunksComeOutWhole) {
+  const std::string first = "{" + std::string((5u << 19) - 2, 'a') + "}";
+  const std::string second(3u << 19, 'b');
+  const std::string text = first + "\r\n" + second + "\nz";
+  for (std::optional<uint64_t> size : {std::optional<uint64_t>(text.size()), std::optional<uint64_t>(10),
+                                       std::optional<uint64_t>()}) {
+    std::vector<std::pair<std::size_t, char>> seen;
+    std::optional<LineSplitter> splitter;
+    splitter.emplace(
+        text.size(),
+        [&](std::string_view line) -> base::Result<bool, StoreError> {
+          seen.emplace_back(line.size(), line.back());
+          splitter->release_line();
+          return true;
+        },
+        size);
+    for (std::size_t at = 0; at < text.size(); at += 1u << 16) {
+      auto chunk = std::string_view(text).substr(at, 1u << 16);
+      ASSERT_TRUE(*splitter->feed({reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()}));
+    }
+    ASSERT_TRUE(*splitter->finish());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, char>>{{first.size(), '}'}, {second.size(), 'b'}, {1, 'z'}}));
+  }
+}
+
 TEST(TableLines, ALineBeyondTheBoundFailsAndAStopEndsTheVisits) {
   std::size_t visits = 0;
   LineSplitter bounded(10, [&](std::string_view) -> base::Result<bool, StoreError> { return ++visits < 2; });
@@ -143,9 +177,9 @@ TEST(ArchiveRead, AFileIsReadInPlace) {
   }
 }
 
-// Tables compressed with a method libzip lacks here are read through libarchive, from
+// Tables compressed with a method libzip lacks here are decoded from their own bytes, from
 // bytes and in place from a file; a method neither reads is refused by its name.
-TEST(ArchiveRead, OtherMethodsReadThroughLibarchiveOrAreNamed) {
+TEST(ArchiveRead, OtherMethodsAreDecodedOrNamed) {
   const std::filesystem::path fixtures = VANTRELO_SOURCE_DIR "/tests/store/bundle/fixtures";
   for (const char* method : {"lzma", "xz", "zstd"}) {
     std::ifstream in(fixtures / (std::string(method) + ".zip"), std::ios::binary);
@@ -191,11 +225,16 @@ TEST(ArchiveRead, AnEntryInflatingFarBeyondItsSizeIsRefused) {
   EXPECT_TRUE(small.ok());
 }
 
-// What the export writes, the import reads: a table may deflate as far as a bomb (its
-// lines are bounded one by one), and a Stored attachment is its own size. (Lines past
+// What the export writes, the import reads: a note's long line of base64 text (which
+// deflates by about a quarter) and a Stored attachment of its own size. (Lines past
 // 64 MiB: the note round trip of scripts/archive-caps.)
-TEST(ArchiveRead, RepetitiveTablesStoredAttachmentsAndLongLinesRead) {
-  const std::string line = "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{24} << 20, 'a') + "\"}\n";
+TEST(ArchiveRead, LongNoteLinesAndStoredAttachmentsRead) {
+  std::string base64;
+  std::mt19937 random(3);
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  base64.reserve(std::size_t{24} << 20);
+  for (std::size_t i = 0; i < (std::size_t{24} << 20); ++i) base64 += alphabet[random() % 64];
+  const std::string line = "{\"_id\":\"v\",\"value\":\"" + base64 + "\"}\n";
   auto zip = must(ZipWriter::create());
   for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
            {"manifest.json", kManifest}, {"databases.ndjson", "{\"_id\":\"r1\"}\n"}, {"values.ndjson", line}}) {
@@ -209,6 +248,36 @@ TEST(ArchiveRead, RepetitiveTablesStoredAttachmentsAndLongLinesRead) {
   EXPECT_EQ(rows[0]["value"].get_ref<const std::string&>().size(), std::size_t{24} << 20);
   EXPECT_EQ(must(file.contents->attachment("files/zeros"))->size(), std::size_t{24} << 20);
   EXPECT_GE(kMaxTableLineBytes, kMaxStoredValueBytes);
+}
+
+// A table that inflates like a bomb is refused while the archive is checked, in its
+// first MiB past the ratio, whatever its lines; a long line of a table that shrinks
+// far more than notes do is refused at the shorter bound without being held whole.
+TEST(ArchiveRead, BombTablesAndCompressibleLongLinesAreRefused) {
+  struct Case {
+    const char* what;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"24 MiB of line feeds", std::string(std::size_t{24} << 20, '\n')},
+      {"one 24 MiB line of one letter", "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{24} << 20, 'a') + "\"}\n"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_research_file(research_zip({{"values.ndjson", c.table}}));
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error(), StoreError::io("research file is too large to import")) << c.what;
+  }
+  // Lines of 20 MiB that shrink about 30 times as a whole (a letter repeated, then
+  // noise): within the ratio, past the line bound of such an entry.
+  std::string noise;
+  std::mt19937 random(5);
+  for (int i = 0; i < (1 << 20); ++i) noise += static_cast<char>('a' + random() % 26);
+  const std::string line = "{\"_id\":\"v\",\"value\":\"" + std::string(std::size_t{20} << 20, 'a') + noise + "\"}\n";
+  const Bytes archive = research_zip({{"values.ndjson", line}});
+  const ResearchFile file = must(read_research_file(archive));
+  auto rows = file.contents->table_rows("values");
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error(), StoreError::io("research file is too large to import"));
 }
 
 // Patches the unpacked size an entry declares, in its local header and in the central
@@ -251,22 +320,28 @@ TEST(ArchiveRead, EntryCountAndInflatedBytesAreBounded) {
     return read_zip_entries(archive, [](const std::string&, Bytes) { return base::Result<void, StoreError>(base::Ok()); },
                             limits);
   };
-  const ZipReadLimits roomy{10, 1 << 20, 1000, 1 << 20};
+  const ZipReadLimits roomy{10, 1 << 20, 1000, 1 << 20, nullptr};
   EXPECT_TRUE(read_with(roomy).ok());
   struct Case {
     const char* what;
     ZipReadLimits limits;
   };
   const Case cases[] = {
-      {"too many entries", {2, 1 << 20, 1000, 1 << 20}},
-      {"more bytes declared than the budget", {10, 6000, 1000, 1 << 20}},
-      {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100}},
+      {"too many entries", {2, 1 << 20, 1000, 1 << 20, nullptr}},
+      {"more bytes declared than the budget", {10, 6000, 1000, 1 << 20, nullptr}},
+      {"an entry past its ratio once beyond the free bytes", {10, 1 << 20, 2, 100, nullptr}},
   };
   for (const auto& c : cases) {
     auto read = read_with(c.limits);
     ASSERT_FALSE(read.ok()) << c.what;
     EXPECT_EQ(read.error(), StoreError::io("research file is too large to import")) << c.what;
   }
+  // A set stop flag ends the read at its first chunk.
+  ZipReadLimits stopped = roomy;
+  stopped.cancelled = std::make_shared<const std::atomic<bool>>(true);
+  auto read = read_with(stopped);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), StoreError::io("the import was cancelled"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace store::localdb::testing {
 namespace {
 
-nlohmann::json sorted(const Json& doc) { return nlohmann::json::parse(doc.dump()); }
+nlohmann::json key_sorted(const Json& doc) { return nlohmann::json::parse(doc.dump()); }
 
 Json page_trash(std::vector<std::string> pages) {
   Json trash = {{"kind", "page"}, {"pages", Json::array()}};
@@ -33,7 +33,7 @@ TEST_F(TrashTest, RemovalsOfOneStepMergeIntoOneOperation) {
   remove(page_trash({"p2", "p1"}), {"Beta"}, "s", 200);
   auto ops = operations();
   ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(sorted(ops[0]["trash"]), nlohmann::json::parse(R"({"kind":"page","pages":["p1","p2"],"names":["Alpha","Beta"]})"));
+  EXPECT_EQ(key_sorted(ops[0]["trash"]), nlohmann::json::parse(R"({"kind":"page","pages":["p1","p2"],"names":["Alpha","Beta"]})"));
   EXPECT_EQ(ops[0]["label"], "Delete 2 pages");
   EXPECT_EQ(ops[0]["deletedAt"], 100);
   EXPECT_EQ(ops[0]["stackedAt"], 100);
@@ -197,8 +197,8 @@ TEST_F(WithdrawTest, ReAddingOneOfThreeShrinksTheOperation) {
   EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM journal WHERE tbl = 'pages' AND id = 't'"), "0");
   auto ops = operations();
   ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(sorted(ops[0]["trash"]["records"]), nlohmann::json::parse(R"(["B","C"])"));
-  EXPECT_EQ(sorted(ops[0]["trash"]["names"]), nlohmann::json::parse(R"(["B","C"])"));
+  EXPECT_EQ(key_sorted(ops[0]["trash"]["records"]), nlohmann::json::parse(R"(["B","C"])"));
+  EXPECT_EQ(key_sorted(ops[0]["trash"]["names"]), nlohmann::json::parse(R"(["B","C"])"));
   EXPECT_EQ(ops[0]["trash"]["pages"], Json::array());
   ASSERT_EQ(ops[0]["trash"]["fragments"].size(), 1u);
   EXPECT_EQ(ops[0]["trash"]["fragments"][0]["entry"]["id"], "B");

@@ -96,6 +96,19 @@ TEST_F(FamiliesTest, PageMoveRenameUpdateCustomize) {
   EXPECT_EQ(doc("pages", p)["group"], "g1");
   ok("pages:move", {{"page", p}, {"group", nullptr}});
   EXPECT_FALSE(doc("pages", p).contains("group"));
+  // The group is stored trimmed of Unicode white space; a blank one clears it.
+  const std::pair<Json, std::optional<std::string>> groups[] = {
+      {" \t g2 \u00a0", "g2"}, {"\u3000 a b \n", "a b"}, {"   ", std::nullopt}, {"", std::nullopt}, {7, std::nullopt}};
+  for (const auto& [given, stored] : groups) {
+    ok("pages:move", {{"page", p}, {"group", "before"}});
+    ok("pages:move", {{"page", p}, {"group", given}});
+    const Json now = doc("pages", p);
+    if (stored) {
+      EXPECT_EQ(now["group"], *stored) << given.dump();
+    } else {
+      EXPECT_FALSE(now.contains("group")) << given.dump();
+    }
+  }
   EXPECT_EQ(fails("pages:rename", {{"page", p}}), "missing string arg: name");
   EXPECT_EQ(fails("pages:rename", {{"page", "nope"}, {"name", "x"}}), "doc not found: pages/nope");
   ok("pages:customize", {{"page", p}, {"icon", "star"}});

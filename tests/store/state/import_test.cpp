@@ -1,6 +1,7 @@
 // Research-file import, with a stand-in archive reader.
 #include <gtest/gtest.h>
 
+#include "store/bundle/bundle_fixture.h"
 #include "store/state/import_research_file.h"
 #include "store/state/state_fixture.h"
 
@@ -132,6 +133,41 @@ TEST_F(Import, TwoImportsOfOneIdCannotBothWrite) {
   ASSERT_TRUE(inner.has_value());
   EXPECT_EQ(inner->error(), StoreError::io("this research is being imported already"));
   EXPECT_EQ(databases().size(), 1u);
+}
+
+// A cancel stops the imports running at that moment, while the archive is checked or
+// while its rows are written: each fails at its next chunk and leaves no database; an
+// import started after the cancel runs on.
+TEST_F(Import, ACancelStopsTheRunningImportAndNotTheNextOne) {
+  const std::vector<uint8_t> archive = store::bundle::testing::research_zip(
+      {{"products.ndjson", "{\"_id\":\"p1\"}\n"}}, "{\"_id\":\"l0ccancel\",\"name\":\"Study\"}\n");
+  const auto real = state_ns::research_archive_reader();
+  enum class When { Reading, WritingRows };
+  for (When when : {When::Reading, When::WritingRows}) {
+    SCOPED_TRACE(when == When::Reading ? "reading" : "writing rows");
+    auto cancelling = [&](const store::bundle::ArchiveSource& source,
+                          const store::bundle::ZipReadLimits& limits) -> Result<state_ns::ReadResearchFile> {
+      if (when == When::Reading) state().import_cancels().cancel_running();
+      TRY_ASSIGN(state_ns::ReadResearchFile file, real(source, limits));
+      if (when == When::WritingRows) {
+        file.import_into_database = [this, write = file.import_into_database](Connection& db) {
+          state().import_cancels().cancel_running();
+          return write(db);
+        };
+      }
+      return file;
+    };
+    auto stopped = state_ns::import_research_file(state(), archive, cancelling);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), StoreError::io("the import was cancelled"));
+    EXPECT_TRUE(databases().empty());
+    for (const auto& entry : std::filesystem::directory_iterator(state().local_dir())) {
+      EXPECT_EQ(entry.path().filename().string().rfind("l0ccancel", 0), std::string::npos) << entry.path();
+    }
+  }
+  auto entry = state_ns::import_research_file(state(), archive, real);
+  ASSERT_TRUE(entry.ok()) << entry.error().message;
+  EXPECT_EQ(entry->counts.product, 1);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <unordered_set>
 
 #include "folioscan/tables/detect_heuristic/contents_classification.h"
+#include "folioscan/tables/detect_lines/connected_grids.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/open_grid_edges.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
@@ -179,6 +181,8 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
   auto row_edges = dr::merge_close_edges(rule_positions(horizontal), kEdgeSnap);
   log().debug("detect_lines p{}: {} row edges, {} col edges after snap", page, row_edges.size(), col_edges.size());
   if (row_edges.size() < 3 || col_edges.size() < 3) return std::nullopt;
+  // Ruled inside only, the grid reaches to its rules' ends.
+  const bool widened = from_vertical && widen_to_rule_ends(col_edges, row_edges, horizontal, vertical);
   if (col_edges.size() > kMaxColumnEdges || row_edges.size() > kMaxRowEdges) {
     log().debug("detect_lines p{}: rejected — too many edges ({}x{})", page, row_edges.size(), col_edges.size());
     return std::nullopt;
@@ -232,10 +236,10 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
   const std::size_t on_page =
       static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const common::TextItem& it) { return it.page == page; }));
   const std::size_t captured = grid.item_indices.size();
-  // A grid closed on all sides whose text keeps within its columns is a
-  // table however much text the page holds around it; any other must hold a
-  // fair share of the page.
-  const bool fits = closed && !text_crosses_columns(items, grid.item_indices, col_edges);
+  // A grid closed on all sides, or reaching to its rules' ends on all, whose
+  // text keeps within its columns is a table however much text the page
+  // holds around it; any other must hold a fair share of the page.
+  const bool fits = (closed || widened) && !text_crosses_columns(items, grid.item_indices, col_edges);
   if (!fits && on_page > 0 && static_cast<double>(captured) / static_cast<double>(on_page) < 0.2)
     return std::nullopt;
   if (row_edges.size() >= 5) {
@@ -272,8 +276,18 @@ std::vector<common::DetectedTable> ruled_grid(const std::vector<common::TextItem
   std::vector<common::DetectedTable> legacy;
   const ItemsByY index(items, page);
   if (rules.horizontal.size() >= 3)
-    for (const auto& grid : grid_rule_sets(rules, index))
-      if (auto t = ruled_grid_table(items, page, rules, grid, h)) legacy.push_back(std::move(*t));
+    for (const auto& grid : grid_rule_sets(rules, index)) {
+      if (auto t = ruled_grid_table(items, page, rules, grid, h)) {
+        legacy.push_back(std::move(*t));
+        continue;
+      }
+      // A table's rules and a figure's frame beside it may fall into one
+      // grid that is no table: its parts whose rules meet are tried apart.
+      const auto parts = connected_grids(grid);
+      if (parts.size() > 1)
+        for (const auto& part : parts)
+          if (auto t = ruled_grid_table(items, page, rules, part, h)) legacy.push_back(std::move(*t));
+    }
   return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
 }
 

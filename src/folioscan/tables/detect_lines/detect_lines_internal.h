@@ -71,6 +71,10 @@ inline std::int32_t total_key(float f) {
 }
 inline bool total_less(float a, float b) { return total_key(a) < total_key(b); }
 
+// The median of the gaps between neighbouring values (sorted first), 0 for
+// fewer than two values.
+float median_gap(std::vector<float> values);
+
 // Sorted indices, duplicates removed.
 void sort_unique(std::vector<std::size_t>& v);
 

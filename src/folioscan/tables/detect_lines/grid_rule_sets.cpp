@@ -38,15 +38,6 @@ bool same_columns(const std::vector<float>& a, const std::vector<float>& b) {
   return true;
 }
 
-float median_gap(std::vector<float> edges) {
-  std::vector<float> gaps;
-  std::sort(edges.begin(), edges.end(), total_less);
-  for (std::size_t i = 0; i + 1 < edges.size(); ++i) gaps.push_back(edges[i + 1] - edges[i]);
-  if (gaps.empty()) return 0;
-  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end(), total_less);
-  return gaps[gaps.size() / 2];
-}
-
 // Horizontal rules by position, ascending, NaN positions left out.
 std::vector<std::size_t> by_position(const std::vector<RuleLine>& rules) {
   std::vector<std::size_t> order;
@@ -264,6 +255,15 @@ std::vector<GridRules> grid_rule_sets(const PageRules& rules, const ItemsByY& in
   for (auto& g : out) g.vertical = rules.vertical;
   std::erase_if(out, [](const GridRules& g) { return g.horizontal.size() < 3; });
   return out;
+}
+
+float median_gap(std::vector<float> edges) {
+  std::vector<float> gaps;
+  std::sort(edges.begin(), edges.end(), total_less);
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) gaps.push_back(edges[i + 1] - edges[i]);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end(), total_less);
+  return gaps[gaps.size() / 2];
 }
 
 }  // namespace folioscan::tables::detect_lines

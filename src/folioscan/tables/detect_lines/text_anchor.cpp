@@ -9,7 +9,9 @@
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/row_bands.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
+#include "folioscan/tables/detect_lines/whitespace_columns.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 #include "folioscan/tables/shared_routines.h"
 #include "folioscan/tables/table_routines.h"
@@ -71,6 +73,15 @@ std::optional<common::DetectedTable> single_anchor_table(const RuleGroup& stack,
                             std::move(indices));
 }
 
+// The lines over the rule under the header (a stack's second rule, top
+// first), at least the first line; a stack of two rules has no header rule.
+std::size_t header_line_count(const RuleGroup& stack, const std::vector<TextRow>& rows) {
+  if (stack.size() < 3) return 1;
+  std::size_t n = 0;
+  while (n < rows.size() && rows[n].key > stack[1].position) ++n;
+  return std::clamp<std::size_t>(n, 1, std::max<std::size_t>(rows.size(), 2) - 1);
+}
+
 bool shape_allows(std::size_t r, std::size_t k, const std::vector<TextRow>& rows, const std::vector<float>& anchors) {
   if (r == 2) {
     if (rows.size() < 5 || k > 4) return false;
@@ -105,33 +116,60 @@ std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, 
   const std::size_t r = stack.size();
   if (!shape_allows(r, k, rows, anchors)) return std::nullopt;
   const RuleBox b = rule_box(stack);
-  const float first = std::fmin(anchors.front(), b.left), last = std::fmax(anchors.back(), b.right);
-  if (last - first < 50.0f) return std::nullopt;
-  std::vector<float> edges{first};
-  for (std::size_t i = 0; i + 1 < k; ++i) edges.push_back((anchors[i] + anchors[i + 1]) * 0.5f);
-  edges.push_back(last);
-  CellGrid cells(rows.size(), std::vector<std::string>(k));
+  // Where the body's white parts the columns, the columns come from it; the
+  // header's words (centred over figures, a unit's parenthesis apart, a
+  // phrase over a wider column) would misplace them.
+  const std::size_t header_lines = header_line_count(stack, rows);
+  std::vector<float> edges = whitespace_column_edges(rows, header_lines, b.left, b.right);
+  const bool from_white = edges.size() >= 3 && edges.size() - 1 <= kMaxAnchors;
+  if (!from_white) {
+    const float first = std::fmin(anchors.front(), b.left), last = std::fmax(anchors.back(), b.right);
+    if (last - first < 50.0f) return std::nullopt;
+    edges = {first};
+    for (std::size_t i = 0; i + 1 < k; ++i) edges.push_back((anchors[i] + anchors[i + 1]) * 0.5f);
+    edges.push_back(last);
+  }
+  const std::size_t columns = edges.size() - 1;
+  // The header's lines are one row when the white gives the columns.
+  auto row_of = [&](std::size_t line) { return !from_white ? line : line < header_lines ? 0 : line - header_lines + 1; };
+  const auto keys = row_keys(rows);
+  std::vector<float> table_keys;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (row_of(i) == table_keys.size()) table_keys.push_back(keys[i]);
+  CellGrid cells(table_keys.size(), std::vector<std::string>(columns));
+  // Where the white gives the columns, a cell's items are joined at the end,
+  // over its lines, so that the pieces of one word stay together.
+  using CellItems = std::vector<const common::TextItem*>;
+  std::vector<std::vector<CellItems>> parts(from_white ? cells.size() : 0, std::vector<CellItems>(columns));
   std::vector<std::size_t> indices;
   std::size_t measured = 0, wide = 0;
-  auto keys = row_keys(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<const common::TextItem*> previous(k, nullptr);
-    for (const auto& [index, item] : rows[i].entries) {
+    std::vector<const common::TextItem*> previous(columns, nullptr);
+    const auto white = from_white ? columns_of_entries(rows[i], edges, i < header_lines) : std::vector<std::size_t>{};
+    for (std::size_t e = 0; e < rows[i].entries.size(); ++e) {
+      const auto& [index, item] = rows[i].entries[e];
       if (rotated_item_spans_edges(*item, keys, true, i)) continue;
+      indices.push_back(index);
+      if (from_white) {
+        parts[row_of(i)][white[e]].push_back(item);
+        continue;
+      }
       std::size_t w = 0;
       for (std::size_t a = 1; a < k; ++a)
         if (std::fabs(anchors[a] - item->x) < std::fabs(anchors[w] - item->x)) w = a;
+      // An item wide for its column: the anchors' midpoints part running text.
       const float span = edges[w + 1] - edges[w];
       if (span > 0) {
         ++measured;
         if (std::fmax(item->width, 0.0f) > 0.72f * span) ++wide;
       }
       cell_text::push_item_text(cells[i][w], previous[w], *item, trimmed(item->text));
-      indices.push_back(index);
     }
   }
+  for (std::size_t r = 0; r < parts.size(); ++r)
+    for (std::size_t c = 0; c < columns; ++c) cells[r][c] = cell_text::join_items_text(parts[r][c]);
   sort_unique(indices);
-  if (count_nonempty_rows(cells) < 2 || count_columns_with_content(cells, k) < 2) return std::nullopt;
+  if (count_nonempty_rows(cells) < 2 || count_columns_with_content(cells, columns) < 2) return std::nullopt;
   std::vector<std::string> body, all;
   for (std::size_t i = 0; i < cells.size(); ++i)
     for (const auto& c : cells[i])
@@ -140,11 +178,11 @@ std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, 
         if (i > 0) body.push_back(c);
       }
   const std::size_t prose = static_cast<std::size_t>(std::count_if(body.begin(), body.end(), [](const std::string& s) { return is_prose(s); }));
-  const bool unbounded = (r <= 4 && rows.size() > 2 * r + 2 && body.size() < 2 * prose + 1) ||
-                         (k >= 3 && rows.size() >= 4 && measured > 0 && 3 * wide >= measured);
+  const bool unbounded = (r <= 4 && cells.size() > 2 * r + 2 && body.size() < 2 * prose + 1) ||
+                         (k >= 3 && cells.size() >= 4 && measured > 0 && 3 * wide >= measured);
   if (unbounded) {
     log().trace("detect_lines p{}: rejected unbounded text-anchor candidate ({} rows, {} wide of {} items)", page,
-                rows.size(), wide, measured);
+                cells.size(), wide, measured);
     return std::nullopt;
   }
   const auto chars_of = [](const std::string& s) { return extractor::chars::char_count(s); };
@@ -156,7 +194,7 @@ std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, 
                 all.size());
     return std::nullopt;
   }
-  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
+  return new_detected_table(std::move(edges), std::move(table_keys), std::move(cells), std::move(indices));
 }
 
 }  // namespace
@@ -198,19 +236,32 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
         touching.push_back(rule.position);
         if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) full.push_back(rule.position);
       }
+      const bool column_rules = !touching.empty();
       if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
           dr::merge_close_edges(std::move(touching), kEdgeSnap).size() > 5)
         continue;
-      if (stack.size() < 2 || is_evenly_spaced(stack)) continue;
-      const auto rows = group_items_into_rows(index, stack);
-      if (rows.size() < 2) continue;
+      if (stack.size() < 2) continue;
+      const auto lines = group_items_into_rows(index, stack);
+      // Rules between rows bound each row however many lines it holds, and
+      // may come evenly spaced, one line a row; a grid with column rules is
+      // the ruled grid's.
+      std::optional<common::DetectedTable> table;
+      if (!column_rules) table = row_band_table(index, stack, lines);
+      if (!table && (is_evenly_spaced(stack) || lines.size() < 2)) continue;
+      // A title set inside the top rule, over a header of its own, is text.
+      const std::size_t header_lines = header_line_count(stack, lines);
+      const auto white = whitespace_column_edges(lines, header_lines, b.left, b.right);
+      std::size_t title_lines = 0;
+      while (white.size() >= 3 && title_lines + 1 < header_lines && is_title_line(lines[title_lines], white))
+        ++title_lines;
+      const std::vector<TextRow> rows(lines.begin() + static_cast<std::ptrdiff_t>(title_lines), lines.end());
       std::vector<float> anchors;
       for (const auto& [idx, item] : rows[0].entries)
         if (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong) anchors.push_back(item->x);
       // Labels beside columns of figures: the figures' right edges give the
       // columns, where the header's words (over column groups, or centred
       // over right-aligned figures) would misplace them.
-      auto table = stub_rule_table(stack, rows);
+      if (!table) table = stub_rule_table(stack, rows);
       if (!table)
         table = anchors.size() == 1 ? single_anchor_table(stack, rows) : multi_anchor_table(stack, rows, anchors, page);
       if (!table) continue;

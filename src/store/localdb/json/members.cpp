@@ -5,6 +5,7 @@
 
 #include "base/json/command_body.h"
 #include "base/json/number_conversions.h"
+#include "base/text/unicode_space.h"
 
 namespace store::localdb::json {
 
@@ -42,6 +43,12 @@ std::optional<int64_t> get_order_number(const Value& doc) {
   auto it = doc.find("order");
   if (it == doc.end() || !it->is_number()) return std::nullopt;
   return base::json::number_to_i64_saturating(*it);
+}
+
+std::optional<std::string> opt_trimmed_string(const Value* value) {
+  if (!value) return std::nullopt;
+  if (!value->is_string()) return std::string();
+  return std::string(base::text::trim_white_space(value->get_ref<const std::string&>()));
 }
 
 base::Result<Value, std::string> parse_text(std::string_view text) {

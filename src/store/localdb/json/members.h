@@ -28,6 +28,11 @@ bool is_empty_value(const nlohmann::ordered_json* value);
 // `order` of an object as a signed 64-bit number (saturating; floats truncated).
 std::optional<int64_t> get_order_number(const nlohmann::ordered_json& doc);
 
+// A text argument that may clear its member: none when `value` is absent (the member is
+// left alone); the text trimmed of Unicode White_Space when that leaves any; an empty
+// text (the member is cleared) for a blank string or a value that is no string.
+std::optional<std::string> opt_trimmed_string(const nlohmann::ordered_json* value);
+
 // Parses a JSON text; the reader's message on failure.
 base::Result<nlohmann::ordered_json, std::string> parse_text(std::string_view text);
 

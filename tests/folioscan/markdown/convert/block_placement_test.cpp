@@ -14,14 +14,14 @@ namespace {
 using markdown::PageBlocks;
 using markdown::PlacedBlock;
 
-markdown::MarkdownOptions options() {
+markdown::MarkdownOptions placement_options() {
   markdown::MarkdownOptions o;
   o.base_font_size = 10;
   return o;
 }
 
-std::string render(std::vector<TextLine> lines, const PageBlocks& tables, const PageBlocks& images,
-                   markdown::MarkdownOptions o = options(), const layout::PageSet& split = {}) {
+std::string render_with_blocks(std::vector<TextLine> lines, const PageBlocks& tables, const PageBlocks& images,
+                   markdown::MarkdownOptions o = placement_options(), const layout::PageSet& split = {}) {
   return markdown::convert::lines_to_markdown(std::move(lines), o, tables, images, {}, split, nullptr);
 }
 
@@ -56,7 +56,7 @@ TEST(BlockPlacement, BlocksStandBeforeTheFirstLineBelowThem) {
                          : std::vector<PlacedBlock>{block("|T700|\n|---|", 700), block("|T300|\n|---|", 300)};
     PageBlocks images;
     images[1] = {block("![Image: I500](image)", 500)};
-    expect_in_order(render(four_lines(), tables, images),
+    expect_in_order(render_with_blocks(four_lines(), tables, images),
                     {"eight hundred", "T700", "six hundred", "I500", "four hundred", "T300", "two hundred"});
   }
 }
@@ -78,7 +78,7 @@ TEST(BlockPlacement, ATableStaysInItsColumn) {
   PlacedBlock right = block("|TR|\n|---|", 550);
   right.x = 330;
   tables[1] = {left, right};
-  expect_in_order(render(lines, tables, {}), {"left line 23", "TL", "right line 0", "right line 12", "TR", "right line 13"});
+  expect_in_order(render_with_blocks(lines, tables, {}), {"left line 23", "TL", "right line 0", "right line 12", "TR", "right line 13"});
 }
 
 TEST(BlockPlacement, ChartSplitPageWritesTheLeftColumnFirst) {
@@ -87,7 +87,7 @@ TEST(BlockPlacement, ChartSplitPageWritesTheLeftColumnFirst) {
   tables[1] = {block("|Right|\n|---|", 600, 350, split)};
   std::vector<TextLine> lines = {text_line(1, 620, "Left column line.", Style{}, 50),
                                  text_line(1, 580, "Right column line.", Style{}, 350)};
-  expect_in_order(render(lines, tables, {}, options(), {1}), {"Left column", "|Right|", "Right column"});
+  expect_in_order(render_with_blocks(lines, tables, {}, placement_options(), {1}), {"Left column", "|Right|", "Right column"});
 }
 
 TEST(BlockPlacement, EqualPositionsKeepListOrder) {
@@ -111,11 +111,11 @@ TEST(BlockPlacement, EqualPositionsKeepListOrder) {
 }
 
 TEST(BlockPlacement, PagesWithOnlyBlocks) {
-  auto o = options();
+  auto o = placement_options();
   o.page_markers = true;
   PageBlocks tables;
   tables[2] = {block("|Only|\n|---|", 500)};
-  const std::string out = render({text_line(1, 700, "Page one text."), text_line(3, 700, "Page three text.")}, tables, {}, o);
+  const std::string out = render_with_blocks({text_line(1, 700, "Page one text."), text_line(3, 700, "Page three text.")}, tables, {}, o);
   expect_in_order(out, {"<!-- Page 1 -->", "Page one text.", "|Only|", "<!-- Page 3 -->", "Page three text."});
   EXPECT_EQ(out.find("<!-- Page 2 -->"), std::string::npos);
 
@@ -123,8 +123,8 @@ TEST(BlockPlacement, PagesWithOnlyBlocks) {
   PageBlocks more;
   more[5] = {block("|Five|\n|---|", 500)};
   more[2] = {block("|Two|\n|---|", 500)};
-  expect_in_order(render({}, more, {}), {"|Two|", "|Five|"});
-  EXPECT_EQ(render({}, {}, {}), "");
+  expect_in_order(render_with_blocks({}, more, {}), {"|Two|", "|Five|"});
+  EXPECT_EQ(render_with_blocks({}, {}, {}), "");
 }
 
 TEST(BlockPlacement, TableColumnCount) {

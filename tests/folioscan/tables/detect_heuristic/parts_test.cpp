@@ -12,12 +12,13 @@
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/detect_heuristic/item_filters.h"
 #include "folioscan/tables/detect_heuristic/orderings.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
 using testing::test_item;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 TEST(HeuristicOrderingsTest, ByYKeepsContentOrderAndSignedZeros) {
   std::vector<common::TextItem> items{test_item("a", 0, 5), test_item("b", 0, 0.0f), test_item("c", 0, 5),

@@ -11,12 +11,13 @@
 #include "folioscan/tables/detect_heuristic/item_filters.h"
 #include "folioscan/tables/detect_heuristic/item_preparation.h"
 #include "folioscan/tables/detect_heuristic/item_runs.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables::detect_heuristic {
 namespace {
 
 using testing::test_item;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 common::TextItem struck(std::string t, float x, float y, float w) {

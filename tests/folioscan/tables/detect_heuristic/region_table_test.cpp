@@ -19,7 +19,7 @@ namespace {
 using folioscan::testing::test_item;
 using tables::testing::LogCapture;
 
-std::vector<IndexedItem> pairs_of(const std::vector<common::TextItem>& items) {
+std::vector<IndexedItem> indexed_items(const std::vector<common::TextItem>& items) {
   std::vector<IndexedItem> out;
   for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(i, &items[i]);
   return out;
@@ -64,7 +64,7 @@ TEST(RegionTableTest, CaptionRowLeavesExactlyItsItems) {
   // caption's row would also strip the first body row's items.
   auto items = figure_rows(6, 700);
   items.push_back(test_item("Caption", 72, 712, 60));
-  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  const auto t = detect_table_in_region(indexed_items(items), false, kNone);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 6u);
   EXPECT_EQ(t->cells[0][0], "North");
@@ -76,12 +76,12 @@ TEST(RegionTableTest, CaptionRowLeavesExactlyItsItems) {
 TEST(RegionTableTest, ClaimedItemsArePlacedButDoNotShapeTheGrid) {
   auto items = figure_rows(6);
   const ClaimedTest first_two = [](std::size_t i) { return i < 2; };
-  const auto t = detect_table_in_region(pairs_of(items), false, first_two);
+  const auto t = detect_table_in_region(indexed_items(items), false, first_two);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->cells[0][0], "North");
   EXPECT_NE(std::find(t->item_indices.begin(), t->item_indices.end(), 0u), t->item_indices.end());
   const ClaimedTest all = [](std::size_t) { return true; };
-  EXPECT_FALSE(detect_table_in_region(pairs_of(items), false, all));
+  EXPECT_FALSE(detect_table_in_region(indexed_items(items), false, all));
 }
 
 TEST(RegionTableTest, TinyAllNumericFragments) {
@@ -92,8 +92,8 @@ TEST(RegionTableTest, TinyAllNumericFragments) {
       items.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),
                                 500 - 12.0f * static_cast<float>(r), 10));
   const std::vector<common::TextItem> two(items.begin(), items.begin() + 6);
-  EXPECT_FALSE(detect_table_in_region(pairs_of(two), false, kNone));
-  EXPECT_TRUE(detect_table_in_region(pairs_of(items), false, kNone));
+  EXPECT_FALSE(detect_table_in_region(indexed_items(two), false, kNone));
+  EXPECT_TRUE(detect_table_in_region(indexed_items(items), false, kNone));
 }
 
 TEST(RegionTableTest, LeaderPiecesOfOneAndTwoDots) {
@@ -127,7 +127,7 @@ TEST(RegionTableTest, LeaderPiecesOfOneAndTwoDots) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(leader_items(pairs_of(c.items)), c.leader);
+    EXPECT_EQ(leader_items(indexed_items(c.items)), c.leader);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(RegionTableTest, ShortContentsLeadersMakeNoColumnsOfDots) {
     for (int p = 0; p < 3; ++p) items.push_back(test_item("..", 276 + 15.5f * static_cast<float>(p), y, 10.5f));
     items.push_back(test_item(r < 2 ? "2" : "3", 472, y, 5));
   }
-  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  const auto t = detect_table_in_region(indexed_items(items), false, kNone);
   if (!t) return;
   for (const auto& row : t->cells)
     for (const auto& cell : row) EXPECT_NE(cell.find_first_not_of(". "), std::string::npos) << "cell \"" << cell << "\"";
@@ -165,7 +165,7 @@ TEST(RegionTableTest, ShortContentsReadInPiecesIsAContentsList) {
       for (int d = 0; d < 30; ++d) items.push_back(test_item(".", 150 + 7.2f * static_cast<float>(d), y, 2.6f));
       items.push_back(test_item(std::string(1, pages[r]), 472, y, 5));
     }
-    const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+    const auto t = detect_table_in_region(indexed_items(items), false, kNone);
     SCOPED_TRACE(pages);
     ASSERT_TRUE(t);
     for (const auto& row : t->cells)
@@ -185,7 +185,7 @@ TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
   items.push_back(test_item("at the end of the year", 330, 620, 100));
   items.push_back(test_item("so the numbers of one year compare with the next", 72, 608, 250));
   items.push_back(test_item("and small differences", 330, 608, 100));
-  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  const auto t = detect_table_in_region(indexed_items(items), false, kNone);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->cells.size(), 6u);
   EXPECT_EQ(t->rows.size(), 6u);
@@ -197,7 +197,7 @@ TEST(RegionTableTest, ParagraphLinesUnderTheTableStayOut) {
   total.push_back(test_item("Total of all the regions", 72, 628, 300));
   total.push_back(test_item("9999", 200, 628, 20));
   total.push_back(test_item("8888", 280, 628, 20));
-  const auto kept = detect_table_in_region(pairs_of(total), false, kNone);
+  const auto kept = detect_table_in_region(indexed_items(total), false, kNone);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->cells.size(), 7u);
 }
@@ -211,11 +211,11 @@ TEST(RegionTableTest, ABodyLineAndItsWrappedRestAreNoTable) {
   for (int i = 0; i < 6; ++i) line.push_back(test_item(words[i], xs[i], 500, 40));
   auto wrapped = line;
   wrapped.push_back(test_item("rapid energy.", 72, 488, 60));
-  EXPECT_FALSE(detect_table_in_region(pairs_of(wrapped), true, kNone));
+  EXPECT_FALSE(detect_table_in_region(indexed_items(wrapped), true, kNone));
   // Two rows of cells are a table.
   auto two_rows = line;
   for (int i = 0; i < 6; ++i) two_rows.push_back(test_item(std::to_string(10 + i), xs[i], 488, 20));
-  EXPECT_TRUE(detect_table_in_region(pairs_of(two_rows), true, kNone));
+  EXPECT_TRUE(detect_table_in_region(indexed_items(two_rows), true, kNone));
 }
 
 TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
@@ -226,7 +226,7 @@ TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
   auto mark = test_item("a", 172.3f, 691, 4, 7);
   mark.rise = 3;
   items.push_back(mark);
-  const auto t = detect_table_in_region(pairs_of(items), false, kNone);
+  const auto t = detect_table_in_region(indexed_items(items), false, kNone);
   ASSERT_TRUE(t);
   ASSERT_GE(t->cells.size(), 2u);
   EXPECT_EQ(t->cells[1][0], "Southern Regions<sup>a</sup>");
@@ -234,8 +234,8 @@ TEST(RegionTableTest, ScriptsStayInTheCellOfTheirBase) {
 }
 
 TEST(RegionTableTest, MoreThanTwoHundredRowsAreNoTable) {
-  EXPECT_TRUE(detect_table_in_region(pairs_of(figure_rows(200)), false, kNone));
-  EXPECT_FALSE(detect_table_in_region(pairs_of(figure_rows(201)), false, kNone));
+  EXPECT_TRUE(detect_table_in_region(indexed_items(figure_rows(200)), false, kNone));
+  EXPECT_FALSE(detect_table_in_region(indexed_items(figure_rows(201)), false, kNone));
 }
 
 TEST(HeuristicTablesTest, FiguresOfASplitRunAllReachTheTable) {
@@ -303,7 +303,7 @@ TEST(HeuristicTablesTest, DebugMessages) {
       for (int c = 0; c < 3; ++c)
         digits.push_back(test_item(std::to_string(3 * r + c + 1), 100 + 100.0f * static_cast<float>(c),
                                    500 - 12.0f * static_cast<float>(r), 10));
-    EXPECT_FALSE(detect_table_in_region(pairs_of(digits), false, kNone));
+    EXPECT_FALSE(detect_table_in_region(indexed_items(digits), false, kNone));
     EXPECT_EQ(log.count("  validation 0 fail: tiny all-numeric fragment (6 cells)"), 1u);
   }
 }

@@ -1,6 +1,7 @@
 // The framing test of drawn rectangles around rule grids, and the nested-box
 // selection of the dense-rule pass.
 #include "folioscan/tables/detect_lines/rect_framing.h"
+#include "folioscan/support/float_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace folioscan::tables::detect_lines {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 common::PageRect rect(float x, float y, float w, float h) { return common::PageRect{x, y, w, h, 1}; }
 

@@ -11,6 +11,7 @@
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/detect_struct/detect_struct.h"
 #include "folioscan/tables/detect_struct/matching_routines.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables::detect_struct {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using common::TextItem;
 using testing::test_item;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 TextItem tagged(std::string text, float x, float y, std::int64_t mcid, std::uint32_t page = 1) {
   TextItem it = test_item(std::move(text), x, y);

@@ -17,6 +17,7 @@
 #include "folioscan/tables/grid/grid.h"
 #include "folioscan/tables/log_capture.h"
 #include "folioscan/tables/tables_log.h"
+#include "folioscan/support/float_nan.h"
 
 namespace folioscan::tables::grid {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using common::TextItem;
 using folioscan::testing::test_item;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::folioscan::testing::kNaN;
 
 // Items made from (x, y, text, size) rows; the index list refers to them.
 struct Items {

@@ -11,10 +11,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
-namespace commands::files {
+namespace platform::files {
 
 inline constexpr std::string_view kPartRecordFile = "save-parts";
 // Younger part files may still belong to a stream of a program that is ending or
@@ -30,9 +31,14 @@ bool is_part_file_name(std::string_view name);
 // after a crash).
 void record_part_file(const std::filesystem::path& record, const std::filesystem::path& part);
 
+// Removes the listed part files (of the part-file form, still there) for which `remove`
+// answers true, and rewrites the record with the others. Answers how many were removed.
+std::size_t remove_listed_part_files(const std::filesystem::path& record,
+                                     const std::function<bool(const std::filesystem::path&)>& remove);
+
 // Removes the listed part files older than kStalePartAge at `now`, except `owned`, and
 // rewrites the record with those that remain. Answers how many were removed.
 std::size_t remove_stale_part_files(const std::filesystem::path& record, const std::optional<std::filesystem::path>& owned,
                                     std::filesystem::file_time_type now);
 
-}  // namespace commands::files
+}  // namespace platform::files

@@ -1,4 +1,4 @@
-#include "commands/files/save_stream.h"
+#include "platform/files/save_stream.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +12,7 @@
 
 #include "base/text/os_error.h"
 
-namespace commands::files {
+namespace platform::files {
 namespace {
 
 constexpr mode_t kFallbackMode = 0644;
@@ -20,8 +20,9 @@ constexpr mode_t kFallbackMode = 0644;
 constexpr int kMaxLinkHops = 40;
 constexpr std::string_view kPartSuffix = ".part-XXXXXX";
 constexpr std::size_t kCopyPiece = 1 << 16;
+constexpr const char* kNoStream = "no save stream is open";
 
-CommandError io_error(int code) { return CommandError::io(base::os_error_text(code)); }
+SaveError io_error(int code) { return base::os_error_text(code); }
 
 // The mode a newly created file would get: 0666 less the process's umask, read
 // without changing it.
@@ -40,14 +41,14 @@ mode_t new_file_mode() {
 
 // A chosen symbolic link stands for the file it names: the link stays a link and its
 // target receives the content (also a link to a file not yet there).
-base::Result<std::filesystem::path, CommandError> resolve_links(std::filesystem::path path) {
+base::Result<std::filesystem::path, SaveError> resolve_links(std::filesystem::path path) {
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     if (hops == kMaxLinkHops) return base::Err(io_error(ELOOP));
     std::error_code ec;
     auto next = std::filesystem::read_symlink(path, ec);
-    if (ec) return base::Err(CommandError::io(base::os_error_text(ec)));
+    if (ec) return base::Err(base::os_error_text(ec));
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
 }
@@ -68,14 +69,14 @@ std::string part_pattern(const std::filesystem::path& target) {
   return (dir / ("." + name + std::string(kPartSuffix))).string();
 }
 
-base::Result<void, CommandError> write_all(int fd, std::string_view bytes) {
+base::Result<void, SaveError> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return base::Err(io_error(errno));
     }
-    if (n == 0) return base::Err(CommandError::io("failed to write the whole piece"));
+    if (n == 0) return base::Err(SaveError("failed to write the whole piece"));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return base::Ok();
@@ -90,7 +91,7 @@ bool has_other_links(const std::filesystem::path& target) {
 
 // Copies the complete part file into the target in place. The part file stays until
 // the copy is on disk, so a failure midway still has the content.
-base::Result<void, CommandError> copy_into(int part_fd, const std::filesystem::path& target) {
+base::Result<void, SaveError> copy_into(int part_fd, const std::filesystem::path& target) {
   if (::lseek(part_fd, 0, SEEK_SET) != 0) return base::Err(io_error(errno));
   const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (out < 0) return base::Err(io_error(errno));
@@ -116,15 +117,37 @@ base::Result<void, CommandError> copy_into(int part_fd, const std::filesystem::p
   return base::Ok();
 }
 
+// The folder refuses new names to this user, but the file itself may be writable.
+bool folder_refuses_names(int code) { return code == EACCES || code == EPERM; }
+
+// The existing target opened for writing in place and truncated; none when it is not a
+// regular file this user may write.
+int open_in_place(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+}
+
 }  // namespace
 
-base::Result<SaveStream, CommandError> SaveStream::create(const std::filesystem::path& chosen) {
+base::Result<SaveStream, SaveError> SaveStream::create(const std::filesystem::path& chosen, InPlace allowed) {
   SaveStream stream;
   TRY_ASSIGN(auto target, resolve_links(chosen));
   stream.target_ = target;
   std::string pattern = part_pattern(target);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return base::Err(io_error(errno));
+  if (fd < 0) {
+    const int refused = errno;
+    if (allowed == InPlace::Refused || !folder_refuses_names(refused)) return base::Err(io_error(refused));
+    const int in_place = open_in_place(target);
+    // The folder's refusal is the reason a file that cannot be written in place either
+    // is not saved.
+    if (in_place < 0) return base::Err(io_error(refused));
+    stream.fd_ = in_place;
+    stream.in_place_ = true;
+    stream.buffer_.reserve(kSaveBufferBytes);
+    return stream;
+  }
   stream.fd_ = fd;
   stream.part_ = pattern;
   // Keep the replaced file's permissions; a new file gets the usual ones.
@@ -139,6 +162,7 @@ SaveStream::SaveStream(SaveStream&& other) noexcept
     : target_(std::move(other.target_)),
       part_(std::move(other.part_)),
       fd_(std::exchange(other.fd_, -1)),
+      in_place_(other.in_place_),
       buffer_(std::move(other.buffer_)) {}
 
 SaveStream& SaveStream::operator=(SaveStream&& other) noexcept {
@@ -147,6 +171,7 @@ SaveStream& SaveStream::operator=(SaveStream&& other) noexcept {
     target_ = std::move(other.target_);
     part_ = std::move(other.part_);
     fd_ = std::exchange(other.fd_, -1);
+    in_place_ = other.in_place_;
     buffer_ = std::move(other.buffer_);
   }
   return *this;
@@ -157,13 +182,14 @@ SaveStream::~SaveStream() { drop(); }
 void SaveStream::drop() {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));
-  ::unlink(part_.c_str());
+  // A file written in place is the user's own: it stays with what reached it.
+  if (!in_place_) ::unlink(part_.c_str());
 }
 
-base::Result<void, CommandError> SaveStream::write_out(std::string_view bytes) { return write_all(fd_, bytes); }
+base::Result<void, SaveError> SaveStream::write_out(std::string_view bytes) { return write_all(fd_, bytes); }
 
-base::Result<void, CommandError> SaveStream::write(std::string_view bytes) {
-  if (fd_ < 0) return base::Err(CommandError::of(CommandError::Kind::NoSaveStream));
+base::Result<void, SaveError> SaveStream::write(std::string_view bytes) {
+  if (fd_ < 0) return base::Err(SaveError(kNoStream));
   if (bytes.size() <= kSaveBufferBytes - buffer_.size()) {
     buffer_.append(bytes);
     return base::Ok();
@@ -179,9 +205,9 @@ base::Result<void, CommandError> SaveStream::write(std::string_view bytes) {
   return write_out(bytes);
 }
 
-base::Result<void, CommandError> SaveStream::finish() {
-  if (fd_ < 0) return base::Err(CommandError::of(CommandError::Kind::NoSaveStream));
-  auto fail = [this](CommandError error) {
+base::Result<void, SaveError> SaveStream::finish() {
+  if (fd_ < 0) return base::Err(SaveError(kNoStream));
+  auto fail = [this](SaveError error) {
     drop();
     return base::Err(std::move(error));
   };
@@ -189,12 +215,16 @@ base::Result<void, CommandError> SaveStream::finish() {
   buffer_.clear();
   // The content is on disk before it takes the target's name.
   if (::fsync(fd_) != 0) return fail(io_error(errno));
+  if (in_place_) {
+    if (::close(std::exchange(fd_, -1)) != 0) return base::Err(io_error(errno));
+    return base::Ok();
+  }
   if (has_other_links(target_)) {
     if (auto copied = copy_into(fd_, target_); !copied.ok()) {
       // The target may hold part of the content now: the whole of it stays in the part
       // file, which the next start removes once it is a day old.
       ::close(std::exchange(fd_, -1));
-      return base::Err(CommandError::io(copied.error().detail + "; the complete content is kept in " + part_.string()));
+      return base::Err(copied.error() + "; the complete content is kept in " + part_.string());
     }
     ::close(std::exchange(fd_, -1));
     ::unlink(part_.c_str());
@@ -213,12 +243,19 @@ base::Result<void, CommandError> SaveStream::finish() {
   return base::Ok();
 }
 
-void SaveStream::abort() { drop(); }
+void SaveStream::abort() {
+  // Written in place, the file was emptied when the stream opened and holds a part of
+  // the content now: it is left empty rather than looking complete. It cannot be
+  // removed from a folder the user may not write.
+  if (in_place_ && fd_ >= 0) (void)::ftruncate(fd_, 0);
+  drop();
+}
 
-base::Result<void, CommandError> save_whole_file(const std::filesystem::path& target, std::string_view bytes) {
-  TRY_ASSIGN(auto stream, SaveStream::create(target));
+base::Result<void, SaveError> save_whole_file(const std::filesystem::path& target, std::string_view bytes,
+                                              SaveStream::InPlace in_place) {
+  TRY_ASSIGN(auto stream, SaveStream::create(target, in_place));
   TRY_VOID(stream.write(bytes));
   return stream.finish();
 }
 
-}  // namespace commands::files
+}  // namespace platform::files

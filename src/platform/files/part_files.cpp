@@ -1,4 +1,4 @@
-#include "commands/files/part_files.h"
+#include "platform/files/part_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-namespace commands::files {
+namespace platform::files {
 namespace {
 
 constexpr std::string_view kPartMarker = ".part-";
@@ -38,8 +38,8 @@ void record_part_file(const std::filesystem::path& record, const std::filesystem
   ::close(fd);
 }
 
-std::size_t remove_stale_part_files(const std::filesystem::path& record, const std::optional<std::filesystem::path>& owned,
-                                    std::filesystem::file_time_type now) {
+std::size_t remove_listed_part_files(const std::filesystem::path& record,
+                                     const std::function<bool(const std::filesystem::path&)>& remove) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(record, ec);
   if (ec) return 0;
@@ -53,9 +53,7 @@ std::size_t remove_stale_part_files(const std::filesystem::path& record, const s
       if (line.empty() || !part.is_absolute() || !is_part_file_name(part.filename().string())) continue;
       const auto status = std::filesystem::symlink_status(part, ec);
       if (ec || !std::filesystem::is_regular_file(status)) continue;  // gone: drop the entry
-      const auto written = std::filesystem::last_write_time(part, ec);
-      const bool mine = owned && *owned == part;
-      if (!ec && !mine && now - written > kStalePartAge && std::filesystem::remove(part, ec) && !ec) {
+      if (remove(part) && std::filesystem::remove(part, ec) && !ec) {
         ++removed;
         continue;
       }
@@ -72,4 +70,14 @@ std::size_t remove_stale_part_files(const std::filesystem::path& record, const s
   return removed;
 }
 
-}  // namespace commands::files
+std::size_t remove_stale_part_files(const std::filesystem::path& record, const std::optional<std::filesystem::path>& owned,
+                                    std::filesystem::file_time_type now) {
+  return remove_listed_part_files(record, [&](const std::filesystem::path& part) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(part, ec);
+    const bool mine = owned && *owned == part;
+    return !ec && !mine && now - written > kStalePartAge;
+  });
+}
+
+}  // namespace platform::files

@@ -1,0 +1,101 @@
+// Tables whose horizontal rules bound rows of one or several lines.
+#include "folioscan/tables/detect_lines/row_bands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/tables/cell_text.h"
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/rule_indexes.h"
+#include "folioscan/tables/detect_lines/whitespace_columns.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+// Three rules are booktabs' top, header and bottom rules, whose body band
+// holds one row a line; rules between rows come four or more.
+constexpr std::size_t kMinRules = 4;
+constexpr std::size_t kMaxColumns = 25;
+// A cell of running text, not a table's: more characters than this.
+constexpr std::size_t kProseCellChars = 240;
+
+// The lines over the top rule, within one band's height, when they head the
+// columns: each phrase over a column of its own, two columns or more taken.
+std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
+                                          const std::vector<float>& edges) {
+  const RuleLine top{box.top, box.left, box.right};
+  const RuleLine above{box.top + height, box.left, box.right};
+  std::vector<TextRow> out;
+  for (auto& line : group_items_into_rows(index, std::vector<RuleLine>{above, top}))
+    if (line.key > box.top + kAcross) out.push_back(std::move(line));
+  if (out.empty()) return out;
+  std::vector<bool> taken(edges.size() - 1, false);
+  for (const auto& line : out) {
+    if (!phrases_head_columns(line, edges)) return {};
+    for (std::size_t c : columns_of_entries(line, edges, true)) taken[c] = true;
+  }
+  if (std::count(taken.begin(), taken.end(), true) < 2) return {};
+  return out;
+}
+
+}  // namespace
+
+std::optional<common::DetectedTable> row_band_table(const ItemsByY& index, const RuleGroup& stack,
+                                                    const std::vector<TextRow>& lines) {
+  if (stack.size() < kMinRules) return std::nullopt;
+  std::vector<float> rules;
+  for (const auto& r : stack) rules.push_back(r.position);
+  if (std::any_of(rules.begin(), rules.end(), [](float y) { return !std::isfinite(y); })) return std::nullopt;
+  std::sort(rules.begin(), rules.end(), [](float a, float b) { return b < a; });
+  // Each line to the band between the two rules around its baseline.
+  std::vector<std::vector<TextRow>> bands(rules.size() - 1);
+  for (const auto& line : lines)
+    for (std::size_t b = 0; b + 1 < rules.size(); ++b)
+      if (line.key <= rules[b] && line.key > rules[b + 1] - kAcross) {
+        bands[b].push_back(line);
+        break;
+      }
+  if (std::any_of(bands.begin(), bands.end(), [](const auto& b) { return b.empty(); })) return std::nullopt;
+  std::vector<TextRow> ordered;
+  for (const auto& band : bands) ordered.insert(ordered.end(), band.begin(), band.end());
+  const RuleBox box = rule_box(stack);
+  // The first band is the header; the body's white gives the columns.
+  auto edges = whitespace_column_edges(ordered, bands.front().size(), box.left, box.right);
+  if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
+  auto header = header_over_top_rule(index, box, median_gap(rules), edges);
+  if (!header.empty()) {
+    // Every band is body then, and the columns are the white of them all.
+    ordered.insert(ordered.begin(), header.begin(), header.end());
+    edges = whitespace_column_edges(ordered, header.size(), box.left, box.right);
+    if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
+    bands.insert(bands.begin(), std::move(header));
+  }
+  const std::size_t k = edges.size() - 1;
+  CellGrid cells(bands.size(), std::vector<std::string>(k));
+  std::vector<float> keys;
+  std::vector<std::size_t> indices;
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    keys.push_back(bands[b].front().key);
+    // A cell's items over its lines, joined so that the pieces of one word
+    // stay together and a cell's next line starts a new word.
+    std::vector<std::vector<const common::TextItem*>> parts(k);
+    for (const TextRow& line : bands[b]) {
+      const auto columns = columns_of_entries(line, edges, b == 0);
+      for (std::size_t e = 0; e < line.entries.size(); ++e) {
+        parts[columns[e]].push_back(line.entries[e].second);
+        indices.push_back(line.entries[e].first);
+      }
+    }
+    for (std::size_t c = 0; c < k; ++c) {
+      cells[b][c] = cell_text::join_items_text(parts[c]);
+      if (extractor::chars::char_count(cells[b][c]) > kProseCellChars) return std::nullopt;
+    }
+  }
+  if (count_nonempty_rows(cells) < 2 || count_columns_with_content(cells, k) < 2) return std::nullopt;
+  sort_unique(indices);
+  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
+}
+
+}  // namespace folioscan::tables::detect_lines

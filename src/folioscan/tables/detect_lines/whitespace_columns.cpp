@@ -1,0 +1,130 @@
+// Column edges from the white between a table's cells.
+#include "folioscan/tables/detect_lines/whitespace_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "folioscan/tables/detect_lines/detect_lines_internal.h"
+
+namespace folioscan::tables::detect_lines {
+namespace {
+
+// A column gap is wider than this share of the body's font size: the spaces
+// between words of one cell are about a third of it, a column separation of
+// typesetters (LaTeX's two \tabcolsep, a browser's cell padding) more than one.
+constexpr float kMinColumnGap = 0.7f;
+// Words of one header phrase lie closer than this share of their size.
+constexpr float kHeaderWordGap = 0.5f;
+// A size for items that carry none.
+constexpr float kFallbackSize = 10.0f;
+
+float median_size(const std::vector<TextRow>& rows, std::size_t from) {
+  std::vector<float> sizes;
+  for (std::size_t r = from; r < rows.size(); ++r)
+    for (const auto& e : rows[r].entries)
+      if (e.second->font_size > 0) sizes.push_back(e.second->font_size);
+  if (sizes.empty()) return kFallbackSize;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  return sizes[sizes.size() / 2];
+}
+
+std::size_t column_of(float x, const std::vector<float>& edges) {
+  std::size_t c = 0;
+  while (c + 2 < edges.size() && x > edges[c + 1]) ++c;
+  return c;
+}
+
+}  // namespace
+
+std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std::size_t header_rows, float left,
+                                           float right) {
+  if (header_rows >= rows.size()) return {};
+  std::vector<std::pair<float, float>> spans;
+  for (std::size_t r = header_rows; r < rows.size(); ++r)
+    for (const auto& e : rows[r].entries) {
+      const float x = e.second->x, end = reach(*e.second);
+      if (std::isfinite(x) && std::isfinite(end)) spans.emplace_back(x, end);
+    }
+  if (spans.size() < 2) return {};
+  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+  const float gap = kMinColumnGap * median_size(rows, header_rows);
+  std::vector<std::pair<float, float>> columns{spans.front()};
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first - columns.back().second > gap) columns.push_back(spans[i]);
+    else columns.back().second = std::fmax(columns.back().second, spans[i].second);
+  }
+  if (columns.size() < 2) return {};
+  std::vector<float> edges{std::fmin(left, columns.front().first)};
+  for (std::size_t c = 1; c < columns.size(); ++c) edges.push_back(0.5f * (columns[c - 1].second + columns[c].first));
+  edges.push_back(std::fmax(right, columns.back().second));
+  return edges;
+}
+
+namespace {
+
+// Runs [first, last) of a row's entries that read as one phrase: in a
+// header, words that run together; in the body, each item alone.
+std::vector<std::pair<std::size_t, std::size_t>> phrases(const TextRow& row, bool header) {
+  const auto& e = row.entries;
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (std::size_t i = 0; i < e.size();) {
+    std::size_t j = i + 1;
+    float end = reach(*e[i].second);
+    if (header)
+      while (j < e.size() && e[j].second->x - end <= kHeaderWordGap * std::fmax(e[j - 1].second->font_size, 1.0f)) {
+        end = std::fmax(end, reach(*e[j].second));
+        ++j;
+      }
+    out.emplace_back(i, j);
+    i = j;
+  }
+  return out;
+}
+
+float phrase_end(const TextRow& row, std::pair<std::size_t, std::size_t> p) {
+  float end = reach(*row.entries[p.first].second);
+  for (std::size_t k = p.first + 1; k < p.second; ++k) end = std::fmax(end, reach(*row.entries[k].second));
+  return end;
+}
+
+}  // namespace
+
+std::vector<std::size_t> columns_of_entries(const TextRow& row, const std::vector<float>& edges, bool header) {
+  std::vector<std::size_t> out(row.entries.size(), 0);
+  if (edges.size() < 2) return out;
+  for (const auto& p : phrases(row, header)) {
+    const std::size_t c = column_of(0.5f * (row.entries[p.first].second->x + phrase_end(row, p)), edges);
+    for (std::size_t k = p.first; k < p.second; ++k) out[k] = c;
+  }
+  return out;
+}
+
+namespace {
+
+std::size_t edges_crossed(float from, float to, const std::vector<float>& edges) {
+  std::size_t crossed = 0;
+  for (std::size_t c = 1; c + 1 < edges.size(); ++c) crossed += from < edges[c] - kAlong && to > edges[c] + kAlong;
+  return crossed;
+}
+
+}  // namespace
+
+bool phrases_head_columns(const TextRow& row, const std::vector<float>& edges) {
+  std::vector<bool> taken(edges.size(), false);
+  for (const auto& p : phrases(row, true)) {
+    const float from = row.entries[p.first].second->x, to = phrase_end(row, p);
+    if (edges_crossed(from, to, edges) >= 2) return false;
+    const std::size_t c = column_of(0.5f * (from + to), edges);
+    if (taken[c]) return false;
+    taken[c] = true;
+  }
+  return true;
+}
+
+bool is_title_line(const TextRow& row, const std::vector<float>& edges) {
+  const auto p = phrases(row, true);
+  return p.size() == 1 && edges_crossed(row.entries.front().second->x, phrase_end(row, p.front()), edges) >= 2;
+}
+
+}  // namespace folioscan::tables::detect_lines
