@@ -73,7 +73,7 @@ std::vector<std::filesystem::path> searched_data_dirs(const std::filesystem::pat
   while (!xdg_data_dirs.empty()) {
     const auto colon = xdg_data_dirs.find(':');
     const auto dir = xdg_data_dirs.substr(0, colon);
-    // The specification takes absolute paths only; a relative one is ignored.
+    // The XDG Base Directory rules take absolute paths only; a relative one is ignored.
     if (!dir.empty() && dir.front() == '/') dirs.emplace_back(std::string(dir));
     if (colon == std::string_view::npos) break;
     xdg_data_dirs.remove_prefix(colon + 1);
