@@ -47,10 +47,10 @@ class RtlHeading(Heading):
         if producer == "xelatex":
             return (r"\par\bigskip{\rtlheadfont\noindent\beginR " + text + r"\endR\par}\nobreak\medskip")
         if producer == "chromium":
-            return f'<h2 dir="rtl" style="font-family: \'DejaVu Sans\'">{html.escape(text)}</h2>'
+            return f'<h2 dir="rtl" style="font-family: \'DejaVu Sans\'; text-align: start">{html.escape(text)}</h2>'
         writer.add_style("Rtl_head", '<style:style style:name="Rtl_head" style:family="paragraph" '
                          'style:parent-style-name="Heading_20_2" style:default-outline-level="2">'
-                         '<style:paragraph-properties style:writing-mode="rl-tb" fo:text-align="end"/>'
+                         '<style:paragraph-properties style:writing-mode="rl-tb" fo:text-align="start"/>'
                          "<style:text-properties style:font-name-complex=\"DejaVu Sans\" "
                          "style:font-family-complex=\"'DejaVu Sans'\" style:font-weight-complex=\"bold\" "
                          f'style:font-size-complex="{1.4 * writer.layout.font_size:g}pt"/></style:style>')
@@ -58,17 +58,29 @@ class RtlHeading(Heading):
 
 
 class RtlParagraph(Paragraph):
-    """A paragraph of right-to-left words, set flush right."""
+    """A paragraph of right-to-left words, flush right, justified or
+    ragged at the left."""
+
+    def __init__(self, parts, justified):
+        super().__init__(parts)
+        self.justified = justified
 
     def render(self, producer, writer):
         text = " ".join(v for k, v in self.parts if k == "w")
+        justified = self.justified
         if producer == "xelatex":
-            return r"{\rtlfont\noindent\beginR " + text + r"\endR\par}\smallskip"
+            # The indent, when paragraphs have one, at the right: TeX--XeT
+            # would set \parindent at the left of the reversed line.
+            # Ragged text is ragged at the left, its lines flush right.
+            ragged = "" if justified else r"\raggedleft"
+            return r"{\rtlfont" + ragged + r"\noindent\beginR\hskip\parindent " + text + r"\endR\par}"
         if producer == "chromium":
-            return f'<p dir="rtl" style="font-family: \'DejaVu Sans\'; text-indent: 0">{html.escape(text)}</p>'
+            # The body's alignment is "left" when ragged: here the start.
+            align = "" if justified else "; text-align: start"
+            return f'<p dir="rtl" style="font-family: \'DejaVu Sans\'{align}">{html.escape(text)}</p>'
         writer.add_style("Rtl_body", '<style:style style:name="Rtl_body" style:family="paragraph" '
                          'style:parent-style-name="Text_20_body"><style:paragraph-properties style:writing-mode='
-                         '"rl-tb" fo:text-align="end" fo:text-indent="0pt"/><style:text-properties '
+                         f'"rl-tb" fo:text-align="{"justify" if justified else "start"}"/><style:text-properties '
                          "style:font-name-complex=\"DejaVu Sans\" style:font-family-complex=\"'DejaVu Sans'\" "
                          f'style:font-size-complex="{writer.layout.font_size:g}pt"/></style:style>')
         return f'<text:p text:style-name="Rtl_body">{html.escape(text)}</text:p>'
@@ -102,12 +114,14 @@ class OwnPdf:
 
     def blocks(self):
         size = self.doc.layout.font_size
-        out = [(round(1.6 * size), self.doc.blocks[0].words, size, False)]
-        for b in self.doc.blocks[1:]:
+        spaced = self.doc.layout.paragraph_style == "spaced"
+        out = [(round(1.6 * size), self.doc.blocks[0].words, size, False, 0.0)]
+        for k, b in enumerate(self.doc.blocks[1:], 1):
             if isinstance(b, RtlHeading):
-                out.append((round(1.4 * size), b.words, 0.5 * size, True))
+                out.append((round(1.4 * size), b.words, 0.5 * size, True, 0.0))
             elif isinstance(b, RtlParagraph):
-                out.append((size, [v for k, v in b.parts if k == "w"], 0.8 * size, True))
+                indent = 0.0 if spaced or isinstance(self.doc.blocks[k - 1], RtlHeading) else 1.5 * size
+                out.append((size, [v for k, v in b.parts if k == "w"], 0.8 * size if spaced else 0.0, True, indent))
         return out
 
     def source(self):
@@ -115,7 +129,7 @@ class OwnPdf:
 
     def make(self, folder):
         blocks = self.blocks()
-        chars = "".join(w for _, words, _, _ in blocks for w in words)
+        chars = "".join(w for _, words, _, _, _ in blocks for w in words)
         rtl_pdf.write_pdf(folder / "doc.pdf", rtl_pdf.page_streams(blocks, self.form), chars)
         (folder / self.source_name).write_text(self.source(), encoding="utf-8")
 
@@ -142,11 +156,15 @@ def generate_kind(doc, rng, words, paragraph):
     return section_heads_document(doc, rng, words, paragraph)
 
 
-def _rtl_words(rng, pool, n):
+def _rtl_words(rng, pool, n, sentence=True):
+    """`n` words of `pool`, a comma now and then; a sentence ends with a
+    full stop."""
     words = [rng.choice(pool) for _ in range(n)]
     for k in range(5, n - 1, rng.randint(6, 11)):
         if pool is ARABIC_WORDS and rng.random() < 0.5:
             words[k] += ARABIC_COMMA
+    if sentence:
+        words[-1] += "."
     return words
 
 
@@ -157,9 +175,10 @@ def rtl_document(doc, rng, words):
     if doc.layout.producer == "xelatex":
         doc.blocks.append(XetexFonts(doc.layout.font_size))
     for _ in range(rng.randint(2, 3)):
-        doc.blocks.append(RtlHeading(2, _rtl_words(rng, pool, rng.randint(2, 4))))
+        doc.blocks.append(RtlHeading(2, _rtl_words(rng, pool, rng.randint(2, 4), sentence=False)))
         for _ in range(rng.randint(1, 3)):
-            doc.blocks.append(RtlParagraph([("w", w) for w in _rtl_words(rng, pool, rng.randint(8, 45))]))
+            doc.blocks.append(RtlParagraph([("w", w) for w in _rtl_words(rng, pool, rng.randint(8, 45))],
+                                           doc.layout.justified))
     if doc.layout.producer == "pdfwriter":
         doc.own_pdf = OwnPdf(doc, rtl_pdf.FORMS[rng.randrange(len(rtl_pdf.FORMS))])
     return doc

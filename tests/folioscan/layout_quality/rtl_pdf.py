@@ -101,11 +101,12 @@ def text_width(text, size):
     return sum(f.advance(f.cmap.get(ord(c), 0)) for c in text) * size
 
 
-def break_lines(words, size, width):
-    """Words (logical order) filled into lines no wider than `width`."""
+def break_lines(words, size, width, indent=0.0):
+    """Words (logical order) filled into lines no wider than `width`, the
+    first `indent` narrower."""
     lines, line = [], []
     space = text_width(" ", size)
-    used = 0.0
+    used = indent
     for w in words:
         ww = text_width(w, size)
         if line and used + space + ww > width:
@@ -199,19 +200,20 @@ def ltr_operators(line_words, size, left, y):
 
 def page_streams(blocks, form, width=595.0, height=842.0, margin=72.0):
     """Content streams of the pages that hold `blocks`: (size, words,
-    space after, right to left) in reading order, a right-to-left block set
-    flush right, a left-to-right one flush left."""
+    space after, right to left, first-line indent) in reading order, a
+    right-to-left block set flush right, a left-to-right one flush left."""
     pages, ops = [], []
     y = height - margin
-    for size, words, after, rtl in blocks:
-        for line in break_lines(words, size, width - 2 * margin):
+    for size, words, after, rtl, indent in blocks:
+        for k, line in enumerate(break_lines(words, size, width - 2 * margin, indent)):
+            inset = indent if k == 0 else 0.0
             y -= 1.3 * size
             if y < margin:
                 pages.append(ops)
                 ops, y = [], height - margin - 1.3 * size
             ops.append(f"/F1 {size} Tf")
-            ops.extend(line_operators(line, size, width - margin, y, form) if rtl else
-                       ltr_operators(line, size, margin, y))
+            ops.extend(line_operators(line, size, width - margin - inset, y, form) if rtl else
+                       ltr_operators(line, size, margin + inset, y))
         y -= after
     pages.append(ops)
     return ["BT\n" + "\n".join(p) + "\nET\n" for p in pages]

@@ -27,9 +27,11 @@ using common::TextItem;
 constexpr std::uint32_t kMinSlotPages = 4;
 constexpr std::uint64_t kSlotPagePercent = 25;
 // At least this share of the slot's rows, and this many, carry a text seen
-// on another page of the slot.
+// on another page of the slot; and at least two texts recur, or the head
+// does not change (one running title is the running rows' rule's).
 constexpr double kMinRecurringShare = 0.3;
 constexpr std::size_t kMinRecurringRows = 4;
+constexpr std::size_t kMinRecurringTexts = 2;
 constexpr std::size_t kMinSlotChars = 3;
 // A head names a section; a row of more words is a line of text.
 constexpr std::size_t kMaxHeadWords = 12;
@@ -73,6 +75,19 @@ std::map<std::uint32_t, EdgeRow> edge_rows(const std::vector<TextItem>& items, b
   return out;
 }
 
+// The face and size (half points) that set most characters among `items`:
+// the body's, whose lines stand in the margin bands beside the heads.
+std::pair<std::string, std::int32_t> body_style(const std::vector<TextItem>& items) {
+  std::map<std::pair<std::string, std::int32_t>, std::size_t> chars;
+  for (const auto& it : items)
+    if (counts(it)) chars[{it.font, common::round_to_i32(it.font_size * 2.0f)}] += it.text.size();
+  std::pair<std::string, std::int32_t> best;
+  std::size_t most = 0;
+  for (const auto& [style, n] : chars)
+    if (n > most) most = n, best = style;
+  return best;
+}
+
 SlotKey slot_key(const std::vector<TextItem>& items, const EdgeRow& row) {
   // The item of most characters sets the style: a page number beside the
   // head may be set in another face.
@@ -85,6 +100,9 @@ SlotKey slot_key(const std::vector<TextItem>& items, const EdgeRow& row) {
 
 void flag_slots(const std::vector<TextItem>& items, std::uint32_t page_count, bool top, std::vector<bool>& flags) {
   const std::uint64_t min_pages = std::max<std::uint64_t>(kMinSlotPages, std::uint64_t{page_count} * kSlotPagePercent / 100);
+  // A slot in the body's face and size may be the body itself, opening
+  // pages with a table's repeated head: it is left alone.
+  const auto body = body_style(items);
   std::map<SlotKey, std::vector<const EdgeRow*>> slots;
   const auto rows = edge_rows(items, top);
   for (const auto& [page, row] : rows) {
@@ -95,12 +113,13 @@ void flag_slots(const std::vector<TextItem>& items, std::uint32_t page_count, bo
   }
   for (const auto& [key, members] : slots) {
     if (members.size() < min_pages) continue;
+    if (std::get<2>(key) == body.first && std::get<1>(key) == body.second) continue;
     std::map<std::string, std::size_t> seen;
     for (const EdgeRow* row : members) ++seen[row->text];
-    std::size_t recurring = 0;
+    std::size_t recurring = 0, texts = 0;
     for (const auto& [text, n] : seen)
-      if (n >= 2) recurring += n;
-    if (recurring < kMinRecurringRows ||
+      if (n >= 2) recurring += n, ++texts;
+    if (recurring < kMinRecurringRows || texts < kMinRecurringTexts ||
         static_cast<double>(recurring) < kMinRecurringShare * static_cast<double>(members.size()))
       continue;
     // A section short enough to head one page only stands in the slot too.
