@@ -7,6 +7,10 @@
   xelatex sets them with TeX--XeT (\\beginR) in DejaVu Sans, Chromium with
   dir="rtl", Writer with a right-to-left paragraph style. Every form shows
   the same text, which must read in its own order.
+- addresses: two narrow columns of prose with web and mail addresses, which
+  the typesetter breaks at a line's end after a slash, a dot or an "@" (LaTeX,
+  as the url package does) or anywhere (Chromium's overflow-wrap); each
+  address is one word to the ground truth.
 - section-heads: a long LaTeX script whose running heads name the current
   section and subsection ("3.2. FUNDAMENTALGRUPPE"), changing every few pages
   (\\markboth, \\markright under fancyhdr), on odd and even pages or on every
@@ -18,7 +22,9 @@ import json
 import random
 
 import rtl_pdf
+import vocabulary
 from document_model import Heading, Paragraph
+from normalise import clean_text
 
 # Words of the two scripts, each a word of its own language; none is a word of
 # another list (they share no letter with them).
@@ -134,7 +140,7 @@ class OwnPdf:
         (folder / self.source_name).write_text(self.source(), encoding="utf-8")
 
 
-KINDS = ("rtl", "section-heads")
+KINDS = ("rtl", "section-heads", "addresses")
 
 
 def producer_for(kind, producer):
@@ -145,6 +151,8 @@ def producer_for(kind, producer):
         return "pdfwriter"
     if kind == "section-heads" and producer not in ("pdflatex", "xelatex"):
         return "pdflatex" if producer == "chromium" else "xelatex"
+    if kind == "addresses" and producer == "libreoffice":
+        return "chromium"
     return producer
 
 
@@ -153,6 +161,8 @@ def generate_kind(doc, rng, words, paragraph):
     body paragraph of about that many lines."""
     if doc.layout.kind == "rtl":
         return rtl_document(doc, rng, words)
+    if doc.layout.kind == "addresses":
+        return addresses_document(doc, rng, words)
     return section_heads_document(doc, rng, words, paragraph)
 
 
@@ -258,3 +268,76 @@ def running_head_faults(doc, markdown):
         if forms & heads:
             faults.append(line.strip())
     return faults
+
+
+TLDS = ("org", "com", "eu", "net", "int")
+EXTENSIONS = ("pdf", "html", "csv", "xlsx")
+
+
+def _address(rng, names):
+    """A web or mail address made of body words."""
+    a, b, c, d, e = (rng.choice(names) for _ in range(5))
+    shape = rng.randrange(5)
+    if shape == 0:
+        return f"https://www.{a}-{b}.{rng.choice(TLDS)}/{c}/{d}-{e}.{rng.choice(EXTENSIONS)}"
+    if shape == 1:
+        return f"http://{a}.{b}.gov.uk/{c}/{d}/"
+    if shape == 2:
+        return f"www.{a}{b}.{rng.choice(TLDS)}/{c}/{d}"
+    if shape == 3:
+        return f"{a}.{b}@{c}-{d}.{rng.choice(TLDS)}"
+    return f"https://{a}.{rng.choice(TLDS)}/{b}?{c}={d}&{e}={rng.randint(1, 99)}"
+
+
+class AddressParagraph(Paragraph):
+    """Prose with addresses that may break at a line's end: LaTeX allows a
+    break after each slash, dot, "@", "?" and "&" (as the url package
+    does), Chromium anywhere in the address."""
+
+    def render(self, producer, writer):
+        out = []
+        for _, w in self.parts:
+            if not is_address(w):
+                out.append(html.escape(w) if producer == "chromium" else _latex_text(w))
+            elif producer == "chromium":
+                out.append(f'<span style="overflow-wrap: anywhere">{html.escape(w)}</span>')
+            else:
+                pieces = []
+                for ch in w:
+                    pieces.append(_latex_text(ch))
+                    if ch in "/.@?&":
+                        pieces.append(r"\allowbreak{}")
+                out.append(r"\mbox{}" + "".join(pieces))
+        text = " ".join(out)
+        return f"<p>{text}</p>" if producer == "chromium" else text + "\n"
+
+
+def _latex_text(text):
+    return (text.replace("\\", r"\textbackslash{}").replace("%", r"\%").replace("&", r"\&").replace("#", r"\#")
+            .replace("_", r"\_").replace("$", r"\$").replace("~", r"\textasciitilde{}"))
+
+
+def is_address(word):
+    core = word.rstrip(".,;:")
+    return "://" in core or core.startswith("www.") or ("@" in core and "." in core.split("@")[-1])
+
+
+def addresses_document(doc, rng, words):
+    """Two narrow columns of prose, an address every few words."""
+    doc.layout.columns, doc.layout.fill = 2, "full"
+    names = [w for w in vocabulary.BODY_WORDS if w.isalpha() and w.islower() and len(w) > 3]
+    doc.blocks.append(Heading(1, words.title_words(2, 5)))
+    for _ in range(rng.randint(5, 8)):
+        parts = [("w", w) for w in words.words(rng.randint(40, 70))]
+        for k in range(4, len(parts) - 2, rng.randint(7, 14)):
+            if parts[k - 1][1][-1:].isalnum():
+                parts.insert(k, ("w", _address(rng, names)))
+        doc.blocks.append(AddressParagraph(parts))
+    return doc
+
+
+def address_faults(truth, markdown):
+    """The addresses of the ground truth that the Markdown does not hold
+    whole (a link's text or a bare address)."""
+    text = " ".join(clean_text(markdown).split())
+    return [w.rstrip(".,;:") for w in truth["words"] if is_address(w) and w.rstrip(".,;:") not in text]

@@ -31,7 +31,7 @@ FAMILY = "pages"
 # under (see README.md), until they are mended.
 FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes")
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0,
-          "dash_faults": 0, "head_faults": 0}
+          "dash_faults": 0, "head_faults": 0, "address_faults": 0}
 # Two seeds of every kind with every producer.
 DEFAULT_SEEDS = 2 * len(kinds_pages.KINDS) * len(kinds_pages.PRODUCERS)
 
@@ -49,18 +49,20 @@ def run_one(seed, folioscan, root):
         doc = kinds_pages.generate(seed)
         r["code_faults"] = kinds_pages.code_faults(doc, markdown)
         r["head_faults"] = kinds_pages_scripts.running_head_faults(doc, markdown)
+        r["address_faults"] = kinds_pages_scripts.address_faults(truth, markdown)
     return r
 
 
 def kind_means(results):
     """Per kind: (documents, text order, headings found, headings invented,
     paragraphs, words changed at a hyphen, code lines not kept, dashes not
-    kept as printed, running heads kept)."""
+    kept as printed, running heads kept, addresses not kept whole)."""
     groups = defaultdict(list)
     faults = defaultdict(int)
     code = defaultdict(int)
     dashes = defaultdict(int)
     heads = defaultdict(int)
+    addresses = defaultdict(int)
     for r in results:
         if "scores" in r:
             groups[r["layout"]["kind"]].append(r["scores"])
@@ -68,21 +70,24 @@ def kind_means(results):
             code[r["layout"]["kind"]] += len(r.get("code_faults", []))
             dashes[r["layout"]["kind"]] += len(r.get("dash_faults", []))
             heads[r["layout"]["kind"]] += len(r.get("head_faults", []))
+            addresses[r["layout"]["kind"]] += len(r.get("address_faults", []))
     out = {}
     for kind, g in sorted(groups.items()):
         found = sum(s["headings"]["found"] for s in g)
         given = found + sum(len(s["headings"]["lost"]) for s in g)
         out[kind] = (len(g), harness.mean([s["text_order"] for s in g]), found / given if given else 1.0,
                      sum(len(s["headings"]["invented"]) for s in g), harness.mean([s["paragraphs"]["ratio"] for s in g]),
-                     faults[kind], code[kind], dashes[kind], heads[kind])
+                     faults[kind], code[kind], dashes[kind], heads[kind], addresses[kind])
     return out
 
 
 def under_floors(means, every_kind=False):
     out = []
-    for kind, (_, text, found, invented, paragraphs, hyphens, code, dashes, heads) in means.items():
+    for kind, (_, text, found, invented, paragraphs, hyphens, code, dashes, heads, addresses) in means.items():
         if kind not in FLOORED_KINDS and not every_kind:
             continue
+        if addresses > FLOORS["address_faults"]:
+            out.append(f"{kind}: {addresses} address(es) not kept whole")
         if heads > FLOORS["head_faults"]:
             out.append(f"{kind}: {heads} running head(s) kept in the text")
         if dashes > FLOORS["dash_faults"]:
@@ -124,13 +129,15 @@ def main(argv):
             notes.append(f"dashes: {' '.join(r['dash_faults'][:4])}")
         if r.get("head_faults"):
             notes.append(f"running heads kept: {len(r['head_faults'])} ({r['head_faults'][0]!r})")
+        if r.get("address_faults"):
+            notes.append(f"addresses broken: {len(r['address_faults'])} ({r['address_faults'][0]!r})")
         print("  ".join([harness.describe(r)] + notes))
     means = kind_means(results)
     print(f"\n{'kind':<13} docs   text  headings invented  paragraphs  hyphen-faults  code-faults  dash-faults"
-          "  head-faults")
-    for kind, (n, text, found, invented, paragraphs, hyphens, code, dashes, heads) in means.items():
+          "  head-faults  address-faults")
+    for kind, (n, text, found, invented, paragraphs, hyphens, code, dashes, heads, addresses) in means.items():
         print(f"{kind:<13} {n:>4} {text:6.3f}  {found:6.3f}  {invented:>6}    {paragraphs:6.3f}  {hyphens:>13}  "
-              f"{code:>11}  {dashes:>11}  {heads:>11}")
+              f"{code:>11}  {dashes:>11}  {heads:>11}  {addresses:>14}")
     errors = [r for r in results if "error" in r]
     under = under_floors(means)
     for line in under_floors({k: m for k, m in means.items() if k not in FLOORED_KINDS}, every_kind=True):
