@@ -29,7 +29,12 @@ import kinds_pages_scripts
 FAMILY = "pages"
 # Kinds held to the floors; the others are shown, with what keeps them
 # under (see README.md), until they are mended.
-FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes")
+FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes", "rtl", "section-heads",
+                 "addresses")
+# Measures a floored kind is not yet held to, with what keeps it under in
+# README.md; they are shown beside the others.
+NOT_YET_HELD = {"rtl": ("text_order", "paragraphs"), "section-heads": ("paragraphs",),
+                "addresses": ("address_faults", "paragraphs")}
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0,
           "dash_faults": 0, "head_faults": 0, "address_faults": 0}
 # Two seeds of every kind with every producer.
@@ -81,30 +86,27 @@ def kind_means(results):
     return out
 
 
-def under_floors(means, every_kind=False):
+def under_floors(means):
+    """(kind, measure, what) for every kind's measure under its floor."""
     out = []
     for kind, (_, text, found, invented, paragraphs, hyphens, code, dashes, heads, addresses) in means.items():
-        if kind not in FLOORED_KINDS and not every_kind:
-            continue
-        if addresses > FLOORS["address_faults"]:
-            out.append(f"{kind}: {addresses} address(es) not kept whole")
-        if heads > FLOORS["head_faults"]:
-            out.append(f"{kind}: {heads} running head(s) kept in the text")
-        if dashes > FLOORS["dash_faults"]:
-            out.append(f"{kind}: {dashes} dash(es) not kept as printed")
-        if code > FLOORS["code_faults"]:
-            out.append(f"{kind}: {code} code line(s) not kept in a fenced block")
-        if hyphens > FLOORS["hyphen_faults"]:
-            out.append(f"{kind}: {hyphens} word(s) changed at a hyphen")
-        if text < FLOORS["text_order"]:
-            out.append(f"{kind}: text order {text:.3f}")
-        if found < FLOORS["headings_found"]:
-            out.append(f"{kind}: headings found {found:.3f}")
-        if invented:
-            out.append(f"{kind}: {invented} heading(s) invented")
-        if paragraphs < FLOORS["paragraphs"]:
-            out.append(f"{kind}: paragraphs {paragraphs:.3f}")
+        checks = (
+            ("address_faults", addresses > FLOORS["address_faults"], f"{addresses} address(es) not kept whole"),
+            ("head_faults", heads > FLOORS["head_faults"], f"{heads} running head(s) kept in the text"),
+            ("dash_faults", dashes > FLOORS["dash_faults"], f"{dashes} dash(es) not kept as printed"),
+            ("code_faults", code > FLOORS["code_faults"], f"{code} code line(s) not kept in a fenced block"),
+            ("hyphen_faults", hyphens > FLOORS["hyphen_faults"], f"{hyphens} word(s) changed at a hyphen"),
+            ("text_order", text < FLOORS["text_order"], f"text order {text:.3f}"),
+            ("headings_found", found < FLOORS["headings_found"], f"headings found {found:.3f}"),
+            ("headings_invented", invented > 0, f"{invented} heading(s) invented"),
+            ("paragraphs", paragraphs < FLOORS["paragraphs"], f"paragraphs {paragraphs:.3f}"),
+        )
+        out.extend((kind, measure, f"{kind}: {what}") for measure, under, what in checks if under)
     return out
+
+
+def held(kind, measure):
+    return kind in FLOORED_KINDS and measure not in NOT_YET_HELD.get(kind, ())
 
 
 def main(argv):
@@ -139,9 +141,12 @@ def main(argv):
         print(f"{kind:<13} {n:>4} {text:6.3f}  {found:6.3f}  {invented:>6}    {paragraphs:6.3f}  {hyphens:>13}  "
               f"{code:>11}  {dashes:>11}  {heads:>11}  {addresses:>14}")
     errors = [r for r in results if "error" in r]
-    under = under_floors(means)
-    for line in under_floors({k: m for k, m in means.items() if k not in FLOORED_KINDS}, every_kind=True):
-        print("(not yet held) " + line)
+    under = []
+    for kind, measure, line in under_floors(means):
+        if held(kind, measure):
+            under.append(line)
+        else:
+            print("(not yet held) " + line)
     for line in under:
         print("UNDER: " + line)
     print(f"{len(errors)} failed to typeset or convert")

@@ -350,6 +350,20 @@ TEST(Postprocess, AddressesBrokenAtALineEnd) {
   EXPECT_NE(out.find(" a/"), std::string::npos);
 }
 
+TEST(Postprocess, KashidaFillsInArabicWords) {
+  expect_cases(
+      {
+          {"الح--ديث والنق-ل", "الحديث والنقل\n"},
+          // Between words, at a word's edge, beside a figure or a Latin
+          // letter, a hyphen stays.
+          {"الحديث - والنقل", "الحديث - والنقل\n"},
+          {"الحديث- والنقل -العلمي", "الحديث- والنقل -العلمي\n"},
+          {"عام 2020-2021 و a-b", "عام 2020-2021 و a-b\n"},
+          {"```\nالح--ديث\n```", "```\nالح--ديث\n```\n"},
+      },
+      only_cleanup());
+}
+
 TEST(Postprocess, LongRunsStayCorrect) {
   const std::string run(1 << 20, 'a');
   // No hyphen after the run, a piece too short, and a join too long.
