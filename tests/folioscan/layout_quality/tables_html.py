@@ -33,7 +33,7 @@ caption {{ padding: 3pt; }}
 table.booktabs {{ border-top: 1.2pt solid black; border-bottom: 1.2pt solid black; }}
 table.booktabs thead tr:last-child th {{ border-bottom: 0.6pt solid black; }}
 table.inner td + td, table.inner th + th {{ border-left: 0.5pt solid black; }}
-table.inner tr + tr td {{ border-top: 0.5pt solid black; }}
+table.inner tbody td {{ border-top: 0.5pt solid black; }}
 table.inner.outer {{ border-top: 0.5pt solid black; border-bottom: 0.5pt solid black; }}
 table.rows {{ width: 100%; border-top: 0.75pt solid black; }}
 table.rows th {{ background: #d0d0d0; text-align: left; }}

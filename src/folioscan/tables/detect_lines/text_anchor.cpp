@@ -284,17 +284,23 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       segment_index.overlapping({b.left - kAlong, b.bottom - kAcross, b.right + kAlong, b.top + kAcross},
                                 [&](std::size_t) { return ++dense < kMaxStackSegments; });
       if (dense >= kMaxStackSegments) continue;
-      std::vector<float> full, touching;
+      std::vector<float> full, touching, inner;
       auto v = std::lower_bound(vertical_by_x.begin(), vertical_by_x.end(), b.left - kAlong,
                                 [&](std::size_t i, float x) { return vertical[i].position < x; });
       for (; v != vertical_by_x.end() && vertical[*v].position <= b.right + kAlong; ++v) {
         const RuleLine& rule = vertical[*v];
         if (!rule_touches_box(rule, b.left, b.right, b.bottom, b.top)) continue;
         touching.push_back(rule.position);
-        if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) full.push_back(rule.position);
+        if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) {
+          full.push_back(rule.position);
+          if (rule.position > b.left + kAlong && rule.position < b.right - kAlong) inner.push_back(rule.position);
+        }
       }
       const bool column_rules = !touching.empty();
+      // Two column rules inside the rules' ends (`l|c|r`) or more, or more
+      // than a frame's two sides: the ruled grid's.
       if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
+          dr::merge_close_edges(std::move(inner), kEdgeSnap).size() >= 2 ||
           dr::merge_close_edges(std::move(touching), kEdgeSnap).size() > 5)
         continue;
       // Rules between rows bound each row however many lines it holds, and
