@@ -102,7 +102,7 @@ class Pass {
         if (row[i]->x_min - row[i - 1]->x_max > 12) ++gaps;
       if (gaps >= 2) return false;
     }
-    if (text_fits(abutting_run(row, l)) && !stacked_box(l) && !end_post(l)) return true;
+    if (text_fits(l) && !stacked_box(l) && !end_post(l)) return true;
     std::vector<float> ys;
     const float len = l.x_max - l.x_min;
     for (const auto& c : cands) {
@@ -119,25 +119,6 @@ class Pass {
     for (float y : ys)
       if (kept == 0 || y - last > 2) last = y, ++kept;
     return kept < 3;
-  }
-
-  // The line joined with the lines of its row that meet it end to end: a
-  // browser draws a table's rule as one piece per cell, and a piece under a
-  // caption is no underline when the rule runs on past the text.
-  static Line abutting_run(std::vector<const Line*> row, const Line& l) {
-    common::stable_sort(row, [](const Line* a, const Line* b) { return common::total_less(a->x_min, b->x_min); });
-    Line run = l;
-    bool open = false;
-    for (const Line* c : row) {
-      if (open && c->x_min < run.x_max + 1) {
-        run.x_max = std::max(run.x_max, c->x_max);
-        continue;
-      }
-      if (open && run.x_max >= l.x_max) break;  // the run that holds l is closed
-      run = {c->x_min, c->x_max, l.y};
-      open = true;
-    }
-    return open && run.x_min <= l.x_min && run.x_max >= l.x_max ? run : l;
   }
 
   bool text_fits(const Line& l) const {

@@ -231,24 +231,25 @@ std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, 
 // (a browser draws a table's top border over its caption): one phrase over
 // the columns the lines under it part, over a header of its own. The caption's rule and lines are left
 // out of the stack, so the caption stays text over the table.
-void drop_caption_band(RuleGroup& stack, std::vector<TextRow>& lines) {
-  if (stack.size() < 4) return;
+bool drop_caption_band(RuleGroup& stack, std::vector<TextRow>& lines) {
+  if (stack.size() < 4) return false;
   std::size_t caption = 0;
   while (caption < lines.size() && lines[caption].key > stack[1].position) ++caption;
-  if (caption == 0 || caption + 2 > lines.size()) return;
+  if (caption == 0 || caption + 2 > lines.size()) return false;
   const std::vector<TextRow> rest(lines.begin() + static_cast<std::ptrdiff_t>(caption), lines.end());
   std::size_t header = 0;
   while (header < rest.size() && rest[header].key > stack[2].position) ++header;
   const RuleBox b = rule_box(stack);
   const auto white = whitespace_column_edges(rest, std::max<std::size_t>(header, 1), b.left, b.right);
-  if (white.size() < 3) return;
+  if (white.size() < 3) return false;
   for (std::size_t i = 0; i < caption; ++i)
-    if (!is_caption_line(lines[i], white)) return;
+    if (!is_caption_line(lines[i], white)) return false;
   // The band under it heads the columns, else the band is a header's first line.
   for (std::size_t i = 0; i < header; ++i)
-    if (!phrases_head_columns(rest[i], white)) return;
+    if (!phrases_head_columns(rest[i], white)) return false;
   stack.erase(stack.begin());
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(caption));
+  return true;
 }
 
 }  // namespace
@@ -277,9 +278,7 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
   for (const auto& group : group_rules_by_extent(rules)) {
     for (auto stack : split_rule_stack(group, index)) {
       if (stack.size() < 2) continue;
-      auto lines = group_items_into_rows(index, stack);
-      drop_caption_band(stack, lines);
-      const RuleBox b = rule_box(stack);
+      RuleBox b = rule_box(stack);
       std::size_t dense = 0;
       segment_index.overlapping({b.left - kAlong, b.bottom - kAcross, b.right + kAlong, b.top + kAcross},
                                 [&](std::size_t) { return ++dense < kMaxStackSegments; });
@@ -297,6 +296,10 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
         }
       }
       const bool column_rules = !touching.empty();
+      auto lines = group_items_into_rows(index, stack);
+      // Only a table with no column rules draws its caption inside the top
+      // rule; a band over a ruled grid is its header's.
+      if (!column_rules && drop_caption_band(stack, lines)) b = rule_box(stack);
       // Two column rules inside the rules' ends (`l|c|r`) or more, or more
       // than a frame's two sides: the ruled grid's.
       if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
