@@ -284,12 +284,14 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
                                 [&](std::size_t) { return ++dense < kMaxStackSegments; });
       if (dense >= kMaxStackSegments) continue;
       std::vector<float> full, touching, inner;
+      bool inside = false;
       auto v = std::lower_bound(vertical_by_x.begin(), vertical_by_x.end(), b.left - kAlong,
                                 [&](std::size_t i, float x) { return vertical[i].position < x; });
       for (; v != vertical_by_x.end() && vertical[*v].position <= b.right + kAlong; ++v) {
         const RuleLine& rule = vertical[*v];
         if (!rule_touches_box(rule, b.left, b.right, b.bottom, b.top)) continue;
         touching.push_back(rule.position);
+        inside |= rule.position > b.left + kAlong && rule.position < b.right - kAlong;
         if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) {
           full.push_back(rule.position);
           if (rule.position > b.left + kAlong && rule.position < b.right - kAlong) inner.push_back(rule.position);
@@ -298,8 +300,9 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       const bool column_rules = !touching.empty();
       auto lines = group_items_into_rows(index, stack);
       // Only a table with no column rules draws its caption inside the top
-      // rule; a band over a ruled grid is its header's.
-      if (!column_rules && drop_caption_band(stack, lines)) b = rule_box(stack);
+      // rule (a frame's sides at the rules' ends are none); a band over a
+      // ruled grid is its header's.
+      if (!inside && drop_caption_band(stack, lines)) b = rule_box(stack);
       // Two column rules inside the rules' ends (`l|c|r`) or more, or more
       // than a frame's two sides: the ruled grid's.
       if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
