@@ -71,6 +71,23 @@ TEST(OpenGridsTest, OuterColumnsAndRowsOutsideTheRulesBelongToTheTable) {
     }
 }
 
+TEST(OpenGridsTest, ACaptionJustOverTheTopRuleIsNoHeaderRow) {
+  // The caption's words run together across the column rules' positions.
+  for (bool third_column : {true, false}) {
+    SCOPED_TRACE(third_column ? "l|c|c|r" : "l|c|r");
+    LinePage p = inner_ruled(true, third_column);
+    put_word(p, 100, 704, "Total");
+    put_word(p, 124, 704, "Rural");
+    put_word(p, 148, 704, "Imports");
+    put_word(p, 183, 704, "thousands");
+    put_word(p, 226, 704, "by");
+    put_word(p, 237, 704, "region");
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cells.front().front(), "Region Figure");
+  }
+}
+
 // Each cell ruled under its text only, one segment a cell.
 LinePage bottom_borders() {
   LinePage p;
