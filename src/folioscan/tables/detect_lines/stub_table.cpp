@@ -58,6 +58,10 @@ struct Piece {
   float x = 0, right = 0;
 };
 
+// A figure of a figure column; a raised or lowered one is a note mark or an
+// exponent of the text before it, and lines up with nothing.
+bool is_column_figure(const Piece& p) { return p.item->rise == 0 && is_figure(p.text); }
+
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
   const common::TextItem& it = *entry.second;
   const std::string_view text = trimmed(it.text);
@@ -168,7 +172,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
     std::size_t row_figures = 0;
     for (std::size_t k = 1; k < row.size(); ++k)
-      if (is_figure(row[k].text)) {
+      if (is_column_figure(row[k])) {
         rights.push_back(row[k].right);
         ++row_figures;
       }
@@ -194,7 +198,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   };
   for (std::size_t r = header_rows; r < rows.size(); ++r)
     for (std::size_t k = 1; k < pieces[r].size(); ++k)
-      if (is_figure(pieces[r][k].text)) {
+      if (is_column_figure(pieces[r][k])) {
         auto& col = columns[column_of_right(pieces[r][k].right)];
         col.left = std::fmin(col.left, pieces[r][k].x);
       }
@@ -231,7 +235,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     for (std::size_t p = pieces[r].size(); p-- > 0;) {
       const Piece& piece = pieces[r][p];
       if (in_body) {
-        if (p > 0 && is_figure(piece.text)) column[p] = column_of_right(piece.right) + 1;
+        if (p > 0 && is_column_figure(piece)) column[p] = column_of_right(piece.right) + 1;
         else if (p > 0 && !is_leader(piece.text)) column[p] = column_of_centre(0.5f * (piece.x + piece.right));
         continue;
       }
