@@ -28,6 +28,9 @@ constexpr float kWordGap = 0.5f;
 // baseline within this.
 constexpr float kOffsetHeaderDrop = 0.9f;
 constexpr float kSameHeaderLine = 0.5f;
+// Words further apart than this share of their size stand in columns of
+// their own (a word space is about a third of it).
+constexpr float kTextColumnGap = 0.7f;
 // Most of the body's non-stub cells are figures.
 constexpr float kMinFigureShare = 0.6f;
 
@@ -171,11 +174,18 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     const auto& row = pieces[r];
     if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
     std::size_t row_figures = 0;
-    for (std::size_t k = 1; k < row.size(); ++k)
+    for (std::size_t k = 1; k < row.size(); ++k) {
       if (is_column_figure(row[k])) {
         rights.push_back(row[k].right);
         ++row_figures;
+      } else if (!is_leader(row[k].text) &&
+                 row[k].x - row[k - 1].right > kTextColumnGap * std::fmax(row[k].item->font_size, 1.0f)) {
+        // Words set a column apart from the text before them: a column of
+        // text beside the stub or the figures, which the figures' edges
+        // do not bound.
+        return std::nullopt;
       }
+    }
     // Every label has its figures; a line of prose has none.
     if (row_figures == 0) return std::nullopt;
   }
