@@ -61,6 +61,12 @@ struct Piece {
   float x = 0, right = 0;
 };
 
+// Words open with a letter (any non-ASCII character counted as one).
+bool starts_with_letter(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.empty() ? ' ' : t.front());
+  return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // A figure of a figure column; a raised or lowered one is a note mark or an
 // exponent of the text before it, and lines up with nothing.
 bool is_column_figure(const Piece& p) { return p.item->rise == 0 && is_figure(p.text); }
@@ -178,11 +184,12 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
       if (is_column_figure(row[k])) {
         rights.push_back(row[k].right);
         ++row_figures;
-      } else if (!is_leader(row[k].text) &&
+      } else if (starts_with_letter(row[k].text) &&
                  row[k].x - row[k - 1].right > kTextColumnGap * std::fmax(row[k].item->font_size, 1.0f)) {
         // Words set a column apart from the text before them: a column of
         // text beside the stub or the figures, which the figures' edges
-        // do not bound.
+        // do not bound. A figure with its note mark run in ("741.9d") is
+        // no word.
         return std::nullopt;
       }
     }
