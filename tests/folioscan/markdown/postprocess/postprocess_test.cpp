@@ -157,9 +157,45 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   postprocess::LanguageWords figures("Table 3 12.5 14.2 19.0 Total 46.7");
   EXPECT_EQ(figures.language(), "");
   EXPECT_FALSE(figures.knows("Total"));
-  // A folder without the dictionaries: nothing is known, nothing fails.
-  postprocess::LanguageWords missing(english, "/nonexistent");
-  EXPECT_FALSE(missing.knows("cooperation"));
+  // A folder without the dictionaries: nothing is known, nothing fails;
+  // English words are built in and need none.
+  postprocess::LanguageWords missing(german, "/nonexistent");
+  EXPECT_FALSE(missing.knows("Zusammenarbeit"));
+  postprocess::LanguageWords built_in(english, "/nonexistent");
+  EXPECT_TRUE(built_in.knows("cooperation"));
+}
+
+TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
+  const std::string english = "The effects of the cooperation and the results that follow are set out for the "
+                              "reader with care, and the tables of the appendix give the rest.";
+  postprocess::LanguageWords words(english, "/nonexistent");
+  struct Case {
+    const char* word;
+    bool known;
+  };
+  const Case cases[] = {
+      // Stems and the forms their affixes make.
+      {"cooperation", true}, {"reconstruction", true}, {"effects", true}, {"administration", true},
+      // A sentence's first word, a word in capitals, a name as written or in capitals.
+      {"Effects", true}, {"COOPERATION", true}, {"Paris", true}, {"PARIS", true},
+      // A name in lower case, pieces of a split, filler, no letters.
+      {"paris", false}, {"ation", false}, {"rhoncus", false}, {"", false}, {"zzzzzz", false},
+      // The list's first and last words and past them.
+      {"A", true}, {"AAAAA", false}, {"\u00FF\u00FF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(words.knows(c.word), c.known) << c.word;
+  // The list itself: in byte order, every word ended by its newline.
+  const auto list = postprocess::built_word_list("en_US");
+  ASSERT_TRUE(list);
+  ASSERT_GT(list->count, 100000u);
+  for (std::size_t i = 0; i + 1 < list->count; i += 997) {
+    const auto a = list->words.substr(list->offsets[i], list->offsets[i + 1] - list->offsets[i] - 1);
+    const auto b = list->words.substr(list->offsets[i + 1], list->offsets[i + 2] - list->offsets[i + 1] - 1);
+    EXPECT_LT(a, b);
+    EXPECT_EQ(list->words[list->offsets[i + 1] - 1], '\n');
+  }
+  EXPECT_EQ(list->offsets[list->count], list->words.size());
+  EXPECT_FALSE(postprocess::built_word_list("de_DE"));
 }
 
 TEST(Postprocess, OneLanguageLookupServesAllPagesOfADocument) {
