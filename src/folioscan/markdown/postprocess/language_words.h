@@ -2,10 +2,10 @@
 // dictionaries: what a line-end hyphen is decided by when the document
 // itself uses the word nowhere else ("Ef- fects", "cooper- ation"). The
 // language is guessed from the document's commonest short words on the first
-// question, once per conversion. English words are a list built in at build
-// time (built_word_lists.h), so an English document loads nothing; another
-// language's dictionary is loaded then, so a document without such a split
-// never loads one. One lookup may serve the pages of a document from several
+// question, once per conversion. English, French and Spanish words are lists
+// built in at build time (built_word_lists.h), so such a document loads
+// nothing; German's dictionary is loaded then, so a document without such a
+// split never loads one. One lookup may serve the pages of a document from several
 // threads: it guards its own state.
 #pragma once
 

@@ -184,17 +184,28 @@ TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
       {"A", true}, {"AAAAA", false}, {"\u00FF\u00FF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(words.knows(c.word), c.known) << c.word;
-  // The list itself: in byte order, every word ended by its newline.
+  // French and Spanish words are built in too, accents and all; German is
+  // read from its dictionary, whose compounds no list holds.
+  const std::string french = "Les effets de la coopération et les résultats qui suivent sont dans le texte, et "
+                             "les tableaux de la annexe donnent le reste pour une fois, et des notes.";
+  postprocess::LanguageWords mots(french, "/nonexistent");
+  EXPECT_EQ(mots.language(), "fr_FR");
+  EXPECT_TRUE(mots.knows("coopération"));
+  EXPECT_TRUE(mots.knows("Résultats"));
+  EXPECT_FALSE(mots.knows("rhoncus"));
+  const auto spanish = postprocess::built_word_list("es_ES");
+  ASSERT_TRUE(spanish);
+  EXPECT_TRUE(spanish->contains("cooperación"));
+  EXPECT_FALSE(spanish->contains("cooperacion"));
+  // Every block of a list starts with a whole word, after the one before.
   const auto list = postprocess::built_word_list("en_US");
   ASSERT_TRUE(list);
-  ASSERT_GT(list->count, 100000u);
-  for (std::size_t i = 0; i + 1 < list->count; i += 997) {
-    const auto a = list->words.substr(list->offsets[i], list->offsets[i + 1] - list->offsets[i] - 1);
-    const auto b = list->words.substr(list->offsets[i + 1], list->offsets[i + 2] - list->offsets[i + 1] - 1);
-    EXPECT_LT(a, b);
-    EXPECT_EQ(list->words[list->offsets[i + 1] - 1], '\n');
+  ASSERT_GT(list->block_count, 1000u);
+  for (std::size_t b = 0; b < list->block_count; ++b) {
+    ASSERT_EQ(list->bytes[list->blocks[b]], '\0') << b;
+    ASSERT_EQ(list->bytes[list->blocks[b + 1] - 1], '\n') << b;
   }
-  EXPECT_EQ(list->offsets[list->count], list->words.size());
+  EXPECT_EQ(list->blocks[list->block_count], list->bytes.size());
   EXPECT_FALSE(postprocess::built_word_list("de_DE"));
 }
 
