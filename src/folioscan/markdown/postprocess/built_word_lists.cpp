@@ -12,16 +12,24 @@ std::string_view block_head(const BuiltWordList& list, std::size_t b) {
   return list.bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
+// The word's first eight bytes as the keys hold them.
+std::uint64_t key_of(std::string_view word) {
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < 8; ++i) k = (k << 8) | (i < word.size() ? static_cast<unsigned char>(word[i]) : 0u);
+  return k;
+}
+
 }  // namespace
 
 bool BuiltWordList::contains(std::string_view word) const {
   if (word.empty() || block_count == 0) return false;
   // The last block whose first word is not after the word (string_view
   // compares bytes as unsigned, the list's order).
+  const std::uint64_t key = key_of(word);
   std::size_t lo = 0, hi = block_count;
   while (hi - lo > 1) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (block_head(*this, mid) <= word) lo = mid;
+    if (keys[mid] < key || (keys[mid] == key && block_head(*this, mid) <= word)) lo = mid;
     else hi = mid;
   }
   std::string current;

@@ -16,10 +16,13 @@ namespace folioscan::markdown::postprocess {
 // Words in byte order, front-coded in blocks: each word is one byte of the
 // length it shares with the word before, the rest of it and "\n"; a block's
 // first word shares nothing. `blocks[b]` is where block b starts and
-// `blocks[block_count]` the end of the data.
+// `blocks[block_count]` the end of the data; `keys[b]` is block b's first
+// word's first eight bytes read big-endian, zero-padded (the search reads
+// them, not the words spread over the list).
 struct BuiltWordList {
   std::string_view bytes;
   const std::uint32_t* blocks = nullptr;
+  const std::uint64_t* keys = nullptr;
   std::size_t block_count = 0;
   // The word as written is one of the list's.
   bool contains(std::string_view word) const;
