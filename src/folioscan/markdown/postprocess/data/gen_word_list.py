@@ -5,10 +5,12 @@ dictionary.
 
   gen_word_list.py AFF DIC NAME OUT.cpp
 
-Only dictionaries of one-character flags and one level of affixes are
-expanded (prefixes and suffixes, each with its strip, add and condition, and
-the cross product of those that allow it); their compound rules are left
-out, as are words the dictionary allows only inside compounds.
+Flags of one character, of two ("FLAG long") or of one UTF-8 character are
+read; one level of affixes is applied (prefixes and suffixes, each with its
+strip, add and condition, and the cross product of those that allow it).
+Forms two affixes make, compound rules, stems that need an affix or are
+forbidden, and words of more than MAX_WORD_BYTES bytes are left out, so the
+list holds no word the dictionary refuses.
 """
 import re
 import sys
