@@ -181,9 +181,11 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
               vertical.size(), page_rules.segment_total, from_vertical ? "" : " — columns from horizontal segments");
   auto row_edges = dr::merge_close_edges(rule_positions(horizontal), kEdgeSnap);
   log().debug("detect_lines p{}: {} row edges, {} col edges after snap", page, row_edges.size(), col_edges.size());
-  if (row_edges.size() < 3 || col_edges.size() < 3) return std::nullopt;
-  // Ruled inside only, the grid reaches to its rules' ends.
+  // Ruled inside only, the grid reaches to its rules' ends: two column rules
+  // between three columns (`l|c|r`) are a grid once widened.
+  if (row_edges.size() < 3 || col_edges.size() < (from_vertical ? 2u : 3u)) return std::nullopt;
   const bool widened = from_vertical && widen_to_rule_ends(col_edges, row_edges, horizontal, vertical);
+  if (col_edges.size() < 3) return std::nullopt;
   if (col_edges.size() > kMaxColumnEdges || row_edges.size() > kMaxRowEdges) {
     log().debug("detect_lines p{}: rejected — too many edges ({}x{})", page, row_edges.size(), col_edges.size());
     return std::nullopt;

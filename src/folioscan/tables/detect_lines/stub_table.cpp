@@ -119,6 +119,24 @@ bool has_figure(const TextRow& row) {
   });
 }
 
+// A header line whose every cell stands under a cell of the line above
+// carries the ends of wrapped labels (a unit, a label's second word): it is
+// that row's. A lower level of the header has a cell under a blank one, or
+// the upper level's cell stands over a group of columns.
+void join_wrapped_header_rows(CellGrid& cells, std::vector<float>& keys, std::size_t header_rows) {
+  for (std::size_t r = header_rows; r-- > 1;) {
+    const auto& lower = cells[r];
+    auto& upper = cells[r - 1];
+    bool under = std::any_of(lower.begin(), lower.end(), [](const std::string& c) { return !c.empty(); });
+    for (std::size_t c = 0; c < lower.size() && under; ++c) under = lower[c].empty() || !upper[c].empty();
+    if (!under) continue;
+    for (std::size_t c = 0; c < lower.size(); ++c)
+      if (!lower[c].empty()) upper[c] += ' ' + lower[c];
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(r));
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(r));
+  }
+}
+
 }  // namespace
 
 std::vector<TextRow> join_wrapped_stub_rows(const std::vector<TextRow>& rows, float header_rule,
@@ -285,7 +303,9 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   if (filled == 0 || static_cast<float>(figures) < kMinFigureShare * static_cast<float>(filled)) return std::nullopt;
   if (count_columns_with_content(cells, k) != k) return std::nullopt;
   sort_unique(indices);
-  return new_detected_table(std::move(edges), row_keys(rows), std::move(cells), std::move(indices));
+  auto keys = row_keys(rows);
+  join_wrapped_header_rows(cells, keys, header_rows);
+  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
 }
 
 }  // namespace folioscan::tables::detect_lines
