@@ -112,7 +112,10 @@ def typeset(doc, folder):
     producer = doc.layout.producer
     pdf = folder / "doc.pdf"
     done = folder / "doc.pdf.done"
-    if producer in ("pdflatex", "xelatex"):
+    if hasattr(doc, "typeset_own"):   # a document that is no page writer's (slides)
+        name, source = doc.source()
+        make, source_path = lambda: doc.typeset_own(folder, _run, soffice_command), folder / name
+    elif producer in ("pdflatex", "xelatex"):
         source, make = latex_source(doc), lambda: _latex(doc, folder, producer)
         source_path = folder / "doc.tex"
     elif producer == "chromium":

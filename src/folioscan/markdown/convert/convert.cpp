@@ -17,6 +17,7 @@
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/marker_lines.h"
 #include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
@@ -661,6 +662,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   if (options.document_heading_tiers)
     doc.tiers = analysis::page_tiers_in_document(doc.tiers, *options.document_heading_tiers, doc.base);
   lines = preprocess::merge_heading_continuations(std::move(lines), doc.base, doc.tiers, struct_roles);
+  lines = join_marker_lines(std::move(lines));
   doc.thr = analysis::paragraph_threshold(lines, doc.base);
   if (!no_merge_requested()) lines = merge_bold_runs(std::move(lines), doc.base, doc.thr);
 
