@@ -18,6 +18,7 @@
 #include "folioscan/markdown/convert/heading_decision.h"
 #include "folioscan/markdown/convert/line_facts.h"
 #include "folioscan/markdown/convert/marker_lines.h"
+#include "folioscan/markdown/convert/picture_labels.h"
 #include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
@@ -669,7 +670,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
-  const HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;

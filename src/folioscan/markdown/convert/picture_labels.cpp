@@ -58,7 +58,8 @@ bool labels_side_by_side(const layout::TextLine& line) {
 }
 
 heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>& lines,
-                                             const std::vector<std::string>& texts, float base) {
+                                             const std::vector<std::string>& texts, float base,
+                                             const PageBlocks& tables) {
   heading::LineIndexSet out;
   if (!(base > 0)) return out;
   std::map<std::uint32_t, Measure> measures;
@@ -73,6 +74,10 @@ heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>
     const auto& above = lines[i - 1];
     if (l.items.empty() || above.page != l.page || !(above.y - l.y >= kPictureGapSizes * base)) continue;
     if (letters_in(texts[i]) < 2 || word_count(texts[i]) > kMaxLabelWords) continue;
+    if (const auto t = tables.find(l.page); t != tables.end() &&
+        std::any_of(t->second.begin(), t->second.end(),
+                    [&](const PlacedBlock& b) { return b.y > l.y && b.y < above.y; }))
+      continue;
     const Measure& m = measures[l.page];
     const float width = m.right - m.left;
     const float left = line_left(l), right = line_right(l);

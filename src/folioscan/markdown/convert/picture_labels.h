@@ -10,6 +10,7 @@
 
 #include "folioscan/layout/text_line.h"
 #include "folioscan/markdown/heading/heading.h"
+#include "folioscan/markdown/placed_block.h"
 
 namespace folioscan::markdown::convert {
 
@@ -29,8 +30,10 @@ inline constexpr float kSideLabelGapSizes = 3.0f;
 bool labels_side_by_side(const layout::TextLine& line);
 
 // The lines that are centred picture labels; `texts` are the lines'
-// trimmed plain texts.
+// trimmed plain texts. A white that a table of `tables` fills is the
+// table's: the line under it is the next table's title or the text's.
 heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>& lines,
-                                             const std::vector<std::string>& texts, float base);
+                                             const std::vector<std::string>& texts, float base,
+                                             const PageBlocks& tables);
 
 }  // namespace folioscan::markdown::convert
