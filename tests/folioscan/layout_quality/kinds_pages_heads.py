@@ -100,6 +100,30 @@ class LabelledFigures(LineFigure):
 
 # Definitions ---------------------------------------------------------------
 
+class BoldHead(Heading):
+    """A head in the body's size and bold on a line of its own, the text
+    right under it (`apart` false) or a paragraph's gap below."""
+
+    def __init__(self, level, words, apart):
+        super().__init__(level, words)
+        self.apart = apart
+
+    def render(self, producer, writer):
+        text = " ".join(self.words)
+        if producer in LATEX:
+            return rf"\par\medskip\noindent\textbf{{{_tex(text)}}}\par" + (r"\medskip" if self.apart else "") + r"\nobreak"
+        if producer == "chromium":
+            return (f'<p style="text-indent: 0; margin: 0.9em 0 {"0.6em" if self.apart else "0"} 0">'
+                    f"<b>{html.escape(text)}</b></p>")
+        size = writer.layout.font_size
+        name = f"Bold_head_{self.apart}"
+        writer.add_style(name, f'<style:style style:name="{name}" style:family="paragraph" '
+                         'style:parent-style-name="Standard"><style:paragraph-properties fo:text-indent="0pt" '
+                         f'fo:margin-top="{0.9 * size:g}pt" fo:margin-bottom="{0.6 * size if self.apart else 0:g}pt" '
+                         'fo:keep-with-next="always"/><style:text-properties fo:font-weight="bold"/></style:style>')
+        return f'<text:p text:style-name="{name}">{_xml(text)}</text:p>'
+
+
 class Definition(Paragraph):
     """A paragraph that opens with a bold term, run in with the text that
     defines it (a description list's item, a glossary's entry)."""
@@ -225,6 +249,8 @@ class SlideDeck(Document):
     def beamer(self):
         out = [r"\documentclass[11pt]{beamer}", r"\usepackage{amssymb}",
                r"\setbeamertemplate{navigation symbols}{}",
+               (r"\setbeamertemplate{footline}{\hspace{1em}\tiny " + _tex(" ".join(self.running_head)) +
+                r"\hfill\insertframenumber\hspace{1em}\vskip4pt}") if self.running_head else "",
                rf"\title{{{_tex(' '.join(self.blocks[0].words))}}}", r"\author{}\date{}", r"\begin{document}",
                r"\begin{frame}\titlepage\end{frame}"]
         for title, items, mark in self.slides():
@@ -241,13 +267,18 @@ class SlideDeck(Document):
         slides = [f'<section class="title"><h1>{html.escape(" ".join(self.blocks[0].words))}</h1></section>']
         for title, items, mark in self.slides():
             lis = "".join(f"<li>{html.escape(' '.join(i))}</li>" for i in items)
+            foot = (f'<div class="foot"><span>{html.escape(" ".join(self.running_head))}</span>'
+                    f'<span>{len(slides) + 1}</span></div>') if self.running_head else ""
             slides.append(f'<section><h2>{html.escape(" ".join(title))}</h2>'
-                          f"<ul style=\"list-style-type: '{SLIDE_MARKS[mark][0]}  '\">{lis}</ul></section>")
+                          f"<ul style=\"list-style-type: '{SLIDE_MARKS[mark][0]}  '\">{lis}</ul>{foot}</section>")
         return f"""<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title></title><style>
 @page {{ size: 10in 5.625in; margin: 0; }}
 body {{ margin: 0; font-family: "{lay.font}", sans-serif; font-size: {size}px; }}
-section {{ height: 5.625in; box-sizing: border-box; padding: 0.45in 0.7in; break-after: page; overflow: hidden; }}
+section {{ height: 5.625in; box-sizing: border-box; padding: 0.45in 0.7in; break-after: page; overflow: hidden;
+  position: relative; }}
+.foot {{ position: absolute; left: 0.7in; right: 0.7in; bottom: 0.2in; font-size: 0.5em; display: flex;
+  justify-content: space-between; }}
 section.title {{ display: flex; align-items: center; justify-content: center; }}
 h1 {{ font-size: 2.2em; text-align: center; margin: 0; }}
 h2 {{ font-size: 1.6em; margin: 0 0 0.6em 0; }}
@@ -291,7 +322,7 @@ ul {{ margin: 0; padding-left: 1.2em; }} li {{ margin: 0 0 0.4em 0; }}
                          '</draw:frame><draw:frame draw:style-name="gr_body" presentation:class="outline" '
                          'svg:x="1.4cm" svg:y="3.6cm" svg:width="25.2cm" svg:height="11.4cm"><draw:text-box>'
                          f'<text:list text:style-name="L{mark}">{lis}</text:list></draw:text-box></draw:frame>'
-                         "</draw:page>")
+                         f'{self.fodp_footer(n)}</draw:page>')
         return f"""<?xml version="1.0" encoding="UTF-8"?>
 <office:document {xmlns} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
 <office:font-face-decls><style:font-face style:name="Face" svg:font-family="'{lay.font}'"/></office:font-face-decls>
@@ -312,6 +343,10 @@ draw:fill="none" draw:textarea-vertical-align="top" draw:auto-grow-height="false
 fo:font-size="{title_size}pt"/></style:style>
 <style:style style:name="P_item" style:family="paragraph"><style:paragraph-properties fo:margin-top="0.25cm" \
 fo:margin-bottom="0.1cm"/><style:text-properties style:font-name="Face" fo:font-size="{body}pt"/></style:style>
+<style:style style:name="P_foot" style:family="paragraph"><style:text-properties style:font-name="Face" \
+fo:font-size="12pt"/></style:style>
+<style:style style:name="P_number" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/>\
+<style:text-properties style:font-name="Face" fo:font-size="12pt"/></style:style>
 {lists}
 </office:automatic-styles>
 <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1" \
@@ -320,6 +355,16 @@ draw:style-name="dp1"/></office:master-styles>
 {chr(10).join(pages)}
 </office:presentation></office:body></office:document>
 """
+
+    def fodp_footer(self, number):
+        """The slide's footer: the deck's name at the left, its number at the right."""
+        if not self.running_head:
+            return ""
+        return ''.join(f'<draw:frame draw:style-name="gr_body" svg:x="{x}cm" svg:y="14.7cm" svg:width="{w}cm" '
+                       f'svg:height="0.8cm"><draw:text-box><text:p text:style-name="{style}">{_xml(text)}</text:p>'
+                       '</draw:text-box></draw:frame>'
+                       for x, w, style, text in ((1.4, 16, "P_foot", " ".join(self.running_head)),
+                                                 (24.6, 2, "P_number", str(number))))
 
     def typeset_own(self, folder, run, soffice_command):
         """Writes the source into `folder` and makes doc.pdf there."""
@@ -363,8 +408,12 @@ def fill(doc, rng, words, running):
             blocks.append(_paragraph(words, rng, running, 15, 45))
     elif kind == "definitions":
         style = rng.randrange(3)
+        # Heads of the document's size, or bold in the body's, so that a bold
+        # head and a bold term stand side by side.
+        bold_heads, apart = rng.random() < 0.5, rng.random() < 0.5
         for _ in range(rng.randint(2, 3)):
-            blocks.append(Heading(2, words.title_words(1, 4)))
+            head = words.title_words(1, 4)
+            blocks.append(BoldHead(2, head, apart) if bold_heads else Heading(2, head))
             for _ in range(rng.randint(3, 5)):
                 term = words.title_words(1, 3)
                 rest = running(words.words(rng.randint(6, 40)), rng)
@@ -378,11 +427,18 @@ def fill(doc, rng, words, running):
                 blocks.append(SideLabelled([("w", w) for w in ws], _label(rng, 1, 4), bold))
     else:
         from kinds_pages import BulletList
-        deck = SlideDeck(seed=doc.seed, layout=slide_layout(doc.layout, rng), running_head=[], blocks=blocks)
+        layout = slide_layout(doc.layout, rng)
+        # A footer of the deck's name and the slide's number, set small, as
+        # decks print one: with short items it is most of the lines a slide
+        # has in one size.
+        footer = [rng.choice(v.FURNITURE_WORDS) for _ in range(rng.randint(1, 3))] if layout.running_head else []
+        deck = SlideDeck(seed=doc.seed, layout=layout, running_head=footer, blocks=blocks)
         mark = rng.randrange(len(SLIDE_MARKS))
+        short = rng.random() < 0.5
         for _ in range(rng.randint(3, 5)):
             blocks.append(Heading(2, words.title_words(2, 6)))
-            items = [running(words.words(rng.randint(3, 22)), rng) for _ in range(rng.randint(2, 4))]
+            lo, hi = (2, 6) if short else (3, 22)
+            items = [running(words.words(rng.randint(lo, hi)), rng) for _ in range(rng.randint(2, 4))]
             bullets = BulletList(items, 0)
             bullets.bullet = mark
             blocks.append(bullets)
@@ -395,6 +451,7 @@ def slide_layout(layout, rng):
     (twice that on a slide of Impress's or Chromium's)."""
     layout.columns, layout.fill, layout.page_numbers = 1, "full", False
     layout.font_size = rng.randint(10, 13)
+    layout.running_head = rng.random() < 0.5
     if layout.producer not in LATEX:
         layout.font = rng.choice(SLIDE_FACES)
     return layout

@@ -477,7 +477,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
   sets.titles_apart = numbered_titles_apart(lines, texts);
-  sets.style_heads = style_change_heads(lines, texts, doc.base);
+  sets.style_heads = style_change_heads(lines, texts, doc.base, doc.body_font);
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
@@ -19,6 +18,8 @@ constexpr float kRowShare = 0.3f;
 // A label is a few words, well short of the measure.
 constexpr std::size_t kMaxLabelWords = 10;
 constexpr float kMaxLabelShare = 0.7f;
+// The text's measure is read off this many lines below the label.
+constexpr std::size_t kMeasureLines = 3;
 
 std::size_t letters_in(std::string_view text) {
   std::size_t n = 0;
@@ -62,13 +63,6 @@ heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>
                                              const PageBlocks& tables) {
   heading::LineIndexSet out;
   if (!(base > 0)) return out;
-  std::map<std::uint32_t, Measure> measures;
-  for (const auto& l : lines) {
-    if (l.items.empty()) continue;
-    Measure& m = measures[l.page];
-    m.left = std::min(m.left, line_left(l));
-    m.right = std::max(m.right, line_right(l));
-  }
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto& l = lines[i];
     const auto& above = lines[i - 1];
@@ -78,7 +72,23 @@ heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>
         std::any_of(t->second.begin(), t->second.end(),
                     [&](const PlacedBlock& b) { return b.y > l.y && b.y < above.y; }))
       continue;
-    const Measure& m = measures[l.page];
+    // The measure is the text's below the label, in its column: a head at
+    // the top of a middle column stands centred on the page, not on its lines.
+    // A label at the page's foot takes the measure of the text above the picture.
+    Measure m;
+    const auto widen = [&](const layout::TextLine& t) {
+      m.left = std::min(m.left, line_left(t));
+      m.right = std::max(m.right, line_right(t));
+    };
+    for (std::size_t k = i + 1; k < lines.size() && k <= i + kMeasureLines; ++k) {
+      if (lines[k].page != l.page || lines[k].items.empty() || !(lines[k].y < l.y)) break;
+      widen(lines[k]);
+    }
+    const bool text_below = m.right > m.left;
+    for (std::size_t k = i; !text_below && k > 0 && k + kMeasureLines > i; --k) {
+      if (lines[k - 1].page != l.page || lines[k - 1].items.empty() || !(lines[k - 1].y > l.y)) break;
+      widen(lines[k - 1]);
+    }
     const float width = m.right - m.left;
     const float left = line_left(l), right = line_right(l);
     if (!(width > 0) || right - left > kMaxLabelShare * width) continue;

@@ -17,7 +17,8 @@ namespace folioscan::markdown::convert {
 // The white above a label is at least this many body sizes (a heading's
 // space above is two or three); its centre lies within this share of the
 // measure of the measure's centre, and it starts at least this many body
-// sizes right of the measure's left edge.
+// sizes right of the measure's left edge. The measure is the text's in the
+// few lines below the label.
 inline constexpr float kPictureGapSizes = 5.0f;
 inline constexpr float kCentredShare = 0.06f;
 inline constexpr float kCentredIndentSizes = 2.0f;

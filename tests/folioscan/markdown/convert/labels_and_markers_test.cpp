@@ -19,11 +19,14 @@ std::string labels_markdown(std::vector<TextLine> lines, float base = 10, const 
   return markdown::convert::lines_to_markdown(std::move(lines), o, tables, {}, {}, {}, nullptr);
 }
 
-// Body lines of the measure 72 to 522, 12 apart from `y` down.
-void add_measure_lines(std::vector<TextLine>& lines, float y, int n) {
-  const std::string text =
-      "Every line of the body runs from the left margin of the page to its right margin and on.";
-  for (int i = 0; i < n; ++i) lines.push_back(text_line(1, y - 12.0f * static_cast<float>(i), text));
+// Body lines of the measure 72 to 522, 12 apart from `y` down; or lines of
+// a middle column that starts at 259.5.
+void add_measure_lines(std::vector<TextLine>& lines, float y, int n, bool middle_column = false) {
+  const std::string text = middle_column
+                               ? "A middle column line of the text."
+                               : "Every line of the body runs from the left margin of the page to its right margin and on.";
+  for (int i = 0; i < n; ++i)
+    lines.push_back(text_line(1, y - 12.0f * static_cast<float>(i), text, Style{}, middle_column ? 259.5f : 72));
 }
 
 TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
@@ -35,7 +38,10 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
     float white;  // above the row, below the last body line
     bool heading;
     bool table_in_white = false;
+    bool middle_column = false;
   } cases[] = {
+      {"a head at a middle column's margin, centred on the page",
+       {item("Untightened Nut", 259.5f, 0, bold)}, 110, true, false, true},
       {"a label centred under a picture", {item("Untightened Nut", 259.5f, 0, bold)}, 110, false},
       {"a centred title under a table", {item("Untightened Nut", 259.5f, 0, bold)}, 110, true, true},
       {"labels side by side under two pictures",
@@ -59,7 +65,7 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
       row.items.push_back(it);
     }
     lines.push_back(row);
-    add_measure_lines(lines, y - 24, 4);
+    add_measure_lines(lines, y - 24, 4, c.middle_column);
     markdown::PageBlocks tables;
     if (c.table_in_white) {
       markdown::PlacedBlock table;
