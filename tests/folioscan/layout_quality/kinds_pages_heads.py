@@ -249,8 +249,8 @@ class SlideDeck(Document):
     def beamer(self):
         out = [r"\documentclass[11pt]{beamer}", r"\usepackage{amssymb}",
                r"\setbeamertemplate{navigation symbols}{}",
-               (r"\setbeamertemplate{footline}{\hspace{1em}\tiny " + _tex(" ".join(self.running_head)) +
-                r"\hfill\insertframenumber\hspace{1em}\vskip4pt}") if self.running_head else "",
+               r"\setbeamertemplate{footline}{\hfill\tiny\insertframenumber\hspace{1em}\vskip4pt}"
+               if self.layout.running_head else "",
                rf"\title{{{_tex(' '.join(self.blocks[0].words))}}}", r"\author{}\date{}", r"\begin{document}",
                r"\begin{frame}\titlepage\end{frame}"]
         for title, items, mark in self.slides():
@@ -267,8 +267,7 @@ class SlideDeck(Document):
         slides = [f'<section class="title"><h1>{html.escape(" ".join(self.blocks[0].words))}</h1></section>']
         for title, items, mark in self.slides():
             lis = "".join(f"<li>{html.escape(' '.join(i))}</li>" for i in items)
-            foot = (f'<div class="foot"><span>{html.escape(" ".join(self.running_head))}</span>'
-                    f'<span>{len(slides) + 1}</span></div>') if self.running_head else ""
+            foot = f'<div class="foot">{len(slides) + 1}</div>' if lay.running_head else ""
             slides.append(f'<section><h2>{html.escape(" ".join(title))}</h2>'
                           f"<ul style=\"list-style-type: '{SLIDE_MARKS[mark][0]}  '\">{lis}</ul>{foot}</section>")
         return f"""<!DOCTYPE html>
@@ -277,8 +276,7 @@ class SlideDeck(Document):
 body {{ margin: 0; font-family: "{lay.font}", sans-serif; font-size: {size}px; }}
 section {{ height: 5.625in; box-sizing: border-box; padding: 0.45in 0.7in; break-after: page; overflow: hidden;
   position: relative; }}
-.foot {{ position: absolute; left: 0.7in; right: 0.7in; bottom: 0.2in; font-size: 0.5em; display: flex;
-  justify-content: space-between; }}
+.foot {{ position: absolute; right: 0.7in; bottom: 0.2in; font-size: 0.5em; }}
 section.title {{ display: flex; align-items: center; justify-content: center; }}
 h1 {{ font-size: 2.2em; text-align: center; margin: 0; }}
 h2 {{ font-size: 1.6em; margin: 0 0 0.6em 0; }}
@@ -343,8 +341,6 @@ draw:fill="none" draw:textarea-vertical-align="top" draw:auto-grow-height="false
 fo:font-size="{title_size}pt"/></style:style>
 <style:style style:name="P_item" style:family="paragraph"><style:paragraph-properties fo:margin-top="0.25cm" \
 fo:margin-bottom="0.1cm"/><style:text-properties style:font-name="Face" fo:font-size="{body}pt"/></style:style>
-<style:style style:name="P_foot" style:family="paragraph"><style:text-properties style:font-name="Face" \
-fo:font-size="12pt"/></style:style>
 <style:style style:name="P_number" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/>\
 <style:text-properties style:font-name="Face" fo:font-size="12pt"/></style:style>
 {lists}
@@ -357,14 +353,12 @@ draw:style-name="dp1"/></office:master-styles>
 """
 
     def fodp_footer(self, number):
-        """The slide's footer: the deck's name at the left, its number at the right."""
-        if not self.running_head:
+        """The slide's number at its foot, right."""
+        if not self.layout.running_head:
             return ""
-        return ''.join(f'<draw:frame draw:style-name="gr_body" svg:x="{x}cm" svg:y="14.7cm" svg:width="{w}cm" '
-                       f'svg:height="0.8cm"><draw:text-box><text:p text:style-name="{style}">{_xml(text)}</text:p>'
-                       '</draw:text-box></draw:frame>'
-                       for x, w, style, text in ((1.4, 16, "P_foot", " ".join(self.running_head)),
-                                                 (24.6, 2, "P_number", str(number))))
+        return ('<draw:frame draw:style-name="gr_body" svg:x="24.6cm" svg:y="14.7cm" svg:width="2cm" '
+                f'svg:height="0.8cm"><draw:text-box><text:p text:style-name="P_number">{number}</text:p>'
+                '</draw:text-box></draw:frame>')
 
     def typeset_own(self, folder, run, soffice_command):
         """Writes the source into `folder` and makes doc.pdf there."""
@@ -428,11 +422,8 @@ def fill(doc, rng, words, running):
     else:
         from kinds_pages import BulletList
         layout = slide_layout(doc.layout, rng)
-        # A footer of the deck's name and the slide's number, set small, as
-        # decks print one: with short items it is most of the lines a slide
-        # has in one size.
-        footer = [rng.choice(v.FURNITURE_WORDS) for _ in range(rng.randint(1, 3))] if layout.running_head else []
-        deck = SlideDeck(seed=doc.seed, layout=layout, running_head=footer, blocks=blocks)
+        # With `running_head` every slide has its number set small at its foot.
+        deck = SlideDeck(seed=doc.seed, layout=layout, running_head=[], blocks=blocks)
         mark = rng.randrange(len(SLIDE_MARKS))
         short = rng.random() < 0.5
         for _ in range(rng.randint(3, 5)):

@@ -652,6 +652,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
                               const StructRoles* struct_roles) {
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
+  // Before any measure: a bullet on a line of its own would count as a line
+  // of its size, and on a slide of short items make that size the body's.
+  lines = join_marker_lines(std::move(lines));
   DocumentMeasures doc;
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
@@ -663,7 +666,6 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   if (options.document_heading_tiers)
     doc.tiers = analysis::page_tiers_in_document(doc.tiers, *options.document_heading_tiers, doc.base);
   lines = preprocess::merge_heading_continuations(std::move(lines), doc.base, doc.tiers, struct_roles);
-  lines = join_marker_lines(std::move(lines));
   doc.thr = analysis::paragraph_threshold(lines, doc.base);
   if (!no_merge_requested()) lines = merge_bold_runs(std::move(lines), doc.base, doc.thr);
 

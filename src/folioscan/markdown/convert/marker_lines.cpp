@@ -1,15 +1,24 @@
 #include "folioscan/markdown/convert/marker_lines.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "folioscan/extractor/char_classes.h"
 #include "folioscan/markdown/classify/classify.h"
 
 namespace folioscan::markdown::convert {
 namespace {
 
+namespace chars = extractor::chars;
+
+// A bullet or check box, or a dash as a list's marker (a marker glyph only
+// beside the text it marks: alone on a line of prose a dash is a dash).
 bool lone_marker(const layout::TextLine& line) {
-  return line.items.size() == 1 && classify::is_marker_glyph(line.items.front().text);
+  if (line.items.size() != 1) return false;
+  const std::string_view t = chars::trim(line.items.front().text);
+  return classify::is_marker_glyph(t) || t == "-" || t == "\u2013" || t == "*";
 }
 
 // `text` is the line the marker line `marker` stands before.
@@ -23,6 +32,15 @@ bool marks(const layout::TextLine& marker, const layout::TextLine& text) {
   return gap >= 0 && gap <= kMarkerGapSizes * size;
 }
 
+// The marker takes the size of the text it marks: a bullet drawn smaller
+// does not set its line's size.
+// Its text ends in a space, as a marker's does before the words it marks.
+void put_marker_first(common::TextItem marker, layout::TextLine& text) {
+  marker.font_size = text.items.front().font_size;
+  marker.text = std::string(chars::trim(marker.text)) + " ";
+  text.items.insert(text.items.begin(), std::move(marker));
+}
+
 }  // namespace
 
 std::vector<layout::TextLine> join_marker_lines(std::vector<layout::TextLine> lines) {
@@ -31,12 +49,11 @@ std::vector<layout::TextLine> join_marker_lines(std::vector<layout::TextLine> li
   for (std::size_t i = 0; i < lines.size(); ++i) {
     layout::TextLine& line = lines[i];
     if (lone_marker(line) && i + 1 < lines.size() && marks(line, lines[i + 1])) {
-      layout::TextLine& text = lines[i + 1];
-      text.items.insert(text.items.begin(), std::move(line.items.front()));
+      put_marker_first(std::move(line.items.front()), lines[i + 1]);
       continue;  // the marked line, now with its marker, comes next
     }
     if (lone_marker(line) && !out.empty() && marks(line, out.back())) {
-      out.back().items.insert(out.back().items.begin(), std::move(line.items.front()));
+      put_marker_first(std::move(line.items.front()), out.back());
       continue;
     }
     out.push_back(std::move(line));

@@ -17,7 +17,8 @@ inline constexpr float kMarkerGapSizes = 3.0f;
 
 // Each line of one bullet or check box joins, as the first item, the line
 // next to it in reading order on its page whose text starts right of the
-// marker and close to it, at the marker's height. Other lines stay as they are.
+// marker and close to it, at the marker's height, and takes that text's
+// size. Other lines stay as they are.
 std::vector<layout::TextLine> join_marker_lines(std::vector<layout::TextLine> lines);
 
 }  // namespace folioscan::markdown::convert

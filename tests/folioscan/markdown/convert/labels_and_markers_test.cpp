@@ -113,7 +113,7 @@ TEST(MarkerLines, ARaisedBulletOnALineOfItsOwnStartsItsItem) {
   std::vector<TextLine> after = {text_line(1, 319.2f, "Every nut held", body, 78), bullet(323.7f, 52.4f)};
   const auto joined = markdown::convert::join_marker_lines(after);
   ASSERT_EQ(joined.size(), 1u);
-  EXPECT_EQ(joined.front().items.front().text, "\u25CF");
+  EXPECT_EQ(joined.front().items.front().text, "\u25CF ");
 }
 
 }  // namespace
