@@ -16,6 +16,7 @@
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
 #include "folioscan/markdown/convert/marker_lines.h"
 #include "folioscan/markdown/convert/picture_labels.h"
@@ -436,7 +437,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    // So does a term run in bold below a finished sentence: the next entry
+    // of a glossary or a description list set without a gap.
+    const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
+    if (ends_before(x) || indented || next_entry || (gap_starts_[i] && !runs_on)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }

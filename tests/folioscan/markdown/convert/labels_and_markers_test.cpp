@@ -118,3 +118,45 @@ TEST(MarkerLines, ARaisedBulletOnALineOfItsOwnStartsItsItem) {
 
 }  // namespace
 }  // namespace folioscan::testing
+
+namespace folioscan::testing {
+namespace {
+
+// Entries of a glossary set without a gap or an indent: the bold term run
+// in below a finished sentence starts the next one.
+TEST(RunInTerms, ABoldTermBelowAFinishedSentenceStartsAnEntry) {
+  // As long as the line above them: a line ending short ends its paragraph anyway.
+  const std::string kFullSentence = "and every one of them is then held at the first torque by the fitter here.";
+  const std::string kFullClause = "and every one of them is then held at the first torque by the fitter in";
+  const Style bold{10, true}, tex_bold{10, false, false, "ABCDEF+CMBX10"};
+  const struct {
+    const char* name;
+    Style term_style;
+    std::string term, rest, line_above;
+    bool apart;
+  } cases[] = {
+      {"a bold term and a colon", bold, "Torque:", "the turning force on the nut.", kFullSentence, true},
+      {"a TeX bold term, the colon plain", tex_bold, "Torque", ": the turning force on the nut.",
+       kFullSentence, true},
+      {"a term and a dash", bold, "Torque", "\u2014 the turning force on the nut.", kFullSentence, true},
+      {"a bold word inside a sentence", bold, "Torque:", "the turning force on the nut.", kFullClause,
+       false},
+      {"a bold word that runs on", bold, "Torque", "is the turning force on the nut.", kFullSentence,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = {
+        text_line(1, 700, "Every nut of the wheel is fitted by hand and checked by the inspector, then"),
+        text_line(1, 688, c.line_above)};
+    TextLine entry = text_line(1, 676, c.term, c.term_style);
+    TextItem rest = item(c.rest, 72 + entry.items.front().width + 3, 676);
+    rest.page = 1;
+    entry.items.push_back(rest);
+    lines.push_back(entry);
+    const std::string out = labels_markdown(lines);
+    EXPECT_EQ(out.find(c.line_above + "\n\n") != std::string::npos, c.apart) << c.name << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::testing
