@@ -360,6 +360,11 @@ draw:style-name="dp1"/></office:master-styles>
                 f'svg:height="0.8cm"><draw:text-box><text:p text:style-name="P_number">{number}</text:p>'
                 '</draw:text-box></draw:frame>')
 
+    @property
+    def own_pdf(self):
+        """How the harness's typesetting makes this deck's PDF."""
+        return DeckPdf(self)
+
     def typeset_own(self, folder, run, soffice_command):
         """Writes the source into `folder` and makes doc.pdf there."""
         name, text = self.source()
@@ -378,6 +383,21 @@ draw:style-name="dp1"/></office:master-styles>
             run(chromium_command(path, folder / "doc.pdf", home / "profile"), folder, env)
         else:
             run(soffice_command(path, folder.resolve()), folder, env)
+
+
+class DeckPdf:
+    """A deck's source and PDF for the harness's typesetting (`own_pdf`)."""
+
+    def __init__(self, deck):
+        self.deck = deck
+        self.source_name = deck.source()[0]
+
+    def source(self):
+        return self.deck.source()[1]
+
+    def make(self, folder):
+        from typeset import _run, soffice_command
+        self.deck.typeset_own(folder, _run, soffice_command)
 
 
 # Documents -----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "base/text/ascii.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/layout/line_order.h"
 #include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
@@ -60,6 +61,19 @@ constexpr std::array<std::string_view, 10> kMarkupTokens = {"**", "*",     "<u>"
                                                             "</s>", "<sup>", "</sup>", "<sub>", "</sub>"};
 
 std::string trimmed(std::string s) { return std::string(chars::trim(s)); }
+
+// A line of more right-to-left letters than others.
+bool reads_right_to_left(std::string_view text) {
+  layout::LetterCounts n;
+  layout::add_letter_counts(text, n);
+  return n.rtl > n.other;
+}
+
+float line_right(const TextLine& line) {
+  float hi = line_left(line);
+  for (const auto& it : line.items) hi = std::fmax(hi, it.x + it.width);
+  return hi;
+}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -239,10 +253,17 @@ class Writer {
   bool next_column(float x, float dy) const {
     return prev_y_ < kNoPreviousY && dy < -doc_.thr && x - prev_x_ > kColumnJump;
   }
-  void track_paragraph_line(const TextLine& l, bool first) {
-    const float lo = line_left(l);
-    float hi = lo;
-    for (const auto& it : l.items) hi = std::fmax(hi, it.x + it.width);
+  // A right-to-left paragraph is measured mirrored, so that its ragged
+  // left edge and its first-line indent at the right read as a left-to-right
+  // paragraph's right edge and indent.
+  void track_paragraph_line(const TextLine& l, bool first, bool rtl) {
+    float lo = line_left(l);
+    float hi = line_right(l);
+    if (rtl) {
+      const float mirrored_lo = -hi;
+      hi = -lo;
+      lo = mirrored_lo;
+    }
     if (first) {
       para_left_ = lo, para_right_ = hi, para_lines_ = 0;
     } else {
@@ -440,7 +461,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // So does a term run in bold below a finished sentence: the next entry
     // of a glossary or a description list set without a gap.
     const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
-    if (ends_before(x) || indented || next_entry || (gap_starts_[i] && !runs_on)) close_paragraph();
+    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || next_entry ||
+        (gap_starts_[i] && !runs_on))
+      close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -596,7 +619,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
-    track_paragraph_line(l, !paragraph_open_ || column_restart_);
+    track_paragraph_line(l, !paragraph_open_ || column_restart_, reads_right_to_left(plain));
     paragraph_open_ = true;
     prev_leader_ = leader;
     open_line_ends_sentence_ = analysis::ends_sentence(plain);

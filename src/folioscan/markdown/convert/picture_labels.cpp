@@ -32,7 +32,7 @@ struct Measure {
   float right = -std::numeric_limits<float>::infinity();
 };
 
-float line_right(const layout::TextLine& line) {
+float rightmost_edge(const layout::TextLine& line) {
   float right = -std::numeric_limits<float>::infinity();
   for (const auto& it : line.items) right = std::max(right, it.x + std::max(it.width, 0.0f));
   return right;
@@ -78,7 +78,7 @@ heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>
     Measure m;
     const auto widen = [&](const layout::TextLine& t) {
       m.left = std::min(m.left, line_left(t));
-      m.right = std::max(m.right, line_right(t));
+      m.right = std::max(m.right, rightmost_edge(t));
     };
     for (std::size_t k = i + 1; k < lines.size() && k <= i + kMeasureLines; ++k) {
       if (lines[k].page != l.page || lines[k].items.empty() || !(lines[k].y < l.y)) break;
@@ -90,7 +90,7 @@ heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>
       widen(lines[k - 1]);
     }
     const float width = m.right - m.left;
-    const float left = line_left(l), right = line_right(l);
+    const float left = line_left(l), right = rightmost_edge(l);
     if (!(width > 0) || right - left > kMaxLabelShare * width) continue;
     const bool centred = std::fabs((left + right) / 2 - (m.left + m.right) / 2) <= kCentredShare * width &&
                          left - m.left >= kCentredIndentSizes * base;
