@@ -448,7 +448,9 @@ def fill(doc, rng, words, running):
         short = rng.random() < 0.5
         for _ in range(rng.randint(3, 5)):
             blocks.append(Heading(2, words.title_words(2, 6)))
-            lo, hi = (2, 6) if short else (3, 22)
+            # Long items wrap over two or three lines: four of them fill the
+            # outline's frame at 26 pt, and no more.
+            lo, hi = (2, 6) if short else (3, 16)
             items = [running(words.words(rng.randint(lo, hi)), rng) for _ in range(rng.randint(2, 4))]
             bullets = BulletList(items, 0)
             bullets.bullet = mark
