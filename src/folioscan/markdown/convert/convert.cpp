@@ -18,7 +18,10 @@
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/marker_lines.h"
+#include "folioscan/markdown/convert/picture_labels.h"
 #include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
@@ -473,7 +476,12 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    // So does a term run in bold below a finished sentence: the next entry
+    // of a glossary or a description list set without a gap.
+    const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
+    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || next_entry ||
+        (gap_starts_[i] && !runs_on))
+      close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -693,6 +701,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
                               const StructRoles* struct_roles) {
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
+  // Before any measure: a bullet on a line of its own would count as a line
+  // of its size, and on a slide of short items make that size the body's.
+  lines = join_marker_lines(std::move(lines));
   DocumentMeasures doc;
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
@@ -710,7 +721,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
-  const HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;
