@@ -28,6 +28,9 @@ constexpr float kWordGap = 0.5f;
 // baseline within this.
 constexpr float kOffsetHeaderDrop = 0.9f;
 constexpr float kSameHeaderLine = 0.5f;
+// Words of one label stand closer than this share of their size; a column
+// of text beside the stub stands further off (two column separations).
+constexpr float kTextColumnGap = 1.0f;
 // Most of the body's non-stub cells are figures.
 constexpr float kMinFigureShare = 0.6f;
 
@@ -77,6 +80,17 @@ void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
     const float x = it.x + per_byte * static_cast<float>(at);
     out.push_back({entry.first, &it, std::string(w), x, x + per_byte * static_cast<float>(w.size())});
   }
+}
+
+// Words after a row's label, a column's white from it and before its
+// first figure.
+bool has_second_text_column(const std::vector<Piece>& row) {
+  for (std::size_t k = 1; k < row.size() && !is_figure(row[k].text); ++k) {
+    if (is_leader(row[k].text) || is_leader(row[k - 1].text)) continue;
+    const float size = std::fmax(row[k].item->font_size, 1.0f);
+    if (row[k].x - row[k - 1].right > kTextColumnGap * size) return true;
+  }
+  return false;
 }
 
 struct FigureColumn {
@@ -181,6 +195,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   float stub_x = INFINITY;
   for (std::size_t r = header_rows; r < rows.size(); ++r) stub_x = std::fmin(stub_x, pieces[r].front().x);
   std::vector<float> rights;
+  std::size_t text_columns = 0;
   for (std::size_t r = header_rows; r < rows.size(); ++r) {
     const auto& row = pieces[r];
     if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
@@ -192,7 +207,12 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
       }
     // Every label has its figures; a line of prose has none.
     if (row_figures == 0) return std::nullopt;
+    if (has_second_text_column(row)) ++text_columns;
   }
+  // Words a column's white apart from the label, before the figures, in
+  // half the rows or more: a second column of text, which the figures'
+  // right edges do not part from the stub.
+  if (2 * text_columns >= rows.size() - header_rows) return std::nullopt;
   // Figure columns: right edges that line up in at least half the body rows.
   std::sort(rights.begin(), rights.end(), total_less);
   std::vector<FigureColumn> columns;
