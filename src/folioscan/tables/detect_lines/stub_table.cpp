@@ -28,9 +28,9 @@ constexpr float kWordGap = 0.5f;
 // baseline within this.
 constexpr float kOffsetHeaderDrop = 0.9f;
 constexpr float kSameHeaderLine = 0.5f;
-// Words of one label stand closer than this share of their size; a column
-// of text beside the stub stands further off (two column separations).
-constexpr float kTextColumnGap = 1.0f;
+// Words further apart than this share of their size stand in columns of
+// their own (a word space is about a third of it).
+constexpr float kTextColumnGap = 0.7f;
 // Most of the body's non-stub cells are figures.
 constexpr float kMinFigureShare = 0.6f;
 
@@ -61,6 +61,16 @@ struct Piece {
   float x = 0, right = 0;
 };
 
+// Words open with a letter (any non-ASCII character counted as one).
+bool starts_with_letter(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.empty() ? ' ' : t.front());
+  return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A figure of a figure column; a raised or lowered one is a note mark or an
+// exponent of the text before it, and lines up with nothing.
+bool is_column_figure(const Piece& p) { return p.item->rise == 0 && is_figure(p.text); }
+
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
   const common::TextItem& it = *entry.second;
   const std::string_view text = trimmed(it.text);
@@ -80,17 +90,6 @@ void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
     const float x = it.x + per_byte * static_cast<float>(at);
     out.push_back({entry.first, &it, std::string(w), x, x + per_byte * static_cast<float>(w.size())});
   }
-}
-
-// Words after a row's label, a column's white from it and before its
-// first figure.
-bool has_second_text_column(const std::vector<Piece>& row) {
-  for (std::size_t k = 1; k < row.size() && !is_figure(row[k].text); ++k) {
-    if (is_leader(row[k].text) || is_leader(row[k - 1].text)) continue;
-    const float size = std::fmax(row[k].item->font_size, 1.0f);
-    if (row[k].x - row[k - 1].right > kTextColumnGap * size) return true;
-  }
-  return false;
 }
 
 struct FigureColumn {
@@ -195,24 +194,26 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   float stub_x = INFINITY;
   for (std::size_t r = header_rows; r < rows.size(); ++r) stub_x = std::fmin(stub_x, pieces[r].front().x);
   std::vector<float> rights;
-  std::size_t text_columns = 0;
   for (std::size_t r = header_rows; r < rows.size(); ++r) {
     const auto& row = pieces[r];
     if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
     std::size_t row_figures = 0;
-    for (std::size_t k = 1; k < row.size(); ++k)
-      if (is_figure(row[k].text)) {
+    for (std::size_t k = 1; k < row.size(); ++k) {
+      if (is_column_figure(row[k])) {
         rights.push_back(row[k].right);
         ++row_figures;
+      } else if (starts_with_letter(row[k].text) &&
+                 row[k].x - row[k - 1].right > kTextColumnGap * std::fmax(row[k].item->font_size, 1.0f)) {
+        // Words set a column apart from the text before them: a column of
+        // text beside the stub or the figures, which the figures' edges
+        // do not bound. A figure with its note mark run in ("741.9d") is
+        // no word.
+        return std::nullopt;
       }
+    }
     // Every label has its figures; a line of prose has none.
     if (row_figures == 0) return std::nullopt;
-    if (has_second_text_column(row)) ++text_columns;
   }
-  // Words a column's white apart from the label, before the figures, in
-  // half the rows or more: a second column of text, which the figures'
-  // right edges do not part from the stub.
-  if (2 * text_columns >= rows.size() - header_rows) return std::nullopt;
   // Figure columns: right edges that line up in at least half the body rows.
   std::sort(rights.begin(), rights.end(), total_less);
   std::vector<FigureColumn> columns;
@@ -232,7 +233,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   };
   for (std::size_t r = header_rows; r < rows.size(); ++r)
     for (std::size_t k = 1; k < pieces[r].size(); ++k)
-      if (is_figure(pieces[r][k].text)) {
+      if (is_column_figure(pieces[r][k])) {
         auto& col = columns[column_of_right(pieces[r][k].right)];
         col.left = std::fmin(col.left, pieces[r][k].x);
       }
@@ -269,7 +270,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     for (std::size_t p = pieces[r].size(); p-- > 0;) {
       const Piece& piece = pieces[r][p];
       if (in_body) {
-        if (p > 0 && is_figure(piece.text)) column[p] = column_of_right(piece.right) + 1;
+        if (p > 0 && is_column_figure(piece)) column[p] = column_of_right(piece.right) + 1;
         else if (p > 0 && !is_leader(piece.text)) column[p] = column_of_centre(0.5f * (piece.x + piece.right));
         continue;
       }
