@@ -16,6 +16,7 @@ import html
 import random
 import re
 
+import kinds_pages_columns
 import vocabulary as v
 from document_model import Document, Heading, Layout, ListBlock, Paragraph
 from generate_document import CHROMIUM_FACES, WRITER_FACES, Words
@@ -39,6 +40,7 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 #   "737–9", "Paris–London") and dashes set off by spaces (" – "), so that
 #   both fall at lines' ends.
 KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes")
+KINDS += kinds_pages_columns.KINDS
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
@@ -335,6 +337,8 @@ def _short_paragraph(words, rng, lines):
 
 def generate(seed, producer=None):
     layout = draw_layout(seed, producer)
+    if layout.kind in kinds_pages_columns.KINDS:
+        return kinds_pages_columns.make(seed, layout.producer, PRODUCERS[seed % len(PRODUCERS)], layout.kind)
     rng = random.Random(f"pages-text-{seed}")
     words = Words(rng)
     doc = Document(seed=seed, layout=layout, running_head=[])

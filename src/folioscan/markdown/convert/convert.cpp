@@ -11,6 +11,7 @@
 #include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/analysis/column_head_indents.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/convert/block_placement.h"
@@ -49,6 +50,12 @@ constexpr std::size_t kMinNoteWords = 3;
 // A float waits for, and a column break carries on, only a paragraph of this
 // many lines: a lone unfinished line is a head, a label or a formula as often.
 constexpr std::size_t kMinWrappedLines = 2;
+// A paragraph is set justified when this many of its lines, its last among
+// them, end within this many body sizes of its right edge: its sentence
+// ending at a column's foot on a line set out to the full measure goes on
+// in the next column (justified text leaves a paragraph's last line short).
+constexpr std::size_t kMinJustifiedLines = 3;
+constexpr float kJustifiedSlackRatio = 0.25f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -168,9 +175,10 @@ class Writer {
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
          const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
-         const std::vector<bool>& indent_starts)
+         const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
-        split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts) {}
+        split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts),
+        head_indents_(head_indents) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -231,6 +239,12 @@ class Writer {
       return short_by > kShortBeforeIndent * width;
     return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width;
   }
+  // Every line of the open paragraph, its last among them, reaches its right
+  // edge: the paragraph is justified and its last line is no paragraph's end.
+  bool ends_full_measure() const {
+    return paragraph_open_ && para_lines_ >= kMinJustifiedLines &&
+           para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base;
+  }
   // The line at x, dy below the previous one, tops the next column to the
   // right: a paragraph may wrap over the column break.
   bool next_column(float x, float dy) const {
@@ -241,9 +255,10 @@ class Writer {
     float hi = lo;
     for (const auto& it : l.items) hi = std::fmax(hi, it.x + it.width);
     if (first) {
-      para_left_ = lo, para_right_ = hi, para_lines_ = 0;
+      para_left_ = lo, para_right_ = hi, para_min_right_ = hi, para_lines_ = 0;
     } else {
       para_left_ = std::fmin(para_left_, lo), para_right_ = std::fmax(para_right_, hi);
+      para_min_right_ = std::fmin(para_min_right_, hi);
     }
     para_last_right_ = hi;
     para_last_size_ = line_size(l, doc_.base);
@@ -269,6 +284,8 @@ class Writer {
   const std::vector<bool>& gap_starts_;
   // Lines indented from their column's margin below a line that ends short.
   const std::vector<bool>& indent_starts_;
+  // Lines set in from the margin of the lines below them (a column's head).
+  const std::vector<bool>& head_indents_;
 
   std::string out_;
   std::uint32_t page_ = 0;
@@ -285,6 +302,8 @@ class Writer {
   // The open paragraph's left and right edges over its lines, and the right
   // edge of its last line.
   float para_left_ = 0, para_right_ = 0, para_last_right_ = 0;
+  // The leftmost right edge of the open paragraph's lines.
+  float para_min_right_ = 0;
   // The size of the open paragraph's last line.
   float para_last_size_ = 0;
   std::size_t para_lines_ = 0;
@@ -305,7 +324,7 @@ class Writer {
   struct Waiting {
     std::string out;
     bool ends_sentence = false;
-    float left = 0, right = 0, last_right = 0, last_size = 0;
+    float left = 0, right = 0, last_right = 0, last_size = 0, min_right = 0;
     std::size_t lines = 0;
     float y = 0, x = 0;
   } waiting_;
@@ -315,7 +334,7 @@ void Writer::set_aside(bool floats) {
   aside_floats_ = floats;
   flush_code();
   waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_,
-                     para_last_size_, para_lines_, prev_y_, prev_x_};
+                     para_last_size_, para_min_right_, para_lines_, prev_y_, prev_x_};
   out_.clear();
   paragraph_open_ = false;
   aside_ = true;
@@ -331,6 +350,7 @@ void Writer::resume_paragraph() {
   open_line_ends_sentence_ = waiting_.ends_sentence;
   para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
   para_last_size_ = waiting_.last_size;
+  para_min_right_ = waiting_.min_right;
   para_lines_ = waiting_.lines;
   // The next line is measured from the paragraph's last line.
   prev_y_ = waiting_.y, prev_x_ = waiting_.x;
@@ -429,7 +449,11 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // wrapped paragraph; past notes or floats set aside only in lower case.
     const bool carries_over =
         unfinished && para_lines_ >= kMinWrappedLines && !bold && !run && same_size_as_body(l, doc_.base);
-    column_restart_ = (runs_on || (carries_over && !resumed_)) && next_column(x, dy);
+    // A finished sentence on a justified line set out to the full measure
+    // goes on at the next column's head when that line is not indented.
+    const bool full_foot = ends_full_measure() && open_line_ends_sentence_ && !head_indents_[i] && !bold && !run &&
+                           same_size_as_body(l, doc_.base);
+    column_restart_ = (runs_on || ((carries_over || full_foot) && !resumed_)) && next_column(x, dy);
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
@@ -675,7 +699,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
 
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
   const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
-  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts);
+  const std::vector<bool> head_indents = analysis::indented_above_lines_below(lines, doc.base);
+  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts,
+                head_indents);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

@@ -144,6 +144,39 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   EXPECT_TRUE(contains(out, "Things You Need to Know\n\nPlease refer")) << out;
 }
 
+TEST(LinesToMarkdown, AJustifiedLineAtAColumnFootGoesOnOverTheBreak) {
+  // A sentence that ends on a line set out to the full measure of a
+  // justified paragraph goes on at the next column's head, unless that head
+  // is indented from the lines below it or the paragraph is ragged (its
+  // lines ending anywhere, the last one as long as the longest).
+  struct Case {
+    const char* name;
+    std::vector<const char*> left;  // the left column's lines, the last one ending its sentence
+    float head_x;                   // the right column's first line; the lines below it stand at 320
+    bool joined;
+  };
+  const char* full = "Words of the left column run on here";
+  const char* full_end = "and the left column ends right here.";
+  const std::vector<Case> cases = {
+      {"justified, head at the margin", {full, full, full, full_end}, 320, true},
+      {"justified, head indented", {full, full, full, full_end}, 335, false},
+      {"justified, last line short", {full, full, full, "and it ends."}, 320, false},
+      {"ragged", {"Words of the left column", full, "Words of the column run", full_end}, 320, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    for (const char* text : c.left) lines.push_back(text_line(1, y, text)), y -= 12;
+    lines.push_back(text_line(1, 700, "Graphite wore out in the spring tests", Style{}, c.head_x));
+    for (int i = 1; i <= 3; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "and the right column goes on", Style{}, 320));
+    const std::string out = render(lines, options(), {1});
+    const std::string last = c.left.back();
+    EXPECT_EQ(contains(out, last + " Graphite wore out"), c.joined) << c.name << "\n" << out;
+    EXPECT_EQ(contains(out, last + "\n\nGraphite wore out"), !c.joined) << c.name << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
   // A footnote (8 points under a 10-point body) at the left column's foot
   // stands after the paragraph that goes on in the right column; below a
