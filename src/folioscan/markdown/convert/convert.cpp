@@ -56,6 +56,8 @@ constexpr std::size_t kMinWrappedLines = 2;
 // in the next column (justified text leaves a paragraph's last line short).
 constexpr std::size_t kMinJustifiedLines = 3;
 constexpr float kJustifiedSlackRatio = 0.25f;
+// Lines of one measure differ in width by at most this many body sizes.
+constexpr float kSameMeasureRatio = 0.5f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -241,9 +243,15 @@ class Writer {
   }
   // Every line of the open paragraph, its last among them, reaches its right
   // edge: the paragraph is justified and its last line is no paragraph's end.
-  bool ends_full_measure() const {
-    return paragraph_open_ && para_lines_ >= kMinJustifiedLines &&
-           para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base;
+  // The next column's head `l`, starting at x, is set to the same measure:
+  // a block set in from both sides (a quotation) ends its own paragraph.
+  bool ends_full_measure(const TextLine& l, float x) const {
+    if (!paragraph_open_ || para_lines_ < kMinJustifiedLines ||
+        !(para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base))
+      return false;
+    float right = x;
+    for (const auto& it : l.items) right = std::fmax(right, it.x + it.width);
+    return std::fabs((right - x) - (para_right_ - para_left_)) <= kSameMeasureRatio * doc_.base;
   }
   // The line at x, dy below the previous one, tops the next column to the
   // right: a paragraph may wrap over the column break.
@@ -451,7 +459,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
         unfinished && para_lines_ >= kMinWrappedLines && !bold && !run && same_size_as_body(l, doc_.base);
     // A finished sentence on a justified line set out to the full measure
     // goes on at the next column's head when that line is not indented.
-    const bool full_foot = ends_full_measure() && open_line_ends_sentence_ && !head_indents_[i] && !bold && !run &&
+    const bool full_foot = ends_full_measure(l, x) && open_line_ends_sentence_ && !head_indents_[i] && !bold && !run &&
                            same_size_as_body(l, doc_.base);
     column_restart_ = (runs_on || ((carries_over || full_foot) && !resumed_)) && next_column(x, dy);
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();

@@ -147,8 +147,9 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
 TEST(LinesToMarkdown, AJustifiedLineAtAColumnFootGoesOnOverTheBreak) {
   // A sentence that ends on a line set out to the full measure of a
   // justified paragraph goes on at the next column's head, unless that head
-  // is indented from the lines below it or the paragraph is ragged (its
-  // lines ending anywhere, the last one as long as the longest).
+  // is indented from the lines below it, the paragraph is ragged (its
+  // lines ending anywhere, the last one as long as the longest) or set to a
+  // narrower measure than the next column's lines.
   struct Case {
     const char* name;
     std::vector<const char*> left;  // the left column's lines, the last one ending its sentence
@@ -162,6 +163,10 @@ TEST(LinesToMarkdown, AJustifiedLineAtAColumnFootGoesOnOverTheBreak) {
       {"justified, head indented", {full, full, full, full_end}, 335, false},
       {"justified, last line short", {full, full, full, "and it ends."}, 320, false},
       {"ragged", {"Words of the left column", full, "Words of the column run", full_end}, 320, false},
+      {"a narrower block (a quotation)",
+       {"Words of the quote run on here", "Words of the quote run on here", "and the quote ends right here."},
+       320,
+       false},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
