@@ -168,6 +168,21 @@ TEST(MultiColumn, ARowWithAnItemOverTheGutterRunsAcrossIt) {
   add_column(items, 312, 700, 6, 12, "R");
   const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
   EXPECT_EQ(texts.back(), "VerDate 2014|Jkt 250001|PO 00000|Frm 00001|Fmt 4702");
+  // A caption centred across the gutter, cut by its typesetter into runs
+  // mid-word, one of them over the column boundary: one line across, read
+  // after both columns whatever its width. Runs parted by a space stay
+  // with their columns.
+  for (const bool cut_mid_word : {true, false}) {
+    SCOPED_TRACE(cut_mid_word ? "cut mid-word" : "parted by white");
+    std::vector<common::TextItem> rows;
+    add_column(rows, 72, 700, 6, 12, "L");
+    add_column(rows, 312, 700, 6, 12, "R");
+    const float joint = cut_mid_word ? 270 : 276;
+    rows.push_back(word("Table 1: Share perce", 170, 600));
+    rows.push_back(word(cut_mid_word ? "nt Cohort M" : "Cohort Main", joint, 600));
+    const auto caption = line_texts(group_multi_column(rows, kTwo, 0.1f, 1, false, false));
+    EXPECT_EQ(caption.back() == "Table 1: Share perce|nt Cohort M", cut_mid_word) << caption.back();
+  }
 }
 
 TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
