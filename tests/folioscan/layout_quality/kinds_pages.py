@@ -47,7 +47,7 @@ LATEX = ("pdflatex", "xelatex")
 # document, so that nothing else in it tells how a broken one joins; and
 # compounds whose own hyphen a line may end at.
 ONCE_WORDS = """
-cooperation effects acknowledgement administration agricultural anticipation appreciation
+cooperation effects acknowledgment administration agricultural anticipation appreciation
 architecture arrangement assessment association atmosphere authorities availability
 calculation celebration circumstances collection combination commission communication
 community comparison competition complexity components composition conclusion

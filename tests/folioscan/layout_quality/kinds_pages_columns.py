@@ -46,16 +46,20 @@ def draw_layout(seed, producer, own, kind):
     latex = producer in LATEX
     face = rng.choice(CHROMIUM_FACES if producer == "chromium" else WRITER_FACES)
     columns = {"runon": rng.choice([2, 2, 3]), "colheads": 3, "spread": 2}[kind]
-    gutter = rng.randint(40, 72) if kind == "spread" else rng.randint(10, 24)
+    # Leaflets set their columns close.
+    gutter = rng.randint(40, 72) if kind == "spread" else rng.randint(8, 14) if kind == "colheads" else rng.randint(10, 24)
+    notes = kind == "runon" and own != "chromium" and producer != "chromium"
+    # Column breaks make the heads' columns and the halves uneven; Writer
+    # aborts on some balanced sections of three columns with notes, so its
+    # run-on text fills them unbalanced (only the last page shows it).
+    fill = "uneven" if kind != "runon" or (producer == "libreoffice" and columns == 3 and notes) else "full"
     return Layout(
-        producer=producer, kind=kind, columns=columns,
-        # Column breaks make the heads' columns and the halves uneven.
-        fill="full" if kind == "runon" else "uneven",
+        producer=producer, kind=kind, columns=columns, fill=fill,
         font_size=rng.randint(8, 9) if kind == "spread" else rng.randint(9, 11), gutter=gutter,
         justified=rng.random() < 0.6, numbered=False, running_head=False,
         page_numbers=rng.random() < 0.5, head_rule=False,
         # Only the run-on kind's own LaTeX and Writer seeds carry notes.
-        footnotes=kind == "runon" and own != "chromium" and producer != "chromium",
+        footnotes=notes,
         math=False, to_unicode=producer == "pdflatex" and rng.random() < 0.5,
         font="cm" if latex else face, paper=rng.choice(["a4", "letter"]),
         # The class's twocolumn sets notes at the foot of the left column,
@@ -94,7 +98,8 @@ def _column_heads(doc, words, rng):
     for k, (paragraphs, lo, hi) in enumerate(lengths):
         if k:
             doc.blocks.append(ColumnEnd())
-        doc.blocks.append(Heading(2, words.title_words(1, 2)))
+        # A head of a word or two, or one nearly as wide as its column.
+        doc.blocks.append(Heading(2, words.title_words(1, 2) if rng.random() < 0.6 else words.title_words(3, 4)))
         for _ in range(paragraphs):
             doc.blocks.append(Paragraph([("w", w) for w in words.words(rng.randint(lo, hi))]))
 

@@ -28,7 +28,7 @@ import kinds_pages
 FAMILY = "pages"
 # Kinds held to the floors; the others are shown, with what keeps them
 # under (see README.md), until they are mended.
-FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes")
+FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes", "letter", "colheads")
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0,
           "dash_faults": 0}
 # Two seeds of every kind with every producer.

@@ -40,6 +40,8 @@ constexpr float kShortBeforeIndent = 0.1f;
 constexpr float kShortBeforeMargin = 0.25f;
 constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
 constexpr float kMarginSlackRatio = 0.5f;
+// A word space is about this many body sizes.
+constexpr float kWordSpaceRatio = 0.25f;
 // Item numbers have at most this many figures; more are a year or a sum.
 constexpr std::size_t kMaxMarkerDigits = 3;
 // A footnote is set this much smaller than the body, and its first line has
@@ -66,6 +68,18 @@ constexpr std::array<std::string_view, 10> kMarkupTokens = {"**", "*",     "<u>"
                                                             "</s>", "<sup>", "</sup>", "<sub>", "</sub>"};
 
 std::string trimmed(std::string s) { return std::string(chars::trim(s)); }
+
+// The width of the line's first word, its item's width shared out over the
+// item's characters.
+float first_word_width(const TextLine& l) {
+  if (l.items.empty()) return 0;
+  const auto& it = l.items.front();
+  const std::u32string text = chars::to_u32(chars::trim(it.text));
+  if (text.empty()) return 0;
+  std::size_t word = 0;
+  while (word < text.size() && !chars::is_white_space(text[word])) ++word;
+  return it.width * static_cast<float>(word) / static_cast<float>(text.size());
+}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -231,7 +245,7 @@ class Writer {
   }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
-  bool ends_before(float x) const {
+  bool ends_before(const TextLine& l, float x) const {
     if (!paragraph_open_ || para_lines_ < 2 || !open_line_ends_sentence_) return false;
     const float width = para_right_ - para_left_;
     if (!(width > 0)) return false;
@@ -239,7 +253,10 @@ class Writer {
     const float indent = x - para_left_;
     if (indent >= kMinIndentRatio * doc_.base && indent <= kMaxIndentRatio * doc_.base)
       return short_by > kShortBeforeIndent * width;
-    return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width;
+    // Ragged lines end short wherever the next word did not fit: the line
+    // ends its paragraph only with room left for the next line's first word.
+    return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width &&
+           short_by > first_word_width(l) + kWordSpaceRatio * doc_.base;
   }
   // Every line of the open paragraph, its last among them, reaches its right
   // edge: the paragraph is justified and its last line is no paragraph's end.
@@ -466,7 +483,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    if (ends_before(l, x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }

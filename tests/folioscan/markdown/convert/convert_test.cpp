@@ -584,6 +584,18 @@ TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
     const std::string out = render(lines);
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\nThe next"), c.breaks) << c.last << " " << c.next_x << "\n" << out;
   }
+  // A ragged line ends short where the next word did not fit: 105 short,
+  // it ends its paragraph before a short first word only.
+  const std::string ragged = std::string(50, 'a') + " ends it.";
+  for (const std::string next : {"The next paragraph goes on.", "Internationalisations go on here."}) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 2; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), std::string(80, 'a')));
+    lines.push_back(text_line(1, 676, ragged));
+    lines.push_back(text_line(1, 664, next));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, ragged + "\n\n" + next), next.starts_with("The")) << out;
+  }
 }
 
 TEST(LinesToMarkdown, AFirstLineIndentStartsAParagraph) {
