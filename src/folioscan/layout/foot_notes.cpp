@@ -59,31 +59,39 @@ void take_foot_notes(std::vector<std::vector<TextLine>>& col_lines, std::vector<
       if (line_size(l) > kNoteSizeShare * body) floor = std::fmin(floor, l.y);
   if (!std::isfinite(floor)) return;
   const float below = floor - kNoteDropSizes * body;
-  // In each column the run of small lines under that floor, its top line
-  // starting with a marker.
-  std::vector<TextLine> notes;
-  for (auto& col : col_lines) {
-    std::vector<std::size_t> run;
+  // In one column only, the run of small lines under that floor, its top
+  // line starting with a marker. Notes under several columns are each
+  // column's own (the class's two columns set them so): read by height
+  // they would interleave.
+  std::size_t owner = col_lines.size();
+  std::vector<std::size_t> run;
+  for (std::size_t c = 0; c < col_lines.size(); ++c) {
+    const auto& col = col_lines[c];
+    std::vector<std::size_t> here;
     for (std::size_t i = 0; i < col.size(); ++i)
-      if (col[i].y < below && line_size(col[i]) <= kNoteSizeShare * body) run.push_back(i);
-    if (run.empty()) continue;
-    const auto top = std::max_element(run.begin(), run.end(), [&](std::size_t a, std::size_t b) {
-      return common::total_less(col[a].y, col[b].y);
-    });
-    if (!starts_with_marker(col[*top])) continue;
-    std::vector<TextLine> kept;
-    std::size_t r = 0;
-    for (std::size_t i = 0; i < col.size(); ++i) {
-      if (r < run.size() && run[r] == i) {
-        notes.push_back(std::move(col[i]));
-        ++r;
-      } else {
-        kept.push_back(std::move(col[i]));
-      }
-    }
-    col = std::move(kept);
+      if (col[i].y < below && line_size(col[i]) <= kNoteSizeShare * body) here.push_back(i);
+    if (here.empty()) continue;
+    if (owner != col_lines.size()) return;
+    owner = c;
+    run = std::move(here);
   }
-  for (auto& l : notes) span_lines.push_back(std::move(l));
+  if (owner == col_lines.size()) return;
+  auto& col = col_lines[owner];
+  const auto top = std::max_element(run.begin(), run.end(), [&](std::size_t a, std::size_t b) {
+    return common::total_less(col[a].y, col[b].y);
+  });
+  if (!starts_with_marker(col[*top])) return;
+  std::vector<TextLine> kept;
+  std::size_t r = 0;
+  for (std::size_t i = 0; i < col.size(); ++i) {
+    if (r < run.size() && run[r] == i) {
+      span_lines.push_back(std::move(col[i]));
+      ++r;
+    } else {
+      kept.push_back(std::move(col[i]));
+    }
+  }
+  col = std::move(kept);
 }
 
 }  // namespace folioscan::layout

@@ -298,18 +298,21 @@ TEST(MultiColumn, FootnotesUnderTheColumnsAreReadAfterThem) {
   // Two full columns of prose, and under them short notes set small that
   // fit the left column's width: read after the right column, not between
   // the columns. A small line that starts with no marker (a caption's last
-  // line) and a note beside the right column's text stay where they stand.
+  // line), a note beside the right column's text and notes under each
+  // column (each column's own) stay where they stand.
   struct Case {
     const char* name;
     const char* first_note;
     float top;  // the notes' first baseline
+    bool under_right_too;
     bool after_columns;
   };
   const Case cases[] = {
-      {"notes under both columns", "1 A note set small", 500, true},
-      {"raised marker", "\u00B9A note set small", 500, true},
-      {"no marker", "A line set small", 500, false},
-      {"beside the right column's text", "1 A note set small", 560, false},
+      {"notes under both columns", "1 A note set small", 500, false, true},
+      {"raised marker", "\u00B9A note set small", 500, false, true},
+      {"no marker", "A line set small", 500, false, false},
+      {"beside the right column's text", "1 A note set small", 560, false, false},
+      {"notes under each column", "1 A note set small", 500, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,8 +323,9 @@ TEST(MultiColumn, FootnotesUnderTheColumnsAreReadAfterThem) {
       common::TextItem note = word(i == 0 ? c.first_note : "2 Another note", 72, c.top - 9.0f * i, 1, 8);
       items.push_back(note);
     }
+    if (c.under_right_too) items.push_back(word("3 A note of the right column", 320, c.top, 1, 8));
     const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
-    ASSERT_EQ(texts.size(), 30u);
+    ASSERT_EQ(texts.size(), c.under_right_too ? 31u : 30u);
     EXPECT_EQ(texts[12].substr(0, 2) == "R0", c.after_columns) << texts[12];
     EXPECT_EQ(texts[28] == c.first_note, c.after_columns) << texts[28];
   }
