@@ -8,6 +8,7 @@
 #include "base/text/ascii.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/layout/line_order.h"
 #include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
@@ -79,6 +80,19 @@ float first_word_width(const TextLine& l) {
   std::size_t word = 0;
   while (word < text.size() && !chars::is_white_space(text[word])) ++word;
   return it.width * static_cast<float>(word) / static_cast<float>(text.size());
+}
+
+// A line of more right-to-left letters than others.
+bool reads_right_to_left(std::string_view text) {
+  layout::LetterCounts n;
+  layout::add_letter_counts(text, n);
+  return n.rtl > n.other;
+}
+
+float line_right(const TextLine& line) {
+  float hi = line_left(line);
+  for (const auto& it : line.items) hi = std::fmax(hi, it.x + it.width);
+  return hi;
 }
 
 bool ends_with(std::string_view s, std::string_view suffix) {
@@ -266,19 +280,24 @@ class Writer {
     if (!paragraph_open_ || para_lines_ < kMinJustifiedLines ||
         !(para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base))
       return false;
-    float right = x;
-    for (const auto& it : l.items) right = std::fmax(right, it.x + it.width);
-    return std::fabs((right - x) - (para_right_ - para_left_)) <= kSameMeasureRatio * doc_.base;
+    return std::fabs((line_right(l) - x) - (para_right_ - para_left_)) <= kSameMeasureRatio * doc_.base;
   }
   // The line at x, dy below the previous one, tops the next column to the
   // right: a paragraph may wrap over the column break.
   bool next_column(float x, float dy) const {
     return prev_y_ < kNoPreviousY && dy < -doc_.thr && x - prev_x_ > kColumnJump;
   }
-  void track_paragraph_line(const TextLine& l, bool first) {
-    const float lo = line_left(l);
-    float hi = lo;
-    for (const auto& it : l.items) hi = std::fmax(hi, it.x + it.width);
+  // A right-to-left paragraph is measured mirrored, so that its ragged
+  // left edge and its first-line indent at the right read as a left-to-right
+  // paragraph's right edge and indent.
+  void track_paragraph_line(const TextLine& l, bool first, bool rtl) {
+    float lo = line_left(l);
+    float hi = line_right(l);
+    if (rtl) {
+      const float mirrored_lo = -hi;
+      hi = -lo;
+      lo = mirrored_lo;
+    }
     if (first) {
       para_left_ = lo, para_right_ = hi, para_min_right_ = hi, para_lines_ = 0;
     } else {
@@ -483,7 +502,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(l, x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    if (ends_before(l, reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented ||
+        (gap_starts_[i] && !runs_on))
+      close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -639,7 +660,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
-    track_paragraph_line(l, !paragraph_open_ || column_restart_);
+    track_paragraph_line(l, !paragraph_open_ || column_restart_, reads_right_to_left(plain));
     paragraph_open_ = true;
     prev_leader_ = leader;
     open_line_ends_sentence_ = analysis::ends_sentence(plain);

@@ -598,6 +598,42 @@ TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
   }
 }
 
+TEST(LinesToMarkdown, ARightToLeftLineEndingShortAtTheLeftEndsItsParagraph) {
+  // Hebrew lines flush right at 472, 400 wide (5 units a byte): a sentence
+  // ends short at the left; the next line indented at the right, or at the
+  // margin, starts a paragraph; a line short without its stop, or only a
+  // little short before the margin, does not.
+  const auto rtl_line = [](float y, const std::string& text, float right) {
+    return text_line(1, y, text, Style{}, right - 5.0f * static_cast<float>(text.size()));
+  };
+  std::string full;
+  for (int k = 0; k < 8; ++k) full += "שלום ";
+  full += "עולם";
+  std::string little_short;
+  for (int k = 0; k < 7; ++k) little_short += "שלום ";
+  little_short += "סוף.";
+  struct Case {
+    std::string last;
+    float next_right;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"סוף המשפט.", 457, true},
+      {"סוף המשפט.", 472, true},
+      {"סוף בלי נקודה", 457, false},
+      {little_short, 472, false},
+  };
+  const std::string next = "הפסקה הבאה מתחילה כאן וממשיכה.";
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 2; ++i) lines.push_back(rtl_line(700.0f - 12.0f * static_cast<float>(i), full, 472));
+    lines.push_back(rtl_line(676, c.last, 472));
+    lines.push_back(rtl_line(664, next, c.next_right));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, c.last + "\n\n" + next), c.breaks) << c.last << " " << c.next_right << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, AFirstLineIndentStartsAParagraph) {
   // Lines 12 apart, the column 72-472. An indented line below a finished
   // sentence that ends short starts a paragraph, even below a paragraph of

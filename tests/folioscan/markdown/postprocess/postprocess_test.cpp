@@ -308,6 +308,62 @@ TEST(Postprocess, Links) {
                options());
 }
 
+TEST(Postprocess, AddressesBrokenAtALineEnd) {
+  expect_cases(
+      {
+          // After a dot, a slash, an "@"; before the "@"; anywhere (a
+          // browser's break).
+          {"at https://www.agency.europa. eu/publications/reports/final.pdf and",
+           "at [https://www.agency.europa.eu/publications/reports/final.pdf]"
+           "(https://www.agency.europa.eu/publications/reports/final.pdf) and\n"},
+          {"data at http://data.office.gov.uk/datasets/ regional/figures.csv for all.",
+           "data at [http://data.office.gov.uk/datasets/regional/figures.csv]"
+           "(http://data.office.gov.uk/datasets/regional/figures.csv) for all.\n"},
+          {"Write to registry. office@court.example.org or to press@ example.com now.",
+           "Write to registry.office@court.example.org or to press@example.com now.\n"},
+          {"see www.insti tute.org/research/ current/overview.html today",
+           "see www.institute.org/research/current/overview.html today\n"},
+          {"at https:/ /x.eu/a/an nual/ and www.x.org/final. pdf here",
+           "at [https://x.eu/a/annual/](https://x.eu/a/annual/) and www.x.org/final.pdf here\n"},
+          {"to anna.berg@summer- profile. org now", "to anna.berg@summer-profile.org now\n"},
+          // A query read as a sentence's end ends no paragraph.
+          {"see https://x.eu/a?\n\nb=c&d=1 then", "see [https://x.eu/a?b=c&d=1](https://x.eu/a?b=c&d=1) then\n"},
+          // An address and the words of the sentence stay apart.
+          {"see https://example.org/a. The next", "see [https://example.org/a](https://example.org/a). The next\n"},
+          {"at www.example.org. e.g. this", "at www.example.org. e.g. this\n"},
+          {"visit www.x.org and/or call", "visit www.x.org and/or call\n"},
+          {"http://a.org/ http://b.org", "[http://a.org/](http://a.org/) [http://b.org](http://b.org)\n"},
+          {"the end. office hours", "the end. office hours\n"},
+          {"at the registry. Office@court.org", "at the registry. Office@court.org\n"},
+          {"mail me@home today", "mail me@home today\n"},
+          {"see www.x.org/a. then go", "see www.x.org/a. then go\n"},
+          {"see www.x.org/\n\nand then", "see www.x.org/\n\nand then\n"},
+      },
+      options());
+  // Inside fenced code nothing is joined.
+  EXPECT_EQ(postprocess_markdown("```\ncd http://x.org/ a/b.c\n```", only_cleanup()),
+            "```\ncd http://x.org/ a/b.c\n```\n");
+  // A long chain of pieces is joined only up to an address's length.
+  std::string chain = "http://x.org/";
+  for (int i = 0; i < 20000; ++i) chain += " a/";
+  const std::string out = postprocess_markdown(chain, options());
+  EXPECT_NE(out.find(" a/"), std::string::npos);
+}
+
+TEST(Postprocess, KashidaFillsInArabicWords) {
+  expect_cases(
+      {
+          {"الح--ديث والنق-ل", "الحديث والنقل\n"},
+          // Between words, at a word's edge, beside a figure or a Latin
+          // letter, a hyphen stays.
+          {"الحديث - والنقل", "الحديث - والنقل\n"},
+          {"الحديث- والنقل -العلمي", "الحديث- والنقل -العلمي\n"},
+          {"عام 2020-2021 و a-b", "عام 2020-2021 و a-b\n"},
+          {"```\nالح--ديث\n```", "```\nالح--ديث\n```\n"},
+      },
+      only_cleanup());
+}
+
 TEST(Postprocess, LongRunsStayCorrect) {
   const std::string run(1 << 20, 'a');
   // No hyphen after the run, a piece too short, and a join too long.
