@@ -15,6 +15,7 @@
 #include "folioscan/markdown/analysis/column_head_indents.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
+#include "folioscan/markdown/code_line_text.h"
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
@@ -231,6 +232,16 @@ class Writer {
   }
   void flush_code() {
     if (!code_pending_) return;
+    // A listing's indents count from its leftmost line.
+    float origin = std::numeric_limits<float>::infinity();
+    for (const auto& c : code_lines_)
+      if (c.advance > 0) origin = std::fmin(origin, c.x);
+    for (const auto& c : code_lines_) {
+      code_.append(c.advance > 0 ? code_indent(c.x, origin, c.advance) : 0, ' ');
+      code_ += c.text;
+      code_ += '\n';
+    }
+    code_lines_.clear();
     flush_code_block(out_, code_);
     code_pending_ = false;
   }
@@ -354,6 +365,13 @@ class Writer {
   // The open list item's last line stops inside its sentence.
   bool item_mid_sentence_ = false;
   std::string code_;
+  // The listing's lines so far: a line in a fixed-pitch face keeps its
+  // spacing, counted in the face's advance (0 for a line of another face).
+  struct PendingCodeLine {
+    float x = 0, advance = 0;
+    std::string text;
+  };
+  std::vector<PendingCodeLine> code_lines_;
   bool code_pending_ = false;
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
@@ -650,8 +668,12 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     out_ += '\n';
   } else if (code_line) {
     close_paragraph();
-    code_ += plain;
-    code_ += '\n';
+    if (!l.items.empty() && classify::is_code_line(l, true)) {
+      const float advance = code_line_advance(l);
+      code_lines_.push_back({code_line_start(l, advance), advance, code_line_text(l, advance)});
+    } else {
+      code_lines_.push_back({0, 0, plain});
+    }
     code_pending_ = true;
   } else {
     const bool leader = analysis::has_dot_leader(plain);
