@@ -24,9 +24,11 @@ constexpr std::string_view kScript = R"JS((function () {
   function channel(fn) {
     return "__CHANNEL__:" + transformCallback(fn, false);
   }
-  async function byteList(response) {
+  async function byteList(response, count) {
     const reader = response.body.getReader();
-    const list = [];
+    // Made at its full length: a list grown by pushing passes through copies.
+    const list = new Array(count);
+    let filled = 0;
     let value = 0;
     let digits = false;
     for (;;) {
@@ -38,12 +40,13 @@ constexpr std::string_view kScript = R"JS((function () {
           value = value * 10 + (c - 48);
           digits = true;
         } else if (digits) {
-          list.push(value);
+          list[filled++] = value;
           value = 0;
           digits = false;
         }
       }
     }
+    if (filled !== count) throw "the answer ended early";
     return list;
   }
   async function invoke(cmd, args, options) {
@@ -59,7 +62,8 @@ constexpr std::string_view kScript = R"JS((function () {
     headers["@HEADER@"] = key;
     const response = await fetch("@ORIGIN@/" + encodeURIComponent(cmd), { method: "POST", body, headers });
     const type = response.headers.get("Content-Type") || "";
-    const value = response.ok && response.headers.get("@BYTE_LIST@") === "1" ? await byteList(response)
+    const count = response.ok ? response.headers.get("@BYTE_LIST@") : null;
+    const value = count !== null ? await byteList(response, Number(count))
                 : type.startsWith("application/json") ? JSON.parse(await response.text())
                 : await response.arrayBuffer();
     if (!response.ok) throw value;

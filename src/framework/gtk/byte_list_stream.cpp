@@ -48,7 +48,11 @@ GInputStream* byte_list_stream(Bytes bytes) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
   try {
     std::thread([fd = ends[1], bytes = std::move(bytes)] {
-      write_byte_list(fd, bytes);
+      try {
+        write_byte_list(fd, bytes);
+      } catch (...) {
+        // Out of memory for a piece: the page sees the text end early and fails its parse.
+      }
       ::close(fd);
     }).detach();
   } catch (...) {

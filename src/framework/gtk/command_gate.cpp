@@ -41,12 +41,13 @@ void finish_file(WebKitURISchemeRequest* request, const InvokeResponseBody::File
 // marked so as it comes instead of holding its whole text.
 void finish_byte_list(WebKitURISchemeRequest* request, Bytes bytes, ResponseHeaders headers) {
   const auto size = static_cast<long long>(base::json::ByteListText::text_size(bytes));
+  const std::size_t count = bytes.size();
   GInputStream* stream = byte_list_stream(std::move(bytes));
   if (!stream) {
     finish_text(request, 400, "application/json", json_string("the answer could not be sent"), headers);
     return;
   }
-  headers.emplace_back(std::string(kByteListHeader), "1");
+  headers.emplace_back(std::string(kByteListHeader), std::to_string(count));
   headers.emplace_back("Access-Control-Expose-Headers", std::string(kByteListHeader));
   finish_stream(request, 200, "application/json", stream, size, headers);
 }
