@@ -224,7 +224,9 @@ TEST(FacilitiesGui, GrantsScopesAndTheTableThroughRealWindows) {
       {"main:failure", "second:failure"});
   EXPECT_EQ(opened, std::vector<std::string>{"mailto:someone@example.com"});
   EXPECT_EQ(bridge_elsewhere, "undefined");
-  std::filesystem::remove_all(data);
+  std::error_code removed;
+  std::filesystem::remove_all(data, removed);
+  EXPECT_FALSE(removed) << "the data folder " << data << " could not be removed: " << removed.message();
 }
 
 // A StatusNotifierWatcher of the test's own on the session bus.

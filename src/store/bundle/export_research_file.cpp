@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "store/bundle/archive_texts.h"
 #include "store/bundle/attachment_names.h"
 #include "store/bundle/removed_rule.h"
+#include "store/bundle/scratch_folder.h"
 #include "store/bundle/zip_writer.h"
 #include "store/common/clock.h"
 #include "base/json/sorted_writer.h"
@@ -108,30 +108,6 @@ Result<SpooledTable*> begin_table(Export& out, std::string name) {
   out.tables.push_back(std::move(table));
   return &out.tables.back();
 }
-
-// A folder of its own under `parent`, removed with everything in it when dropped.
-class ScratchFolder {
- public:
-  static Result<ScratchFolder> make(const fs::path& parent) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return base::Err(StoreError::io(ec.message()));
-    std::string pattern = (parent / "export-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return base::Err(os_error(errno));
-    return ScratchFolder(fs::path(pattern));
-  }
-  ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, fs::path())) {}
-  ScratchFolder& operator=(ScratchFolder&&) = delete;
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit ScratchFolder(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
 
 std::optional<Json> parsed(std::string_view text) {
   auto value = base::json::read_json_value(text);

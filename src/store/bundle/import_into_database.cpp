@@ -67,6 +67,14 @@ Result<std::string> sorted(const Json& value) {
   return std::move(text).value();
 }
 
+// The row's canonical text, its tree let go at once: a long row is held as text alone
+// while SQLite stores it. Take the row's other members first.
+Result<std::string> take_sorted(Json& row) {
+  auto text = sorted(row);
+  row = Json();
+  return text;
+}
+
 Result<void> run(sqlite::Connection& db, std::string_view sql, std::vector<Param> values) {
   TRY_VOID(sqlite::execute_with_params(db, sql, values));
   return base::Ok();
@@ -77,8 +85,9 @@ const base::log::Logger& log() {
   return logger;
 }
 
-// One kept row of a table, with its position in the file counted from 1.
-using RowWriter = std::function<Result<void>(const Json& row, int64_t position)>;
+// One kept row of a table, with its position in the file counted from 1; the writer
+// may take the row apart.
+using RowWriter = std::function<Result<void>(Json& row, int64_t position)>;
 
 Result<void> write_table(const ResearchFile& file, const char* table, const RowWriter& write) {
   int64_t position = 0;
@@ -91,53 +100,59 @@ Result<void> write_table(const ResearchFile& file, const char* table, const RowW
 // Tables of (id, doc): databases, pages, products.
 RowWriter document_writer(sqlite::Connection& db, const char* table, bool skip_apps) {
   return [&db, sql = fmt::format("INSERT INTO \"{}\" (id, doc) VALUES (?1, ?2)", table), skip_apps](
-             const Json& row, int64_t) -> Result<void> {
+             Json& row, int64_t) -> Result<void> {
     auto id = text_of(row, "_id");
     if (!id) return base::Ok();
     // App pages are this device's own; charts on one then fail the commit.
     if (skip_apps && text_of(row, "type") == "app") return base::Ok();
-    TRY_ASSIGN(std::string doc, sorted(row));
+    TRY_ASSIGN(std::string doc, take_sorted(row));
     return run(db, sql, {*id, doc});
   };
 }
 
-Result<void> insert_chart(sqlite::Connection& db, const Json& row) {
+Result<void> insert_chart(sqlite::Connection& db, Json& row) {
   auto id = text_of(row, "_id");
   if (!id) return base::Ok();
-  TRY_ASSIGN(std::string doc, sorted(row));
-  return run(db, "INSERT INTO charts (id, page, doc) VALUES (?1, ?2, ?3)", {*id, text_or_empty(row, "page"), doc});
+  const std::string page = text_or_empty(row, "page");
+  TRY_ASSIGN(std::string doc, take_sorted(row));
+  return run(db, "INSERT INTO charts (id, page, doc) VALUES (?1, ?2, ?3)", {*id, page, doc});
 }
 
-Result<void> insert_attribute(sqlite::Connection& db, const Json& row) {
+Result<void> insert_attribute(sqlite::Connection& db, Json& row) {
   auto id = text_of(row, "_id");
   if (!id) return base::Ok();
-  TRY_ASSIGN(std::string doc, sorted(row));
-  return run(db, "INSERT INTO attributes (id, object, doc) VALUES (?1, ?2, ?3)", {*id, text_of(row, "object"), doc});
+  const auto object = text_of(row, "object");
+  TRY_ASSIGN(std::string doc, take_sorted(row));
+  return run(db, "INSERT INTO attributes (id, object, doc) VALUES (?1, ?2, ?3)", {*id, object, doc});
 }
 
-Result<void> insert_value(sqlite::Connection& db, const Json& row) {
+Result<void> insert_value(sqlite::Connection& db, Json& row) {
   auto id = text_of(row, "_id");
   if (!id) return base::Ok();
-  TRY_ASSIGN(std::string doc, sorted(row));
+  const std::string record = text_or_empty(row, "record"), attribute = text_or_empty(row, "attribute");
+  TRY_ASSIGN(std::string doc, take_sorted(row));
   return run(db, "INSERT INTO \"values\" (id, record, attribute, doc) VALUES (?1, ?2, ?3, ?4)",
-             {*id, text_or_empty(row, "record"), text_or_empty(row, "attribute"), doc});
+             {*id, record, attribute, doc});
 }
 
-Result<void> insert_agent(sqlite::Connection& db, const Json& row) {
+Result<void> insert_agent(sqlite::Connection& db, Json& row) {
   auto id = text_of(row, "_id");
   if (!id) return base::Ok();
-  TRY_ASSIGN(std::string doc, sorted(row));
+  const auto parent = text_of(row, "parent");
+  const int64_t last_message_at = integer_of(row, "lastMessageAt").value_or(0);
+  TRY_ASSIGN(std::string doc, take_sorted(row));
   return run(db, "INSERT INTO agents (id, parent, lastMessageAt, doc) VALUES (?1, ?2, ?3, ?4)",
-             {*id, text_of(row, "parent"), integer_of(row, "lastMessageAt").value_or(0), doc});
+             {*id, parent, last_message_at, doc});
 }
 
-Result<void> insert_message(sqlite::Connection& db, const Json& row) {
+Result<void> insert_message(sqlite::Connection& db, Json& row) {
   auto agent = text_of(row, "agent");
   auto seq = integer_of(row, "seq");
   const Json* doc = member(row, "doc");
   if (!agent || !seq || !doc) return base::Ok();
   std::string message_id = text_of(row, "messageId").value_or(fmt::format("{}:{}", *agent, *seq));
   TRY_ASSIGN(std::string doc_text, sorted(*doc));
+  row = Json();
   return run(db, "INSERT INTO messages (agent, seq, messageId, doc) VALUES (?1, ?2, ?3, ?4)",
              {*agent, *seq, message_id, doc_text});
 }
@@ -149,29 +164,31 @@ RowWriter record_list_writer(sqlite::Connection& db, const char* table) {
   std::string sql =
       patents ? std::string("INSERT INTO patents (seq, pub, added_at, corpus) VALUES (?1, ?2, ?3, 'pending')")
               : fmt::format("INSERT INTO {} (seq, id, added_at, corpus) VALUES (?1, ?2, ?3, 'pending')", table);
-  return [&db, sql = std::move(sql), patents](const Json& row, int64_t position) -> Result<void> {
+  return [&db, sql = std::move(sql), patents](Json& row, int64_t position) -> Result<void> {
     auto key = text_of(row, patents ? "pub" : "id");
     if (!key) return base::Ok();
     return run(db, sql, {integer_of(row, "seq").value_or(position), *key, integer_of(row, "added_at").value_or(0)});
   };
 }
 
-Result<void> insert_snapshot(sqlite::Connection& db, const Json& row) {
+Result<void> insert_snapshot(sqlite::Connection& db, Json& row) {
   auto key = text_of(row, "key");
   auto version = integer_of(row, "version");
   if (!key || !version) return base::Ok();
   std::string content;
-  if (const Json* value = member(row, "content")) {
+  if (auto value = row.find("content"); value != row.end()) {
+    // A note's body can be tens of MB of base64: moved out of the row, not copied.
     if (value->is_string()) {
-      content = value->get<std::string>();
+      content = std::move(value->get_ref<std::string&>());
     } else {
       TRY_ASSIGN(content, sorted(*value));
     }
   }
+  row = Json();
   return run(db, "INSERT INTO snapshots (key, version, content) VALUES (?1, ?2, ?3)", {*key, *version, content});
 }
 
-Result<void> insert_delta(sqlite::Connection& db, const Json& row) {
+Result<void> insert_delta(sqlite::Connection& db, Json& row) {
   auto key = text_of(row, "key");
   auto version = integer_of(row, "version");
   if (!key || !version) return base::Ok();
@@ -182,16 +199,17 @@ Result<void> insert_delta(sqlite::Connection& db, const Json& row) {
   if (const Json* value = member(row, "steps")) {
     TRY_ASSIGN(steps, sorted(*value));
   }
+  row = Json();
   return run(db, "INSERT INTO deltas (key, version, clientId, steps) VALUES (?1, ?2, ?3, ?4)",
              {*key, *version, client, steps});
 }
 
-Result<void> insert_event(sqlite::Connection& db, const Json& row) {
+Result<void> insert_event(sqlite::Connection& db, Json& row) {
   auto id = text_of(row, "id");
   if (!id) return base::Ok();
-  TRY_ASSIGN(std::string doc, sorted(row));
-  return run(db, "INSERT OR REPLACE INTO events (id, created_at, doc) VALUES (?1, ?2, ?3)",
-             {*id, text_or_empty(row, "created_at"), doc});
+  const std::string created_at = text_or_empty(row, "created_at");
+  TRY_ASSIGN(std::string doc, take_sorted(row));
+  return run(db, "INSERT OR REPLACE INTO events (id, created_at, doc) VALUES (?1, ?2, ?3)", {*id, created_at, doc});
 }
 
 // The attachment bytes of a media row: those of the entry its path names, or zero bytes
@@ -213,7 +231,7 @@ Result<Bytes> media_bytes(const ArchiveContents& contents, const std::string& ke
   return Bytes();
 }
 
-Result<void> insert_media(sqlite::Connection& db, const ArchiveContents& contents, const Json& row) {
+Result<void> insert_media(sqlite::Connection& db, const ArchiveContents& contents, Json& row) {
   auto key = text_of(row, "key");
   if (!key) return base::Ok();
   Bytes bytes;
@@ -228,8 +246,8 @@ Result<void> insert_media(sqlite::Connection& db, const ArchiveContents& content
 Result<void> write_rows(sqlite::Connection& db, const ResearchFile& file) {
   // Rows may arrive in any order: the references are checked once, at commit.
   TRY_VOID(sqlite::pragma_update_bool(db, "defer_foreign_keys", true));
-  auto each = [&db](Result<void> (*insert)(sqlite::Connection&, const Json&)) -> RowWriter {
-    return [&db, insert](const Json& row, int64_t) { return insert(db, row); };
+  auto each = [&db](Result<void> (*insert)(sqlite::Connection&, Json&)) -> RowWriter {
+    return [&db, insert](Json& row, int64_t) { return insert(db, row); };
   };
   const ArchiveContents& contents = *file.contents;
   const std::pair<const char*, RowWriter> tables[] = {
@@ -247,7 +265,7 @@ Result<void> write_rows(sqlite::Connection& db, const ResearchFile& file) {
       {"snapshots", each(insert_snapshot)},
       {"deltas", each(insert_delta)},
       {"events", each(insert_event)},
-      {"media", [&](const Json& row, int64_t) { return insert_media(db, contents, row); }},
+      {"media", [&](Json& row, int64_t) { return insert_media(db, contents, row); }},
   };
   for (const auto& [table, write] : tables) TRY_VOID(write_table(file, table, write));
   TRY_VOID(sqlite::execute_without_params(db, kResetDatabases));

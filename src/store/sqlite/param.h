@@ -27,8 +27,8 @@ class Param {
   Param(int64_t v) : type_(Type::Integer), integer_(v) {}       // NOLINT(implicit)
   Param(double v) : type_(Type::Real), real_(v) {}              // NOLINT(implicit)
   Param(std::string_view v) : type_(Type::Text), text_(v) {}    // NOLINT(implicit)
-  Param(const char* v) : type_(Type::Text), text_(v) {}         // NOLINT(implicit)
-  Param(const std::string& v) : type_(Type::Text), text_(v) {}  // NOLINT(implicit)
+  Param(const char* v) : type_(Type::Text), text_(v), terminated_(true) {}         // NOLINT(implicit)
+  Param(const std::string& v) : type_(Type::Text), text_(v), terminated_(true) {}  // NOLINT(implicit)
   Param(std::span<const uint8_t> v) : type_(Type::Blob), blob_(v) {}  // NOLINT(implicit)
   Param(const std::vector<uint8_t>& v) : type_(Type::Blob), blob_(v) {}  // NOLINT(implicit)
   template <typename T>
@@ -40,6 +40,8 @@ class Param {
   int64_t integer() const { return integer_; }
   double real() const { return real_; }
   std::string_view text() const { return text_; }
+  // Whether a NUL byte follows the text (it came from a C string or a std::string).
+  bool terminated() const { return terminated_; }
   std::span<const uint8_t> blob() const { return blob_; }
 
  private:
@@ -47,6 +49,7 @@ class Param {
   int64_t integer_ = 0;
   double real_ = 0;
   std::string_view text_;
+  bool terminated_ = false;
   std::span<const uint8_t> blob_;
 };
 

@@ -7,7 +7,11 @@
 //
 // Every run binds exactly as many values as the statement has parameters; a different
 // count fails before anything runs. A run that ends, succeeds or fails leaves the
-// statement reset.
+// statement reset, its bindings cleared.
+//
+// A run (execute, the queries) lets SQLite read its texts and blobs in place, since
+// they outlive it: a value of hundreds of MB is not copied once more for the
+// statement. Values bound by bind() for later steps are copied.
 #pragma once
 
 #include <optional>
@@ -40,7 +44,7 @@ class Statement {
   // the statement's fails first, naming the values considered: binding stops one past
   // the last parameter, so a longer list counts as the parameter count plus one.
   Result<void> bind(Params params) { return bind_values(std::span<const Param>(params.begin(), params.size())); }
-  Result<void> bind_values(std::span<const Param> values);
+  Result<void> bind_values(std::span<const Param> values) { return bind_with(values, Binding::Copied); }
   // One step: true when it produced a row (read it with row()), false when done.
   Result<bool> step();
   Row row() const { return Row(stmt_); }
@@ -76,11 +80,20 @@ class Statement {
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
-  // Resets the statement when a run leaves scope, whichever way it leaves.
+  // Copied: SQLite keeps its own copy. Borrowed: SQLite refers to the caller's bytes,
+  // which must stay until the run's guard clears the bindings.
+  enum class Binding { Copied, Borrowed };
+  Result<void> bind_with(std::span<const Param> values, Binding binding);
+  Result<void> bind_borrowed(Params params) {
+    return bind_with(std::span<const Param>(params.begin(), params.size()), Binding::Borrowed);
+  }
+  // Resets the statement and clears its bindings when a run leaves scope, whichever
+  // way it leaves: no binding outlives the values it borrowed.
   struct ResetGuard {
     Statement* statement;
-    ~ResetGuard() { statement->reset(); }
+    ~ResetGuard() { statement->end_run(); }
   };
+  void end_run();
   void release();
 
   sqlite3_stmt* stmt_ = nullptr;
@@ -91,7 +104,7 @@ class Statement {
 template <typename F>
 auto Statement::query_row(Params params, F&& map) -> std::invoke_result_t<F, const Row&> {
   ResetGuard guard{this};
-  TRY_VOID(bind(params));
+  TRY_VOID(bind_borrowed(params));
   TRY_ASSIGN(bool has_row, step());
   if (!has_row) return base::Err(StoreError::sqlite("Query returned no rows"));
   return std::forward<F>(map)(row());
@@ -102,7 +115,7 @@ auto Statement::query_optional(Params params, F&& map)
     -> Result<std::optional<typename std::invoke_result_t<F, const Row&>::value_type>> {
   using T = typename std::invoke_result_t<F, const Row&>::value_type;
   ResetGuard guard{this};
-  TRY_VOID(bind(params));
+  TRY_VOID(bind_borrowed(params));
   TRY_ASSIGN(bool has_row, step());
   if (!has_row) return std::optional<T>();
   TRY_ASSIGN(T value, std::forward<F>(map)(row()));
@@ -112,7 +125,7 @@ auto Statement::query_optional(Params params, F&& map)
 template <typename F>
 Result<void> Statement::for_each(Params params, F&& fn) {
   ResetGuard guard{this};
-  TRY_VOID(bind(params));
+  TRY_VOID(bind_borrowed(params));
   while (true) {
     TRY_ASSIGN(bool has_row, step());
     if (!has_row) return base::Ok();

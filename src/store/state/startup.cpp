@@ -1,6 +1,7 @@
 // Start-up passes of the store.
 #include "store/state/startup.h"
 
+#include "store/bundle/scratch_folder.h"
 #include "store/registry/listings.h"
 #include "store/state/export_destination.h"
 #include "store/state/import_research_file.h"
@@ -27,8 +28,9 @@ std::shared_ptr<StoreState> new_store_state(const std::filesystem::path& root, R
   std::filesystem::create_directories(root, ec);
   std::filesystem::remove_all(root / "blobs" / "corpus", ec);
   auto state = std::make_shared<StoreState>(root, std::move(seam));
-  // What exports that never finished left in their scratch folder.
-  std::filesystem::remove_all(export_scratch_dir(*state), ec);
+  // What exports that were killed midway left in the scratch folder; the folders of
+  // exports still running, in another process on this store, stay.
+  bundle::remove_abandoned_scratch_folders(export_scratch_dir(*state));
   remove_import_leftovers(state->local_dir());
   // Part files of exports into chosen files that were killed midway.
   remove_abandoned_export_parts(root / std::string(kExportPartRecord), std::nullopt);

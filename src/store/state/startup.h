@@ -9,8 +9,9 @@
 
 namespace store::state {
 
-// Creates the store folder and removes blobs/corpus, the files of unfinished imports
-// and the part files of exports killed midway (all failures ignored); opens nothing.
+// Creates the store folder and removes blobs/corpus, the files of unfinished imports,
+// and the scratch folders and part files of exports killed midway (all failures
+// ignored); opens nothing.
 std::shared_ptr<StoreState> new_store_state(const std::filesystem::path& root,
                                             ResearchDatabaseSeam seam = research_database_seam());
 

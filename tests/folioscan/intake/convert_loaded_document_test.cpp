@@ -15,6 +15,7 @@
 #include "folioscan/pdf/pdf_builder.h"
 #include "folioscan/pdf/typeset.h"
 #include "folioscan/support/typeset_dir.h"
+#include "page_pdfs.h"
 
 namespace folioscan {
 namespace {
@@ -37,29 +38,11 @@ const std::string kFullPageImage = "q 612 0 0 792 0 0 cm /Im0 Do Q ";
 // ToUnicode), and the pages that draw it image /Im0 (2000 x 1500): an image
 // in the resources counts whether drawn or not.
 std::string pages_pdf(const std::vector<std::string>& contents) {
-  testing::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    const int page = 10 + 2 * static_cast<int>(i);
-    kids += std::to_string(page) + " 0 R ";
-    const bool image = contents[i].find("/Im0") != std::string::npos;
-    b.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> " +
-                    std::string(image ? "/XObject << /Im0 5 0 R >> " : "") + ">> /Contents " +
-                    std::to_string(page + 1) + " 0 R >>");
-    b.set_stream(page + 1, "", contents[i]);
-  }
-  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+  testing::PdfBuilder b = testing::one_page_per_content(contents);
   b.set(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   b.set_stream(5, "/Type /XObject /Subtype /Image /Width 2000 /Height 1500 /ColorSpace /DeviceGray /BitsPerComponent 8",
                "\xFF");
   return b.build();
-}
-
-ConversionResult convert(const std::string& pdf, const std::optional<std::vector<std::uint32_t>>& selection = {}) {
-  auto r = convert_pdf_bytes(pdf, selection);
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().fmt());
-  return r.ok() ? std::move(r).value() : ConversionResult{};
 }
 
 TEST(ConvertLoadedDocument, PageClassesAndRecognition) {
@@ -81,7 +64,7 @@ TEST(ConvertLoadedDocument, PageClassesAndRecognition) {
       {"white space only", "BT /F1 11 Tf 72 700 Td (   ) Tj ET", {}, true},
   };
   for (const auto& c : cases) {
-    const auto r = convert(pages_pdf({c.content}));
+    const auto r = testing::converted(pages_pdf({c.content}));
     ASSERT_EQ(r.pages.size(), 1u) << c.name;
     const auto& page = r.pages[0];
     EXPECT_EQ(page.page_index, 0u) << c.name;
@@ -126,7 +109,7 @@ TEST(ConvertLoadedDocument, LetterSubstitutedProseIsKeptAsPossiblyGarbled) {
     content += "(" + line + ") ' ";
   }
   content += "ET";
-  const auto r = convert(pages_pdf({content, kProse}));
+  const auto r = testing::converted(pages_pdf({content, kProse}));
   ASSERT_EQ(r.pages.size(), 2u);
   EXPECT_FALSE(r.pages[0].needs_ocr);
   EXPECT_FALSE(r.pages[0].page_class);
@@ -153,7 +136,7 @@ TEST(ConvertLoadedDocument, Selections) {
        {true, false}, {}, 0},
   };
   for (const auto& c : cases) {
-    const auto r = convert(pdf, c.selection);
+    const auto r = testing::converted(pdf, c.selection);
     ASSERT_EQ(r.pages.size(), c.indices.size()) << c.name;
     for (std::size_t i = 0; i < r.pages.size(); ++i) {
       EXPECT_EQ(r.pages[i].page_index, c.indices[i]) << c.name;
@@ -175,11 +158,11 @@ TEST(ConvertLoadedDocument, Selections) {
 // the page's lists are handed over only at the last one.
 TEST(ConvertLoadedDocument, TextPageSelectedTwiceRendersTheSameEachTime) {
   const std::string pdf = pages_pdf({kProse, kFullPageImage, kProse});
-  const auto once = convert(pdf, std::vector<std::uint32_t>{2});
+  const auto once = testing::converted(pdf, std::vector<std::uint32_t>{2});
   ASSERT_EQ(once.pages.size(), 1u);
   ASSERT_FALSE(once.pages[0].needs_ocr);
   ASSERT_NE(once.pages[0].markdown.find("annual budget"), std::string::npos);
-  const auto r = convert(pdf, std::vector<std::uint32_t>{2, 0, 2, 2});
+  const auto r = testing::converted(pdf, std::vector<std::uint32_t>{2, 0, 2, 2});
   ASSERT_EQ(r.pages.size(), 4u);
   for (std::size_t i : {0u, 2u, 3u}) {
     EXPECT_FALSE(r.pages[i].needs_ocr) << i;
@@ -260,7 +243,7 @@ TEST(ConvertLoadedDocument, TwoColumnPageWithATable) {
   // Found with no page selected too: the scans cover the whole document.
   for (const auto& selection : {std::optional<std::vector<std::uint32_t>>{},
                                 std::optional<std::vector<std::uint32_t>>{std::vector<std::uint32_t>{}}}) {
-    const auto r = convert(pdf, selection);
+    const auto r = testing::converted(pdf, selection);
     EXPECT_EQ(r.table_pages, std::vector<std::uint32_t>{1});
     EXPECT_EQ(r.multi_column_pages, std::vector<std::uint32_t>{1});
     EXPECT_TRUE(r.has_tables_or_columns);
@@ -278,7 +261,7 @@ TEST(ConvertLoadedDocument, ContentsListsAreNoTables) {
       "\\renewcommand{\\cftsecleader}{\\cftdotfill{\\cftdotsep}}\\begin{document}\\tableofcontents\n" +
       body + "\\end{document}\n");
   ASSERT_FALSE(pdf.empty()) << "the source did not typeset";
-  const auto r = convert(pdf);
+  const auto r = testing::converted(pdf);
   // The contents page and the five sections, the list read as text.
   ASSERT_EQ(r.pages.size(), 6u);
   EXPECT_NE(r.pages[0].markdown.find("Results of the survey"), std::string::npos) << r.pages[0].markdown;

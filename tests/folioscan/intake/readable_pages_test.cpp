@@ -9,6 +9,7 @@
 
 #include "folioscan/intake/convert_pdf_bytes.h"
 #include "folioscan/pdf/pdf_builder.h"
+#include "page_pdfs.h"
 
 namespace folioscan {
 namespace {
@@ -17,19 +18,9 @@ const std::string kTwoLines =
     "BT /F1 12 Tf 72 700 Td (The quick brown fox jumps over A lazy dog.) Tj 0 -16 Td "
     "(A second line of plain text follows here.) Tj ET";
 
-// One page per content stream, every page with font 4 as /F1.
+// One page per content stream, every page with `font` as /F1.
 testing::PdfBuilder pages_builder(const std::vector<std::string>& contents, const std::string& font) {
-  testing::PdfBuilder b;
-  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    const int page = 10 + 2 * static_cast<int>(i);
-    kids += std::to_string(page) + " 0 R ";
-    b.set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
-                "/Contents " + std::to_string(page + 1) + " 0 R >>");
-    b.set_stream(page + 1, "", contents[i]);
-  }
-  b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+  testing::PdfBuilder b = testing::one_page_per_content(contents);
   b.set(4, font);
   return b;
 }
@@ -47,12 +38,6 @@ std::string every_code_by_index() {
   return d;
 }
 
-ConversionResult convert_bytes(const std::string& pdf) {
-  auto r = convert_pdf_bytes(pdf, std::nullopt);
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().fmt());
-  return r.ok() ? std::move(r).value() : ConversionResult{};
-}
-
 TEST(ReadablePages, GlyphIndexNamesCountOnlyWhereShownAndUndecoded) {
   struct Case {
     const char* name;
@@ -68,7 +53,7 @@ TEST(ReadablePages, GlyphIndexNamesCountOnlyWhereShownAndUndecoded) {
       {"glyph-index names at every code", every_code_by_index(), true},
   };
   for (const auto& c : cases) {
-    const auto r = convert_bytes(pages_builder({kTwoLines}, helvetica(c.differences)).build());
+    const auto r = testing::converted(pages_builder({kTwoLines}, helvetica(c.differences)).build());
     ASSERT_EQ(r.pages.size(), 1u) << c.name;
     EXPECT_EQ(r.pages[0].needs_ocr, c.needs_ocr) << c.name;
     if (!c.needs_ocr) {
@@ -93,7 +78,7 @@ TEST(ReadablePages, KeyboardStringTablesAreKept) {
                    words[static_cast<std::size_t>(n++ * 5 % 8)] + ") Tj ";
     y -= 20;
   }
-  const auto r = convert_bytes(pages_builder({content + "ET"}, helvetica("")).build());
+  const auto r = testing::converted(pages_builder({content + "ET"}, helvetica("")).build());
   ASSERT_EQ(r.pages.size(), 1u);
   EXPECT_FALSE(r.pages[0].needs_ocr);
   EXPECT_NE(r.pages[0].markdown.find("Ghfhbdhj"), std::string::npos);
@@ -107,7 +92,7 @@ TEST(ReadablePages, APageWhoseOnlyLineRepeatsKeepsIt) {
   for (const int y : {770, 400, 30}) {
     const std::string line =
         "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (Quarterly figures for the northern region) Tj ET";
-    const auto r = convert_bytes(pages_builder({line, line, line}, helvetica("")).build());
+    const auto r = testing::converted(pages_builder({line, line, line}, helvetica("")).build());
     ASSERT_EQ(r.pages.size(), 3u) << y;
     for (const auto& page : r.pages) {
       EXPECT_FALSE(page.needs_ocr) << y << " page " << page.page_index + 1;
@@ -151,16 +136,16 @@ TEST(ReadablePages, TextOverManyShapesIsKept) {
       {"900 labels over a 300 x 300 grid", grid + "S " + numbers + "ET", "617"},
   };
   for (const auto& c : cases) {
-    const auto r = convert_bytes(pages_builder({c.content}, helvetica("")).build());
+    const auto r = testing::converted(pages_builder({c.content}, helvetica("")).build());
     ASSERT_EQ(r.pages.size(), 1u) << c.name;
     EXPECT_FALSE(r.pages[0].needs_ocr) << c.name;
     EXPECT_NE(r.pages[0].markdown.find(c.expected), std::string::npos) << c.name;
   }
   // Shapes with a line or two of text are still drawn text.
-  const auto drawn = convert_bytes(pages_builder({squares + "f " + repeated("1 1 m 2 2 l ", 10000) +
-                                            "S BT /F1 12 Tf 72 700 Td (Figure 3) Tj ET"},
-                                           helvetica(""))
-                                 .build());
+  const auto drawn = testing::converted(
+      pages_builder({squares + "f " + repeated("1 1 m 2 2 l ", 10000) + "S BT /F1 12 Tf 72 700 Td (Figure 3) Tj ET"},
+                    helvetica(""))
+          .build());
   ASSERT_EQ(drawn.pages.size(), 1u);
   EXPECT_TRUE(drawn.pages[0].needs_ocr);
 }
@@ -208,7 +193,7 @@ TEST(ReadablePages, ObjectsOffTheirOffsetsAreFoundByScanning) {
       {"line ends rewritten, with a cross-reference stream", with_crlf_objects(streamed)},
   };
   for (const auto& c : cases) {
-    const auto r = convert_bytes(c.bytes);
+    const auto r = testing::converted(c.bytes);
     ASSERT_EQ(r.pages.size(), 2u) << c.name;
     EXPECT_TRUE(r.ocr_pages.empty()) << c.name;
     EXPECT_NE(r.pages[0].markdown.find("quick brown fox"), std::string::npos) << c.name;

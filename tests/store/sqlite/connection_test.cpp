@@ -72,6 +72,68 @@ TEST_F(SqliteLayer, TypedValuesRoundTrip) {
   EXPECT_TRUE(*stmt->query_row({"i"}, [](const Row& r) { return r.boolean(0); }));
 }
 
+// Texts are bound in place during a run, and with SQLite measuring them where they
+// end in a NUL byte: every form keeps its bytes exactly, embedded NULs and a view
+// into a longer text included, and what JSON functions read of them is the same.
+TEST_F(SqliteLayer, TextsOfEveryFormKeepTheirBytes) {
+  const std::string plain = "caf\xC3\xA9", empty, with_nul("a\0b", 3), longer = "{\"x\":1}tail";
+  const std::string json = R"({"value":{"claim":"c"}})";
+  struct Case {
+    const char* key;
+    store::sqlite::Param text;  // refers to the texts above
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"plain", plain, plain},
+      {"literal", "lit", "lit"},
+      {"empty", empty, ""},
+      {"embedded NUL", with_nul, with_nul},
+      {"view into a longer text", std::string_view(longer).substr(0, 7), "{\"x\":1}"},
+      {"json", json, json},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(db().execute("INSERT INTO t VALUES (?1, ?2)", {c.key, c.text}).ok()) << c.key;
+    auto stored = db().prepare_cached("SELECT v, length(CAST(v AS BLOB)), typeof(v) FROM t WHERE k = ?1");
+    auto row = stored->query_row({c.key}, [](const Row& r) -> Result<std::pair<std::string, int64_t>> {
+      TRY_ASSIGN(std::string type, r.text(2));
+      if (type != "text") return base::Err(StoreError::sqlite(type));
+      TRY_ASSIGN(std::string text, r.text(0));
+      TRY_ASSIGN(int64_t length, r.int64(1));
+      return std::make_pair(text, length);
+    });
+    ASSERT_TRUE(row.ok()) << c.key << ": " << row.error().message;
+    EXPECT_EQ(row->first, c.stored) << c.key;
+    EXPECT_EQ(row->second, static_cast<int64_t>(c.stored.size())) << c.key;
+  }
+  auto claim = db().prepare("SELECT ?1 ->> '$.value.claim'")->query_row({json}, [](const Row& r) { return r.text(0); });
+  ASSERT_TRUE(claim.ok());
+  EXPECT_EQ(*claim, "c");
+}
+
+// A run's values are gone once it returns: the statement keeps no binding to them
+// (stepped again unbound, it sees NULL; a binding left behind would read freed bytes).
+TEST_F(SqliteLayer, ARunLeavesNoBindingToItsValues) {
+  auto insert = db().prepare("INSERT INTO t VALUES ('again', ?1)");
+  ASSERT_TRUE(insert.ok());
+  {
+    const std::string gone(4096, 'g');
+    const std::vector<uint8_t> bytes(4096, 7);
+    auto select = db().prepare("SELECT ?1, ?2");
+    ASSERT_TRUE(select->query_row({gone, bytes}, [](const Row& r) { return r.text(0); }).ok());
+    ASSERT_TRUE(*select->step());
+    EXPECT_TRUE(select->row().is_null(0));
+    EXPECT_TRUE(select->row().is_null(1));
+    ASSERT_TRUE(insert->execute({gone}).ok());
+    ASSERT_TRUE(db().execute("DELETE FROM t WHERE k = 'again'").ok());
+  }
+  EXPECT_FALSE(*insert->step());
+  auto value = db().prepare("SELECT v IS NULL FROM t WHERE k = 'again'")->query_row({}, [](const Row& r) {
+    return r.boolean(0);
+  });
+  ASSERT_TRUE(value.ok()) << value.error().message;
+  EXPECT_TRUE(*value);
+}
+
 TEST_F(SqliteLayer, AccessLayerErrorTexts) {
   ASSERT_TRUE(db().execute("INSERT INTO t VALUES ('r', 2.5), ('s', 'x')").ok());
   auto stmt = db().prepare("SELECT v FROM t WHERE k = ?1");

@@ -1,6 +1,15 @@
-// Start-up passes: the corpus folder and stale column caches.
+// Start-up passes: the corpus folder, leftovers of imports and exports, and stale
+// column caches.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "store/bundle/scratch_folder.h"
+#include "store/state/import_research_file.h"
 #include "store/state/state_fixture.h"
 
 namespace {
@@ -31,6 +40,80 @@ TEST_F(StateTest, StartRemovesTheFilesOfUnfinishedImportsOnly) {
   for (const char* kept : {"l0cc.sqlite", "l0cc.sqlite-wal", "l0cd.importing.sqlite"}) {
     EXPECT_TRUE(exists(local / kept)) << kept;
   }
+}
+
+// An export in another process, stopped midway until the test kills it: it holds a
+// scratch folder with a table file in it, as a running export does.
+struct ExportInAnotherProcess {
+  pid_t pid = -1;
+  std::filesystem::path folder;
+  int resume = -1;  // the child waits while this stays open (it ends with the test)
+
+  static ExportInAnotherProcess start(const std::filesystem::path& scratch) {
+    int made[2], go[2];
+    EXPECT_EQ(::pipe(made), 0);
+    EXPECT_EQ(::pipe(go), 0);
+    ExportInAnotherProcess run;
+    run.pid = ::fork();
+    if (run.pid == 0) {
+      ::close(made[0]);
+      ::close(go[1]);
+      auto held = store::bundle::ScratchFolder::make(scratch);
+      if (!held.ok()) ::_exit(1);
+      std::ofstream(held->path() / "0.ndjson") << "{}\n";
+      const std::string path = held->path().string() + "\n";
+      if (::write(made[1], path.data(), path.size()) != static_cast<ssize_t>(path.size())) ::_exit(1);
+      char byte;
+      while (::read(go[0], &byte, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(made[1]);
+    ::close(go[0]);
+    run.resume = go[1];
+    // The path comes once the folder is made and held.
+    std::string path;
+    char c;
+    while (::read(made[0], &c, 1) == 1 && c != '\n') path.push_back(c);
+    ::close(made[0]);
+    run.folder = path;
+    return run;
+  }
+  void kill() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(resume);
+  }
+};
+
+// Start removes what killed exports left in the scratch folder and nothing else: not
+// the folder of an export still running in another process or in this one, nor a name
+// that is not a scratch folder's.
+TEST_F(StateTest, StartRemovesOnlyTheScratchFoldersOfEndedExports) {
+  const auto scratch = state_ns::export_scratch_dir(state());
+  auto killed = ExportInAnotherProcess::start(scratch);
+  auto running = ExportInAnotherProcess::start(scratch);
+  ASSERT_FALSE(killed.folder.empty());
+  ASSERT_FALSE(running.folder.empty());
+  killed.kill();
+  auto here = store::bundle::ScratchFolder::make(scratch);
+  ASSERT_TRUE(here.ok()) << here.error().message;
+  touch(scratch / "export-unlock" / "0.ndjson");  // an older run's, without a holder
+  touch(scratch / "export-other-name" / "f");
+  touch(scratch / "notes.txt");
+
+  state_ = state_ns::new_store_state(dir_ / "store");
+  EXPECT_FALSE(exists(killed.folder));
+  EXPECT_FALSE(exists(scratch / "export-unlock"));
+  EXPECT_TRUE(exists(running.folder / "0.ndjson"));
+  EXPECT_TRUE(exists(here->path()));
+  EXPECT_TRUE(exists(scratch / "export-other-name" / "f"));
+  EXPECT_TRUE(exists(scratch / "notes.txt"));
+
+  running.kill();
+  state_ = state_ns::new_store_state(dir_ / "store");
+  EXPECT_FALSE(exists(running.folder));
+  EXPECT_TRUE(exists(here->path()));
 }
 
 TEST_F(StateTest, OnlyPatentCachesOfFilesBelowVersionElevenGo) {
