@@ -16,10 +16,12 @@ import html
 import random
 import re
 
+import kinds_pages_heads
 import vocabulary as v
 from document_model import Document, Heading, Layout, ListBlock, Paragraph
 from generate_document import CHROMIUM_FACES, WRITER_FACES, Words
 import kinds_pages_scripts as scripts
+from kinds_pages_heads import KINDS as HEADS_KINDS
 
 PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # letter: one-line paragraphs with a paragraph gap between them (LaTeX's
@@ -39,7 +41,7 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # dashes: justified narrow columns with ranges set close ("1990–2004",
 #   "737–9", "Paris–London") and dashes set off by spaces (" – "), so that
 #   both fall at lines' ends.
-KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes") + scripts.KINDS
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes") + scripts.KINDS + HEADS_KINDS
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
@@ -344,6 +346,8 @@ def generate(seed, producer=None):
     kind = layout.kind
     if kind in scripts.KINDS:
         return scripts.generate_kind(doc, rng, words, lambda lines: _short_paragraph(words, rng, lines))
+    if kind in HEADS_KINDS:
+        return kinds_pages_heads.fill(doc, rng, words, _running_text)
     if kind == "letter":
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(6, 12)):

@@ -29,8 +29,8 @@ import kinds_pages_scripts
 FAMILY = "pages"
 # Kinds held to the floors; the others are shown, with what keeps them
 # under (see README.md), until they are mended.
-FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes", "rtl", "section-heads",
-                 "addresses")
+FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes", "rtl", "section-heads",
+                 "addresses", "slides")
 # Measures a floored kind is not yet held to, with what keeps it under in
 # README.md; they are shown beside the others.
 NOT_YET_HELD = {"rtl": ("text_order", "paragraphs"), "section-heads": ("paragraphs",),

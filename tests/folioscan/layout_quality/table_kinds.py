@@ -3,7 +3,7 @@
   python3 table_kinds.py [SEEDS] [--seeds-from N] [--kind K] [--producer P]
                          [--folioscan PATH] [--jobs N] [--keep DIR] [--json FILE] [--floors]
 
-Typesets SEEDS documents (default 40: every kind with every producer that can
+Typesets SEEDS documents (default 48: every kind with every producer that can
 make it), converts each with `folioscan convert` and scores its tables against
 the cells the document was made from. Prints every document, the worst ten
 and the means per kind and producer. With --floors it exits 1 when a document
@@ -40,7 +40,8 @@ FLOOR_KINDS = ("thin-grid", "two-tables", "framed-box", "index-columns")
 # mean of their table cells over a run is held to the level reached, rounded
 # down, so that what was mended stays mended.
 MEAN_FLOORS = {"booktabs-text": 0.95, "table-figure": 0.95, "inner-rules": 0.85, "row-rules": 0.75,
-               "bottom-borders": 0.70, "lone-table": 0.50}
+               "bottom-borders": 0.70, "lone-table": 0.90, "superscripts": 0.90,
+               "hairline-grid": 0.97}
 
 
 def source_of(doc):
@@ -153,7 +154,7 @@ def print_means(results):
 
 def parse_args(argv):
     p = argparse.ArgumentParser(prog="table_kinds", description=__doc__.strip().splitlines()[0])
-    p.add_argument("seeds", nargs="?", type=int, default=40)
+    p.add_argument("seeds", nargs="?", type=int, default=48)
     p.add_argument("--seeds-from", type=int, default=0, metavar="N")
     p.add_argument("--kind", choices=kt.KINDS)
     p.add_argument("--producer", choices=kt.ALL_PRODUCERS)

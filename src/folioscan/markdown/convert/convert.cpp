@@ -14,10 +14,14 @@
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
+#include "folioscan/markdown/code_line_text.h"
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/marker_lines.h"
+#include "folioscan/markdown/convert/picture_labels.h"
 #include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
@@ -207,6 +211,16 @@ class Writer {
   }
   void flush_code() {
     if (!code_pending_) return;
+    // A listing's indents count from its leftmost line.
+    float origin = std::numeric_limits<float>::infinity();
+    for (const auto& c : code_lines_)
+      if (c.advance > 0) origin = std::fmin(origin, c.x);
+    for (const auto& c : code_lines_) {
+      code_.append(c.advance > 0 ? code_indent(c.x, origin, c.advance) : 0, ' ');
+      code_ += c.text;
+      code_ += '\n';
+    }
+    code_lines_.clear();
     flush_code_block(out_, code_);
     code_pending_ = false;
   }
@@ -312,6 +326,13 @@ class Writer {
   // The open list item's last line stops inside its sentence.
   bool item_mid_sentence_ = false;
   std::string code_;
+  // The listing's lines so far: a line in a fixed-pitch face keeps its
+  // spacing, counted in the face's advance (0 for a line of another face).
+  struct PendingCodeLine {
+    float x = 0, advance = 0;
+    std::string text;
+  };
+  std::vector<PendingCodeLine> code_lines_;
   bool code_pending_ = false;
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
@@ -455,7 +476,12 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    // So does a term run in bold below a finished sentence: the next entry
+    // of a glossary or a description list set without a gap.
+    const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
+    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || next_entry ||
+        (gap_starts_[i] && !runs_on))
+      close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -601,8 +627,12 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     out_ += '\n';
   } else if (code_line) {
     close_paragraph();
-    code_ += plain;
-    code_ += '\n';
+    if (!l.items.empty() && classify::is_code_line(l, true)) {
+      const float advance = code_line_advance(l);
+      code_lines_.push_back({code_line_start(l, advance), advance, code_line_text(l, advance)});
+    } else {
+      code_lines_.push_back({0, 0, plain});
+    }
     code_pending_ = true;
   } else {
     const bool leader = analysis::has_dot_leader(plain);
@@ -671,6 +701,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
                               const StructRoles* struct_roles) {
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
+  // Before any measure: a bullet on a line of its own would count as a line
+  // of its size, and on a slide of short items make that size the body's.
+  lines = join_marker_lines(std::move(lines));
   DocumentMeasures doc;
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
@@ -688,7 +721,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
-  const HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;

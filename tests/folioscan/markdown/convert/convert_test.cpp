@@ -1,9 +1,12 @@
 #include "folioscan/markdown/convert/convert.h"
+#include "folioscan/markdown/code_line_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lines.h"
@@ -347,6 +350,71 @@ TEST(LinesToMarkdown, MonospaceLinesMakeOneFence) {
   auto off = options();
   off.detect_code_blocks = false;
   EXPECT_FALSE(contains(render(lines, off), "```"));
+}
+
+// A line of code set as a fixed-pitch face sets it: each word an item at its
+// column, one advance (5 at 10 points) a character.
+TextLine code_at(float y, std::string_view text, float left = 72) {
+  TextLine l;
+  l.y = y;
+  l.page = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    TextItem it = item(std::string(text.substr(i, end - i)), left + 5.0f * static_cast<float>(i), y,
+                       Style{10, false, false, "ABCDEF+CMTT10"});
+    it.monospace = common::kFixedPitch;
+    it.page = 1;
+    l.items.push_back(std::move(it));
+    i = end;
+  }
+  return l;
+}
+
+TEST(LinesToMarkdown, ACodeListingKeepsItsSpacingAsSet) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> code;
+    float left;
+    const char* fenced;
+  };
+  const Case cases[] = {
+      {"indents and runs of spaces", {"if ready:", "    x := a + b  # sum", "EMPLOYEES . TAX_ID"}, 72,
+       "```\nif ready:\n    x := a + b  # sum\nEMPLOYEES . TAX_ID\n```"},
+      // Indents count from the listing's leftmost line, wherever it stands.
+      {"a listing set in", {"  f(x);", "g(y);"}, 140, "```\n  f(x);\ng(y);\n```"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = {text_line(1, 760, "Some prose before the code.")};
+    float y = 700;
+    for (const auto code : c.code) lines.push_back(code_at(y -= 12, code, c.left));
+    lines.push_back(text_line(1, 600, "Prose after it."));
+    const std::string out = render(lines);
+    EXPECT_TRUE(contains(out, c.fenced)) << c.what << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, CodeLineTextCountsTheWhiteInAdvances) {
+  // An item that ends in a space of its own ("x "), then one two advances on.
+  auto l = code_at(700, "x");
+  l.items[0].text = "x ";
+  l.items[0].width = 10;
+  auto next = l.items[0];
+  next.text = "= 1";
+  next.x = 72 + 5 * 3;
+  next.width = 15;
+  l.items.push_back(next);
+  EXPECT_EQ(markdown::code_line_advance(l), 5.0f);
+  EXPECT_EQ(markdown::code_line_text(l, 5), "x  = 1");
+  EXPECT_EQ(markdown::code_line_start(l, 5), 72.0f);
+  l.items[0].text = "  x";
+  EXPECT_EQ(markdown::code_line_start(l, 5), 82.0f);
+  EXPECT_EQ(markdown::code_indent(82, 72, 5), 2u);
+  EXPECT_EQ(markdown::code_indent(60, 72, 5), 0u);
+  EXPECT_EQ(markdown::code_indent(82, 72, 0), 0u);
 }
 
 TEST(LinesToMarkdown, DotLeaderLineContinuesTheLeaderAbove) {

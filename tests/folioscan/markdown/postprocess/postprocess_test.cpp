@@ -157,9 +157,58 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   postprocess::LanguageWords figures("Table 3 12.5 14.2 19.0 Total 46.7");
   EXPECT_EQ(figures.language(), "");
   EXPECT_FALSE(figures.knows("Total"));
-  // A folder without the dictionaries: nothing is known, nothing fails.
-  postprocess::LanguageWords missing(english, "/nonexistent");
-  EXPECT_FALSE(missing.knows("cooperation"));
+  // A folder without the dictionaries: nothing is known, nothing fails;
+  // English words are built in and need none.
+  postprocess::LanguageWords missing(german, "/nonexistent");
+  EXPECT_FALSE(missing.knows("Zusammenarbeit"));
+  postprocess::LanguageWords built_in(english, "/nonexistent");
+  EXPECT_TRUE(built_in.knows("cooperation"));
+}
+
+TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
+  const std::string english = "The effects of the cooperation and the results that follow are set out for the "
+                              "reader with care, and the tables of the appendix give the rest.";
+  postprocess::LanguageWords words(english, "/nonexistent");
+  struct Case {
+    const char* word;
+    bool known;
+  };
+  const Case cases[] = {
+      // Stems and the forms their affixes make.
+      {"cooperation", true}, {"reconstruction", true}, {"effects", true}, {"administration", true},
+      // Both spellings of English.
+      {"harbour", true}, {"harbor", true}, {"organisation", true}, {"organization", true},
+      // A sentence's first word, a word in capitals, a name as written or in capitals.
+      {"Effects", true}, {"COOPERATION", true}, {"Paris", true}, {"PARIS", true},
+      // A name in lower case, pieces of a split, filler, no letters.
+      {"paris", false}, {"ation", false}, {"rhoncus", false}, {"", false}, {"zzzzzz", false},
+      // The list's first and last words and past them.
+      {"A", true}, {"AAAAA", false}, {"\u00FF\u00FF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(words.knows(c.word), c.known) << c.word;
+  // French and Spanish words are built in too, accents and all; German is
+  // read from its dictionary, whose compounds no list holds.
+  const std::string french = "Les effets de la coopération et les résultats qui suivent sont dans le texte, et "
+                             "les tableaux de la annexe donnent le reste pour une fois, et des notes.";
+  postprocess::LanguageWords mots(french, "/nonexistent");
+  EXPECT_EQ(mots.language(), "fr_FR");
+  EXPECT_TRUE(mots.knows("coopération"));
+  EXPECT_TRUE(mots.knows("Résultats"));
+  EXPECT_FALSE(mots.knows("rhoncus"));
+  const auto spanish = postprocess::built_word_list("es_ES");
+  ASSERT_TRUE(spanish);
+  EXPECT_TRUE(spanish->contains("cooperación"));
+  EXPECT_FALSE(spanish->contains("cooperacion"));
+  // Every block of a list starts with a whole word, after the one before.
+  const auto list = postprocess::built_word_list("en_US");
+  ASSERT_TRUE(list);
+  ASSERT_GT(list->block_count, 1000u);
+  for (std::size_t b = 0; b < list->block_count; ++b) {
+    ASSERT_EQ(list->bytes[list->blocks[b]], '\0') << b;
+    ASSERT_EQ(list->bytes[list->blocks[b + 1] - 1], '\n') << b;
+  }
+  EXPECT_EQ(list->blocks[list->block_count], list->bytes.size());
+  EXPECT_FALSE(postprocess::built_word_list("de_DE"));
 }
 
 TEST(Postprocess, OneLanguageLookupServesAllPagesOfADocument) {
