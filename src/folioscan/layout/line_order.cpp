@@ -26,26 +26,29 @@ LineTurn turn_of(float rotation) {
   return LineTurn::Upright;
 }
 
-// A line is turned when all its text items are turned alike; links and the
-// other kinds follow the text.
-LineTurn line_turn(const std::vector<TextItem>& items) {
+// A line is turned when all its text items are turned alike (links and the
+// other kinds follow the text); none when they are turned apart.
+std::optional<LineTurn> line_turn(const std::vector<TextItem>& items) {
   std::optional<LineTurn> turn;
   for (const auto& it : items) {
     if (it.kind != common::TextItemKind::Text) continue;
     const LineTurn t = turn_of(it.rotation);
-    if (turn && *turn != t) return LineTurn::Upright;
+    if (turn && *turn != t) return std::nullopt;
     turn = t;
   }
   return turn.value_or(LineTurn::Upright);
 }
 
 // The position along the line's writing direction: x for upright text, y for
-// text turned a quarter left, the right edge mirrored for text upside down
-// (its first letter stands at the right), and -y for a quarter right.
-float along_line(const TextItem& it, LineTurn turn) {
-  switch (turn) {
+// text turned a quarter left, the right edge mirrored for a line upside down
+// (its first letter stands at the right), and -y for a quarter right. Items
+// of a line turned apart (a chart's axis label among its numbers) each go by
+// their own turn, the mirrored left edge for those upside down.
+float along_line(const TextItem& it, std::optional<LineTurn> turn) {
+  if (!turn && std::isnan(it.rotation)) return it.x;
+  switch (turn.value_or(turn_of(it.rotation))) {
     case LineTurn::QuarterLeft: return it.y;
-    case LineTurn::UpsideDown: return -(it.x + it.width);
+    case LineTurn::UpsideDown: return turn ? -(it.x + it.width) : -it.x;
     case LineTurn::QuarterRight: return -it.y;
     case LineTurn::Upright: break;
   }
@@ -107,7 +110,7 @@ void order_line_items(std::vector<TextItem>& items, bool use_line_end_rule) {
   if (items.size() < 2) return;
   const LetterCounts n = count_letters(items);
   if (n.rtl == 0) {
-    const LineTurn turn = line_turn(items);
+    const std::optional<LineTurn> turn = line_turn(items);
     common::stable_sort(items, [turn](const TextItem& a, const TextItem& b) {
       return common::total_less(along_line(a, turn), along_line(b, turn));
     });

@@ -78,7 +78,10 @@ TEST(LineOrder, TurnedLinesWithoutRightToLeftLetters) {
       {"wide item upside down", {{10, 100, 180}, {20, 5, 180}}, {"a", "b"}},
       {"range of upside down", {{0, 10, 135}, {20, 10, 225}, {40, 10, -180}}, {"c", "b", "a"}},
       {"no rotation counts upside down", {{0, 10, kNaN}, {20, 10, 180}}, {"b", "a"}},
-      {"one upright item keeps x order", {{0, 10, 180}, {20, 10, 0}, {40, 10, 180}}, {"a", "b", "c"}},
+      // Turned apart (an axis label among a chart's numbers): each item by
+      // its own turn, the upside-down ones by their left edges mirrored.
+      {"turned apart", {{0, 10, 180}, {20, 10, 0}, {40, 10, 180}}, {"c", "a", "b"}},
+      {"quarter turns apart", {{0, 10, 90}, {20, 10, 0}}, {"b", "a"}},
   };
   for (const auto& c : cases) {
     std::vector<TextItem> items;
