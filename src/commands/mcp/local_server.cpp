@@ -390,7 +390,8 @@ auto log_task_failure(std::string_view prefix) {
 }
 
 // Looks for room whenever a connection may have turned idle or stalled while newcomers
-// wait; woken early by `kick` (a cancel of its timer) when a newcomer joins the line.
+// wait; woken early by `kick` (a cancel of its timer) when a newcomer joins the line or
+// the table finds a sooner time to look.
 awaitable<void> keep_room(std::shared_ptr<ConnectionTable> table, std::shared_ptr<asio::steady_timer> timer) {
   for (;;) {
     auto next = table->make_room();
@@ -408,12 +409,12 @@ ConnectionTable::Start starter_of(std::shared_ptr<Connection> connection, std::s
                                   std::shared_ptr<McpState> state);
 
 awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
-  auto table = std::make_shared<ConnectionTable>();
-  state->watch_connections(table);
   auto keeper = asio::make_strand(acceptor.get_executor());
   auto room_timer = std::make_shared<asio::steady_timer>(keeper);
-  asio::co_spawn(keeper, keep_room(table, room_timer), log_task_failure("[mcp] connection keeper failed: "));
   auto kick = [keeper, room_timer] { asio::post(keeper, [room_timer] { room_timer->cancel(); }); };
+  auto table = std::make_shared<ConnectionTable>(std::chrono::steady_clock::now, kick);
+  state->watch_connections(table);
+  asio::co_spawn(keeper, keep_room(table, room_timer), log_task_failure("[mcp] connection keeper failed: "));
   for (;;) {
     if (table->waiting() >= state->settings().connections.max_waiting) {
       // The line is full: the system's listen queue holds the next ones meanwhile.
