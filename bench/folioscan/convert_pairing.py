@@ -11,7 +11,9 @@ Sets: the corpus as a whole, each of its top folders (icdar2013-eu is ICDAR
 EU), and each generated document alone. --small DIR adds documents that
 stand beside the generated ones for the page-count comparison (the same
 kinds, a few pages each). Every tool runs each file in turn, so tools see
-the same machine load; the load average is printed before and after.
+the same machine load; the load average is printed before and after. The
+corpus is --corpus, else FOLIOSCAN_CORPUS, else shared/corpus beside the
+checkout; without PDFs there it stops and says so.
 """
 import argparse
 import os
@@ -41,9 +43,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cpu", type=int, default=7)
     ap.add_argument("--runs", type=int, default=5)
+    # As scripts/test finds it: FOLIOSCAN_CORPUS, else shared/corpus beside the checkout.
     beside = here.parent / "shared" / "corpus"
-    fallback = beside if beside.is_dir() else pathlib.Path("/work/shared/corpus")
-    ap.add_argument("--corpus", default=os.environ.get("FOLIOSCAN_CORPUS", str(fallback)))
+    ap.add_argument("--corpus", default=os.environ.get("FOLIOSCAN_CORPUS") or str(beside))
     ap.add_argument("--generated")
     ap.add_argument("--small")
     ap.add_argument("--no-corpus", action="store_true", help="the generated and small documents only")
@@ -57,8 +59,9 @@ def main():
     tools["pdftotext"] = lambda f: ["pdftotext", f, "-"]
 
     corpus = pathlib.Path(args.corpus)
-    if not corpus.is_dir():
-        ap.error(f"no corpus at {corpus} (set FOLIOSCAN_CORPUS or --corpus)")
+    if not args.no_corpus and not any(corpus.rglob("*.pdf")):
+        ap.error(f"no corpus PDFs at {corpus}: put the shared corpus at ../shared/corpus beside the checkout, "
+                 "or set FOLIOSCAN_CORPUS (or --corpus) to its folder")
     files = []  # (sets, path)
     for p in [] if args.no_corpus else sorted(corpus.rglob("*.pdf")):
         files.append((["corpus", p.relative_to(corpus).parts[0]], str(p)))

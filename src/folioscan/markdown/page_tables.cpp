@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/tables/shared_routines.h"
 
@@ -161,6 +162,10 @@ void vet_heuristic_tables(const VettingContext& ctx, const std::vector<common::T
                 ctx.page, r, c, *g);
       if (std::find(searched_apart.begin(), searched_apart.end(), *g) == searched_apart.end())
         searched_apart.push_back(*g);
+      continue;
+    }
+    if (ctx.fixed_pitch_sets_code_apart && classify::is_code_text(items, table.item_indices, true)) {
+      log.debug("page {}: rejected {}x{} table hypothesis over lines of code", ctx.page, r, c);
       continue;
     }
     if (!ctx.was_split && is_parallel_prose_table(table)) {

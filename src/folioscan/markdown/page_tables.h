@@ -67,6 +67,9 @@ struct VettingContext {
   // 0: base_size alone.
   float small_print_base = 0;
   bool small_print_only = false;
+  // The page's prose is not in a fixed-pitch face: a grid all of whose text
+  // is set in one is a code listing lined up at its marks, left to the text.
+  bool fixed_pitch_sets_code_apart = false;
 };
 
 // Groups of fewer items are left alone.

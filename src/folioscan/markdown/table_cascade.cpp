@@ -14,6 +14,7 @@
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/layout/column_detection.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/tables/detect_lines/detect_lines.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
@@ -128,6 +129,7 @@ struct BandRun {
                        detectors};
     if (!in.bands.was_split && in.column_count >= 2) ctx.column_gutters = column_gutters();
     ctx.small_print_base = in.document_base;
+    ctx.fixed_pitch_sets_code_apart = classify::fixed_pitch_sets_code_apart_among(in.page_items);
     vet_heuristic_tables(ctx, items, index);
   }
 

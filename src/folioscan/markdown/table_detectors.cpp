@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "folioscan/markdown/text_escape.h"
 #include "folioscan/tables/column_table.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
 #include "folioscan/tables/format.h"
@@ -17,7 +18,7 @@ std::string markdown_table_text(const common::DetectedTable& table) {
   common::DetectedTable flat = table;
   for (auto& row : flat.cells)
     for (auto& cell : row) std::replace(cell.begin(), cell.end(), '\t', ' ');
-  std::string text = tables::format::table_to_markdown(flat);
+  std::string text = tables::format::table_to_markdown(flat, &escape_markdown_text);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

@@ -14,6 +14,7 @@
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/content_cell.h"
 #include "folioscan/tables/format_chars.h"
+#include "folioscan/tables/format_escape.h"
 
 namespace folioscan::tables::format {
 namespace {
@@ -60,40 +61,6 @@ bool ascii_iprefix(std::string_view s, std::string_view lower_prefix) {
   return true;
 }
 
-// Line breaks inside a cell would end the table row or the contents line.
-void append_flat(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      out += ' ';
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += c;
-    }
-  }
-}
-
-// A pipe would split the cell; it is written "\|", and backslashes right
-// before it are doubled so that they stay text instead of escaping it.
-void append_cell(std::string& out, std::string_view text) {
-  std::string flat;
-  append_flat(flat, text);
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    const char c = flat[i];
-    if (c == '|') {
-      out += "\\|";
-    } else if (c == '\\') {
-      std::size_t end = i;
-      while (end < flat.size() && flat[end] == '\\') ++end;
-      const bool before_pipe = end < flat.size() && flat[end] == '|';
-      out.append((end - i) * (before_pipe ? 2 : 1), '\\');
-      i = end - 1;
-    } else {
-      out += c;
-    }
-  }
-}
-
 Cells trimmed_cells(const Row& row) {
   Cells out;
   out.reserve(row.size());
@@ -131,7 +98,7 @@ std::string_view without_leader(std::string_view s) {
   }
 }
 
-void append_contents_row(std::string& out, const Cells& row) {
+void append_contents_row(std::string& out, const Cells& row, TextEscape escape) {
   std::size_t k = row.size();
   for (std::size_t j = row.size(); j-- > 0;)
     if (!row[j].empty()) {
@@ -152,17 +119,17 @@ void append_contents_row(std::string& out, const Cells& row) {
     title += row[j];
   }
   if (title.empty() && !has_page) return;
-  append_flat(out, title);
+  append_line_text(out, title, escape);
   if (has_page) {
     if (!title.empty()) out += '\t';
-    append_flat(out, page);
+    append_line_text(out, page, escape);
   }
   out += '\n';
 }
 
-std::string contents_list(const CellGrid& rows) {
+std::string contents_list(const CellGrid& rows, TextEscape escape) {
   std::string out;
-  for (const auto& r : rows) append_contents_row(out, trimmed_cells(r));
+  for (const auto& r : rows) append_contents_row(out, trimmed_cells(r), escape);
   return out;
 }
 
@@ -367,14 +334,14 @@ void add_row(Grid& g, const Row& source) {
 
 // The header and its separator take the widest row's width: renderers hide
 // the cells of rows longer than the header.
-std::string print(const Grid& g) {
+std::string print(const Grid& g, TextEscape escape) {
   std::string out;
   std::size_t width = 0;
   for (const auto& r : g.rows) width = std::max(width, r.size());
   for (std::size_t i = 0; i < g.rows.size(); ++i) {
     out += '|';
     for (const auto& c : g.rows[i]) {
-      append_cell(out, c);
+      append_cell_text(out, c, escape);
       out += '|';
     }
     if (i == 0) {
@@ -387,24 +354,24 @@ std::string print(const Grid& g) {
   // Notes of a grid without rows are still text the table took.
   if (!g.notes.empty() && !out.empty()) out += '\n';
   for (const auto& note : g.notes) {
-    append_flat(out, note);
+    append_line_text(out, note, escape);
     out += '\n';
   }
   return out;
 }
 
-std::string grid(const CellGrid& rows) {
+std::string grid(const CellGrid& rows, TextEscape escape) {
   Grid g;
   for (const auto& r : rows) add_row(g, r);
-  return print(g);
+  return print(g, escape);
 }
 
 }  // namespace
 
-std::string table_to_markdown(const common::DetectedTable& table) {
+std::string table_to_markdown(const common::DetectedTable& table, TextEscape escape) {
   // Rows without cells print nothing wherever they stand, so a table whose
   // first rows are empty still prints the rows after them.
-  return table.is_contents_table ? contents_list(table.cells) : grid(table.cells);
+  return table.is_contents_table ? contents_list(table.cells, escape) : grid(table.cells, escape);
 }
 
 }  // namespace folioscan::tables::format

@@ -16,8 +16,16 @@
 
 namespace folioscan::tables::format {
 
+// Escapes a page's text where Markdown would read markup in it; `before`
+// and `after` are the characters around it ('\0' at a line's or a cell's
+// start and end).
+using TextEscape = std::string (*)(std::string_view text, char before, char after);
+
 // The table's Markdown; empty when no row holds a non-empty cell. Pure.
-std::string table_to_markdown(const common::DetectedTable& table);
+// Pipes and line breaks in a cell never break its row; with `escape`, the
+// cell, note and contents texts are escaped by it too, the cells' script
+// markup ("<sup>2</sup>") left as markup.
+std::string table_to_markdown(const common::DetectedTable& table, TextEscape escape = nullptr);
 
 // Whitespace-separated words holding at least one letter.
 std::size_t count_lettered_words(std::string_view text);

@@ -8,22 +8,28 @@ def words(ws):
     return html.escape(" ".join(ws))
 
 
+def page_rules(lay, running_head, head_rule, number_label=""):
+    """The @page rule (paper, margins, running head, head rule, page number) and the body's font."""
+    size = "A4" if lay.paper == "a4" else "letter"
+    boxes = ""
+    if running_head:
+        boxes += f'@top-left {{ content: "{" ".join(running_head)}"; font: italic 8pt serif; }}'
+    if head_rule:
+        boxes += "@top-center { content: ''; border-bottom: 0.5pt solid black; }"
+    if lay.page_numbers:
+        number = f'"{number_label}" counter(page)' if number_label else "counter(page)"
+        boxes += f"@bottom-center {{ content: {number}; font: 9pt serif; }}"
+    return f"""
+@page {{ size: {size}; margin: 20mm; {boxes} }}
+body {{ font-family: "{lay.font}", serif; font-size: {lay.font_size}pt; line-height: 1.25; margin: 0; }}"""
+
+
 def style(doc):
     lay = doc.layout
-    size = "A4" if lay.paper == "a4" else "letter"
-    margin_boxes = ""
-    if doc.running_head:
-        margin_boxes += f'@top-left {{ content: "{" ".join(doc.running_head)}"; font: italic 8pt serif; }}'
-        if lay.head_rule:
-            margin_boxes += "@top-center { content: ''; border-bottom: 0.5pt solid black; }"
-    if lay.page_numbers:
-        margin_boxes += "@bottom-center { content: counter(page); font: 9pt serif; }"
     paragraph = ("p { margin: 0; text-indent: 1.5em; } h1 + p, h2 + p, h3 + p { text-indent: 0; }"
                  if lay.paragraph_style == "indent" else "p { margin: 0 0 0.55em 0; }")
     fill = "auto" if lay.fill == "uneven" else "balance"
-    return f"""
-@page {{ size: {size}; margin: 20mm; {margin_boxes} }}
-body {{ font-family: "{lay.font}", serif; font-size: {lay.font_size}pt; line-height: 1.25; margin: 0; }}
+    return page_rules(lay, doc.running_head, doc.running_head and lay.head_rule) + f"""
 .columns {{ column-count: {lay.columns}; column-gap: {lay.gutter}pt; column-fill: {fill};
   text-align: {"justify" if lay.justified else "left"}; }}
 h1 {{ font-size: 1.9em; text-align: center; margin: 0 0 0.8em 0; }}

@@ -19,6 +19,7 @@ import re
 import vocabulary as v
 from document_model import Document, Heading, Layout, ListBlock, Paragraph
 from generate_document import CHROMIUM_FACES, WRITER_FACES, Words
+import kinds_pages_scripts as scripts
 
 PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # letter: one-line paragraphs with a paragraph gap between them (LaTeX's
@@ -38,7 +39,7 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # dashes: justified narrow columns with ranges set close ("1990–2004",
 #   "737–9", "Paris–London") and dashes set off by spaces (" – "), so that
 #   both fall at lines' ends.
-KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes")
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes") + scripts.KINDS
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
@@ -300,6 +301,7 @@ def draw_layout(seed, producer=None):
     own = PRODUCERS[seed % len(PRODUCERS)]
     producer = producer or own
     kind = KINDS[(seed // len(PRODUCERS)) % len(KINDS)]
+    producer = scripts.producer_for(kind, producer)
     latex = producer in LATEX
     face = rng.choice(CHROMIUM_FACES if producer == "chromium" else WRITER_FACES)
     # Letters and minutes print their paragraphs apart; heads and lists are
@@ -340,6 +342,8 @@ def generate(seed, producer=None):
     doc = Document(seed=seed, layout=layout, running_head=[])
     blocks = doc.blocks
     kind = layout.kind
+    if kind in scripts.KINDS:
+        return scripts.generate_kind(doc, rng, words, lambda lines: _short_paragraph(words, rng, lines))
     if kind == "letter":
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(6, 12)):

@@ -14,6 +14,7 @@ import random
 from dataclasses import dataclass, field, asdict
 from typing import Optional
 
+import kinds_tables_more as more
 import vocabulary as v
 from document_model import table_cells
 
@@ -29,6 +30,8 @@ KIND_PRODUCERS = {
     "table-figure": ("pdflatex", "chromium", "xelatex"),
     "framed-box": ("pdflatex", "chromium", "xelatex"),
     "index-columns": ("pdflatex", "chromium", "libreoffice", "xelatex"),
+    "superscripts": more.PRODUCERS["superscripts"],
+    "hairline-grid": more.PRODUCERS["hairline-grid"],
 }
 KINDS = tuple(KIND_PRODUCERS)
 NO_TABLE_KINDS = ("framed-box", "index-columns")
@@ -37,7 +40,7 @@ CHROMIUM_FACES = ["DejaVu Serif", "Latin Modern Roman", "C059", "DejaVu Sans"]
 WRITER_FACES = ["Liberation Serif", "Liberation Sans", "DejaVu Sans", "C059"]
 # A raised 2 or 3 is written as the character a converter gives for it.
 UNITS = ["km²", "m³", "%", "kg", "t/ha", "m²"]
-SUPERSCRIPTS = {"²": "2", "³": "3"}
+SUPERSCRIPTS = {"²": "2", "³": "3", **more.RAISED_LETTERS}
 
 
 @dataclass
@@ -305,7 +308,7 @@ def draw_layout(seed, kind, producer):
     columns = 2 if kind in ("lone-table", "index-columns") else rng.choice([1, 1, 2])
     # Writer's tables sit in the page's one column: in a section of two its
     # tables wrap every cell and break across the columns.
-    if kind in ("row-rules", "thin-grid", "framed-box", "two-tables") or (producer == "libreoffice" and
+    if kind in ("row-rules", "thin-grid", "framed-box", "two-tables", *more.PRODUCERS) or (producer == "libreoffice" and
                                                                            kind != "index-columns"):
         columns = 1
     if producer in ("pdflatex", "xelatex"):
@@ -324,6 +327,8 @@ def draw_layout(seed, kind, producer):
 
 def blocks_for(kind, rng, layout):
     narrow = layout.columns > 1
+    if kind in more.PRODUCERS:
+        return more.blocks_for(kind, rng, layout)
     intro = [Heading(1, title(rng, 3, 5)), prose(rng, 30, 80)]
     if kind == "booktabs-text":
         return intro + [booktabs_table(rng, narrow), prose(rng, 20, 60)]
@@ -389,6 +394,8 @@ def ground_truth(doc):
             words.extend(b.words)
         elif isinstance(b, Table):
             tables.append({"caption": " ".join(b.caption), "cells": table_cells(b)})
+        elif isinstance(b, more.StrokedGrid):
+            tables.append({"caption": "", "cells": table_cells(b.table)})
         elif isinstance(b, Beside):
             tables.append({"caption": "", "cells": table_cells(b.table)})
             labels.extend(b.box.labels)

@@ -24,13 +24,19 @@ from pathlib import Path
 
 import harness
 import kinds_pages
+import kinds_pages_scripts
 
 FAMILY = "pages"
 # Kinds held to the floors; the others are shown, with what keeps them
 # under (see README.md), until they are mended.
-FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes")
+FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "checkboxes", "dashes", "rtl", "section-heads",
+                 "addresses")
+# Measures a floored kind is not yet held to, with what keeps it under in
+# README.md; they are shown beside the others.
+NOT_YET_HELD = {"rtl": ("text_order", "paragraphs"), "section-heads": ("paragraphs",),
+                "addresses": ("address_faults", "paragraphs")}
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0,
-          "dash_faults": 0}
+          "dash_faults": 0, "head_faults": 0, "address_faults": 0}
 # Two seeds of every kind with every producer.
 DEFAULT_SEEDS = 2 * len(kinds_pages.KINDS) * len(kinds_pages.PRODUCERS)
 
@@ -45,54 +51,62 @@ def run_one(seed, folioscan, root):
         markdown = (folder / "doc.md").read_text(encoding="utf-8")
         r["hyphen_faults"] = kinds_pages.hyphen_faults(truth, markdown)
         r["dash_faults"] = kinds_pages.dash_faults(truth, markdown)
-        r["code_faults"] = kinds_pages.code_faults(kinds_pages.generate(seed), markdown)
+        doc = kinds_pages.generate(seed)
+        r["code_faults"] = kinds_pages.code_faults(doc, markdown)
+        r["head_faults"] = kinds_pages_scripts.running_head_faults(doc, markdown)
+        r["address_faults"] = kinds_pages_scripts.address_faults(truth, markdown)
     return r
 
 
 def kind_means(results):
     """Per kind: (documents, text order, headings found, headings invented,
     paragraphs, words changed at a hyphen, code lines not kept, dashes not
-    kept as printed)."""
+    kept as printed, running heads kept, addresses not kept whole)."""
     groups = defaultdict(list)
     faults = defaultdict(int)
     code = defaultdict(int)
     dashes = defaultdict(int)
+    heads = defaultdict(int)
+    addresses = defaultdict(int)
     for r in results:
         if "scores" in r:
             groups[r["layout"]["kind"]].append(r["scores"])
             faults[r["layout"]["kind"]] += len(r.get("hyphen_faults", []))
             code[r["layout"]["kind"]] += len(r.get("code_faults", []))
             dashes[r["layout"]["kind"]] += len(r.get("dash_faults", []))
+            heads[r["layout"]["kind"]] += len(r.get("head_faults", []))
+            addresses[r["layout"]["kind"]] += len(r.get("address_faults", []))
     out = {}
     for kind, g in sorted(groups.items()):
         found = sum(s["headings"]["found"] for s in g)
         given = found + sum(len(s["headings"]["lost"]) for s in g)
         out[kind] = (len(g), harness.mean([s["text_order"] for s in g]), found / given if given else 1.0,
                      sum(len(s["headings"]["invented"]) for s in g), harness.mean([s["paragraphs"]["ratio"] for s in g]),
-                     faults[kind], code[kind], dashes[kind])
+                     faults[kind], code[kind], dashes[kind], heads[kind], addresses[kind])
     return out
 
 
-def under_floors(means, every_kind=False):
+def under_floors(means):
+    """(kind, measure, what) for every kind's measure under its floor."""
     out = []
-    for kind, (_, text, found, invented, paragraphs, hyphens, code, dashes) in means.items():
-        if kind not in FLOORED_KINDS and not every_kind:
-            continue
-        if dashes > FLOORS["dash_faults"]:
-            out.append(f"{kind}: {dashes} dash(es) not kept as printed")
-        if code > FLOORS["code_faults"]:
-            out.append(f"{kind}: {code} code line(s) not kept in a fenced block")
-        if hyphens > FLOORS["hyphen_faults"]:
-            out.append(f"{kind}: {hyphens} word(s) changed at a hyphen")
-        if text < FLOORS["text_order"]:
-            out.append(f"{kind}: text order {text:.3f}")
-        if found < FLOORS["headings_found"]:
-            out.append(f"{kind}: headings found {found:.3f}")
-        if invented:
-            out.append(f"{kind}: {invented} heading(s) invented")
-        if paragraphs < FLOORS["paragraphs"]:
-            out.append(f"{kind}: paragraphs {paragraphs:.3f}")
+    for kind, (_, text, found, invented, paragraphs, hyphens, code, dashes, heads, addresses) in means.items():
+        checks = (
+            ("address_faults", addresses > FLOORS["address_faults"], f"{addresses} address(es) not kept whole"),
+            ("head_faults", heads > FLOORS["head_faults"], f"{heads} running head(s) kept in the text"),
+            ("dash_faults", dashes > FLOORS["dash_faults"], f"{dashes} dash(es) not kept as printed"),
+            ("code_faults", code > FLOORS["code_faults"], f"{code} code line(s) not kept in a fenced block"),
+            ("hyphen_faults", hyphens > FLOORS["hyphen_faults"], f"{hyphens} word(s) changed at a hyphen"),
+            ("text_order", text < FLOORS["text_order"], f"text order {text:.3f}"),
+            ("headings_found", found < FLOORS["headings_found"], f"headings found {found:.3f}"),
+            ("headings_invented", invented > 0, f"{invented} heading(s) invented"),
+            ("paragraphs", paragraphs < FLOORS["paragraphs"], f"paragraphs {paragraphs:.3f}"),
+        )
+        out.extend((kind, measure, f"{kind}: {what}") for measure, under, what in checks if under)
     return out
+
+
+def held(kind, measure):
+    return kind in FLOORED_KINDS and measure not in NOT_YET_HELD.get(kind, ())
 
 
 def main(argv):
@@ -115,16 +129,24 @@ def main(argv):
             notes.append(f"code lines lost: {len(r['code_faults'])} ({r['code_faults'][0]!r})")
         if r.get("dash_faults"):
             notes.append(f"dashes: {' '.join(r['dash_faults'][:4])}")
+        if r.get("head_faults"):
+            notes.append(f"running heads kept: {len(r['head_faults'])} ({r['head_faults'][0]!r})")
+        if r.get("address_faults"):
+            notes.append(f"addresses broken: {len(r['address_faults'])} ({r['address_faults'][0]!r})")
         print("  ".join([harness.describe(r)] + notes))
     means = kind_means(results)
-    print(f"\n{'kind':<10} docs   text  headings invented  paragraphs  hyphen-faults  code-faults  dash-faults")
-    for kind, (n, text, found, invented, paragraphs, hyphens, code, dashes) in means.items():
-        print(f"{kind:<10} {n:>4} {text:6.3f}  {found:6.3f}  {invented:>6}    {paragraphs:6.3f}  {hyphens:>13}  "
-              f"{code:>11}  {dashes:>11}")
+    print(f"\n{'kind':<13} docs   text  headings invented  paragraphs  hyphen-faults  code-faults  dash-faults"
+          "  head-faults  address-faults")
+    for kind, (n, text, found, invented, paragraphs, hyphens, code, dashes, heads, addresses) in means.items():
+        print(f"{kind:<13} {n:>4} {text:6.3f}  {found:6.3f}  {invented:>6}    {paragraphs:6.3f}  {hyphens:>13}  "
+              f"{code:>11}  {dashes:>11}  {heads:>11}  {addresses:>14}")
     errors = [r for r in results if "error" in r]
-    under = under_floors(means)
-    for line in under_floors({k: m for k, m in means.items() if k not in FLOORED_KINDS}, every_kind=True):
-        print("(not yet held) " + line)
+    under = []
+    for kind, measure, line in under_floors(means):
+        if held(kind, measure):
+            under.append(line)
+        else:
+            print("(not yet held) " + line)
     for line in under:
         print("UNDER: " + line)
     print(f"{len(errors)} failed to typeset or convert")

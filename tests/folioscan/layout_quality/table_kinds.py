@@ -3,7 +3,7 @@
   python3 table_kinds.py [SEEDS] [--seeds-from N] [--kind K] [--producer P]
                          [--folioscan PATH] [--jobs N] [--keep DIR] [--json FILE] [--floors]
 
-Typesets SEEDS documents (default 40: every kind with every producer that can
+Typesets SEEDS documents (default 48: every kind with every producer that can
 make it), converts each with `folioscan convert` and scores its tables against
 the cells the document was made from. Prints every document, the worst ten
 and the means per kind and producer. With --floors it exits 1 when a document
@@ -153,7 +153,7 @@ def print_means(results):
 
 def parse_args(argv):
     p = argparse.ArgumentParser(prog="table_kinds", description=__doc__.strip().splitlines()[0])
-    p.add_argument("seeds", nargs="?", type=int, default=40)
+    p.add_argument("seeds", nargs="?", type=int, default=48)
     p.add_argument("--seeds-from", type=int, default=0, metavar="N")
     p.add_argument("--kind", choices=kt.KINDS)
     p.add_argument("--producer", choices=kt.ALL_PRODUCERS)

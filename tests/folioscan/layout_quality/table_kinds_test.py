@@ -7,6 +7,7 @@ import unittest
 import xml.dom.minidom
 
 import kinds_tables as kt
+import kinds_tables_more as more
 import scores
 import table_kinds
 from tables_html import html_source
@@ -68,6 +69,32 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn(r"Basin (km$^{2}$)", latex_source(doc))
         self.assertIn("Basin (km<sup>2</sup>)", html_source(doc))
         self.assertIn('km<text:span text:style-name="Sup">2</text:span>', fodt_source(doc))
+
+    def test_raised_marks_sit_in_cells_and_the_note_after_the_table(self):
+        for seed in range(8):
+            doc = kt.generate(seed, None, "superscripts")
+            table = next(b for b in doc.blocks if isinstance(b, kt.Table))
+            marks = {ch for row in table.rows[1:] for c in row for ch in c.text if ch in more.RAISED_LETTERS}
+            self.assertTrue(marks, seed)
+            self.assertTrue(any(ch in table.rows[-1][c].text for c in range(len(table.align)) for ch in marks), seed)
+            notes = [b for b in doc.blocks[doc.blocks.index(table) + 1:] if isinstance(b, kt.Paragraph)]
+            self.assertIn(notes[0].words[0], marks)
+            name, source = table_kinds.source_of(doc)
+            self.assertTrue(source)
+
+    def test_sheet_grids_are_drawn_as_thin_as_sheets_print_them(self):
+        widths = set()
+        for seed in range(48):
+            doc = kt.generate(seed, None, "hairline-grid")
+            name, source = table_kinds.source_of(doc)
+            if name == "doc.tex":
+                self.assertIn(r"\usepackage{tikz}", source)
+                widths.add(next(b for b in doc.blocks if isinstance(b, more.StrokedGrid)).stroke)
+            else:
+                self.assertIn("0.06pt solid", source)
+            self.assertEqual(len(kt.ground_truth(doc)["tables"]), 1)
+        self.assertIn(0.0, widths)
+        self.assertIn(0.1, widths)
 
     def test_sheets_merge_their_group_header(self):
         doc = kt.generate(4, "calc", "thin-grid")

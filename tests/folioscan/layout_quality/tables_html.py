@@ -1,6 +1,8 @@
 """The table kinds' documents as HTML for Chromium's print to PDF."""
 import html
 
+from html_writer import page_rules
+
 from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
                           index_text)
 
@@ -20,17 +22,7 @@ def words(ws):
 
 def style(doc):
     lay = doc.layout
-    size = "A4" if lay.paper == "a4" else "letter"
-    boxes = ""
-    if lay.running_head:
-        boxes += f'@top-left {{ content: "{" ".join(lay.running_head)}"; font: italic 8pt serif; }}'
-    if lay.head_rule:
-        boxes += "@top-center { content: ''; border-bottom: 0.5pt solid black; }"
-    if lay.page_numbers:
-        boxes += '@bottom-center { content: "Page " counter(page); font: 9pt serif; }'
-    return f"""
-@page {{ size: {size}; margin: 20mm; {boxes} }}
-body {{ font-family: "{lay.font}", serif; font-size: {lay.font_size}pt; line-height: 1.25; margin: 0; }}
+    return page_rules(lay, lay.running_head, lay.head_rule, "Page ") + f"""
 .columns {{ column-count: {lay.columns}; column-gap: {lay.gutter}pt; text-align: justify; }}
 h1 {{ font-size: 1.5em; margin: 0.6em 0 0.4em 0; }} h2 {{ font-size: 1.2em; margin: 0.6em 0 0.3em 0; }}
 p {{ margin: 0 0 0.5em 0; }}
@@ -41,7 +33,7 @@ caption {{ padding: 3pt; }}
 table.booktabs {{ border-top: 1.2pt solid black; border-bottom: 1.2pt solid black; }}
 table.booktabs thead tr:last-child th {{ border-bottom: 0.6pt solid black; }}
 table.inner td + td, table.inner th + th {{ border-left: 0.5pt solid black; }}
-table.inner tr + tr td {{ border-top: 0.5pt solid black; }}
+table.inner tbody td {{ border-top: 0.5pt solid black; }}
 table.inner.outer {{ border-top: 0.5pt solid black; border-bottom: 0.5pt solid black; }}
 table.rows {{ width: 100%; border-top: 0.75pt solid black; }}
 table.rows th {{ background: #d0d0d0; text-align: left; }}

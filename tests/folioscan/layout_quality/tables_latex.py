@@ -39,6 +39,8 @@ class TablesLatexWriter:
         self.emit(rf"\documentclass[{','.join(options)}]{{extarticle}}")
         self.emit(r"\usepackage[margin=2cm,headheight=14pt]{geometry}")
         self.emit(r"\usepackage{booktabs,array,colortbl,xcolor,fancyhdr,caption}")
+        if any(hasattr(b, "latex") for b in self.doc.blocks):
+            self.emit(r"\usepackage{tikz}")
         self.emit(rf"\setlength{{\columnsep}}{{{lay.gutter}pt}}")
         self.emit(r"\pagestyle{fancy}\fancyhf{}")
         if lay.running_head:
@@ -133,6 +135,8 @@ class TablesLatexWriter:
                 indent = r"\hspace*{1em}" if e[0] else ""
                 self.emit(indent + escape(index_text(e)) + r"\par")
             self.emit("}")
+        elif hasattr(b, "latex"):  # a block that writes itself
+            self.emit(b.latex(escape, self.layout.font_size))
         elif isinstance(b, PageBreak):
             pass  # a float page holds the lone table
         else:

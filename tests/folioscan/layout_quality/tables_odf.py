@@ -85,6 +85,8 @@ def writer_borders(t, r, c, ncols):
         b["bottom"] = LIGHT
         if head:
             b["background"] = "#d0d0d0"
+    elif t.style == "hair":
+        b = {"top": HAIR, "bottom": HAIR, "left": HAIR, "right": HAIR}
     elif t.style == "bottom":
         b["bottom"] = "0.75pt solid #444444"
     else:

@@ -112,7 +112,11 @@ def typeset(doc, folder):
     producer = doc.layout.producer
     pdf = folder / "doc.pdf"
     done = folder / "doc.pdf.done"
-    if producer in ("pdflatex", "xelatex"):
+    own = getattr(doc, "own_pdf", None)  # a kind that draws its PDF itself
+    if own is not None:
+        source, make = own.source(), lambda: own.make(folder)
+        source_path = folder / own.source_name
+    elif producer in ("pdflatex", "xelatex"):
         source, make = latex_source(doc), lambda: _latex(doc, folder, producer)
         source_path = folder / "doc.tex"
     elif producer == "chromium":

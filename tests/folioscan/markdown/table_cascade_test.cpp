@@ -74,6 +74,28 @@ TEST(TableCascadeTest, AnItemInTwoBandsGoesIntoOneTableOnly) {
   EXPECT_FALSE(page.consumed.count(107));  // the second band's items stay text
 }
 
+TEST(TableCascadeTest, AGridOfLinesInAFixedPitchFaceBesideProseIsCode) {
+  // Items 0-7 are the band's grid; 8-11 are the rest of the page.
+  struct Case {
+    const char* what;
+    bool grid_fixed, rest_fixed;
+    bool table;
+  };
+  const Case cases[] = {
+      {"a listing between paragraphs", true, false, false},
+      {"a typewritten page", true, true, true},
+      {"a table of the body's face", false, false, true},
+  };
+  for (const auto& c : cases) {
+    CascadePage page(12, 0);
+    for (std::size_t i = 0; i < page.items.size(); ++i)
+      page.items[i].monospace = (i < 8 ? c.grid_fixed : c.rest_fixed) ? common::kFixedPitch : common::kProportional;
+    page.bands.bands = {band_of(page.items, 0, 8)};
+    page.run(fake_detectors());
+    EXPECT_EQ(page.tables.blocks[1].size(), c.table ? 1u : 0u) << c.what;
+  }
+}
+
 TEST(TableCascadeTest, ATableThatRendersToNothingLeavesItsItemsAsText) {
   CascadePage page(8, 0);
   page.bands.bands = {band_of(page.items, 0, 8)};

@@ -299,6 +299,34 @@ TEST(TableMarkdownTest, NoTabReachesTheMarkdown) {
   EXPECT_EQ(markdown_table_text(grid).find('\t'), std::string::npos);
 }
 
+// A page's own markup characters in a cell, a note or a contents line read
+// as printed; the cells' script markup stays markup.
+TEST(TableVettingTest, TableTextIsEscapedAsPrinted) {
+  struct Case {
+    const char* name;
+    tables::CellGrid cells;
+    bool contents;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"emphasis", {{"*Total*", "a_b", "__init__"}}, false, "|\\*Total\\*|a_b|\\_\\_init\\_\\_|\n|---|---|---|\n"},
+      {"code span and link", {{"`rm`", "[a](b)"}}, false, "|\\`rm\\`|[a\\](b)|\n|---|---|\n"},
+      {"html", {{"<script>x</script>", "a < b", "<stdio.h>"}}, false,
+       "|\\<script>x\\</script>|a < b|<stdio.h>|\n|---|---|---|\n"},
+      {"pipe and backslashes", {{"a|b", "C:\\dir", "x\\|y"}}, false, "|a\\|b|C:\\dir|x\\\\\\|y|\n|---|---|---|\n"},
+      {"script markup", {{"km<sup>2</sup>", "x<sub>*</sub>"}}, false, "|km<sup>2</sup>|x<sub>\\*</sub>|\n|---|---|\n"},
+      {"line break", {{"one\ntwo *x", "y*"}}, false, "|one two \\*x|y\\*|\n|---|---|\n"},
+      {"note", {{"a", "b"}, {"Note: see `x`", ""}}, false, "|a|b|\n|---|---|\n\nNote: see \\`x\\`\n"},
+      {"contents line", {{"*Intro*", "1"}}, true, "\\*Intro\\* ... 1\n"},
+  };
+  for (const auto& c : cases) {
+    common::DetectedTable t;
+    t.cells = c.cells;
+    t.is_contents_table = c.contents;
+    EXPECT_EQ(markdown_table_text(t), c.expected) << c.name;
+  }
+}
+
 TEST(TableVettingTest, NumberedSectionHeadings) {
   const std::pair<const char*, bool> cases[] = {
       {"1. Introduction to methods", false}, {"1 Introduction to methods", true}, {"2.1 Scope of the work", true},

@@ -214,32 +214,72 @@ bool is_monospace_font(std::string_view font_name) {
                      [&](std::string_view w) { return l.find(w) != std::string::npos; });
 }
 
-bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines) {
-  std::uint64_t total = 0, fixed = 0;
-  for (const auto& l : lines)
-    for (const auto& item : l.items) {
-      total += item.text.size();
-      if (item.monospace == common::kFixedPitch) fixed += item.text.size();
-      for (const char32_t c : fonts::text::decode_utf8(item.text))
-        if (fonts::text_utils::is_cjk_char(c)) return false;
-    }
-  return total > 0 && kFixedBodyShareDen * fixed < kFixedBodyShareNum * total;
-}
+namespace {
 
-bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code) {
+// Characters of a text and of those set in a fixed-pitch face, counted item
+// by item; a CJK character ends the count.
+struct FixedPitchCount {
+  std::uint64_t total = 0, fixed = 0;
+  bool cjk = false;
+  void add(const common::TextItem& item) {
+    total += item.text.size();
+    if (item.monospace == common::kFixedPitch) fixed += item.text.size();
+    for (const char32_t c : fonts::text::decode_utf8(item.text))
+      if (fonts::text_utils::is_cjk_char(c)) cjk = true;
+  }
+  bool sets_code_apart() const { return !cjk && total > 0 && kFixedBodyShareDen * fixed < kFixedBodyShareNum * total; }
+};
+
+// Characters of the item and those of them that read as code.
+struct CodeCount {
   std::uint64_t total = 0, mono = 0;
-  for (const auto& item : line.items) {
+  void add(const common::TextItem& item, bool fixed_pitch_marks_code) {
     const std::string_view t = trim_ws(item.text);
     const std::uint64_t n = fonts::text::char_count(t);
     total += n;
-    if (item.underline || item.kind == common::TextItemKind::Link) continue;
-    if (t.find("://") != std::string_view::npos) continue;
+    if (item.underline || item.kind == common::TextItemKind::Link) return;
+    if (t.find("://") != std::string_view::npos) return;
     // A face known by name, or one whose font says or whose widths show it
     // is fixed-pitch (TeX's CMTT, a subset under a made-up name).
     const bool fixed = is_monospace_font(item.font) || (fixed_pitch_marks_code && item.monospace == common::kFixedPitch);
     if (fixed && !starts(t, "www.")) mono += n;
   }
-  return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total;
+  bool is_code() const { return total > 0 && kCodeShareDen * mono >= kCodeShareNum * total; }
+};
+
+}  // namespace
+
+bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines) {
+  FixedPitchCount count;
+  for (const auto& l : lines)
+    for (const auto& item : l.items) {
+      count.add(item);
+      if (count.cjk) return false;
+    }
+  return count.sets_code_apart();
+}
+
+bool fixed_pitch_sets_code_apart_among(const std::vector<common::TextItem>& items) {
+  FixedPitchCount count;
+  for (const auto& item : items) {
+    count.add(item);
+    if (count.cjk) return false;
+  }
+  return count.sets_code_apart();
+}
+
+bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code) {
+  CodeCount count;
+  for (const auto& item : line.items) count.add(item, fixed_pitch_marks_code);
+  return count.is_code();
+}
+
+bool is_code_text(const std::vector<common::TextItem>& items, const std::vector<std::size_t>& indices,
+                  bool fixed_pitch_marks_code) {
+  CodeCount count;
+  for (const std::size_t i : indices)
+    if (i < items.size()) count.add(items[i], fixed_pitch_marks_code);
+  return count.is_code();
 }
 
 }  // namespace folioscan::markdown::classify

@@ -4,6 +4,7 @@
 // code lines as one fenced block). Pure functions, no logging.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,16 @@ bool is_monospace_font(std::string_view font_name);
 // web addresses not counted as code. With `fixed_pitch_marks_code` a face
 // the font's flag or widths show fixed-pitch counts too.
 bool is_code_line(const layout::TextLine& line, bool fixed_pitch_marks_code = false);
+// The same test over a table hypothesis' items (`indices` into `items`,
+// those out of range passed over): the listing a borderless search takes
+// for a grid of cells.
+bool is_code_text(const std::vector<common::TextItem>& items, const std::vector<std::size_t>& indices,
+                  bool fixed_pitch_marks_code);
 // A fixed-pitch face sets code apart from the lines' text: not where nearly
 // all of it is fixed-pitch (a typewritten text), nor beside CJK text, whose
 // faces set Latin letters at one width too.
 bool fixed_pitch_sets_code_apart(const std::vector<layout::TextLine>& lines);
+bool fixed_pitch_sets_code_apart_among(const std::vector<common::TextItem>& items);
 
 }  // namespace folioscan::markdown::classify
 

@@ -8,11 +8,13 @@
 #include "base/text/ascii.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
+#include "folioscan/layout/line_order.h"
 #include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
+#include "folioscan/markdown/code_line_text.h"
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
@@ -57,6 +59,19 @@ constexpr std::array<std::string_view, 10> kMarkupTokens = {"**", "*",     "<u>"
                                                             "</s>", "<sup>", "</sup>", "<sub>", "</sub>"};
 
 std::string trimmed(std::string s) { return std::string(chars::trim(s)); }
+
+// A line of more right-to-left letters than others.
+bool reads_right_to_left(std::string_view text) {
+  layout::LetterCounts n;
+  layout::add_letter_counts(text, n);
+  return n.rtl > n.other;
+}
+
+float line_right(const TextLine& line) {
+  float hi = line_left(line);
+  for (const auto& it : line.items) hi = std::fmax(hi, it.x + it.width);
+  return hi;
+}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -193,6 +208,16 @@ class Writer {
   }
   void flush_code() {
     if (!code_pending_) return;
+    // A listing's indents count from its leftmost line.
+    float origin = std::numeric_limits<float>::infinity();
+    for (const auto& c : code_lines_)
+      if (c.advance > 0) origin = std::fmin(origin, c.x);
+    for (const auto& c : code_lines_) {
+      code_.append(c.advance > 0 ? code_indent(c.x, origin, c.advance) : 0, ' ');
+      code_ += c.text;
+      code_ += '\n';
+    }
+    code_lines_.clear();
     flush_code_block(out_, code_);
     code_pending_ = false;
   }
@@ -236,10 +261,17 @@ class Writer {
   bool next_column(float x, float dy) const {
     return prev_y_ < kNoPreviousY && dy < -doc_.thr && x - prev_x_ > kColumnJump;
   }
-  void track_paragraph_line(const TextLine& l, bool first) {
-    const float lo = line_left(l);
-    float hi = lo;
-    for (const auto& it : l.items) hi = std::fmax(hi, it.x + it.width);
+  // A right-to-left paragraph is measured mirrored, so that its ragged
+  // left edge and its first-line indent at the right read as a left-to-right
+  // paragraph's right edge and indent.
+  void track_paragraph_line(const TextLine& l, bool first, bool rtl) {
+    float lo = line_left(l);
+    float hi = line_right(l);
+    if (rtl) {
+      const float mirrored_lo = -hi;
+      hi = -lo;
+      lo = mirrored_lo;
+    }
     if (first) {
       para_left_ = lo, para_right_ = hi, para_lines_ = 0;
     } else {
@@ -291,6 +323,13 @@ class Writer {
   // The open list item's last line stops inside its sentence.
   bool item_mid_sentence_ = false;
   std::string code_;
+  // The listing's lines so far: a line in a fixed-pitch face keeps its
+  // spacing, counted in the face's advance (0 for a line of another face).
+  struct PendingCodeLine {
+    float x = 0, advance = 0;
+    std::string text;
+  };
+  std::vector<PendingCodeLine> code_lines_;
   bool code_pending_ = false;
   ListState list_;
   std::optional<std::uint32_t> contents_page_;
@@ -434,7 +473,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -580,8 +619,12 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     out_ += '\n';
   } else if (code_line) {
     close_paragraph();
-    code_ += plain;
-    code_ += '\n';
+    if (!l.items.empty() && classify::is_code_line(l, true)) {
+      const float advance = code_line_advance(l);
+      code_lines_.push_back({code_line_start(l, advance), advance, code_line_text(l, advance)});
+    } else {
+      code_lines_.push_back({0, 0, plain});
+    }
     code_pending_ = true;
   } else {
     const bool leader = analysis::has_dot_leader(plain);
@@ -590,7 +633,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
-    track_paragraph_line(l, !paragraph_open_ || column_restart_);
+    track_paragraph_line(l, !paragraph_open_ || column_restart_, reads_right_to_left(plain));
     paragraph_open_ = true;
     prev_leader_ = leader;
     open_line_ends_sentence_ = analysis::ends_sentence(plain);

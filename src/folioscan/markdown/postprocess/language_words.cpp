@@ -102,6 +102,7 @@ void LanguageWords::load() {
   language_ = guess_language(text_);
   text_ = {};
   if (language_.empty()) return;
+  if ((built_ = built_word_list(language_))) return;
   for (const auto& lang : kLanguages) {
     if (lang.dictionary != language_) continue;
     for (const std::string_view name : {lang.dictionary, lang.also}) {
@@ -132,6 +133,16 @@ bool LanguageWords::knows(std::string_view word) {
   const std::string as_written(word);
   // A sentence's first word is held in lower case.
   const std::string lower = fonts::text::to_lower(word);
+  if (built_) {
+    // As the dictionary reads case: a word as written, in lower case, or,
+    // written with capitals, capitalised (a name in capitals, "PARIS"; not
+    // "paris").
+    if (built_->contains(as_written) || built_->contains(lower)) return true;
+    if (lower == as_written) return false;
+    std::string capitalised = lower;
+    capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    return built_->contains(capitalised);
+  }
   for (const auto& d : dictionaries_) {
     for (const std::string* form : {&as_written, &lower}) {
       const std::string coded = d->latin1 ? to_latin1(*form) : *form;

@@ -1,17 +1,22 @@
 // The words of a document's language, from the system's Hunspell
 // dictionaries: what a line-end hyphen is decided by when the document
 // itself uses the word nowhere else ("Ef- fects", "cooper- ation"). The
-// language is guessed from the document's commonest short words, and its
-// dictionary is loaded on the first question, once per conversion: a
-// document without such a split never loads one. One lookup may serve the
-// pages of a document from several threads: it guards its own state.
+// language is guessed from the document's commonest short words on the first
+// question, once per conversion. English, French and Spanish words are lists
+// built in at build time (built_word_lists.h), so such a document loads
+// nothing; German's dictionary is loaded then, so a document without such a
+// split never loads one. One lookup may serve the pages of a document from several
+// threads: it guards its own state.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "folioscan/markdown/postprocess/built_word_lists.h"
 
 namespace folioscan::markdown::postprocess {
 
@@ -49,6 +54,7 @@ class LanguageWords final : public WordLookup {
   std::string dir_;
   bool loaded_ = false;
   std::string language_;
+  std::optional<BuiltWordList> built_;  // the language's built-in list, when it has one
   std::vector<std::unique_ptr<Dictionary>> dictionaries_;
 };
 

@@ -31,6 +31,11 @@ std::string repair_hyphenation(const std::string& text, WordLookup* language_wor
 // first figure is above it is no page number of this document and stays.
 std::string remove_page_number_lines(std::string_view text,
                                      std::optional<std::uint32_t> largest_page_number = std::nullopt);
+// Hyphens between two Arabic letters (a justified line's kashida fills) left
+// out.
+std::string drop_kashida_fills(std::string_view text);
+// Addresses a line's end broke in two, whole again.
+std::string join_broken_addresses(std::string_view text);
 std::string link_urls(std::string_view text);
 std::string drop_space_before_brackets(std::string_view text);
 std::string drop_space_before_punctuation(std::string_view text);

@@ -255,8 +255,10 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   using namespace postprocess;
   if (options.collapse_dot_leaders) text = collapse_dot_leaders(text);
   text = outside_fences(text, collapse_inner_spaces);
+  text = outside_fences(text, drop_kashida_fills);
   if (options.repair_hyphenation) text = repair_hyphenation(text, options.language_words);
   if (options.remove_page_numbers) text = remove_page_number_lines(text, options.largest_page_number);
+  text = outside_fences(text, join_broken_addresses);
   if (options.link_urls) text = link_urls(text);
   text = outside_fences(text, collapse_inner_spaces);
   text = outside_fences(text, drop_space_before_brackets);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -180,9 +181,11 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
               vertical.size(), page_rules.segment_total, from_vertical ? "" : " — columns from horizontal segments");
   auto row_edges = dr::merge_close_edges(rule_positions(horizontal), kEdgeSnap);
   log().debug("detect_lines p{}: {} row edges, {} col edges after snap", page, row_edges.size(), col_edges.size());
-  if (row_edges.size() < 3 || col_edges.size() < 3) return std::nullopt;
-  // Ruled inside only, the grid reaches to its rules' ends.
+  // Ruled inside only, the grid reaches to its rules' ends: two column rules
+  // between three columns (`l|c|r`) are a grid once widened.
+  if (row_edges.size() < 3 || col_edges.size() < (from_vertical ? 2u : 3u)) return std::nullopt;
   const bool widened = from_vertical && widen_to_rule_ends(col_edges, row_edges, horizontal, vertical);
+  if (col_edges.size() < 3) return std::nullopt;
   if (col_edges.size() > kMaxColumnEdges || row_edges.size() > kMaxRowEdges) {
     log().debug("detect_lines p{}: rejected — too many edges ({}x{})", page, row_edges.size(), col_edges.size());
     return std::nullopt;
@@ -320,6 +323,20 @@ void drop_tables_sharing_items_twice(std::vector<common::DetectedTable>& tables,
 
 namespace {
 
+// The items with each raised or lowered item of the page moved to its
+// baseline, or nothing when the page has none.
+std::optional<std::vector<common::TextItem>> items_on_baselines(const std::vector<common::TextItem>& items,
+                                                                std::uint32_t page) {
+  const auto shifted = [&](const common::TextItem& it) {
+    return it.page == page && it.rotation == 0 && it.rise != 0 && std::isfinite(it.rise) && std::isfinite(it.y - it.rise);
+  };
+  if (std::none_of(items.begin(), items.end(), shifted)) return std::nullopt;
+  std::vector<common::TextItem> out = items;
+  for (auto& it : out)
+    if (shifted(it)) it.y -= it.rise;
+  return out;
+}
+
 std::vector<common::DetectedTable> line_tables(const std::vector<common::TextItem>& items,
                                                const std::vector<common::PageLine>& segments, std::uint32_t page,
                                                bool text_anchor, bool segment_grids) {
@@ -339,7 +356,14 @@ std::vector<common::DetectedTable> line_tables(const std::vector<common::TextIte
 
 std::vector<common::DetectedTable> detect_line_tables(const std::vector<common::TextItem>& items, const std::vector<common::PageLine>& segments,
                                               std::uint32_t page, bool text_anchor, bool segment_grids) {
-  auto tables = line_tables(items, segments, page, text_anchor, segment_grids);
+  // A raised or lowered item stands in the row of its baseline: a note mark
+  // or a unit's exponent within a cell is that cell's text, not a row of
+  // its own between two rows. Outside callers pass both switches on, the
+  // detector's own recursive calls do not, so the items shift once.
+  std::optional<std::vector<common::TextItem>> on_baselines;
+  if (text_anchor && segment_grids) on_baselines = items_on_baselines(items, page);
+  const auto& rows_items = on_baselines ? *on_baselines : items;
+  auto tables = line_tables(rows_items, segments, page, text_anchor, segment_grids);
   // Rules make a table of labels and rising numbers; a contents list would
   // show its leaders.
   for (auto& t : tables)

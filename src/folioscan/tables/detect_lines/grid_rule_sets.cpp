@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/grid_spans.h"
 #include "folioscan/tables/detect_lines/rule_indexes.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
@@ -172,6 +173,26 @@ std::vector<GridRules> split_at_bands_between_tables(std::vector<GridRules> stac
   return out;
 }
 
+// A grid whose column rules reach past any page keeps to the band two of
+// them cover, and when that too is unbounded, to its densest run of rules.
+void bound_hostile_span(const std::vector<RuleLine>& vertical, const std::vector<RuleLine>& horizontal,
+                        const std::vector<std::size_t>& order, std::pair<float, float>& span) {
+  if (!span_is_unbounded(span)) return;
+  auto covered = column_rules_span(vertical);
+  if (span_is_unbounded(covered)) {
+    float left = INFINITY, right = -INFINITY;
+    for (const auto& v : vertical) {
+      left = std::fmin(left, v.position);
+      right = std::fmax(right, v.position);
+    }
+    std::vector<float> positions;
+    for (std::size_t i : order)
+      if (overlaps(horizontal[i], left, right)) positions.push_back(horizontal[i].position);
+    covered = densest_rule_run(positions, covered);
+  }
+  span = {covered.first - kAcross, covered.second + kAcross};
+}
+
 }  // namespace
 
 std::vector<GridRules> grid_rule_sets(const PageRules& rules, const ItemsByY& index) {
@@ -198,6 +219,7 @@ std::vector<GridRules> grid_rule_sets(const PageRules& rules, const ItemsByY& in
       std::sort(xs.begin(), xs.end(), total_less);
       columns.push_back(detect_rects::merge_close_edges(std::move(xs), kEdgeSnap));
     }
+    for (std::size_t g = 0; g < out.size(); ++g) bound_hostile_span(out[g].vertical, rules.horizontal, order, spans[g]);
     for (std::size_t g = 0; g < out.size(); ++g) {
       auto& grid = out[g];
       const auto [lo, hi] = spans[g];

@@ -5,6 +5,7 @@
 
 #include "folioscan/tables/cell_text.h"
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
+#include "folioscan/tables/detect_lines/whitespace_columns.h"
 #include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::tables::detect_lines {
@@ -75,6 +76,9 @@ std::optional<common::DetectedTable> grid_from_rule_group(const std::vector<comm
         line += trimmed(entry.second->text);
       }
       if (is_table_caption(line)) return std::nullopt;
+      // A phrase run across the column rules is a caption or a title, no
+      // header of the columns.
+      if (!phrases_head_columns(row, columns)) return std::nullopt;
     }
   }
   std::vector<std::string> header(ncols);

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace folioscan::tables::detect_lines {
+namespace {
+
+constexpr int kUnboundedClass = std::numeric_limits<float>::max_exponent + 1;  // 2 to it is infinite
+
+}  // namespace
 
 ItemsByY::ItemsByY(const std::vector<common::TextItem>& items, std::uint32_t page) : items_(&items), page_(page) {
   for (std::size_t i = 0; i < items.size(); ++i)
@@ -36,8 +42,10 @@ BoxIndex::BoxIndex(const std::vector<Box>& boxes) : boxes_(boxes) {
     const Box& b = boxes_[i];
     // A box with a NaN or infinite coordinate overlaps nothing here.
     if (!std::isfinite(b[0]) || !std::isfinite(b[1]) || !std::isfinite(b[2]) || !std::isfinite(b[3])) continue;
+    // A box from -FLT_MAX to FLT_MAX is infinitely tall: its class, past
+    // every finite one, is visited from any query.
     const float h = b[3] - b[1];
-    by_class[h < 1.0f ? 0 : std::ilogb(h) + 1].push_back(i);
+    by_class[h < 1.0f ? 0 : std::isfinite(h) ? std::ilogb(h) + 1 : kUnboundedClass].push_back(i);
   }
   for (auto& [cls, order] : by_class) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes_[a][1] < boxes_[b][1]; });

@@ -94,6 +94,13 @@ std::optional<common::DetectedTable> text_column_rule_grid(const std::vector<com
   if (detect_rects::merge_close_edges(std::move(vx), kEdgeSnap).size() > 1) return std::nullopt;
   if (std::count_if(merged.begin(), merged.end(), [&](const RuleLine& r) { return r.end - r.start >= 0.8f * width; }) < 2)
     return std::nullopt;
+  // Running text between two of the rules (a heading and its paragraph
+  // between a head rule and a table's top rule) parts them into stacks,
+  // which the other hypotheses read apart.
+  RuleGroup stack = merged;
+  std::stable_sort(stack.begin(), stack.end(),
+                   [](const RuleLine& a, const RuleLine& c) { return total_less(c.position, a.position); });
+  if (split_rule_stack(stack, items, page).size() > 1) return std::nullopt;
   const auto rows = group_items_into_rows(items, merged, page);
   if (rows.size() < 3 || rows.size() > 30 || rows.size() > 2 * ys.size() + 2) return std::nullopt;
   // A caption between the rules: the page's rules hold more than one table's

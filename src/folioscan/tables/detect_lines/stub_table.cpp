@@ -28,6 +28,9 @@ constexpr float kWordGap = 0.5f;
 // baseline within this.
 constexpr float kOffsetHeaderDrop = 0.9f;
 constexpr float kSameHeaderLine = 0.5f;
+// Words further apart than this share of their size stand in columns of
+// their own (a word space is about a third of it).
+constexpr float kTextColumnGap = 0.7f;
 // Most of the body's non-stub cells are figures.
 constexpr float kMinFigureShare = 0.6f;
 
@@ -57,6 +60,16 @@ struct Piece {
   std::string text;
   float x = 0, right = 0;
 };
+
+// Words open with a letter (any non-ASCII character counted as one).
+bool starts_with_letter(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.empty() ? ' ' : t.front());
+  return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A figure of a figure column; a raised or lowered one is a note mark or an
+// exponent of the text before it, and lines up with nothing.
+bool is_column_figure(const Piece& p) { return p.item->rise == 0 && is_figure(p.text); }
 
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
   const common::TextItem& it = *entry.second;
@@ -104,6 +117,24 @@ bool has_figure(const TextRow& row) {
     const auto words = fonts::text_utils::words(trimmed(e.second->text));
     return std::any_of(words.begin(), words.end(), [](std::string_view w) { return is_figure(w); });
   });
+}
+
+// A header line whose every cell stands under a cell of the line above
+// carries the ends of wrapped labels (a unit, a label's second word): it is
+// that row's. A lower level of the header has a cell under a blank one, or
+// the upper level's cell stands over a group of columns.
+void join_wrapped_header_rows(CellGrid& cells, std::vector<float>& keys, std::size_t header_rows) {
+  for (std::size_t r = header_rows; r-- > 1;) {
+    const auto& lower = cells[r];
+    auto& upper = cells[r - 1];
+    bool under = std::any_of(lower.begin(), lower.end(), [](const std::string& c) { return !c.empty(); });
+    for (std::size_t c = 0; c < lower.size() && under; ++c) under = lower[c].empty() || !upper[c].empty();
+    if (!under) continue;
+    for (std::size_t c = 0; c < lower.size(); ++c)
+      if (!lower[c].empty()) upper[c] += ' ' + lower[c];
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(r));
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(r));
+  }
 }
 
 }  // namespace
@@ -167,11 +198,19 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     const auto& row = pieces[r];
     if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
     std::size_t row_figures = 0;
-    for (std::size_t k = 1; k < row.size(); ++k)
-      if (is_figure(row[k].text)) {
+    for (std::size_t k = 1; k < row.size(); ++k) {
+      if (is_column_figure(row[k])) {
         rights.push_back(row[k].right);
         ++row_figures;
+      } else if (starts_with_letter(row[k].text) &&
+                 row[k].x - row[k - 1].right > kTextColumnGap * std::fmax(row[k].item->font_size, 1.0f)) {
+        // Words set a column apart from the text before them: a column of
+        // text beside the stub or the figures, which the figures' edges
+        // do not bound. A figure with its note mark run in ("741.9d") is
+        // no word.
+        return std::nullopt;
       }
+    }
     // Every label has its figures; a line of prose has none.
     if (row_figures == 0) return std::nullopt;
   }
@@ -194,7 +233,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   };
   for (std::size_t r = header_rows; r < rows.size(); ++r)
     for (std::size_t k = 1; k < pieces[r].size(); ++k)
-      if (is_figure(pieces[r][k].text)) {
+      if (is_column_figure(pieces[r][k])) {
         auto& col = columns[column_of_right(pieces[r][k].right)];
         col.left = std::fmin(col.left, pieces[r][k].x);
       }
@@ -231,7 +270,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     for (std::size_t p = pieces[r].size(); p-- > 0;) {
       const Piece& piece = pieces[r][p];
       if (in_body) {
-        if (p > 0 && is_figure(piece.text)) column[p] = column_of_right(piece.right) + 1;
+        if (p > 0 && is_column_figure(piece)) column[p] = column_of_right(piece.right) + 1;
         else if (p > 0 && !is_leader(piece.text)) column[p] = column_of_centre(0.5f * (piece.x + piece.right));
         continue;
       }
@@ -264,7 +303,9 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   if (filled == 0 || static_cast<float>(figures) < kMinFigureShare * static_cast<float>(filled)) return std::nullopt;
   if (count_columns_with_content(cells, k) != k) return std::nullopt;
   sort_unique(indices);
-  return new_detected_table(std::move(edges), row_keys(rows), std::move(cells), std::move(indices));
+  auto keys = row_keys(rows);
+  join_wrapped_header_rows(cells, keys, header_rows);
+  return new_detected_table(std::move(edges), std::move(keys), std::move(cells), std::move(indices));
 }
 
 }  // namespace folioscan::tables::detect_lines

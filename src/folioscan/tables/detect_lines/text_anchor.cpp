@@ -98,6 +98,35 @@ bool shape_allows(std::size_t r, std::size_t k, const std::vector<TextRow>& rows
   return k == 2 && rows.size() <= r + 2;
 }
 
+// Body lines closer than this share of the body's usual line pitch are
+// lines of one row: a cell's text wraps at the line height, rows stand
+// apart by their padding as well.
+constexpr float kWrappedLinePitch = 0.9f;
+
+// The table row of each line where the white gives the columns: the
+// header's lines are row 0, each body line a row of its own but for a label
+// wrapped in the first column, whose next line (close under it, nothing in
+// the other columns) stays in the label's row.
+std::vector<std::size_t> white_table_rows(const std::vector<TextRow>& rows, std::size_t header_lines,
+                                          const std::vector<float>& edges) {
+  std::vector<std::size_t> out(rows.size(), 0);
+  std::vector<float> body_keys;
+  for (std::size_t i = header_lines; i < rows.size(); ++i) body_keys.push_back(rows[i].key);
+  const float pitch = median_gap(body_keys);
+  std::size_t row = 0;
+  bool label_only_before = true;
+  for (std::size_t i = header_lines; i < rows.size(); ++i) {
+    const auto columns = columns_of_entries(rows[i], edges, false);
+    const bool label_only = std::all_of(columns.begin(), columns.end(), [](std::size_t c) { return c == 0; });
+    const bool wrapped = i > header_lines && label_only && !label_only_before && pitch > 0 &&
+                         rows[i - 1].key - rows[i].key < kWrappedLinePitch * pitch;
+    if (!wrapped) ++row;
+    out[i] = row;
+    label_only_before = label_only;
+  }
+  return out;
+}
+
 std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, const std::vector<TextRow>& rows,
                                                 const std::vector<float>& anchors, std::uint32_t page) {
   const std::size_t k = anchors.size();
@@ -131,8 +160,9 @@ std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, 
   }
   const std::size_t columns = edges.size() - 1;
   // The header's lines are one row when the white gives the columns.
-  auto row_of = [&](std::size_t line) { return !from_white ? line : line < header_lines ? 0 : line - header_lines + 1; };
   const auto keys = row_keys(rows);
+  const auto line_rows = from_white ? white_table_rows(rows, header_lines, edges) : std::vector<std::size_t>{};
+  auto row_of = [&](std::size_t line) { return !from_white ? line : line_rows[line]; };
   std::vector<float> table_keys;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (row_of(i) == table_keys.size()) table_keys.push_back(keys[i]);
@@ -197,6 +227,31 @@ std::optional<common::DetectedTable> multi_anchor_table(const RuleGroup& stack, 
   return new_detected_table(std::move(edges), std::move(table_keys), std::move(cells), std::move(indices));
 }
 
+// A caption set in a band of its own between the top rule and the header's
+// (a browser draws a table's top border over its caption): one phrase over
+// the columns the lines under it part, over a header of its own. The caption's rule and lines are left
+// out of the stack, so the caption stays text over the table.
+bool drop_caption_band(RuleGroup& stack, std::vector<TextRow>& lines) {
+  if (stack.size() < 4) return false;
+  std::size_t caption = 0;
+  while (caption < lines.size() && lines[caption].key > stack[1].position) ++caption;
+  if (caption == 0 || caption + 2 > lines.size()) return false;
+  const std::vector<TextRow> rest(lines.begin() + static_cast<std::ptrdiff_t>(caption), lines.end());
+  std::size_t header = 0;
+  while (header < rest.size() && rest[header].key > stack[2].position) ++header;
+  const RuleBox b = rule_box(stack);
+  const auto white = whitespace_column_edges(rest, std::max<std::size_t>(header, 1), b.left, b.right);
+  if (white.size() < 3) return false;
+  for (std::size_t i = 0; i < caption; ++i)
+    if (!is_caption_line(lines[i], white)) return false;
+  // The band under it heads the columns, else the band is a header's first line.
+  for (std::size_t i = 0; i < header; ++i)
+    if (!phrases_head_columns(rest[i], white)) return false;
+  stack.erase(stack.begin());
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(caption));
+  return true;
+}
+
 }  // namespace
 
 std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common::TextItem>& items,
@@ -221,27 +276,39 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
                    [&](std::size_t a, std::size_t b) { return vertical[a].position < vertical[b].position; });
   std::vector<RuleTableCandidate> out;
   for (const auto& group : group_rules_by_extent(rules)) {
-    for (const auto& stack : split_rule_stack(group, index)) {
-      const RuleBox b = rule_box(stack);
+    for (auto stack : split_rule_stack(group, index)) {
+      if (stack.size() < 2) continue;
+      RuleBox b = rule_box(stack);
       std::size_t dense = 0;
       segment_index.overlapping({b.left - kAlong, b.bottom - kAcross, b.right + kAlong, b.top + kAcross},
                                 [&](std::size_t) { return ++dense < kMaxStackSegments; });
       if (dense >= kMaxStackSegments) continue;
-      std::vector<float> full, touching;
+      std::vector<float> full, touching, inner;
+      bool inside = false;
       auto v = std::lower_bound(vertical_by_x.begin(), vertical_by_x.end(), b.left - kAlong,
                                 [&](std::size_t i, float x) { return vertical[i].position < x; });
       for (; v != vertical_by_x.end() && vertical[*v].position <= b.right + kAlong; ++v) {
         const RuleLine& rule = vertical[*v];
         if (!rule_touches_box(rule, b.left, b.right, b.bottom, b.top)) continue;
         touching.push_back(rule.position);
-        if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) full.push_back(rule.position);
+        inside |= rule.position > b.left + kAlong && rule.position < b.right - kAlong;
+        if (rule.start <= b.bottom + kAcross && rule.end >= b.top - kAcross) {
+          full.push_back(rule.position);
+          if (rule.position > b.left + kAlong && rule.position < b.right - kAlong) inner.push_back(rule.position);
+        }
       }
       const bool column_rules = !touching.empty();
+      auto lines = group_items_into_rows(index, stack);
+      // Only a table with no column rules draws its caption inside the top
+      // rule (a frame's sides at the rules' ends are none); a band over a
+      // ruled grid is its header's.
+      if (!inside && drop_caption_band(stack, lines)) b = rule_box(stack);
+      // Two column rules inside the rules' ends (`l|c|r`) or more, or more
+      // than a frame's two sides: the ruled grid's.
       if (dr::merge_close_edges(std::move(full), kEdgeSnap).size() > 2 ||
+          dr::merge_close_edges(std::move(inner), kEdgeSnap).size() >= 2 ||
           dr::merge_close_edges(std::move(touching), kEdgeSnap).size() > 5)
         continue;
-      if (stack.size() < 2) continue;
-      const auto lines = group_items_into_rows(index, stack);
       // Rules between rows bound each row however many lines it holds, and
       // may come evenly spaced, one line a row; a grid with column rules is
       // the ruled grid's.

@@ -16,6 +16,9 @@ namespace {
 constexpr float kMinColumnGap = 0.7f;
 // Words of one header phrase lie closer than this share of their size.
 constexpr float kHeaderWordGap = 0.5f;
+// A caption is centred over the columns: its middle lies within this share
+// of the table's width from the table's.
+constexpr float kCentredShare = 0.1f;
 // A size for items that carry none.
 constexpr float kFallbackSize = 10.0f;
 
@@ -125,6 +128,17 @@ bool phrases_head_columns(const TextRow& row, const std::vector<float>& edges) {
 bool is_title_line(const TextRow& row, const std::vector<float>& edges) {
   const auto p = phrases(row, true);
   return p.size() == 1 && edges_crossed(row.entries.front().second->x, phrase_end(row, p.front()), edges) >= 2;
+}
+
+bool is_caption_line(const TextRow& row, const std::vector<float>& edges) {
+  if (edges.size() < 3) return false;
+  const auto p = phrases(row, true);
+  if (p.size() != 1) return false;
+  const float from = row.entries.front().second->x, to = phrase_end(row, p.front());
+  const std::size_t crossed = edges_crossed(from, to, edges);
+  if (crossed >= 2) return true;
+  const float width = edges.back() - edges.front();
+  return crossed == 1 && std::fabs(0.5f * (from + to) - 0.5f * (edges.front() + edges.back())) <= kCentredShare * width;
 }
 
 }  // namespace folioscan::tables::detect_lines

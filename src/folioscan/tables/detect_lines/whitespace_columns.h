@@ -33,4 +33,8 @@ bool phrases_head_columns(const TextRow& row, const std::vector<float>& edges);
 // caption or title set inside a table's top rule, no header cell.
 bool is_title_line(const TextRow& row, const std::vector<float>& edges);
 
+// Whether a line reads as a table's caption over `edges`: a title line, or
+// one phrase centred over the table across an inner edge.
+bool is_caption_line(const TextRow& row, const std::vector<float>& edges);
+
 }  // namespace folioscan::tables::detect_lines

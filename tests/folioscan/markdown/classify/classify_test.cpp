@@ -140,7 +140,43 @@ TEST(Classify, AFixedPitchFaceSetsCodeApartFromProse) {
   // A typewritten text, and a page of CJK text whose face sets Latin at one width.
   EXPECT_FALSE(fixed_pitch_sets_code_apart({typed, typed, typed, typed, typed, line_in(false, "7")}));
   EXPECT_FALSE(fixed_pitch_sets_code_apart({line_in(false, "\u80A1\u7968\u4EE3\u7801"), typed}));
-  EXPECT_FALSE(fixed_pitch_sets_code_apart({}));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart(std::vector<layout::TextLine>{}));
+  // The same over a page's items.
+  auto items_of = [](const std::vector<layout::TextLine>& lines) {
+    std::vector<common::TextItem> out;
+    for (const auto& l : lines) out.insert(out.end(), l.items.begin(), l.items.end());
+    return out;
+  };
+  EXPECT_TRUE(fixed_pitch_sets_code_apart_among(items_of({line_in(false, "The listing below shows it."), typed})));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart_among(items_of({typed, typed, typed, typed, typed, line_in(false, "7")})));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart_among(items_of({line_in(false, "\u80A1\u7968"), typed})));
+  EXPECT_FALSE(fixed_pitch_sets_code_apart_among({}));
+}
+
+TEST(Classify, ATableHypothesisOverCodeIsCodeText) {
+  // The cells of "EMPLOYEES . TAX_ID = x" lined up: items by index, as a
+  // table hypothesis holds them.
+  std::vector<common::TextItem> items;
+  for (const char* t : {"EMPLOYEES", ".", "TAX_ID", "Total", "12.5", "14.0"}) {
+    common::TextItem it;
+    it.text = t;
+    it.font = "ABCDEF+CMTT10";
+    it.monospace = common::kFixedPitch;
+    items.push_back(it);
+  }
+  items[3].font = items[4].font = items[5].font = "Times-Roman";
+  items[3].monospace = items[4].monospace = items[5].monospace = common::kProportional;
+  EXPECT_TRUE(is_code_text(items, {0, 1, 2}, true));
+  // Not where the caller says the face marks nothing, nor with a row of
+  // figures in the body's face, nor for no text; indices past the items
+  // are passed over.
+  EXPECT_FALSE(is_code_text(items, {0, 1, 2}, false));
+  EXPECT_FALSE(is_code_text(items, {0, 1, 2, 3, 4, 5}, true));
+  EXPECT_FALSE(is_code_text(items, {}, true));
+  EXPECT_TRUE(is_code_text(items, {0, 1, 2, 99}, true));
+  // A face known by name counts whatever its flags say.
+  items[3].font = items[4].font = items[5].font = "DejaVuSansMono";
+  EXPECT_TRUE(is_code_text(items, {3, 4, 5}, false));
 }
 
 TEST(Classify, FlushCodeBlock) {

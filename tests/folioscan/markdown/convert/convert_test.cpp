@@ -1,9 +1,12 @@
 #include "folioscan/markdown/convert/convert.h"
+#include "folioscan/markdown/code_line_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lines.h"
@@ -349,6 +352,71 @@ TEST(LinesToMarkdown, MonospaceLinesMakeOneFence) {
   EXPECT_FALSE(contains(render(lines, off), "```"));
 }
 
+// A line of code set as a fixed-pitch face sets it: each word an item at its
+// column, one advance (5 at 10 points) a character.
+TextLine code_at(float y, std::string_view text, float left = 72) {
+  TextLine l;
+  l.y = y;
+  l.page = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    TextItem it = item(std::string(text.substr(i, end - i)), left + 5.0f * static_cast<float>(i), y,
+                       Style{10, false, false, "ABCDEF+CMTT10"});
+    it.monospace = common::kFixedPitch;
+    it.page = 1;
+    l.items.push_back(std::move(it));
+    i = end;
+  }
+  return l;
+}
+
+TEST(LinesToMarkdown, ACodeListingKeepsItsSpacingAsSet) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> code;
+    float left;
+    const char* fenced;
+  };
+  const Case cases[] = {
+      {"indents and runs of spaces", {"if ready:", "    x := a + b  # sum", "EMPLOYEES . TAX_ID"}, 72,
+       "```\nif ready:\n    x := a + b  # sum\nEMPLOYEES . TAX_ID\n```"},
+      // Indents count from the listing's leftmost line, wherever it stands.
+      {"a listing set in", {"  f(x);", "g(y);"}, 140, "```\n  f(x);\ng(y);\n```"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = {text_line(1, 760, "Some prose before the code.")};
+    float y = 700;
+    for (const auto code : c.code) lines.push_back(code_at(y -= 12, code, c.left));
+    lines.push_back(text_line(1, 600, "Prose after it."));
+    const std::string out = render(lines);
+    EXPECT_TRUE(contains(out, c.fenced)) << c.what << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, CodeLineTextCountsTheWhiteInAdvances) {
+  // An item that ends in a space of its own ("x "), then one two advances on.
+  auto l = code_at(700, "x");
+  l.items[0].text = "x ";
+  l.items[0].width = 10;
+  auto next = l.items[0];
+  next.text = "= 1";
+  next.x = 72 + 5 * 3;
+  next.width = 15;
+  l.items.push_back(next);
+  EXPECT_EQ(markdown::code_line_advance(l), 5.0f);
+  EXPECT_EQ(markdown::code_line_text(l, 5), "x  = 1");
+  EXPECT_EQ(markdown::code_line_start(l, 5), 72.0f);
+  l.items[0].text = "  x";
+  EXPECT_EQ(markdown::code_line_start(l, 5), 82.0f);
+  EXPECT_EQ(markdown::code_indent(82, 72, 5), 2u);
+  EXPECT_EQ(markdown::code_indent(60, 72, 5), 0u);
+  EXPECT_EQ(markdown::code_indent(82, 72, 0), 0u);
+}
+
 TEST(LinesToMarkdown, DotLeaderLineContinuesTheLeaderAbove) {
   const std::string out = render({text_line(1, 700, "1.2 Scope ........"), text_line(1, 690, ". . . .")});
   EXPECT_TRUE(contains(out, "1.2 Scope ............")) << out;
@@ -545,6 +613,42 @@ TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
     lines.push_back(text_line(1, 664, "The next paragraph begins on this line and goes on.", Style{}, c.next_x));
     const std::string out = render(lines);
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\nThe next"), c.breaks) << c.last << " " << c.next_x << "\n" << out;
+  }
+}
+
+TEST(LinesToMarkdown, ARightToLeftLineEndingShortAtTheLeftEndsItsParagraph) {
+  // Hebrew lines flush right at 472, 400 wide (5 units a byte): a sentence
+  // ends short at the left; the next line indented at the right, or at the
+  // margin, starts a paragraph; a line short without its stop, or only a
+  // little short before the margin, does not.
+  const auto rtl_line = [](float y, const std::string& text, float right) {
+    return text_line(1, y, text, Style{}, right - 5.0f * static_cast<float>(text.size()));
+  };
+  std::string full;
+  for (int k = 0; k < 8; ++k) full += "שלום ";
+  full += "עולם";
+  std::string little_short;
+  for (int k = 0; k < 7; ++k) little_short += "שלום ";
+  little_short += "סוף.";
+  struct Case {
+    std::string last;
+    float next_right;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"סוף המשפט.", 457, true},
+      {"סוף המשפט.", 472, true},
+      {"סוף בלי נקודה", 457, false},
+      {little_short, 472, false},
+  };
+  const std::string next = "הפסקה הבאה מתחילה כאן וממשיכה.";
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 2; ++i) lines.push_back(rtl_line(700.0f - 12.0f * static_cast<float>(i), full, 472));
+    lines.push_back(rtl_line(676, c.last, 472));
+    lines.push_back(rtl_line(664, next, c.next_right));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, c.last + "\n\n" + next), c.breaks) << c.last << " " << c.next_right << "\n" << out;
   }
 }
 

@@ -157,9 +157,56 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   postprocess::LanguageWords figures("Table 3 12.5 14.2 19.0 Total 46.7");
   EXPECT_EQ(figures.language(), "");
   EXPECT_FALSE(figures.knows("Total"));
-  // A folder without the dictionaries: nothing is known, nothing fails.
-  postprocess::LanguageWords missing(english, "/nonexistent");
-  EXPECT_FALSE(missing.knows("cooperation"));
+  // A folder without the dictionaries: nothing is known, nothing fails;
+  // English words are built in and need none.
+  postprocess::LanguageWords missing(german, "/nonexistent");
+  EXPECT_FALSE(missing.knows("Zusammenarbeit"));
+  postprocess::LanguageWords built_in(english, "/nonexistent");
+  EXPECT_TRUE(built_in.knows("cooperation"));
+}
+
+TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
+  const std::string english = "The effects of the cooperation and the results that follow are set out for the "
+                              "reader with care, and the tables of the appendix give the rest.";
+  postprocess::LanguageWords words(english, "/nonexistent");
+  struct Case {
+    const char* word;
+    bool known;
+  };
+  const Case cases[] = {
+      // Stems and the forms their affixes make.
+      {"cooperation", true}, {"reconstruction", true}, {"effects", true}, {"administration", true},
+      // A sentence's first word, a word in capitals, a name as written or in capitals.
+      {"Effects", true}, {"COOPERATION", true}, {"Paris", true}, {"PARIS", true},
+      // A name in lower case, pieces of a split, filler, no letters.
+      {"paris", false}, {"ation", false}, {"rhoncus", false}, {"", false}, {"zzzzzz", false},
+      // The list's first and last words and past them.
+      {"A", true}, {"AAAAA", false}, {"\u00FF\u00FF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(words.knows(c.word), c.known) << c.word;
+  // French and Spanish words are built in too, accents and all; German is
+  // read from its dictionary, whose compounds no list holds.
+  const std::string french = "Les effets de la coopération et les résultats qui suivent sont dans le texte, et "
+                             "les tableaux de la annexe donnent le reste pour une fois, et des notes.";
+  postprocess::LanguageWords mots(french, "/nonexistent");
+  EXPECT_EQ(mots.language(), "fr_FR");
+  EXPECT_TRUE(mots.knows("coopération"));
+  EXPECT_TRUE(mots.knows("Résultats"));
+  EXPECT_FALSE(mots.knows("rhoncus"));
+  const auto spanish = postprocess::built_word_list("es_ES");
+  ASSERT_TRUE(spanish);
+  EXPECT_TRUE(spanish->contains("cooperación"));
+  EXPECT_FALSE(spanish->contains("cooperacion"));
+  // Every block of a list starts with a whole word, after the one before.
+  const auto list = postprocess::built_word_list("en_US");
+  ASSERT_TRUE(list);
+  ASSERT_GT(list->block_count, 1000u);
+  for (std::size_t b = 0; b < list->block_count; ++b) {
+    ASSERT_EQ(list->bytes[list->blocks[b]], '\0') << b;
+    ASSERT_EQ(list->bytes[list->blocks[b + 1] - 1], '\n') << b;
+  }
+  EXPECT_EQ(list->blocks[list->block_count], list->bytes.size());
+  EXPECT_FALSE(postprocess::built_word_list("de_DE"));
 }
 
 TEST(Postprocess, OneLanguageLookupServesAllPagesOfADocument) {
@@ -306,6 +353,62 @@ TEST(Postprocess, Links) {
                    {"see *http://x.org/a* now", "see *[http://x.org/a](http://x.org/a)* now\n"},
                },
                options());
+}
+
+TEST(Postprocess, AddressesBrokenAtALineEnd) {
+  expect_cases(
+      {
+          // After a dot, a slash, an "@"; before the "@"; anywhere (a
+          // browser's break).
+          {"at https://www.agency.europa. eu/publications/reports/final.pdf and",
+           "at [https://www.agency.europa.eu/publications/reports/final.pdf]"
+           "(https://www.agency.europa.eu/publications/reports/final.pdf) and\n"},
+          {"data at http://data.office.gov.uk/datasets/ regional/figures.csv for all.",
+           "data at [http://data.office.gov.uk/datasets/regional/figures.csv]"
+           "(http://data.office.gov.uk/datasets/regional/figures.csv) for all.\n"},
+          {"Write to registry. office@court.example.org or to press@ example.com now.",
+           "Write to registry.office@court.example.org or to press@example.com now.\n"},
+          {"see www.insti tute.org/research/ current/overview.html today",
+           "see www.institute.org/research/current/overview.html today\n"},
+          {"at https:/ /x.eu/a/an nual/ and www.x.org/final. pdf here",
+           "at [https://x.eu/a/annual/](https://x.eu/a/annual/) and www.x.org/final.pdf here\n"},
+          {"to anna.berg@summer- profile. org now", "to anna.berg@summer-profile.org now\n"},
+          // A query read as a sentence's end ends no paragraph.
+          {"see https://x.eu/a?\n\nb=c&d=1 then", "see [https://x.eu/a?b=c&d=1](https://x.eu/a?b=c&d=1) then\n"},
+          // An address and the words of the sentence stay apart.
+          {"see https://example.org/a. The next", "see [https://example.org/a](https://example.org/a). The next\n"},
+          {"at www.example.org. e.g. this", "at www.example.org. e.g. this\n"},
+          {"visit www.x.org and/or call", "visit www.x.org and/or call\n"},
+          {"http://a.org/ http://b.org", "[http://a.org/](http://a.org/) [http://b.org](http://b.org)\n"},
+          {"the end. office hours", "the end. office hours\n"},
+          {"at the registry. Office@court.org", "at the registry. Office@court.org\n"},
+          {"mail me@home today", "mail me@home today\n"},
+          {"see www.x.org/a. then go", "see www.x.org/a. then go\n"},
+          {"see www.x.org/\n\nand then", "see www.x.org/\n\nand then\n"},
+      },
+      options());
+  // Inside fenced code nothing is joined.
+  EXPECT_EQ(postprocess_markdown("```\ncd http://x.org/ a/b.c\n```", only_cleanup()),
+            "```\ncd http://x.org/ a/b.c\n```\n");
+  // A long chain of pieces is joined only up to an address's length.
+  std::string chain = "http://x.org/";
+  for (int i = 0; i < 20000; ++i) chain += " a/";
+  const std::string out = postprocess_markdown(chain, options());
+  EXPECT_NE(out.find(" a/"), std::string::npos);
+}
+
+TEST(Postprocess, KashidaFillsInArabicWords) {
+  expect_cases(
+      {
+          {"الح--ديث والنق-ل", "الحديث والنقل\n"},
+          // Between words, at a word's edge, beside a figure or a Latin
+          // letter, a hyphen stays.
+          {"الحديث - والنقل", "الحديث - والنقل\n"},
+          {"الحديث- والنقل -العلمي", "الحديث- والنقل -العلمي\n"},
+          {"عام 2020-2021 و a-b", "عام 2020-2021 و a-b\n"},
+          {"```\nالح--ديث\n```", "```\nالح--ديث\n```\n"},
+      },
+      only_cleanup());
 }
 
 TEST(Postprocess, LongRunsStayCorrect) {

@@ -34,32 +34,57 @@ void surrounding_prose(LinePage& p) {
 }
 
 // Vertical rules between the columns only; rules between the rows, and
-// above and below the table when `outer`.
-LinePage inner_ruled(bool outer) {
+// above and below the table when `outer`. Without its third column the
+// table is `l|c|r`: two column rules, each outer column beyond one.
+LinePage inner_ruled(bool outer, bool third_column = true) {
   LinePage p;
   surrounding_prose(p);
   const float rows[] = {690, 676, 662, 648};
+  const float right = third_column ? 390 : 310;
   for (std::size_t r = 0; r < 4; ++r) {
     put_word(p, 60, rows[r], kCells[r][0]);
     centred(p, 190, rows[r], kCells[r][1]);
-    centred(p, 280, rows[r], kCells[r][2]);
-    put_word(p, 330, rows[r], kCells[r][3]);
+    if (third_column) centred(p, 280, rows[r], kCells[r][2]);
+    put_word(p, third_column ? 330 : 250, rows[r], kCells[r][3]);
   }
-  for (float y : {685.0f, 671.0f, 657.0f}) p.hline(55, 390, y);
+  for (float y : {685.0f, 671.0f, 657.0f}) p.hline(55, right, y);
   if (outer) {
-    p.hline(55, 390, 699);
-    p.hline(55, 390, 644);
+    p.hline(55, right, 699);
+    p.hline(55, right, 644);
   }
-  for (float x : {140.0f, 240.0f, 320.0f}) p.vline(x, 644, 699);
+  for (float x : {140.0f, 240.0f, 320.0f})
+    if (third_column || x < 300) p.vline(x, 644, 699);
   return p;
 }
 
 TEST(OpenGridsTest, OuterColumnsAndRowsOutsideTheRulesBelongToTheTable) {
-  for (bool outer : {true, false}) {
-    SCOPED_TRACE(outer ? "rules above and below" : "inner rules only");
-    const auto tables = inner_ruled(outer).detect();
+  for (bool third_column : {true, false})
+    for (bool outer : {true, false}) {
+      SCOPED_TRACE(std::string(outer ? "rules above and below" : "inner rules only") +
+                   (third_column ? ", l|c|c|r" : ", l|c|r"));
+      Grid expected = kCells;
+      if (!third_column)
+        for (auto& row : expected) row.erase(row.begin() + 2);
+      const auto tables = inner_ruled(outer, third_column).detect();
+      ASSERT_EQ(tables.size(), 1u);
+      EXPECT_EQ(tables[0].cells, expected);
+    }
+}
+
+TEST(OpenGridsTest, ACaptionJustOverTheTopRuleIsNoHeaderRow) {
+  // The caption's words run together across the column rules' positions.
+  for (bool third_column : {true, false}) {
+    SCOPED_TRACE(third_column ? "l|c|c|r" : "l|c|r");
+    LinePage p = inner_ruled(true, third_column);
+    put_word(p, 100, 704, "Total");
+    put_word(p, 124, 704, "Rural");
+    put_word(p, 148, 704, "Imports");
+    put_word(p, 183, 704, "thousands");
+    put_word(p, 226, 704, "by");
+    put_word(p, 237, 704, "region");
+    const auto tables = p.detect();
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].cells, kCells);
+    EXPECT_EQ(tables[0].cells.front().front(), "Region Figure");
   }
 }
 

@@ -99,5 +99,73 @@ TEST(WhitespaceColumnsTest, EdgesAndPhrases) {
   EXPECT_EQ(columns_of_entries(header, {90, 150, 200}, false), (std::vector<std::size_t>{0, 1}));
 }
 
+// A browser's table: the top rule over the caption, a rule drawn a piece a
+// cell between caption and header, the header's rule, the body, the bottom
+// rule. `below_first` is the distance from the third body row's line to
+// the next line, which holds only a label.
+LinePage browser_country_table(const std::string& caption, float caption_x, float below_first) {
+  LinePage p;
+  p.hline(95, 420, 712);
+  left(p, caption_x, 702, caption);
+  for (const auto& [x0, x1] : std::vector<std::pair<float, float>>{{95, 180}, {180, 240}, {240, 310}, {310, 420}})
+    p.hline(x0, x1, 699);
+  left(p, 100, 690, "Country");
+  flush_right(p, 230, 690, "Population");
+  left(p, 250, 690, "Area");
+  left(p, 320, 690, "Capital");
+  p.hline(95, 420, 686);
+  const Grid body{{"Austria", "8.9", "83,879", "Vienna"},
+                  {"Belgium", "11.5", "30,528", "Brussels"},
+                  {"Czech", "10.7", "78,871", "Prague"},
+                  {"Denmark", "5.8", "42,933", "Copenhagen"}};
+  float y = 686;
+  for (std::size_t r = 0; r < body.size(); ++r) {
+    y -= 14;
+    left(p, 100, y, body[r][0]);
+    flush_right(p, 230, y, body[r][1]);
+    flush_right(p, 300, y, body[r][2]);
+    left(p, 320, y, body[r][3]);
+    if (r == 2) {
+      y -= below_first;
+      left(p, 100, y, "Republic");
+    }
+  }
+  p.hline(95, 420, y - 4);
+  return p;
+}
+
+TEST(WhitespaceColumnsTest, ACaptionInsideTheTopRuleStaysTextAndAWrappedLabelStaysInItsRow) {
+  struct Case {
+    const char* name;
+    std::string caption;
+    float caption_x;
+    float below_first;
+    bool caption_out;   // the caption is no row of the table
+    bool label_joined;  // "Republic" is the third row's
+  };
+  const std::vector<Case> cases{
+      {"centred caption, wrapped label", "Land area by country", 213, 10, true, true},
+      {"caption over the columns, label a row apart", "Table 2: Land area and population by country", 150, 14, true,
+       false},
+      {"a header's first line in one column", "Region", 100, 10, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto tables = browser_country_table(c.caption, c.caption_x, c.below_first).detect();
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& cells = tables[0].cells;
+    bool caption_in = false;
+    for (const auto& row : cells)
+      for (const auto& cell : row) caption_in |= cell.find(c.caption) != std::string::npos;
+    EXPECT_EQ(caption_in, !c.caption_out);
+    if (!c.caption_out) continue;
+    ASSERT_EQ(cells.size(), c.label_joined ? 5u : 6u);
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"Country", "Population", "Area", "Capital"}));
+    EXPECT_EQ(cells[3][0], c.label_joined ? "Czech Republic" : "Czech");
+    EXPECT_EQ(cells[3][3], "Prague");
+    EXPECT_EQ(cells.back()[0], "Denmark");
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_lines
