@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/remove_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,7 +20,7 @@ using base::log::Level;
 
 fs::path fresh_dir(const std::string& name) {
   fs::path dir = fs::temp_directory_path() / ("vantrelo-log-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  test_support::remove_folder(dir);
   return dir;
 }
 
@@ -91,7 +93,7 @@ TEST(Log, WritesCappedTargetsAndTheLineLayoutToTheFile) {
                       "curl::multi INFO kept: info of a capped target",
                       "curly TRACE kept: not a sub-target",
                   }));
-  fs::remove_all(dir.parent_path());
+  test_support::remove_folder(dir.parent_path());
 }
 
 TEST(Log, FilesRotateAt40000Bytes) {
@@ -121,7 +123,7 @@ TEST(Log, FilesRotateAt40000Bytes) {
   EXPECT_GE(files, 3u);
   EXPECT_LE(files, 1 + base::log::kRotatedLogFiles);
   EXPECT_EQ(lines, 400u);
-  fs::remove_all(dir);
+  test_support::remove_folder(dir);
 }
 
 TEST(Log, InitFailsOnAFolderThatCannotBeMade) {

@@ -23,6 +23,7 @@
 #include "framework/support/fake_webview.h"
 #include "framework/core/invoke.h"
 #include "ipc/dispatcher.h"
+#include "support/remove_folder.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class ProgramCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::temp_directory_path() / ("vantrelo-app-test-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    test_support::remove_folder(home_);
     fs::create_directories(home_ / "data");
     fs::create_directories(home_ / "config");
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
@@ -87,8 +88,7 @@ class ProgramCommands : public ::testing::Test {
   void TearDown() override {
     composition::end_sessions(app_);
     app_.shutdown();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
+    test_support::remove_folder(home_);
   }
 
   Answer call(const std::string& command, framework::InvokeBody body, framework::Headers headers = {}) {

@@ -24,6 +24,7 @@
 #include "shell/commands/deep_link_delivery.h"
 #include "shell/commands/main_window_flags.h"
 #include "shell/commands/shell_commands.h"
+#include "support/remove_folder.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(DesktopEntry, OnlyAnInstalledProgramRegistersItself) {
   { std::ofstream(icon) << "<svg/>"; }
   EXPECT_TRUE(shell::is_installed_binary(root / "bin" / "vantrelo-desktop"));
   EXPECT_FALSE(shell::is_installed_binary(root / "share" / "vantrelo-desktop"));
-  std::filesystem::remove_all(root);
+  test_support::remove_folder(root);
 }
 
 // The folders the desktop looks for launchers in, and whether a prefix's share folder
@@ -192,7 +193,7 @@ TEST(DesktopEntry, TheDesktopSearchesTheUsersDataFolderAndXdgDataDirs) {
     SCOPED_TRACE(c.share.string() + " in " + c.data_dirs);
     EXPECT_EQ(platform::is_searched_data_dir(c.share, platform::searched_data_dirs(root / "home", c.data_dirs)), c.searched);
   }
-  std::filesystem::remove_all(root);
+  test_support::remove_folder(root);
 }
 
 TEST(SingleInstance, SecondStartHandsOverItsArguments) {
@@ -224,7 +225,7 @@ TEST(SingleInstance, SecondStartHandsOverItsArguments) {
   ASSERT_TRUE(third.ok());
   EXPECT_TRUE(*third);
   third->reset();
-  std::filesystem::remove_all(dir);
+  test_support::remove_folder(dir);
 }
 
 TEST(SingleInstance, RejectsMalformedHandOvers) {
@@ -248,7 +249,7 @@ TEST(CharacterMaps, BuiltInSetUnlessAFolderBesideTheProgramReplacesIt) {
   ASSERT_NE(std::getenv("FOLIOSCAN_BCMAPS_DIR"), nullptr);
   EXPECT_EQ(std::string(std::getenv("FOLIOSCAN_BCMAPS_DIR")), (dir / "resources" / "bcmaps").string());
   ::unsetenv("FOLIOSCAN_BCMAPS_DIR");
-  std::filesystem::remove_all(dir);
+  test_support::remove_folder(dir);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "framework/gtk/webview_window.h"
 #include "framework/gtk/support/page_reports.h"
 #include "shell/window_state/window_state_store.h"
+#include "support/remove_folder.h"
 
 extern char** environ;
 
@@ -94,7 +95,7 @@ class WindowStateGui : public ::testing::Test {
     commands_.stop();
     app_.shutdown();
     wm_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    if (!dir_.empty()) test_support::remove_folder(dir_);
   }
 
   // A main window whose events reach `store`.

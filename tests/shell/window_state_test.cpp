@@ -12,6 +12,7 @@
 #include "shell/commands/main_window_flags.h"
 #include "shell/window_state/window_state_store.h"
 #include "fake_window.h"
+#include "support/remove_folder.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class TempDir {
     char tmpl[] = "/tmp/vantrelo-shell-XXXXXX";
     path_ = ::mkdtemp(tmpl);
   }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  ~TempDir() { test_support::remove_folder(path_); }
   const std::filesystem::path& path() const { return path_; }
 
  private:

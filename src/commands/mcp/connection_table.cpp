@@ -39,16 +39,31 @@ void ConnectionTable::enter_phase(Entry& e, Phase phase, TimePoint now) {
   if (!e.token) counted_without_token_ += delta;
 }
 
+bool ConnectionTable::sooner_look(TimePoint at) {
+  if (waiting_.empty() || (next_look_ && *next_look_ <= at)) return false;
+  next_look_ = at;
+  return true;
+}
+
 bool ConnectionTable::head_begun(std::uint64_t id) {
-  std::lock_guard lock(mutex_);
-  auto it = entries_.find(id);
-  if (it == entries_.end()) return false;
-  if (it->second.phase == Phase::kQuiet) enter_phase(it->second, Phase::kHead, clock_());
+  bool sooner = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return false;
+    if (it->second.phase == Phase::kQuiet) {
+      const auto now = clock_();
+      enter_phase(it->second, Phase::kHead, now);
+      sooner = sooner_look(now + limits_.head_grace);
+    }
+  }
+  if (sooner) wake();
   return true;
 }
 
 bool ConnectionTable::set_busy(std::uint64_t id, bool busy) {
   Deferred deferred;
+  bool sooner = false;
   {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(id);
@@ -59,8 +74,10 @@ bool ConnectionTable::set_busy(std::uint64_t id, bool busy) {
     enter_phase(it->second, phase, now);
     // A connection turning busy leaves room for one that waits.
     if (busy) settle(now, deferred);
+    if (!busy) sooner = sooner_look(now + limits_.idle_after);
   }
   deferred.run();
+  if (sooner) wake();
   return true;
 }
 
@@ -102,6 +119,7 @@ std::optional<ConnectionTable::TimePoint> ConnectionTable::make_room() {
         if (at && (!next || *at < *next)) next = *at;
       }
     }
+    next_look_ = next;
   }
   deferred.run();
   return next;

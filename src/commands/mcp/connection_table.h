@@ -26,6 +26,9 @@
 // `max_without_token` of those without a token, are closed, oldest first, those
 // without a token before the others.
 //
+// While newcomers wait, a connection whose head begins, or that turns quiet again, may
+// give way sooner than the last look foresaw: the table then asks for another (Wake).
+//
 // The table reads time from its clock, which tests step by hand.
 #pragma once
 
@@ -72,8 +75,12 @@ class ConnectionTable {
   using Probe = std::function<Peer()>;
   // Begins serving the connection; called once, with no lock held, when it has room.
   using Start = std::function<void(std::uint64_t id)>;
+  // Asks for make_room to be called now, sooner than it last said; called with no lock
+  // held.
+  using Wake = std::function<void()>;
 
-  explicit ConnectionTable(Clock clock = std::chrono::steady_clock::now) : clock_(std::move(clock)) {}
+  explicit ConnectionTable(Clock clock = std::chrono::steady_clock::now, Wake wake = nullptr)
+      : clock_(std::move(clock)), wake_(std::move(wake)) {}
 
   // Enters a newcomer and closes what must go for it; it is started at once when there
   // is room, or waits in line.
@@ -129,8 +136,16 @@ class ConnectionTable {
   // Closes idle connections past the idle bounds, then serves waiting newcomers while
   // there is room or something gives way.
   void settle(TimePoint now, Deferred& deferred);
+  // Whether newcomers wait and `at` comes before the next look asked for; it is then the
+  // one asked for.
+  bool sooner_look(TimePoint at);
+  void wake() const {
+    if (wake_) wake_();
+  }
 
   Clock clock_;
+  Wake wake_;
+  std::optional<TimePoint> next_look_;  // the last that make_room gave, while newcomers wait
   mutable std::mutex mutex_;
   ConnectionLimits limits_;
   std::uint64_t next_id_ = 0;

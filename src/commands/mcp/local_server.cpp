@@ -67,6 +67,8 @@ constexpr std::chrono::milliseconds kRoomRecheck{50};
 // briefly.
 constexpr std::size_t kDrainBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kDrainTime{1000};
+// The most a head read takes from the socket at once (the parser bounds the head).
+constexpr std::size_t kHeadReadBytes = 64 * 1024;
 // What a client whose request could not be taken is told to wait before it tries again.
 constexpr std::string_view kRetryAfterSeconds = "1";
 
@@ -262,6 +264,28 @@ awaitable<void> answer_and_close(beast::tcp_stream& stream, unsigned status, std
   if (!error) co_await drain(stream);
 }
 
+// Reads a request head one read at a time, so that a connection given away while its
+// head arrives learns it after every read. The closer sets `given_away` before its
+// cancel, and a cancel that comes while a read's completion is already on its way hits
+// nothing: a loop of reads inside async_read_header would then wait on until the
+// request time, and the peer would get no answer.
+awaitable<boost::system::error_code> read_head(Connection& connection, beast::flat_buffer& buffer,
+                                               http::request_parser<http::string_body>& parser) {
+  for (;;) {
+    boost::system::error_code error;
+    if (buffer.size() > 0) buffer.consume(parser.put(buffer.data(), error));
+    if (parser.is_header_done()) co_return boost::system::error_code{};
+    if (error && error != http::error::need_more) co_return error;
+    if (connection.given_away) co_return asio::error::operation_aborted;
+    auto [read_error, n] = co_await connection.stream.async_read_some(buffer.prepare(kHeadReadBytes), kTuple);
+    if (read_error == asio::error::eof) {
+      co_return parser.got_some() ? http::error::partial_message : http::error::end_of_stream;
+    }
+    if (read_error) co_return read_error;
+    buffer.commit(n);
+  }
+}
+
 ConnectionTable::Closer closer_of(const std::shared_ptr<Connection>& connection) {
   return [weak = std::weak_ptr<Connection>(connection), executor = connection->stream.get_executor()] {
     if (auto c = weak.lock()) c->given_away = true;
@@ -309,7 +333,7 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::ui
     parser.body_limit(kMaxBodyBytes);
     // Head and body share one deadline: a peer cannot keep a connection by sending slowly.
     stream.expires_after(io_time);
-    auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kTuple);
+    auto header_error = co_await read_head(*connection, buffer, parser);
     if (connection->given_away) {
       // Its head did not come whole in time, and a newcomer needed the room.
       co_await answer_and_close(stream, 408, io_time);
@@ -390,7 +414,8 @@ auto log_task_failure(std::string_view prefix) {
 }
 
 // Looks for room whenever a connection may have turned idle or stalled while newcomers
-// wait; woken early by `kick` (a cancel of its timer) when a newcomer joins the line.
+// wait; woken early by `kick` (a cancel of its timer) when a newcomer joins the line or
+// the table finds a sooner time to look.
 awaitable<void> keep_room(std::shared_ptr<ConnectionTable> table, std::shared_ptr<asio::steady_timer> timer) {
   for (;;) {
     auto next = table->make_room();
@@ -408,12 +433,12 @@ ConnectionTable::Start starter_of(std::shared_ptr<Connection> connection, std::s
                                   std::shared_ptr<McpState> state);
 
 awaitable<void> serve_local_server(tcp::acceptor acceptor, std::shared_ptr<McpState> state) {
-  auto table = std::make_shared<ConnectionTable>();
-  state->watch_connections(table);
   auto keeper = asio::make_strand(acceptor.get_executor());
   auto room_timer = std::make_shared<asio::steady_timer>(keeper);
-  asio::co_spawn(keeper, keep_room(table, room_timer), log_task_failure("[mcp] connection keeper failed: "));
   auto kick = [keeper, room_timer] { asio::post(keeper, [room_timer] { room_timer->cancel(); }); };
+  auto table = std::make_shared<ConnectionTable>(std::chrono::steady_clock::now, kick);
+  state->watch_connections(table);
+  asio::co_spawn(keeper, keep_room(table, room_timer), log_task_failure("[mcp] connection keeper failed: "));
   for (;;) {
     if (table->waiting() >= state->settings().connections.max_waiting) {
       // The line is full: the system's listen queue holds the next ones meanwhile.

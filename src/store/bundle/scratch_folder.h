@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "store/bundle/path_hold.h"
 #include "store/common/store_result.h"
 
 namespace store::bundle {
@@ -23,9 +24,9 @@ class ScratchFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  ScratchFolder(std::filesystem::path path, int lock);
+  ScratchFolder(std::filesystem::path path, PathHold hold);
   std::filesystem::path path_;
-  int lock_ = -1;
+  PathHold hold_;
 };
 
 // Removes the scratch folders directly under `parent` whose lock no export holds;

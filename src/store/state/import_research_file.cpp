@@ -1,10 +1,15 @@
 // Research-file import into the store.
 #include "store/state/import_research_file.h"
 
+#include <cerrno>
 #include <memory>
+#include <optional>
+
+#include "base/text/os_error.h"
 
 #include "store/bundle/export_research_file.h"
 #include "store/bundle/import_into_database.h"
+#include "store/bundle/path_hold.h"
 #include "store/bundle/research_file.h"
 #include "store/common/clock.h"
 #include "store/state/database_files.h"
@@ -54,6 +59,38 @@ bundle::ZipReadLimits limits_for(StoreState& state) {
   return limits;
 }
 
+// The companions SQLite gives the file of an import beside it.
+constexpr std::string_view kImportingCompanions[] = {"-wal", "-shm", "-journal"};
+
+void remove_importing_files(const std::filesystem::path& importing) {
+  std::error_code ignored;
+  std::filesystem::remove(importing, ignored);
+  for (std::string_view companion : kImportingCompanions) {
+    std::filesystem::remove(importing.string() + std::string(companion), ignored);
+  }
+}
+
+// The import's file, new and empty, held for as long as the import writes it: another
+// process that starts on this store meanwhile leaves it alone, and an import of the
+// same archive in another process is refused rather than written into.
+Result<bundle::PathHold> hold_new_importing_file(const std::filesystem::path& importing) {
+  bool leftover_removed = false;
+  for (;;) {
+    auto held = bundle::PathHold::take(importing, bundle::PathHold::Wait::kNo, /*create=*/true);
+    if (!held.ok()) {
+      if (held.error() == EWOULDBLOCK) return base::Err(StoreError::io("this research is being imported already"));
+      return base::Err(StoreError::io(base::os_error_text(held.error())));
+    }
+    // Removed or moved away by another process before the lock was taken.
+    if (!held->still_at(importing)) continue;
+    if (leftover_removed) return std::move(held).value();
+    // What an import that was killed left, or the file just made: a leftover of the same
+    // id is never written into, so a new file is made in its place.
+    remove_importing_files(importing);
+    leftover_removed = true;
+  }
+}
+
 }  // namespace
 
 std::filesystem::path importing_path(const std::filesystem::path& database_file) {
@@ -64,15 +101,25 @@ std::filesystem::path importing_path(const std::filesystem::path& database_file)
 
 void remove_import_leftovers(const std::filesystem::path& local_dir) {
   std::error_code ec;
-  std::vector<std::filesystem::path> leftovers;
+  std::vector<std::filesystem::path> files, companions;
   for (std::filesystem::directory_iterator it(local_dir, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    for (std::string_view companion : {"", "-wal", "-shm", "-journal"}) {
-      if (name.ends_with(std::string(kImportingSuffix) + std::string(companion))) leftovers.push_back(it->path());
+    if (name.ends_with(kImportingSuffix)) files.push_back(it->path());
+    for (std::string_view companion : kImportingCompanions) {
+      if (name.ends_with(std::string(kImportingSuffix) + std::string(companion))) companions.push_back(it->path());
     }
   }
-  for (const auto& file : leftovers) std::filesystem::remove(file, ec);
+  // An import holds its file from before SQLite makes the companions until after they
+  // are gone: the files of an import still running, here or in another process, stay.
+  for (const auto& file : files) {
+    if (auto hold = bundle::PathHold::take_abandoned(file)) remove_importing_files(file);
+  }
+  for (const auto& companion : companions) {
+    std::string file = companion.string();
+    file.erase(file.rfind('-'));
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) std::filesystem::remove(companion, ec);
+  }
 }
 
 Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bundle::ArchiveSource& source,
@@ -94,14 +141,15 @@ Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bu
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return base::Err(StoreError::io(ec.message()));
+  TRY_ASSIGN(bundle::PathHold held, hold_new_importing_file(importing));
+  std::optional<bundle::PathHold> hold(std::move(held));
   // An unregistered leftover of the same id is never written into.
   TRY_VOID(remove_database_files(path));
-  TRY_VOID(remove_database_files(importing));
   // Until the registry row exists the files are unreachable, so every failure up to
-  // there removes them again; the connection closes first.
+  // there removes them again; the connection closes first, the hold goes last.
   auto fail = [&](StoreError error, std::optional<Connection> open) -> Result<registry::DatabaseEntry> {
     open.reset();
-    (void)remove_database_files(importing);
+    remove_importing_files(importing);
     (void)remove_database_files(path);
     return base::Err(std::move(error));
   };
@@ -122,7 +170,8 @@ Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bu
   }  // the last connection closes: the log is checkpointed into the file and removed
   std::filesystem::rename(importing, path, ec);
   if (ec) return fail(StoreError::io(ec.message()), std::nullopt);
-  (void)remove_database_files(importing);  // companions a close left behind
+  remove_importing_files(importing);  // companions a close left behind
+  hold.reset();  // before SQLite opens the file again (path_hold.h)
 
   auto reopened = state.research().open_database(path);
   if (!reopened.ok()) return fail(std::move(reopened).error(), std::nullopt);

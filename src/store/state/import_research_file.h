@@ -43,7 +43,8 @@ Result<registry::DatabaseEntry> import_research_file(StoreState& state, const bu
 // renames it at the end.
 inline constexpr std::string_view kImportingSuffix = ".importing";
 std::filesystem::path importing_path(const std::filesystem::path& database_file);
-// Removes the files of imports that never finished from the folder of database files.
+// Removes the files of imports that never finished from the folder of database files;
+// those of an import still running, in this process or another, stay.
 void remove_import_leftovers(const std::filesystem::path& local_dir);
 
 // The research archive reader and importer as a ResearchFileReader.

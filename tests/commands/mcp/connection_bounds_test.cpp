@@ -22,11 +22,13 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-// A table on a clock the test steps, recording what it closes and starts.
+// A table on a clock the test steps, recording what it closes and starts and how often
+// it asks for a sooner look.
 struct Table {
   using TimePoint = ConnectionTable::TimePoint;
   TimePoint now{std::chrono::seconds(1000)};
-  ConnectionTable table{[this] { return now; }};
+  int wakes = 0;
+  ConnectionTable table{[this] { return now; }, [this] { ++wakes; }};
   std::vector<std::size_t> closed;
   std::vector<std::size_t> started;
   std::vector<std::uint64_t> ids;
@@ -186,6 +188,42 @@ TEST(ConnectionTable, IdleAndStalledConnectionsGiveWayByTheClock) {
   EXPECT_TRUE(t.was_started(7));
   EXPECT_EQ(t.table.waiting(), 0u);
   EXPECT_FALSE(t.table.make_room()) << "nobody waits: no time to look again";
+}
+
+// A head that begins while newcomers wait may stall before the time the last look
+// gave: the table asks for a look then (once, not for a later deadline), and that look
+// gives the stalled head's room to the first in line. Nobody waiting, nothing is asked.
+TEST(ConnectionTable, AHeadBegunWhileNewcomersWaitBringsTheNextLookForward) {
+  ConnectionLimits limits;
+  limits.max_open = 2;
+  limits.idle_after = 1000ms;
+  limits.head_grace = 100ms;
+  Table t;
+  t.admit(limits);  // 0
+  t.admit(limits);  // 1
+  t.peers[0] = t.peers[1] = Peer::kSending;
+  t.admit(limits);  // 2
+  auto next = t.table.make_room();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(*next, t.now + 1000ms) << "both are quiet: the first turns idle then";
+  EXPECT_EQ(t.wakes, 0);
+
+  t.step(10ms);
+  ASSERT_TRUE(t.table.head_begun(t.ids[0]));
+  EXPECT_EQ(t.wakes, 1) << "0's head stalls at 110 ms, before the look at 1000 ms";
+  t.step(10ms);
+  ASSERT_TRUE(t.table.head_begun(t.ids[1]));
+  EXPECT_EQ(t.wakes, 1) << "1's head stalls after the look already asked for";
+
+  t.step(90ms);
+  (void)t.table.make_room();
+  EXPECT_EQ(t.closed, (Indexes{0}));
+  EXPECT_TRUE(t.was_started(2));
+  EXPECT_EQ(t.table.waiting(), 0u);
+  ASSERT_TRUE(t.table.head_begun(t.ids[2]));
+  ASSERT_TRUE(t.table.set_busy(t.ids[1], true));
+  ASSERT_TRUE(t.table.set_busy(t.ids[1], false));
+  EXPECT_EQ(t.wakes, 1);
 }
 
 class ConnectionBounds : public McpServerTest {};

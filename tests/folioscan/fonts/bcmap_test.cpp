@@ -12,6 +12,7 @@
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/pdf/document.h"
 #include "folioscan/pdf/pdf_builder.h"
+#include "support/remove_folder.h"
 
 namespace folioscan::fonts::tounicode {
 namespace {
@@ -29,7 +30,7 @@ class OverrideDir {
   }
   ~OverrideDir() {
     ::unsetenv("FOLIOSCAN_BCMAPS_DIR");
-    std::filesystem::remove_all(dir_);
+    test_support::remove_folder(dir_);
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;

@@ -15,6 +15,7 @@
 
 #include "../pdf/pdf_builder.h"
 #include "../pdf/run_folioscan.h"
+#include "support/remove_folder.h"
 
 namespace folioscan {
 namespace {
@@ -32,7 +33,7 @@ class ConvertCommandTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("folioscan-convert-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { test_support::remove_folder(dir_); }
   fs::path dir_;
 };
 

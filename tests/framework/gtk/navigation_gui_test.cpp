@@ -12,6 +12,7 @@
 #include "framework/gtk/serial_executor.h"
 #include "framework/gtk/webview_window.h"
 #include "framework/gtk/support/page_reports.h"
+#include "support/remove_folder.h"
 
 namespace bridge_test {
 const framework::gtk::AssetTable& test_page();
@@ -64,7 +65,7 @@ class Navigation : public ::testing::Test {
     if (window_) window_->destroy();
     window_.reset();
     commands_.stop();
-    if (!data_.empty()) std::filesystem::remove_all(data_);
+    if (!data_.empty()) test_support::remove_folder(data_);
   }
 
   void open(const std::string& start_path) {

@@ -21,6 +21,7 @@
 #include "platform/processes/child_process.h"
 #include "platform/processes/line_reader.h"
 #include "platform/processes/run_captured.h"
+#include "support/remove_folder.h"
 
 namespace platform {
 namespace {
@@ -118,7 +119,7 @@ TEST(ChildProcess, StartsWithOnlyTheGivenEnvironmentFoldersAndStreams) {
   auto group = run.out.substr(run.out.find("group=") + 6);
   auto pid = run.out.substr(run.out.find("pid=") + 4);
   EXPECT_EQ(group.substr(0, group.find(' ')), pid.substr(0, pid.find('\n'))) << run.out;
-  std::filesystem::remove_all(dir);
+  test_support::remove_folder(dir);
 }
 
 TEST(ChildProcess, SpawnFailuresAreErrors) {
@@ -238,7 +239,7 @@ TEST(RunCaptured, TimeOutKillsTheGroupOrLeavesTheChildToABackgroundReap) {
   ASSERT_GE(release, 0);
   ::close(release);
   EXPECT_TRUE(eventually([&] { return groups->size() == 0; }));
-  std::filesystem::remove_all(dir);
+  test_support::remove_folder(dir);
 }
 
 TEST(RunCaptured, AMissingProgramIsASpawnError) {

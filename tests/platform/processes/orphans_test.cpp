@@ -24,6 +24,7 @@
 #include "platform/processes/child_process.h"
 #include "platform/processes/group_record.h"
 #include "platform/processes/process_groups.h"
+#include "support/remove_folder.h"
 
 namespace platform {
 namespace {
@@ -71,7 +72,7 @@ struct TempFolder {
   fs::path path = fs::temp_directory_path() / ("orphans-" + std::to_string(::getpid()) + "-" +
                                                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
+  ~TempFolder() { test_support::remove_folder(path); }
 };
 
 TEST(ParentDeath, AChildOutlivesTheThreadThatStartedIt) {

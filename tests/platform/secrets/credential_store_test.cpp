@@ -13,6 +13,7 @@
 #include "platform/secrets/credential_errors.h"
 #include "platform/secrets/memory_credential_store.h"
 #include "platform/secrets/secret_service_store.h"
+#include "support/remove_folder.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class SilentBus {
   }
   ~SilentBus() {
     ::close(fd_);
-    std::filesystem::remove_all(dir_);
+    test_support::remove_folder(dir_);
   }
   std::string address() const { return "unix:path=" + path_; }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "store/bundle/scratch_folder.h"
 #include "store/state/import_research_file.h"
@@ -42,41 +44,43 @@ TEST_F(StateTest, StartRemovesTheFilesOfUnfinishedImportsOnly) {
   }
 }
 
-// An export in another process, stopped midway until the test kills it: it holds a
-// scratch folder with a table file in it, as a running export does.
-struct ExportInAnotherProcess {
+// Work in another process, stopped midway until the test kills it: `work` runs in the
+// child and calls its `report` with a path once it holds what it must (the call
+// returns only when the child is killed).
+struct StoppedInAnotherProcess {
+  using Report = std::function<void(const std::filesystem::path&)>;
   pid_t pid = -1;
-  std::filesystem::path folder;
+  std::filesystem::path path;
   int resume = -1;  // the child waits while this stays open (it ends with the test)
 
-  static ExportInAnotherProcess start(const std::filesystem::path& scratch) {
+  static StoppedInAnotherProcess start(const std::function<void(const Report&)>& work) {
     int made[2], go[2];
     EXPECT_EQ(::pipe(made), 0);
     EXPECT_EQ(::pipe(go), 0);
-    ExportInAnotherProcess run;
+    StoppedInAnotherProcess run;
     run.pid = ::fork();
     if (run.pid == 0) {
       ::close(made[0]);
       ::close(go[1]);
-      auto held = store::bundle::ScratchFolder::make(scratch);
-      if (!held.ok()) ::_exit(1);
-      std::ofstream(held->path() / "0.ndjson") << "{}\n";
-      const std::string path = held->path().string() + "\n";
-      if (::write(made[1], path.data(), path.size()) != static_cast<ssize_t>(path.size())) ::_exit(1);
-      char byte;
-      while (::read(go[0], &byte, 1) > 0) {
-      }
-      ::_exit(0);
+      work([&](const std::filesystem::path& held) {
+        const std::string line = held.string() + "\n";
+        if (::write(made[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
+        char byte;
+        while (::read(go[0], &byte, 1) > 0) {
+        }
+        ::_exit(0);
+      });
+      ::_exit(1);  // the work ended before it reported
     }
     ::close(made[1]);
     ::close(go[0]);
     run.resume = go[1];
-    // The path comes once the folder is made and held.
-    std::string path;
+    // The path comes once the child holds it.
+    std::string line;
     char c;
-    while (::read(made[0], &c, 1) == 1 && c != '\n') path.push_back(c);
+    while (::read(made[0], &c, 1) == 1 && c != '\n') line.push_back(c);
     ::close(made[0]);
-    run.folder = path;
+    run.path = line;
     return run;
   }
   void kill() {
@@ -86,15 +90,86 @@ struct ExportInAnotherProcess {
   }
 };
 
+// An export in another process: it holds a scratch folder with a table file in it, as a
+// running export does.
+StoppedInAnotherProcess export_in_another_process(const std::filesystem::path& scratch) {
+  return StoppedInAnotherProcess::start([&](const StoppedInAnotherProcess::Report& report) {
+    auto held = store::bundle::ScratchFolder::make(scratch);
+    if (!held.ok()) return;
+    std::ofstream(held->path() / "0.ndjson") << "{}\n";
+    report(held->path());
+  });
+}
+
+// An import in another process on the store at `root`, stopped with its rows committed
+// and its connection open (so its file has its companions), before the file is renamed.
+StoppedInAnotherProcess import_in_another_process(const std::filesystem::path& root, const std::string& id) {
+  return StoppedInAnotherProcess::start([&](const StoppedInAnotherProcess::Report& report) {
+    // A state of the child's own: the parent's connections are not used across the fork.
+    state_ns::StoreState state(root, state_ns::research_database_seam());
+    auto reader = [&](const store::bundle::ArchiveSource&,
+                      const store::bundle::ZipReadLimits&) -> store::Result<state_ns::ReadResearchFile> {
+      state_ns::ReadResearchFile file{id, "Imported", nullptr};
+      file.import_into_database = [&](Connection& db) -> store::Result<void> {
+        TRY_ASSIGN(auto tx, db.transaction());
+        TRY_VOID(db.execute_batch("CREATE TABLE rows (n); INSERT INTO rows VALUES (1);"));
+        TRY_VOID(tx.commit());
+        report(state_ns::importing_path(state.database_path(id)));
+        return base::Ok();
+      };
+      return file;
+    };
+    std::vector<uint8_t> bytes;
+    (void)state_ns::import_research_file(state, bytes, reader);
+  });
+}
+
+bool any_importing_file(const std::filesystem::path& importing) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (std::filesystem::exists(importing.string() + suffix)) return true;
+  }
+  return false;
+}
+
+// The files of an import running in another process stay through a start, and an import
+// of the same archive here is refused without touching them; once that process is
+// killed, the next start removes them all.
+TEST_F(StateTest, StartRemovesOnlyTheFilesOfImportsNoProcessRuns) {
+  auto running = import_in_another_process(dir_ / "store", "l0crunning");
+  ASSERT_FALSE(running.path.empty());
+  ASSERT_TRUE(exists(running.path));
+  const auto size_before = std::filesystem::file_size(running.path);
+
+  state_ = state_ns::new_store_state(dir_ / "store");
+  EXPECT_TRUE(exists(running.path));
+  EXPECT_EQ(std::filesystem::file_size(running.path), size_before);
+  auto again = [](const store::bundle::ArchiveSource&,
+                  const store::bundle::ZipReadLimits&) -> store::Result<state_ns::ReadResearchFile> {
+    return state_ns::ReadResearchFile{"l0crunning", "Imported", [](Connection&) { return store::Result<void>(base::Ok()); }};
+  };
+  std::vector<uint8_t> bytes;
+  auto refused = state_ns::import_research_file(state(), bytes, again);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), store::StoreError::io("this research is being imported already"));
+  EXPECT_TRUE(exists(running.path));
+  EXPECT_EQ(std::filesystem::file_size(running.path), size_before);
+
+  running.kill();
+  ASSERT_TRUE(any_importing_file(running.path));
+  state_ = state_ns::new_store_state(dir_ / "store");
+  EXPECT_FALSE(any_importing_file(running.path));
+  EXPECT_TRUE(databases().empty());
+}
+
 // Start removes what killed exports left in the scratch folder and nothing else: not
 // the folder of an export still running in another process or in this one, nor a name
 // that is not a scratch folder's.
 TEST_F(StateTest, StartRemovesOnlyTheScratchFoldersOfEndedExports) {
   const auto scratch = state_ns::export_scratch_dir(state());
-  auto killed = ExportInAnotherProcess::start(scratch);
-  auto running = ExportInAnotherProcess::start(scratch);
-  ASSERT_FALSE(killed.folder.empty());
-  ASSERT_FALSE(running.folder.empty());
+  auto killed = export_in_another_process(scratch);
+  auto running = export_in_another_process(scratch);
+  ASSERT_FALSE(killed.path.empty());
+  ASSERT_FALSE(running.path.empty());
   killed.kill();
   auto here = store::bundle::ScratchFolder::make(scratch);
   ASSERT_TRUE(here.ok()) << here.error().message;
@@ -103,16 +178,16 @@ TEST_F(StateTest, StartRemovesOnlyTheScratchFoldersOfEndedExports) {
   touch(scratch / "notes.txt");
 
   state_ = state_ns::new_store_state(dir_ / "store");
-  EXPECT_FALSE(exists(killed.folder));
+  EXPECT_FALSE(exists(killed.path));
   EXPECT_FALSE(exists(scratch / "export-unlock"));
-  EXPECT_TRUE(exists(running.folder / "0.ndjson"));
+  EXPECT_TRUE(exists(running.path / "0.ndjson"));
   EXPECT_TRUE(exists(here->path()));
   EXPECT_TRUE(exists(scratch / "export-other-name" / "f"));
   EXPECT_TRUE(exists(scratch / "notes.txt"));
 
   running.kill();
   state_ = state_ns::new_store_state(dir_ / "store");
-  EXPECT_FALSE(exists(running.folder));
+  EXPECT_FALSE(exists(running.path));
   EXPECT_TRUE(exists(here->path()));
 }
 
