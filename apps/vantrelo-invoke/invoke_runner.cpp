@@ -58,6 +58,12 @@ class CallbackSink : public framework::ReplySink {
     if (auto* raw = std::get_if<framework::Bytes>(&body.value)) {
       a.is_raw = true;
       a.raw = std::move(*raw);
+    } else if (auto* file = std::get_if<framework::InvokeResponseBody::File>(&body.value)) {
+      a.is_raw = true;
+      a.file = std::move(*file);
+    } else if (auto* list = std::get_if<framework::InvokeResponseBody::ByteList>(&body.value)) {
+      a.raw = std::move(list->bytes);
+      a.is_byte_list = true;
     } else {
       a.json = std::move(std::get<framework::InvokeResponseBody::Json>(body.value).text);
     }

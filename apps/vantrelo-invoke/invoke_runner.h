@@ -38,10 +38,13 @@ class StderrWebview : public framework::Webview {
 
 struct Answer {
   bool ok = false;
-  // JSON text of the result or error; raw results are in `raw`.
+  // JSON text of the result or error; raw results are in `raw`, or all of `file`.
   std::string json;
   framework::Bytes raw;
+  framework::InvokeResponseBody::File file;
   bool is_raw = false;
+  // A JSON answer given as the bytes of its list: `raw` written as the list's text.
+  bool is_byte_list = false;
 };
 
 class Runner {

@@ -24,8 +24,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <functional>
 #include <iterator>
+#include <span>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +37,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/byte_list_text.h"
 #include "base/json/command_body.h"
 #include "invoke_runner.h"
 #include "platform/processes/process_groups.h"
@@ -92,10 +96,48 @@ bool parse_args_json(const std::string& text, nlohmann::ordered_json& out) {
   return true;
 }
 
-std::string answer_json(const invoke_app::Answer& a) {
-  if (!a.is_raw) return a.json;
-  nlohmann::ordered_json bytes = a.raw;  // JSON array of numbers in session output
-  return bytes.dump();
+constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
+
+// Hands a raw answer's bytes to `take` piece by piece, from memory or from its file.
+bool for_raw_pieces(const invoke_app::Answer& a, const std::function<void(std::span<const std::uint8_t>)>& take) {
+  if (!a.file.file) {
+    take(a.raw);
+    return true;
+  }
+  std::vector<std::uint8_t> piece(kCopyPiece);
+  for (std::uint64_t at = 0; at < a.file.size;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), a.file.size - at));
+    auto got = a.file.file->read_at(at, {piece.data(), want});
+    if (!got.ok() || *got == 0) {
+      std::fprintf(stderr, "vantrelo-invoke: the answer could not be read: %s\n",
+                   got.ok() ? "it was cut short" : got.error().c_str());
+      return false;
+    }
+    take({piece.data(), *got});
+    at += *got;
+  }
+  return true;
+}
+
+// The answer as session output: its JSON, or a raw answer as the JSON list of its bytes,
+// written as it is read.
+void write_answer_json(const invoke_app::Answer& a) {
+  if (!a.is_raw && !a.is_byte_list) {
+    std::fputs(a.json.c_str(), stdout);
+    return;
+  }
+  base::json::ByteListText list;
+  std::string text;
+  list.open(text);
+  for_raw_pieces(a, [&](std::span<const std::uint8_t> piece) {
+    for (std::size_t at = 0; at < piece.size(); at += kCopyPiece / 4) {
+      list.append(text, piece.subspan(at, std::min(kCopyPiece / 4, piece.size() - at)));
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      text.clear();
+    }
+  });
+  list.close(text);
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 int run_one(invoke_app::Runner& runner, int argc, char** argv) {
@@ -138,8 +180,15 @@ int run_one(invoke_app::Runner& runner, int argc, char** argv) {
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return finished; });
   }
-  if (answer.ok && answer.is_raw) {
-    std::fwrite(answer.raw.data(), 1, answer.raw.size(), stdout);
+  if (answer.is_byte_list) {
+    write_answer_json(answer);
+    std::fputc('\n', stdout);
+  } else if (answer.ok && answer.is_raw) {
+    if (!for_raw_pieces(answer, [](std::span<const std::uint8_t> piece) {
+          std::fwrite(piece.data(), 1, piece.size(), stdout);
+        })) {
+      return kExitRejected;
+    }
   } else {
     std::fprintf(stdout, "%s\n", answer.json.c_str());
   }
@@ -157,26 +206,91 @@ struct Pending {
   std::chrono::steady_clock::time_point last_answer = std::chrono::steady_clock::now();
 };
 
+// The lines of a session read from standard input as they come: the command word,
+// then the rest of the line handed to the body reader in pieces, so that a line holding
+// an archive's bytes is never held whole.
+class SessionInput {
+ public:
+  explicit SessionInput(std::streambuf* in) : in_(in) {}
+
+  // The next line's command (the text up to its first space), blank lines skipped;
+  // false at the end of the input. `has_args` tells whether the rest holds more than
+  // white space, which is then left for rest_pieces.
+  bool next(std::string& command, bool& has_args) {
+    for (;;) {
+      command.clear();
+      int c = 0;
+      while ((c = in_->sbumpc()) != EOF && c != '\n' && c != ' ') command.push_back(static_cast<char>(c));
+      if (c == EOF && command.empty()) return false;
+      ended_ = c != ' ';
+      while (!ended_ && is_blank(in_->sgetc())) in_->sbumpc();
+      if (!ended_ && (in_->sgetc() == '\n' || in_->sgetc() == EOF)) {
+        in_->sbumpc();
+        ended_ = true;
+      }
+      has_args = !ended_;
+      if (has_args || command.find_first_not_of(" \t\r") != std::string::npos) return true;
+    }
+  }
+  // The rest of the line, up to its line feed.
+  base::json::BodyPieces rest_pieces() {
+    return [this](char* buffer, std::size_t capacity) -> base::Result<std::size_t, std::string> {
+      std::size_t n = 0;
+      while (!ended_ && n < capacity) {
+        const int c = in_->sbumpc();
+        if (c == EOF || c == '\n') {
+          ended_ = true;
+        } else {
+          buffer[n++] = static_cast<char>(c);
+        }
+      }
+      return n;
+    };
+  }
+  // Drops what a failed reading left of the line.
+  void skip_rest() {
+    while (!ended_) {
+      const int c = in_->sbumpc();
+      ended_ = c == EOF || c == '\n';
+    }
+  }
+
+ private:
+  static bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+  std::streambuf* in_;
+  bool ended_ = true;
+};
+
+// A session line's arguments are bounded like a window's request body.
+constexpr std::uint64_t kMaxSessionArgsBytes = std::uint64_t{512} << 20;
+
 int run_session(invoke_app::Runner& runner, std::chrono::seconds idle_limit) {
   auto pending = std::make_shared<Pending>();
-  std::string line;
+  SessionInput input(std::cin.rdbuf());
+  std::string command;
+  bool has_args = false;
   int n = 0;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  while (input.next(command, has_args)) {
     int index = ++n;
-    auto space = line.find(' ');
     framework::InvokeMessage message;
-    message.command = line.substr(0, space);
-    if (space != std::string::npos && line.find_first_not_of(" \t\r", space) != std::string::npos) {
-      nlohmann::ordered_json args;
-      if (!parse_args_json(line.substr(space + 1), args)) {
+    message.command = command;
+    if (has_args) {
+      // Read as the window's transport reads a body: long byte lists spooled to files.
+      base::json::BodyReading reading;
+      reading.max_bytes = kMaxSessionArgsBytes;
+      reading.spool_dir = std::filesystem::temp_directory_path();
+      auto body = base::json::read_command_body(input.rest_pieces(), reading);
+      input.skip_rest();
+      if (!body.ok()) {
+        std::fprintf(stderr, "vantrelo-invoke: ARGS_JSON is not JSON: %s\n", body.error().text.c_str());
         std::lock_guard lock(pending->mutex);
         std::fprintf(stdout, "error %d %s\n", index, nlohmann::ordered_json("ARGS_JSON is not JSON").dump().c_str());
         std::fflush(stdout);
         ++pending->failures;
         continue;
       }
-      message.body = std::move(args);
+      message.body = std::move(body->value);
+      message.spooled = std::move(body->spooled);
     }
     {
       std::lock_guard lock(pending->mutex);
@@ -184,7 +298,9 @@ int run_session(invoke_app::Runner& runner, std::chrono::seconds idle_limit) {
     }
     runner.call(std::move(message), [pending, index](invoke_app::Answer a) {
       std::lock_guard lock(pending->mutex);
-      std::fprintf(stdout, "%s %d %s\n", a.ok ? "result" : "error", index, answer_json(a).c_str());
+      std::fprintf(stdout, "%s %d ", a.ok ? "result" : "error", index);
+      write_answer_json(a);
+      std::fputc('\n', stdout);
       std::fflush(stdout);
       if (!a.ok) ++pending->failures;
       --pending->count;
@@ -208,6 +324,8 @@ int run_session(invoke_app::Runner& runner, std::chrono::seconds idle_limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Standard input is read through std::cin alone: unsynchronised, it reads in blocks.
+  std::ios::sync_with_stdio(false);
   // A child that closes its standard input must not end us when we write to it.
   std::signal(SIGPIPE, SIG_IGN);
   // Blocked before any thread starts, so that only the watcher takes them.

@@ -38,6 +38,43 @@ ArgResult<const Json*> raw_arg_from_command(const CommandArgItem& item) {
 
 namespace {
 
+// The spooled list a member's value stands for; null for any other value.
+const base::json::SpooledList* spooled_of(const CommandArgItem& item, const Json& v) {
+  auto index = base::json::spooled_list_index(v);
+  if (!index || *index >= item.message.spooled.size()) return nullptr;
+  return item.message.spooled[*index].get();
+}
+
+ArgResult<framework::Bytes> spooled_bytes(const CommandArgItem& item, const base::json::SpooledList& list) {
+  framework::Bytes bytes(static_cast<std::size_t>(list.size));
+  auto got = list.file.read_at(0, bytes);
+  if (!got.ok()) return base::Err(arg_error(item, "the byte list could not be read back: " + got.error()));
+  if (*got != bytes.size()) return base::Err(arg_error(item, "the byte list could not be read back: it was cut short"));
+  return bytes;
+}
+
+// A spooled list as the list of numbers it stands for. One with a fault is too long
+// to be taken for anything but bytes.
+ArgResult<Json> spooled_values(const CommandArgItem& item, const base::json::SpooledList& list) {
+  if (list.fault) {
+    return base::Err(arg_error(item, fmt::format("a list of more than {} numbers is read only as bytes, but it holds {}",
+                                                 base::json::kSpoolByteListLength,
+                                                 describe_json_value(*list.fault))));
+  }
+  TRY_ASSIGN(framework::Bytes bytes, spooled_bytes(item, list));
+  Json values = Json::array();
+  values.get_ref<Json::array_t&>().reserve(bytes.size());
+  for (std::uint8_t byte : bytes) values.push_back(byte);
+  return values;
+}
+
+// The value a reader converts: a spooled list read back as its numbers, a byte list
+// in memory as the list it stands for, any other value as it is.
+ArgResult<Json> plain_value(const CommandArgItem& item, const Json& v) {
+  if (const auto* list = spooled_of(item, v)) return spooled_values(item, *list);
+  return base::json::plain_json(v);
+}
+
 // Looks the key up for a required argument: absent is the missing-key error.
 ArgResult<const Json*> required(const CommandArgItem& item) {
   TRY_ASSIGN(const Json* v, raw_arg_from_command(item));
@@ -112,18 +149,28 @@ ArgResult<std::uint8_t> to_byte(const CommandArgItem& item, const Json& v) {
   return base::Err(arg_error(item, invalid_type_reason(v, "u8")));
 }
 
+// Converts a member's value, reading a spooled list back first.
+template <typename T, typename Convert>
+ArgResult<T> convert_value(const CommandArgItem& item, const Json& v, Convert convert) {
+  if (spooled_of(item, v)) {
+    TRY_ASSIGN(Json values, plain_value(item, v));
+    return convert(item, values);
+  }
+  return convert(item, v);
+}
+
 template <typename T, typename Convert>
 ArgResult<std::optional<T>> read_optional(const CommandArgItem& item, Convert convert) {
   TRY_ASSIGN(const Json* v, optional(item));
   if (!v) return std::optional<T>();
-  TRY_ASSIGN(T x, convert(item, *v));
+  TRY_ASSIGN(T x, convert_value<T>(item, *v, convert));
   return std::optional<T>(std::move(x));
 }
 
 template <typename T, typename Convert>
 ArgResult<T> read_required(const CommandArgItem& item, Convert convert) {
   TRY_ASSIGN(const Json* v, required(item));
-  return convert(item, *v);
+  return convert_value<T>(item, *v, convert);
 }
 
 }  // namespace
@@ -150,13 +197,14 @@ ArgResult<double> number_arg_from_command(const CommandArgItem& item) {
 
 ArgResult<Json> json_arg_from_command(const CommandArgItem& item) {
   TRY_ASSIGN(const Json* v, required(item));
-  return base::json::plain_json(*v);
+  return plain_value(item, *v);
 }
 
 ArgResult<std::optional<Json>> optional_json_arg_from_command(const CommandArgItem& item) {
   TRY_ASSIGN(const Json* v, optional(item));
   if (!v) return std::optional<Json>();
-  return std::optional<Json>(base::json::plain_json(*v));
+  TRY_ASSIGN(Json value, plain_value(item, *v));
+  return std::optional<Json>(std::move(value));
 }
 
 ArgResult<std::optional<std::vector<std::uint32_t>>> optional_u32_list_arg_from_command(const CommandArgItem& item) {
@@ -183,12 +231,27 @@ ArgResult<std::vector<std::string>> string_list_arg_from_command(const CommandAr
       item, [](const CommandArgItem& i, const Json& v) { return to_list<std::string>(i, v, to_string); });
 }
 
+ArgResult<ByteArg> byte_source_arg_from_command(const CommandArgItem& item) {
+  TRY_ASSIGN(const Json* v, required(item));
+  if (const auto* list = spooled_of(item, *v)) {
+    // The element that made it no byte list fails as it would in a list in memory.
+    // (A fault is never a byte: it is what stopped the gathering.)
+    if (list->fault) {
+      auto byte = to_byte(item, *list->fault);
+      return base::Err(byte.ok() ? arg_error(item, invalid_type_reason(*list->fault, "u8")) : byte.error());
+    }
+    return ByteArg{{}, item.message.spooled[*base::json::spooled_list_index(*v)]};
+  }
+  // The body reader kept a long list of bytes as its bytes: taken as they are.
+  if (v->is_binary()) return ByteArg{framework::Bytes(v->get_binary().begin(), v->get_binary().end()), nullptr};
+  TRY_ASSIGN(auto bytes, to_list<std::uint8_t>(item, *v, to_byte));
+  return ByteArg{std::move(bytes), nullptr};
+}
+
 ArgResult<framework::Bytes> bytes_arg_from_command(const CommandArgItem& item) {
-  return read_required<framework::Bytes>(item, [](const CommandArgItem& i, const Json& v) -> ArgResult<framework::Bytes> {
-    // The body reader kept a long list of bytes as its bytes: taken as they are.
-    if (v.is_binary()) return framework::Bytes(v.get_binary().begin(), v.get_binary().end());
-    return to_list<std::uint8_t>(i, v, to_byte);
-  });
+  TRY_ASSIGN(ByteArg arg, byte_source_arg_from_command(item));
+  if (arg.spooled) return spooled_bytes(item, *arg.spooled);
+  return std::move(arg.bytes);
 }
 
 ArgResult<framework::Channel> channel_arg_from_command(const CommandArgItem& item) {

@@ -4,13 +4,14 @@
 // of these readers, and stops at the first failure. A failure is the IpcError the call
 // is rejected with: "invalid args `{key}` for command `{command}`: {reason}".
 //
-// A long byte list arrives as one binary value (base/json/command_body.h): the bytes
-// reader takes its bytes as they are, and the other readers see the list it stands for.
-// Only raw_arg hands the value over as it is.
+// A long byte list arrives as one binary value (base/json/command_body.h), or as the
+// file it was spooled to: the bytes readers take its bytes as they are, and the other
+// readers see the list it stands for. Only raw_arg hands the value over as it is.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/command_body.h"
 #include "base/result.h"
 #include "framework/core/channel.h"
 #include "framework/core/invoke.h"
@@ -48,6 +50,13 @@ ArgResult<std::optional<std::map<std::string, std::string>>> optional_string_map
     const CommandArgItem& item);
 ArgResult<std::vector<std::string>> string_list_arg_from_command(const CommandArgItem& item);
 ArgResult<framework::Bytes> bytes_arg_from_command(const CommandArgItem& item);
+// A byte list as it arrived: in memory, or still in the file it was spooled to (for a
+// body that reads it in place, such as an archive). Fails as the bytes reader does.
+struct ByteArg {
+  framework::Bytes bytes;
+  std::shared_ptr<const base::json::SpooledList> spooled;  // set instead of bytes
+};
+ArgResult<ByteArg> byte_source_arg_from_command(const CommandArgItem& item);
 // Binds the channel to the calling webview.
 ArgResult<framework::Channel> channel_arg_from_command(const CommandArgItem& item);
 

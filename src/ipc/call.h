@@ -59,6 +59,7 @@ class Call {
     return string_list_arg_from_command(item(key));
   }
   ArgResult<framework::Bytes> bytes_arg(std::string_view key) const { return bytes_arg_from_command(item(key)); }
+  ArgResult<ByteArg> byte_source_arg(std::string_view key) const { return byte_source_arg_from_command(item(key)); }
   ArgResult<framework::Channel> channel_arg(std::string_view key) const { return channel_arg_from_command(item(key)); }
   ArgResult<const nlohmann::ordered_json*> raw_arg(std::string_view key) const { return raw_arg_from_command(item(key)); }
 

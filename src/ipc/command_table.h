@@ -19,12 +19,14 @@ namespace ipc {
 
 enum class ExecMode { Sync, Async };
 
-// What a body answers: a JSON value (the unit result is null) or raw bytes.
+// What a body answers: a JSON value (the unit result is null) or raw bytes, in memory
+// or the whole of an open file.
 struct CommandOutput {
-  std::variant<nlohmann::ordered_json, framework::Bytes> value;
+  std::variant<nlohmann::ordered_json, framework::Bytes, framework::InvokeResponseBody::File> value;
   CommandOutput() : value(nullptr) {}
   CommandOutput(nlohmann::ordered_json json) : value(std::move(json)) {}  // NOLINT(implicit)
   CommandOutput(framework::Bytes bytes) : value(std::move(bytes)) {}      // NOLINT(implicit)
+  CommandOutput(framework::InvokeResponseBody::File file) : value(std::move(file)) {}  // NOLINT(implicit)
 };
 
 using CommandResult = base::Result<CommandOutput, IpcError>;

@@ -20,6 +20,10 @@ void answer(CommandResult result, framework::InvokeResolver resolver) {
     std::move(resolver).resolve({std::move(*bytes)});
     return;
   }
+  if (auto* file = std::get_if<framework::InvokeResponseBody::File>(&output)) {
+    std::move(resolver).resolve({std::move(*file)});
+    return;
+  }
   std::string text;
   try {
     // Strict: a result that cannot be written as JSON (invalid UTF-8) is an error.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "base/json/command_body.h"
@@ -158,3 +160,72 @@ TEST(ArgReaders, NonObjectPayloadHasNoMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message whose member "bytes" was spooled while its body was read, with a list of
+// `length` bytes and `after` (elements that make it no byte list) at its end.
+framework::InvokeMessage spooled_message(std::size_t length, const std::string& after) {
+  std::string text = R"({"bytes":[)";
+  for (std::size_t i = 0; i < length; ++i) text += (i ? "," : "") + std::to_string(i % 251);
+  text += after + "]}";
+  std::string_view rest = text;
+  auto body = base::json::read_command_body(
+      [&rest](char* buffer, std::size_t capacity) -> base::Result<std::size_t, std::string> {
+        const std::size_t n = std::min(capacity, rest.size());
+        std::copy_n(rest.data(), n, buffer);
+        rest.remove_prefix(n);
+        return n;
+      },
+      {UINT64_MAX, std::filesystem::temp_directory_path(), base::json::kMinByteListLength});
+  framework::InvokeMessage m;
+  m.command = "local_db_import_bundle";
+  m.body = std::move(body->value);
+  m.spooled = std::move(body->spooled);
+  return m;
+}
+
+}  // namespace
+
+// A spooled list reads as the same bytes and the same list as one held in memory, and
+// one that turns out not to be bytes fails the bytes readers in the same words.
+TEST(ArgReaders, ASpooledByteListReadsAsItsBytes) {
+  const std::size_t n = base::json::kMinByteListLength + 10;
+  auto m = spooled_message(n, "");
+  ASSERT_EQ(m.spooled.size(), 1u);
+  const ipc::CommandArgItem item{m.command, "bytes", m};
+  auto source = ipc::byte_source_arg_from_command(item);
+  ASSERT_TRUE(source.ok());
+  ASSERT_TRUE(source->spooled);
+  EXPECT_EQ(source->spooled->size, n);
+  auto bytes = ipc::bytes_arg_from_command(item);
+  ASSERT_TRUE(bytes.ok());
+  ASSERT_EQ(bytes->size(), n);
+  EXPECT_EQ((*bytes)[n - 1], (n - 1) % 251);
+  const Json list = Json(*bytes);
+  EXPECT_EQ(*ipc::json_arg_from_command(item), list);
+  EXPECT_EQ(Json(**ipc::optional_u32_list_arg_from_command(item)), list);
+
+  struct Case {
+    std::string after;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {R"(,"x",1)", "invalid type: string \"x\", expected u8"},
+      {",256", "invalid value: integer `256`, expected u8"},
+      {",-1", "invalid value: integer `-1`, expected u8"},
+      {",2.5", "invalid type: floating point `2.5`, expected u8"},
+      {",[1]", "invalid type: sequence, expected u8"},
+  };
+  for (const auto& c : cases) {
+    auto faulty = spooled_message(n, c.after);
+    const ipc::CommandArgItem at{faulty.command, "bytes", faulty};
+    const std::string text = "invalid args `bytes` for command `local_db_import_bundle`: " + c.reason;
+    EXPECT_EQ(ipc::bytes_arg_from_command(at).error().value, Json(text)) << c.after;
+    EXPECT_EQ(ipc::byte_source_arg_from_command(at).error().value, Json(text)) << c.after;
+    // The same list held in memory fails the bytes reader in the same words.
+    auto held = spooled_message(10, c.after);
+    EXPECT_EQ(ipc::bytes_arg_from_command({held.command, "bytes", held}).error().value, Json(text)) << c.after;
+    EXPECT_FALSE(ipc::json_arg_from_command(at).ok()) << c.after;
+  }
+}

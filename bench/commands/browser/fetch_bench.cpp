@@ -1,6 +1,7 @@
 // browser_fetch_bytes of a 1, 10 and 50 MiB body from the page of a real WebKitGTK view:
 // the call's time, and the peak memory of this process (the program's side) and of the
-// page's web process during each call. For comparison the same call answered as the
+// page's web process during each call. The answer's JSON list is written as WebKit reads
+// it and read by the bridge as it arrives. For comparison the same call answered as the
 // byte list was built before: one JSON value per byte, then its text.
 //
 // Peaks are VmHWM after resetting it (/proc/PID/clear_refs) right before each call;

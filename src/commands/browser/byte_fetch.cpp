@@ -136,9 +136,14 @@ base::Result<void, std::string> fetch_pieces(std::string_view url, const std::fu
 
 base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url) {
   std::vector<std::uint8_t> body;
-  TRY_VOID(fetch_pieces(url, [](const HttpHead&) {}, [&body](std::string_view piece) {
-    body.insert(body.end(), piece.begin(), piece.end());
-  }));
+  TRY_VOID(fetch_pieces(
+      url,
+      [&body](const HttpHead& head) {
+        // Room for a stated length up front: a body grown by doubling would pass
+        // through a copy half again its size.
+        body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(head.content_length.value_or(0), SIZE_CAP)));
+      },
+      [&body](std::string_view piece) { body.insert(body.end(), piece.begin(), piece.end()); }));
   return body;
 }
 

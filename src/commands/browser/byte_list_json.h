@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json/byte_list_text.h"
+
 namespace commands::browser {
 
 class ByteListJson {
@@ -20,7 +22,7 @@ class ByteListJson {
 
  private:
   std::string text_;
-  bool any_ = false;
+  base::json::ByteListText writer_;
 };
 
 }  // namespace commands::browser

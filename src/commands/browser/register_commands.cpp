@@ -77,9 +77,10 @@ void browser_fetch_bytes_body(ipc::Call& call, framework::InvokeResolver resolve
   auto url = call.string_arg("url");
   if (!url.ok()) return reject(resolver, url.error());
   call.app().runtime().spawn_blocking(
-      [url = std::move(*url)] { return fetch_bytes_json(url); },
-      answering<std::string>(std::move(resolver), [](framework::InvokeResolver& r, std::string text) {
-        std::move(r).resolve(framework::InvokeResponseBody{framework::InvokeResponseBody::Json{std::move(text)}});
+      [url = std::move(*url)] { return fetch_bytes(url); },
+      answering<std::vector<std::uint8_t>>(std::move(resolver), [](framework::InvokeResolver& r, auto bytes) {
+        // The JSON list is written as the page reads it, never held as one text.
+        std::move(r).resolve(framework::InvokeResponseBody{framework::InvokeResponseBody::ByteList{std::move(bytes)}});
       }));
 }
 

@@ -48,6 +48,13 @@ class Interpreter {
     std::size_t item_index = 0;
     float end_x = 0, y = 0, size = 0;
   };
+  // A glyph drawn without text at one side of the last item: a stretch of
+  // a joining script when the next text continues at its far side.
+  struct StretchSeam {
+    bool active = false;
+    std::size_t item_index = 0;
+    float x0 = 0, x1 = 0, y = 0, size = 0;
+  };
   struct MarkedEntry {
     std::optional<std::int64_t> mcid;
     std::optional<std::string> actual_text;
@@ -106,6 +113,8 @@ class Interpreter {
   void rtl_bookkeeping(const Matrix& m, std::string_view text, bool backward_overlap, bool& overlap_used);
   void blank_run(const RunBox& box);
   void try_join(const RunBox& box, std::string_view text, float size);
+  void stretch_run(const RunBox& box);
+  void bridge_stretch();
   void push_run(std::string text, bool remapped, const RunBox& box, float size, const text_paint::TextPaintState& paint,
                 std::optional<std::int64_t> mcid);
   word_gaps::DecodeCodes trial_decoder();
@@ -136,6 +145,7 @@ class Interpreter {
   Span span_;
   std::optional<word_gaps::RespacedRun> pending_run_;
   BlankTracker tracker_;
+  StretchSeam seam_;
   RawContent out_;
 };
 

@@ -7,6 +7,7 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/run_assembly.h"
+#include "folioscan/fonts/text_utils.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -245,7 +246,13 @@ std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans
         if (chain.on && k - 1 < chain.last) threshold = chain.threshold;
         else if (!L.word_gap_known) threshold = junction_factor(buffer, next) * fs;
         else threshold = std::max(std::min(prev.font_size, next.font_size), 1.0f) * L.word_gap_ratio;
-        if (next.bold != start.bold) {
+        // A TeX bold face carries no bold flag: its name tells the weight,
+        // and a bold term run in with its text ends its run all the same.
+        const bool weight_changes =
+            next.bold != start.bold ||
+            (next.font != start.font && fonts::text_utils::is_tex_bold_extended_name(next.font) !=
+                                            fonts::text_utils::is_tex_bold_extended_name(start.font));
+        if (weight_changes) {
           if (separator_space(buffer, next, gap, threshold, u, bullet_start)) append_space(buffer);
           break;
         }

@@ -154,6 +154,53 @@ void Interpreter::blank_run(const RunBox& box) {
   }
 }
 
+void Interpreter::stretch_run(const RunBox& box) {
+  StretchSeam& t = seam_;
+  const std::size_t n = out_.items.size();
+  if (n == 0 || !common::is_upright(box.rotation) || !(box.width > 0)) {
+    t.active = false;
+    return;
+  }
+  // Several such glyphs in a row make one stretch.
+  if (t.active && n == t.item_index + 1 && std::fabs(box.y - t.y) <= 0.2f * t.size &&
+      box.x <= t.x1 + 0.1f * t.size && box.x + box.width >= t.x0 - 0.1f * t.size) {
+    t.x0 = std::min(t.x0, box.x), t.x1 = std::max(t.x1, box.x + box.width);
+    return;
+  }
+  t.active = false;
+  const common::TextItem& last = out_.items.back();
+  const float s = std::fabs(last.font_size);
+  if (last.page != page_ || last.kind != common::TextItemKind::Text || !common::is_upright(last.rotation) || s == 0 ||
+      std::fabs(box.y - last.y) > 0.2f * s)
+    return;
+  const bool after = std::fabs(box.x - (last.x + last.width)) <= 0.1f * s;
+  const bool before = std::fabs(box.x + box.width - last.x) <= 0.1f * s;
+  if (after || before) t = StretchSeam{true, n - 1, box.x, box.x + box.width, box.y, s};
+}
+
+void Interpreter::bridge_stretch() {
+  StretchSeam& t = seam_;
+  if (!t.active) return;
+  t.active = false;
+  const std::size_t n = out_.items.size();
+  if (n < 2 || t.item_index != n - 2) return;
+  common::TextItem& prev = out_.items[n - 2];
+  common::TextItem& next = out_.items[n - 1];
+  if (!common::is_upright(next.rotation) || std::fabs(next.y - t.y) > 0.2f * t.size) return;
+  const float tol = 0.1f * t.size;
+  common::TextItem* left = nullptr;
+  const common::TextItem* right = nullptr;
+  if (std::fabs(prev.x + prev.width - t.x0) <= tol && std::fabs(next.x - t.x1) <= tol) left = &prev, right = &next;
+  else if (std::fabs(next.x + next.width - t.x0) <= tol && std::fabs(prev.x - t.x1) <= tol) left = &next, right = &prev;
+  // The letters at the seam are the left part's last and the right part's
+  // first as painted in visual order, the other ends when in reading order.
+  if (!left || !(word_gaps::joins_across_stretch(left->text, right->text) ||
+                 word_gaps::joins_across_stretch(right->text, left->text)))
+    return;
+  // The stretch is the word's own ink: the left part reaches the right one.
+  left->width = std::max(left->width, right->x - left->x);
+}
+
 void Interpreter::try_join(const RunBox& box, std::string_view text, float size) {
   BlankTracker& t = tracker_;
   if (!t.active || out_.items.size() != t.item_index + 1 || !common::is_upright(box.rotation) || !starts_alnum_ltr(text)) return;
@@ -224,6 +271,11 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
   }
   auto decoded = res_.fonts.decode(gs_.font_name, s.bytes);
   if (!decoded) {
+    // Ink the font gives no text for may stretch a word (a kashida).
+    if (m.has_widths && m.advance > 0) {
+      const Matrix rm = run_matrix(tm_);
+      stretch_run(text_run_box(rm, true, m.advance, m.estimate, run_size(rm), gs_.horizontal_scaling));
+    }
     if (quote && !form_) advance_text(m.step());
     return;
   }
@@ -244,6 +296,7 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
   const RunBox box = text_run_box(rm, m.has_widths, m.advance, fallback, size, gs_.horizontal_scaling);
   advance_text(m.step());
   if (chars::is_blank(text)) {
+    if (text.empty()) stretch_run(box);
     blank_run(box);
     return;
   }
@@ -253,6 +306,7 @@ void Interpreter::show_string(const ContentObject& s, bool quote) {
   rtl_bookkeeping(rm, text, false, unused);
   const std::string run_text = text;
   push_run(std::move(text), decoded->symbols_remapped, box, size, gs_.paint, innermost_mcid());
+  bridge_stretch();
   const fonts::FontMetrics* w = m.metrics;
   // The quote operators measure from before their own advance.
   pending_run_ = word_gaps::respace_shown_run(s.bytes, out_.items.size(), run_text, w, gs_.font_size,
@@ -447,10 +501,12 @@ void Interpreter::show_array(const ContentObject& array) {
     // text, not this piece's edge.
     piece.end = glyph_end;
     pieces.push_back(std::move(piece));
-  } else if (pieces.empty() && !piece.text.empty()) {
+  } else if (pieces.empty()) {
     const Matrix rm = run_matrix(shifted_tm(piece.start));
-    blank_run(text_run_box(rm, widths != nullptr, pos - piece.start, pos - piece.start, run_size(rm),
-                           gs_.horizontal_scaling));
+    const RunBox box = text_run_box(rm, widths != nullptr, pos - piece.start, pos - piece.start, run_size(rm),
+                                    gs_.horizontal_scaling);
+    if (!piece.text.empty()) blank_run(box);
+    else if (any_bytes && pos > piece.start) stretch_run(box);
   }
   bool overlap_used = false;
   Matrix last_rm = rm0;
@@ -467,6 +523,7 @@ void Interpreter::show_array(const ContentObject& array) {
     rtl_bookkeeping(rm, p.text, backward_overlap, overlap_used);
     try_join(box, p.text, size);
     push_run(std::move(p.text), p.remapped, box, size, gs_.paint, innermost_mcid());
+    bridge_stretch();
   }
   if (!pieces.empty()) count_rotation(rm0);
   advance_text(pos);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
 #include "base/text/white_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
@@ -40,7 +42,36 @@ bool blank_glyph_run(std::string_view bytes, const fonts::FontMetrics* w) {
   return true;
 }
 
+// A letter that joins a neighbour in its script's shaping (dual, left or right
+// joining, or a joining stretch such as the tatweel).
+bool is_joining_letter(char32_t c) {
+  switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE)) {
+    case U_JT_DUAL_JOINING:
+    case U_JT_LEFT_JOINING:
+    case U_JT_RIGHT_JOINING:
+    case U_JT_JOIN_CAUSING: return true;
+    default: return false;
+  }
+}
+
+// The last (or first) character that is no combining mark: vowel signs ride
+// on their letter and join nothing themselves.
+std::optional<char32_t> edge_letter(std::string_view text, bool last) {
+  const auto cs = chars::to_u32(text);
+  for (std::size_t k = 0; k < cs.size(); ++k) {
+    const char32_t c = cs[last ? cs.size() - 1 - k : k];
+    if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE) == U_JT_TRANSPARENT) continue;
+    return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool joins_across_stretch(std::string_view before, std::string_view after) {
+  const auto a = edge_letter(before, true), b = edge_letter(after, false);
+  return a && b && is_joining_letter(*a) && is_joining_letter(*b);
+}
 
 float word_gap_threshold(const fonts::FontMetrics* w) {
   if (!w) return kNoWidthsThreshold;

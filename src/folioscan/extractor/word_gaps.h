@@ -76,4 +76,11 @@ bool space_allowed_between(std::optional<char32_t> prev, std::optional<char32_t>
 bool run_gap_matches(const RespacedRun& run, float px, float py);
 bool width_matches_advance(const ContentObject& element, float gap, float font_size);
 
+// Whether a glyph drawn without text between the texts `before` and `after`
+// stretches a word of a joining script (a kashida) rather than spacing two
+// words: the letters on both sides of it join (Arabic, Syriac, N'Ko,
+// Mongolian and the like, a tatweel included). The stretch is ink inside the
+// word, so the word is not cut there.
+bool joins_across_stretch(std::string_view before, std::string_view after);
+
 }  // namespace folioscan::extractor::word_gaps

@@ -14,7 +14,7 @@
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/layout/page_numbers.h"
 #include "folioscan/layout/side_margins.h"
-#include "folioscan/markdown/furniture/section_heads.h"
+#include "folioscan/layout/section_heads.h"
 
 namespace folioscan::intake {
 namespace {
@@ -220,7 +220,7 @@ NumberingVerdict PageNumberSummary::finish() && {
     std::vector<bool> heads(n, false);
     for (const ItemRef& r : heads_) heads[position.at(r)] = true;
     numbers::flag_running_rows(items, page_count_, heads, flags, bands_);
-    markdown::furniture::flag_section_heads(items, page_count_, flags);
+    layout::flag_section_heads(items, page_count_, flags);
     std::map<std::string, std::set<std::uint32_t>> pages_of;
     for (const auto& [r, text] : margin_texts_) pages_of[text].insert(r.page);
     for (const auto& [r, text] : margin_texts_) {

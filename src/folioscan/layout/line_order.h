@@ -19,9 +19,12 @@ struct LetterCounts {
 };
 void add_letter_counts(std::string_view text, LetterCounts& counts);
 
-// Reorders `items` in place; `rtl_page` is the page's right-to-left verdict.
-// Items of a right-to-left line get their text re-sliced from the logical
-// character stream.
-void order_line_items(std::vector<common::TextItem>& items, bool rtl_page);
+// Reorders `items` in place. A line with more right-to-left letters than
+// others reads right to left; with `use_line_end_rule` (callers pass the
+// page's right-to-left verdict) so does any line with right-to-left letters
+// whose leftmost first letter or rightmost last letter is right-to-left.
+// A line without right-to-left letters whose text items are all upside down
+// reads by right edges descending.
+void order_line_items(std::vector<common::TextItem>& items, bool use_line_end_rule);
 
 }  // namespace folioscan::layout

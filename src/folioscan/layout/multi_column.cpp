@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/layout/foot_notes.h"
 #include "folioscan/layout/gutter_cut_rows.h"
 #include "folioscan/layout/item_measures.h"
 #include "folioscan/layout/layout_log.h"
@@ -84,6 +85,7 @@ std::vector<TextLine> group_multi_column(std::vector<common::TextItem> items, co
   // one after the other, as the columns are.
   if (newspaper) {
     if (!force_newspaper) take_rows_cut_at_the_gutter(col_lines, span_lines, rtl_page);
+    take_foot_notes(col_lines, span_lines);
     auto lines = newspaper_order(std::move(col_lines), std::move(span_lines), force_newspaper, rtl_page, prose);
     return rtl_page ? lines : read_side_by_side_runs(std::move(lines));
   }

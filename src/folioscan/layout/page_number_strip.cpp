@@ -5,6 +5,7 @@
 #include "folioscan/layout/layout_routines.h"
 #include "folioscan/layout/margin_words.h"
 #include "folioscan/layout/page_number_passes.h"
+#include "folioscan/layout/section_heads.h"
 #include "folioscan/layout/side_margins.h"
 
 namespace folioscan::layout {
@@ -36,6 +37,7 @@ std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, s
   using page_numbers::HeadTest;
   page_numbers::flag_running_rows(items, page_count, page_numbers::head_rows(items, cands, HeadTest::Setting, bands), flags,
                                    bands);
+  flag_section_heads(items, page_count, flags);
   if (page_count <= page_numbers::kMaxLoneHeadPages) {
     const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart, bands);
     for (std::size_t i = 0; i < items.size(); ++i) flags[i] = flags[i] || apart[i];

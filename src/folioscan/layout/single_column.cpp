@@ -30,6 +30,8 @@ constexpr float kNewLineKeyGap = 3.0f;
 constexpr float kLooseKeyGap = 0.5f;
 constexpr float kLeftEdgeSlack = 5.0f;
 constexpr float kBackStep = 10.0f;
+// A line this many font sizes below is the next row of the text.
+constexpr float kRowPitchSizes = 0.8f;
 // Gaps up to the larger of these always join.
 constexpr float kMinGapLimit = 30.0f;
 constexpr float kGapLimitSizes = 3.0f;
@@ -147,6 +149,27 @@ bool resumes_line_before(const std::vector<TextLine>& lines, const LineText& bef
   return !starts_new_line(line, before, item, key);
 }
 
+// The item goes on the line before the last one, on its baseline and right
+// after its last item: a typesetter wrote the next line's first words
+// before the rest of this one (XeTeX's justified lines do). The last line
+// is that next line: a line pitch below, from the row's left edge on and
+// running on under the item. A script, a cell of the row below or a line
+// set in between keeps the content order.
+bool resumes_row_above(const std::vector<TextLine>& lines, const std::vector<LineText>& texts,
+                       const common::TextItem& item, float key) {
+  if (lines.size() < 2) return false;
+  const TextLine& row = lines[lines.size() - 2];
+  const TextLine& below = lines.back();
+  if (row.page != item.page || below.page != item.page) return false;
+  const common::TextItem& last = row.items.back();
+  if (!(std::fabs(row.y - key) <= kLooseKeyGap) || !(row.y - below.y >= kRowPitchSizes * last.font_size)) return false;
+  if (!(item.x >= last.x + last.width - kLooseKeyGap)) return false;
+  if (!(below.items.front().x <= row.items.front().x + kLeftEdgeSlack)) return false;
+  const common::TextItem& under = below.items.back();
+  if (!(under.x + under.width > item.x)) return false;
+  return !starts_new_line(row, texts[texts.size() - 2], item, key);
+}
+
 }  // namespace
 
 std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, float word_gap_ratio, bool rtl_page) {
@@ -170,7 +193,10 @@ std::vector<TextLine> group_single_column(std::vector<common::TextItem> items, f
       }
       new_line = starts_new_line(lines.back(), texts.back(), item, key);
     }
-    if (new_line) {
+    if (new_line && resumes_row_above(lines, texts, item, key)) {
+      texts[texts.size() - 2].add(item);
+      lines[lines.size() - 2].items.push_back(std::move(item));
+    } else if (new_line) {
       TextLine l;
       l.y = key;
       l.page = item.page;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "folioscan/common/float_orderings.h"
+#include "folioscan/extractor/char_classes.h"
 #include "folioscan/layout/gutter_edges.h"
 #include "folioscan/layout/item_measures.h"
 
@@ -16,6 +18,20 @@ constexpr std::size_t kMinItemsToMask = 3;
 constexpr float kClusterYGap = 5.0f;
 constexpr float kSpanningWidthShare = 1.3f;
 constexpr float kSideBySideGap = 5.0f;
+// Runs of one word touch: at most this share of their size apart.
+constexpr float kTouchingSizes = 0.2f;
+// An item over a column boundary reaches this far into both columns.
+constexpr float kOverBoundary = 2.0f;
+
+// `b` goes on with the word `a` ends, over the column boundary at x `gx`: a
+// typesetter cut a line centred across the gutter (a caption under a table
+// across the page) into runs mid-word, and no word spans a gutter's white.
+bool word_runs_over(const common::TextItem& a, const common::TextItem& b, float gx) {
+  if (!(b.x < gx - kOverBoundary && item_right(b) > gx + kOverBoundary)) return false;
+  if (!(b.x - item_right(a) <= kTouchingSizes * std::max(a.font_size, b.font_size))) return false;
+  const std::u32string ta = extractor::chars::to_u32(a.text), tb = extractor::chars::to_u32(b.text);
+  return !ta.empty() && !tb.empty() && extractor::chars::is_letter(ta.back()) && extractor::chars::is_letter(tb.front());
+}
 
 }  // namespace
 
@@ -40,6 +56,9 @@ std::vector<bool> spanning_mask(const std::vector<common::TextItem>& items, cons
       common::sort_f32_keyed_asc(cluster);
       const float extent = item_right(items[cluster.back().second]) - cluster.front().first;
       bool spanning = extent > kSpanningWidthShare * widest;
+      for (std::size_t k = 1; !spanning && k < cluster.size(); ++k)
+        for (std::size_t g = 0; !spanning && g + 1 < columns.size(); ++g)
+          spanning = word_runs_over(items[cluster[k - 1].second], items[cluster[k].second], columns[g].second);
       for (std::size_t k = 0; spanning && k + 1 < cluster.size(); ++k) {
         const float end = item_right(items[cluster[k].second]);
         const float next = cluster[k + 1].first;

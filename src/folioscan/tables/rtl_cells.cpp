@@ -52,9 +52,11 @@ void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries) 
   out.reserve(entries.size());
   for (std::size_t start = 0; start < entries.size();) {
     std::size_t end = start + 1;
+    // Keys are measured from the line's first entry, so entries that drift
+    // down by small steps do not chain into one line.
+    const float first_key = extractor::line_key(*entries[start].second);
     while (end < entries.size() &&
-           !(std::fabs(extractor::line_key(*entries[end].second) - extractor::line_key(*entries[end - 1].second)) >
-             kLineStep))
+           !(std::fabs(extractor::line_key(*entries[end].second) - first_key) > kLineStep))
       ++end;
     std::vector<tables::IndexedItem> line(entries.begin() + static_cast<std::ptrdiff_t>(start),
                                           entries.begin() + static_cast<std::ptrdiff_t>(end));

@@ -20,8 +20,9 @@ bool items_text_mostly_rtl(const std::vector<IndexedItem>& entries);
 
 namespace folioscan::tables {
 
-// Lines from the top (baseline less rise, a new line where it moves by more
-// than 2), each line in logical reading order by the bidirectional algorithm.
+// Lines from the top (baseline less rise; a new line where it lies more than 2
+// from the first entry of the line), each line in logical reading order by
+// the bidirectional algorithm.
 void sort_indexed_items_visual_order(std::vector<tables::IndexedItem>& entries);
 
 }  // namespace folioscan::tables

@@ -17,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/io/anonymous_file.h"
+#include "base/json/command_body.h"
+
 namespace framework {
 
 class Webview;
@@ -46,16 +49,30 @@ struct InvokeMessage {
   // The page that sent the call shows local content (the packed interface); set by
   // the transport. Facility commands are admitted only from local pages.
   bool local = false;
+  // The long byte lists of a JSON body kept in files (base/json/command_body.h), which
+  // live as long as the message; its values name them by index.
+  std::vector<std::shared_ptr<const base::json::SpooledList>> spooled;
 
   bool is_raw() const { return std::holds_alternative<Bytes>(body); }
 };
 
-// The answer of a successful call: serialized JSON text or raw bytes.
+// The answer of a successful call: serialized JSON text, raw bytes, or raw bytes that
+// are the whole of an open file (an archive too large to hold), which the transport
+// sends as it reads them; or a byte list's JSON text, written as it is sent.
 struct InvokeResponseBody {
   struct Json {
     std::string text;
   };
-  std::variant<Json, Bytes> value;
+  struct File {
+    std::shared_ptr<const base::io::AnonymousFile> file;
+    std::uint64_t size = 0;
+  };
+  // JSON text too: the list of the numbers of `bytes` ("[0,17,255]"), which the
+  // transport writes out as it is read instead of holding it as one text.
+  struct ByteList {
+    Bytes bytes;
+  };
+  std::variant<Json, Bytes, File, ByteList> value;
 };
 
 // Where a resolver's answer goes; implemented by each transport.

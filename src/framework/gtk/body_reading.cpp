@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+
 #include "framework/gtk/webview_window.h"
 
 namespace framework::gtk {
@@ -31,6 +33,32 @@ std::optional<std::string> read_body(GInputStream* stream) {
   }
   g_object_unref(stream);
   return out;
+}
+
+base::Result<base::json::CommandBody, std::string> read_json_body(GInputStream* stream, bool spool) {
+  base::json::BodyReading reading;
+  reading.max_bytes = kMaxRequestBodyBytes;
+  if (spool) reading.spool_dir = std::filesystem::path(g_get_tmp_dir());
+  auto body = base::json::read_command_body(
+      [stream](char* buffer, std::size_t capacity) -> base::Result<std::size_t, std::string> {
+        if (!stream) return std::size_t{0};
+        GError* error = nullptr;
+        const gssize got = g_input_stream_read(stream, buffer, capacity, nullptr, &error);
+        if (got < 0) {
+          std::string text = error ? error->message : "the stream failed";
+          g_clear_error(&error);
+          return base::Err(std::move(text));
+        }
+        return static_cast<std::size_t>(got);
+      },
+      reading);
+  if (stream) g_object_unref(stream);
+  if (body.ok()) return std::move(body).value();
+  switch (body.error().fault) {
+    case base::json::BodyFault::TooDeep: return base::Err(std::string(base::json::kNestingLimitText));
+    case base::json::BodyFault::NotJson: return base::Err(std::string("the request body is not JSON"));
+    default: return base::Err(std::string("the request body could not be read"));
+  }
 }
 
 }  // namespace framework::gtk

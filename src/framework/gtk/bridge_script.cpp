@@ -6,7 +6,9 @@ namespace {
 
 // invoke(): a JSON payload is sent as application/json, a byte array or ArrayBuffer
 // as the raw body with options.headers as request headers. A JSON answer is parsed,
-// any other answer is given back as an ArrayBuffer. Channel messages and events are
+// any other answer is given back as an ArrayBuffer. A JSON answer marked as a byte
+// list (a list of numbers 0 to 255 and nothing else) is parsed piece by piece as it
+// arrives, so that its text is never held whole beside the list. Channel messages and events are
 // delivered by the shell through _channel and _event.
 constexpr std::string_view kScript = R"JS((function () {
   if (window.__VANTRELO__) return;
@@ -22,6 +24,31 @@ constexpr std::string_view kScript = R"JS((function () {
   function channel(fn) {
     return "__CHANNEL__:" + transformCallback(fn, false);
   }
+  async function byteList(response, count) {
+    const reader = response.body.getReader();
+    // Made at its full length: a list grown by pushing passes through copies.
+    const list = new Array(count);
+    let filled = 0;
+    let value = 0;
+    let digits = false;
+    for (;;) {
+      const { done, value: piece } = await reader.read();
+      if (done) break;
+      for (let i = 0; i < piece.length; i++) {
+        const c = piece[i];
+        if (c >= 48 && c <= 57) {
+          value = value * 10 + (c - 48);
+          digits = true;
+        } else if (digits) {
+          list[filled++] = value;
+          value = 0;
+          digits = false;
+        }
+      }
+    }
+    if (filled !== count) throw "the answer ended early";
+    return list;
+  }
   async function invoke(cmd, args, options) {
     const headers = Object.assign({}, (options && options.headers) || {});
     let body;
@@ -35,8 +62,10 @@ constexpr std::string_view kScript = R"JS((function () {
     headers["@HEADER@"] = key;
     const response = await fetch("@ORIGIN@/" + encodeURIComponent(cmd), { method: "POST", body, headers });
     const type = response.headers.get("Content-Type") || "";
-    const value = type.startsWith("application/json") ? JSON.parse(await response.text())
-                                                        : await response.arrayBuffer();
+    const count = response.ok ? response.headers.get("@BYTE_LIST@") : null;
+    const value = count !== null ? await byteList(response, Number(count))
+                : type.startsWith("application/json") ? JSON.parse(await response.text())
+                : await response.arrayBuffer();
     if (!response.ok) throw value;
     return value;
   }
@@ -75,6 +104,7 @@ std::string bridge_script(std::string_view invoke_key) {
   replace_all(s, "@KEY@", invoke_key);
   replace_all(s, "@HEADER@", kInvokeKeyHeader);
   replace_all(s, "@ORIGIN@", kIpcOrigin);
+  replace_all(s, "@BYTE_LIST@", kByteListHeader);
   return s;
 }
 

@@ -12,6 +12,9 @@ namespace framework::gtk {
 inline constexpr std::string_view kIpcScheme = "ipc";
 inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 inline constexpr std::string_view kInvokeKeyHeader = "Vantrelo-Invoke-Key";
+// Marks a JSON answer that is a list of byte numbers, which the bridge reads as it
+// comes; its value is the number of bytes.
+inline constexpr std::string_view kByteListHeader = "Vantrelo-Byte-List";
 
 std::string bridge_script(std::string_view invoke_key);
 

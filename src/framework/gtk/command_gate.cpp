@@ -3,11 +3,16 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include "base/json/command_body.h"
+#include "framework/core/permissions.h"
 #include "base/url/origin.h"
+#include "base/json/byte_list_text.h"
 #include "framework/gtk/body_reading.h"
+#include "framework/gtk/byte_list_stream.h"
 #include "framework/gtk/bridge_script.h"
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/off_main.h"
@@ -19,6 +24,33 @@ namespace framework::gtk {
 namespace {
 
 std::string json_string(std::string_view text) { return to_compact_json(std::string(text)); }
+
+// A file answer read from its start by a stream of its own, at the page's pace.
+void finish_file(WebKitURISchemeRequest* request, const InvokeResponseBody::File& file, const ResponseHeaders& headers) {
+  const int fd = file.file ? ::fcntl(file.file->fd(), F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (fd >= 0) ::close(fd);
+    finish_text(request, 400, "application/json", json_string("the answer could not be read"), headers);
+    return;
+  }
+  finish_stream(request, 200, "application/octet-stream", g_unix_input_stream_new(fd, TRUE),
+                static_cast<long long>(file.size), headers);
+}
+
+// A byte list's JSON text, written as the page reads it. The bridge reads an answer
+// marked so as it comes instead of holding its whole text.
+void finish_byte_list(WebKitURISchemeRequest* request, Bytes bytes, ResponseHeaders headers) {
+  const auto size = static_cast<long long>(base::json::ByteListText::text_size(bytes));
+  const std::size_t count = bytes.size();
+  GInputStream* stream = byte_list_stream(std::move(bytes));
+  if (!stream) {
+    finish_text(request, 400, "application/json", json_string("the answer could not be sent"), headers);
+    return;
+  }
+  headers.emplace_back(std::string(kByteListHeader), std::to_string(count));
+  headers.emplace_back("Access-Control-Expose-Headers", std::string(kByteListHeader));
+  finish_stream(request, 200, "application/json", stream, size, headers);
+}
 
 // Answers one command call on the main thread, once.
 class SchemeReplySink : public ReplySink {
@@ -41,6 +73,10 @@ class SchemeReplySink : public ReplySink {
         GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
                                                    [](gpointer p) { delete static_cast<Bytes*>(p); }, heap);
         finish(request, 200, "application/octet-stream", bytes, headers);
+      } else if (auto* file = std::get_if<InvokeResponseBody::File>(&body.value)) {
+        finish_file(request, *file, headers);
+      } else if (auto* list = std::get_if<InvokeResponseBody::ByteList>(&body.value)) {
+        finish_byte_list(request, std::move(list->bytes), headers);
       } else {
         finish_text(request, 200, "application/json", std::move(std::get<InvokeResponseBody::Json>(body.value).text),
                     headers);
@@ -115,25 +151,27 @@ void WebviewWindow::handle_ipc_request(WebKitURISchemeRequest* request) {
   call->message = std::move(message);
   const char* type = soup_message_headers_get_content_type(headers, nullptr);
   const bool json = type && std::strcmp(type, "application/json") == 0;
+  // Commands read a long byte list in place from the file it is spooled to; facility
+  // handlers take their arguments as values.
+  const bool spool = !is_facility_command(call->message.command);
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   g_object_ref(request);
   // A body may be hundreds of megabytes: reading and parsing it keep the window live.
   run_off_main(
-      [call, stream, json] {
-        auto body = read_body(stream);
-        if (!body) {
-          call->error = "the request body could not be read";
-        } else if (json) {
-          // Bounded nesting: everything downstream walks the value recursively.
-          auto parsed = base::json::parse_command_body(*body);
-          if (!parsed.ok()) {
-            call->error = base::json::within_nesting_limit(*body) ? std::string("the request body is not JSON")
-                                                                  : std::string(base::json::kNestingLimitText);
+      [call, stream, json, spool] {
+        if (json) {
+          // Parsed as it is read, its nesting bounded: everything downstream walks it.
+          auto body = read_json_body(stream, spool);
+          if (!body.ok()) {
+            call->error = body.error();
           } else {
-            call->message.body = std::move(parsed).value();
+            call->message.body = std::move(body->value);
+            call->message.spooled = std::move(body->spooled);
           }
+        } else if (auto bytes = read_body(stream)) {
+          call->message.body = Bytes(bytes->begin(), bytes->end());
         } else {
-          call->message.body = Bytes(body->begin(), body->end());
+          call->error = "the request body could not be read";
         }
       },
       [self = shared_from_this(), call, request, origin, cors] {

@@ -8,8 +8,14 @@ namespace framework::gtk {
 void finish(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* bytes,
             const ResponseHeaders& headers) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  const auto size = static_cast<long long>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  finish_stream(request, status, content_type, stream, size, headers);
+}
+
+void finish_stream(WebKitURISchemeRequest* request, int status, const char* content_type, GInputStream* stream,
+                   long long size, const ResponseHeaders& headers) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -20,7 +26,6 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void finish_text(WebKitURISchemeRequest* request, int status, const char* content_type, std::string text,

@@ -28,6 +28,16 @@ Result<ArchiveSource> ArchiveSource::open_file(const std::filesystem::path& path
   // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return base::Err(StoreError::os(errno));
+  return of_descriptor(fd);
+}
+
+Result<ArchiveSource> ArchiveSource::open_descriptor(int fd) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return base::Err(StoreError::os(errno));
+  return of_descriptor(own);
+}
+
+Result<ArchiveSource> ArchiveSource::of_descriptor(int fd) {
   auto file = std::make_shared<const File>(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return base::Err(StoreError::os(errno));

@@ -24,6 +24,9 @@ class ArchiveSource {
   // Only a regular file: a FIFO or a device would block or never end. Io errors: the
   // system's text, or "not a Vantrelo research file" for anything but a file.
   static Result<ArchiveSource> open_file(const std::filesystem::path& path);
+  // The file open as `fd` (which stays its owner's), read from its start; a regular
+  // file only, as above.
+  static Result<ArchiveSource> open_descriptor(int fd);
 
   bool is_file() const { return file_ != nullptr; }
   // The buffer of a byte source; empty for a file.
@@ -36,6 +39,8 @@ class ArchiveSource {
 
  private:
   struct File;
+  // Takes fd.
+  static Result<ArchiveSource> of_descriptor(int fd);
   std::span<const uint8_t> bytes_;
   std::shared_ptr<const File> file_;
   uint64_t size_ = 0;

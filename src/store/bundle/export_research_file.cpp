@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -350,6 +352,17 @@ Result<void> with_research_file(sqlite::Connection& db, const fs::path& scratch_
   const fs::path file = scratch.path() / "archive.zip";
   TRY_VOID(write_research_file(db, file, scratch.path()));
   return use(file);
+}
+
+Result<base::io::AnonymousFile> open_research_file(sqlite::Connection& db, const fs::path& scratch_dir) {
+  std::optional<base::io::AnonymousFile> opened;
+  TRY_VOID(with_research_file(db, scratch_dir, [&](const fs::path& file) -> Result<void> {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return base::Err(StoreError::os(errno));
+    opened.emplace(base::io::AnonymousFile::adopt(fd));
+    return base::Ok();
+  }));
+  return std::move(*opened);
 }
 
 Result<Bytes> export_research_file(sqlite::Connection& db, const fs::path& scratch_dir) {

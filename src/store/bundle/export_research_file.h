@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/io/anonymous_file.h"
 #include "base/result.h"
 #include "store/common/store_error.h"
 #include "store/common/store_result.h"
@@ -40,6 +41,11 @@ Result<void> write_research_file(sqlite::Connection& connection,
 // to `use`; the folder is removed afterwards, whatever `use` answers.
 Result<void> with_research_file(sqlite::Connection& connection, const std::filesystem::path& scratch_dir,
                                 const std::function<Result<void>(const std::filesystem::path& archive)>& use);
+
+// The archive written under `scratch_dir` and kept open once its folder is gone: the
+// whole of the file is the archive, read at the reader's pace and freed with it.
+Result<base::io::AnonymousFile> open_research_file(sqlite::Connection& connection,
+                                                   const std::filesystem::path& scratch_dir);
 
 // The archive's bytes: written under `scratch_dir` and read back once.
 Result<Bytes> export_research_file(

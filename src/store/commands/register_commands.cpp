@@ -3,6 +3,9 @@
 // the store state's locks serialise their database work.
 #include "store/commands/register_commands.h"
 
+#include <memory>
+
+#include "store/bundle/archive_source.h"
 #include "store/commands/local_query.h"
 #include "store/commands/media_commands.h"
 #include "store/commands/mutate_command.h"
@@ -35,6 +38,15 @@ CommandResult answer(JsonResult result) {
 CommandResult answer_bytes(Result<Bytes> bytes) {
   if (!bytes.ok()) return base::Err(to_ipc_error(bytes.error()));
   return ipc::CommandOutput(std::move(bytes).value());
+}
+
+// Raw bytes answered as the whole of a file, sent as they are read.
+CommandResult answer_file(Result<base::io::AnonymousFile> file) {
+  if (!file.ok()) return base::Err(to_ipc_error(file.error()));
+  auto size = file->size();
+  if (!size.ok()) return base::Err(to_ipc_error(StoreError::io(size.error())));
+  auto shared = std::make_shared<const base::io::AnonymousFile>(std::move(file).value());
+  return ipc::CommandOutput(framework::InvokeResponseBody::File{std::move(shared), *size});
 }
 
 void add(ipc::CommandTable& table, std::string name, ipc::CommandBody body) {
@@ -200,7 +212,7 @@ void add_research_file_commands(ipc::CommandTable& table) {
   table.add("local_db_export_bundle", ipc::ExecMode::Async, [](Call& call) -> CommandResult {
     TRY_ASSIGN(auto id, call.string_arg("id"));
     TRY_ASSIGN(auto file_name, call.optional_string_arg("fileName"));
-    if (!file_name) return answer_bytes(local_db_export_bundle(store_of(call), id));
+    if (!file_name) return answer_file(local_db_export_bundle(store_of(call), id));
     auto dialogs = call.app().state_ptr<framework::FileDialogs>();
     if (!dialogs) return answer(base::Err(StoreError::io("file dialogs are not available")));
     return answer(local_db_export_bundle_to_file(store_of(call), id, *dialogs, *file_name));
@@ -208,8 +220,12 @@ void add_research_file_commands(ipc::CommandTable& table) {
   // An import streams a whole archive into a new file, a connection of its own: it
   // runs beside the other store commands instead of holding up their thread.
   table.add("local_db_import_bundle", ipc::ExecMode::Async, [](Call& call) -> CommandResult {
-    TRY_ASSIGN(auto bytes, call.bytes_arg("bytes"));
-    return answer(local_db_import_bundle(store_of(call), emitter(call), bytes));
+    // A long list was spooled to a file while the call was read: imported in place.
+    TRY_ASSIGN(auto bytes, call.byte_source_arg("bytes"));
+    if (!bytes.spooled) return answer(local_db_import_bundle(store_of(call), emitter(call), bytes.bytes));
+    auto archive = bundle::ArchiveSource::open_descriptor(bytes.spooled->file.fd());
+    if (!archive.ok()) return answer(base::Err(archive.error()));
+    return answer(local_db_import_bundle(store_of(call), emitter(call), *archive));
   });
   // Synchronous: it answers at once, while the imports it stops are still running.
   add(table, "local_db_import_cancel", [](Call& call) -> CommandResult {

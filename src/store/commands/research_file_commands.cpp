@@ -6,7 +6,7 @@
 
 namespace store::commands {
 
-Result<Bytes> local_db_export_bundle(state::StoreState& state, std::string_view id) {
+Result<base::io::AnonymousFile> local_db_export_bundle(state::StoreState& state, std::string_view id) {
   return state::with_database_export_bundle(state, id);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/io/anonymous_file.h"
 #include "framework/core/file_dialog.h"
 #include "store/bundle/archive_source.h"
 #include "store/commands/app_commands.h"
@@ -15,7 +16,8 @@ namespace store::commands {
 
 using Bytes = std::vector<uint8_t>;
 
-Result<Bytes> local_db_export_bundle(state::StoreState& state, std::string_view id);
+// The archive in a nameless file, to be read out whole.
+Result<base::io::AnonymousFile> local_db_export_bundle(state::StoreState& state, std::string_view id);
 // The archive streamed to a file the user picks in the save dialog, proposed under
 // `file_name`: {"path": the file} once it is whole, or null when the user cancels.
 JsonResult local_db_export_bundle_to_file(state::StoreState& state, std::string_view id,

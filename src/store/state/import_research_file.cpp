@@ -175,9 +175,9 @@ Result<void> write_database_export(StoreState& state, std::string_view id, const
   });
 }
 
-Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id) {
+Result<base::io::AnonymousFile> with_database_export_bundle(StoreState& state, std::string_view id) {
   TRY_ASSIGN(Connection db, export_connection(state, id));
-  return bundle::export_research_file(db, export_scratch_dir(state));
+  return bundle::open_research_file(db, export_scratch_dir(state));
 }
 
 }  // namespace store::state

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/io/anonymous_file.h"
 #include "store/bundle/archive_source.h"
 #include "store/bundle/zip_reader.h"
 #include "store/registry/entries.h"
@@ -52,8 +53,9 @@ ResearchFileReader research_archive_reader();
 // through the save path of files the user chooses (export_destination.h). It is read on a connection of its own, in one read snapshot: the
 // store's locks are held only to find the database, so other commands go on meanwhile.
 Result<void> write_database_export(StoreState& state, std::string_view id, const std::filesystem::path& destination);
-// The same archive as bytes, written to the store's scratch folder and read back once.
-Result<std::vector<uint8_t>> with_database_export_bundle(StoreState& state, std::string_view id);
+// The same archive, written to the store's scratch folder and kept open, nameless,
+// for the caller to read.
+Result<base::io::AnonymousFile> with_database_export_bundle(StoreState& state, std::string_view id);
 
 // Where exports spool their tables and part files; emptied at start-up.
 std::filesystem::path export_scratch_dir(const StoreState& state);

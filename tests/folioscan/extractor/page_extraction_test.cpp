@@ -95,6 +95,67 @@ TEST(PageExtractionTest, TooManyOperationsGivesAnEmptyPage) {
 // Word spacing far wider than a justified line's sets the words apart as
 // columns: each stretch is its own item at the x its glyphs are painted at.
 // Every glyph here is half an em wide and the text matrix scales by 10.
+// A page whose font F1 (one-byte codes, each glyph 500 wide) gives for the
+// codes 1 to 3 the Arabic letters lam, jeem and alef, for 4 and 5 the Latin x
+// and y; code 31 is a glyph its map gives no text for.
+pdf::Document joining_font_page(const std::string& content) {
+  testing::PdfBuilder b;
+  b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+           "/Contents 10 0 R >>");
+  std::string widths = "[";
+  for (int c = 1; c <= 31; ++c) widths += "500 ";
+  b.set(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Joined /FirstChar 1 /LastChar 31 /Widths " + widths +
+               "] /ToUnicode 6 0 R >>");
+  b.set_stream(6, "",
+               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+               "1 begincodespacerange <00> <FF> endcodespacerange\n"
+               "5 beginbfchar <01> <0644> <02> <062C> <03> <0627> <04> <0078> <05> <0079> endbfchar\n"
+               "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  b.set_stream(10, "", content);
+  auto doc = pdf::Document::open_bytes(b.build());
+  EXPECT_TRUE(doc.ok());
+  return std::move(*doc);
+}
+
+TEST(PageExtractionTest, TextlessStretchBetweenJoiningLettersIsNoWordSpace) {
+  // Two parts of a word at size 10 (each 10 wide) painted from the left as
+  // justified lines are, 5 apart; a stretch glyph fills the gap or not.
+  struct Case {
+    const char* name;
+    const char* left;
+    const char* stretch;  // shown at x 82 when set
+    float right_x;
+    const char* right;
+    std::size_t words;
+  } cases[] = {
+      {"kashida between Arabic letters", "<0102>", "<1F>", 87, "<0301>", 1},
+      {"several stretch glyphs in one show", "<0102>", "[<1F> 500 <1F>]", 87, "<0301>", 1},
+      {"no stretch: a word space", "<0102>", nullptr, 87, "<0301>", 2},
+      {"the next part starts past the stretch", "<0102>", "<1F>", 92, "<0301>", 2},
+      {"Latin letters keep their space", "<0405>", "<1F>", 87, "<0504>", 2},
+  };
+  for (const auto& c : cases) {
+    std::string content = "BT /F1 10 Tf 1 0 0 1 72 700 Tm " + std::string(c.left) + " Tj ";
+    if (c.stretch) {
+      const std::string show = c.stretch;
+      content += "1 0 0 1 82 700 Tm " + show + (show.front() == '[' ? " TJ " : " Tj ");
+    }
+    content += "1 0 0 1 " + std::to_string(c.right_x) + " 700 Tm " + c.right + " Tj ET";
+    auto r = extract(joining_font_page(content));
+    std::string text;
+    for (const auto& it : r.items) text += (text.empty() ? "" : " ") + it.text;
+    std::size_t words = 0;
+    bool in_word = false;
+    for (char ch : text) {
+      if (ch != ' ' && !in_word) ++words;
+      in_word = ch != ' ';
+    }
+    EXPECT_EQ(words, c.words) << c.name << ": " << text;
+  }
+}
+
 TEST(PageExtractionTest, WideWordSpacingSplitsItemsAtTrueX) {
   struct Item {
     std::string text;

@@ -13,9 +13,8 @@ namespace {
 
 using folioscan::testing::test_item;
 
-std::vector<std::string> run_texts(const std::string& first, const std::string& second) {
-  std::vector<common::TextItem> items = {test_item(first, 0, 100, 10, 10), test_item(second, 10.1f, 100, 10, 7)};
-  for (auto& it : items) it.measured_width = false;
+// The runs of one line at y 100 holding `items`.
+std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& items) {
   LinePlan line;
   for (const auto& it : items) {
     line.items.push_back(&it);
@@ -23,9 +22,14 @@ std::vector<std::string> run_texts(const std::string& first, const std::string& 
   }
   line.page = 1;
   line.y = 100;
+  return merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items);
+}
+
+std::vector<std::string> run_texts(const std::string& first, const std::string& second) {
+  std::vector<common::TextItem> items = {test_item(first, 0, 100, 10, 10), test_item(second, 10.1f, 100, 10, 7)};
+  for (auto& it : items) it.measured_width = false;
   std::vector<std::string> out;
-  for (const auto& run : merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items))
-    out.push_back(run.text);
+  for (const auto& run : line_runs(items)) out.push_back(run.text);
   return out;
 }
 
@@ -52,6 +56,30 @@ TEST(RunMerge, SmallCapsAndOrdinalsAfterTrailingText) {
     } else {
       EXPECT_EQ(runs.size(), 2u) << c.first << c.second;
     }
+  }
+}
+
+// A term in a TeX bold face run in with its plain text ("First: the ...")
+// carries no bold flag: the face's name ends its run all the same, so the
+// text after it is not taken for bold.
+TEST(RunMerge, TexBoldFaceEndsItsRun) {
+  const struct {
+    const char* first_font;
+    const char* second_font;
+    std::size_t runs;
+  } cases[] = {
+      {"JJQQET+CMBX9", "EFWQHJ+CMR9", 2},
+      {"EFWQHJ+CMR9", "JJQQET+CMBX9", 2},
+      {"JJQQET+CMBX9", "KLMNOP+CMBX9", 1},  // one face, two subsets
+      {"EFWQHJ+CMR9", "ABCDEF+CMTI9", 1},   // the weight stays: italic flags tell the rest
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {test_item("First:", 0, 100, 30, 9), test_item("the text", 32, 100, 40, 9)};
+    items[0].font = c.first_font;
+    items[1].font = c.second_font;
+    const auto runs = line_runs(items);
+    EXPECT_EQ(runs.size(), c.runs) << c.first_font << " " << c.second_font;
+    EXPECT_EQ(runs.front().font, c.first_font);
   }
 }
 

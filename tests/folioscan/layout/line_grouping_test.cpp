@@ -50,6 +50,12 @@ TEST(SingleColumn, LineBuildingRules) {
       {"d above 0.5, 9 back", {word("alpha", 100, 100), word("gamma", 200, 100), word("x", 191, 99)}, 1},
       {"d above 0.5, 11 back", {word("alpha", 100, 100), word("gamma", 200, 100), word("x", 189, 99)}, 2},
       {"d at most 0.5, 11 back", {word("alpha", 100, 100), word("gamma", 200, 100), word("x", 189, 99.5f)}, 1},
+      {"a row's rest written after the next row's start",
+       {word("alpha", 100, 100), word("next row", 100, 88), word("delta", 130, 100)},
+       2},
+      {"a row's baseline again, but left of its end",
+       {word("alpha", 100, 100), word("next row", 100, 88), word("delta", 110, 100)},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +168,21 @@ TEST(MultiColumn, ARowWithAnItemOverTheGutterRunsAcrossIt) {
   add_column(items, 312, 700, 6, 12, "R");
   const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
   EXPECT_EQ(texts.back(), "VerDate 2014|Jkt 250001|PO 00000|Frm 00001|Fmt 4702");
+  // A caption centred across the gutter, cut by its typesetter into runs
+  // mid-word, one of them over the column boundary: one line across, read
+  // after both columns whatever its width. Runs parted by a space stay
+  // with their columns.
+  for (const bool cut_mid_word : {true, false}) {
+    SCOPED_TRACE(cut_mid_word ? "cut mid-word" : "parted by white");
+    std::vector<common::TextItem> rows;
+    add_column(rows, 72, 700, 6, 12, "L");
+    add_column(rows, 312, 700, 6, 12, "R");
+    const float joint = cut_mid_word ? 270 : 276;
+    rows.push_back(word("Table 1: Share perce", 170, 600));
+    rows.push_back(word(cut_mid_word ? "nt Cohort M" : "Cohort Main", joint, 600));
+    const auto caption = line_texts(group_multi_column(rows, kTwo, 0.1f, 1, false, false));
+    EXPECT_EQ(caption.back() == "Table 1: Share perce|nt Cohort M", cut_mid_word) << caption.back();
+  }
 }
 
 TEST(MultiColumn, SideBySideLinesAreNotSpanning) {
@@ -271,6 +292,43 @@ TEST(MultiColumn, ColumnsOfProseAreReadOneAfterTheOther) {
   texts = line_texts(group_multi_column(prices, kTwo, 0.1f, 1, false, false));
   ASSERT_EQ(texts.size(), 12u);
   EXPECT_EQ(texts[0], "Domaine de Montvac Melodine 2000|8 \u20AC");
+}
+
+TEST(MultiColumn, FootnotesUnderTheColumnsAreReadAfterThem) {
+  // Two full columns of prose, and under them short notes set small that
+  // fit the left column's width: read after the right column, not between
+  // the columns. A small line that starts with no marker (a caption's last
+  // line), a note beside the right column's text and notes under each
+  // column (each column's own) stay where they stand.
+  struct Case {
+    const char* name;
+    const char* first_note;
+    float top;  // the notes' first baseline
+    bool under_right_too;
+    bool after_columns;
+  };
+  const Case cases[] = {
+      {"notes under both columns", "1 A note set small", 500, false, true},
+      {"raised marker", "\u00B9A note set small", 500, false, true},
+      {"no marker", "A line set small", 500, false, false},
+      {"beside the right column's text", "1 A note set small", 560, false, false},
+      {"notes under each column", "1 A note set small", 500, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<common::TextItem> items;
+    add_column(items, 72, 700, 12, 12, "L");
+    add_column(items, 320, 700, 16, 12, "R");
+    for (int i = 0; i < 2; ++i) {
+      common::TextItem note = word(i == 0 ? c.first_note : "2 Another note", 72, c.top - 9.0f * i, 1, 8);
+      items.push_back(note);
+    }
+    if (c.under_right_too) items.push_back(word("3 A note of the right column", 320, c.top, 1, 8));
+    const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+    ASSERT_EQ(texts.size(), c.under_right_too ? 31u : 30u);
+    EXPECT_EQ(texts[12].substr(0, 2) == "R0", c.after_columns) << texts[12];
+    EXPECT_EQ(texts[28] == c.first_note, c.after_columns) << texts[28];
+  }
 }
 
 TEST(MultiColumn, AFormulasLimitsOnLinesOfTheirOwnLeaveAColumnOfProseWhole) {

@@ -16,10 +16,13 @@ import html
 import random
 import re
 
+import kinds_pages_columns
+import kinds_pages_heads
 import vocabulary as v
 from document_model import Document, Heading, Layout, ListBlock, Paragraph
 from generate_document import CHROMIUM_FACES, WRITER_FACES, Words
 import kinds_pages_scripts as scripts
+from kinds_pages_heads import KINDS as HEADS_KINDS
 
 PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # letter: one-line paragraphs with a paragraph gap between them (LaTeX's
@@ -39,14 +42,15 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 # dashes: justified narrow columns with ranges set close ("1990–2004",
 #   "737–9", "Paris–London") and dashes set off by spaces (" – "), so that
 #   both fall at lines' ends.
-KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes") + scripts.KINDS
+KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes") + scripts.KINDS + HEADS_KINDS
+KINDS += kinds_pages_columns.KINDS
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks, each used at most once in a
 # document, so that nothing else in it tells how a broken one joins; and
 # compounds whose own hyphen a line may end at.
 ONCE_WORDS = """
-cooperation effects acknowledgement administration agricultural anticipation appreciation
+cooperation effects acknowledgment administration agricultural anticipation appreciation
 architecture arrangement assessment association atmosphere authorities availability
 calculation celebration circumstances collection combination commission communication
 community comparison competition complexity components composition conclusion
@@ -337,6 +341,8 @@ def _short_paragraph(words, rng, lines):
 
 def generate(seed, producer=None):
     layout = draw_layout(seed, producer)
+    if layout.kind in kinds_pages_columns.KINDS:
+        return kinds_pages_columns.make(seed, layout.producer, PRODUCERS[seed % len(PRODUCERS)], layout.kind)
     rng = random.Random(f"pages-text-{seed}")
     words = Words(rng)
     doc = Document(seed=seed, layout=layout, running_head=[])
@@ -344,6 +350,8 @@ def generate(seed, producer=None):
     kind = layout.kind
     if kind in scripts.KINDS:
         return scripts.generate_kind(doc, rng, words, lambda lines: _short_paragraph(words, rng, lines))
+    if kind in HEADS_KINDS:
+        return kinds_pages_heads.fill(doc, rng, words, _running_text)
     if kind == "letter":
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(6, 12)):

@@ -368,6 +368,32 @@ TEST(RtlCellsTest, MostlyRightToLeftLetters) {
   }
 }
 
+TEST(RtlCellsTest, VisualOrderCutsLinesFromTheirFirstEntry) {
+  const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2";
+  struct Case {
+    std::vector<float> ys;  // of alef, bet and gimel, set left to right
+    std::vector<std::size_t> want;
+  } cases[] = {
+      // 697.5 lies within 2 of 699 but 2.5 below the line's first entry.
+      {{700, 699, 697.5f}, {1, 0, 2}},
+      {{700, 698.5f, 697}, {1, 0, 2}},
+      // Within 2 of the first entry: one line, read right to left.
+      {{700, 699, 698}, {2, 1, 0}},
+      // Lines from the top of the page down.
+      {{690, 700, 700}, {2, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items = {item(alef, 100, c.ys[0]), item(bet, 200, c.ys[1]),
+                                           item(gimel, 300, c.ys[2])};
+    std::vector<IndexedItem> entries;
+    for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i, &items[i]);
+    sort_indexed_items_visual_order(entries);
+    std::vector<std::size_t> got;
+    for (const auto& e : entries) got.push_back(e.first);
+    EXPECT_EQ(got, c.want) << c.ys[0] << " " << c.ys[1] << " " << c.ys[2];
+  }
+}
+
 TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {
   std::vector<common::TextItem> items;
   for (int i = 0; i < 40; ++i) items.push_back(item("t", static_cast<float>(40 - i), i % 3 == 0 ? kNaN : float(i % 5)));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "base/io/anonymous_file.h"
 #include "framework/core/app_handle.h"
 #include "framework/core/channel.h"
 #include "framework/gtk/main_thread.h"
@@ -67,6 +68,23 @@ std::shared_ptr<ipc::CommandTable> test_table(gui_test::PageReports& reports) {
       std::move(resolver).resolve_json(nullptr);
     });
   });
+  // The bytes back as a byte list answer, and whether they arrived spooled to a file.
+  table->add_deferred("echo_bytes", ipc::ExecMode::Async, [](ipc::Call& call, framework::InvokeResolver resolver) {
+    auto source = call.byte_source_arg("bytes");
+    if (!source.ok()) return std::move(resolver).reject(source.error().dump());
+    if (!source->spooled) return std::move(resolver).reject_text("the list was not spooled");
+    auto bytes = call.bytes_arg("bytes");
+    if (!bytes.ok()) return std::move(resolver).reject(bytes.error().dump());
+    std::move(resolver).resolve({framework::InvokeResponseBody::ByteList{std::move(*bytes)}});
+  });
+  // The bytes back as the whole of a nameless file.
+  table->add("echo_file", ipc::ExecMode::Async, [](ipc::Call& call) -> ipc::CommandResult {
+    TRY_ASSIGN(auto bytes, call.bytes_arg("bytes"));
+    auto file = base::io::AnonymousFile::create(std::filesystem::temp_directory_path());
+    if (!file.ok() || !file->append(bytes).ok()) return base::Err(ipc::invoke_error_from_string("no file"));
+    auto shared = std::make_shared<const base::io::AnonymousFile>(std::move(file).value());
+    return ipc::CommandOutput(framework::InvokeResponseBody::File{std::move(shared), bytes.size()});
+  });
   table->add("emit_ping", ipc::ExecMode::Sync, [](ipc::Call& call) -> ipc::CommandResult {
     call.app().emit("test://ping", Json{{"n", 7}});
     return ipc::CommandOutput();
@@ -116,7 +134,9 @@ TEST(WebviewGui, PageDrivesTheBridge) {
 
   ASSERT_TRUE(finished) << "the page did not finish";
   gui_test::expect_reports_passed(
-      reports, {"json", "raw", "header", "channel", "event", "unknown", "deep", "refused", "csp", "sample"},
+      reports,
+      {"json", "raw", "header", "bytelist", "bytelist_fault", "file", "channel", "event", "unknown", "deep", "refused",
+       "csp", "sample"},
       {"failure"});
 }
 

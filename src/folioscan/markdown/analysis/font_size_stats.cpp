@@ -76,11 +76,20 @@ std::size_t letter_count(std::string_view t, std::size_t enough) {
   return n;
 }
 
+bool has_letter_or_digit(std::string_view t) {
+  for (char32_t c : fonts::text::decode_utf8(t))
+    if (fonts::text::is_letter(c) || (c >= '0' && c <= '9')) return true;
+  return false;
+}
+
 }  // namespace
 
 FontSizeStats font_size_stats(const std::vector<common::TextItem>& items) {
   FontSizeStats stats;
-  for (const auto& item : items) count_size(stats, item.font_size);
+  // A mark without a letter or figure (a list's bullet, a dash) sets no
+  // text: a slide's small bullets, one an item, would outnumber its lines.
+  for (const auto& item : items)
+    if (has_letter_or_digit(item.text)) count_size(stats, item.font_size);
   finish(stats);
   return stats;
 }

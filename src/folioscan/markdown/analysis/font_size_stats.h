@@ -26,7 +26,8 @@ struct FontSizeStats {
   float body_size = kDefaultBodySize;
 };
 
-// One count per item of at least 9 points.
+// One count per item of at least 9 points that holds a letter or a figure
+// (a bullet or a dash alone sets no text).
 FontSizeStats font_size_stats(const std::vector<common::TextItem>& items);
 // The same over the first item of every line; from 5 points when the lines
 // below 9 carry four times the characters of the others.

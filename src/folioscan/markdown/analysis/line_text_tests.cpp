@@ -216,6 +216,9 @@ bool ends_sentence(std::string_view text) {
       case '.': case '!': case '?': case ':': case ';':
         return true;
       case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
+      // A note's marker after the stop ("implementation.\u00B2").
+      case U'\u00B9': case U'\u00B2': case U'\u00B3': case U'\u2070': case U'\u2074': case U'\u2075':
+      case U'\u2076': case U'\u2077': case U'\u2078': case U'\u2079':
         continue;
       default:
         return false;

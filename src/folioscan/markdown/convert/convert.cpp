@@ -12,13 +12,17 @@
 #include "folioscan/markdown/analysis/first_line_indents.h"
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
+#include "folioscan/markdown/analysis/column_head_indents.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/code_line_text.h"
 #include "folioscan/markdown/convert/block_placement.h"
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_decision.h"
+#include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/marker_lines.h"
+#include "folioscan/markdown/convert/picture_labels.h"
 #include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/postprocess/postprocess.h"
@@ -41,6 +45,8 @@ constexpr float kShortBeforeIndent = 0.1f;
 constexpr float kShortBeforeMargin = 0.25f;
 constexpr float kMinIndentRatio = 0.5f, kMaxIndentRatio = 4.0f;
 constexpr float kMarginSlackRatio = 0.5f;
+// A word space is about this many body sizes.
+constexpr float kWordSpaceRatio = 0.25f;
 // Item numbers have at most this many figures; more are a year or a sum.
 constexpr std::size_t kMaxMarkerDigits = 3;
 // A footnote is set this much smaller than the body, and its first line has
@@ -51,6 +57,14 @@ constexpr std::size_t kMinNoteWords = 3;
 // A float waits for, and a column break carries on, only a paragraph of this
 // many lines: a lone unfinished line is a head, a label or a formula as often.
 constexpr std::size_t kMinWrappedLines = 2;
+// A paragraph is set justified when this many of its lines, its last among
+// them, end within this many body sizes of its right edge: its sentence
+// ending at a column's foot on a line set out to the full measure goes on
+// in the next column (justified text leaves a paragraph's last line short).
+constexpr std::size_t kMinJustifiedLines = 3;
+constexpr float kJustifiedSlackRatio = 0.25f;
+// Lines of one measure differ in width by at most this many body sizes.
+constexpr float kSameMeasureRatio = 0.5f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
 
@@ -59,6 +73,18 @@ constexpr std::array<std::string_view, 10> kMarkupTokens = {"**", "*",     "<u>"
                                                             "</s>", "<sup>", "</sup>", "<sub>", "</sub>"};
 
 std::string trimmed(std::string s) { return std::string(chars::trim(s)); }
+
+// The width of the line's first word, its item's width shared out over the
+// item's characters.
+float first_word_width(const TextLine& l) {
+  if (l.items.empty()) return 0;
+  const auto& it = l.items.front();
+  const std::u32string text = chars::to_u32(chars::trim(it.text));
+  if (text.empty()) return 0;
+  std::size_t word = 0;
+  while (word < text.size() && !chars::is_white_space(text[word])) ++word;
+  return it.width * static_cast<float>(word) / static_cast<float>(text.size());
+}
 
 // A line of more right-to-left letters than others.
 bool reads_right_to_left(std::string_view text) {
@@ -183,9 +209,10 @@ class Writer {
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
          const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
-         const std::vector<bool>& indent_starts)
+         const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
-        split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts) {}
+        split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts),
+        head_indents_(head_indents) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -246,7 +273,7 @@ class Writer {
   }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
-  bool ends_before(float x) const {
+  bool ends_before(const TextLine& l, float x) const {
     if (!paragraph_open_ || para_lines_ < 2 || !open_line_ends_sentence_) return false;
     const float width = para_right_ - para_left_;
     if (!(width > 0)) return false;
@@ -254,7 +281,20 @@ class Writer {
     const float indent = x - para_left_;
     if (indent >= kMinIndentRatio * doc_.base && indent <= kMaxIndentRatio * doc_.base)
       return short_by > kShortBeforeIndent * width;
-    return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width;
+    // Ragged lines end short wherever the next word did not fit: the line
+    // ends its paragraph only with room left for the next line's first word.
+    return std::fabs(indent) <= kMarginSlackRatio * doc_.base && short_by > kShortBeforeMargin * width &&
+           short_by > first_word_width(l) + kWordSpaceRatio * doc_.base;
+  }
+  // Every line of the open paragraph, its last among them, reaches its right
+  // edge: the paragraph is justified and its last line is no paragraph's end.
+  // The next column's head `l`, starting at x, is set to the same measure:
+  // a block set in from both sides (a quotation) ends its own paragraph.
+  bool ends_full_measure(const TextLine& l, float x) const {
+    if (!paragraph_open_ || para_lines_ < kMinJustifiedLines ||
+        !(para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base))
+      return false;
+    return std::fabs((line_right(l) - x) - (para_right_ - para_left_)) <= kSameMeasureRatio * doc_.base;
   }
   // The line at x, dy below the previous one, tops the next column to the
   // right: a paragraph may wrap over the column break.
@@ -273,9 +313,10 @@ class Writer {
       lo = mirrored_lo;
     }
     if (first) {
-      para_left_ = lo, para_right_ = hi, para_lines_ = 0;
+      para_left_ = lo, para_right_ = hi, para_min_right_ = hi, para_lines_ = 0;
     } else {
       para_left_ = std::fmin(para_left_, lo), para_right_ = std::fmax(para_right_, hi);
+      para_min_right_ = std::fmin(para_min_right_, hi);
     }
     para_last_right_ = hi;
     para_last_size_ = line_size(l, doc_.base);
@@ -301,6 +342,8 @@ class Writer {
   const std::vector<bool>& gap_starts_;
   // Lines indented from their column's margin below a line that ends short.
   const std::vector<bool>& indent_starts_;
+  // Lines set in from the margin of the lines below them (a column's head).
+  const std::vector<bool>& head_indents_;
 
   std::string out_;
   std::uint32_t page_ = 0;
@@ -317,6 +360,8 @@ class Writer {
   // The open paragraph's left and right edges over its lines, and the right
   // edge of its last line.
   float para_left_ = 0, para_right_ = 0, para_last_right_ = 0;
+  // The leftmost right edge of the open paragraph's lines.
+  float para_min_right_ = 0;
   // The size of the open paragraph's last line.
   float para_last_size_ = 0;
   std::size_t para_lines_ = 0;
@@ -344,7 +389,7 @@ class Writer {
   struct Waiting {
     std::string out;
     bool ends_sentence = false;
-    float left = 0, right = 0, last_right = 0, last_size = 0;
+    float left = 0, right = 0, last_right = 0, last_size = 0, min_right = 0;
     std::size_t lines = 0;
     float y = 0, x = 0;
   } waiting_;
@@ -354,7 +399,7 @@ void Writer::set_aside(bool floats) {
   aside_floats_ = floats;
   flush_code();
   waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_,
-                     para_last_size_, para_lines_, prev_y_, prev_x_};
+                     para_last_size_, para_min_right_, para_lines_, prev_y_, prev_x_};
   out_.clear();
   paragraph_open_ = false;
   aside_ = true;
@@ -370,6 +415,7 @@ void Writer::resume_paragraph() {
   open_line_ends_sentence_ = waiting_.ends_sentence;
   para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
   para_last_size_ = waiting_.last_size;
+  para_min_right_ = waiting_.min_right;
   para_lines_ = waiting_.lines;
   // The next line is measured from the paragraph's last line.
   prev_y_ = waiting_.y, prev_x_ = waiting_.x;
@@ -468,12 +514,21 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // wrapped paragraph; past notes or floats set aside only in lower case.
     const bool carries_over =
         unfinished && para_lines_ >= kMinWrappedLines && !bold && !run && same_size_as_body(l, doc_.base);
-    column_restart_ = (runs_on || (carries_over && !resumed_)) && next_column(x, dy);
+    // A finished sentence on a justified line set out to the full measure
+    // goes on at the next column's head when that line is not indented.
+    const bool full_foot = ends_full_measure(l, x) && open_line_ends_sentence_ && !head_indents_[i] && !bold && !run &&
+                           same_size_as_body(l, doc_.base);
+    column_restart_ = (runs_on || ((carries_over || full_foot) && !resumed_)) && next_column(x, dy);
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
     const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
-    if (ends_before(reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || (gap_starts_[i] && !runs_on)) close_paragraph();
+    // So does a term run in bold below a finished sentence: the next entry
+    // of a glossary or a description list set without a gap.
+    const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
+    if (ends_before(l, reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || next_entry ||
+        (gap_starts_[i] && !runs_on))
+      close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
     close_paragraph();
   }
@@ -693,6 +748,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
                               const StructRoles* struct_roles) {
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
+  // Before any measure: a bullet on a line of its own would count as a line
+  // of its size, and on a slide of short items make that size the body's.
+  lines = join_marker_lines(std::move(lines));
   DocumentMeasures doc;
   doc.struct_roles = struct_roles;
   doc.line_stats = analysis::line_font_size_stats(lines);
@@ -710,7 +768,8 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
-  const HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
+  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;
@@ -718,7 +777,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
 
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
   const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
-  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts);
+  const std::vector<bool> head_indents = analysis::indented_above_lines_below(lines, doc.base);
+  Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts,
+                head_indents);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

@@ -14,6 +14,7 @@
 #include "folioscan/markdown/convert/bold_runs.h"
 #include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
+#include "folioscan/markdown/convert/picture_labels.h"
 #include "folioscan/markdown/convert/style_heads.h"
 #include "folioscan/markdown/line_markdown.h"
 #include "folioscan/markdown/markdown_log.h"
@@ -476,7 +477,7 @@ HeadingSets prepare_headings(const std::vector<TextLine>& lines, const std::vect
   sets.isolated = isolated_short_lines(lines, texts, doc.base, doc.thr);
   sets.after_contents = lines_after_contents(lines, texts);
   sets.titles_apart = numbered_titles_apart(lines, texts);
-  sets.style_heads = style_change_heads(lines, texts, doc.base);
+  sets.style_heads = style_change_heads(lines, texts, doc.base, doc.body_font);
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i - 1].page != lines[i].page) sets.page_edges.insert(i);
@@ -624,6 +625,8 @@ std::optional<std::uint32_t> decide_heading(const HeadingQuery& q, const Heading
   if (const auto level =
           analysis::heading_level_for_size(size, doc.base, doc.tiers, weighted || analysis::line_is_bold(line)))
     return level;
+  // In the body's size a picture's label is no head, however bold.
+  if (sets.picture_labels.count(q.index) || labels_side_by_side(line)) return std::nullopt;
 
   if (size >= kBodySizeShare * doc.base && w >= 1 && w <= kMaxHeadingWords && !sets.bold_run.count(q.index)) {
     const float r = analysis::size_rarity(size, doc.line_stats);

@@ -85,6 +85,8 @@ struct HeadingSets {
   heading::LineIndexSet wrapped_face;
   // Italic lines of a few words over upright text: heads in the body's size.
   heading::LineIndexSet style_heads;
+  // Short lines centred under a picture: its label, no head of the text.
+  heading::LineIndexSet picture_labels;
 };
 
 // The faces of the page's headings: fonts other than the body's that set

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/convert/heading_decision.h"
 #include "folioscan/markdown/convert/line_facts.h"
@@ -130,5 +132,26 @@ bool ends_with_stop(std::string_view t) {
 }
 
 bool ends_with_broken_word(std::string_view t) { return letter_then(t, '-'); }
+
+bool opens_with_run_in_term(const TextLine& line) {
+  const auto bold = [](const common::TextItem& it) {
+    return it.bold || fonts::text_utils::is_tex_bold_extended_name(it.font);
+  };
+  std::size_t k = 0;
+  std::string term;
+  while (k < line.items.size() && bold(line.items[k])) term += line.items[k++].text;
+  if (k == 0 || k == line.items.size()) return false;
+  const std::string_view t = extractor::chars::trim(term);
+  const std::string_view rest = extractor::chars::trim(line.items[k].text);
+  if (t.empty() || rest.empty()) return false;
+  const auto sets_off = [](std::string_view s, bool at_end) {
+    for (std::string_view mark : {":", ".", "\u2014", "\u2013"}) {
+      if (s.size() < mark.size()) continue;
+      if ((at_end ? s.substr(s.size() - mark.size()) : s.substr(0, mark.size())) == mark) return true;
+    }
+    return false;
+  };
+  return sets_off(t, true) || sets_off(rest, false);
+}
 
 }  // namespace folioscan::markdown::convert

@@ -35,6 +35,10 @@ bool runs_into_sentence(std::string_view t);
 // "coefficient.", not "IV."; note markers after the stop are passed over
 // ("approximately.⁷").
 bool ends_with_stop(std::string_view t);
+// The line opens with a term in bold run in with plain text that a colon,
+// a full stop or a dash sets off: "**Torque:** the nut is ...",
+// "**Torque** — the nut is ...". Bold is a bold flag or a TeX bold face.
+bool opens_with_run_in_term(const TextLine& line);
 // A letter and a hyphen at the end: "... Ef-".
 bool ends_with_broken_word(std::string_view t);
 

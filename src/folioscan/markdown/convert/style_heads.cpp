@@ -20,6 +20,9 @@ constexpr float kMinSizeShare = 0.95f;
 // The paragraph it names starts within this many of its sizes below it
 // (a head set apart by a paragraph's gap is one still).
 constexpr float kMaxHeadGapRatio = 3.0f;
+// A head in a face of its own stands this much further above its paragraph
+// than the paragraph's lines are apart.
+constexpr float kFaceGapShare = 1.15f;
 // Italic sets less than this share of the document's characters: where more
 // is italic, italic is the body's style and marks nothing.
 constexpr float kMaxItalicShare = 0.5f;
@@ -48,9 +51,9 @@ bool starts_sentence(std::string_view text) {
 }  // namespace
 
 heading::LineIndexSet style_change_heads(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
-                                         float base) {
+                                         float base, std::string_view body_font) {
   heading::LineIndexSet heads;
-  if (mostly_italic(lines)) return heads;
+  const bool italic_marks = !mostly_italic(lines);
   std::map<std::uint32_t, float> measure;  // page -> right edge of its lines
   for (const auto& l : lines) {
     auto [at, fresh] = measure.emplace(l.page, right_edge(l));
@@ -59,7 +62,22 @@ heading::LineIndexSet style_change_heads(const std::vector<TextLine>& lines, con
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const TextLine& head = lines[i];
     const TextLine& next = lines[i + 1];
-    if (!all_italic(head) || all_italic(next) || next.page != head.page) continue;
+    if (next.page != head.page) continue;
+    const bool italic = italic_marks && all_italic(head) && !all_italic(next);
+    // A face of its own: the whole line upright in one font that is not the
+    // body's, the line below not wholly in it and further below than its
+    // paragraph's lines are apart (a label in a face of its own sits at the
+    // line pitch), the head set apart from the line above at least as far,
+    // and inside its page (a running head keeps to the page's edge).
+    bool face = false;
+    if (!italic && !body_font.empty() && i > 0 && lines[i - 1].page == head.page && i + 2 < lines.size() &&
+        lines[i + 2].page == head.page) {
+      const std::string_view font = upright_font_of(head);
+      const float below = head.y - next.y, pitch = next.y - lines[i + 2].y;
+      face = !font.empty() && font != body_font && upright_font_of(next) != font && pitch > 0 &&
+             below > kFaceGapShare * pitch && lines[i - 1].y - head.y >= below && reads_as_title(texts[i]);
+    }
+    if (!italic && !face) continue;
     const float size = line_size(head, base);
     const float gap = head.y - next.y;
     const std::size_t words = word_count(texts[i]);

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "folioscan/layout/repeat_text.h"
 #include "folioscan/layout/text_line.h"
 
 namespace folioscan::markdown::furniture {
@@ -44,9 +45,8 @@ bool in_edge_band(float y, std::uint32_t page, const PagePositions& page_positio
 bool looks_like_list_or_heading(std::string_view text);
 // "(a)", "(iv)", "(12)": one to three lowercase or numeric characters.
 bool is_enumerator_in_parentheses(std::string_view text);
-// White space collapsed, page numbers at both ends dropped.
-std::string normalize_repeat_text(std::string_view text);
-bool all_chars_equal(std::string_view text);
+using layout::all_chars_equal;
+using layout::normalize_repeat_text;
 HeightGroupText height_group_text(const std::vector<TextLine>& lines, const std::vector<std::size_t>& indices);
 std::unordered_set<std::string> repeated_texts(const TextPages& pages, const TextHeights& heights,
                                                std::uint32_t min_pages, float mean_extent);

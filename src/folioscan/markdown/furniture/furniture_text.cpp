@@ -51,26 +51,6 @@ bool looks_like_list_or_heading(std::string_view text) {
   return is_enumerator_in_parentheses(t);
 }
 
-std::string normalize_repeat_text(std::string_view text) {
-  std::string joined;
-  for (const auto& w : fonts::text_utils::words(text)) {
-    if (!joined.empty()) joined += ' ';
-    joined += w;
-  }
-  auto cs = fonts::text::decode_utf8(joined);
-  auto b = cs.begin(), e = cs.end();
-  while (b != e && is_numeric_char(*b)) ++b;
-  while (b != e && base::text::is_white_space(*b)) ++b;
-  while (e != b && is_numeric_char(*(e - 1))) --e;
-  while (e != b && base::text::is_white_space(*(e - 1))) --e;
-  return fonts::text::encode_utf8(std::vector<char32_t>(b, e));
-}
-
-bool all_chars_equal(std::string_view text) {
-  const auto cs = fonts::text::decode_utf8(text);
-  return !cs.empty() && std::all_of(cs.begin(), cs.end(), [&](char32_t c) { return c == cs.front(); });
-}
-
 bool in_edge_band(float y, std::uint32_t page, const PagePositions& page_positions) {
   auto it = page_positions.find(page);
   if (it == page_positions.end()) return false;

@@ -20,8 +20,9 @@ struct Language {
 };
 
 constexpr std::array<Language, 4> kLanguages = {{
-    // One dictionary a language: each costs 25 to 100 ms to load (en_GB
-    // would add 40 ms to every English document for its few spellings).
+    // A dictionary loaded costs 25 to 100 ms: the built-in lists hold
+    // English in both spellings (en_GB's beside en_US's), French and
+    // Spanish; German alone is loaded.
     {"en_US", "", {"the", "and", "of", "to", "is", "that", "with", "for"}},
     {"de_DE", "", {"der", "die", "und", "das", "ist", "nicht", "mit", "den"}},
     {"fr_FR", "", {"le", "les", "et", "des", "est", "une", "dans", "pour"}},

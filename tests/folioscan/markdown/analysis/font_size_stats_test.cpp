@@ -38,6 +38,18 @@ TEST(FontSizeStats, CountsItemsOfNinePointsAndMore) {
   EXPECT_EQ(by_line.body_size, 11.0f);
 }
 
+// A slide's bullets, each an item of its own set smaller than the words,
+// outnumber its lines of text; marks that hold no letter or figure set no
+// text and leave the body its size.
+TEST(FontSizeStats, MarksWithoutLettersSetNoText) {
+  std::vector<common::TextItem> items = items_of_sizes({{20.0f, 3}});
+  for (const char* mark : {"\u25CF", "-", "\u2022", "\u2013", " "}) items.push_back(testing::test_item(mark, 0, 0, 5, 9));
+  EXPECT_EQ(font_size_stats(items).body_size, 20.0f);
+  EXPECT_EQ(font_size_stats(items).total, 3u);
+  items.push_back(testing::test_item("7", 0, 0, 5, 9));  // a figure sets text
+  EXPECT_EQ(font_size_stats(items).total, 4u);
+}
+
 TEST(FontSizeStats, SizeRarity) {
   auto stats = font_size_stats(items_of_sizes({{10.0f, 10}, {10.05f, 20}, {12.0f, 10}}));
   EXPECT_FLOAT_EQ(size_rarity(10.0f, stats), 0.25f);  // keys truncate: 10.0 and 10.05 share one

@@ -48,6 +48,16 @@ TEST(LineTextTests, DisqualifiesHeading) {
   for (const auto& c : cases) EXPECT_EQ(disqualifies_heading(c.text), c.expected) << c.text;
 }
 
+TEST(LineTextTests, EndsSentence) {
+  // The stop may stand before closing marks and a note's raised marker; a
+  // marker after a word leaves its sentence open.
+  const TextCase cases[] = {
+      {"the tests ran.", true},         {"the tests ran.)\u201D", true}, {"the tests ran.\u00B2", true},
+      {"the tests ran.\u00B9\u2070", true}, {"the tests ran\u00B2", false},  {"the tests ran", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ends_sentence(c.text), c.expected) << c.text;
+}
+
 TEST(LineTextTests, ContentsLeaders) {
   const TextCase page_numbers[] = {
       {"Introduction........12", true}, {"Introduction ........ 12", true}, {"Introduction .... p. 12", false},

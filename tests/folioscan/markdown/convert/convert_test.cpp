@@ -147,6 +147,44 @@ TEST(LinesToMarkdown, AParagraphRunsOnIntoTheNextColumn) {
   EXPECT_TRUE(contains(out, "Things You Need to Know\n\nPlease refer")) << out;
 }
 
+TEST(LinesToMarkdown, AJustifiedLineAtAColumnFootGoesOnOverTheBreak) {
+  // A sentence that ends on a line set out to the full measure of a
+  // justified paragraph goes on at the next column's head, unless that head
+  // is indented from the lines below it, the paragraph is ragged (its
+  // lines ending anywhere, the last one as long as the longest) or set to a
+  // narrower measure than the next column's lines.
+  struct Case {
+    const char* name;
+    std::vector<const char*> left;  // the left column's lines, the last one ending its sentence
+    float head_x;                   // the right column's first line; the lines below it stand at 320
+    bool joined;
+  };
+  const char* full = "Words of the left column run on here";
+  const char* full_end = "and the left column ends right here.";
+  const std::vector<Case> cases = {
+      {"justified, head at the margin", {full, full, full, full_end}, 320, true},
+      {"justified, head indented", {full, full, full, full_end}, 335, false},
+      {"justified, last line short", {full, full, full, "and it ends."}, 320, false},
+      {"ragged", {"Words of the left column", full, "Words of the column run", full_end}, 320, false},
+      {"a narrower block (a quotation)",
+       {"Words of the quote run on here", "Words of the quote run on here", "and the quote ends right here."},
+       320,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    for (const char* text : c.left) lines.push_back(text_line(1, y, text)), y -= 12;
+    lines.push_back(text_line(1, 700, "Graphite wore out in the spring tests", Style{}, c.head_x));
+    for (int i = 1; i <= 3; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), "and the right column goes on", Style{}, 320));
+    const std::string out = render(lines, options(), {1});
+    const std::string last = c.left.back();
+    EXPECT_EQ(contains(out, last + " Graphite wore out"), c.joined) << c.name << "\n" << out;
+    EXPECT_EQ(contains(out, last + "\n\nGraphite wore out"), !c.joined) << c.name << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
   // A footnote (8 points under a 10-point body) at the left column's foot
   // stands after the paragraph that goes on in the right column; below a
@@ -613,6 +651,18 @@ TEST(LinesToMarkdown, ALineEndingShortEndsItsParagraph) {
     lines.push_back(text_line(1, 664, "The next paragraph begins on this line and goes on.", Style{}, c.next_x));
     const std::string out = render(lines);
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\nThe next"), c.breaks) << c.last << " " << c.next_x << "\n" << out;
+  }
+  // A ragged line ends short where the next word did not fit: 105 short,
+  // it ends its paragraph before a short first word only.
+  const std::string ragged = std::string(50, 'a') + " ends it.";
+  for (const std::string next : {"The next paragraph goes on.", "Internationalisations go on here."}) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 2; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), std::string(80, 'a')));
+    lines.push_back(text_line(1, 676, ragged));
+    lines.push_back(text_line(1, 664, next));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, ragged + "\n\n" + next), next.starts_with("The")) << out;
   }
 }
 

@@ -176,6 +176,8 @@ TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
   const Case cases[] = {
       // Stems and the forms their affixes make.
       {"cooperation", true}, {"reconstruction", true}, {"effects", true}, {"administration", true},
+      // Both spellings of English.
+      {"harbour", true}, {"harbor", true}, {"organisation", true}, {"organization", true},
       // A sentence's first word, a word in capitals, a name as written or in capitals.
       {"Effects", true}, {"COOPERATION", true}, {"Paris", true}, {"PARIS", true},
       // A name in lower case, pieces of a split, filler, no letters.

@@ -23,6 +23,22 @@ void flush_right(LinePage& p, float right, float y, const std::string& s) {
   p.text(right - w, y, s, w);
 }
 
+// Body rows from y 674 down, 12 apart: a label, two columns flush right at
+// 230 and 300, the fourth at `fourth` (its left edge, or its right when
+// `fourth_right`); the bottom rule under them ends at `rule_end`.
+void body_rows(LinePage& p, const Grid& body, float fourth, bool fourth_right, float rule_end) {
+  float y = 686;
+  for (const auto& row : body) {
+    y -= 12;
+    left(p, 100, y, row[0]);
+    flush_right(p, 230, y, row[1]);
+    flush_right(p, 300, y, row[2]);
+    if (fourth_right) flush_right(p, fourth, y, row[3]);
+    else left(p, fourth, y, row[3]);
+  }
+  p.hline(95, rule_end, y - 4);
+}
+
 // `lrrl`: Country, Population, Area (km², its ")" apart), Capital, between
 // three rules; `text_third` puts words in the third column too.
 LinePage country_table(const Grid& body) {
@@ -34,15 +50,7 @@ LinePage country_table(const Grid& body) {
   p.text(296.5f, 690, ")", 3.5f);
   left(p, 320, 690, "Capital");
   p.hline(95, 420, 686);
-  float y = 686;
-  for (const auto& row : body) {
-    y -= 12;
-    left(p, 100, y, row[0]);
-    flush_right(p, 230, y, row[1]);
-    flush_right(p, 300, y, row[2]);
-    left(p, 320, y, row[3]);
-  }
-  p.hline(95, 420, y - 4);
+  body_rows(p, body, 320, false, 420);
   return p;
 }
 
@@ -97,6 +105,28 @@ TEST(WhitespaceColumnsTest, EdgesAndPhrases) {
   const TextRow header{700, {{0, &a}, {1, &b}}};
   EXPECT_EQ(columns_of_entries(header, {90, 150, 200}, true), (std::vector<std::size_t>{1, 1}));
   EXPECT_EQ(columns_of_entries(header, {90, 150, 200}, false), (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(WhitespaceColumnsTest, AColumnOfWordsBesideTheLabelsIsAColumnOfItsOwn) {
+  // `lrrr`: labels, words set flush right, two columns of figures.
+  const Grid body{{"Area Area", "Imports", "9,036", "33,323"},
+                  {"Scale Scale", "North", "27,108", "106.0"},
+                  {"Median", "Cohort", "703.8", "57,526"},
+                  {"Births Rural", "Persons Sector", "631.5", "944.4"}};
+  LinePage p;
+  p.hline(95, 400, 700);
+  left(p, 100, 690, "Region");
+  flush_right(p, 230, 690, "Source");
+  flush_right(p, 300, 690, "Count");
+  flush_right(p, 380, 690, "Total");
+  p.hline(95, 400, 686);
+  body_rows(p, body, 380, true, 400);
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& cells = tables[0].cells;
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"Region", "Source", "Count", "Total"}));
+  for (std::size_t r = 0; r < body.size(); ++r) EXPECT_EQ(cells[r + 1], body[r]) << "row " << r;
 }
 
 // A browser's table: the top rule over the caption, a rule drawn a piece a

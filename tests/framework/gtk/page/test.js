@@ -24,6 +24,25 @@ async function checks() {
   const headers = await v.invoke("echo_header", bytes.subarray(0, 4), { headers: { "X-Name": "abc" } });
   await report("header", headers === "abc", headers);
 
+  // A byte list long enough to be spooled while its body is read comes back as a
+  // byte list answer, which the bridge reads as it arrives; one that holds a value
+  // that is no byte is refused in the bytes reader's words.
+  const list = Array.from(bytes.subarray(0, 2 * 1024 * 1024 + 5));
+  const listed = await v.invoke("echo_bytes", { bytes: list });
+  let listSame = Array.isArray(listed) && listed.length === list.length;
+  for (let i = 0; listSame && i < list.length; i++) listSame = listed[i] === list[i];
+  await report("bytelist", listSame, Array.isArray(listed) ? listed.length : JSON.stringify(listed));
+  try {
+    await v.invoke("echo_bytes", { bytes: list.concat(["x", 1]) });
+    await report("bytelist_fault", false, "resolved");
+  } catch (e) {
+    await report("bytelist_fault", e === "invalid args `bytes` for command `echo_bytes`: invalid type: string \"x\", expected u8", JSON.stringify(e));
+  }
+  const filed = new Uint8Array(await v.invoke("echo_file", { bytes: list }));
+  let fileSame = filed.length === list.length;
+  for (let i = 0; fileSame && i < list.length; i++) fileSame = filed[i] === list[i];
+  await report("file", fileSame, filed.length);
+
   const got = [];
   const count = 300;
   await v.invoke("stream", { onEvent: v.channel((m) => got.push(m)), count });

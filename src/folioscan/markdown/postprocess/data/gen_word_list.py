@@ -3,7 +3,10 @@
 C++ table, so that a conversion looks a word up without loading the
 dictionary.
 
-  gen_word_list.py AFF DIC NAME OUT.cpp
+  gen_word_list.py NAME OUT.cpp AFF DIC [AFF DIC ...]
+
+The words of every dictionary given go into the one list (a language's
+spellings: American and British English).
 
 Flags of one character, of two ("FLAG long") or of one UTF-8 character are
 read; one level of affixes is applied (prefixes and suffixes, each with its
@@ -103,9 +106,8 @@ def expand(word, flags, rules, alone=True):
     return out
 
 
-def main(aff, dic, name, out_path):
+def read_words(aff, dic, words):
     rules, not_alone, flag_type = read_affixes(aff)
-    words = set()
     with open(dic, encoding="utf-8") as f:
         next(f)  # the entry count
         for line in f:
@@ -116,6 +118,13 @@ def main(aff, dic, name, out_path):
             flags = split_flags(flags.split()[0] if flags.split() else "", flag_type)
             # Letters only: a line-end split joins letters.
             words |= {w for w in expand(word, flags, rules, not (not_alone & set(flags))) if w.isalpha()}
+
+
+def main(name, out_path, *dictionaries):
+    words = set()
+    for k in range(0, len(dictionaries), 2):
+        read_words(dictionaries[k], dictionaries[k + 1], words)
+    dic = " and ".join(dictionaries[1::2])
     # Lookups are of words up to 64 bytes: longer ones are left out, so a
     # shared prefix fits its byte.
     data = sorted(b for b in (w.encode("utf-8") for w in words) if len(b) <= MAX_WORD_BYTES)
@@ -158,6 +167,6 @@ def main(aff, dic, name, out_path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) < 5 or len(sys.argv) % 2 == 0:
         sys.exit(__doc__)
     main(*sys.argv[1:])

@@ -1,5 +1,5 @@
 // Running heads that change from section to section, told across pages.
-#include "folioscan/markdown/furniture/section_heads.h"
+#include "folioscan/layout/section_heads.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "folioscan/extractor/test_items.h"
 
-namespace folioscan::markdown::furniture {
+namespace folioscan::layout {
 namespace {
 
 using common::TextItem;
@@ -97,4 +97,4 @@ TEST(SectionHeads, BodyTextInTheHeadSlotStays) {
 }
 
 }  // namespace
-}  // namespace folioscan::markdown::furniture
+}  // namespace folioscan::layout

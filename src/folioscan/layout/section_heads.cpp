@@ -6,7 +6,7 @@
 // style, and many of its texts recur on a few pages each. Every short text
 // of such a slot is furniture; body text that happens to open pages at the
 // same height seldom recurs, so it forms no slot.
-#include "folioscan/markdown/furniture/section_heads.h"
+#include "folioscan/layout/section_heads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
-#include "folioscan/markdown/furniture/furniture.h"
+#include "folioscan/layout/repeat_text.h"
 
-namespace folioscan::markdown::furniture {
+namespace folioscan::layout {
 namespace {
 
 using common::TextItem;
@@ -136,4 +136,4 @@ void flag_section_heads(const std::vector<TextItem>& items, std::uint32_t page_c
   flag_slots(items, page_count, false, flags);
 }
 
-}  // namespace folioscan::markdown::furniture
+}  // namespace folioscan::layout

@@ -7,7 +7,7 @@
 
 #include "folioscan/common/text_item.h"
 
-namespace folioscan::markdown::furniture {
+namespace folioscan::layout {
 
 // Flags (one per item of `items`, the margin rows of every page of a
 // document of `page_count` pages) the items of the top or bottom rows that
@@ -16,4 +16,4 @@ namespace folioscan::markdown::furniture {
 void flag_section_heads(const std::vector<common::TextItem>& items, std::uint32_t page_count,
                         std::vector<bool>& flags);
 
-}  // namespace folioscan::markdown::furniture
+}  // namespace folioscan::layout

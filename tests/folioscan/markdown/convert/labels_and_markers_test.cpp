@@ -1,0 +1,162 @@
+// Lines that look like heads or lose their list: a picture's label set bold
+// in the body's size, labels side by side under pictures, and a slide's
+// bullet that the line grouping left on a baseline of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folioscan/markdown/convert/convert.h"
+#include "folioscan/markdown/convert/marker_lines.h"
+#include "lines.h"
+
+namespace folioscan::testing {
+namespace {
+
+std::string labels_markdown(std::vector<TextLine> lines, float base = 10, const markdown::PageBlocks& tables = {}) {
+  markdown::MarkdownOptions o;
+  o.base_font_size = base;
+  return markdown::convert::lines_to_markdown(std::move(lines), o, tables, {}, {}, {}, nullptr);
+}
+
+// Body lines of the measure 72 to 522, 12 apart from `y` down; or lines of
+// a middle column that starts at 259.5.
+void add_measure_lines(std::vector<TextLine>& lines, float y, int n, bool middle_column = false) {
+  const std::string text = middle_column
+                               ? "A middle column line of the text."
+                               : "Every line of the body runs from the left margin of the page to its right margin and on.";
+  for (int i = 0; i < n; ++i)
+    lines.push_back(text_line(1, y - 12.0f * static_cast<float>(i), text, Style{}, middle_column ? 259.5f : 72));
+}
+
+TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
+  const Style bold{10, true};
+  // "Untightened Nut" is 15 characters, 75 wide: centred on the measure at 259.5.
+  const struct {
+    const char* name;
+    std::vector<TextItem> row;
+    float white;  // above the row, below the last body line
+    bool heading;
+    bool table_in_white = false;
+    bool middle_column = false;
+  } cases[] = {
+      {"a head at a middle column's margin, centred on the page",
+       {item("Untightened Nut", 259.5f, 0, bold)}, 110, true, false, true},
+      {"a label centred under a picture", {item("Untightened Nut", 259.5f, 0, bold)}, 110, false},
+      {"a centred title under a table", {item("Untightened Nut", 259.5f, 0, bold)}, 110, true, true},
+      {"labels side by side under two pictures",
+       {item("Untightened Nut", 120, 0, bold), item("Tightened Nut", 360, 0, bold)}, 110, false},
+      {"a bold head at the margin after a head's white", {item("Untightened Nut", 72, 0, bold)}, 26, true},
+      {"a bold head at the margin below a picture", {item("Untightened Nut", 72, 0, bold)}, 110, true},
+      {"a numbered head whose number stands apart",
+       {item("2.1", 72, 0, bold), item("Tightening Order", 120, 0, bold)}, 26, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    add_measure_lines(lines, 760, 4);
+    const float y = 724 - c.white;
+    TextLine row;
+    row.y = y;
+    row.page = 1;
+    row.word_gap_ratio = 0.1f;
+    for (TextItem it : c.row) {
+      it.y = y;
+      it.page = 1;
+      row.items.push_back(it);
+    }
+    lines.push_back(row);
+    add_measure_lines(lines, y - 24, 4, c.middle_column);
+    markdown::PageBlocks tables;
+    if (c.table_in_white) {
+      markdown::PlacedBlock table;
+      table.markdown = "|Nut|Torque|\n|---|---|\n|M8|25 Nm|\n";
+      table.y = y + 80;
+      table.x = 100;
+      tables[1].push_back(table);
+    }
+    const std::string out = labels_markdown(lines, 10, tables);
+    EXPECT_EQ(out.find("# ") != std::string::npos, c.heading) << c.name << "\n" << out;
+  }
+}
+
+TEST(MarkerLines, ARaisedBulletOnALineOfItsOwnStartsItsItem) {
+  // Impress sets a bullet at 45% of the text's size, its baseline 4.5 above
+  // the text's; the line grouping gives it a line of its own.
+  const auto bullet = [](float y, float x) {
+    TextLine l = text_line(1, y, "\u25CF", Style{10.8f, false, false, "DejaVuSans"}, x);
+    l.items.front().width = 9.4f;
+    return l;
+  };
+  const Style body{24};
+  std::vector<TextLine> lines = {text_line(1, 378, "Results of the Tests", Style{41}),
+                                 bullet(323.7f, 52.4f),
+                                 text_line(1, 319.2f, "Every nut held at the first torque", body, 78),
+                                 bullet(289.8f, 52.4f),
+                                 text_line(1, 285.4f, "Two nuts turned a quarter further", body, 78),
+                                 text_line(1, 258.5f, "and held there after an hour", body, 78)};
+  const std::string out = labels_markdown(lines, 24);
+  EXPECT_NE(out.find("- Every nut held at the first torque\n- Two nuts turned a quarter further and held there"),
+            std::string::npos)
+      << out;
+
+  // A marker that no text stands beside, or one far from the text, stays a line of its own.
+  const struct {
+    const char* name;
+    float text_y;
+    float text_x;
+  } apart[] = {{"below the marker's line", 290, 78}, {"far to the right", 319.2f, 300}, {"left of it", 319.2f, 20}};
+  for (const auto& c : apart) {
+    std::vector<TextLine> pair = {bullet(323.7f, 52.4f), text_line(1, c.text_y, "Every nut held", body, c.text_x)};
+    EXPECT_EQ(markdown::convert::join_marker_lines(pair).size(), 2u) << c.name;
+  }
+  // The marker read after the text it marks goes to its front all the same.
+  std::vector<TextLine> after = {text_line(1, 319.2f, "Every nut held", body, 78), bullet(323.7f, 52.4f)};
+  const auto joined = markdown::convert::join_marker_lines(after);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined.front().items.front().text, "\u25CF ");
+}
+
+}  // namespace
+}  // namespace folioscan::testing
+
+namespace folioscan::testing {
+namespace {
+
+// Entries of a glossary set without a gap or an indent: the bold term run
+// in below a finished sentence starts the next one.
+TEST(RunInTerms, ABoldTermBelowAFinishedSentenceStartsAnEntry) {
+  // As long as the line above them: a line ending short ends its paragraph anyway.
+  const std::string kFullSentence = "and every one of them is then held at the first torque by the fitter here.";
+  const std::string kFullClause = "and every one of them is then held at the first torque by the fitter in";
+  const Style bold{10, true}, tex_bold{10, false, false, "ABCDEF+CMBX10"};
+  const struct {
+    const char* name;
+    Style term_style;
+    std::string term, rest, line_above;
+    bool apart;
+  } cases[] = {
+      {"a bold term and a colon", bold, "Torque:", "the turning force on the nut.", kFullSentence, true},
+      {"a TeX bold term, the colon plain", tex_bold, "Torque", ": the turning force on the nut.",
+       kFullSentence, true},
+      {"a term and a dash", bold, "Torque", "\u2014 the turning force on the nut.", kFullSentence, true},
+      {"a bold word inside a sentence", bold, "Torque:", "the turning force on the nut.", kFullClause,
+       false},
+      {"a bold word that runs on", bold, "Torque", "is the turning force on the nut.", kFullSentence,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = {
+        text_line(1, 700, "Every nut of the wheel is fitted by hand and checked by the inspector, then"),
+        text_line(1, 688, c.line_above)};
+    TextLine entry = text_line(1, 676, c.term, c.term_style);
+    TextItem rest = item(c.rest, 72 + entry.items.front().width + 3, 676);
+    rest.page = 1;
+    entry.items.push_back(rest);
+    lines.push_back(entry);
+    const std::string out = labels_markdown(lines);
+    EXPECT_EQ(out.find(c.line_above + "\n\n") != std::string::npos, c.apart) << c.name << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::testing
