@@ -120,9 +120,9 @@ class FloorTest(unittest.TestCase):
     def test_mean_floors_hold_the_kinds_not_held_document_by_document(self):
         def result(kind, cells):
             return {"layout": {"kind": kind}, "scores": {"tables": {"cells": cells, "invented": 0}}}
-        self.assertEqual(table_kinds.mean_floor_failures([result("row-rules", 1.0), result("row-rules", 0.6)]), [])
-        self.assertEqual(len(table_kinds.mean_floor_failures([result("row-rules", 0.5), result("row-rules", 0.6)])),
-                         1)
+        kind = "bottom-borders"
+        self.assertEqual(table_kinds.mean_floor_failures([result(kind, 1.0), result(kind, 0.6)]), [])
+        self.assertEqual(len(table_kinds.mean_floor_failures([result(kind, 0.5), result(kind, 0.6)])), 1)
         self.assertFalse(set(table_kinds.MEAN_FLOORS) & set(table_kinds.FLOOR_KINDS))
 
     def test_a_column_lost_puts_a_table_under_its_floor(self):

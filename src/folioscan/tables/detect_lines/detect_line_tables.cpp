@@ -274,22 +274,58 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
   return table;
 }
 
+// Left and right ends of a grid's rules.
+std::pair<float, float> grid_extent(const GridRules& g) {
+  float left = INFINITY, right = -INFINITY;
+  for (const auto& r : g.horizontal) left = std::fmin(left, r.start), right = std::fmax(right, r.end);
+  for (const auto& r : g.vertical) left = std::fmin(left, r.position), right = std::fmax(right, r.position);
+  return {left, right};
+}
+
+// Whether the parts other than `p` lie beside it as a figure's frame does:
+// none shares a stretch of x with it, nor the heights of two of its
+// horizontal rules (the other half of a table split at a gap in its rules
+// runs along its rows).
+bool parts_side_by_side(const std::vector<GridRules>& parts, std::size_t p) {
+  const auto [left, right] = grid_extent(parts[p]);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i == p) continue;
+    const auto [l, r] = grid_extent(parts[i]);
+    if (l < right - kAlong && r > left + kAlong) return false;
+    std::size_t level = 0;
+    for (const auto& a : parts[i].horizontal)
+      level += std::any_of(parts[p].horizontal.begin(), parts[p].horizontal.end(),
+                           [&](const RuleLine& b) { return std::fabs(a.position - b.position) <= kAcross; });
+    if (level >= 2) return false;
+  }
+  return true;
+}
+
 std::vector<common::DetectedTable> ruled_grid(const std::vector<common::TextItem>& items, std::uint32_t page, const PageRules& rules,
                                       Hypotheses h) {
   std::vector<common::DetectedTable> legacy;
   const ItemsByY index(items, page);
   if (rules.horizontal.size() >= 3)
     for (const auto& grid : grid_rule_sets(rules, index)) {
-      if (auto t = ruled_grid_table(items, page, rules, grid, h)) {
-        legacy.push_back(std::move(*t));
-        continue;
-      }
+      auto whole = ruled_grid_table(items, page, rules, grid, h);
       // A table's rules and a figure's frame beside it may fall into one
-      // grid that is no table: its parts whose rules meet are tried apart.
+      // grid: read whole it is no table, or one with the figure's words for
+      // a column. Its parts whose rules meet are tried apart; a lone table
+      // beside the other parts stands for the whole.
       const auto parts = connected_grids(grid);
+      std::vector<common::DetectedTable> found;
+      std::size_t table_part = 0;
       if (parts.size() > 1)
-        for (const auto& part : parts)
-          if (auto t = ruled_grid_table(items, page, rules, part, h)) legacy.push_back(std::move(*t));
+        for (std::size_t i = 0; i < parts.size(); ++i)
+          if (auto t = ruled_grid_table(items, page, rules, parts[i], h)) {
+            found.push_back(std::move(*t));
+            table_part = i;
+          }
+      if (!whole || (found.size() == 1 && parts_side_by_side(parts, table_part))) {
+        for (auto& t : found) legacy.push_back(std::move(t));
+      } else {
+        legacy.push_back(std::move(*whole));
+      }
     }
   return select_line_tables(std::move(legacy), std::move(h.alternatives), page);
 }

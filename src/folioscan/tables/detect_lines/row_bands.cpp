@@ -58,19 +58,16 @@ std::optional<common::DetectedTable> row_band_table(const ItemsByY& index, const
         break;
       }
   if (std::any_of(bands.begin(), bands.end(), [](const auto& b) { return b.empty(); })) return std::nullopt;
-  std::vector<TextRow> ordered;
-  for (const auto& band : bands) ordered.insert(ordered.end(), band.begin(), band.end());
   const RuleBox box = rule_box(stack);
   // The first band is the header; the body's white gives the columns.
-  auto edges = whitespace_column_edges(ordered, bands.front().size(), box.left, box.right);
+  auto edges = ruled_band_column_edges(bands, 1, box.left, box.right);
   if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
   auto header = header_over_top_rule(index, box, median_gap(rules), edges);
   if (!header.empty()) {
     // Every band is body then, and the columns are the white of them all.
-    ordered.insert(ordered.begin(), header.begin(), header.end());
-    edges = whitespace_column_edges(ordered, header.size(), box.left, box.right);
-    if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
     bands.insert(bands.begin(), std::move(header));
+    edges = ruled_band_column_edges(bands, 1, box.left, box.right);
+    if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
   }
   const std::size_t k = edges.size() - 1;
   CellGrid cells(bands.size(), std::vector<std::string>(k));

@@ -14,6 +14,11 @@ namespace {
 // between words of one cell are about a third of it, a column separation of
 // typesetters (LaTeX's two \tabcolsep, a browser's cell padding) more than one.
 constexpr float kMinColumnGap = 0.7f;
+// Between rules that bound each row, a white this narrow still parts two
+// columns when it runs through every row: a word processor's cell padding
+// leaves about a third of an em between wrapped cells, a word space inside
+// one line never runs through them all.
+constexpr float kMinRuledGap = 0.3f;
 // Words of one header phrase lie closer than this share of their size.
 constexpr float kHeaderWordGap = 0.5f;
 // A caption is centred over the columns: its middle lies within this share
@@ -56,6 +61,59 @@ std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std
   for (std::size_t i = 1; i < spans.size(); ++i) {
     if (spans[i].first - columns.back().second > gap) columns.push_back(spans[i]);
     else columns.back().second = std::fmax(columns.back().second, spans[i].second);
+  }
+  if (columns.size() < 2) return {};
+  std::vector<float> edges{std::fmin(left, columns.front().first)};
+  for (std::size_t c = 1; c < columns.size(); ++c) edges.push_back(0.5f * (columns[c - 1].second + columns[c].first));
+  edges.push_back(std::fmax(right, columns.back().second));
+  return edges;
+}
+
+namespace {
+
+bool band_inks(const std::vector<TextRow>& band, float from, float to) {
+  for (const auto& line : band)
+    for (const auto& e : line.entries)
+      if (e.second->x < to && reach(*e.second) > from) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<float> ruled_band_column_edges(const std::vector<std::vector<TextRow>>& bands, std::size_t header_bands,
+                                           float left, float right) {
+  if (header_bands >= bands.size()) return {};
+  std::vector<TextRow> body;
+  for (std::size_t b = header_bands; b < bands.size(); ++b) body.insert(body.end(), bands[b].begin(), bands[b].end());
+  std::vector<std::pair<float, float>> spans;
+  for (const auto& line : body)
+    for (const auto& e : line.entries) {
+      const float x = e.second->x, end = reach(*e.second);
+      if (std::isfinite(x) && std::isfinite(end)) spans.emplace_back(x, end);
+    }
+  if (spans.size() < 2) return {};
+  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+  const float size = median_size(body, 0);
+  const float wide = kMinColumnGap * size, narrow = kMinRuledGap * size;
+  std::vector<std::pair<float, float>> pieces{spans.front()};
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first - pieces.back().second > narrow) pieces.push_back(spans[i]);
+    else pieces.back().second = std::fmax(pieces.back().second, spans[i].second);
+  }
+  // A narrow white parts columns only where every body row has ink on both
+  // sides of it.
+  const bool several_rows = bands.size() - header_bands >= 2;
+  std::vector<std::pair<float, float>> columns{pieces.front()};
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const auto& last = columns.back();
+    bool parts = pieces[i].first - last.second > wide;
+    if (!parts && several_rows) {
+      parts = true;
+      for (std::size_t b = header_bands; b < bands.size() && parts; ++b)
+        parts = band_inks(bands[b], last.first, last.second) && band_inks(bands[b], pieces[i].first, pieces[i].second);
+    }
+    if (parts) columns.push_back(pieces[i]);
+    else columns.back().second = std::fmax(columns.back().second, pieces[i].second);
   }
   if (columns.size() < 2) return {};
   std::vector<float> edges{std::fmin(left, columns.front().first)};

@@ -18,6 +18,14 @@ namespace folioscan::tables::detect_lines {
 std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std::size_t header_rows, float left,
                                            float right);
 
+// Column edges of a table whose rules bound its rows, `bands` the lines
+// between each two rules, the first `header_bands` the header: as
+// whitespace_column_edges, and besides a white narrower than a word gap
+// (a word processor's cell padding) is an edge where every body band has
+// ink on both sides of it.
+std::vector<float> ruled_band_column_edges(const std::vector<std::vector<TextRow>>& bands, std::size_t header_bands,
+                                           float left, float right);
+
 // The column of each entry of `row` under `edges`: a header line's words
 // that run together (a phrase, a unit, a superscript) go where the middle of
 // their phrase lies, a body item where its own middle lies.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string>
 #include <vector>
 
 #include "folioscan/tables/detect_lines/connected_grids.h"
+#include "folioscan/tables/detect_lines/detect_lines.h"
+#include "folioscan/tables/detect_lines/line_page.h"
 #include "folioscan/tables/detect_lines/open_grid_edges.h"
 
 namespace folioscan::tables::detect_lines {
@@ -37,6 +40,33 @@ TEST(GridPartsTest, RulesThatDoNotMeetAreTakenApart) {
   EXPECT_EQ(parts[0].vertical, table.vertical);
   EXPECT_EQ(parts[1].horizontal.size(), 3u);
   EXPECT_EQ(parts[1].vertical.size(), 2u);
+}
+
+TEST(GridPartsTest, ATableBesideAFramedFigureKeepsTheFiguresWordsOut) {
+  // A ruled table and a figure's frame whose top lies level with the
+  // table's: read whole, the figure's label would be a column of its own.
+  testing::LinePage p;
+  const std::vector<float> cols{73.5f, 155.9f, 222, 286.2f, 329};
+  const std::vector<std::vector<std::string>> cells{{"Households", "Region", "Median", "Persons"},
+                                                    {"Males", "922.7", "302.2", "540.2"},
+                                                    {"thousands", "997.8", "602.9", "845.2"},
+                                                    {"Females", "305.7", "584.5", "712.1"}};
+  float top = 706.8f;
+  for (const auto& row : cells) {
+    p.hline(cols.front(), cols.back(), top);
+    for (float x : cols) p.vline(x, top - 11, top);
+    for (std::size_t c = 0; c < row.size(); ++c) p.text(cols[c] + 3, top - 8, row[c], 4.5f * static_cast<float>(row[c].size()));
+    top -= 11;
+  }
+  p.hline(cols.front(), cols.back(), top);
+  p.hline(365, 528, 706.6f);
+  p.hline(365, 528, 609.5f);
+  p.vline(365.3f, 609.5f, 706.6f);
+  p.vline(527.8f, 609.5f, 706.6f);
+  p.text(420, 650, "Omega Ratio", 50);
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, cells);
 }
 
 TEST(GridPartsTest, InnerRulesWidenToTheirEndsWithinBounds) {
