@@ -43,6 +43,16 @@ std::size_t column_of(float x, const std::vector<float>& edges) {
   return c;
 }
 
+// The column edges of inked spans in order: the middle of each white
+// between two, and the table's sides (widened to the ink) at the ends.
+std::vector<float> edges_between(const std::vector<std::pair<float, float>>& columns, float left, float right) {
+  if (columns.size() < 2) return {};
+  std::vector<float> edges{std::fmin(left, columns.front().first)};
+  for (std::size_t c = 1; c < columns.size(); ++c) edges.push_back(0.5f * (columns[c - 1].second + columns[c].first));
+  edges.push_back(std::fmax(right, columns.back().second));
+  return edges;
+}
+
 }  // namespace
 
 std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std::size_t header_rows, float left,
@@ -62,11 +72,7 @@ std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std
     if (spans[i].first - columns.back().second > gap) columns.push_back(spans[i]);
     else columns.back().second = std::fmax(columns.back().second, spans[i].second);
   }
-  if (columns.size() < 2) return {};
-  std::vector<float> edges{std::fmin(left, columns.front().first)};
-  for (std::size_t c = 1; c < columns.size(); ++c) edges.push_back(0.5f * (columns[c - 1].second + columns[c].first));
-  edges.push_back(std::fmax(right, columns.back().second));
-  return edges;
+  return edges_between(columns, left, right);
 }
 
 namespace {
@@ -115,11 +121,7 @@ std::vector<float> ruled_band_column_edges(const std::vector<std::vector<TextRow
     if (parts) columns.push_back(pieces[i]);
     else columns.back().second = std::fmax(columns.back().second, pieces[i].second);
   }
-  if (columns.size() < 2) return {};
-  std::vector<float> edges{std::fmin(left, columns.front().first)};
-  for (std::size_t c = 1; c < columns.size(); ++c) edges.push_back(0.5f * (columns[c - 1].second + columns[c].first));
-  edges.push_back(std::fmax(right, columns.back().second));
-  return edges;
+  return edges_between(columns, left, right);
 }
 
 namespace {
