@@ -46,11 +46,12 @@ KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes
 KINDS += kinds_pages_columns.KINDS
 LATEX = ("pdflatex", "xelatex")
 
-# Long words a hyphenating typesetter breaks, each used at most once in a
-# document, so that nothing else in it tells how a broken one joins; and
-# compounds whose own hyphen a line may end at.
+# Long words a hyphenating typesetter breaks (a British spelling among
+# them), each used at most once in a document, so that nothing else in it
+# tells how a broken one joins; and compounds whose own hyphen a line may
+# end at.
 ONCE_WORDS = """
-cooperation effects acknowledgment administration agricultural anticipation appreciation
+cooperation effects acknowledgement administration agricultural anticipation appreciation
 architecture arrangement assessment association atmosphere authorities availability
 calculation celebration circumstances collection combination commission communication
 community comparison competition complexity components composition conclusion
