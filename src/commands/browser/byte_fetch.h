@@ -22,10 +22,11 @@ inline constexpr std::chrono::seconds kFetchTimeout{60};
 base::Result<std::vector<std::uint8_t>, std::string> read_download(const std::filesystem::path& profile_root,
                                                                   std::string_view session_id, std::string_view guid);
 
-// A GET of an http or https address, the body whole (the fetch benchmark's old answer form).
+// A GET of an http or https address, the body whole; `browser_fetch_bytes` answers it as
+// a byte list written out at the page's pace.
 base::Result<std::vector<std::uint8_t>, std::string> fetch_bytes(std::string_view url);
-// The same fetch answered as the interface reads it: the JSON list of the body's bytes,
-// written as they arrive.
+// The same fetch with the JSON list of the body's bytes built in memory as they arrive:
+// the answer form the command had before, kept for the fetch benchmark's comparison.
 base::Result<std::string, std::string> fetch_bytes_json(std::string_view url);
 
 }  // namespace commands::browser
