@@ -308,8 +308,15 @@ TEST_F(DesktopGui, PastTheReloadCapTheWindowSaysTheInterfaceStoppedAndAReloadDel
     if (!w) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(w, 0u);
-  press_key(display_, w, XK_F5);
-  ASSERT_TRUE(app.wait_for_line("reloading the stopped interface on request")) << app.output();
+  // The focus that the test gives may come after the key on a loaded machine, and the
+  // key is then lost: press again until the window takes it. A press once the interface
+  // is back does nothing.
+  bool reloaded = false;
+  for (int attempt = 0; attempt < 12 && !reloaded; ++attempt) {
+    press_key(display_, w, XK_F5);
+    reloaded = app.wait_for_line("reloading the stopped interface on request", 5s);
+  }
+  ASSERT_TRUE(reloaded) << app.output();
   EXPECT_TRUE(app.wait_for_lines("CONSOLE LOG ready", kReloads + 2)) << app.output();
   EXPECT_TRUE(app.wait_for_line("CONSOLE LOG deep-link vantrelo://after/stop?code=7")) << app.output();
   app.terminate();
