@@ -40,6 +40,14 @@ bool leaves_a_column_empty(const common::DetectedTable& t) {
   return false;
 }
 
+// Tables of one detector call that claim the same items, the best of them
+// kept: the ruling-line detector may read two grids over one table's rules,
+// and taking the first would leave the better one out.
+std::vector<common::DetectedTable> apart_from_each_other(std::vector<common::DetectedTable> tables) {
+  if (tables.size() < 2) return tables;
+  return tables::detect_lines::select_non_overlapping(std::move(tables));
+}
+
 bool any_in(const std::vector<std::size_t>& positions, const BandSet& set) {
   if (set.empty()) return false;
   return std::any_of(positions.begin(), positions.end(), [&](std::size_t i) { return set.count(i) > 0; });
@@ -160,7 +168,7 @@ struct BandRun {
       auto ruled = tables::take_or_detect(
           in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, band.lines, in.page, true, true); },
           [&] { return tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true); });
-      for (auto& t : ruled)
+      for (auto& t : apart_from_each_other(std::move(ruled)))
         if (auto local = take(std::move(t), nullptr, "ruling-line")) consume_band(*local);
     }
     // Rules drawn as thin rectangles (browsers paint each cell's border so)
@@ -169,8 +177,11 @@ struct BandRun {
       auto thin = thin_rect_segments(band.rects, in.page);
       if (thin.size() >= kMinBandThinRules) {
         thin.insert(thin.end(), band.lines.begin(), band.lines.end());
-        for (auto& t : tables::detect_lines::detect_line_tables(items, thin, in.page, true, true))
+        for (auto& t : apart_from_each_other(tables::detect_lines::detect_line_tables(items, thin, in.page, true, true)))
           if (auto local = take(std::move(t), nullptr, "thin-rule")) consume_band(*local);
+        if (band_consumed.empty())
+          for (auto& t : thin_rule_tables_apart(items, thin, in.page))
+            if (auto local = take(std::move(t), nullptr, "thin-rule part")) consume_band(*local);
       }
     }
     if (band_consumed.empty()) {
@@ -302,8 +313,10 @@ void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& cons
     const auto segments = thin_rect_segments(in.page_rects, in.page);
     if (segments.size() >= kMinThinRules) {
       auto [items, local] = outside_charts(whole_page_region(in.page, in.page_items, {}, {}));
-      for (auto& t : tables::detect_lines::detect_line_tables(items, segments, in.page, true, true))
+      for (auto& t : apart_from_each_other(tables::detect_lines::detect_line_tables(items, segments, in.page, true, true)))
         record(std::move(t), local, "thin-rule");
+      if (!tables.pages.count(in.page))
+        for (auto& t : thin_rule_tables_apart(items, segments, in.page)) record(std::move(t), local, "thin-rule part");
     }
   }
   // A ruled table across the split's gutter (a float set over the columns
@@ -316,7 +329,7 @@ void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& cons
     auto ruled = tables::take_or_detect(
         in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, lines, in.page, true, true); },
         [&] { return tables::detect_lines::detect_line_tables(items, lines, in.page, true, true); });
-    for (auto& t : ruled) record(std::move(t), local, "merged-band ruling-line");
+    for (auto& t : apart_from_each_other(std::move(ruled))) record(std::move(t), local, "merged-band ruling-line");
   }
   if (in.bands.was_split && !tables.pages.count(in.page) && !in.bands.merged.items.empty()) {
     log.debug("page {}: merged-band retry ({} items, was_split={})", in.page, in.bands.merged.items.size(),

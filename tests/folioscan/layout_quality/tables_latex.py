@@ -39,6 +39,8 @@ class TablesLatexWriter:
         self.emit(rf"\documentclass[{','.join(options)}]{{extarticle}}")
         self.emit(r"\usepackage[margin=2cm,headheight=14pt]{geometry}")
         self.emit(r"\usepackage{booktabs,array,colortbl,xcolor,fancyhdr,caption}")
+        if any(isinstance(b, Beside) for b in self.doc.blocks):
+            self.emit(r"\usepackage{graphicx}")
         if any(hasattr(b, "latex") for b in self.doc.blocks):
             self.emit(r"\usepackage{tikz}")
         self.emit(rf"\setlength{{\columnsep}}{{{lay.gutter}pt}}")
@@ -122,9 +124,20 @@ class TablesLatexWriter:
             if b.box_below:
                 self.inline(table + "\n\n\\medskip\n" + self.figure_box(b.box, r"0.8\linewidth"))
             else:
-                self.emit(r"\par\medskip\noindent\begin{minipage}[t]{0.6\linewidth}\vspace{0pt}\centering" + "\n" +
-                          table + "\n" + r"\end{minipage}\hfill\begin{minipage}[t]{0.36\linewidth}\vspace{0pt}" +
-                          "\n" + self.figure_box(b.box, r"0.9\linewidth") + "\n" + r"\end{minipage}\par\medskip")
+                # The box goes beside the table only where the table leaves
+                # room for it; a wider table has the box under it, as an
+                # author would set it rather than print one over the other.
+                self.emit(r"\ifdefined\besidebox\else\newsavebox{\besidebox}\fi" + "\n" +
+                          r"\sbox{\besidebox}{" + table + "}\n" +
+                          r"\ifdim\dimexpr\wd\besidebox+3cm\relax>\linewidth" + "\n" +
+                          r"\par\medskip\noindent\begin{minipage}{\linewidth}\centering" +
+                          r"\ifdim\wd\besidebox>\linewidth\resizebox{\linewidth}{!}{\usebox{\besidebox}}" +
+                          r"\else\usebox{\besidebox}\fi" +
+                          "\n\n\\medskip\n" + self.figure_box(b.box, r"0.8\linewidth") + r"\end{minipage}" + "\n" +
+                          r"\else\par\medskip\noindent\begin{minipage}[t]{\wd\besidebox}\vspace{0pt}" +
+                          r"\usebox{\besidebox}\end{minipage}\hfill" +
+                          r"\begin{minipage}[t]{\dimexpr\linewidth-\wd\besidebox-1.5em\relax}\vspace{0pt}" +
+                          "\n" + self.figure_box(b.box, r"0.9\linewidth") + "\n" + r"\end{minipage}\fi\par\medskip")
         elif isinstance(b, FramedBox):
             lines = r"\\ ".join(words(s) + (" " + f.latex if f else "") for s, f in zip(b.statements, b.formulas))
             self.emit(r"\par\noindent\fbox{\parbox{\dimexpr\linewidth-2\fboxsep-2\fboxrule}{" + lines + r"}}\par"
