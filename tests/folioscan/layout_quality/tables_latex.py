@@ -1,4 +1,6 @@
 """The table kinds' documents as LaTeX for pdflatex or xelatex."""
+from dataclasses import replace
+
 from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
                           index_text)
 
@@ -39,7 +41,7 @@ class TablesLatexWriter:
         self.emit(rf"\documentclass[{','.join(options)}]{{extarticle}}")
         self.emit(r"\usepackage[margin=2cm,headheight=14pt]{geometry}")
         self.emit(r"\usepackage{booktabs,array,colortbl,xcolor,fancyhdr,caption}")
-        if any(isinstance(b, Beside) for b in self.doc.blocks):
+        if any(isinstance(b, Beside) or (isinstance(b, Table) and b.full_width) for b in self.doc.blocks):
             self.emit(r"\usepackage{graphicx}")
         if any(hasattr(b, "latex") for b in self.doc.blocks):
             self.emit(r"\usepackage{tikz}")
@@ -115,7 +117,15 @@ class TablesLatexWriter:
             self.emit(words(b.words) + "\n")
         elif isinstance(b, Table):
             if b.full_width and self.layout.columns == 2:
-                self.emit(r"\begin{table*}[p]\centering" + "\n" + self.captioned(b, self.tabular(b)) +
+                # A table wider than the page at its natural size is shrunk
+                # to the text's width, as an author fits it, rather than run
+                # off the page.
+                natural = self.tabular(replace(b, full_width=False))
+                self.emit(r"\ifdefined\widebox\else\newsavebox{\widebox}\fi" + "\n" +
+                          r"\sbox{\widebox}{" + natural + "}\n" +
+                          r"\begin{table*}[p]\centering" + "\n" +
+                          self.captioned(b, r"\ifdim\wd\widebox>\textwidth\resizebox{\textwidth}{!}{\usebox{\widebox}}"
+                                            "\n" + r"\else" + "\n" + self.tabular(b) + "\n" + r"\fi") +
                           "\n" + r"\end{table*}")
             else:
                 self.inline(self.captioned(b, self.tabular(b)))
