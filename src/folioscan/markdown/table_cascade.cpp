@@ -257,17 +257,64 @@ float page_table_base_size(const std::vector<common::TextItem>& items, float bas
   return best ? static_cast<float>(best->first) / 10.0f : base;
 }
 
+namespace {
+
+// Joins each run of vertical pieces that continue one another (one column
+// rule drawn a piece a row) into the first piece's slot; the others go.
+// A browser draws a one-line row's piece shorter than a rule the line
+// detector counts, which would leave that row outside the grid.
+void join_column_rule_pieces(std::vector<LineSegment>& rules, const std::vector<bool>& vertical) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (vertical[i] && std::isfinite(rules[i].x1) && std::isfinite(rules[i].y1) && std::isfinite(rules[i].y2))
+      order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rules[a].x1 < rules[b].x1; });
+  std::vector<bool> gone(rules.size(), false);
+  for (std::size_t k = 0; k < order.size();) {
+    // The pieces at one x, bottom up.
+    std::size_t end = k + 1;
+    while (end < order.size() && rules[order[end]].x1 - rules[order[end - 1]].x1 <= kColumnPieceSlack) ++end;
+    std::vector<std::size_t> column(order.begin() + static_cast<std::ptrdiff_t>(k),
+                                    order.begin() + static_cast<std::ptrdiff_t>(end));
+    std::stable_sort(column.begin(), column.end(), [&](std::size_t a, std::size_t b) { return rules[a].y1 < rules[b].y1; });
+    for (std::size_t c = 0; c < column.size();) {
+      std::size_t slot = column[c], next = c + 1;
+      const float bottom = rules[column[c]].y1;
+      float top = rules[column[c]].y2;
+      for (; next < column.size() && rules[column[next]].y1 <= top + kColumnPieceSlack; ++next) {
+        top = std::fmax(top, rules[column[next]].y2);
+        slot = std::min(slot, column[next]);
+      }
+      for (std::size_t j = c; j < next; ++j) gone[column[j]] = column[j] != slot;
+      rules[slot] = {rules[column[c]].x1, bottom, rules[column[c]].x1, top, rules[slot].page};
+      c = next;
+    }
+    k = end;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (!gone[i]) rules[kept++] = rules[i];
+  rules.resize(kept);
+}
+
+}  // namespace
+
 std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page) {
   std::vector<LineSegment> out;
+  std::vector<bool> vertical;
   for (const auto& r : rects) {
     if (r.page != page) continue;
     const float x = r.width < 0 ? r.x + r.width : r.x, y = r.height < 0 ? r.y + r.height : r.y;
     const float w = std::fabs(r.width), h = std::fabs(r.height);
-    if (w >= kThinRectMinLength && h < kThinRectMax)
+    if (w >= kThinRectMinLength && h < kThinRectMax) {
       out.push_back({x, y + h / 2, x + w, y + h / 2, page});
-    else if (w < kThinRectMax && h >= kThinRectMinLength)
+      vertical.push_back(false);
+    } else if (w < kThinRectMax && h >= kThinRectMinLength) {
       out.push_back({x + w / 2, y, x + w / 2, y + h, page});
+      vertical.push_back(true);
+    }
   }
+  join_column_rule_pieces(out, vertical);
   return out;
 }
 

@@ -61,7 +61,12 @@ float page_table_base_size(const std::vector<common::TextItem>& items, float bas
 void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
 
-// Rules made of the page's thin rectangles, in rectangle order.
+// Pieces of one column rule within this of each other across and along
+// join into one rule.
+inline constexpr float kColumnPieceSlack = 1.0f;
+// Rules made of the page's thin rectangles, in rectangle order; the pieces
+// of a column rule drawn a piece a row, each continuing the last, are one
+// rule, in the slot of its first piece.
 std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page);
 
 // Two thin rules meet when their extents come within this of each other.
