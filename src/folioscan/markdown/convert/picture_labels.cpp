@@ -48,12 +48,16 @@ bool reads_as_label(std::string_view text) {
 
 using PictureBoxes = std::map<std::uint32_t, std::vector<PageBox>>;
 
+// A table's first row starts a little right of its rule.
+constexpr float kTableAnchorSlack = 1.0f;
+
 bool box_holds(const PageBox& b, float x, float y) { return x > b.x0 && x < b.x1 && y > b.y0 && y < b.y1; }
 
 // Each page's pictures: its shapes that hold no text (a page's ground, a
 // table's cell frames, a box set round a paragraph hold some), gathered,
 // of a picture's size and holding no text once gathered either.
-PictureBoxes picture_boxes(const std::vector<layout::TextLine>& lines, const PageBoxMap& drawn, float base) {
+PictureBoxes picture_boxes(const std::vector<layout::TextLine>& lines, const PageBoxMap& drawn, float base,
+                           const PageBlocks& tables) {
   PictureBoxes out;
   if (drawn.empty()) return out;
   std::map<std::uint32_t, std::vector<std::pair<float, float>>> centres;  // of the items, by page
@@ -61,6 +65,14 @@ PictureBoxes picture_boxes(const std::vector<layout::TextLine>& lines, const Pag
     if (drawn.count(l.page))
       for (const auto& it : l.items)
         centres[l.page].emplace_back(it.x + std::max(it.width, 0.0f) / 2, it.y + it.font_size / 3);
+  // A table's text is no line any more: its first row's place holds text
+  // all the same, and its rules frame no picture.
+  for (const auto& [page, blocks] : tables)
+    if (drawn.count(page))
+      for (const auto& b : blocks) {
+        const float right = b.x_end.value_or(b.x);
+        for (const float x : {b.x, (b.x + right) / 2, right}) centres[page].emplace_back(x + kTableAnchorSlack, b.y);
+      }
   static const std::vector<std::pair<float, float>> kNoCentres;
   for (const auto& [page, shapes] : drawn) {
     const auto c = centres.find(page);
@@ -166,7 +178,7 @@ heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>
                                              const PageBlocks& tables, const PageBoxMap& drawn) {
   heading::LineIndexSet out;
   if (!(base > 0)) return out;
-  const PictureBoxes pictures = picture_boxes(lines, drawn, base);
+  const PictureBoxes pictures = picture_boxes(lines, drawn, base, tables);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
     if (l.items.empty() || !reads_as_label(texts[i])) continue;

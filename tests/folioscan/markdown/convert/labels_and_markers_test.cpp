@@ -112,6 +112,7 @@ TEST(PictureLabels, ALineCentredRightUnderADrawnPictureIsItsLabel) {
     bool text_above;  // body lines above the picture; else it opens the page
     bool heading;
     bool text_in_box = false;
+    bool table_in_frame = false;  // the frame's rules a ruled table's
   } cases[] = {
       {"a label under a picture that opens its page", frame(650), 259.5f, false, false},
       {"a label under a picture, the text below short", frame(650), 259.5f, true, false},
@@ -119,6 +120,7 @@ TEST(PictureLabels, ALineCentredRightUnderADrawnPictureIsItsLabel) {
       {"a centred head under a rule", {{72, 650, 522, 650.5f}}, 259.5f, false, true},
       {"a centred head far below a picture", frame(700), 259.5f, false, true},
       {"a centred head under a box round text", frame(650, 72, 450, 60), 259.5f, false, true, true},
+      {"a centred title under a ruled table", frame(650), 259.5f, false, true, false, true},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
@@ -128,7 +130,16 @@ TEST(PictureLabels, ALineCentredRightUnderADrawnPictureIsItsLabel) {
     if (c.text_in_box) lines.insert(lines.begin(), text_line(1, 680, "Text set in a box.", Style{}, 100));
     markdown::PageBoxMap drawn;
     drawn[1] = c.shapes;
-    const std::string out = labels_markdown(lines, 10, {}, drawn);
+    markdown::PageBlocks tables;
+    if (c.table_in_frame) {
+      markdown::PlacedBlock table;
+      table.markdown = "|Nut|Torque|\n|---|---|\n|M8|25 Nm|\n";
+      table.y = 700;
+      table.x = 230;
+      table.x_end = 330;
+      tables[1].push_back(table);
+    }
+    const std::string out = labels_markdown(lines, 10, tables, drawn);
     EXPECT_EQ(out.find("# Untightened") != std::string::npos, c.heading) << c.name << "\n" << out;
   }
 }
