@@ -93,6 +93,12 @@ constexpr std::size_t kMaxSideLabelWords = 6;
 constexpr float kSameLeftRatio = 1.0f;
 
 constexpr std::ptrdiff_t kMinLabelLetters = 2;
+// A label's lines stand at most this many of its sizes apart; its line above
+// is among the few lines read before.
+constexpr float kLabelWrapRatio = 2.0f;
+constexpr std::size_t kLabelLookBack = 3;
+// The label stands at most this many body sizes below the sentence before.
+constexpr float kLabelBelowRatio = 2.5f;
 
 std::size_t side_word_count(std::string_view text) {
   std::size_t n = 0;
@@ -134,6 +140,9 @@ void flag_side_labels(const std::vector<layout::TextLine>& lines, const std::vec
       continue;
     if (texts[k].empty() || !ends_sentence(texts[k - 1])) continue;
     const common::TextItem& body = above.items.front();
+    // Right below that sentence: lines read out of their place (a side
+    // column read apart) leave the text between unread.
+    if (!(above.y - label.y > 0 && above.y - label.y <= kLabelBelowRatio * body.font_size)) continue;
     const float body_x = line_left_x(above), white = kSideWhiteRatio * body.font_size;
     // The label's words: the items left of the body's column.
     float right = -std::numeric_limits<float>::infinity();
@@ -152,6 +161,16 @@ void flag_side_labels(const std::vector<layout::TextLine>& lines, const std::vec
     if (!std::isfinite(right) || !apart || letters < kMinLabelLetters || side_word_count(words) > kMaxSideLabelWords)
       continue;
     if (!(right <= body_x - white)) continue;
+    // A label wrapped in its column: its line above, a line pitch of its
+    // own higher, is the same label's.
+    const common::TextItem& first = label.items.front();
+    bool wrapped = false;
+    for (std::size_t j = k; j > 0 && j + kLabelLookBack > k && lines[j - 1].page == label.page && !wrapped; --j) {
+      const auto& l = lines[j - 1];
+      wrapped = !l.items.empty() && l.items.front().x < body_x - white && styled_apart(l.items.front(), body) &&
+                l.y - label.y > 0 && l.y - label.y <= kLabelWrapRatio * first.font_size;
+    }
+    if (wrapped) continue;
     // The body goes on below, at the column's left edge: on the label's own
     // line, or on one of the next two lines (a label of two lines).
     bool goes_on = false;
