@@ -164,6 +164,7 @@ TEST(ParagraphGaps, ALabelInASideColumnStartsTheParagraphItStandsBeside) {
     std::vector<ItemSpec> beside;  // items before the body's on the next line
     const char* above;            // the text of the line above the label
     bool starts;
+    bool label_above = false;     // a label's first line beside the line above
   } cases[] = {
       {"a label of two lines, its second beside the body",
        {{"North count", 72, 8.5f, true}}, {{"Region", 72, 8.5f, true}}, "and the nuts were held there.", true},
@@ -173,11 +174,15 @@ TEST(ParagraphGaps, ALabelInASideColumnStartsTheParagraphItStandsBeside) {
        false},
       {"a margin's line number", {}, {{"15", 72, 8.5f}}, "and the nuts were held there.", false},
       {"a word in the body's style", {}, {{"Region", 72, 10}}, "and the nuts were held there.", false},
+      {"the second line of a label beside the sentence above", {{"North count", 72, 8.5f, true}}, {},
+       "and the nuts were held there.", false, true},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
     float y = 700;
     for (int i = 0; i < 3; ++i, y -= 12) lines.push_back(make_line({body}, y));
+    // The label's first line is read before the line it stands beside.
+    if (c.label_above) lines.push_back(make_line({{"Gamma table", 72, 8.5f, true}}, y + 2));
     lines.push_back(make_line({{c.above, 168}}, y));
     const std::size_t label_index = lines.size();
     if (!c.label.empty()) lines.push_back(make_line(c.label, y - 7));
