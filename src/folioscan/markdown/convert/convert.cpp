@@ -343,6 +343,8 @@ class Writer {
   std::uint32_t page_ = 0;
   float prev_y_ = kNoPreviousY;
   float prev_x_ = 0;
+  // The previous line is set at a footnote's size (a note's wrapped line).
+  bool prev_small_ = false;
   bool paragraph_open_ = false;
   bool bold_run_flag_ = false;
   bool prev_leader_ = false;
@@ -475,7 +477,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     resume_paragraph();
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
              set_small(l, doc_.base) && starts_like_note(texts_[i]) && i > 0 &&
-             word_count(texts_[i - 1]) >= kMinNoteWords) {
+             (word_count(texts_[i - 1]) >= kMinNoteWords || prev_small_)) {
     // A footnote is set smaller than the paragraph it interrupts. Under a
     // paragraph set as small (a note, a rule's text) a marker starts the
     // next note, unless the line above stops inside its sentence: then the
@@ -484,6 +486,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     else if (!ends_mid_sentence(texts_[i - 1])) close_paragraph();
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
+  } else if (aside_ && paragraph_open_ && note_size && prev_small_ && set_small(l, doc_.base) &&
+             starts_like_note(texts_[i]) && !ends_mid_sentence(texts_[i - 1])) {
+    // The next note set aside under the one before it.
+    close_paragraph();
   }
 
   const float x = line_left(l);
@@ -494,6 +500,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const auto finish_line = [&] {
     prev_y_ = l.y;
     prev_x_ = x;
+    prev_small_ = set_small(l, doc_.base);
   };
 
   // Paragraphs break on a gap beyond the threshold or a jump to the other
