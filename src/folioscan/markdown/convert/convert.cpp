@@ -250,6 +250,12 @@ class Writer {
            !list_.in_list && !code_pending_;
   }
   void resume_paragraph();
+  // A line of a few words set small under the open paragraph's wrapped and
+  // unfinished sentence is a note whose marker the page kept apart (a
+  // figure read as the page's furniture): its paragraph waits for it.
+  bool unmarked_note_under(std::string_view text) const {
+    return para_lines_ >= kMinWrappedLines && word_count(text) >= kMinNoteWords && !ends_mid_sentence(text);
+  }
   void write_aside() {
     if (aside_text_.empty()) return;
     if (!out_.empty() && !out_.ends_with("\n\n")) out_ += out_.ends_with('\n') ? "\n" : "\n\n";
@@ -476,7 +482,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if (aside_ && !note_size && !(aside_floats_ && (caption || !same_size_as_body(l, doc_.base)))) {
     resume_paragraph();
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
-             set_small(l, doc_.base) && starts_like_note(texts_[i]) && i > 0 &&
+             set_small(l, doc_.base) && i > 0 &&
+             (starts_like_note(texts_[i]) || (unmarked_note_under(texts_[i]) && !prev_small_)) &&
              (word_count(texts_[i - 1]) >= kMinNoteWords || prev_small_)) {
     // A footnote is set smaller than the paragraph it interrupts. Under a
     // paragraph set as small (a note, a rule's text) a marker starts the
