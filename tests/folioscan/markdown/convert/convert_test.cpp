@@ -202,6 +202,8 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
       {"the anode kept its charge for a year.", "1 A note set small at the foot of the column.", 8, false},
       {"the anode kept its charge although", "1 A line of the body size at the foot.", 10, false},
       {"0", "1 Sep 2008, 1 Mar 2009, 1 Sep 2009", 8, false},
+      // A note whose marker the page kept apart as a figure of its own.
+      {"the anode kept its charge although", "A note whose marker was read apart.", 8, true},
   };
   const std::string next = "graphite wore out in the spring tests.";
   for (const auto& c : cases) {
@@ -214,6 +216,21 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.note), !c.joined) << c.note << "\n" << out;
     EXPECT_TRUE(contains(out, c.note)) << out;
   }
+}
+
+TEST(LinesToMarkdown, NotesSetAsideAreAParagraphEach) {
+  // Two notes under a sentence that runs on into the right column, the
+  // first wrapped over two lines: each is a paragraph after the text.
+  std::vector<TextLine> lines = column_ending_in("the anode kept its charge although");
+  lines.push_back(text_line(1, 630, "1 The first note is set small and runs", Style{8}));
+  lines.push_back(text_line(1, 621, "over two lines at the foot.", Style{8}));
+  lines.push_back(text_line(1, 612, "2 The second note follows it here.", Style{8}));
+  lines.push_back(text_line(1, 700, "graphite wore out in the spring tests.", Style{}, 320));
+  lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+  const std::string out = render(lines, options(), {1});
+  EXPECT_TRUE(contains(out, "although graphite wore out")) << out;
+  EXPECT_TRUE(contains(out, "runs over two lines at the foot.\n\n2 The second note")) << out;
+  EXPECT_LT(out.find("goes on below."), out.find("1 The first note")) << out;
 }
 
 TEST(LinesToMarkdown, AParagraphSetSmallRunsOnOverALineThatBeginsWithAFigure) {
