@@ -134,6 +134,11 @@ std::string_view heading_escape(std::string_view text) {
   return heading_like ? "\\" : "";
 }
 
+bool has_letter(std::string_view plain) {
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
+  return std::any_of(cs.begin(), cs.end(), [](char32_t c) { return fonts::text::is_letter(c); });
+}
+
 // The line stops inside its sentence: on a comma, a dash or a slash, or
 // with a bracket left open ("(83 FR 62697,").
 bool ends_mid_sentence(std::string_view plain) {
@@ -484,7 +489,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
              set_small(l, doc_.base) && i > 0 &&
              (starts_like_note(texts_[i]) || (unmarked_note_under(texts_[i]) && !prev_small_)) &&
-             (word_count(texts_[i - 1]) >= kMinNoteWords || prev_small_)) {
+             word_count(texts_[i - 1]) >= kMinNoteWords) {
     // A footnote is set smaller than the paragraph it interrupts. Under a
     // paragraph set as small (a note, a rule's text) a marker starts the
     // next note, unless the line above stops inside its sentence: then the
@@ -494,8 +499,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
   } else if (aside_ && paragraph_open_ && note_size && prev_small_ && set_small(l, doc_.base) &&
-             starts_like_note(texts_[i]) && !ends_mid_sentence(texts_[i - 1])) {
-    // The next note set aside under the one before it.
+             starts_like_note(texts_[i]) && has_letter(texts_[i - 1]) && !ends_mid_sentence(texts_[i - 1])) {
+    // The next note set aside under the one before it (a lone figure above
+    // is a chart's label).
     close_paragraph();
   }
 
