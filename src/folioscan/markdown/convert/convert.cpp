@@ -134,6 +134,13 @@ std::string_view heading_escape(std::string_view text) {
   return heading_like ? "\\" : "";
 }
 
+// The text ends in an ideographic full stop or a full-width mark that ends
+// a sentence ("。", "！", "？").
+bool ends_with_full_stop_mark(std::string_view text) {
+  const std::string_view t = chars::trim(text);
+  return t.ends_with("\u3002") || t.ends_with("\uFF01") || t.ends_with("\uFF1F") || t.ends_with("\uFF0E");
+}
+
 bool has_letter(std::string_view plain) {
   const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
   return std::any_of(cs.begin(), cs.end(), [](char32_t c) { return fonts::text::is_letter(c); });
@@ -541,7 +548,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
-    const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
+    // Set in from the lines below it and from the open paragraph, it is a
+    // first-line indent under a line that ends its sentence at the measure
+    // or close to it (a justified or a nearly full ragged line).
+    const bool set_in = head_indents_[i] && paragraph_open_ && x - para_left_ >= kMinIndentRatio * doc_.base &&
+                        x - para_left_ <= kMaxIndentRatio * doc_.base && !reads_right_to_left(texts_[i]);
+    const bool indented =
+        (indent_starts_[i] || set_in) && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
     // So does a term run in bold below a finished sentence: the next entry
     // of a glossary or a description list set without a gap.
     const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
@@ -641,6 +654,7 @@ void Writer::measure_head(const TextLine& l, std::size_t i, bool opened) {
   if (edges_->head && paragraphs_opened_ == 1 && paragraph_open_ && !aside_) {
     edges_->head->face.width = para_right_ - para_left_;
     edges_->head->lines = para_lines_;
+    edges_->head->ends_sentence = open_line_ends_sentence_ || ends_with_full_stop_mark(out_);
   }
 }
 
@@ -651,7 +665,7 @@ void Writer::mark_tail() {
   tail.face.width = para_right_ - para_left_;
   tail.face.italic = para_last_italic_;
   tail.lines = para_lines_;
-  tail.ends_sentence = open_line_ends_sentence_;
+  tail.ends_sentence = open_line_ends_sentence_ || ends_with_full_stop_mark(out_);
   tail.full_measure =
       para_lines_ >= kMinJustifiedLines && para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base;
   edges_->tail = tail;

@@ -108,6 +108,9 @@ bool continues_over_page(const PageTail& tail, const PageHead& head) {
     // A tail of one line goes on only when it is set out to the head's
     // full measure: a lone short line is a label or a formula as often.
     if (tail.lines < 2 && !(head.lines >= 2 && same_measure)) return false;
+    // A head of one line finishes the sentence; one that does not is a
+    // running head or a label the page kept as its text.
+    if (head.lines < 2 && !head.ends_sentence) return false;
     return !head.indented && measure_fits;
   }
   // A finished sentence on a justified line set out to the full measure: a

@@ -37,6 +37,8 @@ struct PageHead {
   // Its first line is set in from the margin of the lines below it.
   bool indented = false;
   bool lowercase_start = false;
+  // Its last line ends a sentence.
+  bool ends_sentence = false;
 };
 
 struct PageEdges {

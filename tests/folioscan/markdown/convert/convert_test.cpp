@@ -233,6 +233,23 @@ TEST(LinesToMarkdown, NotesSetAsideAreAParagraphEach) {
   EXPECT_LT(out.find("goes on below."), out.find("1 The first note")) << out;
 }
 
+TEST(LinesToMarkdown, AFirstLineIndentUnderAFullLineStartsAParagraph) {
+  // The first paragraph's sentence ends at the measure: only the next
+  // line's indent, over lines at the margin, tells the paragraphs apart. A
+  // line set in below a sentence that goes on is the same paragraph's.
+  for (const char* last : {"words of the same length do end it here.", "words of the same length go on into its,"}) {
+    const std::vector<TextLine> lines = {
+        text_line(1, 700, "The first paragraph has lines of a width"),
+        text_line(1, 688, "that all reach the right margin, and its"), text_line(1, 676, last),
+        text_line(1, 664, "Then a paragraph set in", Style{}, 87), text_line(1, 652, "with three more lines at the margin"),
+        text_line(1, 640, "of the column, each of them a full one"), text_line(1, 628, "and the last one short.")};
+    const std::string out = render(lines);
+    const bool ends = std::string_view(last).ends_with('.');
+    EXPECT_EQ(contains(out, std::string(last) + "\n\nThen a paragraph"), ends) << out;
+    EXPECT_EQ(contains(out, std::string(last) + " Then a paragraph"), !ends) << out;
+  }
+}
+
 TEST(LinesToMarkdown, AParagraphSetSmallRunsOnOverALineThatBeginsWithAFigure) {
   // A rule's text set at 8 points under a 10-point body: a wrapped line
   // beginning with a figure, one line below, goes on with its sentence; a

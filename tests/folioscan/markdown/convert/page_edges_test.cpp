@@ -99,7 +99,9 @@ TEST(PageEdges, ContinuationNeedsTheSameFaceAndMeasure) {
   };
   const Case cases[] = {
       {"unfinished, same measure", {body_face, 3, false, false}, {body_face, 3, false, false}, true},
-      {"unfinished, head of one short line", {body_face, 3, false, false}, {{10, 120, false, false}, 1, false, false}, true},
+      {"unfinished, head of one short line", {body_face, 3, false, false}, {{10, 120, false, false}, 1, false, false, true}, true},
+      {"unfinished, head of one line that ends no sentence", {body_face, 3, false, false},
+       {{10, 120, false, false}, 1, false, false, false}, false},
       {"unfinished, head indented", {body_face, 3, false, false}, {body_face, 3, true, false}, false},
       {"unfinished, lower case under an indent", {body_face, 3, false, false}, {body_face, 3, true, true}, true},
       {"unfinished, other size", {body_face, 3, false, false}, {{12, 200, false, false}, 3, false, false}, false},
