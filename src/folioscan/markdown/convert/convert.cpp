@@ -200,16 +200,40 @@ bool starts_like_note(std::string_view plain) {
   return is_superscript_figure(*c) || sign || (*c >= '0' && *c <= '9');
 }
 
+// A lone figure set small whose note's words follow on the next line, at
+// most this many of the words' sizes below: the note's raised marker,
+// grouped as a line of its own.
+constexpr float kMarkerDropSizes = 1.0f;
+constexpr std::size_t kMaxNoteMarkerFigures = 3;
+
+std::vector<bool> lone_note_markers(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
+                                    float base) {
+  std::vector<bool> out(lines.size(), false);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string_view t = texts[i];
+    if (t.empty() || t.size() > kMaxNoteMarkerFigures ||
+        !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const TextLine& words = lines[i + 1];
+    const float drop = lines[i].y - words.y;
+    out[i] = words.page == lines[i].page && set_small(lines[i], base) && set_small(words, base) && drop >= 0 &&
+             drop <= kMarkerDropSizes * line_size(words, base) && word_count(texts[i + 1]) >= kMinNoteWords &&
+             has_letter(texts[i + 1]);
+  }
+  return out;
+}
+
 // The state of one conversion's output loop.
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
          const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
-         const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents, PageEdges* edges)
+         const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents,
+         const std::vector<bool>& note_markers, PageEdges* edges)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
         split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts),
-        head_indents_(head_indents), edges_(edges) {}
+        head_indents_(head_indents), note_markers_(note_markers), edges_(edges) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -354,6 +378,8 @@ class Writer {
   const std::vector<bool>& indent_starts_;
   // Lines set in from the margin of the lines below them (a column's head).
   const std::vector<bool>& head_indents_;
+  // A note's raised marker grouped as a line of its own over its words.
+  const std::vector<bool>& note_markers_;
   // Asked for by a caller that converts page by page; else null.
   PageEdges* edges_;
 
@@ -495,7 +521,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     resume_paragraph();
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
              set_small(l, doc_.base) && i > 0 &&
-             (starts_like_note(texts_[i]) || (unmarked_note_under(texts_[i]) && !prev_small_)) &&
+             (starts_like_note(texts_[i]) || note_markers_[i] || (unmarked_note_under(texts_[i]) && !prev_small_)) &&
              word_count(texts_[i - 1]) >= kMinNoteWords) {
     // A footnote is set smaller than the paragraph it interrupts. Under a
     // paragraph set as small (a note, a rule's text) a marker starts the
@@ -506,7 +532,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
   } else if (aside_ && paragraph_open_ && note_size && prev_small_ && set_small(l, doc_.base) &&
-             starts_like_note(texts_[i]) && has_letter(texts_[i - 1]) && !ends_mid_sentence(texts_[i - 1])) {
+             (starts_like_note(texts_[i]) || note_markers_[i]) && has_letter(texts_[i - 1]) &&
+             !ends_mid_sentence(texts_[i - 1])) {
     // The next note set aside under the one before it (a lone figure above
     // is a chart's label).
     close_paragraph();
@@ -850,8 +877,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
   const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
   const std::vector<bool> head_indents = analysis::indented_above_lines_below(lines, doc.base);
+  const std::vector<bool> note_markers = lone_note_markers(lines, texts, doc.base);
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts,
-                head_indents, edges);
+                head_indents, note_markers, edges);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

@@ -231,6 +231,18 @@ TEST(LinesToMarkdown, NotesSetAsideAreAParagraphEach) {
   EXPECT_TRUE(contains(out, "although graphite wore out")) << out;
   EXPECT_TRUE(contains(out, "runs over two lines at the foot.\n\n2 The second note")) << out;
   EXPECT_LT(out.find("goes on below."), out.find("1 The first note")) << out;
+
+  // Raised markers grouped as lines of their own over their notes' words.
+  std::vector<TextLine> raised = column_ending_in("the anode kept its charge although");
+  raised.push_back(text_line(1, 632, "1", Style{6}, 70));
+  raised.push_back(text_line(1, 630, "The first note is set small here.", Style{8}, 74));
+  raised.push_back(text_line(1, 623, "2", Style{6}, 70));
+  raised.push_back(text_line(1, 621, "The second note follows it here.", Style{8}, 74));
+  raised.push_back(text_line(1, 700, "graphite wore out in the spring tests.", Style{}, 320));
+  raised.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+  const std::string marked = render(raised, options(), {1});
+  EXPECT_TRUE(contains(marked, "although graphite wore out")) << marked;
+  EXPECT_TRUE(contains(marked, "small here.\n\n2")) << marked;
 }
 
 TEST(LinesToMarkdown, AFirstLineIndentUnderAFullLineStartsAParagraph) {
