@@ -532,10 +532,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
   } else if (aside_ && paragraph_open_ && note_size && prev_small_ && set_small(l, doc_.base) &&
-             (starts_like_note(texts_[i]) || note_markers_[i]) && has_letter(texts_[i - 1]) &&
-             !ends_mid_sentence(texts_[i - 1])) {
-    // The next note set aside under the one before it (a lone figure above
-    // is a chart's label).
+             (note_markers_[i] || (starts_like_note(texts_[i]) && (analysis::ends_sentence(texts_[i - 1]) ||
+                                                                    is_superscript_figure(*first_char(texts_[i]))))) &&
+             has_letter(texts_[i - 1])) {
+    // The next note set aside under the one before it: a marker raised, or
+    // a figure under a note's finished sentence (one under a sentence that
+    // goes on is the sentence's own, "dated November" "2018, and"; a lone
+    // figure above is a chart's label).
     close_paragraph();
   }
 
