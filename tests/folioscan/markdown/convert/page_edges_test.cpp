@@ -20,7 +20,7 @@ markdown::MarkdownOptions edge_options() {
 }
 
 std::string convert_page(std::vector<TextLine> lines, cv::PageEdges* edges) {
-  return cv::lines_to_markdown(std::move(lines), edge_options(), {}, {}, {}, {}, nullptr, edges);
+  return cv::lines_to_markdown(std::move(lines), edge_options(), {}, {}, {}, {}, nullptr, {}, edges);
 }
 
 // Lines of 40 characters (200 units at 10 pt), 12 apart from `y` down.
