@@ -2,14 +2,16 @@
 // its size a fraction of the line's text, its middle at the height of the
 // text's lower-case letters, a word space or two before the line's first
 // word, and nothing of that row just left of it. A list has two items at
-// least, their markers one above the other: a lone small square beside a
-// word (a legend's key, a box of a form) is left as it is.
+// least, their markers one above the other, each opening a run of words: a
+// lone small square beside a word (a box of a form), or a chart's legend
+// of keys before labels of a word or two, is left as it is.
 #include "folioscan/markdown/drawn_markers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/markdown/chart_regions.h"
@@ -30,6 +32,9 @@ constexpr float kMinGapEms = 0.15f, kMaxGapEms = 2.5f;
 constexpr float kClearLeftEms = 1.0f;
 // Items within this share of the size of a baseline stand in its row.
 constexpr float kRowSlackEms = 0.5f;
+// The line a marker opens starts with this many words at least: a chart's
+// legend sets a key of the same shape before a label of a word or two.
+constexpr std::size_t kMinItemWords = 3;
 // Markers of one list stand at one x within this.
 constexpr float kMarkerAlign = 1.0f;
 // No shape of a marker is larger than this, in points.
@@ -48,6 +53,17 @@ bool marker_shaped(const Box& b) {
   return std::fmin(b.w, b.h) / std::fmax(b.w, b.h) >= kMinSquareness;
 }
 
+std::size_t word_count(std::string_view text) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\t';
+    n += !space && !in_word;
+    in_word = !space;
+  }
+  return n;
+}
+
 bool usable(const common::TextItem& it) {
   return is_text_kind(it) && std::isfinite(it.x) && std::isfinite(it.y) && it.font_size > 0 && it.rotation == 0 &&
          !extractor::chars::trim(it.text).empty();
@@ -63,6 +79,7 @@ const common::TextItem* opened_line(const Box& b, const std::vector<const common
     if (side < kMinSideEms * em || side > kMaxSideEms * em) continue;
     if (raise < kMinRaiseEms * em || raise > kMaxRaiseEms * em) continue;
     if (gap < kMinGapEms * em || gap > kMaxGapEms * em || gap >= best_gap) continue;
+    if (word_count(it->text) < kMinItemWords) continue;
     best = it;
     best_gap = gap;
   }

@@ -49,6 +49,11 @@ TEST(DrawnListMarkers, SmallSquaresAtLineStartsOpenTheirItems) {
       {"squares far left of the text", {drawn_square(20, 685.9f, 3.75f), drawn_square(20, 663.5f, 3.75f)}, 0},
       {"bars, not squares", {{59.25f, 685.9f, 3.75f, 1.5f, 1}, {59.25f, 663.5f, 3.75f, 1.5f, 1}}, 0},
   };
+  // A chart's legend: the same keys before labels of a word or two.
+  std::vector<common::TextItem> legend = {drawn_marker_line("S. Enteritidis", 71.4f, 684.4f),
+                                          drawn_marker_line("Unknown", 71.4f, 662.0f)};
+  EXPECT_EQ(open_drawn_list_items(legend, cases[0].rects), 0u);
+  EXPECT_EQ(legend[0].text, "S. Enteritidis");
   for (const auto& c : cases) {
     auto items = lines;
     EXPECT_EQ(open_drawn_list_items(items, c.rects), c.opened) << c.what;
