@@ -79,17 +79,20 @@ const common::TextItem* opened_line(const Box& b, const std::vector<const common
     if (side < kMinSideEms * em || side > kMaxSideEms * em) continue;
     if (raise < kMinRaiseEms * em || raise > kMaxRaiseEms * em) continue;
     if (gap < kMinGapEms * em || gap > kMaxGapEms * em || gap >= best_gap) continue;
-    if (word_count(it->text) < kMinItemWords) continue;
     best = it;
     best_gap = gap;
   }
   if (!best) return nullptr;
   const float em = best->font_size;
+  // The row's words from the line's start: a line may come as several
+  // items, split at its spaces.
+  std::size_t words = 0;
   for (const common::TextItem* it : page) {
-    if (it == best || std::fabs(it->y - best->y) > kRowSlackEms * em) continue;
-    if (it->x < best->x && it->x + it->width > b.x0 - kClearLeftEms * em) return nullptr;
+    if (std::fabs(it->y - best->y) > kRowSlackEms * em) continue;
+    if (it->x >= best->x) words += word_count(it->text);
+    else if (it->x + it->width > b.x0 - kClearLeftEms * em) return nullptr;
   }
-  return best;
+  return words >= kMinItemWords ? best : nullptr;
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ TEST(DrawnListMarkers, SmallSquaresAtLineStartsOpenTheirItems) {
                                           drawn_marker_line("Unknown", 71.4f, 662.0f)};
   EXPECT_EQ(open_drawn_list_items(legend, cases[0].rects), 0u);
   EXPECT_EQ(legend[0].text, "S. Enteritidis");
+  // A line that comes as items split at its spaces counts its row's words.
+  std::vector<common::TextItem> split = {drawn_marker_line("Those ", 71.4f, 684.4f),
+                                         drawn_marker_line("boundary partly", 104, 684.4f),
+                                         drawn_marker_line("Often general northern", 71.4f, 662.0f)};
+  EXPECT_EQ(open_drawn_list_items(split, cases[0].rects), 2u);
+  EXPECT_EQ(split[0].text, "\u2022  Those ");
   for (const auto& c : cases) {
     auto items = lines;
     EXPECT_EQ(open_drawn_list_items(items, c.rects), c.opened) << c.what;
