@@ -781,7 +781,11 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
     mirrored = analysis::lines_measured_from_start(lines, from_right);
   const std::vector<TextLine>& measured = mirrored.empty() ? lines : mirrored;
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(measured, texts, doc.thr);
-  const std::vector<bool> indent_starts = analysis::first_line_indent_starts(measured, doc.base, doc.thr);
+  std::vector<bool> indent_starts = analysis::first_line_indent_starts(measured, doc.base, doc.thr);
+  // A right-to-left paragraph of one line, ended short, starts the next as
+  // an indent does.
+  const std::vector<bool> short_starts = analysis::short_line_starts(measured, texts, doc.base, doc.thr);
+  for (std::size_t i = 0; i < indent_starts.size(); ++i) indent_starts[i] = indent_starts[i] || short_starts[i];
   const std::vector<bool> head_indents = analysis::indented_above_lines_below(measured, doc.base);
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts,
                 head_indents, from_right);
