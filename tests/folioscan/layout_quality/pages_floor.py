@@ -33,7 +33,7 @@ FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "code", "checkboxes",
                  "addresses", "slides", "letter", "colheads", "runon", "spread")
 # Measures a floored kind is not yet held to, with what keeps it under in
 # README.md; they are shown beside the others.
-NOT_YET_HELD = {"rtl": ("paragraphs",), "section-heads": ("paragraphs",),
+NOT_YET_HELD = {"section-heads": ("paragraphs",),
                 "addresses": ("address_faults", "paragraphs", "hyphen_faults"), "runon": ("paragraphs",),
                 "spread": ("hyphen_faults",), "colheads": ("hyphen_faults",)}
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0,

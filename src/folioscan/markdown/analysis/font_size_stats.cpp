@@ -56,7 +56,9 @@ void finish(FontSizeStats& stats) {
 }
 
 // Words whose first letter is not a capital (a word without letters is not
-// counted), and words whose first letter has no case (Arabic, Hebrew).
+// counted), and words whose first letter has no case (Arabic, Hebrew). CJK
+// text, which sets no spaces between its words, counts as small letters: its
+// lines are one long "word" whose length tells prose.
 struct InitialCase {
   std::size_t lowercase = 0, caseless = 0;
 };
@@ -65,7 +67,7 @@ InitialCase initial_case(const std::vector<std::string>& words) {
   for (const auto& w : words) {
     for (char32_t c : fonts::text::decode_utf8(w)) {
       if (!fonts::text::is_letter(c)) continue;
-      if (c >= 0xC0 && !fonts::text_utils::is_cased_letter(c)) ++n.caseless;
+      if (c >= 0xC0 && !fonts::text_utils::is_cased_letter(c) && !fonts::text_utils::is_cjk_char(c)) ++n.caseless;
       else if (c < 0x80 ? (c >= 'a' && c <= 'z') : (c < 0xC0 || !fonts::text::is_uppercase(c))) ++n.lowercase;
       break;
     }

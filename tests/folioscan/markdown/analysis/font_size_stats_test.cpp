@@ -169,6 +169,9 @@ TEST(BaseSize, WordsWithoutCaseAreNeitherCapitalsNorSmall) {
   EXPECT_EQ(correct_base_size(tex_nine, 13.0f), 9.0f);
   // Lines of many words over the gate are prose in any script.
   EXPECT_EQ(correct_base_size(repeated_lines(arabic_line, 10, 12), 9.0f), 12.0f);
+  // Chinese sets no spaces: a long line of it is prose.
+  EXPECT_EQ(correct_base_size(repeated_lines("公司董事会监事会及董事监事高级管理人员保证季度报告内容的真实准确完整", 10, 12), 9.0f),
+            12.0f);
   // A Latin word among caseless ones is judged alone.
   EXPECT_EQ(correct_base_size(repeated_lines("ذلك report التقارير", 10, 12), 9.9f), 12.0f);
 }
