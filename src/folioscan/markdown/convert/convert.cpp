@@ -744,7 +744,7 @@ bool continue_dot_leader(std::string& out, std::string_view dot_line) {
 std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
                               const PageBlocks& table_blocks, const PageBlocks& image_blocks,
                               const ChartRegions& chart_regions, const layout::PageSet& split_pages,
-                              const StructRoles* struct_roles) {
+                              const StructRoles* struct_roles, const PageBoxMap& drawn) {
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
   // Before any measure: a bullet on a line of its own would count as a line
@@ -768,7 +768,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   texts.reserve(lines.size());
   for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
   HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
-  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks);
+  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks, drawn);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;

@@ -598,6 +598,34 @@ TEST(LinesToMarkdown, ItalicHeadsInTheBodysSize) {
   EXPECT_FALSE(contains(render(lines), "# Boots")) << render(lines);
 }
 
+TEST(LinesToMarkdown, HeadsInAFaceOfTheirOwn) {
+  // A head in the body's size in a face of its own without a bold flag
+  // ("Method"), over text 12 apart; `above` and `below` are its gaps.
+  const Style face{10, false, false, "ABCDEF+AdvPS405B8"};
+  const struct {
+    const char* name;
+    float above, below;
+    const char* before;  // the line above it
+    bool heading;
+  } cases[] = {
+      {"close above its text, far below a finished sentence", 25, 12, "The study ends here.", true},
+      {"set apart from its text", 24, 16, "The study ends here.", true},
+      {"close above its text under a paragraph's gap", 18, 12, "The study ends here.", false},
+      {"close above its text, far below a sentence that runs on", 25, 12, "The study ends with", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    add_body(lines, 1, 760, 4);
+    lines.push_back(text_line(1, 724, c.before));
+    const float y = 724 - c.above;
+    lines.push_back(text_line(1, y, "Method", face));
+    lines.push_back(text_line(1, y - c.below, "The data was gathered at three sites of the valley over"));
+    add_body(lines, 1, y - c.below - 12, 3);
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, "# Method\n\nThe data"), c.heading) << c.name << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {
   // Wrapped lines of one open paragraph that begin like a marker; the
   // sentence before each runs on.
