@@ -8,6 +8,7 @@
 #include "folioscan/fonts/font_face.h"
 #include "folioscan/fonts/font_log.h"
 #include "folioscan/fonts/font_object_routines.h"
+#include "folioscan/fonts/kashida_codes.h"
 #include "folioscan/fonts/mac_glyph_order.h"
 #include "folioscan/fonts/map_repairs.h"
 #include "folioscan/fonts/tounicode_parser.h"
@@ -233,6 +234,7 @@ FontCharMaps select_char_maps(CMap parsed, const pdf::Object& font, std::uint32_
     t = std::move(c);
   }
   repair_control_only_codes(parsed, font, t ? &*t : nullptr, ctx, consulted, o.repair_from_program);
+  if (o.repair_from_program) map_kashida_codes(parsed, font, ctx);
   if (s) repair_control_only_codes(*s, font, t ? &*t : nullptr, ctx, consulted, o.repair_from_program);
   FontCharMaps out;
   if (size_p < kSparseMapSize && t) {

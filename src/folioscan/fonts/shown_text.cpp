@@ -109,8 +109,12 @@ std::optional<std::string> one_byte_path(const fonts::tounicode::FontCharMaps& m
   std::string out;
   const auto* t = c.table;
   std::uint32_t unmapped = 0;
+  // Codes the map gives no text for (a kashida's): a string of only those
+  // shows no text, and the encoding is not asked for one.
+  bool all_textless = !c.bytes.empty();
   for (unsigned char b : c.bytes) {
     auto l = maps.primary->lookup(b);
+    all_textless = all_textless && l.mapped() && l.text.empty();
     std::optional<std::string> code_text;
     if (l.mapped() && !has_fffd(l.text)) {
       const std::string* ov = t ? find_in(t->override_texts, b) : nullptr;
@@ -171,7 +175,7 @@ std::optional<std::string> one_byte_path(const fonts::tounicode::FontCharMaps& m
   if (c.two_byte && !c.bytes.empty()) {
     c.state.record_stats(c.stats_name, {static_cast<std::uint32_t>(c.bytes.size()), 0, unmapped});
   }
-  if (out.empty()) return std::nullopt;
+  if (out.empty() && !all_textless) return std::nullopt;
   return out;
 }
 

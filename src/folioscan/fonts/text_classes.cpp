@@ -1,6 +1,8 @@
 // Right-to-left tests and the glyph boundary marking.
 #include "folioscan/fonts/text_classes.h"
 
+#include <unicode/uchar.h>
+
 #include "folioscan/fonts/utf8.h"
 
 namespace folioscan::fonts::text_utils {
@@ -10,6 +12,11 @@ bool contains_rtl_char(std::string_view text) {
     if (is_rtl_char(c)) return true;
   }
   return false;
+}
+
+bool is_cased_letter(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return fonts::text::is_letter(c) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
 }
 
 }  // namespace folioscan::fonts::text_utils

@@ -26,6 +26,11 @@ constexpr bool is_rtl_char(char32_t c) {
 
 bool contains_rtl_char(std::string_view text);
 
+// A letter of a script that writes capitals and small letters. Arabic,
+// Hebrew and the CJK scripts have no case: their letters are neither, and a
+// test of capitalisation learns nothing from them.
+bool is_cased_letter(char32_t c);
+
 }  // namespace folioscan::fonts::text_utils
 
 namespace folioscan::fonts {

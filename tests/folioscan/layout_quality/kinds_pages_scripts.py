@@ -46,30 +46,45 @@ ARABIC_COMMA = "\u060c"
 
 
 class RtlHeading(Heading):
-    """A head of a right-to-left section."""
+    """A head of a right-to-left section, in the setting of its paragraphs
+    (`flush_start`, see RtlParagraph)."""
+
+    def __init__(self, level, words, flush_start=True):
+        super().__init__(level, words)
+        self.flush_start = flush_start
 
     def render(self, producer, writer):
         text = " ".join(self.words)
         if producer == "xelatex":
-            return (r"\par\bigskip{\rtlheadfont\noindent\beginR " + text + r"\endR\par}\nobreak\medskip")
+            end = r"\par}" if self.flush_start else r"\endR\par}"
+            return r"\par\bigskip{\rtlheadfont\noindent\beginR " + text + end + r"\nobreak\medskip"
         if producer == "chromium":
             return f'<h2 dir="rtl" style="font-family: \'DejaVu Sans\'; text-align: start">{html.escape(text)}</h2>'
-        writer.add_style("Rtl_head", '<style:style style:name="Rtl_head" style:family="paragraph" '
+        align = "end" if self.flush_start else "start"
+        name = f"Rtl_head_{align}"
+        writer.add_style(name, f'<style:style style:name="{name}" style:family="paragraph" '
                          'style:parent-style-name="Heading_20_2" style:default-outline-level="2">'
-                         '<style:paragraph-properties style:writing-mode="rl-tb" fo:text-align="start"/>'
+                         f'<style:paragraph-properties style:writing-mode="rl-tb" fo:text-align="{align}"/>'
                          "<style:text-properties style:font-name-complex=\"DejaVu Sans\" "
                          "style:font-family-complex=\"'DejaVu Sans'\" style:font-weight-complex=\"bold\" "
                          f'style:font-size-complex="{1.4 * writer.layout.font_size:g}pt"/></style:style>')
-        return f'<text:h text:style-name="Rtl_head" text:outline-level="2">{html.escape(text)}</text:h>'
+        return f'<text:h text:style-name="{name}" text:outline-level="2">{html.escape(text)}</text:h>'
 
 
 class RtlParagraph(Paragraph):
-    """A paragraph of right-to-left words, flush right, justified or
-    ragged at the left."""
+    """A paragraph of right-to-left words, justified or ragged, in one of
+    two settings (`flush_start`): as the script reads, flush right with the
+    indent at the right and a short last line at the left; or with its
+    lines' start taken at the page's left, as some producers leave them:
+    TeX--XeT's run closed before the paragraph's end puts the last line's
+    fill at the right (the indent stays at the right, the last line at the
+    left), Writer's "start" in a right-to-left paragraph sets a ragged
+    paragraph flush left."""
 
-    def __init__(self, parts, justified):
+    def __init__(self, parts, justified, flush_start=True):
         super().__init__(parts)
         self.justified = justified
+        self.flush_start = flush_start
 
     def render(self, producer, writer):
         text = " ".join(v for k, v in self.parts if k == "w")
@@ -77,19 +92,25 @@ class RtlParagraph(Paragraph):
         if producer == "xelatex":
             # The indent, when paragraphs have one, at the right: TeX--XeT
             # would set \parindent at the left of the reversed line.
-            # Ragged text is ragged at the left, its lines flush right.
+            # Ragged text is ragged at the left, its lines flush right. A run
+            # left open to the paragraph's end (as the bidi package sets it)
+            # reverses the last line's fill with it.
             ragged = "" if justified else r"\raggedleft"
-            return r"{\rtlfont" + ragged + r"\noindent\beginR\hskip\parindent " + text + r"\endR\par}"
+            end = r"\par}" if self.flush_start else r"\endR\par}"
+            return r"{\rtlfont" + ragged + r"\noindent\beginR\hskip\parindent " + text + end
         if producer == "chromium":
             # The body's alignment is "left" when ragged: here the start.
             align = "" if justified else "; text-align: start"
             return f'<p dir="rtl" style="font-family: \'DejaVu Sans\'{align}">{html.escape(text)}</p>'
-        writer.add_style("Rtl_body", '<style:style style:name="Rtl_body" style:family="paragraph" '
+        # Writer reads "start" as the left and "end" as the right here.
+        align = "justify" if justified else "end" if self.flush_start else "start"
+        name = f"Rtl_body_{align}"
+        writer.add_style(name, f'<style:style style:name="{name}" style:family="paragraph" '
                          'style:parent-style-name="Text_20_body"><style:paragraph-properties style:writing-mode='
-                         f'"rl-tb" fo:text-align="{"justify" if justified else "start"}"/><style:text-properties '
+                         f'"rl-tb" fo:text-align="{align}"/><style:text-properties '
                          "style:font-name-complex=\"DejaVu Sans\" style:font-family-complex=\"'DejaVu Sans'\" "
                          f'style:font-size-complex="{writer.layout.font_size:g}pt"/></style:style>')
-        return f'<text:p text:style-name="Rtl_body">{html.escape(text)}</text:p>'
+        return f'<text:p text:style-name="{name}">{html.escape(text)}</text:p>'
 
 
 class XetexFonts:
@@ -184,11 +205,14 @@ def rtl_document(doc, rng, words):
     doc.blocks.append(Heading(1, words.title_words(2, 5)))
     if doc.layout.producer == "xelatex":
         doc.blocks.append(XetexFonts(doc.layout.font_size))
+    # The setting is drawn apart from the text, so that a seed's words stay
+    # whichever it takes.
+    flush_start = random.Random(f"rtl-setting-{doc.seed}").random() < 0.5
     for _ in range(rng.randint(2, 3)):
-        doc.blocks.append(RtlHeading(2, _rtl_words(rng, pool, rng.randint(2, 4), sentence=False)))
+        doc.blocks.append(RtlHeading(2, _rtl_words(rng, pool, rng.randint(2, 4), sentence=False), flush_start))
         for _ in range(rng.randint(1, 3)):
             doc.blocks.append(RtlParagraph([("w", w) for w in _rtl_words(rng, pool, rng.randint(8, 45))],
-                                           doc.layout.justified))
+                                           doc.layout.justified, flush_start))
     if doc.layout.producer == "pdfwriter":
         doc.own_pdf = OwnPdf(doc, rtl_pdf.FORMS[rng.randrange(len(rtl_pdf.FORMS))])
     return doc

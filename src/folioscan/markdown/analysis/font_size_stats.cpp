@@ -9,6 +9,7 @@
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/common/value_lists.h"
+#include "folioscan/fonts/text_classes.h"
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/heading/heading.h"
@@ -55,17 +56,23 @@ void finish(FontSizeStats& stats) {
 }
 
 // Words whose first letter is not a capital (a word without letters is not
-// counted).
-std::size_t lowercase_initial_words(const std::vector<std::string>& words) {
-  std::size_t e = 0;
+// counted), and words whose first letter has no case (Arabic, Hebrew). CJK
+// text, which sets no spaces between its words, counts as small letters: its
+// lines are one long "word" whose length tells prose.
+struct InitialCase {
+  std::size_t lowercase = 0, caseless = 0;
+};
+InitialCase initial_case(const std::vector<std::string>& words) {
+  InitialCase n;
   for (const auto& w : words) {
     for (char32_t c : fonts::text::decode_utf8(w)) {
       if (!fonts::text::is_letter(c)) continue;
-      if (c < 0x80 ? (c >= 'a' && c <= 'z') : (c < 0xC0 || !fonts::text::is_uppercase(c))) ++e;
+      if (c >= 0xC0 && !fonts::text_utils::is_cased_letter(c) && !fonts::text_utils::is_cjk_char(c)) ++n.caseless;
+      else if (c < 0x80 ? (c >= 'a' && c <= 'z') : (c < 0xC0 || !fonts::text::is_uppercase(c))) ++n.lowercase;
       break;
     }
   }
-  return e;
+  return n;
 }
 
 std::size_t letter_count(std::string_view t, std::size_t enough) {
@@ -140,7 +147,11 @@ float correct_base_size(const std::vector<layout::TextLine>& lines, float base) 
     // Mostly lowercase words are running text, however narrow the column
     // that wrapped them; a long line is prose too, unless it is a title
     // (its words mostly capitalised).
-    const bool lowercase = 2 * lowercase_initial_words(words) >= n;
+    // A word of a script without case says neither: a head of three Arabic
+    // words is no running text for being in no capitals.
+    const InitialCase initials = initial_case(words);
+    const std::size_t judged = n - initials.caseless;
+    const bool lowercase = judged > 0 && 2 * initials.lowercase >= judged;
     const bool running = lowercase && (n >= kMinRunningWords || fonts::text::char_count(t) >= kProseChars);
     const bool is_prose = n > kProseWords || running;
     // Small as the statistics read it, by the first item's exact size: TeX's

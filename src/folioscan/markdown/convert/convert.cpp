@@ -13,6 +13,7 @@
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/analysis/column_head_indents.h"
+#include "folioscan/markdown/analysis/start_edges.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
 #include "folioscan/markdown/classify/classify.h"
 #include "folioscan/markdown/code_line_text.h"
@@ -85,13 +86,6 @@ float first_word_width(const TextLine& l) {
   std::size_t word = 0;
   while (word < text.size() && !chars::is_white_space(text[word])) ++word;
   return it.width * static_cast<float>(word) / static_cast<float>(text.size());
-}
-
-// A line of more right-to-left letters than others.
-bool reads_right_to_left(std::string_view text) {
-  layout::LetterCounts n;
-  layout::add_letter_counts(text, n);
-  return n.rtl > n.other;
 }
 
 float line_right(const TextLine& line) {
@@ -230,10 +224,10 @@ class Writer {
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
          const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
          const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents,
-         const std::vector<bool>& note_markers, PageEdges* edges)
+         const std::vector<bool>& note_markers, const std::vector<bool>& from_right, PageEdges* edges)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
         split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts),
-        head_indents_(head_indents), note_markers_(note_markers), edges_(edges) {}
+        head_indents_(head_indents), note_markers_(note_markers), from_right_(from_right), edges_(edges) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -380,6 +374,9 @@ class Writer {
   const std::vector<bool>& head_indents_;
   // A note's raised marker grouped as a line of its own over its words.
   const std::vector<bool>& note_markers_;
+  // Lines of right-to-left paragraphs set flush right: measured mirrored.
+  const std::vector<bool>& from_right_;
+  bool line_from_right_ = false;
   // Asked for by a caller that converts page by page; else null.
   PageEdges* edges_;
 
@@ -509,6 +506,7 @@ void Writer::blocks_before(const TextLine& l, std::size_t index) {
 
 void Writer::line(const TextLine& l, std::size_t i) {
   resumed_ = false;
+  line_from_right_ = i < from_right_.size() && from_right_[i];
   if (aside_ && l.page != page_) resume_paragraph();
   if (l.page != page_) change_page(l.page);
   blocks_before(l, i);
@@ -588,7 +586,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // So does a term run in bold below a finished sentence: the next entry
     // of a glossary or a description list set without a gap.
     const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
-    if (ends_before(l, reads_right_to_left(texts_[i]) ? -line_right(l) : x) || indented || next_entry ||
+    if (ends_before(l, line_from_right_ ? -line_right(l) : x) || indented || next_entry ||
         (gap_starts_[i] && !runs_on))
       close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
@@ -788,7 +786,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);
-    track_paragraph_line(l, !paragraph_open_ || column_restart_, reads_right_to_left(plain));
+    track_paragraph_line(l, !paragraph_open_ || column_restart_, line_from_right_);
     paragraph_open_ = true;
     prev_leader_ = leader;
     open_line_ends_sentence_ = analysis::ends_sentence(plain);
@@ -877,12 +875,22 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   BlockLists lists;
   for (const std::uint32_t p : pages) lists.emplace(p, page_block_entries(p, table_blocks, image_blocks, lines));
 
-  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
-  const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
-  const std::vector<bool> head_indents = analysis::indented_above_lines_below(lines, doc.base);
+  // The paragraph tests measure each line from its start edge.
+  const std::vector<bool> from_right = analysis::lines_from_right(lines, texts, doc.base);
+  std::vector<TextLine> mirrored;
+  if (std::find(from_right.begin(), from_right.end(), true) != from_right.end())
+    mirrored = analysis::lines_measured_from_start(lines, from_right);
+  const std::vector<TextLine>& measured = mirrored.empty() ? lines : mirrored;
+  const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(measured, texts, doc.thr);
+  std::vector<bool> indent_starts = analysis::first_line_indent_starts(measured, doc.base, doc.thr);
+  // A right-to-left paragraph of one line, ended short, starts the next as
+  // an indent does.
+  const std::vector<bool> short_starts = analysis::short_line_starts(measured, texts, doc.base, doc.thr);
+  for (std::size_t i = 0; i < indent_starts.size(); ++i) indent_starts[i] = indent_starts[i] || short_starts[i];
+  const std::vector<bool> head_indents = analysis::indented_above_lines_below(measured, doc.base);
   const std::vector<bool> note_markers = lone_note_markers(lines, texts, doc.base);
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts,
-                head_indents, note_markers, edges);
+                head_indents, note_markers, from_right, edges);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

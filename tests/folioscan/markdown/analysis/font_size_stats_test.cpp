@@ -148,6 +148,34 @@ TEST(BaseSize, ABodyBelowNinePointsIsTheBase) {
   EXPECT_EQ(line_font_size_stats(notes).total, 8u);
 }
 
+// Arabic and Hebrew have no capitals: a head of a few words in them is no
+// running text for being all in small letters, while a long line still
+// reads as prose.
+TEST(BaseSize, WordsWithoutCaseAreNeitherCapitalsNorSmall) {
+  const std::string arabic_head = "ذلك التقارير وزيادة والصحة";  // four words, 26 letters
+  const std::string arabic_line = "إلى الأسعار الفترة وزيادة كما مهمة على للنمو كما الأسعار خلال";
+  const std::string hebrew_head = "השנתי המדעי הבחינו";
+  // A short document: a Latin title and three heads at 1.4 times a small
+  // body, a third of its lines over the gate.
+  std::vector<TextLine> heads = repeated_lines("From Baffle Office", 1, 14);
+  for (int k = 0; k < 3; ++k) {
+    for (const auto& l : repeated_lines(arabic_head, 1, 13)) heads.push_back(l);
+    for (const auto& l : repeated_lines(arabic_line, 2, 9)) heads.push_back(l);
+  }
+  EXPECT_EQ(correct_base_size(heads, 9.0f), 9.0f);
+  // TeX's 8.97 points under such heads: the small body is the base.
+  std::vector<TextLine> tex_nine = repeated_lines(hebrew_head, 3, 13);
+  for (const auto& l : repeated_lines(arabic_line, 12, 8.97f)) tex_nine.push_back(l);
+  EXPECT_EQ(correct_base_size(tex_nine, 13.0f), 9.0f);
+  // Lines of many words over the gate are prose in any script.
+  EXPECT_EQ(correct_base_size(repeated_lines(arabic_line, 10, 12), 9.0f), 12.0f);
+  // Chinese sets no spaces: a long line of it is prose.
+  EXPECT_EQ(correct_base_size(repeated_lines("公司董事会监事会及董事监事高级管理人员保证季度报告内容的真实准确完整", 10, 12), 9.0f),
+            12.0f);
+  // A Latin word among caseless ones is judged alone.
+  EXPECT_EQ(correct_base_size(repeated_lines("ذلك report التقارير", 10, 12), 9.9f), 12.0f);
+}
+
 std::vector<TextLine> lines_with_gaps(const std::vector<float>& gaps, std::uint32_t page = 1, float y = 700) {
   std::vector<TextLine> lines;
   lines.push_back(text_line("first", y, page));

@@ -776,6 +776,33 @@ TEST(LinesToMarkdown, ARightToLeftLineEndingShortAtTheLeftEndsItsParagraph) {
   }
 }
 
+TEST(LinesToMarkdown, ARightToLeftParagraphSetFlushLeftEndsShortAtTheRight) {
+  // Hebrew lines flush left at 72 (a writer's "start" that took the page's
+  // left), ragged at the right: a sentence that ends well short of the
+  // right edge ends its paragraph, a line ragged as wrapped lines are does
+  // not; a flush-right reading would see every line end at the margin.
+  std::string words;
+  for (int k = 0; k < 7; ++k) words += "שלום ";
+  const std::string full = words + "עולם";            // 72-427
+  const std::string shorter = words.substr(9) + "עולם";  // 72-382
+  const std::string next = "הפסקה הבאה מתחילה כאן.";
+  struct Case {
+    std::string last;
+    bool breaks;
+  };
+  const Case cases[] = {{"סוף המשפט.", true}, {words + "סוף.", false}, {"סוף בלי נקודה", false}};
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 3; ++i)
+      lines.push_back(text_line(1, 700.0f - 12.0f * static_cast<float>(i), i == 1 ? shorter : full));
+    lines.push_back(text_line(1, 664, c.last));
+    lines.push_back(text_line(1, 652, next));
+    lines.push_back(text_line(1, 640, shorter));
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, c.last + "\n\n" + next), c.breaks) << c.last << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, AFirstLineIndentStartsAParagraph) {
   // Lines 12 apart, the column 72-472. An indented line below a finished
   // sentence that ends short starts a paragraph, even below a paragraph of
