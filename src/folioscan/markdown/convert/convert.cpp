@@ -580,7 +580,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // first-line indent under a line that ends its sentence at the measure
     // or close to it (a justified or a nearly full ragged line).
     const bool set_in = head_indents_[i] && paragraph_open_ && x - para_left_ >= kMinIndentRatio * doc_.base &&
-                        x - para_left_ <= kMaxIndentRatio * doc_.base && !reads_right_to_left(texts_[i]);
+                        x - para_left_ <= kMaxIndentRatio * doc_.base && !analysis::reads_right_to_left(texts_[i]);
     const bool indented =
         (indent_starts_[i] || set_in) && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
     // So does a term run in bold below a finished sentence: the next entry
