@@ -9,6 +9,7 @@
 #include <string>
 
 #include "folioscan/extractor/content_stream.h"
+#include "folioscan/extractor/scripts.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -154,6 +155,39 @@ TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
                    "BT /F1 10 Tf 100 600 Td (10) Tj ET BT /F1 6 Tf 110 604 Td (5) Tj ET");
   EXPECT_EQ(texts(p), (std::vector<std::string>{"word\u00B9", "H\u2082", "10", "5"}));
   EXPECT_GT(p.items[3].rise, 0);
+}
+
+TEST(PagePassesTest, BrowserSizedScriptsFoldOnlyWhenClearlyShifted) {
+  // A browser sets a script five sixths of its base's size (7.5 on 9) and
+  // shifts it a third of the size, in pieces of their own: at that size only
+  // a clear shift after the base makes a script. A smaller piece nudged by a
+  // point, or one before its word, stays as it is.
+  struct Case {
+    float x, dy;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {131.5f, 3.75f, {"Area (m\u00B2", ")"}},
+      {131.5f, -1.8f, {"Area (m\u2082", ")"}},
+      {131.5f, 1.0f, {"Area (m", "2", ")"}},
+      {96.25f, 3.75f, {"2", "Area (m", ")"}},
+  };
+  for (const auto& c : cases) {
+    auto item = [](std::string text, float x, float y, float size) {
+      common::TextItem it;
+      it.text = std::move(text);
+      it.x = x, it.y = y, it.font_size = size, it.height = size;
+      it.width = 0.5f * size * static_cast<float>(it.text.size());
+      it.page = 1;
+      it.measured_width = true;
+      return it;
+    };
+    std::vector<common::TextItem> items = {item("Area (m", 100, 700, 9), item("2", c.x, 700 + c.dy, 7.5f),
+                                           item(")", 135.25f, 700, 9)};
+    std::vector<std::string> got;
+    for (const auto& it : scripts::detect_scripts(std::move(items))) got.push_back(it.text);
+    EXPECT_EQ(got, c.want) << c.x << " " << c.dy;
+  }
 }
 
 TEST(PagePassesTest, AccentDrawnApartIsComposed) {

@@ -322,9 +322,15 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       while (white.size() >= 3 && title_lines + 1 < header_lines && is_title_line(lines[title_lines], white))
         ++title_lines;
       const std::vector<TextRow> rows(lines.begin() + static_cast<std::ptrdiff_t>(title_lines), lines.end());
+      // A raised unit, or the piece a script leaves after it ("(m", "2",
+      // ")"), belongs to the header word it sits on and starts no column.
       std::vector<float> anchors;
-      for (const auto& [idx, item] : rows[0].entries)
-        if (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong) anchors.push_back(item->x);
+      const common::TextItem* previous = nullptr;
+      for (const auto& [idx, item] : rows[0].entries) {
+        const bool piece = previous && (item->rise != 0 || is_piece_of_word(*previous, *item));
+        if (!piece && (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong)) anchors.push_back(item->x);
+        previous = item;
+      }
       // Labels beside columns of figures: the figures' right edges give the
       // columns, where the header's words (over column groups, or centred
       // over right-aligned figures) would misplace them.
