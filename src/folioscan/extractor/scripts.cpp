@@ -30,6 +30,9 @@ constexpr std::size_t kMaxBaseCandidates = 4096;
 constexpr float kMaxScriptRatio = 0.75f;
 constexpr float kMaxMildRatio = 0.86f;
 constexpr float kMildShift = 0.18f;
+// Of the base's size: how much nearer a base a script precedes must be to
+// win over the one it follows.
+constexpr float kFollowPreference = 0.1f;
 
 constexpr char32_t kSuper[] = {0x2070, 0xB9, 0xB2, 0xB3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
 
@@ -172,7 +175,11 @@ std::vector<common::TextItem> detect_scripts(std::vector<common::TextItem> input
         }
         if (!(gap >= -0.5f * s && gap <= 0.25f * s)) continue;
         gap = std::max(gap, 0.0f);
-        if (!best || gap < best_gap - 0.01f || (std::fabs(gap - best_gap) <= 0.01f && follows && !best_follows)) {
+        // A script between two items goes on the one it follows unless the
+        // other is clearly closer: a unit's power sits between "(m" and ")".
+        const float tie = follows == best_follows ? 0.01f : kFollowPreference * s;
+        const bool closer = follows && !best_follows ? gap <= best_gap + tie : gap < best_gap - tie;
+        if (!best || closer) {
           best = b, best_gap = gap, best_follows = follows;
         }
       }

@@ -157,20 +157,22 @@ TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
   EXPECT_GT(p.items[3].rise, 0);
 }
 
-TEST(PagePassesTest, BrowserSizedScriptsFoldOnlyWhenClearlyShifted) {
-  // A browser sets a script five sixths of its base's size (7.5 on 9) and
-  // shifts it a third of the size, in pieces of their own: at that size only
-  // a clear shift after the base makes a script. A smaller piece nudged by a
+TEST(PagePassesTest, UnitPowersFoldIntoTheWordTheyFollow) {
+  // "(m", a raised "2", ")": a browser sets the script five sixths of its
+  // base's size (7.5 on 9), a word processor 58% (5.2); the script follows
+  // "(m" and touches ")", a tenth of a point nearer. At the browser's size
+  // only a clear shift after the base makes a script: a piece nudged by a
   // point, or one before its word, stays as it is.
   struct Case {
-    float x, dy;
+    float size, x, dy, right;
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {131.5f, 3.75f, {"Area (m\u00B2", ")"}},
-      {131.5f, -1.8f, {"Area (m\u2082", ")"}},
-      {131.5f, 1.0f, {"Area (m", "2", ")"}},
-      {96.25f, 3.75f, {"2", "Area (m", ")"}},
+      {7.5f, 131.5f, 3.75f, 135.25f, {"Area (m\u00B2", ")"}},
+      {7.5f, 131.5f, -1.8f, 135.25f, {"Area (m\u2082", ")"}},
+      {7.5f, 131.5f, 1.0f, 135.25f, {"Area (m", "2", ")"}},
+      {7.5f, 96.25f, 3.75f, 135.25f, {"2", "Area (m", ")"}},
+      {5.2f, 131.6f, 3.5f, 134.2f, {"Area (m\u00B2", ")"}},
   };
   for (const auto& c : cases) {
     auto item = [](std::string text, float x, float y, float size) {
@@ -182,11 +184,11 @@ TEST(PagePassesTest, BrowserSizedScriptsFoldOnlyWhenClearlyShifted) {
       it.measured_width = true;
       return it;
     };
-    std::vector<common::TextItem> items = {item("Area (m", 100, 700, 9), item("2", c.x, 700 + c.dy, 7.5f),
-                                           item(")", 135.25f, 700, 9)};
+    std::vector<common::TextItem> items = {item("Area (m", 100, 700, 9), item("2", c.x, 700 + c.dy, c.size),
+                                           item(")", c.right, 700, 9)};
     std::vector<std::string> got;
     for (const auto& it : scripts::detect_scripts(std::move(items))) got.push_back(it.text);
-    EXPECT_EQ(got, c.want) << c.x << " " << c.dy;
+    EXPECT_EQ(got, c.want) << c.size << " " << c.x << " " << c.dy;
   }
 }
 
