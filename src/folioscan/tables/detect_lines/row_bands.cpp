@@ -21,15 +21,42 @@ constexpr std::size_t kMaxColumns = 25;
 // A cell of running text, not a table's: more characters than this.
 constexpr std::size_t kProseCellChars = 240;
 
-// The lines over the top rule, within one band's height, when they head the
-// columns: each phrase over a column of its own, two columns or more taken.
+// A header's cells wrap too: over its first line, lines a line's pitch
+// apart (this many times their text's height) belong to it, up to
+// kMaxHeaderLines lines in all.
+constexpr float kHeaderLinePitch = 1.5f;
+constexpr std::size_t kMaxHeaderLines = 4;
+
+float line_text_height(const TextRow& line) {
+  float h = 0;
+  for (const auto& e : line.entries) h = std::fmax(h, std::fmax(e.second->height, e.second->font_size));
+  return h;
+}
+
+// The lines over the top rule when they head the columns: the lowest within
+// one band's height, each one above within a line's pitch of the one under
+// it; each phrase over a column of its own, two columns or more taken.
 std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
                                           const std::vector<float>& edges) {
+  // A band holds a line at least, so the header's lines lie within this.
+  const float reach = height * (1.0f + static_cast<float>(kMaxHeaderLines - 1) * kHeaderLinePitch);
   const RuleLine top{box.top, box.left, box.right};
-  const RuleLine above{box.top + height, box.left, box.right};
-  std::vector<TextRow> out;
+  const RuleLine above{box.top + reach, box.left, box.right};
+  std::vector<TextRow> over;
   for (auto& line : group_items_into_rows(index, std::vector<RuleLine>{above, top}))
-    if (line.key > box.top + kAcross) out.push_back(std::move(line));
+    if (line.key > box.top + kAcross) over.push_back(std::move(line));
+  // Top first: walk up from the line nearest the rule.
+  std::vector<TextRow> out;
+  for (auto line = over.rbegin(); line != over.rend() && out.size() < kMaxHeaderLines; ++line) {
+    const float below = out.empty() ? box.top : out.back().key;
+    const float limit = out.empty() ? height : kHeaderLinePitch * line_text_height(*line);
+    if (!(line->key - below <= limit)) break;
+    // A line over the header that heads no columns ends it (text over the
+    // table); the header's own lines are tested below.
+    if (!out.empty() && !phrases_head_columns(*line, edges)) break;
+    out.push_back(std::move(*line));
+  }
+  std::reverse(out.begin(), out.end());
   if (out.empty()) return out;
   std::vector<bool> taken(edges.size() - 1, false);
   for (const auto& line : out) {
