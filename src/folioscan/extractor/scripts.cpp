@@ -25,6 +25,15 @@ constexpr int kMaxBaseChain = 8;
 // share one baseline would otherwise make the search quadratic.
 constexpr std::size_t kMaxBaseCandidates = 4096;
 
+// Size of a script run to its base: TeX's script sizes reach about 0.73,
+// a browser's reduced size 0.83.
+constexpr float kMaxScriptRatio = 0.75f;
+constexpr float kMaxMildRatio = 0.86f;
+constexpr float kMildShift = 0.18f;
+// Of the base's size: how much nearer a base a script precedes must be to
+// win over the one it follows.
+constexpr float kFollowPreference = 0.1f;
+
 constexpr char32_t kSuper[] = {0x2070, 0xB9, 0xB2, 0xB3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
 
 float eff_width(const common::TextItem& it) {
@@ -146,11 +155,15 @@ std::vector<common::TextItem> detect_scripts(std::vector<common::TextItem> input
         const common::TextItem& B = items[b];
         const float s = B.font_size;
         const float ratio = ref / s;
-        if (!(ratio >= 0.4f && ratio <= 0.75f)) continue;
+        if (!(ratio >= 0.4f && ratio <= kMaxMildRatio)) continue;
+        // A browser's "smaller" size (five sixths) is close to the body size:
+        // such a run counts only after its base and clearly raised or lowered.
+        const bool mild = ratio > kMaxScriptRatio;
         const float dy = F.y - B.y;
-        if (!(dy >= -0.45f * s && dy <= 0.6f * s && std::fabs(dy) >= 0.1f * s)) continue;
+        if (!(dy >= -0.45f * s && dy <= 0.6f * s && std::fabs(dy) >= (mild ? kMildShift : 0.1f) * s)) continue;
         const float cb = (B.x + right_of(B)) * 0.5f, cr = (F.x + right_of(R)) * 0.5f;
         const bool follows = cr >= cb;
+        if (mild && !follows) continue;
         float gap;
         auto bt = chars::to_u32(B.text);
         if (follows) {
@@ -162,7 +175,11 @@ std::vector<common::TextItem> detect_scripts(std::vector<common::TextItem> input
         }
         if (!(gap >= -0.5f * s && gap <= 0.25f * s)) continue;
         gap = std::max(gap, 0.0f);
-        if (!best || gap < best_gap - 0.01f || (std::fabs(gap - best_gap) <= 0.01f && follows && !best_follows)) {
+        // A script between two items goes on the one it follows unless the
+        // other is clearly closer: a unit's power sits between "(m" and ")".
+        const float tie = follows == best_follows ? 0.01f : kFollowPreference * s;
+        const bool closer = follows && !best_follows ? gap <= best_gap + tie : gap < best_gap - tie;
+        if (!best || closer) {
           best = b, best_gap = gap, best_follows = follows;
         }
       }

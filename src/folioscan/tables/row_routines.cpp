@@ -1,5 +1,9 @@
 #include "folioscan/tables/row_routines.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "folioscan/common/total_order.h"
 #include "folioscan/extractor/item_text_utils.h"
 
 namespace folioscan::tables {
@@ -12,6 +16,29 @@ void sort_indexed_items_by_baseline_then_x(std::vector<std::pair<std::size_t, co
     if (ka < kb) return false;
     return a.second->x < b.second->x;
   });
+}
+
+void sort_cell_entries_by_line(std::vector<std::pair<std::size_t, const common::TextItem*>>& entries) {
+  sort_indexed_items_by_baseline_then_x(entries);
+  // A script's key is its base's baseline recomputed from its own position,
+  // a hair off the base's: keys this close are one line, read by x.
+  constexpr float kSameLineShare = 0.3f;
+  std::size_t start = 0;
+  while (start < entries.size()) {
+    const common::TextItem& first = *entries[start].second;
+    const float top = extractor::line_key(first);
+    std::size_t end = start + 1;
+    while (end < entries.size()) {
+      const common::TextItem& it = *entries[end].second;
+      const float reach = kSameLineShare * std::fmax(std::fmax(first.font_size, it.font_size), 1.0f);
+      if (!(top - extractor::line_key(it) <= reach)) break;
+      ++end;
+    }
+    if (end - start > 1)
+      std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](const auto& a, const auto& b) { return common::total_less(a.second->x, b.second->x); });
+    start = end;
+  }
 }
 
 std::vector<float> pair_item_xs(const std::vector<std::pair<std::size_t, const common::TextItem*>>& entries) {

@@ -32,6 +32,9 @@ void order_rows_by_key_descending(std::vector<KeyedRow<List>>& rows) {
 // Item entries, upper line first (line key descending), then x ascending;
 // NaN compares equal on both keys; stable.
 void sort_indexed_items_by_baseline_then_x(std::vector<std::pair<std::size_t, const common::TextItem*>>& entries);
+// The same order for the items of one cell, with line keys within 0.3 of
+// the font size of the line's first taken as one line and read by x.
+void sort_cell_entries_by_line(std::vector<std::pair<std::size_t, const common::TextItem*>>& entries);
 // The x of each entry's item, in order.
 std::vector<float> pair_item_xs(const std::vector<std::pair<std::size_t, const common::TextItem*>>& entries);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "folioscan/extractor/content_stream.h"
+#include "folioscan/extractor/scripts.h"
 
 namespace folioscan::extractor {
 namespace {
@@ -186,6 +187,41 @@ TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
                    "BT /F1 10 Tf 100 600 Td (10) Tj ET BT /F1 6 Tf 110 604 Td (5) Tj ET");
   EXPECT_EQ(texts(p), (std::vector<std::string>{"word\u00B9", "H\u2082", "10", "5"}));
   EXPECT_GT(p.items[3].rise, 0);
+}
+
+TEST(PagePassesTest, UnitPowersFoldIntoTheWordTheyFollow) {
+  // "(m", a raised "2", ")": a browser sets the script five sixths of its
+  // base's size (7.5 on 9), a word processor 58% (5.2); the script follows
+  // "(m" and touches ")", a tenth of a point nearer. At the browser's size
+  // only a clear shift after the base makes a script: a piece nudged by a
+  // point, or one before its word, stays as it is.
+  struct Case {
+    float size, x, dy, right;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {7.5f, 131.5f, 3.75f, 135.25f, {"Area (m\u00B2", ")"}},
+      {7.5f, 131.5f, -1.8f, 135.25f, {"Area (m\u2082", ")"}},
+      {7.5f, 131.5f, 1.0f, 135.25f, {"Area (m", "2", ")"}},
+      {7.5f, 96.25f, 3.75f, 135.25f, {"2", "Area (m", ")"}},
+      {5.2f, 131.6f, 3.5f, 134.2f, {"Area (m\u00B2", ")"}},
+  };
+  for (const auto& c : cases) {
+    auto item = [](std::string text, float x, float y, float size) {
+      common::TextItem it;
+      it.text = std::move(text);
+      it.x = x, it.y = y, it.font_size = size, it.height = size;
+      it.width = 0.5f * size * static_cast<float>(it.text.size());
+      it.page = 1;
+      it.measured_width = true;
+      return it;
+    };
+    std::vector<common::TextItem> items = {item("Area (m", 100, 700, 9), item("2", c.x, 700 + c.dy, c.size),
+                                           item(")", c.right, 700, 9)};
+    std::vector<std::string> got;
+    for (const auto& it : scripts::detect_scripts(std::move(items))) got.push_back(it.text);
+    EXPECT_EQ(got, c.want) << c.size << " " << c.x << " " << c.dy;
+  }
 }
 
 TEST(PagePassesTest, AccentDrawnApartIsComposed) {

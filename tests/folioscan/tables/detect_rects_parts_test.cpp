@@ -405,6 +405,23 @@ TEST(OrderingsTest, NaNKeysCompareEqualAndTheSortCompletes) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 40);
 }
 
+TEST(OrderingsTest, CellKeysAHairApartAreOneLineReadByX) {
+  // A raised unit whose key, its baseline less its rise, lands 0.05 above
+  // or below its base's: the line reads by x either way. A second line a
+  // full line below stays after the first.
+  for (const float off : {0.05f, -0.05f}) {
+    std::vector<common::TextItem> items = {item("Area (m", 100, 700, 30), item("2", 130, 703.5f + off, 4),
+                                           item(")", 134, 700, 3), item("next", 100, 688, 20)};
+    items[1].rise = 3.5f;
+    std::vector<ItemEntry> entries;
+    for (std::size_t i = items.size(); i-- > 0;) entries.emplace_back(i, &items[i]);
+    tables::sort_cell_entries_by_line(entries);
+    std::vector<std::size_t> got;
+    for (const auto& e : entries) got.push_back(e.first);
+    EXPECT_EQ(got, (std::vector<std::size_t>{0, 1, 2, 3})) << off;
+  }
+}
+
 TEST(TextColumnPositionsTest, GroupsRunStartsAndKeepsSupportedOnes) {
   std::vector<common::TextItem> items;
   for (int r = 0; r < 4; ++r) {

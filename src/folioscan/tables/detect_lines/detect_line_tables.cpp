@@ -179,7 +179,14 @@ std::optional<common::DetectedTable> ruled_grid_table(const std::vector<common::
   }
   log().debug("detect_lines p{}: {} horiz, {} vert lines (of {} total on page){}", page, horizontal.size(),
               vertical.size(), page_rules.segment_total, from_vertical ? "" : " — columns from horizontal segments");
-  auto row_edges = dr::merge_close_edges(rule_positions(horizontal), kEdgeSnap);
+  // Columns read from the rules' ends: a rule overhanging them on both
+  // sides (a running head's rule over the text block) is not one of the
+  // table's, and the text between it and the table is no row.
+  std::vector<RuleLine> row_rules;
+  for (const auto& r : horizontal)
+    if (from_vertical || !(r.start < col_edges.front() - kColumnEndSnap && r.end > col_edges.back() + kColumnEndSnap))
+      row_rules.push_back(r);
+  auto row_edges = dr::merge_close_edges(rule_positions(row_rules), kEdgeSnap);
   log().debug("detect_lines p{}: {} row edges, {} col edges after snap", page, row_edges.size(), col_edges.size());
   // Ruled inside only, the grid reaches to its rules' ends: two column rules
   // between three columns (`l|c|r`) are a grid once widened.

@@ -27,6 +27,7 @@ constexpr float kSameLine = 2.0f;
 constexpr float kJoinGap = 6.0f;
 constexpr float kExtentMatch = 8.0f;
 constexpr float kRowJoin = 2.5f;
+constexpr float kRowJoinShare = 0.4f;
 // Rounding between a rule's and a baseline's coordinates.
 constexpr float kRuleTopSlack = 0.25f;
 constexpr float kBreakMinHeight = 36.0f;
@@ -431,8 +432,14 @@ std::vector<TextRow> group_items_into_rows(const ItemsByY& index, const std::vec
     return total_less(a.second->x, c.second->x);
   });
   std::vector<TextRow> rows;
+  // A browser centres each cell of a row in the row's height, and a cell
+  // whose text carries a raised mark sits lower by a third of the size:
+  // the row reach grows with the size beyond the plain 2.5.
   for (const auto& e : picked) {
-    if (!rows.empty() && std::fabs(rows.back().key - e.second->y) <= kRowJoin) rows.back().entries.push_back(e);
+    const float reach = rows.empty() ? kRowJoin
+                                     : std::fmax(kRowJoin, kRowJoinShare * std::fmax(rows.back().entries.front().second->font_size,
+                                                                                     e.second->font_size));
+    if (!rows.empty() && std::fabs(rows.back().key - e.second->y) <= reach) rows.back().entries.push_back(e);
     else rows.push_back({e.second->y, {e}});
   }
   for (auto& r : rows)

@@ -71,6 +71,18 @@ bool starts_with_letter(std::string_view t) {
 // exponent of the text before it, and lines up with nothing.
 bool is_column_figure(const Piece& p) { return p.item->rise == 0 && is_figure(p.text); }
 
+// Where a body figure's cell ends: a note mark raised right after it ("754.6"
+// and "c") is set flush right with it, so the mark's end lines up with the
+// column's other figures.
+float aligned_right(const std::vector<Piece>& row, std::size_t k) {
+  const Piece& p = row[k];
+  if (k + 1 >= row.size()) return p.right;
+  const Piece& next = row[k + 1];
+  const bool mark = next.item->rise != 0 && next.item != p.item && !is_column_figure(next) &&
+                    next.x - p.right <= kWordGap * std::fmax(p.item->font_size, 1.0f);
+  return mark ? std::fmax(p.right, next.right) : p.right;
+}
+
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
   const common::TextItem& it = *entry.second;
   const std::string_view text = trimmed(it.text);
@@ -200,7 +212,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     std::size_t row_figures = 0;
     for (std::size_t k = 1; k < row.size(); ++k) {
       if (is_column_figure(row[k])) {
-        rights.push_back(row[k].right);
+        rights.push_back(aligned_right(row, k));
         ++row_figures;
       } else if (starts_with_letter(row[k].text) &&
                  row[k].x - row[k - 1].right > kTextColumnGap * std::fmax(row[k].item->font_size, 1.0f)) {
@@ -234,7 +246,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   for (std::size_t r = header_rows; r < rows.size(); ++r)
     for (std::size_t k = 1; k < pieces[r].size(); ++k)
       if (is_column_figure(pieces[r][k])) {
-        auto& col = columns[column_of_right(pieces[r][k].right)];
+        auto& col = columns[column_of_right(aligned_right(pieces[r], k))];
         col.left = std::fmin(col.left, pieces[r][k].x);
       }
   const RuleBox box = rule_box(stack);
@@ -270,7 +282,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
     for (std::size_t p = pieces[r].size(); p-- > 0;) {
       const Piece& piece = pieces[r][p];
       if (in_body) {
-        if (p > 0 && is_column_figure(piece)) column[p] = column_of_right(piece.right) + 1;
+        if (p > 0 && is_column_figure(piece)) column[p] = column_of_right(aligned_right(pieces[r], p)) + 1;
         else if (p > 0 && !is_leader(piece.text)) column[p] = column_of_centre(0.5f * (piece.x + piece.right));
         continue;
       }
@@ -286,8 +298,12 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
       const Piece& piece = pieces[r][p];
       auto& cell = cells[r][column[p]];
       // The last word of one item and the first of the next, run together.
-      const bool same_word = p > 0 && column[p - 1] == column[p] && pieces[r][p - 1].item != piece.item &&
-                             tables::is_piece_of_word(*pieces[r][p - 1].item, *piece.item);
+      // A raised mark or exponent touching its text takes no space either.
+      const bool other_item = p > 0 && column[p - 1] == column[p] && pieces[r][p - 1].item != piece.item;
+      const int script_space =
+          other_item ? tables::script_items_need_space(*pieces[r][p - 1].item, *piece.item, cell, piece.text) : 2;
+      const bool same_word =
+          other_item && (script_space == 0 || (script_space == 2 && tables::is_piece_of_word(*pieces[r][p - 1].item, *piece.item)));
       if (!cell.empty() && !same_word) cell += ' ';
       cell += cell_text::item_text_with_script_markup(*piece.item, piece.text);
       indices.push_back(piece.index);

@@ -115,12 +115,35 @@ std::vector<std::size_t> white_table_rows(const std::vector<TextRow>& rows, std:
   const float pitch = median_gap(body_keys);
   std::size_t row = 0;
   bool label_only_before = true;
+  // The first line of the current row: which columns hold words, and
+  // whether it has figures.
+  std::vector<bool> row_words;
+  bool row_figures = false;
+  auto is_figure_text = [](std::string_view t) { return has_ascii_digit(t) && !has_letter(t); };
   for (std::size_t i = header_lines; i < rows.size(); ++i) {
     const auto columns = columns_of_entries(rows[i], edges, false);
     const bool label_only = std::all_of(columns.begin(), columns.end(), [](std::size_t c) { return c == 0; });
-    const bool wrapped = i > header_lines && label_only && !label_only_before && pitch > 0 &&
-                         rows[i - 1].key - rows[i].key < kWrappedLinePitch * pitch;
-    if (!wrapped) ++row;
+    const float gap = i > header_lines ? rows[i - 1].key - rows[i].key : 0.0f;
+    const bool close = i > header_lines && ((pitch > 0 && gap < kWrappedLinePitch * pitch) ||
+                                            (i + 1 < rows.size() && gap < kWrappedLinePitch * (rows[i].key - rows[i + 1].key)));
+    // Text cells wrapped beside figures: a line of words only, each under
+    // words of the row's first line, which has figures in columns it leaves
+    // empty, closer under the line above than the next row stands.
+    bool words_under_words = row_figures && !columns.empty();
+    for (std::size_t e = 0; e < columns.size() && words_under_words; ++e)
+      words_under_words = columns[e] < row_words.size() && row_words[columns[e]] &&
+                          !is_figure_text(trimmed(rows[i].entries[e].second->text));
+    const bool wrapped = i > header_lines && close && ((label_only && !label_only_before) || words_under_words);
+    if (!wrapped) {
+      ++row;
+      row_words.assign(edges.size(), false);
+      row_figures = false;
+      for (std::size_t e = 0; e < columns.size(); ++e) {
+        const bool figure = is_figure_text(trimmed(rows[i].entries[e].second->text));
+        row_figures = row_figures || figure;
+        if (!figure && columns[e] < row_words.size()) row_words[columns[e]] = true;
+      }
+    }
     out[i] = row;
     label_only_before = label_only;
   }
@@ -322,9 +345,15 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       while (white.size() >= 3 && title_lines + 1 < header_lines && is_title_line(lines[title_lines], white))
         ++title_lines;
       const std::vector<TextRow> rows(lines.begin() + static_cast<std::ptrdiff_t>(title_lines), lines.end());
+      // A raised unit, or the piece a script leaves after it ("(m", "2",
+      // ")"), belongs to the header word it sits on and starts no column.
       std::vector<float> anchors;
-      for (const auto& [idx, item] : rows[0].entries)
-        if (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong) anchors.push_back(item->x);
+      const common::TextItem* previous = nullptr;
+      for (const auto& [idx, item] : rows[0].entries) {
+        const bool piece = previous && (item->rise != 0 || is_piece_of_word(*previous, *item));
+        if (!piece && (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong)) anchors.push_back(item->x);
+        previous = item;
+      }
       // A header cell set on a lower baseline than the others (a raised
       // mark in a neighbour moves their line) still heads its column: a
       // header line's entry left of the first anchor is the first column's.

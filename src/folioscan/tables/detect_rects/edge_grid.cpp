@@ -56,7 +56,7 @@ std::string cell_string(std::vector<ItemEntry>& entries) {
   if (items_text_mostly_rtl(entries))
     tables::sort_indexed_items_visual_order(entries);
   else
-    sort_indexed_items_by_baseline_then_x(entries);
+    tables::sort_cell_entries_by_line(entries);
   const bool scripts = std::any_of(entries.begin(), entries.end(),
                                    [](const ItemEntry& e) { return e.second->rise != 0 || std::isnan(e.second->rise); });
   std::string joined;

@@ -115,6 +115,30 @@ TEST(LinePagesTest, TwoHorizontallyRuledTablesAreIndependentGrids) {
   EXPECT_GE(p.items[tables[1].item_indices.front()].y, 300.0f);
 }
 
+TEST(LinePagesTest, AHeadRuleOverhangingSegmentColumnsBoundsNoRow) {
+  // A running head's rule across the text block over a heading and a
+  // paragraph, then a table ruled a segment a cell: the head rule overhangs
+  // the columns its segments' ends give on both sides and adds no row.
+  LinePage p;
+  p.hline(50, 550, 720);
+  p.text(57, 705, "Heading of the section", 110);
+  p.text(57, 690, "A paragraph line that runs across the whole text block", 480);
+  // Three rules of a two-column booktabs table, each drawn a piece a cell,
+  // over a header and five body lines.
+  const std::vector<float> xs{100, 250, 400};
+  for (float r : {600.0f, 582.0f, 500.0f})
+    for (std::size_t c = 0; c + 1 < xs.size(); ++c) p.hline(xs[c] + 2, xs[c + 1] - 2, r);
+  for (std::size_t c = 0; c + 1 < xs.size(); ++c) p.text(xs[c] + 8, 587, "Head" + std::to_string(c));
+  for (int r = 0; r < 5; ++r)
+    for (std::size_t c = 0; c + 1 < xs.size(); ++c) p.text(xs[c] + 8, 570.0f - 15.0f * static_cast<float>(r), std::to_string(10 * r + c));
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].cells.size(), 6u);
+  EXPECT_EQ(tables[0].cells[0][0], "Head0");
+  for (const auto& row : tables[0].cells)
+    for (const auto& cell : row) EXPECT_EQ(cell.find("paragraph"), std::string::npos) << cell;
+}
+
 TEST(LinePagesTest, ACaptionUnderAHeadRuleStaysOutOfTheBooktabsTableBelow) {
   // A running head over its head rule, the caption, then a booktabs table
   // (top, header and bottom rules) across the text block; the header's

@@ -245,15 +245,22 @@ TEST(RulePartsTest, EvenSpacing) {
 }
 
 TEST(RulePartsTest, TextRowsKeyOnTheirFirstItem) {
-  LinePage p;
-  p.text(10, 100, "a");
-  p.text(30, 97.6f, "b");  // 2.4 below: same row
-  p.text(50, 97.4f, "c");  // 2.6 below the key, 0.2 below b: new row
-  p.text(70, 100, " ");    // blank items never count
-  const auto rows = group_items_into_rows(p.items, {{110, 0, 200}, {90, 0, 200}}, 1);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].entries.size(), 2u);
-  EXPECT_EQ(rows[1].entries.size(), 1u);
+  // The reach is 0.4 of the font size (4 at size 10), never under 2.5.
+  struct Case {
+    float size, same, next;
+  };
+  for (const Case c : {Case{10, 3.9f, 4.1f}, Case{5, 2.4f, 2.6f}}) {
+    LinePage p;
+    p.text(10, 100, "a");
+    p.text(30, 100 - c.same, "b");  // within reach: same row
+    p.text(50, 100 - c.next, "c");  // past reach from the key, 0.2 below b: new row
+    p.text(70, 100, " ");           // blank items never count
+    for (auto& it : p.items) it.font_size = c.size;
+    const auto rows = group_items_into_rows(p.items, {{110, 0, 200}, {90, 0, 200}}, 1);
+    ASSERT_EQ(rows.size(), 2u) << c.size;
+    EXPECT_EQ(rows[0].entries.size(), 2u) << c.size;
+    EXPECT_EQ(rows[1].entries.size(), 1u) << c.size;
+  }
 }
 
 TEST(RulePartsTest, ColumnStartsAndNearest) {

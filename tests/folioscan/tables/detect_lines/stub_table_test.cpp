@@ -112,6 +112,45 @@ TEST(StubTableTest, AWrappedStubLabelIsOneRow) {
   EXPECT_EQ(t.cells[4][0], "Output");
 }
 
+TEST(StubTableTest, ANoteMarkSetFlushRightWithItsFigureKeepsTheColumn) {
+  // Figures set flush right in their column, some with a raised note mark
+  // after them ("754.6" and "c"): the figure ends short of the column's right
+  // edge by the mark's width, yet stays in the column, its mark with it.
+  LinePage p;
+  auto mark = [&p](float x, float y, const char* m) {
+    p.text(x, y + 4, m, 4.6f);
+    p.items.back().rise = 4;
+    p.items.back().font_size = 7;
+  };
+  p.hline(100, 300, 700);
+  p.text(100, 688, "Label", 25);
+  p.text(195, 688, "Scale", 25);
+  p.text(255, 688, "Persons", 35);
+  p.hline(100, 300, 684);
+  const char* labels[] = {"Fig. 4.5", "Tab. 5.5", "Sigma Scale", "Group Mean"};
+  for (int r = 0; r < 4; ++r) {
+    const float y = 672.0f - 12.0f * static_cast<float>(r);
+    p.text(100, y, labels[r], r == 1 ? 36.0f : 50.0f);
+    if (r == 1) mark(136.1f, y, "c");
+    const bool marked = r % 2 == 1;
+    p.text(marked ? 190.4f : 195, y, std::to_string(100 + r) + ".5", 25);
+    if (marked) mark(215.5f, y, "c");
+    p.text(265, y, std::to_string(200 + r) + ".5", 25);
+  }
+  p.hline(100, 300, 620);
+  const auto tables = p.detect();
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& t = tables[0];
+  ASSERT_EQ(t.cells.size(), 5u);
+  ASSERT_EQ(t.cells[0].size(), 3u);
+  EXPECT_EQ(t.cells[0][1], "Scale");
+  EXPECT_EQ(t.cells[1][1], "100.5");
+  EXPECT_EQ(t.cells[2][0], "Tab. 5.5<sup>c</sup>");
+  EXPECT_EQ(t.cells[2][1], "101.5<sup>c</sup>");
+  EXPECT_EQ(t.cells[4][1], "103.5<sup>c</sup>");
+  EXPECT_EQ(t.cells[4][2], "203.5");
+}
+
 TEST(StubTableTest, ProseBetweenRulesIsNoStubTable) {
   LinePage p;
   p.hline(100, 440, 700);

@@ -197,5 +197,47 @@ TEST(WhitespaceColumnsTest, ACaptionInsideTheTopRuleStaysTextAndAWrappedLabelSta
   }
 }
 
+TEST(WhitespaceColumnsTest, TextCellsWrappedBesideFiguresStayInTheirRow) {
+  // A browser wraps the label and the last column's words of one row onto a
+  // second line, closer under the first than the rows stand apart; a line
+  // of words a full row apart is a row of its own.
+  for (const float drop : {10.0f, 12.0f}) {
+    SCOPED_TRACE(drop);
+    LinePage p;
+    p.hline(95, 420, 700);
+    left(p, 100, 690, "Country");
+    flush_right(p, 230, 690, "Population");
+    flush_right(p, 300, 690, "Area");
+    left(p, 320, 690, "Capital");
+    p.hline(95, 420, 686);
+    float y = 674;
+    auto row = [&](const char* a, const char* b, const char* c, const char* d) {
+      left(p, 100, y, a);
+      flush_right(p, 230, y, b);
+      flush_right(p, 300, y, c);
+      left(p, 320, y, d);
+    };
+    row("Austria", "8.9", "83,879", "Vienna");
+    y -= 12;
+    row("Czech", "10.7", "78,871", "Prague Old");
+    y -= drop;
+    left(p, 100, y, "Republic");
+    left(p, 320, y, "Town");
+    y -= 12;
+    row("Denmark", "5.8", "42,933", "Copenhagen");
+    y -= 12;
+    row("Estonia", "1.3", "45,339", "Tallinn");
+    p.hline(95, 420, y - 4);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& cells = tables[0].cells;
+    const bool joined = drop < 12;
+    ASSERT_EQ(cells.size(), joined ? 5u : 6u);
+    EXPECT_EQ(cells[2][0], joined ? "Czech Republic" : "Czech");
+    EXPECT_EQ(cells[2][3], joined ? "Prague Old Town" : "Prague Old");
+    EXPECT_EQ(cells.back()[0], "Estonia");
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_lines
