@@ -86,6 +86,26 @@ TEST(RowBandsTest, CellPaddingNarrowerThanAWordGapPartsColumns) {
   }
 }
 
+TEST(RowBandsTest, TrailingSpaceGlyphsAreWhiteBetweenPaddedCells) {
+  // Writer ends each wrapped line of a cell with its space glyph, inside the
+  // string's width: the next column starts 1.5 pt after the first column's
+  // widest string but 4 pt after its ink.
+  const float padded[] = {60, 111, 205};
+  const std::vector<std::vector<std::vector<std::string>>> rows{
+      {{"Item"}, {"Description"}, {"Remarks"}},
+      {{"Scale Site ", "Population"}, {"Index millions Fema ", "Output Legend"}, {"Table Region"}},
+      {{"Omega Area ", "Sigma"}, {"Deaths Figure Mean ", "Output Mean"}, {"Cohort Area ", "Households"}},
+      {{"Sector"}, {"Share of the total s"}, {"Region Alpha"}},
+  };
+  const auto tables = report_table(rows, true, padded).detect();
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].cells.size(), rows.size());
+  EXPECT_EQ(tables[0].cells[1],
+            (std::vector<std::string>{"Scale Site Population", "Index millions Fema Output Legend", "Table Region"}));
+  EXPECT_EQ(tables[0].cells[2],
+            (std::vector<std::string>{"Omega Area Sigma", "Deaths Figure Mean Output Mean", "Cohort Area Households"}));
+}
+
 TEST(RowBandsTest, NarrowWhiteInOneRowOnlyIsAWordSpace) {
   // "New" and "York" 4 pt apart, every other row's first cell ends before
   // the gap: the white runs down the table, but ink lies right of it in one
