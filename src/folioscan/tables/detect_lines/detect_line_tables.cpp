@@ -115,8 +115,15 @@ std::vector<common::DetectedTable> combine_with_text_anchor(const std::vector<co
                                 [&](std::size_t) { return !(inside = true); });
     if (!inside) rest_segments.push_back(s);
   }
-  std::vector<common::DetectedTable> rule_tables;
-  for (auto& c : candidates) rule_tables.push_back(std::move(c.table));
+  std::vector<common::DetectedTable> rule_tables, bounded;
+  for (auto& c : candidates) {
+    if (c.bounded_rows) bounded.push_back(c.table);
+    rule_tables.push_back(std::move(c.table));
+  }
+  // The rules that bound rows read the items between them: a grid that cuts
+  // their bands into lines, or their cells at a justified line's white, is
+  // no rival to them.
+  drop_sharing(alternatives, bounded);
   auto plain = detect_line_tables(items, rest_segments, page, false, false);
   auto segmented = detect_line_tables(items, rest_segments, page, false, true);
   drop_sharing(segmented, rule_tables);

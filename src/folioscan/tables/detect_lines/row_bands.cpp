@@ -21,8 +21,20 @@ constexpr std::size_t kMaxColumns = 25;
 // A cell of running text, not a table's: more characters than this.
 constexpr std::size_t kProseCellChars = 240;
 
+// Whether a line opens with a table's caption label ("Table 2:"), its first
+// item alone or run on with the next.
+bool opens_with_caption(const TextRow& line) {
+  const auto& e = line.entries;
+  if (e.empty()) return false;
+  if (is_table_caption(e[0].second->text)) return true;
+  return e.size() > 1 &&
+         is_table_caption(std::string(trimmed(e[0].second->text)) + " " + std::string(trimmed(e[1].second->text)));
+}
+
 // The lines over the top rule, within one band's height, when they head the
 // columns: each phrase over a column of its own, two columns or more taken.
+// A caption there sets the table off from the text above: the rule under it
+// is the table's top, and its header lies under the rule.
 std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
                                           const std::vector<float>& edges) {
   const RuleLine top{box.top, box.left, box.right};
@@ -33,7 +45,7 @@ std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& 
   if (out.empty()) return out;
   std::vector<bool> taken(edges.size() - 1, false);
   for (const auto& line : out) {
-    if (!phrases_head_columns(line, edges)) return {};
+    if (opens_with_caption(line) || !phrases_head_columns(line, edges)) return {};
     for (std::size_t c : columns_of_entries(line, edges, true)) taken[c] = true;
   }
   if (std::count(taken.begin(), taken.end(), true) < 2) return {};

@@ -121,10 +121,18 @@ std::vector<float> ruled_band_column_edges(const std::vector<std::vector<TextRow
   // A narrow white parts columns only where every body row has ink on both
   // sides of it.
   const bool several_rows = bands.size() - header_bands >= 2;
+  // A column holds text in two rows or more, its header's counted: ink in
+  // one row alone past a wide white is a justified line's last word, set
+  // flush with its cell's right side.
+  auto rows_inked = [&](const std::pair<float, float>& piece) {
+    std::size_t n = 0;
+    for (const auto& band : bands) n += band_inks(band, piece.first, piece.second);
+    return n;
+  };
   std::vector<std::pair<float, float>> columns{pieces.front()};
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const auto& last = columns.back();
-    bool parts = pieces[i].first - last.second > wide;
+    bool parts = pieces[i].first - last.second > wide && (!several_rows || rows_inked(pieces[i]) >= 2);
     if (!parts && several_rows) {
       parts = true;
       for (std::size_t b = header_bands; b < bands.size() && parts; ++b)
