@@ -27,6 +27,12 @@ constexpr float kGapAfterSpace = 0.05f;
 // faces (a quarter to 0.28 of an em; TeX's third of an em stretches past it,
 // but TeX's cells lie a whole em apart and part on the gap alone).
 constexpr float kGapWithoutSpace = 0.33f;
+// A gap past this share of the font size sets text off as a column's: the
+// gap that parts runs.
+constexpr float kClearGap = 0.5f;
+// The other lines' text is of the joined line's size to this share: a
+// heading over a page's columns is none of theirs.
+constexpr float kSizeShare = 0.1f;
 // Starts looked at per junction: a page of many lines starting at one x (a
 // margin) is not walked whole for each.
 constexpr std::size_t kMaxStartsScanned = 256;
@@ -36,9 +42,20 @@ constexpr std::size_t kMaxStartsScanned = 256;
 ColumnStarts::ColumnStarts(const std::vector<LinePlan>& plans) {
   for (std::size_t l = 0; l < plans.size(); ++l) {
     const LinePlan& plan = plans[l];
-    if (plan.right_to_left) continue;
-    for (const common::TextItem* it : plan.items)
-      if (std::isfinite(it->x) && std::isfinite(plan.y)) starts_.push_back({plan.page, it->x, plan.y, l});
+    if (plan.right_to_left || !std::isfinite(plan.y)) continue;
+    for (std::size_t k = 0; k < plan.items.size(); ++k) {
+      const common::TextItem& it = *plan.items[k];
+      if (!std::isfinite(it.x) || !(it.font_size > 0)) continue;
+      if (k > 0) {
+        // Only text set off plainly: a line's first, or one past a gap
+        // no word space reaches (the words of a justified line start
+        // anywhere).
+        const common::TextItem& before = *plan.items[k - 1];
+        if (plan.keep_content_order || !(it.x - (before.x + std::fmax(before.width, 0.0f)) > kClearGap * it.font_size))
+          continue;
+      }
+      starts_.push_back({plan.page, it.x, plan.y, it.font_size, l});
+    }
   }
   std::sort(starts_.begin(), starts_.end(), [](const Start& a, const Start& b) {
     return std::tie(a.page, a.x, a.line) < std::tie(b.page, b.x, b.line);
@@ -56,6 +73,7 @@ bool ColumnStarts::shared_by_other_lines(std::uint32_t page, float x, float y, f
                              std::min<std::size_t>(kMaxStartsScanned, static_cast<std::size_t>(starts_.end() - it)));
   for (; it != stop && it->page == page && it->x <= x + kColumnStartTolerance; ++it) {
     if (it->line == line || !(std::fabs(it->y - y) <= reach) ||
+        !(std::fabs(it->font_size - font_size) <= kSizeShare * font_size) ||
         std::find(others.begin(), others.end(), it->line) != others.end())
       continue;
     others.push_back(it->line);

@@ -22,14 +22,16 @@ class ColumnStarts {
  public:
   explicit ColumnStarts(const std::vector<LinePlan>& plans);
   // Whether at least kColumnStartLines lines other than `line` (whose
-  // baseline is `y`) hold an item starting within kColumnStartTolerance of x
-  // on `page`, no farther than kColumnStartReach font sizes from y.
+  // baseline is `y`) start text of about `font_size` within
+  // kColumnStartTolerance of x on `page`, no farther than kColumnStartReach
+  // font sizes from y: as a line's first item, or past a gap wider than any
+  // word space.
   bool shared_by_other_lines(std::uint32_t page, float x, float y, float font_size, std::size_t line) const;
 
  private:
   struct Start {
     std::uint32_t page = 0;
-    float x = 0, y = 0;
+    float x = 0, y = 0, font_size = 0;
     std::size_t line = 0;
   };
   std::vector<Start> starts_;  // by page, then x

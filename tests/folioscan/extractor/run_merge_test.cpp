@@ -95,16 +95,21 @@ TEST(RunMerge, CellLinesPartAtTheNextColumnsEdge) {
     std::size_t other_lines; // lines of two cells besides the joined one
     float other_dy;          // how far below it they lie
     float first_x;           // where the joined line's first string starts
+    float other_size;        // the other lines' font size
+    float other_white;       // the white before their second strings
     std::size_t runs;
   } cases[] = {
-      {"padding after the space", "Households Table ", 1.0f, 0, 2, 12, 0, 2},
-      {"padding with no space glyph", "Households Table", 3.5f, 0, 2, 12, 0, 2},
-      {"a word space", "Households Table", 2.5f, 0, 2, 12, 0, 1},
-      {"strings that abut", "Households Table ", 0.2f, 0, 2, 12, 0, 1},
-      {"no column starts there", "Households Table ", 1.0f, 4, 2, 12, 0, 1},
-      {"one line starts there", "Households Table ", 1.0f, 0, 1, 12, 0, 1},
-      {"the lines lie far down the page", "Households Table ", 1.0f, 0, 2, 300, 0, 1},
-      {"the first string starts inside a cell", "Households Table ", 1.0f, 0, 2, 12, 30, 1},
+      {"padding after the space", "Households Table ", 1.0f, 0, 2, 12, 0, 10, 40, 2},
+      {"padding with no space glyph", "Households Table", 3.5f, 0, 2, 12, 0, 10, 40, 2},
+      {"a word space", "Households Table", 2.5f, 0, 2, 12, 0, 10, 40, 1},
+      {"strings that abut", "Households Table ", 0.2f, 0, 2, 12, 0, 10, 40, 1},
+      {"no column starts there", "Households Table ", 1.0f, 4, 2, 12, 0, 10, 40, 1},
+      {"one line starts there", "Households Table ", 1.0f, 0, 1, 12, 0, 10, 40, 1},
+      {"the lines lie far down the page", "Households Table ", 1.0f, 0, 2, 300, 0, 10, 40, 1},
+      {"the first string starts inside a cell", "Households Table ", 1.0f, 0, 2, 12, 30, 10, 40, 1},
+      {"a heading over text of another size", "Households Table ", 1.0f, 0, 2, 12, 0, 6, 40, 1},
+      // Words of justified lines after their word spaces start anywhere.
+      {"words of other lines start there", "Households Table ", 1.0f, 0, 2, 12, 0, 10, 3, 1},
   };
   constexpr float kSize = 10, kWidth = 80;
   for (const auto& c : cases) {
@@ -113,8 +118,9 @@ TEST(RunMerge, CellLinesPartAtTheNextColumnsEdge) {
                                            test_item("Total Wages", next_x, 500, 50, kSize)};
     for (std::size_t l = 1; l <= c.other_lines; ++l) {
       const float y = 500 - c.other_dy - 12.0f * static_cast<float>(l - 1);
-      items.push_back(test_item("Area Sigma", 0, y, 40, kSize));
-      items.push_back(test_item("Gamma", next_x + c.other_x, y, 30, kSize));
+      const float x = next_x + c.other_x;
+      items.push_back(test_item("Area Sigma", 0, y, x - c.other_white, c.other_size));
+      items.push_back(test_item("Gamma", x, y, 30, c.other_size));
     }
     std::vector<LinePlan> plans;
     for (std::size_t i = 0; i < items.size();) {
