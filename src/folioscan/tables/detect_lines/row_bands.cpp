@@ -31,23 +31,53 @@ bool opens_with_caption(const TextRow& line) {
          is_table_caption(std::string(trimmed(e[0].second->text)) + " " + std::string(trimmed(e[1].second->text)));
 }
 
-// The lines over the top rule, within one band's height, when they head the
-// columns: each phrase over a column of its own, two columns or more taken.
-// A caption there sets the table off from the text above: the rule under it
-// is the table's top, and its header lies under the rule.
+// A header's lines follow each other at the table's line pitch, to this
+// share: a paragraph's last line or a caption over them lies farther off.
+constexpr float kHeaderLineStep = 1.15f;
+// The pitch of a table whose cells hold one line each, as a share of the size.
+constexpr float kPitchPerSize = 1.2f;
+
+// The pitch of the lines inside the bands' cells: the median step between
+// two lines of one band, or a line's usual height at the body's size.
+float band_line_pitch(const std::vector<std::vector<TextRow>>& bands) {
+  std::vector<float> steps, sizes;
+  for (const auto& band : bands) {
+    for (std::size_t l = 0; l + 1 < band.size(); ++l) steps.push_back(band[l].key - band[l + 1].key);
+    for (const auto& line : band)
+      for (const auto& e : line.entries)
+        if (e.second->font_size > 0) sizes.push_back(e.second->font_size);
+  }
+  std::erase_if(steps, [](float d) { return !(d > 0) || !std::isfinite(d); });
+  auto median = [](std::vector<float>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  if (!steps.empty()) return median(steps);
+  return sizes.empty() ? 0.0f : kPitchPerSize * median(sizes);
+}
+
+// The lines over the top rule, within one band's height, that head the
+// columns (each phrase over a column of its own, two columns or more taken),
+// read upwards from the rule: a caption (with its label, or centred over
+// the table), a line of prose, or a line farther off than the table's line
+// pitch ends them, and the text from there up is the page's.
 std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
-                                          const std::vector<float>& edges) {
+                                          const std::vector<float>& edges, float pitch) {
   const RuleLine top{box.top, box.left, box.right};
   const RuleLine above{box.top + height, box.left, box.right};
-  std::vector<TextRow> out;
+  std::vector<TextRow> over;
   for (auto& line : group_items_into_rows(index, std::vector<RuleLine>{above, top}))
-    if (line.key > box.top + kAcross) out.push_back(std::move(line));
-  if (out.empty()) return out;
-  std::vector<bool> taken(edges.size() - 1, false);
-  for (const auto& line : out) {
-    if (opens_with_caption(line) || !phrases_head_columns(line, edges)) return {};
-    for (std::size_t c : columns_of_entries(line, edges, true)) taken[c] = true;
+    if (line.key > box.top + kAcross) over.push_back(std::move(line));
+  std::vector<TextRow> out;
+  for (auto line = over.rbegin(); line != over.rend(); ++line) {
+    if (opens_with_caption(*line) || is_caption_line(*line, edges) || !phrases_head_columns(*line, edges)) break;
+    if (!out.empty() && !(line->key - out.back().key <= kHeaderLineStep * pitch)) break;
+    out.push_back(std::move(*line));
   }
+  std::reverse(out.begin(), out.end());
+  std::vector<bool> taken(edges.size() - 1, false);
+  for (const auto& line : out)
+    for (std::size_t c : columns_of_entries(line, edges, true)) taken[c] = true;
   if (std::count(taken.begin(), taken.end(), true) < 2) return {};
   return out;
 }
@@ -74,7 +104,7 @@ std::optional<common::DetectedTable> row_band_table(const ItemsByY& index, const
   // The first band is the header; the body's white gives the columns.
   auto edges = ruled_band_column_edges(bands, 1, box.left, box.right);
   if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
-  auto header = header_over_top_rule(index, box, median_gap(rules), edges);
+  auto header = header_over_top_rule(index, box, median_gap(rules), edges, band_line_pitch(bands));
   if (!header.empty()) {
     // Every band is body then, and the columns are the white of them all.
     bands.insert(bands.begin(), std::move(header));

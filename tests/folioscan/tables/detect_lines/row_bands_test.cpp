@@ -21,12 +21,13 @@ constexpr float kLinePitch = 11;
 void put(LinePage& p, float x, float y, const std::string& s) { p.text(x, y, s, 4.5f * static_cast<float>(s.size())); }
 
 // A header band and body rows of `lines[r][c]` (each cell a list of its
-// lines), a rule over the header and under every row; a note under the table.
+// lines), a rule over the header (unless its shading is the top) and under
+// every row; a note under the table.
 LinePage report_table(const std::vector<std::vector<std::vector<std::string>>>& rows, bool note,
-                      const float* columns = kColumns) {
+                      const float* columns = kColumns, bool top_rule = true) {
   LinePage p;
   float y = 700;
-  p.hline(55, 520, y);
+  if (top_rule) p.hline(55, 520, y);
   for (const auto& row : rows) {
     std::size_t height = 0;
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -151,6 +152,27 @@ TEST(RowBandsTest, CaptionOverTheTopRuleIsNoHeader) {
     LinePage p = report_table(rows, false);
     put(p, 60, 719, "method central into.");
     put(p, 160, 706, caption);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].cells.size(), rows.size());
+    EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Item", "Description", "Remarks"}));
+  }
+}
+
+TEST(RowBandsTest, HeaderBandWithNoRuleOverItEndsUnderTheTextAbove) {
+  // The header's shading is the table's top: its line is the first row, and
+  // the text over it (a paragraph's last line, a caption centred over the
+  // table, a caption with its label), a little more than a line pitch
+  // above, stays text.
+  const auto rows = report_rows();
+  const struct {
+    const char* text;
+    float x;
+  } above[] = {{"method central into.", 60}, {"Exports North Population Gamma", 220}, {"Table 3: Region Median", 160}};
+  for (const auto& a : above) {
+    SCOPED_TRACE(a.text);
+    LinePage p = report_table(rows, true, kColumns, false);
+    put(p, a.x, 690 + 15, a.text);
     const auto tables = p.detect();
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_EQ(tables[0].cells.size(), rows.size());
