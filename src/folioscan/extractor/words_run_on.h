@@ -1,10 +1,11 @@
 // Cells of a table drawn with no rule between them: a cell line that wraps
-// close to its column's edge ends its shown string with a space, and the next
-// cell's text follows after no more than the two cells' padding. Joined by the
-// gap alone the two read as one run ("... Table Total ..."), which no later
-// stage can take apart. The junction is a column's edge when the white there
-// is well wider than the trailing space and the next text starts where the
-// text of other lines of the page starts too.
+// close to its column's edge ends its shown string (often with a space), and
+// the next cell's text follows after no more than the two cells' padding.
+// Joined by the gap alone the two read as one run ("... Table Total ..."),
+// which no later stage can take apart. The junction is a column's edge when
+// the white there is wider than a word space and both strings start where
+// lines nearby, of the same size, set text off plainly too: a column's left
+// edge, each cell line a string of its own.
 #pragma once
 
 #include <cstdint>
