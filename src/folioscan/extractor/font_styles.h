@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "folioscan/fonts/font_metrics.h"
@@ -19,6 +20,7 @@ namespace folioscan::extractor {
 // Evidence ranks beyond the font services' own (smaller is stronger).
 inline constexpr std::uint8_t kBoldFromWeightRule = 2;
 inline constexpr std::uint8_t kBoldFromStroke = 3;
+inline constexpr std::uint8_t kBoldFromWidths = 4;
 
 struct FontStyle {
   std::optional<std::uint16_t> weight;
@@ -35,6 +37,10 @@ using FontStyleTable = std::map<std::string, FontStyle, std::less<>>;
 // `programs` is the document's cache of what embedded programs say.
 FontStyleTable font_styles(const pdf::FontMap& fonts, const fonts::MetricsTable& metrics,
                            fonts::FontProgramCache& programs);
+
+// The Type3 fonts of the set that are another's bold: over the codes both
+// set, their widths a bold face's margin wider nearly code for code.
+std::set<std::string> type3_bold_by_widths(const pdf::FontMap& fonts, const fonts::MetricsTable& metrics);
 
 // 2 when no code has a width; 1 when the non-zero widths are all equal (within
 // 0.2 %) over at least 12 codes; 2 for fewer; 0 otherwise.

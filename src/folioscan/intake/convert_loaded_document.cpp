@@ -23,6 +23,7 @@
 #include "folioscan/intake/size_summary.h"
 #include "folioscan/layout/page_number_passes.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/convert/page_edges.h"
 #include "folioscan/markdown/postprocess/language_words.h"
 #include "folioscan/markdown/render_pages.h"
 #include "folioscan/markdown/text_escape.h"
@@ -266,14 +267,31 @@ base::Result<ConversionResult, Error> convert_loaded_document(
   PageClassMap classes;
   result.pages.reserve(wanted.size());
   std::size_t done = 0;
+  // A page whose last paragraph may go on at the next page's head is held
+  // back until the next page is rendered, and then handed on: the streamed
+  // pages and the whole list read alike.
+  struct HeldPage {
+    PageMarkdown record;
+    markdown::convert::PageEdges edges;
+  };
+  std::optional<HeldPage> held;
+  auto hand_on = [&](PageMarkdown& record) {
+    if (sink) sink(record);
+    result.pages.push_back(std::move(record));
+  };
+  auto release_held = [&] {
+    if (held) hand_on(held->record);
+    held.reset();
+  };
   for (std::uint32_t s : wanted) {
     PageMarkdown record;
+    markdown::convert::PageEdges edges;
     record.page_index = s;
     if (s >= page_count) {
       if (s != kNoPageIndex) result.ocr_pages.push_back(std::uint64_t{s} + 1);
       record.needs_ocr = true;
-      if (sink) sink(record);
-      result.pages.push_back(std::move(record));
+      release_held();
+      hand_on(record);
       if (progress) progress(++done, wanted.size());
       continue;
     }
@@ -305,6 +323,7 @@ base::Result<ConversionResult, Error> convert_loaded_document(
       context.chart_regions.emplace();
       if (auto c = figures.find(p); c != figures.end()) (*context.chart_regions)[p] = c->second;
       context.last_page = page_count;
+      context.page_edges = &edges;
       if (switches.tagged) {
         if (auto t = struct_tables.find(p); t != struct_tables.end()) context.struct_tables = t->second;
         context.struct_roles.emplace();
@@ -325,6 +344,7 @@ base::Result<ConversionResult, Error> convert_loaded_document(
         context.excluded_item_pages->clear();
         markdown = markdown::render_pages(std::move(*unmarked), md_options, page.rects, page.lines, context);
       }
+      markdown::convert::take_tail_mark(markdown, edges);
       // The verdicts read the text as it reads, its Markdown escapes undone.
       const std::string readable = markdown::unescape_markdown_text(markdown);
       garbled_text = !readable.empty() &&
@@ -353,10 +373,15 @@ base::Result<ConversionResult, Error> convert_loaded_document(
                              result.odd_letter_pages.end())
         result.odd_letter_pages.push_back(p);
     }
-    if (sink) sink(record);
-    result.pages.push_back(std::move(record));
+    if (held && !record.needs_ocr && !held->record.needs_ocr && record.page_index == held->record.page_index + 1)
+      markdown::convert::join_over_page(held->record.markdown, held->edges, record.markdown, edges,
+                                        md_options.language_words);
+    release_held();
+    if (!record.needs_ocr && edges.tail_end) held = HeldPage{std::move(record), std::move(edges)};
+    else hand_on(record);
     if (progress) progress(++done, wanted.size());
   }
+  release_held();
   // Pages left out of the selection are scanned all the same.
   for (const std::uint32_t p : item_pages) {
     if (scanned.count(p)) continue;

@@ -18,6 +18,8 @@ namespace {
 // this many body sizes below the lowest line of body text.
 constexpr float kNoteSizeShare = 0.9f;
 constexpr float kNoteDropSizes = 0.5f;
+// A note's wrapped line follows its first within this many body sizes.
+constexpr float kWrappedNoteSizes = 1.6f;
 
 float line_size(const TextLine& l) {
   float size = 0;
@@ -80,7 +82,14 @@ void take_foot_notes(std::vector<std::vector<TextLine>>& col_lines, std::vector<
   const auto top = std::max_element(run.begin(), run.end(), [&](std::size_t a, std::size_t b) {
     return common::total_less(col[a].y, col[b].y);
   });
-  if (!starts_with_marker(col[*top])) return;
+  // A note set across the columns wraps its last words into the first
+  // column: the run then opens with that wrapped line, under the marker.
+  const float top_y = col[*top].y;
+  const bool under_wide_note = std::any_of(span_lines.begin(), span_lines.end(), [&](const TextLine& l) {
+    return l.y < below && l.y > top_y && l.y - top_y <= kWrappedNoteSizes * body &&
+           line_size(l) <= kNoteSizeShare * body && starts_with_marker(l);
+  });
+  if (!starts_with_marker(col[*top]) && !under_wide_note) return;
   std::vector<TextLine> kept;
   std::size_t r = 0;
   for (std::size_t i = 0; i < col.size(); ++i) {

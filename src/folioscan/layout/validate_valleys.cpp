@@ -153,6 +153,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
   // over a figure's labels): only a real gutter keeps a narrow strip.
   std::size_t word_space_tries = 0;
   std::optional<BaselineRows> rows;  // the items' rows, once a strip is tried
+  std::vector<float> word_space_whites;  // boundaries found to be word spaces
   for (;;) {
     std::vector<float> bounds{left};
     for (const auto& a : accepted)
@@ -168,6 +169,7 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       if (!rows) rows = baseline_rows(items);
       if (!is_word_space_white(*rows, bounds[j], bounds[j + 1], bounds[j + 2])) return false;
       layout::log::layout().debug("  valley at {} is the word spaces of its rows", bounds[j + 1]);
+      word_space_whites.push_back(bounds[j + 1]);
       return true;
     };
     for (std::size_t k = 1; k < bounds.size(); ++k) {
@@ -191,6 +193,12 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     layout::log::layout().debug("  boundary dropped: it leaves a strip too narrow for a column");
     accepted.erase(accepted.begin() + static_cast<std::ptrdiff_t>(*drop));
   }
+  // Of two boundaries that were both the word spaces of their rows only the
+  // weaker went with the strip; the other is no gutter either.
+  std::erase_if(accepted, [&](const Accepted& a) {
+    const float c = static_cast<float>(a.v.start + a.v.end) * 0.5f * bin_width + left;
+    return std::find(word_space_whites.begin(), word_space_whites.end(), c) != word_space_whites.end();
+  });
   if (accepted.empty()) {
     layout::log::layout().debug("page {}: {} valleys found but none passed validation", page, valleys.size());
     return single;

@@ -14,6 +14,7 @@
 #include "folioscan/markdown/analysis/font_size_stats.h"
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/convert/convert.h"
+#include "folioscan/markdown/drawn_boxes.h"
 #include "folioscan/markdown/furniture/furniture.h"
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/markdown/page_line_layout.h"
@@ -97,6 +98,7 @@ std::string render_pages(std::vector<common::TextItem> items, const MarkdownOpti
 std::string render_pages(std::vector<common::TextItem> items, const MarkdownOptions& options,
                          const std::vector<common::PageRect>& rects, const std::vector<LineSegment>& segments,
                          const RenderContext& context, const TableDetectorSet& given_detectors) {
+  if (context.page_edges) *context.page_edges = {};
   if (items.empty()) return {};
   auto& log = markdown::log::markdown();
   // The tree's tables join the caller's detectors; without them the
@@ -269,7 +271,7 @@ std::string render_pages(std::vector<common::TextItem> items, const MarkdownOpti
   for (const auto& [page, r] : split_ranges) split_pages.insert(page);
   for (const auto& [page, s] : chart_splits) split_pages.insert(page);
   return convert::lines_to_markdown(std::move(lines), options, tables.blocks, image_blocks, charts, split_pages,
-                                    roles);
+                                    roles, drawn_shapes_by_page(rects, segments, image_boxes), context.page_edges);
 }
 
 std::string render_items_upto(std::vector<common::TextItem> items, const MarkdownOptions& options,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folioscan/layout/banded_layout.h"
+#include "folioscan/markdown/convert/page_edges.h"
 #include "folioscan/markdown/markdown_types.h"
 #include "folioscan/markdown/struct_type.h"
 #include "folioscan/markdown/table_detectors.h"
@@ -44,6 +45,9 @@ struct RenderContext {
   // table scan kept, for the calls the cascade makes on the same inputs.
   tables::DetectorMemo* detector_memo = nullptr;
   std::uint32_t last_page = 0;
+  // For a caller that converts page by page: the page's first and last
+  // paragraphs, the last one's end marked in the text (page_edges.h).
+  convert::PageEdges* page_edges = nullptr;
 };
 
 std::string render_pages(std::vector<common::TextItem> items, const MarkdownOptions& options,

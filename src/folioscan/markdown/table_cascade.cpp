@@ -40,6 +40,14 @@ bool leaves_a_column_empty(const common::DetectedTable& t) {
   return false;
 }
 
+// Tables of one detector call that claim the same items, the best of them
+// kept: the ruling-line detector may read two grids over one table's rules,
+// and taking the first would leave the better one out.
+std::vector<common::DetectedTable> apart_from_each_other(std::vector<common::DetectedTable> tables) {
+  if (tables.size() < 2) return tables;
+  return tables::detect_lines::select_non_overlapping(std::move(tables));
+}
+
 bool any_in(const std::vector<std::size_t>& positions, const BandSet& set) {
   if (set.empty()) return false;
   return std::any_of(positions.begin(), positions.end(), [&](std::size_t i) { return set.count(i) > 0; });
@@ -160,7 +168,7 @@ struct BandRun {
       auto ruled = tables::take_or_detect(
           in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, band.lines, in.page, true, true); },
           [&] { return tables::detect_lines::detect_line_tables(items, band.lines, in.page, true, true); });
-      for (auto& t : ruled)
+      for (auto& t : apart_from_each_other(std::move(ruled)))
         if (auto local = take(std::move(t), nullptr, "ruling-line")) consume_band(*local);
     }
     // Rules drawn as thin rectangles (browsers paint each cell's border so)
@@ -169,8 +177,11 @@ struct BandRun {
       auto thin = thin_rect_segments(band.rects, in.page);
       if (thin.size() >= kMinBandThinRules) {
         thin.insert(thin.end(), band.lines.begin(), band.lines.end());
-        for (auto& t : tables::detect_lines::detect_line_tables(items, thin, in.page, true, true))
+        for (auto& t : apart_from_each_other(tables::detect_lines::detect_line_tables(items, thin, in.page, true, true)))
           if (auto local = take(std::move(t), nullptr, "thin-rule")) consume_band(*local);
+        if (band_consumed.empty())
+          for (auto& t : thin_rule_tables_apart(items, thin, in.page))
+            if (auto local = take(std::move(t), nullptr, "thin-rule part")) consume_band(*local);
       }
     }
     if (band_consumed.empty()) {
@@ -246,17 +257,64 @@ float page_table_base_size(const std::vector<common::TextItem>& items, float bas
   return best ? static_cast<float>(best->first) / 10.0f : base;
 }
 
+namespace {
+
+// Joins each run of vertical pieces that continue one another (one column
+// rule drawn a piece a row) into the first piece's slot; the others go.
+// A browser draws a one-line row's piece shorter than a rule the line
+// detector counts, which would leave that row outside the grid.
+void join_column_rule_pieces(std::vector<LineSegment>& rules, const std::vector<bool>& vertical) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (vertical[i] && std::isfinite(rules[i].x1) && std::isfinite(rules[i].y1) && std::isfinite(rules[i].y2))
+      order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rules[a].x1 < rules[b].x1; });
+  std::vector<bool> gone(rules.size(), false);
+  for (std::size_t k = 0; k < order.size();) {
+    // The pieces at one x, bottom up.
+    std::size_t end = k + 1;
+    while (end < order.size() && rules[order[end]].x1 - rules[order[end - 1]].x1 <= kColumnPieceSlack) ++end;
+    std::vector<std::size_t> column(order.begin() + static_cast<std::ptrdiff_t>(k),
+                                    order.begin() + static_cast<std::ptrdiff_t>(end));
+    std::stable_sort(column.begin(), column.end(), [&](std::size_t a, std::size_t b) { return rules[a].y1 < rules[b].y1; });
+    for (std::size_t c = 0; c < column.size();) {
+      std::size_t slot = column[c], next = c + 1;
+      const float bottom = rules[column[c]].y1;
+      float top = rules[column[c]].y2;
+      for (; next < column.size() && rules[column[next]].y1 <= top + kColumnPieceSlack; ++next) {
+        top = std::fmax(top, rules[column[next]].y2);
+        slot = std::min(slot, column[next]);
+      }
+      for (std::size_t j = c; j < next; ++j) gone[column[j]] = column[j] != slot;
+      rules[slot] = {rules[column[c]].x1, bottom, rules[column[c]].x1, top, rules[slot].page};
+      c = next;
+    }
+    k = end;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (!gone[i]) rules[kept++] = rules[i];
+  rules.resize(kept);
+}
+
+}  // namespace
+
 std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page) {
   std::vector<LineSegment> out;
+  std::vector<bool> vertical;
   for (const auto& r : rects) {
     if (r.page != page) continue;
     const float x = r.width < 0 ? r.x + r.width : r.x, y = r.height < 0 ? r.y + r.height : r.y;
     const float w = std::fabs(r.width), h = std::fabs(r.height);
-    if (w >= kThinRectMinLength && h < kThinRectMax)
+    if (w >= kThinRectMinLength && h < kThinRectMax) {
       out.push_back({x, y + h / 2, x + w, y + h / 2, page});
-    else if (w < kThinRectMax && h >= kThinRectMinLength)
+      vertical.push_back(false);
+    } else if (w < kThinRectMax && h >= kThinRectMinLength) {
       out.push_back({x + w / 2, y, x + w / 2, y + h, page});
+      vertical.push_back(true);
+    }
   }
+  join_column_rule_pieces(out, vertical);
   return out;
 }
 
@@ -302,8 +360,10 @@ void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& cons
     const auto segments = thin_rect_segments(in.page_rects, in.page);
     if (segments.size() >= kMinThinRules) {
       auto [items, local] = outside_charts(whole_page_region(in.page, in.page_items, {}, {}));
-      for (auto& t : tables::detect_lines::detect_line_tables(items, segments, in.page, true, true))
+      for (auto& t : apart_from_each_other(tables::detect_lines::detect_line_tables(items, segments, in.page, true, true)))
         record(std::move(t), local, "thin-rule");
+      if (!tables.pages.count(in.page))
+        for (auto& t : thin_rule_tables_apart(items, segments, in.page)) record(std::move(t), local, "thin-rule part");
     }
   }
   // A ruled table across the split's gutter (a float set over the columns
@@ -316,7 +376,7 @@ void run_page_table_cascade(const PageCascadeInput& page_in, ConsumedItems& cons
     auto ruled = tables::take_or_detect(
         in.memo, in.page, items.size(), [&] { return tables::line_call_fingerprint(items, lines, in.page, true, true); },
         [&] { return tables::detect_lines::detect_line_tables(items, lines, in.page, true, true); });
-    for (auto& t : ruled) record(std::move(t), local, "merged-band ruling-line");
+    for (auto& t : apart_from_each_other(std::move(ruled))) record(std::move(t), local, "merged-band ruling-line");
   }
   if (in.bands.was_split && !tables.pages.count(in.page) && !in.bands.merged.items.empty()) {
     log.debug("page {}: merged-band retry ({} items, was_split={})", in.page, in.bands.merged.items.size(),

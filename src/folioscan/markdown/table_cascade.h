@@ -61,8 +61,28 @@ float page_table_base_size(const std::vector<common::TextItem>& items, float bas
 void run_page_table_cascade(const PageCascadeInput& in, ConsumedItems& consumed, PageTables& tables,
                             const std::optional<ChartSplit>& chart_split, const TableDetectorSet& detectors);
 
-// Rules made of the page's thin rectangles, in rectangle order.
+// Pieces of one column rule within this of each other across and along
+// join into one rule.
+inline constexpr float kColumnPieceSlack = 1.0f;
+// Rules made of the page's thin rectangles, in rectangle order; the pieces
+// of a column rule drawn a piece a row, each continuing the last, are one
+// rule, in the slot of its first piece.
 std::vector<LineSegment> thin_rect_segments(const std::vector<common::PageRect>& rects, std::uint32_t page);
+
+// Two thin rules meet when their extents come within this of each other.
+inline constexpr float kThinRuleJoin = 2.0f;
+// Past this many rules they are not paired (bounded work): one part.
+inline constexpr std::size_t kMaxThinRulesApart = 2000;
+// The rules as the drawings they make: rules that cross, touch or continue
+// one another are of one part. Parts in the order of their first rule.
+std::vector<std::vector<LineSegment>> connected_thin_rules(const std::vector<LineSegment>& rules);
+// The ruling-line tables of each part of the rules read with only the items
+// within the part's bounds, item indices those of `items`; none overlap. A
+// small ruled table on a page of prose holds too small a share of the
+// page's text to be read with all of it, and a figure's frame drawn beside a
+// table is no part of the table's grid.
+std::vector<common::DetectedTable> thin_rule_tables_apart(const std::vector<common::TextItem>& items,
+                                                          const std::vector<LineSegment>& rules, std::uint32_t page);
 
 // The number of columns of a Markdown table: "|" count of its separator line
 // minus one; 0 when the second line is no separator.

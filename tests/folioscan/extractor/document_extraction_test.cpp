@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <tuple>
 
 #include "../pdf/pdf_builder.h"
 #include "folioscan/extractor/annotations.h"
+#include "folioscan/extractor/font_styles.h"
 #include "folioscan/extractor/page_box.h"
 #include "folioscan/extractor/page_extraction.h"
 #include "folioscan/fonts/font_scan.h"
@@ -379,6 +381,44 @@ TEST(DocumentExtractionTest, FontStylesOfItems) {
   EXPECT_FLOAT_EQ(r.items[2].font_size, 2);
   EXPECT_FALSE(r.items[2].bold);
   EXPECT_EQ(r.items[2].bold_evidence, common::kNoBoldEvidence);
+}
+
+TEST(DocumentExtractionTest, TheWiderOfTwoUnnamedType3FacesIsTheBold) {
+  // Two Type3 fonts without names set the codes of "a" to "j"; the second's
+  // widths are the first's times the case's factors, code by code. A bold
+  // face runs wider nearly throughout; a face wider at some codes and
+  // narrower at others (an italic), or far wider (another family), is none.
+  const std::vector<int> plain = {50, 56, 44, 56, 44, 31, 50, 56, 28, 31};
+  const struct {
+    const char* name;
+    std::vector<float> factors;
+    bool bold;
+  } cases[] = {
+      {"a bold face", {1.12f, 1.15f, 1.15f, 1.14f, 1.18f, 1.15f, 1.12f, 1.14f, 1.14f, 1.13f}, true},
+      {"the same face again", std::vector<float>(10, 1.0f), false},
+      {"wider here, narrower there", {1.15f, 0.9f, 1.15f, 1.15f, 0.9f, 1.15f, 1.15f, 0.95f, 1.15f, 0.9f}, false},
+      {"another family", std::vector<float>(10, 1.6f), false},
+  };
+  for (const auto& c : cases) {
+    Doc d;
+    d.fonts += " /T1 5 0 R /T2 6 0 R";
+    std::string plain_widths, wide_widths;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      plain_widths += std::to_string(plain[k]) + " ";
+      wide_widths += std::to_string(static_cast<int>(std::lround(plain[k] * c.factors[k]))) + " ";
+    }
+    const std::string type3 = "/Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100] "
+                              "/CharProcs << >> /Encoding << /Differences [97 /a /b /c /d /e /f /g /h /i /j] >> "
+                              "/FirstChar 97 /LastChar 106 /Widths [";
+    d.b.set(5, "<< " + type3 + plain_widths + "] >>");
+    d.b.set(6, "<< " + type3 + wide_widths + "] >>");
+    d.pages = {"BT /T2 10 Tf 100 700 Td (bad) Tj ET BT /T1 10 Tf 100 600 Td (fig) Tj ET"};
+    auto r = extract_document(d.build());
+    ASSERT_EQ(r.items.size(), 2u) << c.name;
+    EXPECT_EQ(r.items[0].bold, c.bold) << c.name;
+    EXPECT_EQ(r.items[0].bold_evidence, c.bold ? kBoldFromWidths : common::kNoBoldEvidence) << c.name;
+    EXPECT_FALSE(r.items[1].bold) << c.name;
+  }
 }
 
 TEST(DocumentExtractionTest, PageBoxes) {

@@ -212,6 +212,57 @@ TEST(ConvertLoadedDocument, KeptAndReextractedPagesConvertAlike) {
   }
 }
 
+// Lines of body text 14 apart from y = 700 down, at 11 pt.
+std::string body_lines(const std::vector<std::string>& lines) {
+  std::string c = "BT /F1 11 Tf 72 700 Td 14 TL ";
+  for (const auto& l : lines) c += "(" + l + ") ' ";
+  return c + "ET";
+}
+
+TEST(ConvertLoadedDocument, ParagraphCutByAPageBreakGoesOnAtTheNextPage) {
+  const std::string foot = body_lines({"The survey covered every district of the region and asked residents",
+                                       "about transport, housing and the services they use most often during",
+                                       "an ordinary week, and the answers were counted by the office of the"}) +
+                           " BT /F1 8 Tf 72 600 Td (1 The survey was run by post in the spring.) Tj ET";
+  // The second paragraph opens with a first-line indent.
+  const std::string head =
+      "BT /F1 11 Tf 72 700 Td (county council before the report was written in the autumn.) Tj "
+      "15 -14 Td (A second paragraph opens after the first one has ended and) Tj "
+      "-15 -14 Td (it goes on for one more line of the same words set out again.) Tj "
+      "0 -14 Td (And a third line of the same paragraph reaches the margin.) Tj ET";
+  const std::string pdf = pages_pdf({foot, head, head});
+  auto loaded = intake::load_pdf_bytes(pdf);
+  ASSERT_TRUE(loaded.ok());
+  auto run = [&](const std::optional<std::vector<std::uint32_t>>& selection, std::vector<std::string>* streamed) {
+    intake::PageSink sink;
+    if (streamed) sink = [&](PageMarkdown& page) { streamed->push_back(page.markdown); };
+    auto r = intake::convert_loaded_document(loaded->document, loaded->page_count, selection, {}, {}, sink);
+    EXPECT_TRUE(r.ok());
+    std::vector<std::string> out;
+    if (r.ok())
+      for (const auto& page : r->pages) out.push_back(page.markdown);
+    return out;
+  };
+  std::vector<std::string> streamed;
+  const auto pages = run(std::nullopt, &streamed);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(streamed, pages) << "the streamed pages read as the whole list";
+  // The sentence goes on at the next page's head; the note stays after it.
+  EXPECT_NE(pages[0].find("office of the county council before the report was written in the autumn.\n\n1 The survey"),
+            std::string::npos)
+      << pages[0];
+  EXPECT_EQ(pages[1].find("county council"), std::string::npos) << pages[1];
+  EXPECT_NE(pages[1].find("A second paragraph"), std::string::npos) << pages[1];
+  // The second page's last paragraph ends its sentence: the third page's
+  // head stays there.
+  EXPECT_EQ(pages[2].rfind("county council", 0), 0u) << pages[2];
+  // A page left out of the selection joins nothing.
+  const auto apart = run(std::vector<std::uint32_t>{0, 2}, nullptr);
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_EQ(apart[0].find("county council"), std::string::npos) << apart[0];
+  EXPECT_EQ(apart[1].rfind("county council", 0), 0u) << apart[1];
+}
+
 // The PDF pdflatex makes of `source` (run twice, for a contents list); empty
 // when it does not typeset.
 std::string typeset(const std::string& source) { return folioscan_test::typeset_bytes(source, 2).pdf; }

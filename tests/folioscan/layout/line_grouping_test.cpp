@@ -331,6 +331,24 @@ TEST(MultiColumn, FootnotesUnderTheColumnsAreReadAfterThem) {
   }
 }
 
+TEST(MultiColumn, ANoteAcrossTheColumnsWrapsItsLastWordsIntoTheLeftOne) {
+  // The first note is set across both columns; its wrapped line, and the
+  // next note, fall within the left column's width. Read with the notes
+  // after the columns, the wrapped line ends its note, not the left column.
+  std::vector<common::TextItem> items;
+  add_column(items, 72, 700, 12, 12, "L");
+  add_column(items, 320, 700, 16, 12, "R");
+  const std::string wide = "1 A note set small across both columns of the page, so long that its words run";
+  items.push_back(word(wide, 72, 500, 1, 8));
+  items.push_back(word("over", 72, 491, 1, 8));
+  items.push_back(word("2 Another note", 72, 482, 1, 8));
+  const auto texts = line_texts(group_multi_column(items, kTwo, 0.1f, 1, false, false));
+  ASSERT_EQ(texts.size(), 31u);
+  EXPECT_EQ(texts[12].substr(0, 2), "R0");
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+            (std::vector<std::string>{wide, "over", "2 Another note"}));
+}
+
 TEST(MultiColumn, AFormulasLimitsOnLinesOfTheirOwnLeaveAColumnOfProseWhole) {
   // A short last page of ragged columns on one row grid; the right column's
   // first lines are parted by an integral's limits set on lines of their

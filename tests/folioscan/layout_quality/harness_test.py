@@ -114,6 +114,8 @@ class NormaliseTest(unittest.TestCase):
             ("4.2% U.S. 2020. No.7 p.m., 1998 U.K.1 37%2", ["4.2%", "U.S", "2020", "No", "p.m", "1998", "U.K", "37%"]),
             # A note's marker run into its first word goes; a body word led by figures stays.
             ("¹Reprint 12Cited 21st 3D", ["Reprint", "Cited", "21st", "3D"]),
+            # A raised marker goes before a note's word in lower case too.
+            ("¹correspondence ²³ibid x²", ["correspondence", "ibid", "x"]),
         ]
         for text, want in cases:
             self.assertEqual(normalise.words(text), want, text)

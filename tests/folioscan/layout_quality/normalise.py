@@ -17,6 +17,9 @@ _SET_ASIDE = re.compile(r"^(\d{1,3}|\d+(\.\d+)+|[\d,]+\.\d+|\d{4}/\d{2})$")
 _SUP_MARKER = re.compile(r"<sup>[\s\d*†‡,]*</sup>", re.I)
 _MARKER_GLUED = re.compile(r"^((?=.*[A-Za-z%]).*[A-Za-z.%])\d{1,2}$")
 _MARKER_LEADING = re.compile(r"^\d{1,2}(?=[A-Z][a-z])")
+# A raised figure at a word's start is a note's marker whatever the word's
+# case ("¹correspondence"); read before NFKC makes it a figure like any other.
+_RAISED_LEADING = re.compile(r"(?<!\S)[\u00b9\u00b2\u00b3\u2070\u2074-\u2079]{1,2}(?=\w)")
 _EDGE = "#\"'()[]{}<>.,;:!?*_`~•·‣◦▪–—-|/\\+="
 
 _REPLACE = {
@@ -27,6 +30,7 @@ _REPLACE = {
 
 def clean_text(text):
     """Markdown or plain text with markup, ligatures and odd spaces undone."""
+    text = _RAISED_LEADING.sub("", text)
     text = unicodedata.normalize("NFKC", text)
     for a, b in _REPLACE.items():
         text = text.replace(a, b)

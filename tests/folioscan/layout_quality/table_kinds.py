@@ -39,8 +39,8 @@ FLOOR_KINDS = ("thin-grid", "two-tables", "framed-box", "index-columns", "row-ru
 # The kinds the converter does not yet read whole on every document: the
 # mean of their table cells over a run is held to the level reached, rounded
 # down, so that what was mended stays mended.
-MEAN_FLOORS = {"booktabs-text": 0.95, "table-figure": 0.95, "inner-rules": 0.95,
-               "bottom-borders": 0.70, "lone-table": 0.90, "superscripts": 0.90,
+MEAN_FLOORS = {"booktabs-text": 0.95, "table-figure": 0.99, "inner-rules": 0.99,
+               "bottom-borders": 0.98, "lone-table": 0.98, "superscripts": 0.90,
                "hairline-grid": 0.98}
 
 

@@ -121,8 +121,10 @@ class FloorTest(unittest.TestCase):
         def result(kind, cells):
             return {"layout": {"kind": kind}, "scores": {"tables": {"cells": cells, "invented": 0}}}
         kind = "bottom-borders"
-        self.assertEqual(table_kinds.mean_floor_failures([result(kind, 1.0), result(kind, 0.6)]), [])
-        self.assertEqual(len(table_kinds.mean_floor_failures([result(kind, 0.5), result(kind, 0.6)])), 1)
+        floor = table_kinds.MEAN_FLOORS[kind]
+        # One document under the floor, the mean over it; then both under.
+        self.assertEqual(table_kinds.mean_floor_failures([result(kind, 1.0), result(kind, floor - 0.01)]), [])
+        self.assertEqual(len(table_kinds.mean_floor_failures([result(kind, floor - 0.1), result(kind, floor - 0.2)])), 1)
         self.assertFalse(set(table_kinds.MEAN_FLOORS) & set(table_kinds.FLOOR_KINDS))
 
     def test_a_column_lost_puts_a_table_under_its_floor(self):

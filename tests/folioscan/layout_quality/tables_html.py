@@ -42,7 +42,7 @@ table.rows.open {{ border-top: none; }}
 table.grid td, table.grid th {{ border: 0.1pt solid black; }}
 table.wide {{ width: 100%; }}
 table.bottom td, table.bottom th {{ border-bottom: 0.75pt solid #444; }}
-.beside {{ display: flex; gap: 18pt; align-items: flex-start; }}
+.beside {{ display: flex; flex-wrap: wrap; gap: 18pt; align-items: flex-start; }}
 .beside.below {{ flex-direction: column; align-items: center; }}
 .box {{ border: 1pt solid black; width: 150pt; height: 95pt; display: flex; align-items: center;
   justify-content: center; text-align: center; }}

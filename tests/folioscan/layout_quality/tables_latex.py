@@ -1,4 +1,6 @@
 """The table kinds' documents as LaTeX for pdflatex or xelatex."""
+from dataclasses import replace
+
 from kinds_tables import (SUPERSCRIPTS, Beside, FramedBox, Heading, IndexEntries, PageBreak, Paragraph, Table,
                           index_text)
 
@@ -39,6 +41,8 @@ class TablesLatexWriter:
         self.emit(rf"\documentclass[{','.join(options)}]{{extarticle}}")
         self.emit(r"\usepackage[margin=2cm,headheight=14pt]{geometry}")
         self.emit(r"\usepackage{booktabs,array,colortbl,xcolor,fancyhdr,caption}")
+        if any(isinstance(b, Beside) or (isinstance(b, Table) and b.full_width) for b in self.doc.blocks):
+            self.emit(r"\usepackage{graphicx}")
         if any(hasattr(b, "latex") for b in self.doc.blocks):
             self.emit(r"\usepackage{tikz}")
         self.emit(rf"\setlength{{\columnsep}}{{{lay.gutter}pt}}")
@@ -113,7 +117,15 @@ class TablesLatexWriter:
             self.emit(words(b.words) + "\n")
         elif isinstance(b, Table):
             if b.full_width and self.layout.columns == 2:
-                self.emit(r"\begin{table*}[p]\centering" + "\n" + self.captioned(b, self.tabular(b)) +
+                # A table wider than the page at its natural size is shrunk
+                # to the text's width, as an author fits it, rather than run
+                # off the page.
+                natural = self.tabular(replace(b, full_width=False))
+                self.emit(r"\ifdefined\widebox\else\newsavebox{\widebox}\fi" + "\n" +
+                          r"\sbox{\widebox}{" + natural + "}\n" +
+                          r"\begin{table*}[p]\centering" + "\n" +
+                          self.captioned(b, r"\ifdim\wd\widebox>\textwidth\resizebox{\textwidth}{!}{\usebox{\widebox}}"
+                                            "\n" + r"\else" + "\n" + self.tabular(b) + "\n" + r"\fi") +
                           "\n" + r"\end{table*}")
             else:
                 self.inline(self.captioned(b, self.tabular(b)))
@@ -122,9 +134,20 @@ class TablesLatexWriter:
             if b.box_below:
                 self.inline(table + "\n\n\\medskip\n" + self.figure_box(b.box, r"0.8\linewidth"))
             else:
-                self.emit(r"\par\medskip\noindent\begin{minipage}[t]{0.6\linewidth}\vspace{0pt}\centering" + "\n" +
-                          table + "\n" + r"\end{minipage}\hfill\begin{minipage}[t]{0.36\linewidth}\vspace{0pt}" +
-                          "\n" + self.figure_box(b.box, r"0.9\linewidth") + "\n" + r"\end{minipage}\par\medskip")
+                # The box goes beside the table only where the table leaves
+                # room for it; a wider table has the box under it, as an
+                # author would set it rather than print one over the other.
+                self.emit(r"\ifdefined\besidebox\else\newsavebox{\besidebox}\fi" + "\n" +
+                          r"\sbox{\besidebox}{" + table + "}\n" +
+                          r"\ifdim\dimexpr\wd\besidebox+3cm\relax>\linewidth" + "\n" +
+                          r"\par\medskip\noindent\begin{minipage}{\linewidth}\centering" +
+                          r"\ifdim\wd\besidebox>\linewidth\resizebox{\linewidth}{!}{\usebox{\besidebox}}" +
+                          r"\else\usebox{\besidebox}\fi" +
+                          "\n\n\\medskip\n" + self.figure_box(b.box, r"0.8\linewidth") + r"\end{minipage}" + "\n" +
+                          r"\else\par\medskip\noindent\begin{minipage}[t]{\wd\besidebox}\vspace{0pt}" +
+                          r"\usebox{\besidebox}\end{minipage}\hfill" +
+                          r"\begin{minipage}[t]{\dimexpr\linewidth-\wd\besidebox-1.5em\relax}\vspace{0pt}" +
+                          "\n" + self.figure_box(b.box, r"0.9\linewidth") + "\n" + r"\end{minipage}\fi\par\medskip")
         elif isinstance(b, FramedBox):
             lines = r"\\ ".join(words(s) + (" " + f.latex if f else "") for s, f in zip(b.statements, b.formulas))
             self.emit(r"\par\noindent\fbox{\parbox{\dimexpr\linewidth-2\fboxsep-2\fboxrule}{" + lines + r"}}\par"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "driver_items.h"
@@ -127,6 +128,36 @@ TEST(TableCascadeTest, ThinRectanglesActAsRulesFromTen) {
   EXPECT_EQ(segments[0].y1, 700.25f);
   EXPECT_EQ(segments[9].x1, 50.5f);
   EXPECT_EQ(segments[9].y2, 700.0f);
+}
+
+TEST(TableCascadeTest, AColumnRuleDrawnAPieceARowIsOneRule) {
+  // A browser's column rule: a piece per row, the last row's shorter than
+  // the line detector's shortest rule. (pieces as x, bottom, height) ->
+  // rules as x, bottom, top.
+  using Piece = std::array<float, 3>;
+  const struct {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<Piece> rules;
+  } cases[] = {
+      {"pieces end to end", {{100, 740, 28}, {100, 712, 28}, {100, 697, 15}}, {{100, 697, 768}}},
+      {"pieces apart by a hairline, in any order", {{100, 697, 15}, {100.4f, 740, 28}, {100.2f, 712.5f, 27}},
+       {{100, 697, 768}}},
+      {"a gap between two tables", {{100, 740, 28}, {100, 600, 28}}, {{100, 740, 768}, {100, 600, 628}}},
+      {"two columns", {{100, 740, 28}, {200, 712, 28}}, {{100, 740, 768}, {200, 712, 740}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::PageRect> rects{{50, 770, 200, 0.5f, 1}};  // a row rule stays as drawn
+    for (const auto& p : c.pieces) rects.push_back({p[0], p[1], 0.7f, p[2], 1});
+    const auto segments = thin_rect_segments(rects, 1);
+    ASSERT_EQ(segments.size(), c.rules.size() + 1) << c.what;
+    EXPECT_EQ(segments[0].y1, 770.25f) << c.what;
+    for (std::size_t i = 0; i < c.rules.size(); ++i) {
+      EXPECT_NEAR(segments[i + 1].x1, c.rules[i][0] + 0.35f, 0.01f) << c.what;
+      EXPECT_FLOAT_EQ(segments[i + 1].y1, c.rules[i][1]) << c.what;
+      EXPECT_FLOAT_EQ(segments[i + 1].y2, c.rules[i][2]) << c.what;
+    }
+  }
 }
 
 PlacedBlock block(std::string md) {

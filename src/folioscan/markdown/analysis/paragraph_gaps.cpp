@@ -10,6 +10,7 @@
 
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/line_markdown.h"
 
@@ -82,6 +83,106 @@ class LinePitch {
   std::vector<std::pair<float, float>> steps_;
 };
 
+// A side label: a few words set smaller than the body, or bold or italic
+// where the body is upright, in a column of their own at least this many
+// body sizes left of the body's lines; a label of at most this many words.
+constexpr float kSideWhiteRatio = 1.0f;
+constexpr std::size_t kMaxSideLabelWords = 6;
+// The body lines above and below the label start at one x within this many
+// of their sizes.
+constexpr float kSameLeftRatio = 1.0f;
+
+constexpr std::ptrdiff_t kMinLabelLetters = 2;
+// A label's lines stand at most this many of its sizes apart; its line above
+// is among the few lines read before.
+constexpr float kLabelWrapRatio = 2.0f;
+constexpr std::size_t kLabelLookBack = 3;
+// The label stands at most this many body sizes below the sentence before.
+constexpr float kLabelBelowRatio = 2.5f;
+
+std::size_t side_word_count(std::string_view text) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\t' || c == '\n';
+    n += !space && !in_word;
+    in_word = !space;
+  }
+  return n;
+}
+
+float line_left_x(const layout::TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().x; }
+
+bool styled_apart(const common::TextItem& label, const common::TextItem& body) {
+  return label.font_size < kSameBlockSizeRatio * body.font_size || (label.bold && !body.bold) ||
+         (label.italic && !body.italic);
+}
+
+// The first item of `l` at or right of `x`, or none.
+const common::TextItem* first_item_from(const layout::TextLine& l, float x) {
+  for (const auto& it : l.items)
+    if (it.x >= x) return &it;
+  return nullptr;
+}
+
+// Lines that open with a label in a side column beside the paragraph they
+// name (a frame or a hanging column left of the text): the line above ends
+// a sentence in the body's column, and the body goes on below the label,
+// right of it, in that column. The label's small gaps to the lines around
+// it break the paragraph gap it stands in, so the label starts the
+// paragraph itself.
+void flag_side_labels(const std::vector<layout::TextLine>& lines, const std::vector<std::string>& texts,
+                      std::vector<bool>& starts) {
+  for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+    const auto& label = lines[k];
+    const auto& above = lines[k - 1];
+    if (label.items.empty() || above.items.empty() || above.page != label.page || lines[k + 1].page != label.page)
+      continue;
+    if (texts[k].empty() || !ends_sentence(texts[k - 1])) continue;
+    const common::TextItem& body = above.items.front();
+    // Right below that sentence: lines read out of their place (a side
+    // column read apart) leave the text between unread.
+    if (!(above.y - label.y > 0 && above.y - label.y <= kLabelBelowRatio * body.font_size)) continue;
+    const float body_x = line_left_x(above), white = kSideWhiteRatio * body.font_size;
+    // The label's words: the items left of the body's column.
+    float right = -std::numeric_limits<float>::infinity();
+    std::string words;
+    bool apart = true;
+    for (const auto& it : label.items) {
+      if (it.x >= body_x - white) break;
+      right = std::fmax(right, it.x + it.width);
+      words += it.text;
+      words += ' ';
+      apart = apart && styled_apart(it, body);
+    }
+    // Words, not figures: a margin's line numbers mark no paragraph.
+    const auto chars = extractor::chars::to_u32(words);
+    const auto letters = std::count_if(chars.begin(), chars.end(), [](char32_t c) { return fonts::text::is_letter(c); });
+    if (!std::isfinite(right) || !apart || letters < kMinLabelLetters || side_word_count(words) > kMaxSideLabelWords)
+      continue;
+    if (!(right <= body_x - white)) continue;
+    // A label wrapped in its column: its line above, a line pitch of its
+    // own higher, is the same label's.
+    const common::TextItem& first = label.items.front();
+    bool wrapped = false;
+    for (std::size_t j = k; j > 0 && j + kLabelLookBack > k && lines[j - 1].page == label.page && !wrapped; --j) {
+      const auto& l = lines[j - 1];
+      wrapped = !l.items.empty() && l.items.front().x < body_x - white && styled_apart(l.items.front(), body) &&
+                l.y - label.y > 0 && l.y - label.y <= kLabelWrapRatio * first.font_size;
+    }
+    if (wrapped) continue;
+    // The body goes on below, at the column's left edge: on the label's own
+    // line, or on one of the next two lines (a label of two lines).
+    bool goes_on = false;
+    for (std::size_t j = k; j < lines.size() && j <= k + 2 && lines[j].page == label.page && !goes_on; ++j) {
+      const common::TextItem* next = first_item_from(lines[j], body_x - white);
+      goes_on = next && std::fabs(next->x - body_x) <= kSameLeftRatio * body.font_size &&
+                !styled_apart(*next, body) && lines[j].y < above.y;
+    }
+    if (goes_on) starts[k] = true;
+  }
+}
+
 }  // namespace
 
 bool same_block_size(float a, float b) {
@@ -143,6 +244,7 @@ std::vector<bool> gap_paragraph_starts(const std::vector<layout::TextLine>& line
     }
     i = end;
   }
+  flag_side_labels(lines, texts, starts);
   return starts;
 }
 

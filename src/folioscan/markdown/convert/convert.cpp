@@ -22,6 +22,7 @@
 #include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
 #include "folioscan/markdown/convert/marker_lines.h"
+#include "folioscan/markdown/convert/page_edges.h"
 #include "folioscan/markdown/convert/picture_labels.h"
 #include "folioscan/markdown/convert/section_nesting.h"
 #include "folioscan/markdown/line_markdown.h"
@@ -133,24 +134,20 @@ std::string_view heading_escape(std::string_view text) {
   return heading_like ? "\\" : "";
 }
 
-// The line stops inside its sentence: on a comma, a dash or a slash, or
-// with a bracket left open ("(83 FR 62697,").
-// An en or em dash set close to the word before it at a line's end joins
-// that word to the next line's first ("737\u2013" "9", "Paris\u2013"
-// "London"): the break is no space. A dash with a space before it is a
-// spaced dash and keeps the space after it as well. A figure's dash before
-// a word in lower case is a charge or a sign ("HCO3\u2013" "au cours"), and
-// keeps the space.
-bool joins_over_closed_dash(std::string_view out, std::string_view next) {
-  for (const std::string_view dash : {std::string_view("\u2013"), std::string_view("\u2014")}) {
-    if (out.size() <= dash.size() || out.substr(out.size() - dash.size()) != dash) continue;
-    const char before = out[out.size() - dash.size() - 1];
-    if (before == ' ' || before == '\n' || before == '\t') return false;
-    return !(base::text::is_ascii_digit(static_cast<unsigned char>(before)) && has_lowercase_start(next));
-  }
-  return false;
+// The text ends in an ideographic full stop or a full-width mark that ends
+// a sentence ("。", "！", "？").
+bool ends_with_full_stop_mark(std::string_view text) {
+  const std::string_view t = chars::trim(text);
+  return t.ends_with("\u3002") || t.ends_with("\uFF01") || t.ends_with("\uFF1F") || t.ends_with("\uFF0E");
 }
 
+bool has_letter(std::string_view plain) {
+  const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
+  return std::any_of(cs.begin(), cs.end(), [](char32_t c) { return fonts::text::is_letter(c); });
+}
+
+// The line stops inside its sentence: on a comma, a dash or a slash, or
+// with a bracket left open ("(83 FR 62697,").
 bool ends_mid_sentence(std::string_view plain) {
   const std::vector<char32_t> cs = fonts::text::decode_utf8(chars::trim(plain));
   if (cs.empty()) return false;
@@ -203,16 +200,40 @@ bool starts_like_note(std::string_view plain) {
   return is_superscript_figure(*c) || sign || (*c >= '0' && *c <= '9');
 }
 
+// A lone figure set small whose note's words follow on the next line, at
+// most this many of the words' sizes below: the note's raised marker,
+// grouped as a line of its own.
+constexpr float kMarkerDropSizes = 1.0f;
+constexpr std::size_t kMaxNoteMarkerFigures = 3;
+
+std::vector<bool> lone_note_markers(const std::vector<TextLine>& lines, const std::vector<std::string>& texts,
+                                    float base) {
+  std::vector<bool> out(lines.size(), false);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string_view t = texts[i];
+    if (t.empty() || t.size() > kMaxNoteMarkerFigures ||
+        !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const TextLine& words = lines[i + 1];
+    const float drop = lines[i].y - words.y;
+    out[i] = words.page == lines[i].page && set_small(lines[i], base) && set_small(words, base) && drop >= 0 &&
+             drop <= kMarkerDropSizes * line_size(words, base) && word_count(texts[i + 1]) >= kMinNoteWords &&
+             has_letter(texts[i + 1]);
+  }
+  return out;
+}
+
 // The state of one conversion's output loop.
 class Writer {
  public:
   Writer(const MarkdownOptions& options, const DocumentMeasures& doc, const HeadingSets& sets,
          const std::vector<std::string>& texts, const BlockLists& lists, std::vector<std::uint32_t> pages,
          const layout::PageSet& split_pages, const std::vector<bool>& gap_starts,
-         const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents)
+         const std::vector<bool>& indent_starts, const std::vector<bool>& head_indents,
+         const std::vector<bool>& note_markers, PageEdges* edges)
       : options_(options), doc_(doc), sets_(sets), texts_(texts), lists_(lists), pages_(std::move(pages)),
         split_pages_(split_pages), gap_starts_(gap_starts), indent_starts_(indent_starts),
-        head_indents_(head_indents) {}
+        head_indents_(head_indents), note_markers_(note_markers), edges_(edges) {}
 
   void line(const TextLine& l, std::size_t i);
   std::string finish();
@@ -265,6 +286,12 @@ class Writer {
            !list_.in_list && !code_pending_;
   }
   void resume_paragraph();
+  // A line of a few words set small under the open paragraph's wrapped and
+  // unfinished sentence is a note whose marker the page kept apart (a
+  // figure read as the page's furniture): its paragraph waits for it.
+  bool unmarked_note_under(std::string_view text) const {
+    return para_lines_ >= kMinWrappedLines && word_count(text) >= kMinNoteWords && !ends_mid_sentence(text);
+  }
   void write_aside() {
     if (aside_text_.empty()) return;
     if (!out_.empty() && !out_.ends_with("\n\n")) out_ += out_.ends_with('\n') ? "\n" : "\n\n";
@@ -320,8 +347,15 @@ class Writer {
     }
     para_last_right_ = hi;
     para_last_size_ = line_size(l, doc_.base);
+    para_last_italic_ = line_all_italic(l);
     ++para_lines_;
   }
+  // The open paragraph, when it is the page's first output, as the head the
+  // previous page's last paragraph may go on in.
+  void measure_head(const TextLine& l, std::size_t i, bool opened);
+  // The open paragraph at the page's end, as the tail the next page may go
+  // on; its end is marked in the text.
+  void mark_tail();
   void blocks_before(const TextLine& l, std::size_t index);
   // List items, tagged or by their text, and lines continuing them; false
   // when the line is none of these.
@@ -344,11 +378,17 @@ class Writer {
   const std::vector<bool>& indent_starts_;
   // Lines set in from the margin of the lines below them (a column's head).
   const std::vector<bool>& head_indents_;
+  // A note's raised marker grouped as a line of its own over its words.
+  const std::vector<bool>& note_markers_;
+  // Asked for by a caller that converts page by page; else null.
+  PageEdges* edges_;
 
   std::string out_;
   std::uint32_t page_ = 0;
   float prev_y_ = kNoPreviousY;
   float prev_x_ = 0;
+  // The previous line is set at a footnote's size (a note's wrapped line).
+  bool prev_small_ = false;
   bool paragraph_open_ = false;
   bool bold_run_flag_ = false;
   bool prev_leader_ = false;
@@ -362,8 +402,11 @@ class Writer {
   float para_left_ = 0, para_right_ = 0, para_last_right_ = 0;
   // The leftmost right edge of the open paragraph's lines.
   float para_min_right_ = 0;
-  // The size of the open paragraph's last line.
+  // The size of the open paragraph's last line, and whether it is italic.
   float para_last_size_ = 0;
+  bool para_last_italic_ = false;
+  // Paragraphs opened outside notes and floats set aside.
+  std::size_t paragraphs_opened_ = 0;
   std::size_t para_lines_ = 0;
   // The open list item's last line stops inside its sentence.
   bool item_mid_sentence_ = false;
@@ -390,6 +433,7 @@ class Writer {
     std::string out;
     bool ends_sentence = false;
     float left = 0, right = 0, last_right = 0, last_size = 0, min_right = 0;
+    bool last_italic = false;
     std::size_t lines = 0;
     float y = 0, x = 0;
   } waiting_;
@@ -399,7 +443,7 @@ void Writer::set_aside(bool floats) {
   aside_floats_ = floats;
   flush_code();
   waiting_ = Waiting{std::move(out_), open_line_ends_sentence_, para_left_, para_right_, para_last_right_,
-                     para_last_size_, para_min_right_, para_lines_, prev_y_, prev_x_};
+                     para_last_size_, para_min_right_, para_last_italic_, para_lines_, prev_y_, prev_x_};
   out_.clear();
   paragraph_open_ = false;
   aside_ = true;
@@ -416,6 +460,7 @@ void Writer::resume_paragraph() {
   para_left_ = waiting_.left, para_right_ = waiting_.right, para_last_right_ = waiting_.last_right;
   para_last_size_ = waiting_.last_size;
   para_min_right_ = waiting_.min_right;
+  para_last_italic_ = waiting_.last_italic;
   para_lines_ = waiting_.lines;
   // The next line is measured from the paragraph's last line.
   prev_y_ = waiting_.y, prev_x_ = waiting_.x;
@@ -475,7 +520,8 @@ void Writer::line(const TextLine& l, std::size_t i) {
   if (aside_ && !note_size && !(aside_floats_ && (caption || !same_size_as_body(l, doc_.base)))) {
     resume_paragraph();
   } else if (note_size && may_set_aside() && prev_y_ < kNoPreviousY && prev_y_ - l.y >= doc_.base &&
-             set_small(l, doc_.base) && starts_like_note(texts_[i]) && i > 0 &&
+             set_small(l, doc_.base) && i > 0 &&
+             (starts_like_note(texts_[i]) || note_markers_[i] || (unmarked_note_under(texts_[i]) && !prev_small_)) &&
              word_count(texts_[i - 1]) >= kMinNoteWords) {
     // A footnote is set smaller than the paragraph it interrupts. Under a
     // paragraph set as small (a note, a rule's text) a marker starts the
@@ -485,6 +531,15 @@ void Writer::line(const TextLine& l, std::size_t i) {
     else if (!ends_mid_sentence(texts_[i - 1])) close_paragraph();
   } else if (caption && may_set_aside() && para_lines_ >= kMinWrappedLines) {
     set_aside(true);
+  } else if (aside_ && paragraph_open_ && note_size && prev_small_ && set_small(l, doc_.base) &&
+             (note_markers_[i] || (starts_like_note(texts_[i]) && (analysis::ends_sentence(texts_[i - 1]) ||
+                                                                    is_superscript_figure(*first_char(texts_[i]))))) &&
+             has_letter(texts_[i - 1])) {
+    // The next note set aside under the one before it: a marker raised, or
+    // a figure under a note's finished sentence (one under a sentence that
+    // goes on is the sentence's own, "dated November" "2018, and"; a lone
+    // figure above is a chart's label).
+    close_paragraph();
   }
 
   const float x = line_left(l);
@@ -495,6 +550,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
   const auto finish_line = [&] {
     prev_y_ = l.y;
     prev_x_ = x;
+    prev_small_ = set_small(l, doc_.base);
   };
 
   // Paragraphs break on a gap beyond the threshold or a jump to the other
@@ -522,7 +578,13 @@ void Writer::line(const TextLine& l, std::size_t i) {
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.
-    const bool indented = indent_starts_[i] && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
+    // Set in from the lines below it and from the open paragraph, it is a
+    // first-line indent under a line that ends its sentence at the measure
+    // or close to it (a justified or a nearly full ragged line).
+    const bool set_in = head_indents_[i] && paragraph_open_ && x - para_left_ >= kMinIndentRatio * doc_.base &&
+                        x - para_left_ <= kMaxIndentRatio * doc_.base && !reads_right_to_left(texts_[i]);
+    const bool indented =
+        (indent_starts_[i] || set_in) && open_line_ends_sentence_ && !has_lowercase_start(texts_[i]);
     // So does a term run in bold below a finished sentence: the next entry
     // of a glossary or a description list set without a gap.
     const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
@@ -602,8 +664,45 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
   if (list_line(l, type, styled, plain, x, dy, i)) return finish_line();
+  const bool first_output = out_.empty() && !aside_;
+  const bool was_open = paragraph_open_;
   body_line(l, type, styled, plain, code_line, run);
+  if (edges_) measure_head(l, i, first_output && !was_open && paragraph_open_);
   finish_line();
+}
+
+void Writer::measure_head(const TextLine& l, std::size_t i, bool opened) {
+  if (opened && paragraphs_opened_ == 1) {
+    PageHead head;
+    head.face.size = line_size(l, doc_.base);
+    head.face.bold = line_all_bold(l);
+    head.face.italic = line_all_italic(l);
+    head.indented = head_indents_[i];
+    head.lowercase_start = has_lowercase_start(texts_[i]);
+    edges_->head = head;
+  }
+  if (edges_->head && paragraphs_opened_ == 1 && paragraph_open_ && !aside_) {
+    edges_->head->face.width = para_right_ - para_left_;
+    edges_->head->lines = para_lines_;
+    edges_->head->ends_sentence = open_line_ends_sentence_ || ends_with_full_stop_mark(out_);
+  }
+}
+
+void Writer::mark_tail() {
+  if (!paragraph_open_ || prev_leader_ || bold_run_flag_ || list_.in_list) return;
+  PageTail tail;
+  tail.face.size = para_last_size_;
+  tail.face.width = para_right_ - para_left_;
+  tail.face.italic = para_last_italic_;
+  tail.lines = para_lines_;
+  tail.ends_sentence = open_line_ends_sentence_ || ends_with_full_stop_mark(out_);
+  tail.full_measure =
+      para_lines_ >= kMinJustifiedLines && para_right_ - para_min_right_ <= kJustifiedSlackRatio * doc_.base;
+  edges_->tail = tail;
+  out_ += "\n\n";
+  out_ += kTailMark;
+  out_ += '\n';
+  paragraph_open_ = false;
 }
 
 bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
@@ -682,6 +781,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     }
     code_pending_ = true;
   } else {
+    if (!paragraph_open_ && !aside_) ++paragraphs_opened_;
     const bool leader = analysis::has_dot_leader(plain);
     if (paragraph_open_ && (leader || prev_leader_)) out_ += "\n";
     else if (paragraph_open_ && !joins_over_closed_dash(out_, plain)) out_ += " ";
@@ -698,6 +798,7 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
 std::string Writer::finish() {
   if (aside_) resume_paragraph();
   flush_code();
+  if (edges_) mark_tail();
   if (page_ != 0) emit_blocks(page_);
   for (auto q = std::upper_bound(pages_.begin(), pages_.end(), page_); q != pages_.end(); ++q) emit_blocks(*q);
   if (paragraph_open_) out_ += '\n';
@@ -745,7 +846,8 @@ bool continue_dot_leader(std::string& out, std::string_view dot_line) {
 std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
                               const PageBlocks& table_blocks, const PageBlocks& image_blocks,
                               const ChartRegions& chart_regions, const layout::PageSet& split_pages,
-                              const StructRoles* struct_roles) {
+                              const StructRoles* struct_roles, const PageBoxMap& drawn, PageEdges* edges) {
+  if (edges) *edges = {};
   if (lines.empty() && table_blocks.empty() && image_blocks.empty()) return {};
 
   // Before any measure: a bullet on a line of its own would count as a line
@@ -769,7 +871,7 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   texts.reserve(lines.size());
   for (const auto& l : lines) texts.push_back(trimmed(markdown::line_plain_text(l)));
   HeadingSets sets = prepare_headings(lines, texts, doc, chart_regions);
-  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks);
+  sets.picture_labels = centred_picture_labels(lines, texts, doc.base, table_blocks, drawn);
 
   std::vector<std::uint32_t> pages = block_pages(table_blocks, image_blocks);
   BlockLists lists;
@@ -778,8 +880,9 @@ std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions
   const std::vector<bool> gap_starts = analysis::gap_paragraph_starts(lines, texts, doc.thr);
   const std::vector<bool> indent_starts = analysis::first_line_indent_starts(lines, doc.base, doc.thr);
   const std::vector<bool> head_indents = analysis::indented_above_lines_below(lines, doc.base);
+  const std::vector<bool> note_markers = lone_note_markers(lines, texts, doc.base);
   Writer writer(options, doc, sets, texts, lists, std::move(pages), split_pages, gap_starts, indent_starts,
-                head_indents);
+                head_indents, note_markers, edges);
   for (std::size_t i = 0; i < lines.size(); ++i) writer.line(lines[i], i);
   return postprocess_markdown(writer.finish(), options);
 }

@@ -22,12 +22,19 @@ using layout::TextLine;
 // paragraph (the next column).
 inline constexpr float kColumnJump = 50.0f;
 
+struct PageEdges;
+
 // `split_pages` are the pages the driver split into columns; `struct_roles`
-// may be null. Empty lines and no blocks give "" without post-processing.
+// may be null; `drawn` the shapes each page draws (drawn_shapes_by_page),
+// which tell a picture's label. Empty lines and no blocks give "" without
+// post-processing. With `edges`, the lines' first and last paragraphs are
+// reported there and the last one's end is marked in the text
+// (page_edges.h).
 std::string lines_to_markdown(std::vector<TextLine> lines, const MarkdownOptions& options,
                               const PageBlocks& table_blocks, const PageBlocks& image_blocks,
                               const ChartRegions& chart_regions, const layout::PageSet& split_pages,
-                              const StructRoles* struct_roles);
+                              const StructRoles* struct_roles, const PageBoxMap& drawn = {},
+                              PageEdges* edges = nullptr);
 
 // The dot-leader continuation: a line of only dots continues the leader that
 // ends the last written line. Returns false (and leaves `out` alone) when the

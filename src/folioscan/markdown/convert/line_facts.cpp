@@ -1,5 +1,8 @@
 #include "folioscan/markdown/convert/line_facts.h"
 
+#include <algorithm>
+
+#include "base/text/ascii.h"
 #include "base/text/unicode_space.h"
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/classify/classify.h"
@@ -23,6 +26,10 @@ bool line_all_bold(const TextLine& line) {
   for (const auto& it : line.items)
     if (!it.bold) return false;
   return true;
+}
+
+bool line_all_italic(const TextLine& line) {
+  return !line.items.empty() && std::all_of(line.items.begin(), line.items.end(), [](const auto& it) { return it.italic; });
 }
 
 bool is_superscript_figure(char32_t c) {
@@ -69,6 +76,16 @@ std::vector<std::string> plain_line_texts(const TextLine* first, const TextLine*
   std::vector<std::string> out;
   for (const TextLine* l = first; l != last; ++l) out.push_back(markdown::line_plain_text(*l));
   return out;
+}
+
+bool joins_over_closed_dash(std::string_view out, std::string_view next) {
+  for (const std::string_view dash : {std::string_view("\u2013"), std::string_view("\u2014")}) {
+    if (out.size() <= dash.size() || out.substr(out.size() - dash.size()) != dash) continue;
+    const char before = out[out.size() - dash.size() - 1];
+    if (before == ' ' || before == '\n' || before == '\t') return false;
+    return !(base::text::is_ascii_digit(static_cast<unsigned char>(before)) && has_lowercase_start(next));
+  }
+  return false;
 }
 
 }  // namespace folioscan::markdown::convert

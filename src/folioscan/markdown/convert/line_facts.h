@@ -27,8 +27,9 @@ inline constexpr float kListRightSlack = 50.0f;
 float line_size(const TextLine& line, float base);
 // The first item's x; 0 for a line without items.
 inline float line_left(const TextLine& line) { return line.items.empty() ? 0.0f : line.items.front().x; }
-// Has items and every one is bold.
+// Has items and every one is bold; italic.
 bool line_all_bold(const TextLine& line);
+bool line_all_italic(const TextLine& line);
 
 // The character at byte `at` and its length; an ill-formed byte reads as
 // U+FFFD of length 1.
@@ -47,6 +48,14 @@ std::size_t word_count(std::string_view text);
 bool has_lowercase_start(std::string_view text);
 // A-Z, or from U+00C0 up an uppercase letter.
 bool has_uppercase_start(std::string_view text);
+
+// An en or em dash set close to the word before it at the end of `out`
+// joins that word to `next`'s first ("737\u2013" "9", "Paris\u2013"
+// "London"): the break is no space. A dash with a space before it is a
+// spaced dash and keeps the space after it as well. A figure's dash before
+// a word in lower case is a charge or a sign ("HCO3\u2013" "au cours"), and
+// keeps the space.
+bool joins_over_closed_dash(std::string_view out, std::string_view next);
 
 // Each line's plain text (no markup), untrimmed, in line order, for the
 // lines [first, last).

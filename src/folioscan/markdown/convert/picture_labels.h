@@ -10,6 +10,7 @@
 
 #include "folioscan/layout/text_line.h"
 #include "folioscan/markdown/heading/heading.h"
+#include "folioscan/markdown/markdown_types.h"
 #include "folioscan/markdown/placed_block.h"
 
 namespace folioscan::markdown::convert {
@@ -30,11 +31,22 @@ inline constexpr float kSideLabelGapSizes = 3.0f;
 // "IV" before a title's white are a heading's own).
 bool labels_side_by_side(const layout::TextLine& line);
 
+// A picture a label stands under is at least this many body sizes high
+// and wide (a rule is none); its foot lies at most this many body sizes
+// above the label's baseline, and the label's centre within this share of
+// its width (and a body size) of its centre.
+inline constexpr float kMinPictureSizes = 2.0f;
+inline constexpr float kLabelDropSizes = 4.0f;
+inline constexpr float kOnPictureShare = 0.15f;
+
 // The lines that are centred picture labels; `texts` are the lines'
 // trimmed plain texts. A white that a table of `tables` fills is the
 // table's: the line under it is the next table's title or the text's.
+// `drawn` holds the shapes of each page (drawn_shapes_by_page): a picture
+// right above a line stands for the white above it, also where no line
+// above measures that white.
 heading::LineIndexSet centred_picture_labels(const std::vector<layout::TextLine>& lines,
                                              const std::vector<std::string>& texts, float base,
-                                             const PageBlocks& tables);
+                                             const PageBlocks& tables, const PageBoxMap& drawn = {});
 
 }  // namespace folioscan::markdown::convert

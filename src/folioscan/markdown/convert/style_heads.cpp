@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "folioscan/markdown/analysis/line_text_tests.h"
 #include "folioscan/markdown/convert/heading_line_traits.h"
 #include "folioscan/markdown/convert/line_facts.h"
 
@@ -23,6 +24,9 @@ constexpr float kMaxHeadGapRatio = 3.0f;
 // A head in a face of its own stands this much further above its paragraph
 // than the paragraph's lines are apart.
 constexpr float kFaceGapShare = 1.15f;
+// Or, right above its paragraph at the line pitch, it stands this many line
+// pitches below the sentence before.
+constexpr float kFaceApartRatio = 2.0f;
 // Italic sets less than this share of the document's characters: where more
 // is italic, italic is the body's style and marks nothing.
 constexpr float kMaxItalicShare = 0.5f;
@@ -74,8 +78,13 @@ heading::LineIndexSet style_change_heads(const std::vector<TextLine>& lines, con
         lines[i + 2].page == head.page) {
       const std::string_view font = upright_font_of(head);
       const float below = head.y - next.y, pitch = next.y - lines[i + 2].y;
-      face = !font.empty() && font != body_font && upright_font_of(next) != font && pitch > 0 &&
-             below > kFaceGapShare * pitch && lines[i - 1].y - head.y >= below && reads_as_title(texts[i]);
+      // A head run close above its text stands a paragraph's gap and more
+      // below a finished sentence.
+      const float above = lines[i - 1].y - head.y;
+      const bool set_off = below > kFaceGapShare * pitch ||
+                           (above >= kFaceApartRatio * pitch && analysis::ends_sentence(texts[i - 1]));
+      face = !font.empty() && font != body_font && upright_font_of(next) != font && pitch > 0 && set_off &&
+             above >= below && reads_as_title(texts[i]);
     }
     if (!italic && !face) continue;
     const float size = line_size(head, base);

@@ -17,7 +17,8 @@ namespace folioscan::markdown::convert {
 // The lines that are such heads: wholly italic in a document whose body is
 // upright, or wholly upright in one font other than `body_font` and
 // capitalised as a title, set apart from the line above at least as far as
-// from the line below; a few words without a closing stop, short of their
+// from the line below (and, at the line pitch above the line below, twice
+// that pitch below a finished sentence); a few words without a closing stop, short of their
 // page's measure, and followed closely (within three of its sizes) by a line
 // at least as large, not wholly in the head's style, that begins a sentence.
 // `texts` are the lines' trimmed plain texts.

@@ -31,53 +31,70 @@ bool opens_with_caption(const TextRow& line) {
          is_table_caption(std::string(trimmed(e[0].second->text)) + " " + std::string(trimmed(e[1].second->text)));
 }
 
-// A header's lines follow each other at the table's line pitch, to this
-// share: a paragraph's last line or a caption over them lies farther off.
+// A header's cells wrap too: over its first line, lines a line's pitch
+// apart (this many times their text's height) belong to it, up to
+// kMaxHeaderLines lines in all.
+constexpr float kHeaderLinePitch = 1.5f;
+constexpr std::size_t kMaxHeaderLines = 4;
+// Nor farther apart than this share of the pitch of the lines inside the
+// body's cells, where these wrap: a paragraph's last line or a caption over
+// the header lies farther off.
 constexpr float kHeaderLineStep = 1.15f;
-// The pitch of a table whose cells hold one line each, as a share of the size.
-constexpr float kPitchPerSize = 1.2f;
 
-// The pitch of the lines inside the bands' cells: the median step between
-// two lines of one band, or a line's usual height at the body's size.
-float band_line_pitch(const std::vector<std::vector<TextRow>>& bands) {
-  std::vector<float> steps, sizes;
-  for (const auto& band : bands) {
-    for (std::size_t l = 0; l + 1 < band.size(); ++l) steps.push_back(band[l].key - band[l + 1].key);
-    for (const auto& line : band)
-      for (const auto& e : line.entries)
-        if (e.second->font_size > 0) sizes.push_back(e.second->font_size);
-  }
-  std::erase_if(steps, [](float d) { return !(d > 0) || !std::isfinite(d); });
-  auto median = [](std::vector<float>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  if (!steps.empty()) return median(steps);
-  return sizes.empty() ? 0.0f : kPitchPerSize * median(sizes);
+float line_text_height(const TextRow& line) {
+  float h = 0;
+  for (const auto& e : line.entries) h = std::fmax(h, std::fmax(e.second->height, e.second->font_size));
+  return h;
 }
 
-// The lines over the top rule, within one band's height, that head the
-// columns (each phrase over a column of its own, two columns or more taken),
-// read upwards from the rule: a caption (with its label, or centred over
-// the table), a line of prose, or a line farther off than the table's line
-// pitch ends them, and the text from there up is the page's.
+// The pitch of the lines inside the bands' cells: the median step between
+// two lines of one band; 0 when every cell holds one line.
+float band_line_pitch(const std::vector<std::vector<TextRow>>& bands) {
+  std::vector<float> steps;
+  for (const auto& band : bands)
+    for (std::size_t l = 0; l + 1 < band.size(); ++l) {
+      const float d = band[l].key - band[l + 1].key;
+      if (d > 0 && std::isfinite(d)) steps.push_back(d);
+    }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
+}
+
+// The lines over the top rule when they head the columns: the lowest within
+// one band's height, each one above within a line's pitch of the one under
+// it; each phrase over a column of its own, two columns or more taken. A
+// caption (with its label, or centred over the table) ends them: the header
+// lies under it, and next to the rule it leaves none.
 std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
                                           const std::vector<float>& edges, float pitch) {
+  // A band holds a line at least, so the header's lines lie within this.
+  const float reach = height * (1.0f + static_cast<float>(kMaxHeaderLines - 1) * kHeaderLinePitch);
   const RuleLine top{box.top, box.left, box.right};
-  const RuleLine above{box.top + height, box.left, box.right};
+  const RuleLine above{box.top + reach, box.left, box.right};
   std::vector<TextRow> over;
   for (auto& line : group_items_into_rows(index, std::vector<RuleLine>{above, top}))
     if (line.key > box.top + kAcross) over.push_back(std::move(line));
+  // Top first: walk up from the line nearest the rule.
   std::vector<TextRow> out;
-  for (auto line = over.rbegin(); line != over.rend(); ++line) {
-    if (opens_with_caption(*line) || is_caption_line(*line, edges) || !phrases_head_columns(*line, edges)) break;
-    if (!out.empty() && !(line->key - out.back().key <= kHeaderLineStep * pitch)) break;
+  for (auto line = over.rbegin(); line != over.rend() && out.size() < kMaxHeaderLines; ++line) {
+    const float below = out.empty() ? box.top : out.back().key;
+    float limit = out.empty() ? height : kHeaderLinePitch * line_text_height(*line);
+    if (!out.empty() && pitch > 0) limit = std::fmin(limit, kHeaderLineStep * pitch);
+    if (!(line->key - below <= limit)) break;
+    if (opens_with_caption(*line) || is_caption_line(*line, edges)) break;
+    // A line over the header that heads no columns ends it (text over the
+    // table); the header's own lines are tested below.
+    if (!out.empty() && !phrases_head_columns(*line, edges)) break;
     out.push_back(std::move(*line));
   }
   std::reverse(out.begin(), out.end());
+  if (out.empty()) return out;
   std::vector<bool> taken(edges.size() - 1, false);
-  for (const auto& line : out)
+  for (const auto& line : out) {
+    if (!phrases_head_columns(line, edges)) return {};
     for (std::size_t c : columns_of_entries(line, edges, true)) taken[c] = true;
+  }
   if (std::count(taken.begin(), taken.end(), true) < 2) return {};
   return out;
 }

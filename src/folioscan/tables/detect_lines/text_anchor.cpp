@@ -326,6 +326,12 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       std::vector<float> anchors;
       for (const auto& [idx, item] : rows[0].entries)
         if (anchors.empty() || std::fabs(item->x - anchors.back()) > kAlong) anchors.push_back(item->x);
+      // A header cell set on a lower baseline than the others (a raised
+      // mark in a neighbour moves their line) still heads its column: a
+      // header line's entry left of the first anchor is the first column's.
+      for (std::size_t l = 1; l < header_lines - title_lines && l < rows.size() && !anchors.empty(); ++l)
+        for (const auto& [idx, item] : rows[l].entries)
+          if (item->x < anchors.front() - kAlong) anchors.insert(anchors.begin(), item->x);
       // Labels beside columns of figures: the figures' right edges give the
       // columns, where the header's words (over column groups, or centred
       // over right-aligned figures) would misplace them.

@@ -145,3 +145,57 @@ TEST(ParagraphGaps, NoLinesOrDegenerateHeights) {
 
 }  // namespace
 }  // namespace folioscan::markdown::analysis
+
+namespace folioscan::markdown::analysis {
+namespace {
+
+using testing::ItemSpec;
+using testing::make_line;
+
+TEST(ParagraphGaps, ALabelInASideColumnStartsTheParagraphItStandsBeside) {
+  // Body lines 12 apart in a column from x 168; labels in a side column
+  // from 72, set at 8.5 points bold (or as the case says), the label's
+  // lines at its own pitch between the body's lines.
+  const ItemSpec end_of_paragraph{"and the nuts were held there.", 168};
+  const ItemSpec body{"Every nut of the wheel is fitted by hand", 168};
+  const struct {
+    const char* name;
+    std::vector<ItemSpec> label;  // on a line of its own, 7 above the next
+    std::vector<ItemSpec> beside;  // items before the body's on the next line
+    const char* above;            // the text of the line above the label
+    bool starts;
+    bool label_above = false;     // a label's first line beside the line above
+  } cases[] = {
+      {"a label of two lines, its second beside the body",
+       {{"North count", 72, 8.5f, true}}, {{"Region", 72, 8.5f, true}}, "and the nuts were held there.", true},
+      {"a label of one line beside the body", {}, {{"Region", 72, 8.5f, true}}, "and the nuts were held there.",
+       true},
+      {"a label above a sentence that runs on", {{"North count", 72, 8.5f, true}}, {}, "and the nuts were held",
+       false},
+      {"a margin's line number", {}, {{"15", 72, 8.5f}}, "and the nuts were held there.", false},
+      {"a word in the body's style", {}, {{"Region", 72, 10}}, "and the nuts were held there.", false},
+      {"the second line of a label beside the sentence above", {{"North count", 72, 8.5f, true}}, {},
+       "and the nuts were held there.", false, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    for (int i = 0; i < 3; ++i, y -= 12) lines.push_back(make_line({body}, y));
+    // The label's first line is read before the line it stands beside.
+    if (c.label_above) lines.push_back(make_line({{"Gamma table", 72, 8.5f, true}}, y + 2));
+    lines.push_back(make_line({{c.above, 168}}, y));
+    const std::size_t label_index = lines.size();
+    if (!c.label.empty()) lines.push_back(make_line(c.label, y - 7));
+    std::vector<ItemSpec> first = c.beside;
+    first.push_back(body);
+    lines.push_back(make_line(first, y - 14));
+    for (int i = 1; i < 3; ++i) lines.push_back(make_line({body}, y - 14 - 12.0f * static_cast<float>(i)));
+    const auto flags = gap_paragraph_starts(lines, 40);
+    EXPECT_EQ(flags[label_index], c.starts) << c.name;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+      EXPECT_TRUE(i == label_index || !flags[i]) << c.name << " line " << i;
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::markdown::analysis

@@ -202,6 +202,8 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
       {"the anode kept its charge for a year.", "1 A note set small at the foot of the column.", 8, false},
       {"the anode kept its charge although", "1 A line of the body size at the foot.", 10, false},
       {"0", "1 Sep 2008, 1 Mar 2009, 1 Sep 2009", 8, false},
+      // A note whose marker the page kept apart as a figure of its own.
+      {"the anode kept its charge although", "A note whose marker was read apart.", 8, true},
   };
   const std::string next = "graphite wore out in the spring tests.";
   for (const auto& c : cases) {
@@ -213,6 +215,50 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
     EXPECT_EQ(contains(out, std::string(c.last) + " " + next), c.joined) << c.note << "\n" << out;
     EXPECT_EQ(contains(out, std::string(c.last) + "\n\n" + c.note), !c.joined) << c.note << "\n" << out;
     EXPECT_TRUE(contains(out, c.note)) << out;
+  }
+}
+
+TEST(LinesToMarkdown, NotesSetAsideAreAParagraphEach) {
+  // Two notes under a sentence that runs on into the right column, the
+  // first wrapped over two lines: each is a paragraph after the text.
+  std::vector<TextLine> lines = column_ending_in("the anode kept its charge although");
+  lines.push_back(text_line(1, 630, "1 The first note is set small and runs", Style{8}));
+  lines.push_back(text_line(1, 621, "over two lines at the foot.", Style{8}));
+  lines.push_back(text_line(1, 612, "2 The second note follows it here.", Style{8}));
+  lines.push_back(text_line(1, 700, "graphite wore out in the spring tests.", Style{}, 320));
+  lines.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+  const std::string out = render(lines, options(), {1});
+  EXPECT_TRUE(contains(out, "although graphite wore out")) << out;
+  EXPECT_TRUE(contains(out, "runs over two lines at the foot.\n\n2 The second note")) << out;
+  EXPECT_LT(out.find("goes on below."), out.find("1 The first note")) << out;
+
+  // Raised markers grouped as lines of their own over their notes' words.
+  std::vector<TextLine> raised = column_ending_in("the anode kept its charge although");
+  raised.push_back(text_line(1, 632, "1", Style{6}, 70));
+  raised.push_back(text_line(1, 630, "The first note is set small here.", Style{8}, 74));
+  raised.push_back(text_line(1, 623, "2", Style{6}, 70));
+  raised.push_back(text_line(1, 621, "The second note follows it here.", Style{8}, 74));
+  raised.push_back(text_line(1, 700, "graphite wore out in the spring tests.", Style{}, 320));
+  raised.push_back(text_line(1, 688, "and the right column goes on below.", Style{}, 320));
+  const std::string marked = render(raised, options(), {1});
+  EXPECT_TRUE(contains(marked, "although graphite wore out")) << marked;
+  EXPECT_TRUE(contains(marked, "small here.\n\n2")) << marked;
+}
+
+TEST(LinesToMarkdown, AFirstLineIndentUnderAFullLineStartsAParagraph) {
+  // The first paragraph's sentence ends at the measure: only the next
+  // line's indent, over lines at the margin, tells the paragraphs apart. A
+  // line set in below a sentence that goes on is the same paragraph's.
+  for (const char* last : {"words of the same length do end it here.", "words of the same length go on into its,"}) {
+    const std::vector<TextLine> lines = {
+        text_line(1, 700, "The first paragraph has lines of a width"),
+        text_line(1, 688, "that all reach the right margin, and its"), text_line(1, 676, last),
+        text_line(1, 664, "Then a paragraph set in", Style{}, 87), text_line(1, 652, "with three more lines at the margin"),
+        text_line(1, 640, "of the column, each of them a full one"), text_line(1, 628, "and the last one short.")};
+    const std::string out = render(lines);
+    const bool ends = std::string_view(last).ends_with('.');
+    EXPECT_EQ(contains(out, std::string(last) + "\n\nThen a paragraph"), ends) << out;
+    EXPECT_EQ(contains(out, std::string(last) + " Then a paragraph"), !ends) << out;
   }
 }
 
@@ -596,6 +642,34 @@ TEST(LinesToMarkdown, ItalicHeadsInTheBodysSize) {
   lines.push_back(text_line(1, 700, "Boots Self-Locking Nut", italic));
   lines.push_back(text_line(1, 688, "Each nut is fitted by hand."));
   EXPECT_FALSE(contains(render(lines), "# Boots")) << render(lines);
+}
+
+TEST(LinesToMarkdown, HeadsInAFaceOfTheirOwn) {
+  // A head in the body's size in a face of its own without a bold flag
+  // ("Method"), over text 12 apart; `above` and `below` are its gaps.
+  const Style face{10, false, false, "ABCDEF+AdvPS405B8"};
+  const struct {
+    const char* name;
+    float above, below;
+    const char* before;  // the line above it
+    bool heading;
+  } cases[] = {
+      {"close above its text, far below a finished sentence", 25, 12, "The study ends here.", true},
+      {"set apart from its text", 24, 16, "The study ends here.", true},
+      {"close above its text under a paragraph's gap", 18, 12, "The study ends here.", false},
+      {"close above its text, far below a sentence that runs on", 25, 12, "The study ends with", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    add_body(lines, 1, 760, 4);
+    lines.push_back(text_line(1, 724, c.before));
+    const float y = 724 - c.above;
+    lines.push_back(text_line(1, y, "Method", face));
+    lines.push_back(text_line(1, y - c.below, "The data was gathered at three sites of the valley over"));
+    add_body(lines, 1, y - c.below - 12, 3);
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, "# Method\n\nThe data"), c.heading) << c.name << "\n" << out;
+  }
 }
 
 TEST(LinesToMarkdown, MarkersInsideASentenceStartNoItem) {

@@ -3,20 +3,23 @@
 // bullet that the line grouping left on a baseline of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "folioscan/markdown/convert/convert.h"
 #include "folioscan/markdown/convert/marker_lines.h"
+#include "folioscan/markdown/drawn_boxes.h"
 #include "lines.h"
 
 namespace folioscan::testing {
 namespace {
 
-std::string labels_markdown(std::vector<TextLine> lines, float base = 10, const markdown::PageBlocks& tables = {}) {
+std::string labels_markdown(std::vector<TextLine> lines, float base = 10, const markdown::PageBlocks& tables = {},
+                            const markdown::PageBoxMap& drawn = {}) {
   markdown::MarkdownOptions o;
   o.base_font_size = base;
-  return markdown::convert::lines_to_markdown(std::move(lines), o, tables, {}, {}, {}, nullptr);
+  return markdown::convert::lines_to_markdown(std::move(lines), o, tables, {}, {}, {}, nullptr, drawn);
 }
 
 // Body lines of the measure 72 to 522, 12 apart from `y` down; or lines of
@@ -39,6 +42,7 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
     bool heading;
     bool table_in_white = false;
     bool middle_column = false;
+    bool own_lines = false;  // each item of the row a line of its own
   } cases[] = {
       {"a head at a middle column's margin, centred on the page",
        {item("Untightened Nut", 259.5f, 0, bold)}, 110, true, false, true},
@@ -46,6 +50,12 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
       {"a centred title under a table", {item("Untightened Nut", 259.5f, 0, bold)}, 110, true, true},
       {"labels side by side under two pictures",
        {item("Untightened Nut", 120, 0, bold), item("Tightened Nut", 360, 0, bold)}, 110, false},
+      {"labels under two pictures read as lines of their own",
+       {item("Untightened Nut", 120, 0, bold), item("Tightened Nut", 360, 0, bold)}, 110, false, false, false, true},
+      {"labels in a row opening the page, read as lines of their own",
+       {item("Untightened Nut", 120, 0, bold), item("Tightened Nut", 360, 0, bold)}, -1, false, false, false, true},
+      {"heads of two columns over text that keeps to its column",
+       {item("Untightened Nut", 72, 0, bold), item("Tightened Nut", 300, 0, bold)}, 110, true, false, true, true},
       {"a bold head at the margin after a head's white", {item("Untightened Nut", 72, 0, bold)}, 26, true},
       {"a bold head at the margin below a picture", {item("Untightened Nut", 72, 0, bold)}, 110, true},
       {"a numbered head whose number stands apart",
@@ -53,8 +63,9 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
-    add_measure_lines(lines, 760, 4);
-    const float y = 724 - c.white;
+    // A white of -1: the row opens its page, the picture above it.
+    if (c.white >= 0) add_measure_lines(lines, 760, 4);
+    const float y = c.white >= 0 ? 724 - c.white : 640;
     TextLine row;
     row.y = y;
     row.page = 1;
@@ -63,8 +74,11 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
       it.y = y;
       it.page = 1;
       row.items.push_back(it);
+      if (!c.own_lines) continue;
+      lines.push_back(row);
+      row.items.clear();
     }
-    lines.push_back(row);
+    if (!c.own_lines) lines.push_back(row);
     add_measure_lines(lines, y - 24, 4, c.middle_column);
     markdown::PageBlocks tables;
     if (c.table_in_white) {
@@ -77,6 +91,82 @@ TEST(PictureLabels, ABoldLabelUnderAPictureIsNoHead) {
     const std::string out = labels_markdown(lines, 10, tables);
     EXPECT_EQ(out.find("# ") != std::string::npos, c.heading) << c.name << "\n" << out;
   }
+}
+
+TEST(PictureLabels, ALineCentredRightUnderADrawnPictureIsItsLabel) {
+  const Style bold{10, true};
+  // A frame of four rules round a diagonal, 150 wide and 80 high, centred on
+  // the measure (72 to 522); its foot at `foot`.
+  const auto frame = [](float foot, float x0 = 222, float w = 150, float h = 80) {
+    std::vector<markdown::PageBox> shapes = {{x0, foot, x0 + w, foot + 0.4f},
+                                             {x0, foot + h - 0.4f, x0 + w, foot + h},
+                                             {x0, foot, x0 + 0.4f, foot + h},
+                                             {x0 + w - 0.4f, foot, x0 + w, foot + h},
+                                             {x0 + 20, foot + 10, x0 + w - 20, foot + h - 10}};
+    return shapes;
+  };
+  const struct {
+    const char* name;
+    std::vector<markdown::PageBox> shapes;
+    float label_x;
+    bool text_above;  // body lines above the picture; else it opens the page
+    bool heading;
+    bool text_in_box = false;
+    bool table_in_frame = false;  // the frame's rules a ruled table's
+  } cases[] = {
+      {"a label under a picture that opens its page", frame(650), 259.5f, false, false},
+      {"a label under a picture, the text below short", frame(650), 259.5f, true, false},
+      {"a head at the margin under a picture that opens its page", frame(650), 72, false, true},
+      {"a centred head under a rule", {{72, 650, 522, 650.5f}}, 259.5f, false, true},
+      {"a centred head far below a picture", frame(700), 259.5f, false, true},
+      {"a centred head under a box round text", frame(650, 72, 450, 60), 259.5f, false, true, true},
+      {"a centred title under a ruled table", frame(650), 259.5f, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    if (c.text_above) add_measure_lines(lines, 760, 2);
+    lines.push_back(text_line(1, 636, "Untightened Nut", bold, c.label_x));
+    lines.push_back(text_line(1, 612, "A short line of text below.", Style{}, 72));
+    if (c.text_in_box) lines.insert(lines.begin(), text_line(1, 680, "Text set in a box.", Style{}, 100));
+    markdown::PageBoxMap drawn;
+    drawn[1] = c.shapes;
+    markdown::PageBlocks tables;
+    if (c.table_in_frame) {
+      markdown::PlacedBlock table;
+      table.markdown = "|Nut|Torque|\n|---|---|\n|M8|25 Nm|\n";
+      table.y = 700;
+      table.x = 230;
+      table.x_end = 330;
+      tables[1].push_back(table);
+    }
+    const std::string out = labels_markdown(lines, 10, tables, drawn);
+    EXPECT_EQ(out.find("# Untightened") != std::string::npos, c.heading) << c.name << "\n" << out;
+  }
+}
+
+TEST(DrawnBoxes, TouchingShapesGatherIntoOnePicture) {
+  // A frame's sides touch each other; the diagonal inside reaches none of
+  // them but lies within the frame's box; a shape apart stays apart.
+  const std::vector<markdown::PageBox> shapes = {{100, 100, 250, 100.4f}, {100, 179.6f, 250, 180},
+                                                 {100, 100, 100.4f, 180}, {249.6f, 100, 250, 180},
+                                                 {120, 110, 230, 170},    {300, 100, 400, 180}};
+  auto boxes = markdown::gather_drawn_boxes(shapes);
+  ASSERT_EQ(boxes.size(), 2u);
+  std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
+  EXPECT_EQ(boxes[0].x0, 100);
+  EXPECT_EQ(boxes[0].x1, 250);
+  EXPECT_EQ(boxes[0].y1, 180);
+  EXPECT_EQ(boxes[1].x0, 300);
+
+  // Rectangles of negative extent are turned; a page drawing a field of
+  // shapes gives none.
+  std::vector<common::PageRect> rects = {{100, 180, 150, -80, 1}};
+  std::vector<markdown::LineSegment> segments(markdown::kMaxDrawnShapes + 1, markdown::LineSegment{0, 0, 5, 5, 2});
+  const auto drawn = markdown::drawn_shapes_by_page(rects, segments, {});
+  ASSERT_EQ(drawn.count(1), 1u);
+  EXPECT_EQ(drawn.at(1).front().y0, 100);
+  EXPECT_EQ(drawn.at(1).front().y1, 180);
+  EXPECT_EQ(drawn.count(2), 0u);
 }
 
 TEST(MarkerLines, ARaisedBulletOnALineOfItsOwnStartsItsItem) {

@@ -112,6 +112,29 @@ TEST(OpenGridsTest, HeaderOverTheFirstBottomBorderIsTheFirstRow) {
   EXPECT_EQ(tables[0].cells, kCells);
 }
 
+TEST(OpenGridsTest, AHeaderWrappedOverTheFirstBottomBorderIsOneRow) {
+  // The header's cells wrap to a second line 11 pt under the first, more
+  // than a body row's 14 pt over the first rule in all; a line over them
+  // that runs across the columns is a caption, no part of the header.
+  const struct {
+    const char* what;
+    bool caption;
+  } cases[] = {{"the header alone", false}, {"a caption just over it", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinePage p = bottom_borders();
+    const float over = 690 + 11;
+    for (const auto& [x, word] : std::vector<std::pair<float, std::string>>{{60, "Upper"}, {155, "Mean"}, {325, "Total"}})
+      put_word(p, x, over, word);
+    if (c.caption) put_word(p, 100, over + 12, "Rural figures by region and year");
+    Grid expected = kCells;
+    expected[0] = {"Upper Region Figure", "Mean Axis", "Series", "Total Households"};
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cells, expected);
+  }
+}
+
 // A fully ruled grid, and a rule of hostile extent far under it with text on
 // it: the rule is no edge of the grid, its text no cell.
 TEST(OpenGridsTest, FarRulesOfHostileExtentJoinNoGrid) {

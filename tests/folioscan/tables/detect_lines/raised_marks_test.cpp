@@ -84,5 +84,33 @@ TEST(RaisedMarksTest, AMarkStandsInTheRowOfItsBaseline) {
   }
 }
 
+// A browser sets a header cell whose neighbour holds a raised mark lower
+// than the rest (the mark, drawn unraised, lifts their line): the cell on
+// the lower baseline still heads its column, the first one included. The
+// table's top rule stands over its caption, as a browser draws it.
+TEST(RaisedMarksTest, AHeaderCellOnALowerBaselineHeadsItsColumn) {
+  const MarkGrid cells{{"Region", "Area", "Kind"},
+                       {"North", "12.5", "Coast"},
+                       {"Urban", "7.0", "Town"},
+                       {"West", "3.3", "Hills"},
+                       {"East", "8.8", "Plain"}};
+  for (std::size_t lower : {0u, 2u}) {
+    SCOPED_TRACE(lower);
+    LinePage p = marked_table(cells, {});
+    auto& cell = p.items[2 * 8 + lower];
+    cell.y -= 2.5f;
+    p.text(cell.x + cell.width + 0.5f, cell.y + 4, "2", 3);
+    p.items.back().font_size = 7;
+    p.hline(95, 380, 713);
+    p.text(150, 705, "Regions by area and count of sites", 175);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].cells.size(), cells.size());
+    EXPECT_EQ(tables[0].cells[0].size(), 3u);
+    for (std::size_t r = 1; r < cells.size(); ++r) EXPECT_EQ(tables[0].cells[r], cells[r]) << r;
+    EXPECT_NE(tables[0].cells[0][0].find("Region"), std::string::npos) << tables[0].cells[0][0];
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::tables::detect_lines
