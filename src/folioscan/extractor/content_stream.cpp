@@ -166,7 +166,7 @@ void Interpreter::dispatch(const ContentOperation& op) {
   } else if (k == "Do") {
     pending_run_.reset();
     do_xobject(o);
-  } else if (k == "m" || k == "l" || k == "h" || k == "re" || k == "S" || k == "s" || k == "f" || k == "F" ||
+  } else if (k == "m" || k == "l" || k == "c" || k == "v" || k == "y" || k == "h" || k == "re" || k == "S" || k == "s" || k == "f" || k == "F" ||
              k == "f*" || k == "B" || k == "B*" || k == "b" || k == "b*" || k == "n" || k == "W" || k == "W*") {
     if (!form_) paths_.apply(name, o, gs_.ctm, gs_.line_width);
   } else {

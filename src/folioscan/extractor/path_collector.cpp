@@ -15,6 +15,11 @@ constexpr float kCloseDistance = 0.01f;
 constexpr float kRectEdgeSlack = 0.5f;
 constexpr float kMinRectSide = 1.0f;
 constexpr float kDegenerate = 1.1920929e-7f;
+// A filled curved shape this small, about as wide as tall, may be a drawn
+// list marker; a page of more of them than a list holds draws a chart.
+constexpr float kMaxMarkSide = 12.0f;
+constexpr float kMinMarkSquareness = 0.7f;
+constexpr std::size_t kMaxMarks = 256;
 
 float num(const std::vector<ContentObject>& o, std::size_t i) {
   if (i >= o.size()) return 0;
@@ -34,7 +39,34 @@ void PathCollector::add_segment(Seg s) {
   segments_.push_back(s);
 }
 
+void PathCollector::add_point(float x, float y) {
+  if (points_++ == 0) {
+    min_x_ = max_x_ = x, min_y_ = max_y_ = y;
+    return;
+  }
+  min_x_ = std::fmin(min_x_, x), max_x_ = std::fmax(max_x_, x);
+  min_y_ = std::fmin(min_y_, y), max_y_ = std::fmax(max_y_, y);
+}
+
+void PathCollector::fill_curved(const Matrix& m) {
+  if (!curved_ || points_ == 0 || marks_.size() > kMaxMarks) return;
+  float xs[4], ys[4];
+  const float px[4] = {min_x_, max_x_, min_x_, max_x_}, py[4] = {min_y_, min_y_, max_y_, max_y_};
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = m.a * px[i] + m.c * py[i] + m.e;
+    ys[i] = m.b * px[i] + m.d * py[i] + m.f;
+  }
+  const float x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+  const float y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+  const float w = x1 - x0, h = y1 - y0;
+  if (!(w > kMinRectSide && h > kMinRectSide) || w > kMaxMarkSide || h > kMaxMarkSide) return;
+  if (std::fmin(w, h) / std::fmax(w, h) < kMinMarkSquareness) return;
+  marks_.push_back(common::PageRect{x0, y0, w, h, page_});
+}
+
 void PathCollector::end_path() {
+  curved_ = false;
+  points_ = 0;
   segments_.clear();
   subpaths_.clear();
   path_size_ = 0;
@@ -86,11 +118,19 @@ void PathCollector::apply(std::string_view name, const std::vector<ContentObject
     if (o.size() < 2) return;
     cx_ = sx_ = num(o, 0), cy_ = sy_ = num(o, 1);
     has_point_ = subpath_open_ = true;
+    add_point(cx_, cy_);
   } else if (op == "l") {
     if (o.size() < 2 || !has_point_) return;
     const float x = num(o, 0), y = num(o, 1);
     add_segment(Seg{cx_, cy_, x, y});
     cx_ = x, cy_ = y;
+    add_point(x, y);
+  } else if (op == "c" || op == "v" || op == "y") {
+    // Curves are kept only as the points that bound them (a Bezier curve
+    // lies inside its control points): a filled one may be a drawn marker.
+    if (!has_point_) return;
+    for (std::size_t i = 0; i + 1 < o.size(); i += 2) add_point(num(o, i), num(o, i + 1));
+    curved_ = true;
   } else if (op == "h") {
     if (subpath_open_ && has_point_) {
       if (differs(cx_, cy_, sx_, sy_)) add_segment(Seg{cx_, cy_, sx_, sy_});
@@ -115,6 +155,7 @@ void PathCollector::apply(std::string_view name, const std::vector<ContentObject
     if (closes && subpath_open_ && has_point_ && differs(cx_, cy_, sx_, sy_)) add_segment(Seg{cx_, cy_, sx_, sy_});
     stroke(m, line_width);
   } else if (op == "f" || op == "F" || op == "f*") {
+    fill_curved(m);
     if (!segments_.empty()) {
       subpaths_.push_back(std::move(segments_));
       segments_.clear();
@@ -166,6 +207,12 @@ std::vector<common::PageRect> dedup_rects_within_half_point(std::vector<common::
 }
 
 std::vector<common::PageRect> PathCollector::chosen_rects() const {
+  std::vector<common::PageRect> out = plain_rects();
+  if (marks_.size() <= kMaxMarks) out.insert(out.end(), marks_.begin(), marks_.end());
+  return out;
+}
+
+std::vector<common::PageRect> PathCollector::plain_rects() const {
   if (!re_rects_.empty()) return re_rects_;
   std::vector<common::PageRect> clips = clip_rects_.size() >= 2 ? dedup_rects_within_half_point(clip_rects_) : clip_rects_;
   const std::size_t f = filled_rects_.size(), c = clips.size();

@@ -25,7 +25,9 @@ class PathCollector {
   void apply(std::string_view op, const std::vector<ContentObject>& operands, const Matrix& ctm, float line_width);
 
   // End of page: "re" rectangles when there are any, else filled-path or
-  // clip-path rectangles by their counts.
+  // clip-path rectangles by their counts; then the boxes of small filled
+  // curved shapes (a list's drawn discs), unless the page holds more than a
+  // list's worth (a chart's dots).
   std::vector<common::PageRect> chosen_rects() const;
   // Painted "re" rectangles then filled-path rectangles.
   std::vector<common::PageRect> decoration_rects() const;
@@ -39,9 +41,12 @@ class PathCollector {
   using SegList = std::vector<Seg>;
 
   void add_segment(Seg s);
+  void add_point(float x, float y);
+  void fill_curved(const Matrix& ctm);
   void stroke(const Matrix& ctm, float line_width);
   void end_path();
   bool rect_of(const SegList& path, const Matrix& ctm, common::PageRect& out) const;
+  std::vector<common::PageRect> plain_rects() const;
 
   std::uint32_t page_;
   float cx_ = 0, cy_ = 0, sx_ = 0, sy_ = 0;
@@ -50,6 +55,11 @@ class PathCollector {
   SegList segments_;
   std::vector<SegList> subpaths_;
   std::size_t path_size_ = 0;
+  // The current path's points (control points too) and whether it curves.
+  bool curved_ = false;
+  float min_x_ = 0, min_y_ = 0, max_x_ = 0, max_y_ = 0;
+  std::size_t points_ = 0;
+  std::vector<common::PageRect> marks_;
 
   std::vector<common::PageRect> re_rects_, pending_re_, painted_re_, filled_rects_, clip_rects_;
   std::vector<common::PageLine> lines_;

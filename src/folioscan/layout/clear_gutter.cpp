@@ -204,6 +204,22 @@ std::optional<std::size_t> clear_gutter_at(const ItemRefs& items, float c, const
   common::sort_f32_asc(crossing);
   const std::vector<YItem> run = longest_run(smaller, crossing);
   if (run.empty()) return std::nullopt;
+  // An item on the row of a line that crosses the white among the larger
+  // side's rows is the rest of that line past a wide word space (a justified
+  // line's sentence space beside a listing's short lines): where the smaller
+  // side holds as many such rests as items of its run, the white is the
+  // spaces of its rows, no gutter. Rows across above or below the larger
+  // side's own rows (a title over the columns) say nothing.
+  float larger_top = -std::numeric_limits<float>::infinity(), larger_bottom = -larger_top;
+  for (const common::TextItem* it : larger) {
+    if (any_within(crossing, it->y - kRowSlack, it->y + kRowSlack)) continue;
+    larger_top = std::max(larger_top, it->y);
+    larger_bottom = std::min(larger_bottom, it->y);
+  }
+  std::size_t rests = 0;
+  for (const common::TextItem* it : smaller)
+    rests += it->y >= larger_bottom && it->y <= larger_top && any_within(crossing, it->y - kRowSlack, it->y + kRowSlack);
+  if (rests >= run.size()) return std::nullopt;
   const std::vector<float> larger_rows = row_keys(larger);
   ItemRefs run_items;
   for (const auto& [y, it] : run) run_items.push_back(it);

@@ -112,6 +112,18 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
   return out;
 }
 
+std::size_t crossing_on_side(const ItemRefs& items, const Valley& v, float left, float bin_width, float c, bool on_left) {
+  const float lo = static_cast<float>(v.start) * bin_width + left, hi = static_cast<float>(v.end) * bin_width + left;
+  std::size_t n = 0;
+  for (const common::TextItem* it : items) {
+    const float x = it->x, r = item_right(*it);
+    if (!(x < lo && r > hi)) continue;
+    const float mid = item_mid(*it);
+    if (on_left ? mid <= c : mid > c) ++n;
+  }
+  return n;
+}
+
 bool overlaps_any(const std::vector<Valley>& valleys, const Valley& v) {
   return std::any_of(valleys.begin(), valleys.end(), [&](const Valley& p) { return v.start < p.end && p.start < v.end; });
 }

@@ -36,6 +36,9 @@ std::vector<Valley> low_valleys(const std::vector<std::uint32_t>& h, float bin_w
 // two binary searches per item counts them all.
 std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valleys, const ItemRefs& items, float left,
                                                 float bin_width);
+// Of the items running across `v` whole, those whose midpoint lies on its
+// left of `c` (`on_left`), else right of it.
+std::size_t crossing_on_side(const ItemRefs& items, const Valley& v, float left, float bin_width, float c, bool on_left);
 // `v` overlaps one of the valleys.
 bool overlaps_any(const std::vector<Valley>& valleys, const Valley& v);
 // The valleys with those that only a title above the columns and a caption

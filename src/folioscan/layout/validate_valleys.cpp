@@ -133,6 +133,18 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
       layout::log::layout().debug("  valley at {} rejected: {} items cross it, {} on its smaller side", c, crossing, smaller.count);
       continue;
     }
+    // Read by midpoint, a line that runs across the valley counts on the
+    // side of its middle; a side is a column by the items it holds of its
+    // own: a title beside a questionnaire's short lines, under which two
+    // wide lines cross the white, is no column.
+    if (by_midpoint && crossing > 0) {
+      const std::size_t across = crossing_on_side(items, v, left, bin_width, c, left_smaller);
+      if (smaller.count - across < kMinSmallerSide) {
+        layout::log::layout().debug("  valley at {} rejected: {} of the {} items of its smaller side cross it", c, across,
+                                   smaller.count);
+        continue;
+      }
+    }
     if (extent.narrow_height > 0) {
       const float overlap = std::max(0.0f, std::min(s.left.max_y, s.right.max_y) - std::max(s.left.min_y, s.right.min_y));
       const float ratio = overlap / extent.narrow_height;

@@ -15,6 +15,7 @@
 #include "folioscan/markdown/chart_regions.h"
 #include "folioscan/markdown/convert/convert.h"
 #include "folioscan/markdown/drawn_boxes.h"
+#include "folioscan/markdown/drawn_markers.h"
 #include "folioscan/markdown/furniture/furniture.h"
 #include "folioscan/markdown/markdown_log.h"
 #include "folioscan/markdown/page_line_layout.h"
@@ -100,6 +101,8 @@ std::string render_pages(std::vector<common::TextItem> items, const MarkdownOpti
                          const RenderContext& context, const TableDetectorSet& given_detectors) {
   if (context.page_edges) *context.page_edges = {};
   if (items.empty()) return {};
+  // Bullets drawn as shapes open their items as a bullet glyph does.
+  open_drawn_list_items(items, rects);
   auto& log = markdown::log::markdown();
   // The tree's tables join the caller's detectors; without them the
   // structure step stays as the caller set it.

@@ -78,6 +78,38 @@ TEST(PagePassesTest, RectanglesAndRulings) {
   EXPECT_FLOAT_EQ(raw.segments[1].stroke_width, 2);
 }
 
+// A disc of radius r about (x, y) in four curves, as Chromium draws a
+// list's marker.
+std::string disc(float x, float y, float r) {
+  const float k = 0.5523f * r;
+  auto p = [](float a, float b) { return std::to_string(a) + " " + std::to_string(b) + " "; };
+  return p(x + r, y) + "m " + p(x + r, y + k) + p(x + k, y + r) + p(x, y + r) + "c " + p(x - k, y + r) +
+         p(x - r, y + k) + p(x - r, y) + "c " + p(x - r, y - k) + p(x - k, y - r) + p(x, y - r) + "c " +
+         p(x + k, y - r) + p(x + r, y - k) + p(x + r, y) + "c h ";
+}
+
+TEST(PagePassesTest, SmallFilledDiscsAreKeptAsTheirBoxes) {
+  // Beside a ruled box, two discs: kept as the squares that bound them,
+  // as a list's drawn markers.
+  auto p = page_of("10 10 50 20 re f " + disc(100, 700, 2) + "f " + disc(100, 680, 2) + "f");
+  ASSERT_EQ(p.rects.size(), 3u);
+  EXPECT_NEAR(p.rects[1].x, 98, 1e-3);
+  EXPECT_NEAR(p.rects[1].width, 4, 1e-3);
+  EXPECT_NEAR(p.rects[2].y, 678, 1e-3);
+  // A disc scaled by the CTM keeps its box in page space.
+  auto scaled = page_of("q 2 0 0 2 0 0 cm " + disc(50, 350, 1.5f) + "f Q");
+  ASSERT_EQ(scaled.rects.size(), 1u);
+  EXPECT_NEAR(scaled.rects[0].height, 6, 1e-3);
+  // Stroked discs, large or flat curved shapes, and a page of a chart's
+  // many dots keep no box.
+  const std::string none[] = {disc(100, 700, 2) + "S", disc(100, 700, 20) + "f",
+                              "0 0 m 10 0 l 10 2 5 3 0 2 c h f"};
+  for (const auto& c : none) EXPECT_TRUE(page_of(c).rects.empty()) << c;
+  std::string dots;
+  for (int i = 0; i < 300; ++i) dots += disc(static_cast<float>(10 + i % 30 * 15), static_cast<float>(100 + i / 30 * 15), 2) + "f ";
+  EXPECT_TRUE(page_of(dots).rects.empty());
+}
+
 TEST(PagePassesTest, ActualTextAndMcid) {
   auto p = page_of("BT /F1 10 Tf 100 700 Td /Span << /ActualText (fi) >> BDC (X) Tj EMC (ne) Tj ET");
   EXPECT_EQ(texts(p), (std::vector<std::string>{"fine"}));

@@ -7,8 +7,10 @@
 #include <limits>
 #include <utility>
 
+#include "folioscan/layout/clear_gutter.h"
 #include "folioscan/layout/layout_items.h"
 #include "folioscan/layout/steady_gutter.h"
+#include "folioscan/layout/valley_sides.h"
 #include "folioscan/support/float_nan.h"
 
 namespace folioscan::layout {
@@ -572,6 +574,55 @@ TEST(DetectColumns, WhatStandsAboveOneColumnIsNoColumn) {
   std::vector<common::TextItem> items = {word("Running head", 72, 780), word("A title of the page", 240, 740)};
   add_column(items, 72, 700, 30, 12, "L", 1, 30);
   EXPECT_EQ(detect_columns(items, 1, true).size(), 1u);
+}
+
+// A questionnaire: a centred title over answers that start with a box, and
+// two wide lines of prose between them.
+std::vector<common::TextItem> questionnaire() {
+  std::vector<common::TextItem> items = {word("A Questionnaire Title", 250, 717), word("Over and also then.", 57, 687)};
+  for (int r = 0; r < 14; ++r) {
+    const float y = 664.0f - 20.0f * static_cast<float>(r);
+    items.push_back(word("\u2610", 57, y));
+    items.push_back(word(std::string(static_cast<std::size_t>(18 + r % 4 * 4), 'a'), 75, y));
+  }
+  items.push_back(word(std::string(82, 'p'), 57, 607));
+  items.push_back(word(std::string(99, 'w'), 57, 487));
+  return items;
+}
+
+TEST(DetectColumns, ASideOfLinesThatCrossTheValleyIsNoColumn) {
+  // Right of the answers' short lines stand the title and, by their
+  // middles, the two wide lines that run across the white: no column.
+  EXPECT_EQ(detect_columns(questionnaire(), 1, false).size(), 1u);
+  // Beside a column of its own lines, lines across still leave it one.
+  std::vector<common::TextItem> page = two_columns();
+  page.push_back(word(std::string(88, 'w'), 72, 730));
+  page.push_back(word(std::string(88, 'w'), 90, 718));
+  ASSERT_EQ(detect_columns(page, 1, false).size(), 2u);
+}
+
+TEST(ClearGutter, TheRestOfALineCrossingTheWhiteIsNoColumn) {
+  // A listing's short lines (57..157 to 257) among justified lines across
+  // the page; the first justified line is set as two items at a wide
+  // sentence space (57..317, 328..538).
+  std::vector<common::TextItem> items = {word(std::string(52, 'a'), 57, 746), word(std::string(42, 'b'), 328, 746),
+                                         word(std::string(96, 'c'), 57, 734), word(std::string(92, 'd'), 57, 722)};
+  for (int l = 0; l < 30; ++l)
+    items.push_back(word(std::string(static_cast<std::size_t>(20 + l * 7 % 21), 'k'), 57, 700.0f - 12.0f * static_cast<float>(l)));
+  items.push_back(word(std::string(96, 'g'), 57, 308));
+  const ClearGutterNeeds needs{kMinLargerSide, false};
+  auto refs = [](const std::vector<common::TextItem>& v) {
+    ItemRefs r;
+    for (const auto& it : v) r.push_back(&it);
+    return r;
+  };
+  // One rest beside the listing reads as a short column of one row.
+  EXPECT_TRUE(clear_gutter_at(refs(items), 322, needs));
+  // A justified line among the listing's, set as two items, the first
+  // across the white (57..347, 354..539): the white is the spaces of rows.
+  items.push_back(word(std::string(58, 'e'), 57, 502));
+  items.push_back(word(std::string(37, 'f'), 354, 502));
+  EXPECT_FALSE(clear_gutter_at(refs(items), 322, needs));
 }
 
 TEST(DetectLayoutColumns, APageOfFewItemsIsPartedByAClearGutter) {

@@ -106,6 +106,10 @@ BULLETS = (
     ("-", "-", "-"),
 )
 
+# Chromium's own list markers for the bullet and the disc, which it draws as
+# a filled circle or square.
+DRAWN_MARKERS = {0: "disc", 2: "square"}
+
 
 def _esc_latex(text):
     return (text.replace("\\", r"\textbackslash{}").replace("%", r"\%").replace("&", r"\&")
@@ -139,6 +143,11 @@ class BulletList(ListBlock):
         super().__init__(ordered=False, items=items)
         self.bullet = bullet
 
+    def drawn(self):
+        """Chromium prints a bullet or disc as its own marker, a filled
+        shape with no glyph, in lists of an even number of items."""
+        return self.bullet in DRAWN_MARKERS and len(self.items) % 2 == 0
+
     def render(self, producer, writer):
         text, pdf_mark, xe_mark = BULLETS[self.bullet]
         if producer in LATEX:
@@ -147,6 +156,9 @@ class BulletList(ListBlock):
             return rf"\begin{{itemize}}" + "\n" + items + "\n" + r"\end{itemize}"
         if producer == "chromium":
             items = "".join(f"<li>{html.escape(' '.join(i))}</li>" for i in self.items)
+            if self.drawn():
+                # Chromium draws its own disc and square markers as shapes.
+                return f'<ul style="list-style-type: {DRAWN_MARKERS[self.bullet]}">{items}</ul>'
             return f"<ul style=\"list-style-type: '{text}  '\">{items}</ul>"
         name = f"Bullet_{self.bullet}"
         size = writer.layout.font_size

@@ -33,9 +33,7 @@ FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "code", "checkboxes",
                  "addresses", "slides", "letter", "colheads", "runon", "spread", "figures", "definitions", "sidebars")
 # Measures a floored kind is not yet held to, with what keeps it under in
 # README.md; they are shown beside the others.
-NOT_YET_HELD = {"rtl": ("paragraphs",),
-                "addresses": ("address_faults", "hyphen_faults"),
-                "spread": ("hyphen_faults",), "colheads": ("hyphen_faults",)}
+NOT_YET_HELD = {"rtl": ("paragraphs",), "addresses": ("address_faults",)}
 FLOORS = {"text_order": 0.98, "headings_found": 0.95, "paragraphs": 0.95, "hyphen_faults": 0, "code_faults": 0,
           "dash_faults": 0, "head_faults": 0, "address_faults": 0}
 # Two seeds of every kind with every producer.

@@ -73,7 +73,9 @@ TEST(CorpusMarkdownTest, NamedPagesReadAsAReaderSeesThem) {
       // no heading of them, no title glued into a sentence.
       {"misc/pdfplumber_issue-316-example.pdf",
        "1-17",
-       {"questions regarding both positive", "\nfocused on a broader range"},
+       {"questions regarding both positive",
+        // A sentence cut by a page break goes on past the next page's margin marks.
+        "involving the family in training and development focused on a broader range of relevant behaviours had"},
        {"## ER", "ER 29,2", "questionsShift", "\n170\n", "\n164\n"}},
   };
   for (const auto& c : cases) {

@@ -30,8 +30,10 @@ constexpr std::array<Language, 4> kLanguages = {{
 }};
 // A language is guessed from this many of its common words at least, and
 // from more than the share of all words below: a page of figures with an
-// English caption is no English text to decide German splits by.
-constexpr std::size_t kMinCommonWords = 5;
+// English caption is no English text to decide German splits by. A page of
+// three narrow columns of names and terms holds a hundred and fifty words
+// and three or four of them common ones.
+constexpr std::size_t kMinCommonWords = 3;
 constexpr std::size_t kMinCommonShareDen = 100;  // 1%
 // Longer words are run-together text or identifiers: never looked up.
 constexpr std::size_t kMaxLookupBytes = 64;

@@ -165,6 +165,38 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   EXPECT_TRUE(built_in.knows("cooperation"));
 }
 
+// `n` words of no language's common ones.
+std::string plain_terms(int n) {
+  static const char* const kTerms[] = {"Pressure", "thermal", "Lisbon", "interval", "channel", "Danube", "grain", "profile"};
+  std::string out;
+  for (int i = 0; i < n; ++i) out += std::string(kTerms[i % 8]) + (i % 11 == 10 ? ". " : " ");
+  return out;
+}
+
+TEST(Postprocess, LanguageGuessedFromFewCommonWords) {
+  struct G {
+    std::string text;
+    const char* language;
+  };
+  const G cases[] = {
+      // Three narrow columns of names and terms: a few common words tell it.
+      {plain_terms(60) + "and the " + plain_terms(60) + "that " + plain_terms(20), "en_US"},
+      {plain_terms(50) + "die und " + plain_terms(50) + "der ", "de_DE"},
+      // Two are no evidence.
+      {plain_terms(60) + "and the " + plain_terms(60), ""},
+      // A caption's few among many words of another kind are no language.
+      {"Share of the sample and the rest " + plain_terms(500), ""},
+      {"Table 3 12.5 14.2 19.0 Total 46.7", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(postprocess::guess_language(c.text), c.language) << c.text.substr(0, 80);
+  // Such a page's words broken at a line's end join as the language writes them.
+  const std::string page = plain_terms(40) + "and the nar- row " + plain_terms(40) + "that in- dependently " +
+                           plain_terms(30) + "\n";
+  const std::string out = markdown::postprocess_markdown(page, options());
+  EXPECT_NE(out.find("the narrow"), std::string::npos) << out;
+  EXPECT_NE(out.find("that independently"), std::string::npos) << out;
+}
+
 TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
   const std::string english = "The effects of the cooperation and the results that follow are set out for the "
                               "reader with care, and the tables of the appendix give the rest.";
