@@ -7,6 +7,7 @@
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/extractor/run_assembly.h"
+#include "folioscan/extractor/words_run_on.h"
 #include "folioscan/fonts/text_utils.h"
 
 namespace folioscan::extractor {
@@ -198,7 +199,9 @@ std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans
                                       const std::vector<common::TextItem>& items) {
   std::vector<common::TextItem> out;
   out.reserve(items.size());
-  for (const LinePlan& L : plans) {
+  const ColumnStarts column_starts(plans);
+  for (std::size_t line = 0; line < plans.size(); ++line) {
+    const LinePlan& L = plans[line];
     std::size_t j = 0;
     const std::size_t n = L.items.size();
     while (j < n) {
@@ -236,6 +239,10 @@ std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans
         if (next.measured_width != start.measured_width) break;
         const float f = L.keep_content_order && is_bullet_glyph_text(buffer) ? 1.2f : 0.5f;
         if (gap > f * fs) break;
+        if (!L.keep_content_order && !L.right_to_left && !u && padding_gap(buffer, next.text, gap, fs) &&
+            column_starts.shared_by_other_lines(L.page, next.x, L.y, fs, line) &&
+            column_starts.shared_by_other_lines(L.page, prev.x, L.y, fs, line))
+          break;
         if (gap < -0.5f * fs && !L.keep_content_order && !is_mark_item(next)) break;
         if (items_in_separate_clips(prev, clip_of(&prev, items, clips), next, clip_of(&next, items, clips))) break;
         if (!L.keep_content_order && std::fabs(next.y - start.y) > 0.3f * fs && gap < -0.5f * capped_item_width(next) &&

@@ -83,5 +83,62 @@ TEST(RunMerge, TexBoldFaceEndsItsRun) {
   }
 }
 
+// A wrapped cell line ends its string close to the next column: the white
+// there parts two runs where both strings start at a column's left edge, the
+// one other lines of the table start at too, and never at a word space.
+TEST(RunMerge, CellLinesPartAtTheNextColumnsEdge) {
+  const struct {
+    const char* name;
+    std::string first;       // the joined line's first string, at x 0
+    float gap;               // from its end to the next string
+    float other_x;           // where the other lines' second strings start
+    std::size_t other_lines; // lines of two cells besides the joined one
+    float other_dy;          // how far below it they lie
+    float first_x;           // where the joined line's first string starts
+    float other_size;        // the other lines' font size
+    float other_white;       // the white before their second strings
+    std::size_t runs;
+  } cases[] = {
+      {"padding after the space", "Households Table ", 1.0f, 0, 2, 12, 0, 10, 40, 2},
+      {"padding with no space glyph", "Households Table", 3.5f, 0, 2, 12, 0, 10, 40, 2},
+      {"a word space", "Households Table", 2.5f, 0, 2, 12, 0, 10, 40, 1},
+      {"strings that abut", "Households Table ", 0.2f, 0, 2, 12, 0, 10, 40, 1},
+      {"no column starts there", "Households Table ", 1.0f, 4, 2, 12, 0, 10, 40, 1},
+      {"one line starts there", "Households Table ", 1.0f, 0, 1, 12, 0, 10, 40, 1},
+      {"the lines lie far down the page", "Households Table ", 1.0f, 0, 2, 300, 0, 10, 40, 1},
+      {"the first string starts inside a cell", "Households Table ", 1.0f, 0, 2, 12, 30, 10, 40, 1},
+      {"a heading over text of another size", "Households Table ", 1.0f, 0, 2, 12, 0, 6, 40, 1},
+      // Words of justified lines after their word spaces start anywhere.
+      {"words of other lines start there", "Households Table ", 1.0f, 0, 2, 12, 0, 10, 3, 1},
+  };
+  constexpr float kSize = 10, kWidth = 80;
+  for (const auto& c : cases) {
+    const float next_x = c.first_x + kWidth + c.gap;
+    std::vector<common::TextItem> items = {test_item(c.first, c.first_x, 500, kWidth, kSize),
+                                           test_item("Total Wages", next_x, 500, 50, kSize)};
+    for (std::size_t l = 1; l <= c.other_lines; ++l) {
+      const float y = 500 - c.other_dy - 12.0f * static_cast<float>(l - 1);
+      const float x = next_x + c.other_x;
+      items.push_back(test_item("Area Sigma", 0, y, x - c.other_white, c.other_size));
+      items.push_back(test_item("Gamma", x, y, 30, c.other_size));
+    }
+    std::vector<LinePlan> plans;
+    for (std::size_t i = 0; i < items.size();) {
+      LinePlan line;
+      line.page = 1;
+      line.y = items[i].y;
+      for (; i < items.size() && items[i].y == line.y; ++i) {
+        line.items.push_back(&items[i]);
+        line.texts.push_back(items[i].text);
+      }
+      plans.push_back(std::move(line));
+    }
+    const auto runs = merge_line_runs(plans, std::vector<std::optional<ClipRect>>(items.size()), items);
+    std::size_t first_line = 0;
+    for (const auto& run : runs) first_line += run.y == 500;
+    EXPECT_EQ(first_line, c.runs) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::extractor

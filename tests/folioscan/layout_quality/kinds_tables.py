@@ -59,6 +59,7 @@ class Table:
     totals: bool = False   # the last row is a totals row (spreadsheets)
     full_width: bool = False
     outer_rules: bool = True   # inner: top and bottom rules as well
+    band_rule: bool = True     # rows: a rule over the shaded header band (else its fill is the top)
 
 
 @dataclass
@@ -202,8 +203,11 @@ def row_rules_table(rng):
         row += [Cell(float_text(rng, 3, 10)) for _ in range(ncols - 2)]
         row.append(Cell(float_text(rng, 2, 8) if align[-1] == "p" else figure(rng)))
         rows.append(row)
-    return Table("rows", rows, 1, align, caption=float_text(rng, 3, 6).split() if rng.random() < 0.5 else [],
-                 full_width=True)
+    table = Table("rows", rows, 1, align, caption=float_text(rng, 3, 6).split() if rng.random() < 0.5 else [],
+                  full_width=True)
+    # Word's tables often draw no rule over the header: its shading is the top.
+    table.band_rule = rng.random() < 0.6
+    return table
 
 
 def surname_cell(rng):
@@ -341,8 +345,10 @@ def blocks_for(kind, rng, layout):
         t = row_rules_table(rng)
         # LaTeX's faces have no reference mark.
         marks = ["Note:", "Source:"] + (["※"] if layout.producer in ("chromium", "libreoffice") else [])
-        note = Paragraph([rng.choice(marks)] + prose(rng, 6, 14).words)
-        return intro + [t, note, prose(rng, 20, 50)]
+        # One note or two, the longer ones running on to a second line.
+        notes = [Paragraph([m] + prose(rng, 6, 14 if rng.random() < 0.6 else 30).words)
+                 for m in rng.sample(marks, rng.choice([1, 1, 2]))]
+        return intro + [t] + notes + [prose(rng, 20, 50)]
     if kind == "thin-grid":
         return [grid_table(rng)]
     if kind == "bottom-borders":

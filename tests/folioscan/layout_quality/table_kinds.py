@@ -35,13 +35,13 @@ from typeset import TypesetError, _run, chromium_command, soffice_command
 
 CELLS_FLOOR = scores.FLOORS["cells"]
 # The kinds whose every document is held to its floor under --floors.
-FLOOR_KINDS = ("thin-grid", "two-tables", "framed-box", "index-columns")
+FLOOR_KINDS = ("thin-grid", "two-tables", "framed-box", "index-columns", "row-rules")
 # The kinds the converter does not yet read whole on every document: the
 # mean of their table cells over a run is held to the level reached, rounded
 # down, so that what was mended stays mended.
-MEAN_FLOORS = {"booktabs-text": 0.98, "table-figure": 0.99, "inner-rules": 0.99, "row-rules": 0.95,
+MEAN_FLOORS = {"booktabs-text": 0.98, "table-figure": 0.99, "inner-rules": 0.99,
                "bottom-borders": 0.98, "lone-table": 0.98, "superscripts": 0.98,
-               "hairline-grid": 0.97}
+               "hairline-grid": 0.98}
 
 
 def source_of(doc):

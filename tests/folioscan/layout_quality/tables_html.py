@@ -38,6 +38,7 @@ table.inner.outer {{ border-top: 0.5pt solid black; border-bottom: 0.5pt solid b
 table.rows {{ width: 100%; border-top: 0.75pt solid black; }}
 table.rows th {{ background: #d0d0d0; text-align: left; }}
 table.rows td, table.rows th {{ border-bottom: 0.5pt solid black; }}
+table.rows.open {{ border-top: none; }}
 table.grid td, table.grid th {{ border: 0.1pt solid black; }}
 table.wide {{ width: 100%; }}
 table.bottom td, table.bottom th {{ border-bottom: 0.75pt solid #444; }}
@@ -55,6 +56,7 @@ table.bottom td, table.bottom th {{ border-bottom: 0.75pt solid #444; }}
 
 def table_html(t):
     classes = t.style + (" outer" if t.style == "inner" and t.outer_rules else "") + (" wide" if t.full_width else "")
+    classes += " open" if t.style == "rows" and not t.band_rule else ""
     out = [f'<table class="{classes}">']
     if t.caption:
         out.append(f"<caption>{words(t.caption)}</caption>")

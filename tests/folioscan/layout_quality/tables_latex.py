@@ -80,7 +80,7 @@ class TablesLatexWriter:
             rest = (0.92 - first) / (ncols - 1)
             spec = "".join(rf"p{{{first if c == 0 else rest:.3f}\linewidth}}" if a in "lp" else "r"
                            for c, a in enumerate(t.align))
-            lines.append(rf"\begin{{tabular}}{{{spec}}}\hline")
+            lines.append(rf"\begin{{tabular}}{{{spec}}}" + (r"\hline" if t.band_rule else ""))
             lines.append(r"\rowcolor[gray]{0.85}" + row_line(t.rows[0]) + r"\hline")
             lines += [row_line(r) + r"\hline" for r in body]
             lines.append(r"\end{tabular}")

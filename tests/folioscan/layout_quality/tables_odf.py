@@ -80,7 +80,7 @@ def writer_borders(t, r, c, ncols):
         if t.outer_rules and last:
             b["bottom"] = LIGHT
     elif t.style == "rows":
-        if r == 0:
+        if r == 0 and t.band_rule:
             b["top"] = LIGHT
         b["bottom"] = LIGHT
         if head:

@@ -98,6 +98,19 @@ void drop_sharing(std::vector<common::DetectedTable>& tables, const std::vector<
   });
 }
 
+// Removes the tables that share an item with a table of `readings` and hold
+// no item it does not.
+void drop_rereadings(std::vector<common::DetectedTable>& tables, const std::vector<common::DetectedTable>& readings) {
+  for (const auto& r : readings) {
+    const std::unordered_set<std::size_t> read(r.item_indices.begin(), r.item_indices.end());
+    std::erase_if(tables, [&](const common::DetectedTable& t) {
+      const auto in_read = [&](std::size_t i) { return read.count(i) > 0; };
+      return std::any_of(t.item_indices.begin(), t.item_indices.end(), in_read) &&
+             std::all_of(t.item_indices.begin(), t.item_indices.end(), in_read);
+    });
+  }
+}
+
 std::vector<common::DetectedTable> combine_with_text_anchor(const std::vector<common::TextItem>& items,
                                                     const std::vector<common::PageLine>& segments, std::uint32_t page,
                                                     std::vector<RuleTableCandidate> candidates,
@@ -115,8 +128,15 @@ std::vector<common::DetectedTable> combine_with_text_anchor(const std::vector<co
                                 [&](std::size_t) { return !(inside = true); });
     if (!inside) rest_segments.push_back(s);
   }
-  std::vector<common::DetectedTable> rule_tables;
-  for (auto& c : candidates) rule_tables.push_back(std::move(c.table));
+  std::vector<common::DetectedTable> rule_tables, bounded;
+  for (auto& c : candidates) {
+    if (c.bounded_rows) bounded.push_back(c.table);
+    rule_tables.push_back(std::move(c.table));
+  }
+  // The rules that bound rows read the items between them: a grid that cuts
+  // their bands into lines, or their cells at a justified line's white, and
+  // reads nothing beside them is no rival to them.
+  drop_rereadings(alternatives, bounded);
   auto plain = detect_line_tables(items, rest_segments, page, false, false);
   auto segmented = detect_line_tables(items, rest_segments, page, false, true);
   drop_sharing(segmented, rule_tables);

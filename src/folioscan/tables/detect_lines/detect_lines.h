@@ -39,6 +39,9 @@ struct TextRow {
 struct RuleTableCandidate {
   common::DetectedTable table;
   float x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+  // Rows bounded by rules, each row the lines between two of them: a reading
+  // of the rules no hypothesis that parts a band into lines may overrule.
+  bool bounded_rows = false;
 };
 using Box = std::array<float, 4>;  // x0, y0, x1, y1
 

@@ -21,11 +21,25 @@ constexpr std::size_t kMaxColumns = 25;
 // A cell of running text, not a table's: more characters than this.
 constexpr std::size_t kProseCellChars = 240;
 
+// Whether a line opens with a table's caption label ("Table 2:"), its first
+// item alone or run on with the next.
+bool opens_with_caption(const TextRow& line) {
+  const auto& e = line.entries;
+  if (e.empty()) return false;
+  if (is_table_caption(e[0].second->text)) return true;
+  return e.size() > 1 &&
+         is_table_caption(std::string(trimmed(e[0].second->text)) + " " + std::string(trimmed(e[1].second->text)));
+}
+
 // A header's cells wrap too: over its first line, lines a line's pitch
 // apart (this many times their text's height) belong to it, up to
 // kMaxHeaderLines lines in all.
 constexpr float kHeaderLinePitch = 1.5f;
 constexpr std::size_t kMaxHeaderLines = 4;
+// Nor farther apart than this share of the pitch of the lines inside the
+// body's cells, where these wrap: a paragraph's last line or a caption over
+// the header lies farther off.
+constexpr float kHeaderLineStep = 1.15f;
 
 float line_text_height(const TextRow& line) {
   float h = 0;
@@ -33,11 +47,27 @@ float line_text_height(const TextRow& line) {
   return h;
 }
 
+// The pitch of the lines inside the bands' cells: the median step between
+// two lines of one band; 0 when every cell holds one line.
+float band_line_pitch(const std::vector<std::vector<TextRow>>& bands) {
+  std::vector<float> steps;
+  for (const auto& band : bands)
+    for (std::size_t l = 0; l + 1 < band.size(); ++l) {
+      const float d = band[l].key - band[l + 1].key;
+      if (d > 0 && std::isfinite(d)) steps.push_back(d);
+    }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
+}
+
 // The lines over the top rule when they head the columns: the lowest within
 // one band's height, each one above within a line's pitch of the one under
-// it; each phrase over a column of its own, two columns or more taken.
+// it; each phrase over a column of its own, two columns or more taken. A
+// caption (with its label, or centred over the table) ends them: the header
+// lies under it, and next to the rule it leaves none.
 std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& box, float height,
-                                          const std::vector<float>& edges) {
+                                          const std::vector<float>& edges, float pitch) {
   // A band holds a line at least, so the header's lines lie within this.
   const float reach = height * (1.0f + static_cast<float>(kMaxHeaderLines - 1) * kHeaderLinePitch);
   const RuleLine top{box.top, box.left, box.right};
@@ -49,8 +79,10 @@ std::vector<TextRow> header_over_top_rule(const ItemsByY& index, const RuleBox& 
   std::vector<TextRow> out;
   for (auto line = over.rbegin(); line != over.rend() && out.size() < kMaxHeaderLines; ++line) {
     const float below = out.empty() ? box.top : out.back().key;
-    const float limit = out.empty() ? height : kHeaderLinePitch * line_text_height(*line);
+    float limit = out.empty() ? height : kHeaderLinePitch * line_text_height(*line);
+    if (!out.empty() && pitch > 0) limit = std::fmin(limit, kHeaderLineStep * pitch);
     if (!(line->key - below <= limit)) break;
+    if (opens_with_caption(*line) || is_caption_line(*line, edges)) break;
     // A line over the header that heads no columns ends it (text over the
     // table); the header's own lines are tested below.
     if (!out.empty() && !phrases_head_columns(*line, edges)) break;
@@ -89,7 +121,7 @@ std::optional<common::DetectedTable> row_band_table(const ItemsByY& index, const
   // The first band is the header; the body's white gives the columns.
   auto edges = ruled_band_column_edges(bands, 1, box.left, box.right);
   if (edges.size() < 3 || edges.size() - 1 > kMaxColumns) return std::nullopt;
-  auto header = header_over_top_rule(index, box, median_gap(rules), edges);
+  auto header = header_over_top_rule(index, box, median_gap(rules), edges, band_line_pitch(bands));
   if (!header.empty()) {
     // Every band is body then, and the columns are the white of them all.
     bands.insert(bands.begin(), std::move(header));

@@ -337,6 +337,7 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       // the ruled grid's.
       std::optional<common::DetectedTable> table;
       if (!column_rules) table = row_band_table(index, stack, lines);
+      const bool bounded_rows = table.has_value();
       if (!table && (is_evenly_spaced(stack) || lines.size() < 2)) continue;
       // A title set inside the top rule, over a header of its own, is text.
       const std::size_t header_lines = header_line_count(stack, lines);
@@ -369,7 +370,7 @@ std::vector<RuleTableCandidate> text_anchor_rule_tables(const std::vector<common
       if (!table) continue;
       log().debug("detect_lines p{}: accepted text-anchor rule table {}x{} from {} rules", page, table->cells.size(),
                   table->cells.empty() ? 0 : table->cells.front().size(), stack.size());
-      out.push_back({std::move(*table), b.left, b.right, b.bottom, b.top});
+      out.push_back({std::move(*table), b.left, b.right, b.bottom, b.top, bounded_rows});
     }
   }
   std::stable_sort(out.begin(), out.end(), [](const RuleTableCandidate& a, const RuleTableCandidate& c) {

@@ -26,6 +26,18 @@ constexpr float kHeaderWordGap = 0.5f;
 constexpr float kCentredShare = 0.1f;
 // A size for items that carry none.
 constexpr float kFallbackSize = 10.0f;
+// The narrowest space glyph of the common faces, as a share of the size: a
+// word processor ends a wrapped cell line with its space, whose width is
+// no ink and belongs to the white before the next cell.
+constexpr float kSpaceShare = 0.25f;
+
+// Where an item's ink ends: its reach less the space glyphs it ends with.
+float ink_reach(const TextItem& it) {
+  std::size_t spaces = 0;
+  for (auto c = it.text.rbegin(); c != it.text.rend() && *c == ' '; ++c) ++spaces;
+  if (spaces == 0 || spaces == it.text.size() || !(it.font_size > 0)) return reach(it);
+  return std::fmax(it.x, reach(it) - static_cast<float>(spaces) * kSpaceShare * it.font_size);
+}
 
 float median_size(const std::vector<TextRow>& rows, std::size_t from) {
   std::vector<float> sizes;
@@ -80,7 +92,7 @@ namespace {
 bool band_inks(const std::vector<TextRow>& band, float from, float to) {
   for (const auto& line : band)
     for (const auto& e : line.entries)
-      if (e.second->x < to && reach(*e.second) > from) return true;
+      if (e.second->x < to && ink_reach(*e.second) > from) return true;
   return false;
 }
 
@@ -94,7 +106,7 @@ std::vector<float> ruled_band_column_edges(const std::vector<std::vector<TextRow
   std::vector<std::pair<float, float>> spans;
   for (const auto& line : body)
     for (const auto& e : line.entries) {
-      const float x = e.second->x, end = reach(*e.second);
+      const float x = e.second->x, end = ink_reach(*e.second);
       if (std::isfinite(x) && std::isfinite(end)) spans.emplace_back(x, end);
     }
   if (spans.size() < 2) return {};
@@ -109,10 +121,18 @@ std::vector<float> ruled_band_column_edges(const std::vector<std::vector<TextRow
   // A narrow white parts columns only where every body row has ink on both
   // sides of it.
   const bool several_rows = bands.size() - header_bands >= 2;
+  // A column holds text in two rows or more, its header's counted: ink in
+  // one row alone past a wide white is a justified line's last word, set
+  // flush with its cell's right side.
+  auto rows_inked = [&](const std::pair<float, float>& piece) {
+    std::size_t n = 0;
+    for (const auto& band : bands) n += band_inks(band, piece.first, piece.second);
+    return n;
+  };
   std::vector<std::pair<float, float>> columns{pieces.front()};
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const auto& last = columns.back();
-    bool parts = pieces[i].first - last.second > wide;
+    bool parts = pieces[i].first - last.second > wide && (!several_rows || rows_inked(pieces[i]) >= 2);
     if (!parts && several_rows) {
       parts = true;
       for (std::size_t b = header_bands; b < bands.size() && parts; ++b)
