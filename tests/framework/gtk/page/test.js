@@ -90,11 +90,11 @@ async function checks() {
   await report("csp", violated && !window.inlineRan, "violated=" + violated + " ran=" + window.inlineRan);
 
   // The page's first drawn frame reaches the screen some time after its scripts run:
-  // until then the window shows its backdrop.
+  // until then the window shows its backdrop. On a loaded machine that takes seconds.
   const white = (c) => JSON.stringify(c) === "[255,255,255]";
   let colour = null;
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  for (const end = Date.now() + 10000; !white(colour) && Date.now() < end;) {
+  for (const end = Date.now() + 30000; !white(colour) && Date.now() < end;) {
     colour = await v.invoke("sample_screen", { rects: [[10, 10, 40, 2], [100, 20, 2, 30]] });
     if (!white(colour)) await new Promise((r) => setTimeout(r, 20));
   }
