@@ -124,6 +124,13 @@ std::size_t crossing_on_side(const ItemRefs& items, const Valley& v, float left,
   return n;
 }
 
+std::size_t crossing_between(const ItemRefs& items, const Valley& v, float left, float bin_width, float y_lo, float y_hi) {
+  const float lo = static_cast<float>(v.start) * bin_width + left, hi = static_cast<float>(v.end) * bin_width + left;
+  return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const common::TextItem* it) {
+    return it->x < lo && item_right(*it) > hi && it->y > y_lo && it->y < y_hi;
+  }));
+}
+
 bool overlaps_any(const std::vector<Valley>& valleys, const Valley& v) {
   return std::any_of(valleys.begin(), valleys.end(), [&](const Valley& p) { return v.start < p.end && p.start < v.end; });
 }

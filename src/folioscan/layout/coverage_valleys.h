@@ -39,6 +39,9 @@ std::vector<std::size_t> items_crossing_valleys(const std::vector<Valley>& valle
 // Of the items running across `v` whole, those whose midpoint lies on its
 // left of `c` (`on_left`), else right of it.
 std::size_t crossing_on_side(const ItemRefs& items, const Valley& v, float left, float bin_width, float c, bool on_left);
+// Of the items running across `v` whole, those whose line lies strictly
+// between `y_lo` and `y_hi`.
+std::size_t crossing_between(const ItemRefs& items, const Valley& v, float left, float bin_width, float y_lo, float y_hi);
 // `v` overlaps one of the valleys.
 bool overlaps_any(const std::vector<Valley>& valleys, const Valley& v);
 // The valleys with those that only a title above the columns and a caption

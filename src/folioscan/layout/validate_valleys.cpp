@@ -34,6 +34,11 @@ constexpr std::size_t kMaxWordSpaceTries = 64;
 // On a page of few items the larger side of a clear gutter holds two lines
 // at least.
 constexpr std::size_t kMinFewItemsLarger = 2;
+// Lines across a valley between the first and last rows of both its sides,
+// at this share of its smaller side's items and this many at least, say it
+// is no gutter: a few labels of a chart run across the white of its legend.
+constexpr float kMaxCrossingAmongShare = 0.5f;
+constexpr std::size_t kMinCrossingAmong = 8;
 
 // The narrowest over the widest column the boundaries leave, without the
 // one at index `skip`.
@@ -132,6 +137,19 @@ std::vector<ColumnSpan> validate_valleys(const std::vector<Valley>& low_runs, co
     if (crossing >= smaller.count) {
       layout::log::layout().debug("  valley at {} rejected: {} items cross it, {} on its smaller side", c, crossing, smaller.count);
       continue;
+    }
+    // Columns side by side leave no line across their gutter between their
+    // first and last rows but a figure's caption or an equation; a justified
+    // page's whole lines run across the low stretch among the rows split at
+    // its sentence spaces.
+    if (crossing > 0) {
+      const float y_lo = std::max(s.left.min_y, s.right.min_y), y_hi = std::min(s.left.max_y, s.right.max_y);
+      const std::size_t among = crossing_between(items, v, left, bin_width, y_lo, y_hi);
+      if (among >= kMinCrossingAmong && static_cast<float>(among) >= kMaxCrossingAmongShare * static_cast<float>(smaller.count)) {
+        layout::log::layout().debug("  valley at {} rejected: {} items cross it among the rows of its sides, {} on its smaller side",
+                                   c, among, smaller.count);
+        continue;
+      }
     }
     // Read by midpoint, a line that runs across the valley counts on the
     // side of its middle; a side is a column by the items it holds of its

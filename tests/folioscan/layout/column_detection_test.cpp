@@ -751,3 +751,35 @@ TEST(DetectLayoutColumns, ValuesBesideTheirNamesAreNoColumn) {
 
 }  // namespace
 }  // namespace folioscan::layout
+
+namespace folioscan::layout {
+namespace {
+
+TEST(DetectColumns, WholeLinesAmongTheRowsOfBothSidesAreNoGutter) {
+  // Rows from 57 to 555 drawn from a pattern: W a line across the page in
+  // one item (a justified page's lines set as whole items), S a line parted
+  // at a space at 250..262, P a paragraph's short last line, H a short
+  // heading. Only a page of parted rows is two columns.
+  struct Case {
+    const char* rows;
+    std::size_t columns;
+  };
+  for (const Case& c : {Case{"HWWSWPHSWWSPWWSWPSHWWSWP", 1}, Case{"HWSWPWSWWPHWSWSPWWSP", 1},
+                        Case{"SSSSSSSSSSSSSSSSSSSSSSSS", 2}}) {
+    std::vector<common::TextItem> page;
+    float y = 720;
+    for (const char* r = c.rows; *r; ++r, y -= 12) {
+      if (*r == 'W') page.push_back(line_item(57, y, 498));
+      if (*r == 'P') page.push_back(line_item(57, y, 120.0f + 15.0f * static_cast<float>((r - c.rows) % 5)));
+      if (*r == 'H') page.push_back(line_item(57, y, 90));
+      if (*r == 'S') {
+        page.push_back(line_item(57, y, 193));
+        page.push_back(line_item(262, y, 293));
+      }
+    }
+    EXPECT_EQ(detect_columns(page, 1, false).size(), c.columns) << c.rows;
+  }
+}
+
+}  // namespace
+}  // namespace folioscan::layout
