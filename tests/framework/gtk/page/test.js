@@ -94,11 +94,18 @@ async function checks() {
   const white = (c) => JSON.stringify(c) === "[255,255,255]";
   let colour = null;
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  // No sample (null) means another window stands over the strips: the window is
+  // raised, as the user would bring it forward, and sampled again.
+  let covered = 0;
   for (const end = Date.now() + 30000; !white(colour) && Date.now() < end;) {
     colour = await v.invoke("sample_screen", { rects: [[10, 10, 40, 2], [100, 20, 2, 30]] });
+    if (colour === null) {
+      covered += 1;
+      await v.invoke("show_main_window").catch(() => {});
+    }
     if (!white(colour)) await new Promise((r) => setTimeout(r, 20));
   }
-  await report("sample", white(colour), JSON.stringify(colour));
+  await report("sample", white(colour), JSON.stringify(colour) + " covered=" + covered);
 }
 
 checks()
