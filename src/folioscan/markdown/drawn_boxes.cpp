@@ -1,7 +1,8 @@
 #include "folioscan/markdown/drawn_boxes.h"
 
 #include <algorithm>
-#include <numeric>
+
+#include "folioscan/tables/detect_rects/detect_rects.h"
 
 namespace folioscan::markdown {
 namespace {
@@ -15,25 +16,19 @@ bool drawn_boxes_touch(const PageBox& a, const PageBox& b) {
          b.y0 <= a.y1 + kDrawnTouchSlack;
 }
 
-std::size_t drawn_root_of(std::vector<std::size_t>& parent, std::size_t i) {
-  while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return i;
-}
-
 constexpr int kMaxGatherPasses = 4;
 
 // One pass: the union of touching shapes; the cap on shapes bounds the pairs.
 std::vector<PageBox> gather_drawn_once(const std::vector<PageBox>& shapes) {
   const std::size_t n = shapes.size();
-  std::vector<std::size_t> parent(n);
-  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  tables::detect_rects::UnionFind sets(n);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
-      if (drawn_boxes_touch(shapes[i], shapes[j])) parent[drawn_root_of(parent, i)] = drawn_root_of(parent, j);
+      if (drawn_boxes_touch(shapes[i], shapes[j])) sets.unite(i, j);
   std::vector<PageBox> merged;
   std::vector<std::size_t> slot(n, n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t r = drawn_root_of(parent, i);
+    const std::size_t r = sets.find(i);
     if (slot[r] == n) {
       slot[r] = merged.size();
       merged.push_back(shapes[i]);

@@ -15,6 +15,7 @@
 
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/markdown/chart_regions.h"
+#include "folioscan/markdown/convert/line_facts.h"
 
 namespace folioscan::markdown {
 namespace {
@@ -53,17 +54,6 @@ bool marker_shaped(const Box& b) {
   return std::fmin(b.w, b.h) / std::fmax(b.w, b.h) >= kMinSquareness;
 }
 
-std::size_t word_count(std::string_view text) {
-  std::size_t n = 0;
-  bool in_word = false;
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\t';
-    n += !space && !in_word;
-    in_word = !space;
-  }
-  return n;
-}
-
 bool usable(const common::TextItem& it) {
   return is_text_kind(it) && std::isfinite(it.x) && std::isfinite(it.y) && it.font_size > 0 && it.rotation == 0 &&
          !extractor::chars::trim(it.text).empty();
@@ -89,7 +79,7 @@ const common::TextItem* opened_line(const Box& b, const std::vector<const common
   std::size_t words = 0;
   for (const common::TextItem* it : page) {
     if (std::fabs(it->y - best->y) > kRowSlackEms * em) continue;
-    if (it->x >= best->x) words += word_count(it->text);
+    if (it->x >= best->x) words += convert::word_count(it->text);
     else if (it->x + it->width > b.x0 - kClearLeftEms * em) return nullptr;
   }
   return words >= kMinItemWords ? best : nullptr;
