@@ -144,12 +144,15 @@ TEST_F(SessionRun, OneIdOneChild) {
   auto b = begin(runtime_, launch_session(context(), spawn("same"), second.sink()));
   auto ra = a.get();
   auto rb = b.get();
-  ASSERT_NE(ra.ok(), rb.ok());
+  ASSERT_NE(ra.ok(), rb.ok()) << (ra.ok() ? "" : ra.error()) << " / " << (rb.ok() ? "" : rb.error());
   EXPECT_EQ(ra.ok() ? rb.error() : ra.error(), "session same is already running");
   EXPECT_EQ(sessions_->count(), 1u);
   kill_all_sessions(*sessions_);
-  EXPECT_EQ(sessions_->count(), 0u);
+  EXPECT_FALSE(sessions_->find("same"));
   EXPECT_TRUE((ra.ok() ? first : second).wait_for(exit_with(std::nullopt)));
+  // Not sooner: the ended session's watcher holds the id for a moment while it removes
+  // the folder, before its exit event.
+  EXPECT_EQ(sessions_->count(), 0u);
 }
 
 TEST_F(SessionRun, AStoppedIdStartedAgainKeepsTheNewSession) {
