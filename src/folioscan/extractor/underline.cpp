@@ -62,6 +62,32 @@ bool strike_hit(const Line& l, const common::TextItem& it) {
 
 bool x_less(const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); }
 
+// A browser draws a table's rule as one piece per cell, end to end: such
+// pieces are one rule, as long as the table, and judged as one.
+std::vector<Line> join_pieces(std::vector<Line> lines) {
+  constexpr float kSameY = 0.5f, kTouch = 1.0f;
+  common::stable_sort(lines, [](const Line& a, const Line& b) {
+    if (common::total_less(a.y, b.y)) return true;
+    if (common::total_less(b.y, a.y)) return false;
+    return common::total_less(a.x_min, b.x_min);
+  });
+  std::vector<Line> out;
+  std::size_t row_start = 0;
+  for (const Line& l : lines) {
+    if (!out.empty() && !(std::fabs(l.y - out[row_start].y) <= kSameY)) row_start = out.size();
+    bool joined = false;
+    for (std::size_t k = row_start; k < out.size() && !joined; ++k) {
+      Line& o = out[k];
+      if (l.x_min <= o.x_max + kTouch && l.x_max >= o.x_min - kTouch) {
+        o.x_min = std::min(o.x_min, l.x_min), o.x_max = std::max(o.x_max, l.x_max);
+        joined = true;
+      }
+    }
+    if (!joined) out.push_back(l);
+  }
+  return out;
+}
+
 class Pass {
  public:
   Pass(std::vector<common::TextItem>& items, std::vector<common::PageRect> rects, std::vector<common::PageSegment> segs)
@@ -318,6 +344,7 @@ void mark_underline_and_strikethrough(std::vector<common::TextItem>& items, cons
     if (right - left > 1) cands.push_back(Line{left, right, r.y + r.height * 0.5f});
   }
   if (cands.empty() || cands.size() > kMaxDecorationLines) return;
+  cands = join_pieces(std::move(cands));
   Pass pass(items, std::move(page_rects), std::move(page_segs));
   std::vector<Line> kept;
   if (cands.size() <= 2) {

@@ -181,6 +181,30 @@ TEST(PagePassesTest, AHeadRuleAcrossTheTextBlockIsNoUnderline) {
   EXPECT_TRUE(run.items[0].underline);
 }
 
+TEST(PagePassesTest, RulesDrawnInPiecesAreJudgedWhole) {
+  // A browser draws a table's rule one piece a cell: a caption over the rule
+  // is not underlined by the piece under it, while an underline drawn in
+  // pieces under just its text still is.
+  struct Case {
+    const char* content;
+    bool underlined;
+  };
+  const Case cases[] = {
+      {"BT /F1 10 Tf 200 700 Td (Prices Males Gamma) Tj ET 0.5 w 150 697 m 200 697 l S 200 697 m 260 697 l S "
+       "260 697 m 320 697 l S 320 697 m 400 697 l S",
+       false},
+      {"BT /F1 10 Tf 200 700 Td (Prices Males Gamma) Tj ET 150 696.5 50 0.75 re f 200 696.5 60 0.75 re f "
+       "260 696.5 60 0.75 re f 320 696.5 80 0.75 re f",
+       false},
+      {"BT /F1 10 Tf 100 700 Td (under) Tj ET 0.5 w 99 698 m 112 698 l S 112 698 m 126 698 l S", true},
+  };
+  for (const auto& c : cases) {
+    auto p = page_of(c.content);
+    ASSERT_EQ(p.items.size(), 1u) << c.content;
+    EXPECT_EQ(p.items[0].underline, c.underlined) << c.content;
+  }
+}
+
 TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
   auto p = page_of("BT /F1 10 Tf 100 700 Td (word) Tj ET BT /F1 6 Tf 120 704 Td (1) Tj ET "
                    "BT /F1 10 Tf 100 650 Td (H) Tj ET BT /F1 6 Tf 105 648 Td (2) Tj ET "
