@@ -97,7 +97,8 @@ def table_fit(t, lay, in_columns):
     ems, padding = table_extent(t)
 
     def fitted(width):
-        room = 0.98 * width - padding
+        # The last cell's outer padding may pass the column's edge unseen.
+        room = 0.98 * width - padding + CELL_PADDING / 2
         return TABLE_SIZE if ems * lay.font_size * TABLE_SIZE <= room else room / (ems * lay.font_size)
 
     columned = in_columns and lay.columns > 1
