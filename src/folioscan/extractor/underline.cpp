@@ -128,7 +128,17 @@ class Pass {
         if (row[i]->x_min - row[i - 1]->x_max > 12) ++gaps;
       if (gaps >= 2) return false;
     }
+    const std::vector<float> ys = stacked_rules(cands, l);
+    // A table's top rule over a row of cells is no underline, however well
+    // a caption fits over it.
+    if (ys.size() >= 3 && cells_below(l)) return false;
     if (text_fits(l) && !stacked_box(l) && !end_post(l)) return true;
+    return ys.size() < 3;
+  }
+
+  // The distinct heights of the candidate lines of about the extent of l
+  // (l's own among them), bottom to top.
+  static std::vector<float> stacked_rules(const std::vector<Line>& cands, const Line& l) {
     std::vector<float> ys;
     const float len = l.x_max - l.x_min;
     for (const auto& c : cands) {
@@ -140,11 +150,38 @@ class Pass {
       ys.push_back(c.y);
     }
     common::sort_f32_asc(ys);
-    std::size_t kept = 0;
-    float last = 0;
+    std::vector<float> kept;
     for (float y : ys)
-      if (kept == 0 || y - last > 2) last = y, ++kept;
-    return kept < 3;
+      if (kept.empty() || y - kept.back() > 2) kept.push_back(y);
+    return kept;
+  }
+
+  // Whether the line of text just under l, within l's extent, is set in
+  // cells: two or more gaps wider than a word space can be, as the padding
+  // of two cells side by side makes them.
+  bool cells_below(const Line& l) const {
+    std::vector<const common::TextItem*> row;
+    for (std::size_t i : near(l.y)) {
+      const common::TextItem& it = items_[i];
+      const float r = common::reduce_degrees(it.rotation);
+      if (!(r <= 5 || r >= 355) || !(it.font_size > 0)) continue;
+      const float below = l.y - it.y;
+      if (below > 0.2f * it.font_size && below <= 1.5f * it.font_size && it.x >= l.x_min - 2 &&
+          it.x + it.width <= l.x_max + 2)
+        row.push_back(&it);
+    }
+    if (row.size() < 3) return false;
+    common::stable_sort(row, [](const common::TextItem* a, const common::TextItem* b) {
+      return common::total_less(a->y, b->y);
+    });
+    // The highest baseline under the rule is the row's.
+    const float top = row.back()->y;
+    std::erase_if(row, [&](const common::TextItem* it) { return top - it->y > 0.3f * it->font_size; });
+    common::stable_sort(row, x_less);
+    int gaps = 0;
+    for (std::size_t i = 1; i < row.size(); ++i)
+      if (row[i]->x - (row[i - 1]->x + row[i - 1]->width) > 1.2f * std::max(row[i - 1]->font_size, row[i]->font_size)) ++gaps;
+    return gaps >= 2;
   }
 
   bool text_fits(const Line& l) const {

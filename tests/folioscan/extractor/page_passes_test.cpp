@@ -205,6 +205,33 @@ TEST(PagePassesTest, RulesDrawnInPiecesAreJudgedWhole) {
   }
 }
 
+TEST(PagePassesTest, ACaptionAsWideAsItsTableIsNotUnderlinedByTheTopRule) {
+  // A booktabs table of three columns (top, header and bottom rules) under a
+  // caption about as wide as the table; then three underlined lines of one
+  // width at their pitch, over a line of prose: those stay underlined.
+  std::string table = "BT /F1 10 Tf 190 700 Td (Deaths Delta Males thousands) Tj ET 0.5 w 188 697 m 335 697 l S "
+                      "188 672 m 335 672 l S 188 620 m 335 620 l S";
+  for (int row = 0; row < 4; ++row) {
+    const int y = 686 - 15 * (row == 0 ? 0 : row + 1);
+    for (int x : {190, 250, 300})
+      table += " BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + (x == 190 ? "Ratio" : "12.5") +
+               ") Tj ET";
+  }
+  auto p = page_of(table);
+  for (const auto& it : p.items) EXPECT_FALSE(it.underline) << it.text;
+  std::string prose;
+  for (int line = 0; line < 3; ++line) {
+    const int y = 500 - 14 * line;
+    prose += " BT /F1 10 Tf 100 " + std::to_string(y) + " Td (underlined words here) Tj ET 0.5 w 100 " +
+             std::to_string(y - 2) + " m 205 " + std::to_string(y - 2) + " l S";
+  }
+  prose += " BT /F1 10 Tf 100 458 Td (and the plain words after them) Tj ET";
+  auto q = page_of(prose);
+  ASSERT_EQ(q.items.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(q.items[i].underline) << i;
+  EXPECT_FALSE(q.items[3].underline);
+}
+
 TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
   auto p = page_of("BT /F1 10 Tf 100 700 Td (word) Tj ET BT /F1 6 Tf 120 704 Td (1) Tj ET "
                    "BT /F1 10 Tf 100 650 Td (H) Tj ET BT /F1 6 Tf 105 648 Td (2) Tj ET "
