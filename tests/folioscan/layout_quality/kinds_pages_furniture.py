@@ -117,6 +117,7 @@ def furniture_faults(doc, markdown):
     number before them), a label sharing its block with other words."""
     faults = []
     blocks = _blocks(markdown)
+    label_words = {w for b in doc.blocks if isinstance(b, LabelledFigures) for w in " ".join(b.x_labels).split()}
     for block in doc.blocks:
         if isinstance(block, PageNumberLine):
             words = [w for w in re.findall(r"[A-Za-z]+", block.text)]
@@ -128,7 +129,8 @@ def furniture_faults(doc, markdown):
             label = block.x_labels[0]
             for b in blocks:
                 text = " ".join(_plain(b).split())
-                if text.startswith(label) and text != label:
+                # Another label's words may follow where one label starts another.
+                if text.startswith(label + " ") and not set(text[len(label):].split()) <= label_words:
                     faults.append(f"label run on: {text[:60]}")
     notes = [part[1] for b in doc.blocks if isinstance(b, Paragraph) for part in b.parts if part[0] == "note"]
     flat = " ".join(_plain(markdown).split())

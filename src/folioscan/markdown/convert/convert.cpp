@@ -614,9 +614,9 @@ void Writer::line(const TextLine& l, std::size_t i) {
     }
   }
 
-  // A caption, and a rule drawn in characters (a head's rule of
-  // underscores), stand apart from the paragraphs around them.
-  if (caption || classify::is_character_rule(plain)) {
+  // A caption, a picture's label and a rule drawn in characters (a head's
+  // rule of underscores) stand apart from the paragraphs around them.
+  if (caption || sets_.picture_labels.count(i) || classify::is_character_rule(plain)) {
     end_list();
     close_paragraph();
     out_ += heading_escape(styled);
