@@ -27,17 +27,21 @@ TEST(PictureLabelParagraphs, TheLabelStandsApartFromTheTextBelow) {
     Style style;
     bool drawn;  // the frame recorded; else only the white above tells it
     std::string expected;
+    std::string next = "A short line of text right below the label, set at the line pitch.";
   } cases[] = {
       {"a bold label under a drawn picture", "Untightened Nut", bold, true, "**Untightened Nut**\n\nA short line"},
       {"a plain label under a picture's white", "Untightened Nut", plain, false, "Untightened Nut\n\nA short line"},
       {"a word broken under the white", "Untightened nu-", plain, false, "nu-"},
+      // A sentence the picture interrupted goes on in lower case.
+      {"a line whose next runs on in lower case", "Untightened Nut", plain, false, "Untightened Nut a short",
+       "a short line of text that goes on with the sentence, at the line pitch."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<TextLine> lines;
     for (int i = 0; i < 3; ++i) lines.push_back(text_line(1, 790 - 12.0f * static_cast<float>(i), body));
     lines.push_back(text_line(1, 636, c.label, c.style, 259.5f));
-    lines.push_back(text_line(1, 624, "A short line of text right below the label, set at the line pitch.", plain, 72));
+    lines.push_back(text_line(1, 624, c.next, plain, 72));
     lines.push_back(text_line(1, 612, body));
     markdown::MarkdownOptions o;
     o.base_font_size = 10;
