@@ -653,7 +653,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
 
-  if (options_.detect_headings && !code_line && figures_set_apart(l, plain, doc_)) {
+  // So does a picture's label that is no heading (unless the next line runs
+  // on in lower case: then it starts a sentence), and a row of figures.
+  const bool label = sets_.picture_labels.count(i) && !(i + 1 < texts_.size() && has_lowercase_start(texts_[i + 1]));
+  if (!code_line && (label || (options_.detect_headings && figures_set_apart(l, plain, doc_)))) {
     end_list();
     close_paragraph();
     out_ += heading_escape(styled);
