@@ -368,6 +368,8 @@ class Writer {
   // A list item's first line.
   void start_item(const TextLine& l, std::string_view plain) {
     item_text_x_.reset();
+    item_lines_ = 0;
+    item_min_right_ = line_right(l);
     track_item_line(l, plain);
   }
   void track_item_line(const TextLine& l, std::string_view plain) {
@@ -377,6 +379,8 @@ class Writer {
     item_last_italic_ = line_all_italic(l);
     item_last_right_ = line_right(l);
     list_right_ = std::fmax(list_right_, item_last_right_);
+    item_min_right_ = std::fmin(item_min_right_, item_last_right_);
+    ++item_lines_;
   }
   // The open item's last line ends short of the list's right edge, where
   // the first word of `l` would have fitted.
@@ -449,8 +453,11 @@ class Writer {
   std::optional<float> item_text_x_;
   float item_last_size_ = 0;
   bool item_last_italic_ = false;
-  // The right edge of the open item's last line, and of the list's lines.
+  // The right edge of the open item's last line, and of the list's lines;
+  // the leftmost right edge of the item's lines, and how many it has.
   float item_last_right_ = 0, list_right_ = 0;
+  float item_min_right_ = 0;
+  std::size_t item_lines_ = 0;
   std::string code_;
   // The listing's lines so far: a line in a fixed-pitch face keeps its
   // spacing, counted in the face's advance (0 for a line of another face).
@@ -750,13 +757,18 @@ void Writer::mark_tail() {
 }
 
 void Writer::mark_item_tail() {
-  // An item whose sentence ends at the page's foot goes on no further.
-  if (item_ends_sentence_ || !out_.ends_with('\n')) return;
+  // An item whose sentence ends at the page's foot goes on only from a
+  // justified line set out to the full measure, as a paragraph does.
+  const bool full_measure =
+      item_lines_ >= 2 && list_right_ - item_min_right_ <= kJustifiedSlackRatio * doc_.base;
+  if ((item_ends_sentence_ && !full_measure) || !out_.ends_with('\n')) return;
   PageTail tail;
   tail.list_item = true;
   tail.face.size = item_last_size_;
   tail.face.italic = item_last_italic_;
-  tail.lines = 1;
+  tail.lines = item_lines_;
+  tail.ends_sentence = item_ends_sentence_;
+  tail.full_measure = full_measure;
   const std::optional<float> text_x = item_text_x_ ? item_text_x_ : list_.text_x;
   if (text_x) tail.item_left = *text_x;
   edges_->tail = tail;

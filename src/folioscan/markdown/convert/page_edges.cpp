@@ -108,8 +108,9 @@ bool continues_over_page(const PageTail& tail, const PageHead& head) {
   const float slack = kSameWidthRatio * t.size;
   if (tail.list_item) {
     // An item's unfinished sentence goes on at the head in lower case, or
-    // in a paragraph set where the item's lines wrap.
-    if (tail.ends_sentence || head.indented) return false;
+    // in a paragraph set where the item's lines wrap; a finished one only
+    // from a justified line set out to the full measure.
+    if (head.indented || (tail.ends_sentence && (!tail.full_measure || head.lowercase_start))) return false;
     if (head.lowercase_start) return true;
     if (head.lines < 2 && !head.ends_sentence) return false;
     return tail.item_left > 0 && std::fabs(head.left - tail.item_left) <= slack;

@@ -113,6 +113,15 @@ TEST(PageEdges, ContinuationNeedsTheSameFaceAndMeasure) {
       {"finished on a justified full line", {body_face, 4, true, true}, {body_face, 3, false, false}, true},
       {"finished, ragged", {body_face, 4, true, false}, {body_face, 3, false, false}, false},
       {"finished, head indented", {body_face, 4, true, true}, {body_face, 3, true, false}, false},
+      // A list item's tail, its wrapped lines at 82: the head goes on in lower
+      // case, or at the item's text.
+      {"item, lower case", {body_face, 2, false, false, true, 82}, {body_face, 3, false, true, false, 72}, true},
+      {"item, at its text", {body_face, 2, false, false, true, 82}, {body_face, 3, false, false, false, 82}, true},
+      {"item, at the margin", {body_face, 2, false, false, true, 82}, {body_face, 3, false, false, false, 72}, false},
+      {"item, its text unknown", {body_face, 1, false, false, true, 0}, {body_face, 3, false, false, false, 82}, false},
+      {"item finished, ragged", {body_face, 2, true, false, true, 82}, {body_face, 3, false, false, false, 82}, false},
+      {"item finished, justified", {body_face, 2, true, true, true, 82}, {body_face, 3, false, false, false, 82}, true},
+      {"item, head indented", {body_face, 2, false, false, true, 82}, {body_face, 3, true, true, false, 82}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(cv::continues_over_page(c.tail, c.head), c.joins) << c.name;
 }
