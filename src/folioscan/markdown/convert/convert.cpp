@@ -141,6 +141,19 @@ bool ends_with_full_stop_mark(std::string_view text) {
   return t.ends_with("\u3002") || t.ends_with("\uFF01") || t.ends_with("\uFF1F") || t.ends_with("\uFF0E");
 }
 
+// The line opens a sentence: its first character, after any opening
+// quotes and brackets, is a capital, a letter of a script without case or
+// a figure ("21st", "2020"); a brace or a comment's star opens none.
+bool begins_new_sentence(std::string_view plain) {
+  for (char32_t c : fonts::text::decode_utf8(chars::trim(plain))) {
+    if (c == '(' || c == '[' || c == '"' || c == '\'' || c == U'\u201C' || c == U'\u2018' || c == U'\u00AB' ||
+        c == U'\u300C' || c == U'\u300E' || c == U'\uFF08')
+      continue;
+    return (fonts::text::is_letter(c) && !fonts::text::is_lowercase(c)) || (c >= '0' && c <= '9');
+  }
+  return false;
+}
+
 bool has_letter(std::string_view plain) {
   const std::vector<char32_t> cs = fonts::text::decode_utf8(plain);
   return std::any_of(cs.begin(), cs.end(), [](char32_t c) { return fonts::text::is_letter(c); });
@@ -303,16 +316,17 @@ class Writer {
   }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
-  bool ends_before(const TextLine& l, float x) const {
+  bool ends_before(const TextLine& l, float x, std::string_view plain) const {
     if (!paragraph_open_ || para_lines_ < 2 || !open_line_ends_sentence_) return false;
     const float width = para_right_ - para_left_;
     if (!(width > 0)) return false;
     const float short_by = para_right_ - para_last_right_;
     const float indent = x - para_left_;
-    // A line set in from the margin (first-line indent), or out from a
-    // paragraph set in as a whole (a hanging paragraph, a quotation).
+    // A line set in from the margin (first-line indent), or a new sentence
+    // out from a paragraph set in as a whole (a hanging paragraph, a
+    // quotation; a listing's closing brace is none).
     if ((indent >= kMinIndentRatio * doc_.base && indent <= kMaxIndentRatio * doc_.base) ||
-        indent <= -kMinIndentRatio * doc_.base)
+        (indent <= -kMinIndentRatio * doc_.base && begins_new_sentence(plain)))
       return short_by > kShortBeforeIndent * width;
     // Ragged lines end short wherever the next word did not fit: the line
     // ends its paragraph only with room left for the next line's first word.
@@ -637,7 +651,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // So does a term run in bold below a finished sentence: the next entry
     // of a glossary or a description list set without a gap.
     const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
-    if (ends_before(l, line_from_right_ ? -line_right(l) : x) || indented || next_entry ||
+    if (ends_before(l, line_from_right_ ? -line_right(l) : x, texts_[i]) || indented || next_entry ||
         (gap_starts_[i] && !runs_on))
       close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
@@ -823,7 +837,7 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     // A new sentence under a finished item, a paragraph's gap below it, left
     // of where the items' lines wrap or under a line that ends short, is the
     // next paragraph, though it stands at the items' text (a hanging indent).
-    const bool new_sentence = item_ends_sentence_ && !has_lowercase_start(plain) && !over_column;
+    const bool new_sentence = item_ends_sentence_ && begins_new_sentence(plain) && !over_column;
     const bool item_gap = item_pitch_ > 0 && dy > item_pitch_ + kItemGapRatio * doc_.base;
     const bool left_of_wraps = item_wrap_x_ && x < *item_wrap_x_ - kListLeftSlack;
     const bool leaves_item = new_sentence && (item_gap || left_of_wraps || item_ended_short(l));

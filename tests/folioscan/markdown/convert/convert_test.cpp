@@ -585,6 +585,8 @@ TEST(LinesToMarkdown, AParagraphAtTheItemsTextEndsTheList) {
       {"left of the wraps", full + " here.", 12, 72, "The paragraph after the list starts at the margin.", false},
       {"the item's next sentence", full + " here.", 12, 82, "Another sentence of the same item follows it.", true},
       {"a sentence that goes on", full, 12, 82, "on the next line in lower case and ends here.", true},
+      // A brace under a listing's line that reads as an item.
+      {"no sentence", "at the text.", 12, 82, "}", true},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines = {text_line(1, 700, "\u2022 First item of the list that wraps over lines"),
@@ -595,6 +597,18 @@ TEST(LinesToMarkdown, AParagraphAtTheItemsTextEndsTheList) {
     const std::string out = render(lines);
     EXPECT_EQ(contains(out, c.last + " " + c.next), c.continued) << c.name << "\n" << out;
     EXPECT_EQ(contains(out, c.last + "\n\n" + c.next), !c.continued) << c.name << "\n" << out;
+  }
+}
+
+// A paragraph set in as a whole ends at its short last line when a new
+// sentence starts out at the margin below it.
+TEST(LinesToMarkdown, ALineOutFromAParagraphSetInStartsTheNext) {
+  for (const auto& [next, apart] : std::vector<std::pair<std::string, bool>>{
+           {"The next paragraph starts at the margin below it.", true}, {"}", false}}) {
+    const std::string out = render({text_line(1, 700, "A paragraph set in from the margin as a whole runs", Style{}, 97),
+                                    text_line(1, 688, "over two lines and ends short.", Style{}, 97),
+                                    text_line(1, 676, next)});
+    EXPECT_EQ(contains(out, "ends short.\n\n" + next), apart) << next << "\n" << out;
   }
 }
 
