@@ -382,6 +382,7 @@ class Writer {
   // A list item's first line.
   void start_item(const TextLine& l, std::string_view plain) {
     item_text_x_.reset();
+    item_marker_x_ = line_left(l);
     item_lines_ = 0;
     item_min_right_ = line_right(l);
     track_item_line(l, plain);
@@ -463,6 +464,9 @@ class Writer {
   // where they start (0 and none before the first).
   float item_pitch_ = 0;
   std::optional<float> item_wrap_x_;
+  // Where the open item's first line starts, and that of the item whose
+  // lines set item_wrap_x_.
+  float item_marker_x_ = 0, wrap_marker_x_ = 0;
   // The open item's wrapped lines start here (none while it has one line).
   std::optional<float> item_text_x_;
   float item_last_size_ = 0;
@@ -814,6 +818,16 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     close_paragraph();
     out_ += classify::bullet_to_markdown(styled);
     out_ += '\n';
+    // Items set at another margin or size (a note's list under the body's)
+    // wrap and stand apart in their own way.
+    const float size = line_size(l, doc_.base);
+    if (item_wrap_x_ && (std::fabs(x - wrap_marker_x_) > kListLeftSlack ||
+                         std::fmin(size, item_last_size_) / std::fmax(size, item_last_size_) <
+                             analysis::kSameBlockSizeRatio)) {
+      item_pitch_ = 0;
+      item_wrap_x_.reset();
+      list_right_ = 0;
+    }
     start_item(l, plain);
     list_.in_list = true;
     list_.x_known = !l.items.empty();
@@ -839,7 +853,9 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     // next paragraph, though it stands at the items' text (a hanging indent).
     const bool new_sentence = item_ends_sentence_ && begins_new_sentence(plain) && !over_column;
     const bool item_gap = item_pitch_ > 0 && dy > item_pitch_ + kItemGapRatio * doc_.base;
-    const bool left_of_wraps = item_wrap_x_ && x < *item_wrap_x_ - kListLeftSlack;
+    // The open item's own wrapped lines, else the list's.
+    const std::optional<float> wraps = item_text_x_ ? item_text_x_ : item_wrap_x_;
+    const bool left_of_wraps = wraps && x < *wraps - kListLeftSlack;
     const bool leaves_item = new_sentence && (item_gap || left_of_wraps || item_ended_short(l));
     if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
         !under_marker && !leaves_item &&
@@ -850,10 +866,10 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
       out_ += '\n';
       list_.x_known = true;
       if (over_column) {
-        item_wrap_x_ = x;
+        item_wrap_x_ = x, wrap_marker_x_ = x;
       } else if (dy > 0) {
         item_pitch_ = item_pitch_ > 0 ? std::fmin(item_pitch_, dy) : dy;
-        if (!item_wrap_x_) item_wrap_x_ = x;
+        if (!item_wrap_x_) item_wrap_x_ = x, wrap_marker_x_ = item_marker_x_;
       }
       item_text_x_ = x;
       track_item_line(l, plain);

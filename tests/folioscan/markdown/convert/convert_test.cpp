@@ -600,6 +600,17 @@ TEST(LinesToMarkdown, AParagraphAtTheItemsTextEndsTheList) {
   }
 }
 
+// An item's own wrapped lines tell its margin: an earlier item hanging at
+// its text leaves the next one, wrapped at the margin, whole.
+TEST(LinesToMarkdown, AnItemWrappingAtTheMarginKeepsItsNextSentence) {
+  const std::string out = render({text_line(1, 700, "\u2022 First item of the list that hangs at its text"),
+                                  text_line(1, 688, "over a second line set in from the marker.", Style{}, 82),
+                                  text_line(1, 670, "\u2022 Second item of the list wraps at the margin"),
+                                  text_line(1, 658, "onto a line of the full width at the marker.", Style{}, 72),
+                                  text_line(1, 646, "Another sentence of the same item goes on.", Style{}, 72)});
+  EXPECT_TRUE(contains(out, "at the marker. Another sentence")) << out;
+}
+
 // A paragraph set in as a whole ends at its short last line when a new
 // sentence starts out at the margin below it.
 TEST(LinesToMarkdown, ALineOutFromAParagraphSetInStartsTheNext) {
