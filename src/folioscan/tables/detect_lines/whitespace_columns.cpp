@@ -85,17 +85,20 @@ bool row_inks(const TextRow& row, float from, float to) {
 }
 
 // Whether the narrow white between the inked spans `left_span` and
-// `right_span` parts two columns of the body rows: every row has ink on
-// both sides, and each row whose own white there is narrower than `gap`
-// ends its ink where `left_span` ends, as a right-aligned column's cells
-// do. Lines of one cell's text end anywhere.
+// `right_span` parts two columns of the body lines: most lines, and
+// kMinPaddingRows at least, have ink on both sides (the others are wrapped
+// cells' lines on one side), and each line whose own white there is
+// narrower than `gap` ends its ink where `left_span` ends, as a
+// right-aligned column's cells do. Lines of one cell's text end anywhere.
 bool narrow_white_parts(const std::vector<TextRow>& rows, std::size_t header_rows,
                         std::pair<float, float> left_span, std::pair<float, float> right_span, float gap,
                         float tolerance) {
+  std::size_t both = 0;
   for (std::size_t r = header_rows; r < rows.size(); ++r) {
     if (!row_inks(rows[r], left_span.first, left_span.second) ||
         !row_inks(rows[r], right_span.first, right_span.second))
-      return false;
+      continue;
+    ++both;
     float end = -std::numeric_limits<float>::infinity(), start = std::numeric_limits<float>::infinity();
     for (const auto& e : rows[r].entries) {
       const float x = e.second->x, ink_end = reach(*e.second);
@@ -104,7 +107,7 @@ bool narrow_white_parts(const std::vector<TextRow>& rows, std::size_t header_row
     }
     if (start - end < gap && !(std::fabs(end - left_span.second) <= tolerance)) return false;
   }
-  return true;
+  return both >= kMinPaddingRows && 2 * both >= rows.size() - header_rows;
 }
 
 }  // namespace
@@ -127,12 +130,10 @@ std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std
     if (spans[i].first - pieces.back().second > narrow) pieces.push_back(spans[i]);
     else pieces.back().second = std::fmax(pieces.back().second, spans[i].second);
   }
-  const bool enough_rows = rows.size() - header_rows >= kMinPaddingRows;
   std::vector<std::pair<float, float>> columns{pieces.front()};
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     bool parts = pieces[i].first - columns.back().second > gap;
-    if (!parts && enough_rows)
-      parts = narrow_white_parts(rows, header_rows, columns.back(), pieces[i], gap, kFlushShare * size);
+    if (!parts) parts = narrow_white_parts(rows, header_rows, columns.back(), pieces[i], gap, kFlushShare * size);
     if (parts) columns.push_back(pieces[i]);
     else columns.back().second = std::fmax(columns.back().second, pieces[i].second);
   }

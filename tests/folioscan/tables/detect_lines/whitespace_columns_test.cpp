@@ -95,18 +95,21 @@ TEST(WhitespaceColumnsTest, TextAWordSpaceRightOfFlushRightFiguresIsAColumnOfIts
     const char* name;
     std::size_t rows;
     bool third_flush_right;  // else its cells start at 259.5
-    float second_end;  // where row 1's third cell then ends (0: its text's width)
+    float second_end;        // where row 1's third cell then ends (0: its text's width)
+    bool wrapped;            // row 2's capital runs on to a second line
     std::size_t columns;
   } cases[] = {
-      {"figures flush right", 5, true, 0, 4},
+      {"figures flush right", 5, true, 0, false, 4},
+      // A wrapped cell's second line has no ink left of the white.
+      {"a wrapped cell", 5, true, 0, true, 4},
       // Two rows are too few to tell a column's edge from words lined up.
-      {"two rows", 2, true, 0, 3},
+      {"two rows", 2, true, 0, false, 3},
       // The widest cell set left is all that comes close: the other rows
       // show the column's white plainly.
-      {"cells set left", 5, false, 0, 4},
+      {"cells set left", 5, false, 0, false, 4},
       // Two rows come close but end their ink 3 points apart: the lines of
       // one cell's text, no column's edge.
-      {"cells set left that end apart", 5, false, 297, 3},
+      {"cells set left that end apart", 5, false, 297, false, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,21 +118,23 @@ TEST(WhitespaceColumnsTest, TextAWordSpaceRightOfFlushRightFiguresIsAColumnOfIts
     if (!c.third_flush_right) body[0][2] = "83,879 km";
     LinePage p;
     booktabs_header(p, {"Country", "Population", "Area", "Capital"}, 302.7f, false, 420);
-    if (c.third_flush_right) {
-      body_rows(p, body, 302.7f, false, 420);
-    } else {
-      float y = 686;
-      for (std::size_t r = 0; r < body.size(); ++r) {
-        y -= 12;
-        left(p, 100, y, body[r][0]);
-        flush_right(p, 230, y, body[r][1]);
-        constexpr float kThird = 259.5f;
-        if (r == 1 && c.second_end > 0) p.text(kThird, y, body[r][2], c.second_end - kThird);
-        else left(p, kThird, y, body[r][2]);
-        left(p, 302.7f, y, body[r][3]);
+    float y = 686;
+    for (std::size_t r = 0; r < body.size(); ++r) {
+      y -= 12;
+      left(p, 100, y, body[r][0]);
+      flush_right(p, 230, y, body[r][1]);
+      constexpr float kThird = 259.5f;
+      if (c.third_flush_right) flush_right(p, 300, y, body[r][2]);
+      else if (r == 1 && c.second_end > 0) p.text(kThird, y, body[r][2], c.second_end - kThird);
+      else left(p, kThird, y, body[r][2]);
+      left(p, 302.7f, y, body[r][3]);
+      if (c.wrapped && r == 2) {
+        y -= 10;
+        left(p, 302.7f, y, "Praha");
+        body[r][3] += " Praha";
       }
-      p.hline(95, 420, y - 4);
     }
+    p.hline(95, 420, y - 4);
     const auto tables = p.detect();
     ASSERT_EQ(tables.size(), 1u);
     const auto& t = tables[0];
