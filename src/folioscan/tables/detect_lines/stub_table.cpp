@@ -87,6 +87,12 @@ float aligned_right(const std::vector<Piece>& row, std::size_t k) {
   return mark ? std::fmax(p.right, next.right) : p.right;
 }
 
+// Whether piece k ends a figure's cell: the figure, or a note mark raised
+// right after it.
+bool ends_figure_cell(const std::vector<Piece>& row, std::size_t k) {
+  return is_column_figure(row[k]) || (k > 0 && row[k].item->rise != 0 && is_column_figure(row[k - 1]));
+}
+
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
   const common::TextItem& it = *entry.second;
   const std::string_view text = trimmed(it.text);
@@ -230,7 +236,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
         // no word.
         return std::nullopt;
       } else if (starts_with_letter(row[k].text) && row[k].item != row[k - 1].item && row[k].item->rise == 0 &&
-                 is_column_figure(row[k - 1]) && row[k].x - row[k - 1].right >= kPaddingGap * size) {
+                 ends_figure_cell(row, k - 1) && row[k].x - row[k - 1].right >= kPaddingGap * size) {
         padded_words.push_back(&row[k]);
       }
     }
@@ -239,7 +245,7 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   }
   if (padded_words.size() >= rows.size() - header_rows &&
       std::all_of(padded_words.begin(), padded_words.end(),
-                  [&](const Piece* p) { return std::fabs(p->x - padded_words.front()->x) <= kAlong; }) &&
+                  [&](const Piece* p) { return std::fabs(p->x - padded_words.front()->x) <= kEdgeSnap; }) &&
       std::any_of(padded_words.begin(), padded_words.end(),
                   [&](const Piece* p) { return p->text != padded_words.front()->text; }))
     return std::nullopt;
