@@ -24,12 +24,12 @@ constexpr float kMinRuledGap = 0.3f;
 constexpr float kHeaderWordGap = 0.5f;
 // Cells of a right-aligned column and the next column's text may lie
 // closer than a word space where the cell padding is all that parts them;
-// a white down to this share of the size parts columns when every body
-// row has ink on both sides of it and the rows that come that close end
-// their ink at one x (words of one cell, run together by the extraction,
-// leave no such white).
+// a white down to this share of the size parts columns when most body
+// lines have ink on both sides of it and the lines that come that close
+// end their ink at one x (words of one cell, run together by the
+// extraction, leave no such white).
 constexpr float kMinPaddingGap = 0.15f;
-// Body rows that must show such a white: fewer could be chance.
+// Body lines inked on both sides of such a white: fewer could be chance.
 constexpr std::size_t kMinPaddingRows = 3;
 // Right-aligned cells end at one x to this share of the size (a raised
 // mark set flush right ends within it too).
