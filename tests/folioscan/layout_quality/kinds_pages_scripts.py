@@ -9,8 +9,9 @@
   the same text, which must read in its own order.
 - addresses: two narrow columns of prose with web and mail addresses, which
   the typesetter breaks at a line's end after a slash, a dot or an "@" (LaTeX,
-  as the url package does) or anywhere (Chromium's overflow-wrap); each
-  address is one word to the ground truth.
+  as the url package does), anywhere (Chromium's overflow-wrap) or where
+  Writer's own line breaking allows; each address is one word to the ground
+  truth.
 - section-heads: a long LaTeX script whose running heads name the current
   section and subsection ("3.2. FUNDAMENTALGRUPPE"), changing every few pages
   (\\markboth, \\markright under fancyhdr), on odd and even pages or on every
@@ -172,8 +173,6 @@ def producer_for(kind, producer):
         return "pdfwriter"
     if kind == "section-heads" and producer not in ("pdflatex", "xelatex"):
         return "pdflatex" if producer == "chromium" else "xelatex"
-    if kind == "addresses" and producer == "libreoffice":
-        return "chromium"
     return producer
 
 
@@ -316,9 +315,14 @@ def _address(rng, names):
 class AddressParagraph(Paragraph):
     """Prose with addresses that may break at a line's end: LaTeX allows a
     break after each slash, dot, "@", "?" and "&" (as the url package
-    does), Chromium anywhere in the address."""
+    does), Chromium anywhere in the address, Writer where its own line
+    breaking allows (after a slash or a hyphen) or anywhere in an address
+    longer than the line."""
 
     def render(self, producer, writer):
+        if producer == "libreoffice":
+            text = " ".join(html.escape(w, quote=False) for _, w in self.parts)
+            return f'<text:p text:style-name="Text_20_body">{text}</text:p>'
         out = []
         for _, w in self.parts:
             if not is_address(w):

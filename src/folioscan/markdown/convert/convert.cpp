@@ -904,7 +904,8 @@ void Writer::body_line(const TextLine& l, const std::optional<StructType>& type,
     if (!paragraph_open_ && !aside_) ++paragraphs_opened_;
     const bool leader = analysis::has_dot_leader(plain);
     if (paragraph_open_ && (leader || prev_leader_)) out_ += "\n";
-    else if (paragraph_open_ && !joins_over_closed_dash(out_, plain)) out_ += " ";
+    else if (paragraph_open_ && !joins_over_closed_dash(out_, plain) && !postprocess::address_goes_on(out_, plain))
+      out_ += " ";
     if (!paragraph_open_ || leader || prev_leader_) out_ += heading_escape(styled);
     out_ += styled;
     bold_run_flag_ = run || (paragraph_open_ && bold_run_flag_);

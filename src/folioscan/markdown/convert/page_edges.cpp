@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "folioscan/fonts/utf8.h"
 #include "folioscan/markdown/analysis/paragraph_gaps.h"
@@ -136,23 +138,29 @@ bool continues_over_page(const PageTail& tail, const PageHead& head) {
 bool join_over_page(std::string& page, PageEdges& page_edges, std::string& next, PageEdges& next_edges,
                     postprocess::WordLookup* language_words) {
   if (!page_edges.tail || !page_edges.tail_end || !next_edges.head || *page_edges.tail_end > page.size()) return false;
-  if (!continues_over_page(*page_edges.tail, *next_edges.head)) return false;
   std::size_t head_end = std::min(next.find('\n'), next.size());
   const std::string_view head_line = std::string_view(next).substr(0, head_end);
-  if (opens_block(head_line)) return false;
   const std::size_t tail_end = *page_edges.tail_end;
   const std::size_t tail_start = line_start_before(page, tail_end);
   std::string_view tail_line = std::string_view(page).substr(tail_start, tail_end - tail_start);
+  // An address broken at the page's end goes on whatever the sentence does
+  // (linked already when bare: joined bare and linked again).
+  const std::optional<std::string> bare_tail = postprocess::unlinked_address_end(tail_line);
+  const std::string_view tail_text = bare_tail ? std::string_view(*bare_tail) : tail_line;
+  const bool address = postprocess::address_goes_on(tail_text, head_line);
+  if (!address && !continues_over_page(*page_edges.tail, *next_edges.head)) return false;
+  if (opens_block(head_line)) return false;
 
   std::string both = page;
   both += '\n';
   both += next;
-  const Junction meet = junction(tail_line, head_line, both, language_words);
-  std::string joined(tail_line);
+  const Junction meet = address ? Junction::Close : junction(tail_line, head_line, both, language_words);
+  std::string joined(address ? tail_text : tail_line);
   // A word broken by the typesetter's hyphen loses it with the break.
   if (meet == Junction::DropHyphen) joined.pop_back();
   if (meet == Junction::Space) joined += ' ';
   joined += head_line;
+  if (address && bare_tail) joined = postprocess::link_urls(joined);
   page.replace(tail_start, tail_end - tail_start, joined);
 
   std::size_t rest = head_end;

@@ -4,6 +4,7 @@
 // two pieces are one address again when the first is an address begun (or
 // the start of a mail address) and the second reads as its continuation;
 // a space between an address and a word of the sentence stays.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,8 +109,12 @@ bool mail_domain_begun(std::string_view piece, std::string_view next) {
 
 bool joins(std::string_view piece, std::string_view next) {
   if (piece.empty() || next.empty() || piece.size() + next.size() > kMaxAddressChars) return false;
-  // "https:/" "/host/path": the break fell between the scheme's slashes.
+  // "https:/" "/host/path": the break fell between the scheme's slashes;
+  // "https://" "www.host.org/path" after them (a scheme is no address alone).
   if ((piece == "http:/" || piece == "https:/") && next.starts_with('/')) return true;
+  if ((piece == "http://" || piece == "https://") && is_lower_or_digit(next.front()) &&
+      address_chars(without_trailing_punctuation(next)))
+    return true;
   const bool web = starts_web_address(piece) && address_chars(piece);
   const bool mail_begun = piece.back() == '@' && address_chars(piece) && piece.size() > 1;
   if (web || mail_begun) return continues_address(piece, next, is_break_char(piece.back()));
@@ -137,13 +142,13 @@ std::string join_in_line(std::string_view line) {
   return out;
 }
 
-// A paragraph that ends on an address broken after a break character (a
-// "?" reads as the sentence's end) goes on in the next one when that one
-// opens with a piece that is plainly an address's.
+// A paragraph that ends on an address broken after a break character or a
+// dot (a "?" or a "." reads as the sentence's end) goes on in the next one
+// when that one opens with a piece that is plainly an address's.
 bool continues_in_next_paragraph(std::string_view before, std::string_view after) {
   const std::size_t sp = before.find_last_of(' ');
   const std::string_view piece = sp == std::string_view::npos ? before : before.substr(sp + 1);
-  if (piece.size() < 2 || !is_break_char(piece.back())) return false;
+  if (piece.size() < 2 || !(is_break_char(piece.back()) || piece.back() == '.')) return false;
   if (!(starts_web_address(piece) || contains(piece, '@')) || !address_chars(piece)) return false;
   const std::string_view next = after.substr(0, std::min(after.find_first_of(" \n"), after.size()));
   return continues_address(piece, next, false);
@@ -158,17 +163,81 @@ std::string join_paragraphs_at_addresses(std::string_view text) {
       out += text.substr(at);
       return out;
     }
-    out += text.substr(at, gap - at);
-    const std::string_view after = text.substr(gap + 2);
+    // The break with its further blank lines and the spaces about it.
+    std::size_t gap_end = gap + 2;
+    while (gap_end < text.size() && (text[gap_end] == '\n' || text[gap_end] == ' ')) ++gap_end;
+    std::size_t gap_start = gap;
+    while (gap_start > at && text[gap_start - 1] == ' ') --gap_start;
+    out += text.substr(at, gap_start - at);
+    const std::string_view after = text.substr(gap_end);
     const std::size_t line_start = out.rfind('\n');
     const std::string_view last_line =
         std::string_view(out).substr(line_start == std::string::npos ? 0 : line_start + 1);
-    if (!continues_in_next_paragraph(last_line, after)) out += "\n\n";
-    at = gap + 2;
+    if (!continues_in_next_paragraph(last_line, after)) out += text.substr(gap_start, gap_end - gap_start);
+    at = gap_end;
   }
 }
 
+bool has_ascii_alnum(std::string_view t) {
+  for (char c : t)
+    if (is_ascii_alnum(c)) return true;
+  return false;
+}
+
+// A piece a web or mail address begins with: its scheme or "www.", or a
+// local part and its "@".
+bool address_begun(std::string_view piece) {
+  const std::size_t at = piece.find('@');
+  return address_chars(piece) && (starts_web_address(piece) || (at != std::string_view::npos && at > 0));
+}
+
+std::string_view first_token(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  text.remove_prefix(start);
+  return text.substr(0, std::min(text.find(' '), text.size()));
+}
+
 }  // namespace
+
+bool address_goes_on(std::string_view text, std::string_view next_line) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::size_t sp = text.find_last_of(" \n");
+  const std::size_t piece_start = sp == std::string_view::npos ? 0 : sp + 1;
+  const std::string_view piece = text.substr(piece_start);
+  const std::string_view next = first_token(next_line);
+  if (piece.empty() || next.empty() || piece.size() + next.size() > kMaxAddressChars) return false;
+  if (joins(piece, next)) return true;
+  if (!address_begun(piece)) return false;
+  const std::string_view core = without_trailing_punctuation(next);
+  if (core.empty() || !address_chars(core) || starts_web_address(core)) return false;
+  // Broken before a mark of its own ("/general" "-response.html", "/spring"
+  // "/"); a dash alone is the sentence's.
+  if (contains("/-._?&=#", core.front())) return core == "/" || has_ascii_alnum(core);
+  if (!is_lower_or_digit(core.front())) return false;
+  // Broken after a mark a sentence never ends on: the next line goes on with
+  // the path, the query or the domain.
+  if (is_break_char(piece.back())) return true;
+  // After a slash the path goes on when more of it follows ("reports/annual");
+  // a word alone may be the sentence's after an address that ends on its
+  // slash.
+  if (piece.back() == '/') return contains(core, '/');
+  return false;
+}
+
+std::optional<std::string> unlinked_address_end(std::string_view line) {
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  if (!line.ends_with(')')) return std::nullopt;
+  const std::size_t mid = line.rfind("](");
+  if (mid == std::string_view::npos) return std::nullopt;
+  const std::string_view target = line.substr(mid + 2, line.size() - mid - 3);
+  if (mid < target.size() + 1 || line.substr(mid - target.size() - 1, target.size() + 1) != "[" + std::string(target) ||
+      !starts_web_address(target))
+    return std::nullopt;
+  std::string out(line.substr(0, mid - target.size() - 1));
+  out += target;
+  return out;
+}
 
 std::string join_broken_addresses(std::string_view text) {
   const std::string joined = join_paragraphs_at_addresses(text);

@@ -38,4 +38,12 @@ class WordLookup;
 Dehyphenation dehyphenation_decision(const WordSet& words, const WordSet& hyphenated, std::string_view a,
                                      std::string_view b, WordLookup* language = nullptr);
 
+// Whether the web or mail address that `text` (a paragraph so far) ends on
+// goes on at the start of `next_line`, the line printed under it, so that
+// the two join without a space: broken after a mark a sentence never ends
+// on, before a slash, a dot or a hyphen, or after a slash where more of the
+// path follows. A word after a slash may be the sentence's (an address may
+// end on its slash), and one after a letter is.
+bool address_goes_on(std::string_view text, std::string_view next_line);
+
 }  // namespace folioscan::markdown::postprocess

@@ -36,6 +36,10 @@ std::string remove_page_number_lines(std::string_view text,
 std::string drop_kashida_fills(std::string_view text);
 // Addresses a line's end broke in two, whole again.
 std::string join_broken_addresses(std::string_view text);
+// `line` with the link it ends on, one that shows its own web address (as
+// link_urls writes a bare one), as the bare address again; none when it ends
+// otherwise.
+std::optional<std::string> unlinked_address_end(std::string_view line);
 std::string link_urls(std::string_view text);
 std::string drop_space_before_brackets(std::string_view text);
 std::string drop_space_before_punctuation(std::string_view text);

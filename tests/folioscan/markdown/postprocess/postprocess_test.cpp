@@ -419,6 +419,13 @@ TEST(Postprocess, AddressesBrokenAtALineEnd) {
           {"mail me@home today", "mail me@home today\n"},
           {"see www.x.org/a. then go", "see www.x.org/a. then go\n"},
           {"see www.x.org/\n\nand then", "see www.x.org/\n\nand then\n"},
+          // A break of paragraph however many blank lines or trailing spaces it has.
+          {"see https://x.eu/a? \n\n\nb=c&d=1 then", "see [https://x.eu/a?b=c&d=1](https://x.eu/a?b=c&d=1) then\n"},
+          {"at http://report.effect.gov.\n\nuk/effect/chapter/ then",
+           "at [http://report.effect.gov.uk/effect/chapter/](http://report.effect.gov.uk/effect/chapter/) then\n"},
+          {"see www.x.org.\n\nand then", "see www.x.org.\n\nand then\n"},
+          // A scheme alone goes on with the host.
+          {"at https:// www.x.org/a/b now", "at [https://www.x.org/a/b](https://www.x.org/a/b) now\n"},
       },
       options());
   // Inside fenced code nothing is joined.
@@ -429,6 +436,42 @@ TEST(Postprocess, AddressesBrokenAtALineEnd) {
   for (int i = 0; i < 20000; ++i) chain += " a/";
   const std::string out = postprocess_markdown(chain, options());
   EXPECT_NE(out.find(" a/"), std::string::npos);
+}
+
+TEST(Postprocess, AddressGoesOnOverALineEnd) {
+  struct LineEnd {
+    const char* text;  // the paragraph so far
+    const char* next_line;
+    bool joins;
+  };
+  const LineEnd cases[] = {
+      // After a query's marks, an "@", a hyphen, or a slash with more of the
+      // path to come: the next line goes on.
+      {"see the notes at www.office.org/", "reports/annual in full", true},
+      {"see the notes at www.office.org/reports/", "annual/2020 for the year", true},
+      {"at https://x.eu/data?", "b=c&d=1 then", true},
+      {"write to anna.berg@", "summer-profile.org today", true},
+      {"at https://www.agency-", "office.eu/a", true},
+      {"at https://", "www.x.org/a/b now", true},
+      {"at http://x.gov.", "uk/a/b/ now", true},
+      // Before a slash, a dot or a hyphen (a browser breaks anywhere), also
+      // in an address begun a line above.
+      {"at http://x.gov.uk/a/b", "/ then more", true},
+      {"at https://www.distribution-implementation.com/approximately/general", "-response.html then", true},
+      // An address ended, or may have: the sentence goes on.
+      {"see the notes at www.office.org/reports/", "annual for the year", false},
+      {"at www.provide.eu/crystal/threshold", "those", false},
+      {"see www.x.org/a.", "then go on", false},
+      {"see www.x.org/a.", "Then we", false},
+      {"write to anna.berg@summer-profile.org", "today", false},
+      {"at https://x.org/a/b", "- a dash", false},
+      {"at https://x.org/a/", "https://y.org/b", false},
+      {"at https://x.org/a/", "Annual figures", false},
+      {"plain words/only", "more", false},
+      {"plain words at the end", "more", false},
+  };
+  for (const LineEnd& c : cases)
+    EXPECT_EQ(postprocess::address_goes_on(c.text, c.next_line), c.joins) << c.text << " / " << c.next_line;
 }
 
 TEST(Postprocess, KashidaFillsInArabicWords) {
