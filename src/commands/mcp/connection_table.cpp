@@ -53,7 +53,6 @@ bool ConnectionTable::head_begun(std::uint64_t id) {
     if (it == entries_.end()) return false;
     if (it->second.phase == Phase::kQuiet) {
       const auto now = clock_();
-      it->second.asked = true;
       enter_phase(it->second, Phase::kHead, now);
       sooner = sooner_look(now + limits_.head_grace);
     }
@@ -75,7 +74,7 @@ bool ConnectionTable::set_busy(std::uint64_t id, bool busy) {
     enter_phase(it->second, phase, now);
     // A connection turning busy leaves room for one that waits.
     if (busy) settle(now, deferred);
-    if (!busy) sooner = sooner_look(idle_at(it->second));
+    if (!busy) sooner = sooner_look(now + limits_.idle_after);
   }
   deferred.run();
   if (sooner) wake();
@@ -115,7 +114,7 @@ std::optional<ConnectionTable::TimePoint> ConnectionTable::make_room() {
       // The earliest moment a connection turns idle or its head counts as stalled.
       for (const auto& [id, e] : entries_) {
         std::optional<TimePoint> at;
-        if (e.phase == Phase::kQuiet) at = idle_at(e);
+        if (e.phase == Phase::kQuiet) at = e.since + limits_.idle_after;
         if (e.phase == Phase::kHead) at = e.since + limits_.head_grace;
         if (at && (!next || *at < *next)) next = *at;
       }
@@ -142,14 +141,14 @@ bool older(const It& a, const It& b) {
 
 }  // namespace
 
-ConnectionTable::Entries::iterator ConnectionTable::oldest_quiet(bool without_token_only, TimePoint now,
+ConnectionTable::Entries::iterator ConnectionTable::oldest_quiet(bool without_token_only, TimePoint quiet_since,
                                                                  const std::vector<std::uint64_t>& spared) {
   // Oldest first, and the peers asked only until one may go: a burst of newcomers must
   // not cost a look at every connection each.
   std::vector<Entries::iterator> candidates;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     const Entry& e = it->second;
-    if (e.phase != Phase::kQuiet || (without_token_only && e.token) || idle_at(e) > now) continue;
+    if (e.phase != Phase::kQuiet || (without_token_only && e.token) || e.since > quiet_since) continue;
     if (std::find(spared.begin(), spared.end(), it->first) != spared.end()) continue;
     candidates.push_back(it);
   }
@@ -173,14 +172,15 @@ ConnectionTable::Entries::iterator ConnectionTable::oldest_stalled_head(bool wit
 
 void ConnectionTable::close_past_idle_bounds(TimePoint now, Deferred& deferred,
                                              const std::vector<std::uint64_t>& spared) {
+  const auto idle_since = now - limits_.idle_after;
   while (counted_without_token_ > limits_.max_without_token) {
-    auto it = oldest_quiet(true, now, spared);
+    auto it = oldest_quiet(true, idle_since, spared);
     if (it == entries_.end()) break;
     give_way(it, deferred);
   }
   while (counted_ > limits_.max_total) {
-    auto it = oldest_quiet(true, now, spared);
-    if (it == entries_.end()) it = oldest_quiet(false, now, spared);
+    auto it = oldest_quiet(true, idle_since, spared);
+    if (it == entries_.end()) it = oldest_quiet(false, idle_since, spared);
     if (it == entries_.end()) break;
     give_way(it, deferred);
   }
@@ -188,6 +188,7 @@ void ConnectionTable::close_past_idle_bounds(TimePoint now, Deferred& deferred,
 
 void ConnectionTable::settle(TimePoint now, Deferred& deferred) {
   close_past_idle_bounds(now, deferred, {});
+  const auto idle_since = now - limits_.idle_after;
   const auto stalled_by = now - limits_.head_grace;
   std::vector<std::uint64_t> served;  // just now: not judged idle in the same look
   while (!waiting_.empty()) {
@@ -200,9 +201,9 @@ void ConnectionTable::settle(TimePoint now, Deferred& deferred) {
       served.push_back(it->first);
       continue;
     }
-    auto it = oldest_quiet(true, now, served);
+    auto it = oldest_quiet(true, idle_since, served);
     if (it == entries_.end()) it = oldest_stalled_head(true, stalled_by);
-    if (it == entries_.end()) it = oldest_quiet(false, now, served);
+    if (it == entries_.end()) it = oldest_quiet(false, idle_since, served);
     if (it == entries_.end()) it = oldest_stalled_head(false, stalled_by);
     if (it == entries_.end()) break;  // the newcomers wait for a connection to end or turn busy
     give_way(it, deferred);

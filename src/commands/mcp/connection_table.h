@@ -15,19 +15,22 @@
 // for ever on a connection closed before its request was sent. When `max_open`
 // connections are served, the newcomer waits in line (accepted, not yet read; its
 // bytes wait in the socket) until one ends, turns busy, or gives way. At the bound
-// these give way to a waiting newcomer, in this order: an idle connection that never
-// showed a token, one that has sent part of a request head but not the whole of it
-// within `head_grace` (it is answered 408), and an idle one with a token. A connection
-// is idle once quiet for `idle_after` after an answer, or for `first_request_grace`
-// before its first request: a client that opens many connections at once writes on
-// each only once it has opened them all, which on a loaded machine takes seconds, and a
-// connection closed before its request came loses that call. One not idle yet, or
-// whose head is still arriving within its grace, stays. The peer is asked (Probe)
-// before a quiet one is picked: one that has begun to send is left alone.
+// these give way to a waiting newcomer, in this order: a connection quiet for
+// `idle_after` that never showed a token, one that has sent part of a request head but
+// not the whole of it within `head_grace` (it is answered 408), and a quiet one with a
+// token. A connection quiet for less than `idle_after`, or whose head is still arriving
+// within its grace, stays. The peer is asked (Probe) before a quiet one is picked: one
+// that has begun to send is left alone.
 //
-// Within the bound, idle connections past `max_total`, or past `max_without_token` of
-// those without a token, are closed, oldest first, those without a token before the
-// others.
+// `idle_after` is long enough for the clients agents use. A client that opens many
+// connections at once writes on each only once it has opened them all, which on a
+// loaded machine takes seconds; and Node's fetch keeps an answered connection for 4 s
+// and sends its next request on it without looking. A connection closed before its
+// request came loses that call.
+//
+// Within the bound, idle connections (quiet for `idle_after`) past `max_total`, or past
+// `max_without_token` of those without a token, are closed, oldest first, those
+// without a token before the others.
 //
 // While newcomers wait, a connection whose head begins, or that turns quiet again, may
 // give way sooner than the last look foresaw: the table then asks for another (Wake).
@@ -53,10 +56,9 @@ struct ConnectionLimits {
   std::size_t max_without_token = 48;
   // Served connections not busy, the ones not idle yet included; past it newcomers wait.
   std::size_t max_open = 256;
-  // How long a quiet connection is given to begin its next request after an answer
-  // before it counts as idle, and to begin its first request.
-  std::chrono::milliseconds idle_after{std::chrono::seconds(1)};
-  std::chrono::milliseconds first_request_grace{std::chrono::seconds(5)};
+  // How long a quiet connection is given to begin its request before it counts as idle:
+  // past Node's fetch keeping an answered connection (4 s).
+  std::chrono::milliseconds idle_after{std::chrono::seconds(5)};
   // How long a request head may take to arrive whole before its connection gives way
   // to a waiting newcomer. An agent writes its head at once; only a stalled peer takes
   // this long.
@@ -118,7 +120,6 @@ class ConnectionTable {
     Phase phase = Phase::kWaiting;
     TimePoint since;  // when the phase began
     bool token = false;
-    bool asked = false;  // a request has begun on it
   };
   using Entries = std::unordered_map<std::uint64_t, Entry>;
   // Work found under the lock and done after it: closers and starts.
@@ -131,13 +132,10 @@ class ConnectionTable {
   bool counts(const Entry& e) const { return e.phase == Phase::kQuiet || e.phase == Phase::kHead; }
   void enter_phase(Entry& e, Phase phase, TimePoint now);
   void give_way(Entries::iterator it, Deferred& deferred);
-  // When a quiet connection turns idle.
-  TimePoint idle_at(const Entry& e) const {
-    return e.since + (e.asked ? limits_.idle_after : limits_.first_request_grace);
-  }
-  // The oldest connection idle at `now` (without a token only, when asked), not among
-  // `spared`, whose peer is not sending.
-  Entries::iterator oldest_quiet(bool without_token_only, TimePoint now, const std::vector<std::uint64_t>& spared);
+  // The oldest quiet connection idle since `quiet_since` or earlier (without a token
+  // only, when asked), not among `spared`, whose peer is not sending.
+  Entries::iterator oldest_quiet(bool without_token_only, TimePoint quiet_since,
+                                 const std::vector<std::uint64_t>& spared);
   // The oldest connection whose head began at `begun_by` or earlier.
   Entries::iterator oldest_stalled_head(bool without_token_only, TimePoint begun_by);
   // Closes idle connections past the idle bounds, sparing `spared`.

@@ -57,7 +57,6 @@ ConnectionLimits settled_at_once(std::size_t total, std::size_t without_token) {
   limits.max_without_token = without_token;
   limits.max_open = total;
   limits.idle_after = 0ms;
-  limits.first_request_grace = 0ms;
   return limits;
 }
 
@@ -147,7 +146,6 @@ TEST(ConnectionTable, IdleAndStalledConnectionsGiveWayByTheClock) {
   limits.max_without_token = 10;
   limits.max_open = 4;
   limits.idle_after = 1000ms;
-  limits.first_request_grace = 1000ms;
   limits.head_grace = 1000ms;
   Table t;
   for (int i = 0; i < 4; ++i) t.admit(limits);
@@ -199,7 +197,6 @@ TEST(ConnectionTable, AHeadBegunWhileNewcomersWaitBringsTheNextLookForward) {
   ConnectionLimits limits;
   limits.max_open = 2;
   limits.idle_after = 1000ms;
-  limits.first_request_grace = 1000ms;
   limits.head_grace = 100ms;
   Table t;
   t.admit(limits);  // 0
@@ -227,62 +224,6 @@ TEST(ConnectionTable, AHeadBegunWhileNewcomersWaitBringsTheNextLookForward) {
   ASSERT_TRUE(t.table.set_busy(t.ids[1], true));
   ASSERT_TRUE(t.table.set_busy(t.ids[1], false));
   EXPECT_EQ(t.wakes, 1);
-}
-
-// A connection that has not begun its first request is idle only after the longer
-// grace: its client may be opening others before it writes on any. One that has been
-// answered is idle after the shorter wait. Both for a newcomer at the bound and for
-// the idle bounds with nobody waiting.
-TEST(ConnectionTable, TheFirstRequestHasTheLongerGrace) {
-  ConnectionLimits limits;
-  limits.max_open = 2;
-  limits.idle_after = 1000ms;
-  limits.first_request_grace = 5000ms;
-  auto answer = [](Table& t, std::size_t index) {
-    ASSERT_TRUE(t.table.head_begun(t.ids[index]));
-    ASSERT_TRUE(t.table.set_busy(t.ids[index], true));
-    ASSERT_TRUE(t.table.set_busy(t.ids[index], false));
-  };
-  {
-    SCOPED_TRACE("a newcomer at the bound");
-    Table t;
-    const auto start = t.now;
-    t.admit(limits);  // 0
-    t.admit(limits);  // 1
-    answer(t, 0);
-    t.admit(limits);  // 2
-    EXPECT_EQ(t.table.make_room(), start + 1000ms) << "the answered one turns idle first";
-    t.step(1000ms);
-    (void)t.table.make_room();
-    EXPECT_EQ(t.closed, (Indexes{0}));
-    EXPECT_TRUE(t.was_started(2));
-    t.admit(limits);  // 3
-    EXPECT_EQ(t.table.make_room(), start + 5000ms) << "1 has not begun its first request";
-    t.step(3999ms);
-    (void)t.table.make_room();
-    EXPECT_EQ(t.closed, (Indexes{0}));
-    t.step(1ms);
-    (void)t.table.make_room();
-    EXPECT_EQ(t.closed, (Indexes{0, 1}));
-    EXPECT_TRUE(t.was_started(3));
-  }
-  {
-    SCOPED_TRACE("past the idle bounds");
-    limits.max_open = 10;
-    limits.max_total = 1;
-    limits.max_without_token = 1;
-    Table t;
-    t.admit(limits);  // 0
-    answer(t, 0);
-    t.admit(limits);  // 1
-    t.step(1000ms);
-    t.admit(limits);  // 2
-    EXPECT_EQ(t.closed, (Indexes{0}));
-    t.step(4000ms);
-    t.admit(limits);  // 3
-    EXPECT_EQ(t.closed, (Indexes{0, 1})) << "2 and 3 are still within their grace";
-    EXPECT_EQ(t.table.size(), 2u);
-  }
 }
 
 class ConnectionBounds : public McpServerTest {};
