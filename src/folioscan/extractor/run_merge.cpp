@@ -200,6 +200,7 @@ std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans
   std::vector<common::TextItem> out;
   out.reserve(items.size());
   const ColumnStarts column_starts(plans);
+  const ColumnJunctions column_junctions(plans);
   for (std::size_t line = 0; line < plans.size(); ++line) {
     const LinePlan& L = plans[line];
     std::size_t j = 0;
@@ -264,6 +265,15 @@ std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans
           break;
         }
         if (!u && (bullet_start || gap > threshold)) append_space(buffer);
+        // A right-aligned column's edge: the run ends here, with the space
+        // the join would have set, so that where no table takes the two
+        // apart the line reads as printed.
+        if (!L.keep_content_order && !L.right_to_left && !u) {
+          const float end = prev.x + std::fmax(prev.width, 0.0f);
+          if (narrow_junction_gap(L.texts[k - 1], L.texts[k], next.x - end, fs) &&
+              column_junctions.shared_by_other_lines(L.page, prev.x, end, next.x, L.y, fs, line))
+            break;
+        }
         buffer += L.texts[k];
         remapped = remapped || next.symbols_remapped;
         left = std::min(left, next.x);

@@ -62,6 +62,32 @@ bool strike_hit(const Line& l, const common::TextItem& it) {
 
 bool x_less(const common::TextItem* a, const common::TextItem* b) { return common::total_less(a->x, b->x); }
 
+// A browser draws a table's rule as one piece per cell, end to end: such
+// pieces are one rule, as long as the table, and judged as one.
+std::vector<Line> join_pieces(std::vector<Line> lines) {
+  constexpr float kSameY = 0.5f, kTouch = 1.0f;
+  common::stable_sort(lines, [](const Line& a, const Line& b) {
+    if (common::total_less(a.y, b.y)) return true;
+    if (common::total_less(b.y, a.y)) return false;
+    return common::total_less(a.x_min, b.x_min);
+  });
+  std::vector<Line> out;
+  std::size_t row_start = 0;
+  for (const Line& l : lines) {
+    if (!out.empty() && !(std::fabs(l.y - out[row_start].y) <= kSameY)) row_start = out.size();
+    bool joined = false;
+    for (std::size_t k = row_start; k < out.size() && !joined; ++k) {
+      Line& o = out[k];
+      if (l.x_min <= o.x_max + kTouch && l.x_max >= o.x_min - kTouch) {
+        o.x_min = std::min(o.x_min, l.x_min), o.x_max = std::max(o.x_max, l.x_max);
+        joined = true;
+      }
+    }
+    if (!joined) out.push_back(l);
+  }
+  return out;
+}
+
 class Pass {
  public:
   Pass(std::vector<common::TextItem>& items, std::vector<common::PageRect> rects, std::vector<common::PageSegment> segs)
@@ -102,7 +128,17 @@ class Pass {
         if (row[i]->x_min - row[i - 1]->x_max > 12) ++gaps;
       if (gaps >= 2) return false;
     }
+    const std::vector<float> ys = stacked_rules(cands, l);
+    // A table's top rule over a row of cells is no underline, however well
+    // a caption fits over it.
+    if (ys.size() >= 3 && cells_below(l)) return false;
     if (text_fits(l) && !stacked_box(l) && !end_post(l)) return true;
+    return ys.size() < 3;
+  }
+
+  // The distinct heights of the candidate lines of about the extent of l
+  // (l's own among them), bottom to top.
+  static std::vector<float> stacked_rules(const std::vector<Line>& cands, const Line& l) {
     std::vector<float> ys;
     const float len = l.x_max - l.x_min;
     for (const auto& c : cands) {
@@ -114,11 +150,38 @@ class Pass {
       ys.push_back(c.y);
     }
     common::sort_f32_asc(ys);
-    std::size_t kept = 0;
-    float last = 0;
+    std::vector<float> kept;
     for (float y : ys)
-      if (kept == 0 || y - last > 2) last = y, ++kept;
-    return kept < 3;
+      if (kept.empty() || y - kept.back() > 2) kept.push_back(y);
+    return kept;
+  }
+
+  // Whether the line of text just under l, within l's extent, is set in
+  // cells: two or more gaps wider than a word space can be, as the padding
+  // of two cells side by side makes them.
+  bool cells_below(const Line& l) const {
+    std::vector<const common::TextItem*> row;
+    for (std::size_t i : near(l.y)) {
+      const common::TextItem& it = items_[i];
+      const float r = common::reduce_degrees(it.rotation);
+      if (!(r <= 5 || r >= 355) || !(it.font_size > 0)) continue;
+      const float below = l.y - it.y;
+      if (below > 0.2f * it.font_size && below <= 1.5f * it.font_size && it.x >= l.x_min - 2 &&
+          it.x + it.width <= l.x_max + 2)
+        row.push_back(&it);
+    }
+    if (row.size() < 3) return false;
+    common::stable_sort(row, [](const common::TextItem* a, const common::TextItem* b) {
+      return common::total_less(a->y, b->y);
+    });
+    // The highest baseline under the rule is the row's.
+    const float top = row.back()->y;
+    std::erase_if(row, [&](const common::TextItem* it) { return top - it->y > 0.3f * it->font_size; });
+    common::stable_sort(row, x_less);
+    int gaps = 0;
+    for (std::size_t i = 1; i < row.size(); ++i)
+      if (row[i]->x - (row[i - 1]->x + row[i - 1]->width) > 1.2f * std::max(row[i - 1]->font_size, row[i]->font_size)) ++gaps;
+    return gaps >= 2;
   }
 
   bool text_fits(const Line& l) const {
@@ -318,6 +381,7 @@ void mark_underline_and_strikethrough(std::vector<common::TextItem>& items, cons
     if (right - left > 1) cands.push_back(Line{left, right, r.y + r.height * 0.5f});
   }
   if (cands.empty() || cands.size() > kMaxDecorationLines) return;
+  cands = join_pieces(std::move(cands));
   Pass pass(items, std::move(page_rects), std::move(page_segs));
   std::vector<Line> kept;
   if (cands.size() <= 2) {

@@ -36,6 +36,11 @@ constexpr float kSizeShare = 0.1f;
 // Starts looked at per junction: a page of many lines starting at one x (a
 // margin) is not walked whole for each.
 constexpr std::size_t kMaxStartsScanned = 256;
+// A junction's gap with no space glyph, as a share of the font size: from
+// past the kerning and abutting of strings of one word up to short of the
+// half em that parts a list's label from its text.
+constexpr float kJunctionGapMin = 0.15f;
+constexpr float kJunctionGapMax = 0.45f;
 
 }  // namespace
 
@@ -80,6 +85,56 @@ bool ColumnStarts::shared_by_other_lines(std::uint32_t page, float x, float y, f
     if (others.size() >= kColumnStartLines) return true;
   }
   return false;
+}
+
+ColumnJunctions::ColumnJunctions(const std::vector<LinePlan>& plans) {
+  for (std::size_t l = 0; l < plans.size(); ++l) {
+    const LinePlan& plan = plans[l];
+    if (plan.right_to_left || plan.keep_content_order || !std::isfinite(plan.y)) continue;
+    for (std::size_t k = 1; k < plan.items.size() && k < plan.texts.size(); ++k) {
+      const common::TextItem& before = *plan.items[k - 1];
+      const common::TextItem& it = *plan.items[k];
+      if (!std::isfinite(it.x) || !std::isfinite(before.x) || !(it.font_size > 0)) continue;
+      const float end = before.x + std::fmax(before.width, 0.0f);
+      if (!narrow_junction_gap(plan.texts[k - 1], plan.texts[k], it.x - end, it.font_size)) continue;
+      junctions_.push_back({plan.page, before.x, end, it.x, plan.y, it.font_size, l});
+    }
+  }
+  std::sort(junctions_.begin(), junctions_.end(), [](const Junction& a, const Junction& b) {
+    return std::tie(a.page, a.end, a.line) < std::tie(b.page, b.end, b.line);
+  });
+}
+
+bool ColumnJunctions::shared_by_other_lines(std::uint32_t page, float before_x, float end, float start, float y,
+                                            float font_size, std::size_t line) const {
+  if (!std::isfinite(before_x) || !std::isfinite(end) || !std::isfinite(start) || !std::isfinite(y) ||
+      !(font_size > 0))
+    return false;
+  const float reach = kColumnStartReach * font_size;
+  auto it = std::lower_bound(junctions_.begin(), junctions_.end(), Junction{page, 0, end - kColumnStartTolerance},
+                             [](const Junction& a, const Junction& b) {
+                               return std::tie(a.page, a.end) < std::tie(b.page, b.end);
+                             });
+  std::vector<std::size_t> others;
+  bool starts_differ = false;
+  const auto stop = it + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                             kMaxStartsScanned, static_cast<std::size_t>(junctions_.end() - it)));
+  for (; it != stop && it->page == page && it->end <= end + kColumnStartTolerance; ++it) {
+    if (it->line == line || !(std::fabs(it->start - start) <= kColumnStartTolerance) ||
+        !(std::fabs(it->y - y) <= reach) || !(std::fabs(it->font_size - font_size) <= kSizeShare * font_size) ||
+        std::find(others.begin(), others.end(), it->line) != others.end())
+      continue;
+    others.push_back(it->line);
+    starts_differ = starts_differ || std::fabs(it->before_x - before_x) > kColumnStartTolerance;
+    if (others.size() >= kColumnStartLines && starts_differ) return true;
+  }
+  return false;
+}
+
+bool narrow_junction_gap(std::string_view buffer, std::string_view next_text, float gap, float font_size) {
+  if (!(font_size > 0)) return false;
+  if (chars::ends_with_white_space(buffer) || chars::starts_with_white_space(next_text)) return false;
+  return gap >= kJunctionGapMin * font_size && gap <= kJunctionGapMax * font_size;
 }
 
 bool padding_gap(std::string_view buffer, std::string_view next_text, float gap, float font_size) {

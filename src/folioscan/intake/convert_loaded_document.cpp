@@ -270,9 +270,12 @@ base::Result<ConversionResult, Error> convert_loaded_document(
   // A page whose last paragraph may go on at the next page's head is held
   // back until the next page is rendered, and then handed on: the streamed
   // pages and the whole list read alike.
+  // A paragraph that fills the pages after its own waits with them: those
+  // pages are held behind it until it ends.
   struct HeldPage {
     PageMarkdown record;
     markdown::convert::PageEdges edges;
+    std::vector<PageMarkdown> filled;
   };
   std::optional<HeldPage> held;
   auto hand_on = [&](PageMarkdown& record) {
@@ -280,7 +283,10 @@ base::Result<ConversionResult, Error> convert_loaded_document(
     result.pages.push_back(std::move(record));
   };
   auto release_held = [&] {
-    if (held) hand_on(held->record);
+    if (held) {
+      hand_on(held->record);
+      for (auto& page : held->filled) hand_on(page);
+    }
     held.reset();
   };
   for (std::uint32_t s : wanted) {
@@ -373,11 +379,18 @@ base::Result<ConversionResult, Error> convert_loaded_document(
                              result.odd_letter_pages.end())
         result.odd_letter_pages.push_back(p);
     }
-    if (held && !record.needs_ocr && !held->record.needs_ocr && record.page_index == held->record.page_index + 1)
-      markdown::convert::join_over_page(held->record.markdown, held->edges, record.markdown, edges,
-                                        md_options.language_words);
+    const std::uint32_t held_last =
+        held ? (held->filled.empty() ? held->record.page_index : held->filled.back().page_index) : 0;
+    if (held && !record.needs_ocr && !held->record.needs_ocr && record.page_index == held_last + 1 &&
+        markdown::convert::join_over_page(held->record.markdown, held->edges, record.markdown, edges,
+                                          md_options.language_words) &&
+        held->edges.tail_end) {
+      held->filled.push_back(std::move(record));
+      if (progress) progress(++done, wanted.size());
+      continue;
+    }
     release_held();
-    if (!record.needs_ocr && edges.tail_end) held = HeldPage{std::move(record), std::move(edges)};
+    if (!record.needs_ocr && edges.tail_end) held = HeldPage{std::move(record), std::move(edges), {}};
     else hand_on(record);
     if (progress) progress(++done, wanted.size());
   }

@@ -113,6 +113,7 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
     numbers::mark_segments(cut, cands, page_count_, marks, running);
     const std::vector<bool> in_line = marks.in_text;
     numbers::mark_note_markers(cut, cands, marks);
+    numbers::mark_note_line_starts(cut, cands, marks);
     for (std::size_t t = 0; t < n; ++t)
       if (marks.in_text[t] && !in_line[t]) note_markers_.push_back(ref(t));
   }
@@ -138,6 +139,14 @@ std::vector<bool> PageNumberSummary::add_page(std::uint32_t page, const std::vec
   layout::flag_margin_furniture(cut, flags);
   for (std::size_t t = 0; t < n; ++t)
     if (flags[t]) {
+      margin_flags_.push_back(ref(t));
+      needed[t] = true;
+    }
+  // So is its number line, set apart at its head or foot.
+  std::vector<bool> number_line(n, false);
+  numbers::flag_number_lines(cut, page_count_, {{page, bands}}, number_line);
+  for (std::size_t t = 0; t < n; ++t)
+    if (number_line[t]) {
       margin_flags_.push_back(ref(t));
       needed[t] = true;
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,19 @@ void mark_segments(const std::vector<common::TextItem>& items, const Candidates&
 // A lone margin number raised in a smaller size beside or just above words
 // of its page is a note marker: `in_text`.
 void mark_note_markers(const std::vector<common::TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
+
+// A lone margin number on the baseline of words of its size set just right
+// of it, whose note wraps below to the words' edge or sits among other such
+// notes, starts a note line: `in_text`.
+void mark_note_line_starts(const std::vector<common::TextItem>& items, const Candidates& cands, PageNumberMarks& marks);
+
+// The page number a line reads as and nothing more: "7", "- 7 -", "Page 7",
+// "p. 7", "Seite 7", "7 of 9", "Page 7 / 9"; none for any other text.
+std::optional<std::uint32_t> page_line_number(std::string_view text);
+// The head or foot row of a page, set apart from the rows next to it and
+// in its margin band, that reads as a page number: flagged in `flags`.
+void flag_number_lines(const std::vector<common::TextItem>& items, std::uint32_t page_count, const PageBands& bands,
+                       std::vector<bool>& flags);
 
 void confirm_running_lines(const std::vector<common::TextItem>& items, std::uint32_t page_count, const RunningLines& running,
                            PageNumberMarks& marks);

@@ -20,6 +20,7 @@ PageNumberMarks analyze_page_numbers(const std::vector<common::TextItem>& items,
   page_numbers::RunningLines running;
   page_numbers::mark_segments(items, candidates, page_count, marks, running);
   page_numbers::mark_note_markers(items, candidates, marks);
+  page_numbers::mark_note_line_starts(items, candidates, marks);
   page_numbers::confirm_running_lines(items, page_count, running, marks);
   page_numbers::confirm_spreads(items, candidates, marks);
   page_numbers::confirm_alternating_sides(items, candidates, page_count, marks);
@@ -42,6 +43,7 @@ std::vector<bool> page_number_mask(const std::vector<common::TextItem>& items, s
     const std::vector<bool> apart = page_numbers::head_rows(items, cands, HeadTest::SetApart, bands);
     for (std::size_t i = 0; i < items.size(); ++i) flags[i] = flags[i] || apart[i];
   }
+  page_numbers::flag_number_lines(items, page_count, bands, flags);
   flag_margin_furniture(items, flags);
   return flags;
 }

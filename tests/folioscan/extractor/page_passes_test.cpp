@@ -181,6 +181,57 @@ TEST(PagePassesTest, AHeadRuleAcrossTheTextBlockIsNoUnderline) {
   EXPECT_TRUE(run.items[0].underline);
 }
 
+TEST(PagePassesTest, RulesDrawnInPiecesAreJudgedWhole) {
+  // A browser draws a table's rule one piece a cell: a caption over the rule
+  // is not underlined by the piece under it, while an underline drawn in
+  // pieces under just its text still is.
+  struct Case {
+    const char* content;
+    bool underlined;
+  };
+  const Case cases[] = {
+      {"BT /F1 10 Tf 200 700 Td (Prices Males Gamma) Tj ET 0.5 w 150 697 m 200 697 l S 200 697 m 260 697 l S "
+       "260 697 m 320 697 l S 320 697 m 400 697 l S",
+       false},
+      {"BT /F1 10 Tf 200 700 Td (Prices Males Gamma) Tj ET 150 696.5 50 0.75 re f 200 696.5 60 0.75 re f "
+       "260 696.5 60 0.75 re f 320 696.5 80 0.75 re f",
+       false},
+      {"BT /F1 10 Tf 100 700 Td (under) Tj ET 0.5 w 99 698 m 112 698 l S 112 698 m 126 698 l S", true},
+  };
+  for (const auto& c : cases) {
+    auto p = page_of(c.content);
+    ASSERT_EQ(p.items.size(), 1u) << c.content;
+    EXPECT_EQ(p.items[0].underline, c.underlined) << c.content;
+  }
+}
+
+TEST(PagePassesTest, ACaptionAsWideAsItsTableIsNotUnderlinedByTheTopRule) {
+  // A booktabs table of three columns (top, header and bottom rules) under a
+  // caption about as wide as the table; then three underlined lines of one
+  // width at their pitch, over a line of prose: those stay underlined.
+  std::string table = "BT /F1 10 Tf 190 700 Td (Deaths Delta Males thousands) Tj ET 0.5 w 188 697 m 335 697 l S "
+                      "188 672 m 335 672 l S 188 620 m 335 620 l S";
+  for (int row = 0; row < 4; ++row) {
+    const int y = 686 - 15 * (row == 0 ? 0 : row + 1);
+    for (int x : {190, 250, 300})
+      table += " BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + (x == 190 ? "Ratio" : "12.5") +
+               ") Tj ET";
+  }
+  auto p = page_of(table);
+  for (const auto& it : p.items) EXPECT_FALSE(it.underline) << it.text;
+  std::string prose;
+  for (int line = 0; line < 3; ++line) {
+    const int y = 500 - 14 * line;
+    prose += " BT /F1 10 Tf 100 " + std::to_string(y) + " Td (underlined words here) Tj ET 0.5 w 100 " +
+             std::to_string(y - 2) + " m 205 " + std::to_string(y - 2) + " l S";
+  }
+  prose += " BT /F1 10 Tf 100 458 Td (and the plain words after them) Tj ET";
+  auto q = page_of(prose);
+  ASSERT_EQ(q.items.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(q.items[i].underline) << i;
+  EXPECT_FALSE(q.items[3].underline);
+}
+
 TEST(PagePassesTest, FootnoteDigitsFoldIntoTheirWord) {
   auto p = page_of("BT /F1 10 Tf 100 700 Td (word) Tj ET BT /F1 6 Tf 120 704 Td (1) Tj ET "
                    "BT /F1 10 Tf 100 650 Td (H) Tj ET BT /F1 6 Tf 105 648 Td (2) Tj ET "

@@ -140,5 +140,55 @@ TEST(RunMerge, CellLinesPartAtTheNextColumnsEdge) {
   }
 }
 
+// A word processor sets a right-aligned column's figures and the next
+// column's text a cell padding apart, less than an em's third, with no space
+// glyph: where lines nearby repeat the junction (the figures, of several
+// widths, ending at one x, the text starting at one x) the runs part there.
+// The first keeps the space the join would have set, so a line no table
+// takes apart reads as printed.
+TEST(RunMerge, RunsPartAtARightAlignedColumnsEdge) {
+  const struct {
+    const char* name;
+    float gap;                  // from the figures' end to the text, at size 10
+    bool widths_vary;           // else each line's first string starts at 100
+    std::size_t lines;          // lines of the table
+    std::vector<std::string> first_line;  // the first line's runs
+  } cases[] = {
+      {"figures flush right", 2.7f, true, 4, {"4,238 ", "Deaths"}},
+      {"one line repeats it", 2.7f, true, 2, {"4,238 Deaths"}},
+      // Lines opening with one word, or one date range over another.
+      {"strings that start at one x", 2.7f, false, 4, {"4,238 Deaths"}},
+      {"strings that abut", 0.5f, true, 4, {"4,238Deaths"}},
+      {"a list label's white", 5.0f, true, 4, {"4,238 Deaths"}},
+  };
+  const char* const figures[] = {"4,238", "912", "16,004", "77"};
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> items;
+    for (std::size_t l = 0; l < c.lines; ++l) {
+      const float y = 500 - 12.0f * static_cast<float>(l);
+      const std::string figure = figures[l % 4];
+      const float width = c.widths_vary ? 5.0f * static_cast<float>(figure.size()) : 25;
+      items.push_back(test_item(figure, 150 - width, y, width, 10));
+      items.push_back(test_item(l == 0 ? "Deaths" : "Persons", 150 + c.gap, y, 35, 10));
+    }
+    std::vector<LinePlan> plans;
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+      LinePlan line;
+      line.page = 1;
+      line.y = items[i].y;
+      for (const std::size_t k : {i, i + 1}) {
+        line.items.push_back(&items[k]);
+        line.texts.push_back(items[k].text);
+      }
+      plans.push_back(std::move(line));
+    }
+    const auto runs = merge_line_runs(plans, std::vector<std::optional<ClipRect>>(items.size()), items);
+    std::vector<std::string> first;
+    for (const auto& run : runs)
+      if (run.y == 500) first.push_back(run.text);
+    EXPECT_EQ(first, c.first_line) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace folioscan::extractor

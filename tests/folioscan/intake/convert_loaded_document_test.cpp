@@ -263,6 +263,37 @@ TEST(ConvertLoadedDocument, ParagraphCutByAPageBreakGoesOnAtTheNextPage) {
   EXPECT_EQ(apart[1].rfind("county council", 0), 0u) << apart[1];
 }
 
+// A paragraph that fills the middle page of three is one paragraph on the
+// page it starts on, its note after it; the pages stream in their order.
+TEST(ConvertLoadedDocument, AParagraphFillingAPageJoinsThreePages) {
+  const std::string first = body_lines({"The survey covered every district of the region and asked residents",
+                                        "about transport, housing and the services they use most often during",
+                                        "an ordinary week, and the answers were counted by the office of the"}) +
+                            " BT /F1 8 Tf 72 600 Td (1 The survey was run by post in the spring.) Tj ET";
+  const std::string middle = body_lines({"county council and its staff, who read every form that came back to",
+                                         "them over the summer and entered the answers into the records that",
+                                         "the council keeps for its planning work, before they were checked by"});
+  const std::string last = body_lines({"the statistics unit in the autumn, when the report was written.", "",
+                                       "A second paragraph opens after the first one has ended and goes on",
+                                       "for one more line of the same words set out again to the margin."});
+  auto loaded = intake::load_pdf_bytes(pages_pdf({first, middle, last}));
+  ASSERT_TRUE(loaded.ok());
+  std::vector<std::string> streamed;
+  intake::PageSink sink = [&](PageMarkdown& page) { streamed.push_back(page.markdown); };
+  auto r = intake::convert_loaded_document(loaded->document, loaded->page_count, std::nullopt, {}, {}, sink);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->pages.size(), 3u);
+  std::vector<std::string> pages;
+  for (const auto& page : r->pages) pages.push_back(page.markdown);
+  EXPECT_EQ(streamed, pages);
+  EXPECT_NE(pages[0].find("office of the county council and its staff"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find("checked by the statistics unit in the autumn, when the report was written.\n\n1 The survey"),
+            std::string::npos)
+      << pages[0];
+  EXPECT_EQ(pages[1].find("council"), std::string::npos) << pages[1];
+  EXPECT_EQ(pages[2].rfind("A second paragraph", 0), 0u) << pages[2];
+}
+
 // The PDF pdflatex makes of `source` (run twice, for a contents list); empty
 // when it does not typeset.
 std::string typeset(const std::string& source) { return folioscan_test::typeset_bytes(source, 2).pdf; }

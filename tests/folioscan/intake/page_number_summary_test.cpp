@@ -91,6 +91,23 @@ std::vector<TextItem> headed_document(std::uint32_t pages) {
   return items;
 }
 
+// One page of text over its number line set apart in the foot, and pages
+// whose notes start with their numbers on their baselines, a tab left of
+// their text (Writer's), over the page's number.
+std::vector<TextItem> number_line_document(std::uint32_t pages) {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    add_column(items, 100, 700, 30, 12, "text", p);
+    for (int k = 0; k < 2; ++k) {
+      items.push_back(word(std::to_string(2 * p + k), 100, 70 - 16.8f * k, p, 7));
+      items.push_back(word("note words of the page", 118, 70 - 16.8f * k, p, 7));
+      items.push_back(word("wrapped words", 118, 61.6f - 16.8f * k, p, 7));
+    }
+    items.push_back(word(pages == 1 ? "Seite 7" : "- " + std::to_string(p) + " -", 280, 20, p));
+  }
+  return items;
+}
+
 TEST(PageNumberSummary, GivesTheWholeListVerdict) {
   struct Case {
     const char* name;
@@ -108,10 +125,19 @@ TEST(PageNumberSummary, GivesTheWholeListVerdict) {
       {"a one-page document's head", headed_document(1), 1},
       {"a two-page document's heads", headed_document(2), 2},
       {"a running head set as one", headed_document(4), 4},
+      {"a one-page document's number line", number_line_document(1), 1},
+      {"numbers that start note lines", number_line_document(3), 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     expect_as_whole_list(c.items, c.items.size(), c.page_count);
+  }
+  // The number lines go, the note numbers stay.
+  for (const std::uint32_t pages : {1u, 3u}) {
+    const auto numbered = number_line_document(pages);
+    const Summarised got = summarise(numbered, numbered.size(), pages);
+    for (std::size_t i = 0; i < numbered.size(); ++i)
+      EXPECT_EQ(got.mask[i], numbered[i].y == 20) << pages << " pages: " << numbered[i].text;
   }
   // The heads go, page by page as over the whole list.
   for (const std::uint32_t pages : {2u, 4u}) {

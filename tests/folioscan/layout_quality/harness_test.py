@@ -123,6 +123,10 @@ class NormaliseTest(unittest.TestCase):
     def test_cells_and_symbols(self):
         self.assertEqual(normalise.cell("Total . . . . . ."), "total")
         self.assertEqual(normalise.cell("**11,062.6**"), "110626")
+        # A cell's scripts count as printed, in whichever form they come.
+        for got, want in [("(m<sup>2</sup>)", "(m²)"), ("12.5<sup>a</sup>", "12.5ᵃ"), ("¹Total", "<sup>1</sup>Total")]:
+            self.assertEqual(normalise.cell(got), normalise.cell(want), got)
+        self.assertNotEqual(normalise.cell("Area (m<sup>2</sup>)"), normalise.cell("Area (m)"))
         self.assertEqual(normalise.symbols("∀u ∈ U, ϵ ∑ Σ"), ["∀", "∈", "ε", "∑", "∑"])
 
 

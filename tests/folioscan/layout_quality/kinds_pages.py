@@ -17,7 +17,9 @@ import random
 import re
 
 import kinds_pages_columns
+import kinds_pages_furniture
 import kinds_pages_heads
+import kinds_pages_lists
 import vocabulary as v
 from document_model import Document, Heading, Layout, ListBlock, Paragraph
 from generate_document import CHROMIUM_FACES, WRITER_FACES, Words
@@ -44,6 +46,8 @@ PRODUCERS = ("pdflatex", "xelatex", "chromium", "libreoffice")
 #   both fall at lines' ends.
 KINDS = ("letter", "minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes") + scripts.KINDS + HEADS_KINDS
 KINDS += kinds_pages_columns.KINDS
+KINDS += kinds_pages_furniture.KINDS
+KINDS += kinds_pages_lists.KINDS
 LATEX = ("pdflatex", "xelatex")
 
 # Long words a hyphenating typesetter breaks (a British spelling among
@@ -365,6 +369,10 @@ def generate(seed, producer=None):
         return scripts.generate_kind(doc, rng, words, lambda lines: _short_paragraph(words, rng, lines))
     if kind in HEADS_KINDS:
         return kinds_pages_heads.fill(doc, rng, words, _running_text)
+    if kind in kinds_pages_furniture.KINDS:
+        return kinds_pages_furniture.fill(doc, rng, words, _running_text)
+    if kind in kinds_pages_lists.KINDS:
+        return kinds_pages_lists.fill(doc, rng, words, _running_text)
     if kind == "letter":
         blocks.append(Heading(1, words.title_words(2, 5)))
         for _ in range(rng.randint(6, 12)):

@@ -28,15 +28,18 @@ _REPLACE = {
 }
 
 
-def clean_text(text):
-    """Markdown or plain text with markup, ligatures and odd spaces undone."""
-    text = _RAISED_LEADING.sub("", text)
+def clean_text(text, keep_scripts=False):
+    """Markdown or plain text with markup, ligatures and odd spaces undone;
+    raised note markers set aside unless keep_scripts."""
+    if not keep_scripts:
+        text = _RAISED_LEADING.sub("", text)
     text = unicodedata.normalize("NFKC", text)
     for a, b in _REPLACE.items():
         text = text.replace(a, b)
     text = _LINK.sub(r"\1", text)
     text = _FOOTNOTE_REF.sub(" ", text)
-    text = _SUP_MARKER.sub(" ", text)
+    if not keep_scripts:
+        text = _SUP_MARKER.sub(" ", text)
     text = _TAGS.sub("", text)
     text = text.replace("\\", "")
     return text
@@ -73,8 +76,9 @@ def words(text):
 
 
 def cell(text):
-    """A table cell as the table scores compare it: lowercase letters and digits."""
-    return "".join(ch for ch in clean_text(text).lower() if ch.isalnum())
+    """A table cell as the table scores compare it: lowercase letters and
+    digits, its scripts as printed (a unit's power is part of the cell)."""
+    return "".join(ch for ch in clean_text(text, keep_scripts=True).lower() if ch.isalnum())
 
 
 # Characters a reader of a formula sees; a few have two forms in fonts.

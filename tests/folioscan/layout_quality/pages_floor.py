@@ -31,6 +31,8 @@ FAMILY = "pages"
 # under (see README.md), until they are mended.
 FLOORED_KINDS = ("minutes", "heads", "bullets", "hyphens", "code", "checkboxes", "dashes", "rtl", "section-heads",
                  "addresses", "slides", "letter", "colheads", "runon", "spread", "figures", "definitions", "sidebars")
+FLOORED_KINDS += ("column-notes",)
+FLOORED_KINDS += ("lists",)
 # Measures a floored kind is not yet held to, with what keeps it under in
 # README.md; they are shown beside the others.
 NOT_YET_HELD = {"addresses": ("address_faults",)}

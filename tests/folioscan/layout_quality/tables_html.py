@@ -54,10 +54,66 @@ table.bottom td, table.bottom th {{ border-bottom: 0.75pt solid #444; }}
 """
 
 
-def table_html(t):
+# The text block under the 20 mm margins of every page, in points.
+TEXT_WIDTHS = {"a4": 595.28 - 2 * 56.69, "letter": 612.0 - 2 * 56.69}
+# Tables are set at 0.9 of the body's size, each cell padded 6 pt a side.
+TABLE_SIZE = 0.9
+CELL_PADDING = 12.0
+# A table shrinks to fit its column down to this part of its size; one
+# that would need more spans the page instead.
+MIN_SHRINK = 0.7
+
+
+def em_width(word):
+    """A generous width of a word in ems: wide faces (C059, DejaVu) set capitals
+    near 0.68 em and small letters and figures near 0.52."""
+    return sum(0.68 if ch.isupper() else 0.52 if ch.isalnum() else 0.3 for ch in word)
+
+
+def table_extent(t):
+    """Ems of the widest unbreakable words of each column, and the padding:
+    a browser wraps a cell at its spaces but never inside a word."""
+    ncols = len(t.align)
+    ems = [0.0] * ncols
+    for row in t.rows:
+        col = 0
+        for c in row:
+            words_em = max((em_width(w) for w in c.text.split()), default=0.0)
+            span = max(1, c.span)
+            for k in range(col, min(col + span, ncols)):
+                ems[k] = max(ems[k], words_em / span)
+            col += span
+    return sum(ems), CELL_PADDING * ncols + 2
+
+
+def column_width(lay):
+    text = TEXT_WIDTHS[lay.paper]
+    return (text - (lay.columns - 1) * lay.gutter) / lay.columns if lay.columns > 1 else text
+
+
+def table_fit(t, lay, in_columns):
+    """(font size in ems of the body, spans the page): the size at which the
+    table's widest words fit its column, else the page's width."""
+    ems, padding = table_extent(t)
+
+    def fitted(width):
+        # The last cell's outer padding may pass the column's edge unseen.
+        room = 0.98 * width - padding + CELL_PADDING / 2
+        return TABLE_SIZE if ems * lay.font_size * TABLE_SIZE <= room else room / (ems * lay.font_size)
+
+    columned = in_columns and lay.columns > 1
+    if columned:
+        size = fitted(column_width(lay))
+        if size >= MIN_SHRINK * TABLE_SIZE:
+            return size, False
+    return max(fitted(TEXT_WIDTHS[lay.paper]), 0.4), columned
+
+
+def table_html(t, size=TABLE_SIZE):
     classes = t.style + (" outer" if t.style == "inner" and t.outer_rules else "") + (" wide" if t.full_width else "")
     classes += " open" if t.style == "rows" and not t.band_rule else ""
-    out = [f'<table class="{classes}">']
+    shrink = f' style="font-size:{size:.3f}em"' if size < TABLE_SIZE else ""
+    out = [f'<table class="{classes}"{shrink}>']
     if t.caption:
         out.append(f"<caption>{words(t.caption)}</caption>")
     out.append("<thead>")
@@ -93,16 +149,19 @@ class TablesHtmlWriter:
             self.out.append("</div>")
         self.open = on
 
+    def fit(self, t):
+        return table_fit(t, self.doc.layout, self.open)
+
     def block(self, b):
         if isinstance(b, Heading):
             self.out.append(f"<h{b.level}>{words(b.words)}</h{b.level}>")
         elif isinstance(b, Paragraph):
             self.out.append(f"<p>{words(b.words)}</p>")
         elif isinstance(b, Table):
-            self.out.append(f'<div class="float">{table_html(b)}</div>')
+            self.out.append(f'<div class="float">{table_html(b, self.fit(b)[0])}</div>')
         elif isinstance(b, Beside):
             below = " below" if b.box_below else ""
-            self.out.append(f'<div class="float beside{below}">{table_html(b.table)}'
+            self.out.append(f'<div class="float beside{below}">{table_html(b.table, self.fit(b.table)[0])}'
                             f'<div class="box">{words(b.box.labels)}</div></div>')
         elif isinstance(b, FramedBox):
             self.out.append('<div class="framed">' + "".join(f"<div>{words(s)}{' ' + f.html if f else ''}</div>"
@@ -131,7 +190,9 @@ class TablesHtmlWriter:
             if page_break:
                 self.out.append('<div class="page"></div>')
                 page_break = False
-            wide = isinstance(b, Table) and b.full_width
+            table = b if isinstance(b, Table) else b.table if isinstance(b, Beside) else None
+            # A table too wide for its column at a readable size spans the page.
+            wide = table is not None and (table.full_width or (multi and table_fit(table, doc.layout, True)[1]))
             self.columns(multi and not wide)
             self.block(b)
         self.columns(False)

@@ -214,8 +214,13 @@ bool ends_sentence(std::string_view text) {
   for (auto c = cs.rbegin(); c != cs.rend(); ++c) {
     switch (*c) {
       case '.': case '!': case '?': case ':': case ';':
+      // The full stops of Chinese and Japanese, and the full-width marks.
+      case U'\u3002': case U'\uFF01': case U'\uFF1F': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B':
         return true;
       case ')': case ']': case '"': case '\'': case '*': case U'\u201D': case U'\u2019': case U'\u00BB': case ' ':
+      // Closing brackets and quotes set after a CJK stop ("\u3002\u300D").
+      case U'\u300D': case U'\u300F': case U'\uFF09': case U'\u3011': case U'\u3009': case U'\u300B':
+      case U'\u3000':
       // A note's marker after the stop ("implementation.\u00B2").
       case U'\u00B9': case U'\u00B2': case U'\u00B3': case U'\u2070': case U'\u2074': case U'\u2075':
       case U'\u2076': case U'\u2077': case U'\u2078': case U'\u2079':

@@ -69,6 +69,12 @@ constexpr float kJustifiedSlackRatio = 0.25f;
 constexpr float kSameMeasureRatio = 0.5f;
 // A leader continued from the previous line has more than this many dots.
 constexpr std::size_t kMinLeaderDots = 4;
+// A line this many body sizes further below a finished item than the
+// items' own wrapped lines stand apart sits a paragraph's gap below it.
+constexpr float kItemGapRatio = 0.15f;
+// An item's line that ends this many body sizes short of the list's right
+// edge, with room for the next line's first word, is the item's last.
+constexpr float kItemShortRatio = 2.0f;
 
 constexpr std::array<std::string_view, 6> kClosingMarkup = {"**", "*", "</u>", "</s>", "</sup>", "</sub>"};
 constexpr std::array<std::string_view, 10> kMarkupTokens = {"**", "*",     "<u>",    "</u>",  "<s>",
@@ -133,6 +139,19 @@ std::string_view heading_escape(std::string_view text) {
 bool ends_with_full_stop_mark(std::string_view text) {
   const std::string_view t = chars::trim(text);
   return t.ends_with("\u3002") || t.ends_with("\uFF01") || t.ends_with("\uFF1F") || t.ends_with("\uFF0E");
+}
+
+// The line opens a sentence: its first character, after any opening
+// quotes and brackets, is a capital, a letter of a script without case or
+// a figure ("21st", "2020"); a brace or a comment's star opens none.
+bool begins_new_sentence(std::string_view plain) {
+  for (char32_t c : fonts::text::decode_utf8(chars::trim(plain))) {
+    if (c == '(' || c == '[' || c == '"' || c == '\'' || c == U'\u201C' || c == U'\u2018' || c == U'\u00AB' ||
+        c == U'\u300C' || c == U'\u300E' || c == U'\uFF08')
+      continue;
+    return (fonts::text::is_letter(c) && !fonts::text::is_lowercase(c)) || (c >= '0' && c <= '9');
+  }
+  return false;
 }
 
 bool has_letter(std::string_view plain) {
@@ -246,6 +265,9 @@ class Writer {
   void end_list() {
     if (!list_.in_list) return;
     list_.in_list = false;
+    item_pitch_ = 0;
+    item_wrap_x_.reset();
+    list_right_ = 0;
     if (!out_.empty() && out_.back() == '\n' && !out_.ends_with("\n\n")) out_ += '\n';
   }
   void flush_code() {
@@ -294,13 +316,17 @@ class Writer {
   }
   // The open paragraph's last line ended its sentence short of the
   // paragraph's right edge and a line at x begins the next paragraph.
-  bool ends_before(const TextLine& l, float x) const {
+  bool ends_before(const TextLine& l, float x, std::string_view plain) const {
     if (!paragraph_open_ || para_lines_ < 2 || !open_line_ends_sentence_) return false;
     const float width = para_right_ - para_left_;
     if (!(width > 0)) return false;
     const float short_by = para_right_ - para_last_right_;
     const float indent = x - para_left_;
-    if (indent >= kMinIndentRatio * doc_.base && indent <= kMaxIndentRatio * doc_.base)
+    // A line set in from the margin (first-line indent), or a new sentence
+    // out from a paragraph set in as a whole (a hanging paragraph, a
+    // quotation; a listing's closing brace is none).
+    if ((indent >= kMinIndentRatio * doc_.base && indent <= kMaxIndentRatio * doc_.base) ||
+        (indent <= -kMinIndentRatio * doc_.base && begins_new_sentence(plain)))
       return short_by > kShortBeforeIndent * width;
     // Ragged lines end short wherever the next word did not fit: the line
     // ends its paragraph only with room left for the next line's first word.
@@ -350,7 +376,33 @@ class Writer {
   // The open paragraph at the page's end, as the tail the next page may go
   // on; its end is marked in the text.
   void mark_tail();
+  // The same for a list item left open at the page's end.
+  void mark_item_tail();
   void blocks_before(const TextLine& l, std::size_t index);
+  // A list item's first line.
+  void start_item(const TextLine& l, std::string_view plain) {
+    item_text_x_.reset();
+    item_marker_x_ = line_left(l);
+    item_lines_ = 0;
+    item_min_right_ = line_right(l);
+    track_item_line(l, plain);
+  }
+  void track_item_line(const TextLine& l, std::string_view plain) {
+    item_mid_sentence_ = ends_mid_sentence(plain);
+    item_ends_sentence_ = analysis::ends_sentence(plain);
+    item_last_size_ = line_size(l, doc_.base);
+    item_last_italic_ = line_all_italic(l);
+    item_last_right_ = line_right(l);
+    list_right_ = std::fmax(list_right_, item_last_right_);
+    item_min_right_ = std::fmin(item_min_right_, item_last_right_);
+    ++item_lines_;
+  }
+  // The open item's last line ends short of the list's right edge, where
+  // the first word of `l` would have fitted.
+  bool item_ended_short(const TextLine& l) const {
+    const float short_by = list_right_ - item_last_right_;
+    return short_by > kItemShortRatio * doc_.base && short_by > first_word_width(l) + kWordSpaceRatio * doc_.base;
+  }
   // List items, tagged or by their text, and lines continuing them; false
   // when the line is none of these.
   bool list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
@@ -405,8 +457,25 @@ class Writer {
   // Paragraphs opened outside notes and floats set aside.
   std::size_t paragraphs_opened_ = 0;
   std::size_t para_lines_ = 0;
-  // The open list item's last line stops inside its sentence.
+  // The open list item's last line stops inside its sentence, or ends it.
   bool item_mid_sentence_ = false;
+  bool item_ends_sentence_ = false;
+  // The list's wrapped item lines: the smallest step between them and
+  // where they start (0 and none before the first).
+  float item_pitch_ = 0;
+  std::optional<float> item_wrap_x_;
+  // Where the open item's first line starts, and that of the item whose
+  // lines set item_wrap_x_.
+  float item_marker_x_ = 0, wrap_marker_x_ = 0;
+  // The open item's wrapped lines start here (none while it has one line).
+  std::optional<float> item_text_x_;
+  float item_last_size_ = 0;
+  bool item_last_italic_ = false;
+  // The right edge of the open item's last line, and of the list's lines;
+  // the leftmost right edge of the item's lines, and how many it has.
+  float item_last_right_ = 0, list_right_ = 0;
+  float item_min_right_ = 0;
+  std::size_t item_lines_ = 0;
   std::string code_;
   // The listing's lines so far: a line in a fixed-pitch face keeps its
   // spacing, counted in the face's advance (0 for a line of another face).
@@ -586,7 +655,7 @@ void Writer::line(const TextLine& l, std::size_t i) {
     // So does a term run in bold below a finished sentence: the next entry
     // of a glossary or a description list set without a gap.
     const bool next_entry = open_line_ends_sentence_ && opens_with_run_in_term(l);
-    if (ends_before(l, line_from_right_ ? -line_right(l) : x) || indented || next_entry ||
+    if (ends_before(l, line_from_right_ ? -line_right(l) : x, texts_[i]) || indented || next_entry ||
         (gap_starts_[i] && !runs_on))
       close_paragraph();
   } else if (!(dy <= kBoldRunFollowRatio * doc_.base && !far && !column_jump)) {
@@ -653,7 +722,10 @@ void Writer::line(const TextLine& l, std::size_t i) {
     return finish_line();
   }
 
-  if (options_.detect_headings && !code_line && figures_set_apart(l, plain, doc_)) {
+  // So does a picture's label that is no heading (unless the next line runs
+  // on in lower case: then it starts a sentence), and a row of figures.
+  const bool label = sets_.picture_labels.count(i) && !(i + 1 < texts_.size() && has_lowercase_start(texts_[i + 1]));
+  if (!code_line && (label || (options_.detect_headings && figures_set_apart(l, plain, doc_)))) {
     end_list();
     close_paragraph();
     out_ += heading_escape(styled);
@@ -681,12 +753,14 @@ void Writer::measure_head(const TextLine& l, std::size_t i, bool opened) {
   }
   if (edges_->head && paragraphs_opened_ == 1 && paragraph_open_ && !aside_) {
     edges_->head->face.width = para_right_ - para_left_;
+    edges_->head->left = para_left_;
     edges_->head->lines = para_lines_;
     edges_->head->ends_sentence = open_line_ends_sentence_ || ends_with_full_stop_mark(out_);
   }
 }
 
 void Writer::mark_tail() {
+  if (list_.in_list && !paragraph_open_ && !code_pending_) return mark_item_tail();
   if (!paragraph_open_ || prev_leader_ || bold_run_flag_ || list_.in_list) return;
   PageTail tail;
   tail.face.size = para_last_size_;
@@ -703,6 +777,28 @@ void Writer::mark_tail() {
   paragraph_open_ = false;
 }
 
+void Writer::mark_item_tail() {
+  // An item whose sentence ends at the page's foot goes on only from a
+  // justified line set out to the full measure, as a paragraph does.
+  const bool full_measure =
+      item_lines_ >= 2 && list_right_ - item_min_right_ <= kJustifiedSlackRatio * doc_.base;
+  if ((item_ends_sentence_ && !full_measure) || !out_.ends_with('\n')) return;
+  PageTail tail;
+  tail.list_item = true;
+  tail.face.size = item_last_size_;
+  tail.face.italic = item_last_italic_;
+  tail.lines = item_lines_;
+  tail.ends_sentence = item_ends_sentence_;
+  tail.full_measure = full_measure;
+  const std::optional<float> text_x = item_text_x_ ? item_text_x_ : list_.text_x;
+  if (text_x) tail.item_left = *text_x;
+  edges_->tail = tail;
+  out_ += '\n';
+  out_ += kTailMark;
+  out_ += '\n';
+  end_list();
+}
+
 bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type, const std::string& styled,
                        const std::string& plain, float x, float dy, std::size_t i) {
   // A number or letter inside a running sentence is the wrapped line's
@@ -715,7 +811,7 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     out_ += "- ";
     out_ += styled;
     out_ += '\n';
-    item_mid_sentence_ = ends_mid_sentence(plain);
+    start_item(l, plain);
     list_.in_list = true;
     list_.x = x;
     list_.x_known = !l.items.empty();
@@ -725,7 +821,17 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     close_paragraph();
     out_ += classify::bullet_to_markdown(styled);
     out_ += '\n';
-    item_mid_sentence_ = ends_mid_sentence(plain);
+    // Items set at another margin or size (a note's list under the body's)
+    // wrap and stand apart in their own way.
+    const float size = line_size(l, doc_.base);
+    if (item_wrap_x_ && (std::fabs(x - wrap_marker_x_) > kListLeftSlack ||
+                         std::fmin(size, item_last_size_) / std::fmax(size, item_last_size_) <
+                             analysis::kSameBlockSizeRatio)) {
+      item_pitch_ = 0;
+      item_wrap_x_.reset();
+      list_right_ = 0;
+    }
+    start_item(l, plain);
     list_.in_list = true;
     list_.x_known = !l.items.empty();
     if (list_.x_known) list_.x = x;
@@ -745,15 +851,31 @@ bool Writer::list_line(const TextLine& l, const std::optional<StructType>& type,
     // marker after a finished sentence is the next paragraph (a form's
     // question after its answers).
     const bool under_marker = list_.text_x && !item_mid_sentence_ && x < *list_.text_x - kListLeftSlack;
+    // A new sentence under a finished item, a paragraph's gap below it, left
+    // of where the items' lines wrap or under a line that ends short, is the
+    // next paragraph, though it stands at the items' text (a hanging indent).
+    const bool new_sentence = item_ends_sentence_ && begins_new_sentence(plain) && !over_column;
+    const bool item_gap = item_pitch_ > 0 && dy > item_pitch_ + kItemGapRatio * doc_.base;
+    // The open item's own wrapped lines, else the list's.
+    const std::optional<float> wraps = item_text_x_ ? item_text_x_ : item_wrap_x_;
+    const bool left_of_wraps = wraps && x < *wraps - kListLeftSlack;
+    const bool leaves_item = new_sentence && (item_gap || left_of_wraps || item_ended_short(l));
     if (list_.x_known && !l.items.empty() && list_.x - kListLeftSlack <= x && x <= list_.x + kListRightSlack &&
-        !under_marker &&
+        !under_marker && !leaves_item &&
         (ordinary_gap || over_column) && !list_item && !analysis::has_dot_leader(plain)) {
       // The item's line goes on: its line break becomes the space.
       if (!out_.empty() && out_.back() == '\n') out_.back() = ' ';
       out_ += styled;
       out_ += '\n';
       list_.x_known = true;
-      item_mid_sentence_ = ends_mid_sentence(plain);
+      if (over_column) {
+        item_wrap_x_ = x, wrap_marker_x_ = x;
+      } else if (dy > 0) {
+        item_pitch_ = item_pitch_ > 0 ? std::fmin(item_pitch_, dy) : dy;
+        if (!item_wrap_x_) item_wrap_x_ = x, wrap_marker_x_ = item_marker_x_;
+      }
+      item_text_x_ = x;
+      track_item_line(l, plain);
       return true;
     }
     list_.x_known = false;

@@ -26,6 +26,11 @@ bool opens_block(std::string_view line) {
   return false;
 }
 
+// A list item's line as the conversion writes it ("- ", "* ", "+ ").
+bool is_bullet_item_line(std::string_view line) {
+  return line.size() > 1 && (line[0] == '-' || line[0] == '*' || line[0] == '+') && line[1] == ' ';
+}
+
 std::size_t line_start_before(std::string_view text, std::size_t end) {
   const auto nl = text.substr(0, end).rfind('\n');
   return nl == std::string_view::npos ? 0 : nl + 1;
@@ -87,7 +92,8 @@ void take_tail_mark(std::string& markdown, PageEdges& edges) {
   markdown += rest;
   // Post-processing may have taken the paragraph's line (a lone page label).
   const std::string_view line = std::string_view(markdown).substr(line_start_before(markdown, end), end - line_start_before(markdown, end));
-  if (end == 0 || opens_block(line)) {
+  const bool item = edges.tail && edges.tail->list_item && is_bullet_item_line(line);
+  if (end == 0 || (opens_block(line) && !item)) {
     edges.tail.reset();
     return;
   }
@@ -100,6 +106,15 @@ bool continues_over_page(const PageTail& tail, const PageHead& head) {
   if (t.bold || h.bold || t.italic != h.italic || !(t.size > 0) || !(h.size > 0)) return false;
   if (std::fmin(t.size, h.size) / std::fmax(t.size, h.size) < analysis::kSameBlockSizeRatio) return false;
   const float slack = kSameWidthRatio * t.size;
+  if (tail.list_item) {
+    // An item's unfinished sentence goes on at the head in lower case, or
+    // in a paragraph set where the item's lines wrap; a finished one only
+    // from a justified line set out to the full measure.
+    if (head.indented || (tail.ends_sentence && (!tail.full_measure || head.lowercase_start))) return false;
+    if (head.lowercase_start) return true;
+    if (head.lines < 2 && !head.ends_sentence) return false;
+    return tail.item_left > 0 && std::fabs(head.left - tail.item_left) <= slack;
+  }
   // A head of one line is its paragraph's last and may end short.
   const bool same_measure = std::fabs(h.width - t.width) <= slack;
   const bool measure_fits = head.lines >= 2 ? same_measure : h.width <= t.width + slack;
@@ -118,7 +133,7 @@ bool continues_over_page(const PageTail& tail, const PageHead& head) {
   return tail.full_measure && !head.indented && !head.lowercase_start && measure_fits;
 }
 
-bool join_over_page(std::string& page, const PageEdges& page_edges, std::string& next, PageEdges& next_edges,
+bool join_over_page(std::string& page, PageEdges& page_edges, std::string& next, PageEdges& next_edges,
                     postprocess::WordLookup* language_words) {
   if (!page_edges.tail || !page_edges.tail_end || !next_edges.head || *page_edges.tail_end > page.size()) return false;
   if (!continues_over_page(*page_edges.tail, *next_edges.head)) return false;
@@ -145,10 +160,22 @@ bool join_over_page(std::string& page, const PageEdges& page_edges, std::string&
   next.erase(0, rest);
   if (next_edges.tail_end && *next_edges.tail_end > head_end) {
     *next_edges.tail_end -= rest;
-  } else {
-    // The head was the page's only paragraph: it goes on no further here.
+    page_edges.tail.reset();
+    page_edges.tail_end.reset();
+  } else if (next_edges.tail && next_edges.tail_end) {
+    // The head was the next page's only paragraph and its tail: the joined
+    // paragraph may go on at the head of the page after.
+    PageTail carried = *next_edges.tail;
+    carried.lines += page_edges.tail->lines;
+    carried.list_item = page_edges.tail->list_item;
+    carried.item_left = page_edges.tail->item_left;
+    page_edges.tail = carried;
+    page_edges.tail_end = tail_start + joined.size();
     next_edges.tail.reset();
     next_edges.tail_end.reset();
+  } else {
+    page_edges.tail.reset();
+    page_edges.tail_end.reset();
   }
   next_edges.head.reset();
   return true;

@@ -28,6 +28,10 @@ struct PageTail {
   bool ends_sentence = false;
   // Every line, the last among them, reaches the right edge (justified).
   bool full_measure = false;
+  // A list item's last line, its item's wrapped lines starting at
+  // item_left (0 when it has none and its marker is no glyph of its own).
+  bool list_item = false;
+  float item_left = 0;
 };
 
 // The paragraph the page opens with.
@@ -39,6 +43,8 @@ struct PageHead {
   bool lowercase_start = false;
   // Its last line ends a sentence.
   bool ends_sentence = false;
+  // Its lines' left edge.
+  float left = 0;
 };
 
 struct PageEdges {
@@ -64,9 +70,12 @@ bool continues_over_page(const PageTail& tail, const PageHead& head);
 // Joins the next page's head paragraph to the page's tail paragraph when it
 // goes on over the break: `page` gets the joined paragraph before its notes,
 // `next` loses its head. A hyphen or a closed dash at the break joins as on
-// a line break inside a paragraph. Returns whether they were joined; `next`
-// keeps its tail (its end moved) unless its head was its tail.
-bool join_over_page(std::string& page, const PageEdges& page_edges, std::string& next, PageEdges& next_edges,
+// a line break inside a paragraph. Returns whether they were joined. When
+// the head was the next page's only paragraph and its tail too, the joined
+// paragraph may go on over the next break as well: `page_edges` then takes
+// that tail (its end in `page`) and `next` keeps none; otherwise `page`
+// keeps no tail and `next` keeps its own (its end moved).
+bool join_over_page(std::string& page, PageEdges& page_edges, std::string& next, PageEdges& next_edges,
                     postprocess::WordLookup* language_words);
 
 }  // namespace folioscan::markdown::convert

@@ -42,8 +42,11 @@ float rightmost_edge(const layout::TextLine& line) {
   return right;
 }
 
+// A line that ends in a word broken by a hyphen goes on below: a sentence's
+// start, never a label.
 bool reads_as_label(std::string_view text) {
-  return letters_in(text) >= 2 && word_count(text) <= kMaxLabelWords;
+  const std::string_view t = chars::trim(text);
+  return letters_in(t) >= 2 && word_count(t) <= kMaxLabelWords && !t.ends_with('-') && !t.ends_with("\u00AD");
 }
 
 using PictureBoxes = std::map<std::uint32_t, std::vector<PageBox>>;

@@ -119,7 +119,9 @@ bool ends_sentence(std::string_view text) {
   }
   if (text.empty()) return false;
   const char c = text.back();
-  return c == '.' || c == ':' || c == ';' || c == '!' || c == '?';
+  if (c == '.' || c == ':' || c == ';' || c == '!' || c == '?') return true;
+  // The ideographic full stop and the full-width marks.
+  return text.ends_with("\u3002") || text.ends_with("\uFF01") || text.ends_with("\uFF1F") || text.ends_with("\uFF0E");
 }
 
 // The text without its leading white space.

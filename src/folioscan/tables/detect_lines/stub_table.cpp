@@ -33,6 +33,10 @@ constexpr float kSameHeaderLine = 0.5f;
 constexpr float kTextColumnGap = 0.7f;
 // Most of the body's non-stub cells are figures.
 constexpr float kMinFigureShare = 0.6f;
+// A word processor sets a text column a cell padding right of figures
+// flush right: a string of its own this share of the size or more past
+// the figure's end.
+constexpr float kPaddingGap = 0.15f;
 
 bool is_figure(std::string_view t) {
   bool digit = false;
@@ -81,6 +85,12 @@ float aligned_right(const std::vector<Piece>& row, std::size_t k) {
   const bool mark = next.item->rise != 0 && next.item != p.item && !is_column_figure(next) &&
                     next.x - p.right <= kWordGap * std::fmax(p.item->font_size, 1.0f);
   return mark ? std::fmax(p.right, next.right) : p.right;
+}
+
+// Whether piece k ends a figure's cell: the figure, or a note mark raised
+// right after it.
+bool ends_figure_cell(const std::vector<Piece>& row, std::size_t k) {
+  return is_column_figure(row[k]) || (k > 0 && row[k].item->rise != 0 && is_column_figure(row[k - 1]));
 }
 
 void add_pieces(const ItemEntry& entry, std::vector<Piece>& out) {
@@ -206,26 +216,39 @@ std::optional<common::DetectedTable> stub_rule_table(const RuleGroup& stack, con
   float stub_x = INFINITY;
   for (std::size_t r = header_rows; r < rows.size(); ++r) stub_x = std::fmin(stub_x, pieces[r].front().x);
   std::vector<float> rights;
+  // Words a cell padding right of a figure, each string of its own: where
+  // every body row has one and they start at one x but read differently,
+  // they are a column of text (units repeat one word).
+  std::vector<const Piece*> padded_words;
   for (std::size_t r = header_rows; r < rows.size(); ++r) {
     const auto& row = pieces[r];
     if (!(std::fabs(row.front().x - stub_x) <= kAlong) || is_figure(row.front().text)) return std::nullopt;
     std::size_t row_figures = 0;
     for (std::size_t k = 1; k < row.size(); ++k) {
+      const float size = std::fmax(row[k].item->font_size, 1.0f);
       if (is_column_figure(row[k])) {
         rights.push_back(aligned_right(row, k));
         ++row_figures;
-      } else if (starts_with_letter(row[k].text) &&
-                 row[k].x - row[k - 1].right > kTextColumnGap * std::fmax(row[k].item->font_size, 1.0f)) {
+      } else if (starts_with_letter(row[k].text) && row[k].x - row[k - 1].right > kTextColumnGap * size) {
         // Words set a column apart from the text before them: a column of
         // text beside the stub or the figures, which the figures' edges
         // do not bound. A figure with its note mark run in ("741.9d") is
         // no word.
         return std::nullopt;
+      } else if (starts_with_letter(row[k].text) && row[k].item != row[k - 1].item && row[k].item->rise == 0 &&
+                 ends_figure_cell(row, k - 1) && row[k].x - row[k - 1].right >= kPaddingGap * size) {
+        padded_words.push_back(&row[k]);
       }
     }
     // Every label has its figures; a line of prose has none.
     if (row_figures == 0) return std::nullopt;
   }
+  if (padded_words.size() >= rows.size() - header_rows &&
+      std::all_of(padded_words.begin(), padded_words.end(),
+                  [&](const Piece* p) { return std::fabs(p->x - padded_words.front()->x) <= kEdgeSnap; }) &&
+      std::any_of(padded_words.begin(), padded_words.end(),
+                  [&](const Piece* p) { return p->text != padded_words.front()->text; }))
+    return std::nullopt;
   // Figure columns: right edges that line up in at least half the body rows.
   std::sort(rights.begin(), rights.end(), total_less);
   std::vector<FigureColumn> columns;

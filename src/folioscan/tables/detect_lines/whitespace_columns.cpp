@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "folioscan/tables/detect_lines/detect_lines_internal.h"
@@ -21,6 +22,18 @@ constexpr float kMinColumnGap = 0.7f;
 constexpr float kMinRuledGap = 0.3f;
 // Words of one header phrase lie closer than this share of their size.
 constexpr float kHeaderWordGap = 0.5f;
+// Cells of a right-aligned column and the next column's text may lie
+// closer than a word space where the cell padding is all that parts them;
+// a white down to this share of the size parts columns when most body
+// lines have ink on both sides of it and the lines that come that close
+// end their ink at one x (words of one cell, run together by the
+// extraction, leave no such white).
+constexpr float kMinPaddingGap = 0.15f;
+// Body lines inked on both sides of such a white: fewer could be chance.
+constexpr std::size_t kMinPaddingRows = 3;
+// Right-aligned cells end at one x to this share of the size (a raised
+// mark set flush right ends within it too).
+constexpr float kFlushShare = 0.05f;
 // A caption is centred over the columns: its middle lies within this share
 // of the table's width from the table's.
 constexpr float kCentredShare = 0.1f;
@@ -65,6 +78,38 @@ std::vector<float> edges_between(const std::vector<std::pair<float, float>>& col
   return edges;
 }
 
+bool row_inks(const TextRow& row, float from, float to) {
+  for (const auto& e : row.entries)
+    if (e.second->x < to && reach(*e.second) > from) return true;
+  return false;
+}
+
+// Whether the narrow white between the inked spans `left_span` and
+// `right_span` parts two columns of the body lines: most lines, and
+// kMinPaddingRows at least, have ink on both sides (the others are wrapped
+// cells' lines on one side), and each line whose own white there is
+// narrower than `gap` ends its ink where `left_span` ends, as a
+// right-aligned column's cells do. Lines of one cell's text end anywhere.
+bool narrow_white_parts(const std::vector<TextRow>& rows, std::size_t header_rows,
+                        std::pair<float, float> left_span, std::pair<float, float> right_span, float gap,
+                        float tolerance) {
+  std::size_t both = 0;
+  for (std::size_t r = header_rows; r < rows.size(); ++r) {
+    if (!row_inks(rows[r], left_span.first, left_span.second) ||
+        !row_inks(rows[r], right_span.first, right_span.second))
+      continue;
+    ++both;
+    float end = -std::numeric_limits<float>::infinity(), start = std::numeric_limits<float>::infinity();
+    for (const auto& e : rows[r].entries) {
+      const float x = e.second->x, ink_end = reach(*e.second);
+      if (x < left_span.second && ink_end > left_span.first) end = std::fmax(end, ink_end);
+      if (x < right_span.second && ink_end > right_span.first) start = std::fmin(start, x);
+    }
+    if (start - end < gap && !(std::fabs(end - left_span.second) <= tolerance)) return false;
+  }
+  return both >= kMinPaddingRows && 2 * both >= rows.size() - header_rows;
+}
+
 }  // namespace
 
 std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std::size_t header_rows, float left,
@@ -78,11 +123,19 @@ std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std
     }
   if (spans.size() < 2) return {};
   std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
-  const float gap = kMinColumnGap * median_size(rows, header_rows);
-  std::vector<std::pair<float, float>> columns{spans.front()};
+  const float size = median_size(rows, header_rows);
+  const float gap = kMinColumnGap * size, narrow = kMinPaddingGap * size;
+  std::vector<std::pair<float, float>> pieces{spans.front()};
   for (std::size_t i = 1; i < spans.size(); ++i) {
-    if (spans[i].first - columns.back().second > gap) columns.push_back(spans[i]);
-    else columns.back().second = std::fmax(columns.back().second, spans[i].second);
+    if (spans[i].first - pieces.back().second > narrow) pieces.push_back(spans[i]);
+    else pieces.back().second = std::fmax(pieces.back().second, spans[i].second);
+  }
+  std::vector<std::pair<float, float>> columns{pieces.front()};
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    bool parts = pieces[i].first - columns.back().second > gap;
+    if (!parts) parts = narrow_white_parts(rows, header_rows, columns.back(), pieces[i], gap, kFlushShare * size);
+    if (parts) columns.push_back(pieces[i]);
+    else columns.back().second = std::fmax(columns.back().second, pieces[i].second);
   }
   return edges_between(columns, left, right);
 }
@@ -176,9 +229,23 @@ float phrase_end(const TextRow& row, std::pair<std::size_t, std::size_t> p) {
 std::vector<std::size_t> columns_of_entries(const TextRow& row, const std::vector<float>& edges, bool header) {
   std::vector<std::size_t> out(row.entries.size(), 0);
   if (edges.size() < 2) return out;
-  for (const auto& p : phrases(row, header)) {
-    const std::size_t c = column_of(0.5f * (row.entries[p.first].second->x + phrase_end(row, p)), edges);
-    for (std::size_t k = p.first; k < p.second; ++k) out[k] = c;
+  for (const auto& whole : phrases(row, header)) {
+    // A header's items part where a column edge runs through the white
+    // between them: two cells' headings set a cell padding apart.
+    std::size_t from = whole.first;
+    for (std::size_t k = whole.first + 1; k <= whole.second; ++k) {
+      if (k < whole.second) {
+        const float end = reach(*row.entries[k - 1].second), next = row.entries[k].second->x;
+        const float size = std::fmax(row.entries[k].second->font_size, 1.0f);
+        const bool edge_between =
+            std::any_of(edges.begin() + 1, edges.end() - 1, [&](float x) { return end < x && x < next; });
+        if (!(next - end >= kMinPaddingGap * size) || !edge_between) continue;
+      }
+      const std::pair<std::size_t, std::size_t> p{from, k};
+      const std::size_t c = column_of(0.5f * (row.entries[p.first].second->x + phrase_end(row, p)), edges);
+      for (std::size_t i = p.first; i < p.second; ++i) out[i] = c;
+      from = k;
+    }
   }
   return out;
 }

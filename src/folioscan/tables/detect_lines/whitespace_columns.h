@@ -12,9 +12,11 @@ namespace folioscan::tables::detect_lines {
 // Column edges (left to right, columns + 1 values) of `rows`, the first
 // `header_rows` of them the header: the body's items cover the columns, and
 // each gap between them wider than a word space at the body's size is an
-// edge at its middle. The outer edges reach `left` and `right` (the rules'
-// extent) or the ink beyond them. Empty when the body gives fewer than two
-// columns.
+// edge at its middle; so is a narrower white (a word processor's cell
+// padding) where the body lines that come that close end their ink at one
+// x, a right-aligned column's edge. The outer edges reach `left` and
+// `right` (the rules' extent) or the ink beyond them. Empty when the body
+// gives fewer than two columns.
 std::vector<float> whitespace_column_edges(const std::vector<TextRow>& rows, std::size_t header_rows, float left,
                                            float right);
 

@@ -54,6 +54,9 @@ TEST(LineTextTests, EndsSentence) {
   const TextCase cases[] = {
       {"the tests ran.", true},         {"the tests ran.)\u201D", true}, {"the tests ran.\u00B2", true},
       {"the tests ran.\u00B9\u2070", true}, {"the tests ran\u00B2", false},  {"the tests ran", false},
+      // CJK stops, full-width marks and the brackets that close after them.
+      {"\u8BD5\u9A8C\u7ED3\u675F\u3002", true}, {"\u672C\u5F53\uFF1F", true}, {"\u3067\u3059\uFF01", true},
+      {"\u300C\u7D42\u308F\u308A\u3002\u300D", true}, {"\u7ED3\u679C\uFF0C", false}, {"\u7ED3\u679C\u3001", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ends_sentence(c.text), c.expected) << c.text;
 }

@@ -567,6 +567,62 @@ TEST(LinesToMarkdown, BoldProseParagraphTakesOnlyACloseFollowingLine) {
   }
 }
 
+// A paragraph set at the items' text after a finished item is no part of
+// it when a gap stands above it, the item's line ends short, or it starts
+// left of where the items wrap; a sentence of the item's own goes on.
+TEST(LinesToMarkdown, AParagraphAtTheItemsTextEndsTheList) {
+  const std::string full = "with its words wrapping at the text. It ends";
+  struct Case {
+    const char* name;
+    std::string last;  // the item's wrapped line at 82
+    float dy, x;
+    std::string next;
+    bool continued;
+  };
+  const std::vector<Case> cases = {
+      {"a gap above", full + " here.", 16, 82, "The paragraph after the list stands at the text.", false},
+      {"a short last line", "at the text.", 12, 82, "The paragraph after the list stands at the text.", false},
+      {"left of the wraps", full + " here.", 12, 72, "The paragraph after the list starts at the margin.", false},
+      {"the item's next sentence", full + " here.", 12, 82, "Another sentence of the same item follows it.", true},
+      {"a sentence that goes on", full, 12, 82, "on the next line in lower case and ends here.", true},
+      // A brace under a listing's line that reads as an item.
+      {"no sentence", "at the text.", 12, 82, "}", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines = {text_line(1, 700, "\u2022 First item of the list that wraps over lines"),
+                                   text_line(1, 688, "onto a second line set at the items' text.", Style{}, 82),
+                                   text_line(1, 670, "\u2022 Second item of the list that wraps as well"),
+                                   text_line(1, 658, c.last, Style{}, 82),
+                                   text_line(1, 658 - c.dy, c.next, Style{}, c.x)};
+    const std::string out = render(lines);
+    EXPECT_EQ(contains(out, c.last + " " + c.next), c.continued) << c.name << "\n" << out;
+    EXPECT_EQ(contains(out, c.last + "\n\n" + c.next), !c.continued) << c.name << "\n" << out;
+  }
+}
+
+// An item's own wrapped lines tell its margin: an earlier item hanging at
+// its text leaves the next one, wrapped at the margin, whole.
+TEST(LinesToMarkdown, AnItemWrappingAtTheMarginKeepsItsNextSentence) {
+  const std::string out = render({text_line(1, 700, "\u2022 First item of the list that hangs at its text"),
+                                  text_line(1, 688, "over a second line set in from the marker.", Style{}, 82),
+                                  text_line(1, 670, "\u2022 Second item of the list wraps at the margin"),
+                                  text_line(1, 658, "onto a line of the full width at the marker.", Style{}, 72),
+                                  text_line(1, 646, "Another sentence of the same item goes on.", Style{}, 72)});
+  EXPECT_TRUE(contains(out, "at the marker. Another sentence")) << out;
+}
+
+// A paragraph set in as a whole ends at its short last line when a new
+// sentence starts out at the margin below it.
+TEST(LinesToMarkdown, ALineOutFromAParagraphSetInStartsTheNext) {
+  for (const auto& [next, apart] : std::vector<std::pair<std::string, bool>>{
+           {"The next paragraph starts at the margin below it.", true}, {"}", false}}) {
+    const std::string out = render({text_line(1, 700, "A paragraph set in from the margin as a whole runs", Style{}, 97),
+                                    text_line(1, 688, "over two lines and ends short.", Style{}, 97),
+                                    text_line(1, 676, next)});
+    EXPECT_EQ(contains(out, "ends short.\n\n" + next), apart) << next << "\n" << out;
+  }
+}
+
 TEST(LinesToMarkdown, ListContinuationNeedsTheListIndent) {
   for (const auto& [x, continued] : std::vector<std::pair<float, bool>>{{82, true}, {66, false}}) {
     const std::string out = render({text_line(1, 700, "1. First item of the list"),

@@ -54,8 +54,8 @@ TEST(PageEdges, TailMarkLeavesTheTextAsWithoutEdges) {
   EXPECT_EQ(marked.substr(0, *edges.tail_end).substr(*edges.tail_end - 2), "to");
   EXPECT_NE(marked.find("A note", *edges.tail_end), std::string::npos) << marked;
 
-  // A page ending in a heading, a list or a leader has no tail.
-  for (const char* last : {"- an item of a list at the page's foot", "Contents ........ 12"}) {
+  // A page ending in a heading, a finished list item or a leader has no tail.
+  for (const char* last : {"- an item of a list at the page's foot.", "Contents ........ 12"}) {
     std::vector<TextLine> other = body(1, 700, {kFull[0], kFull[1]});
     other.push_back(text_line(1, 640, last));
     cv::PageEdges e;
@@ -113,6 +113,15 @@ TEST(PageEdges, ContinuationNeedsTheSameFaceAndMeasure) {
       {"finished on a justified full line", {body_face, 4, true, true}, {body_face, 3, false, false}, true},
       {"finished, ragged", {body_face, 4, true, false}, {body_face, 3, false, false}, false},
       {"finished, head indented", {body_face, 4, true, true}, {body_face, 3, true, false}, false},
+      // A list item's tail, its wrapped lines at 82: the head goes on in lower
+      // case, or at the item's text.
+      {"item, lower case", {body_face, 2, false, false, true, 82}, {body_face, 3, false, true, false, 72}, true},
+      {"item, at its text", {body_face, 2, false, false, true, 82}, {body_face, 3, false, false, false, 82}, true},
+      {"item, at the margin", {body_face, 2, false, false, true, 82}, {body_face, 3, false, false, false, 72}, false},
+      {"item, its text unknown", {body_face, 1, false, false, true, 0}, {body_face, 3, false, false, false, 82}, false},
+      {"item finished, ragged", {body_face, 2, true, false, true, 82}, {body_face, 3, false, false, false, 82}, false},
+      {"item finished, justified", {body_face, 2, true, true, true, 82}, {body_face, 3, false, false, false, 82}, true},
+      {"item, head indented", {body_face, 2, false, false, true, 82}, {body_face, 3, true, true, false, 82}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(cv::continues_over_page(c.tail, c.head), c.joins) << c.name;
 }
@@ -180,6 +189,75 @@ TEST(PageEdges, NextPagesTailMovesWithItsHead) {
   EXPECT_EQ(one, "It goes on to the next page and on\n");
   EXPECT_EQ(only, "");
   EXPECT_FALSE(le.tail_end);
+  // The joined paragraph goes on at the head of the page after that.
+  ASSERT_TRUE(oe.tail_end);
+  EXPECT_EQ(oe.tail->lines, 6u);
+  std::string third = "over a third page.\n\nA new paragraph.\n";
+  cv::PageEdges te = edges_of(third, false, true);
+  ASSERT_TRUE(cv::join_over_page(one, oe, third, te, nullptr));
+  EXPECT_EQ(one, "It goes on to the next page and on over a third page.\n");
+  EXPECT_EQ(third, "A new paragraph.\n");
+  EXPECT_FALSE(oe.tail_end);
+}
+
+// Three pages converted one at a time: a paragraph begun on the first fills
+// the second and ends on the third.
+TEST(PageEdges, AParagraphFillingAPageJoinsThreePages) {
+  std::vector<std::vector<TextLine>> pages = {
+      body(1, 700, {"A paragraph opens here and it sets out to", kFull[1], kFull[2]}),
+      body(2, 700, {"take the whole of the next page with words", kFull[1], kFull[2], "that go on over yet another break to"}),
+      body(3, 700, {"end at the third page's head, as it does.", "", "A new paragraph starts after a gap here."}),
+  };
+  pages[2].erase(pages[2].begin() + 1);
+  pages[2].back().y = 670;
+  std::vector<std::string> texts;
+  std::vector<cv::PageEdges> edges(3);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    texts.push_back(convert_page(pages[k], &edges[k]));
+    cv::take_tail_mark(texts[k], edges[k]);
+  }
+  ASSERT_TRUE(cv::join_over_page(texts[0], edges[0], texts[1], edges[1], nullptr));
+  ASSERT_TRUE(cv::join_over_page(texts[0], edges[0], texts[2], edges[2], nullptr));
+  EXPECT_EQ(texts[1], "");
+  EXPECT_NE(texts[0].find("sets out to and more"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[0].find("another break to end at the third page's head"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[2], "A new paragraph starts after a gap here.\n");
+}
+
+// A list item whose sentence the page's foot cuts goes on at the next
+// page's head: in lower case, or set where the item's lines wrap.
+TEST(PageEdges, AListItemGoesOnOverThePageBreak) {
+  const std::vector<TextLine> item = {text_line(1, 700, "\u2022 An item of the list whose words run on"),
+                                      text_line(1, 688, "over the page break where the foot cuts it", Style{}, 82)};
+  cv::PageEdges pe;
+  std::string page = convert_page(item, &pe);
+  cv::take_tail_mark(page, pe);
+  ASSERT_TRUE(pe.tail_end) << page;
+  ASSERT_TRUE(pe.tail);
+  EXPECT_TRUE(pe.tail->list_item);
+  EXPECT_FLOAT_EQ(pe.tail->item_left, 82);
+  struct Case {
+    const char* name;
+    std::vector<TextLine> head;
+    bool joins;
+  };
+  const std::vector<Case> cases = {
+      {"lower case at the margin", body(2, 700, {"and it ends on the next page's first line.", kFull[1]}), true},
+      {"capital at the item's text",
+       body(2, 700, {"Paris and Lyon end the sentence of the item", "on the second line of the page at last."}, 82), true},
+      {"capital at the margin", body(2, 700, {"Paris and Lyon open a paragraph of their own", kFull[1]}), false},
+  };
+  for (const auto& c : cases) {
+    std::string p = page;
+    cv::PageEdges e = pe;
+    cv::PageEdges ne;
+    std::string next = convert_page(c.head, &ne);
+    cv::take_tail_mark(next, ne);
+    EXPECT_EQ(cv::join_over_page(p, e, next, ne, nullptr), c.joins) << c.name;
+    const std::string first = c.head.front().items.front().text;
+    EXPECT_EQ(p.find("foot cuts it " + first) != std::string::npos, c.joins) << c.name << "\n" << p;
+    EXPECT_EQ(p.rfind("- An item", 0), 0u) << c.name << "\n" << p;
+  }
 }
 
 }  // namespace

@@ -151,6 +151,56 @@ TEST(StubTableTest, ANoteMarkSetFlushRightWithItsFigureKeepsTheColumn) {
   EXPECT_EQ(t.cells[4][2], "203.5");
 }
 
+TEST(StubTableTest, TextACellPaddingRightOfTheFiguresIsAColumnOfItsOwn) {
+  // A word processor's table: labels, three columns of figures flush right,
+  // and text set a cell padding (2.7 points at 10, no space glyph) right of
+  // the third, each cell a string of its own: the figures' edges do not
+  // bound that column, a figure's raised note mark set flush right or not.
+  const std::vector<std::string> labels{"Austria", "Belgium", "Czechia", "Estonia"};
+  const std::vector<std::vector<std::string>> figures{
+      {"8.9", "83,879", "2.1"}, {"11.5", "30,528", "12.8"}, {"10.7", "78,871", "4.4"}, {"1.3", "45,339", "0.9"}};
+  const std::vector<std::string> capitals{"Vienna", "Brussels", "Prague", "Tallinn"};
+  const float rights[] = {200, 250, 300};
+  auto width = [](const std::string& s) { return 4.5f * static_cast<float>(s.size()); };
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "a note mark" : "figures only");
+    LinePage p;
+    p.hline(100, 360, 700);
+    const std::vector<std::string> header{"Country", "Persons", "Area", "Share", "Capital"};
+    p.text(100, 688, header[0], width(header[0]));
+    for (std::size_t f = 0; f < 3; ++f)
+      p.text(rights[f] - width(header[f + 1]), 688, header[f + 1], width(header[f + 1]));
+    p.text(302.7f, 688, header[4], width(header[4]));
+    p.hline(100, 360, 684);
+    for (std::size_t r = 0; r < 4; ++r) {
+      const float y = 672.0f - 12.0f * static_cast<float>(r);
+      p.text(100, y, labels[r], width(labels[r]));
+      for (std::size_t f = 0; f < 3; ++f) {
+        const float mark = marked && r == 1 && f == 2 ? 3.0f : 0.0f;
+        p.text(rights[f] - mark - width(figures[r][f]), y, figures[r][f], width(figures[r][f]));
+        if (mark == 0) continue;
+        p.text(rights[f] - mark, y + 3, "a", mark);
+        p.items.back().rise = 3;
+        p.items.back().font_size = 6;
+      }
+      p.text(302.7f, y, capitals[r], width(capitals[r]));
+    }
+    p.hline(100, 360, 620);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& t = tables[0];
+    ASSERT_EQ(t.cells.size(), 5u);
+    EXPECT_EQ(t.cells[0], header);
+    for (std::size_t r = 0; r < 4; ++r) {
+      std::vector<std::string> row{labels[r]};
+      row.insert(row.end(), figures[r].begin(), figures[r].end());
+      if (marked && r == 1) row.back() += "<sup>a</sup>";
+      row.push_back(capitals[r]);
+      EXPECT_EQ(t.cells[r + 1], row) << "row " << r;
+    }
+  }
+}
+
 TEST(StubTableTest, ProseBetweenRulesIsNoStubTable) {
   LinePage p;
   p.hline(100, 440, 700);

@@ -23,6 +23,19 @@ void flush_right(LinePage& p, float right, float y, const std::string& s) {
   p.text(right - w, y, s, w);
 }
 
+// A header between rules from 95 to `rule_end` at 700 and 686: a label,
+// two headings flush right at 230 and 300, the fourth placed as body_rows
+// places its column.
+void booktabs_header(LinePage& p, const std::vector<std::string>& names, float fourth, bool fourth_right, float rule_end) {
+  p.hline(95, rule_end, 700);
+  left(p, 100, 690, names[0]);
+  flush_right(p, 230, 690, names[1]);
+  flush_right(p, 300, 690, names[2]);
+  if (fourth_right) flush_right(p, fourth, 690, names[3]);
+  else left(p, fourth, 690, names[3]);
+  p.hline(95, rule_end, 686);
+}
+
 // Body rows from y 674 down, 12 apart: a label, two columns flush right at
 // 230 and 300, the fourth at `fourth` (its left edge, or its right when
 // `fourth_right`); the bottom rule under them ends at `rule_end`.
@@ -74,6 +87,65 @@ TEST(WhitespaceColumnsTest, BooktabsColumnsComeFromTheWhiteBetweenCells) {
   }
 }
 
+TEST(WhitespaceColumnsTest, TextAWordSpaceRightOfFlushRightFiguresIsAColumnOfItsOwn) {
+  // A word processor's booktabs table: the fourth column's text starts 2.7
+  // points (a word space at 10 points, no space glyph) right of the third
+  // column's widest cell, which ends at 300, its header likewise.
+  const struct {
+    const char* name;
+    std::size_t rows;
+    bool third_flush_right;  // else its cells start at 259.5
+    float second_end;        // where row 1's third cell then ends (0: its text's width)
+    bool wrapped;            // row 2's capital runs on to a second line
+    std::size_t columns;
+  } cases[] = {
+      {"figures flush right", 5, true, 0, false, 4},
+      // A wrapped cell's second line has no ink left of the white.
+      {"a wrapped cell", 5, true, 0, true, 4},
+      // Two rows are too few to tell a column's edge from words lined up.
+      {"two rows", 2, true, 0, false, 3},
+      // The widest cell set left is all that comes close: the other rows
+      // show the column's white plainly.
+      {"cells set left", 5, false, 0, false, 4},
+      // Two rows come close but end their ink 3 points apart: the lines of
+      // one cell's text, no column's edge.
+      {"cells set left that end apart", 5, false, 297, false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Grid body(kBody.begin(), kBody.begin() + static_cast<std::ptrdiff_t>(c.rows));
+    // The widest cell set left fills its column.
+    if (!c.third_flush_right) body[0][2] = "83,879 km";
+    LinePage p;
+    booktabs_header(p, {"Country", "Population", "Area", "Capital"}, 302.7f, false, 420);
+    float y = 686;
+    for (std::size_t r = 0; r < body.size(); ++r) {
+      y -= 12;
+      left(p, 100, y, body[r][0]);
+      flush_right(p, 230, y, body[r][1]);
+      constexpr float kThird = 259.5f;
+      if (c.third_flush_right) flush_right(p, 300, y, body[r][2]);
+      else if (r == 1 && c.second_end > 0) p.text(kThird, y, body[r][2], c.second_end - kThird);
+      else left(p, kThird, y, body[r][2]);
+      left(p, 302.7f, y, body[r][3]);
+      if (c.wrapped && r == 2) {
+        y -= 10;
+        left(p, 302.7f, y, "Praha");
+        body[r][3] += " Praha";
+      }
+    }
+    p.hline(95, 420, y - 4);
+    const auto tables = p.detect();
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& t = tables[0];
+    ASSERT_EQ(t.cells.size(), c.rows + 1);
+    ASSERT_EQ(t.cells[0].size(), c.columns);
+    if (c.columns < 4) continue;
+    EXPECT_EQ(t.cells[0], (std::vector<std::string>{"Country", "Population", "Area", "Capital"}));
+    for (std::size_t r = 0; r < c.rows; ++r) EXPECT_EQ(t.cells[r + 1], body[r]) << "row " << r;
+  }
+}
+
 TEST(WhitespaceColumnsTest, EdgesAndPhrases) {
   struct Case {
     const char* name;
@@ -114,12 +186,7 @@ TEST(WhitespaceColumnsTest, AColumnOfWordsBesideTheLabelsIsAColumnOfItsOwn) {
                   {"Median", "Cohort", "703.8", "57,526"},
                   {"Births Rural", "Persons Sector", "631.5", "944.4"}};
   LinePage p;
-  p.hline(95, 400, 700);
-  left(p, 100, 690, "Region");
-  flush_right(p, 230, 690, "Source");
-  flush_right(p, 300, 690, "Count");
-  flush_right(p, 380, 690, "Total");
-  p.hline(95, 400, 686);
+  booktabs_header(p, {"Region", "Source", "Count", "Total"}, 380, true, 400);
   body_rows(p, body, 380, true, 400);
   const auto tables = p.detect();
   ASSERT_EQ(tables.size(), 1u);
