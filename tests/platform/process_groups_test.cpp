@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/processes/process_groups.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ TEST(ProcessGroups, EndAllEndsEveryMemberOfEachGroup) {
   EXPECT_TRUE(WIFSIGNALED(status));
   // The grandchild went with it. Its zombie belongs to init, which may reap it a
   // little later on a loaded machine: wait for that, boundedly.
-  constexpr int kReapPolls = 200;
-  int polls = 0;
-  while (::killpg(pid, 0) == 0 && polls++ < kReapPolls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(::killpg(pid, 0), -1);
+  EXPECT_TRUE(test_support::eventually([pid] { return ::killpg(pid, 0) == -1; }));
   EXPECT_EQ(groups.size(), 0u);
 }
 

@@ -4,16 +4,17 @@
 // window calls; neither gets a command that is not in the table; the bridge stays out
 // of a document that is not the packed interface; and a tray item registers with a
 // StatusNotifierWatcher that appears after it was made.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -43,36 +44,39 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr guint kRunTimeoutMs = 90000;
 
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-bool accepting(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-pid_t spawn(std::vector<std::string> args) {
+// Starts a program, its standard output into the file `out` when one is named.
+pid_t spawn(std::vector<std::string> args, const std::string& out = "") {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
+}
+
+// The port in the whole line "ACCEPT host:port" that openssl s_server writes once it
+// listens; 0 when the server ends first or writes none in a time far beyond what a
+// loaded machine needs.
+int listening_port(const std::filesystem::path& out, pid_t& pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(out);
+    std::string line;
+    // A line cut by the end of the file may still be being written.
+    while (std::getline(in, line) && !in.eof()) {
+      if (line.starts_with("ACCEPT ")) return std::stoi(line.substr(line.rfind(':') + 1));
+    }
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
 }
 
 // An HTTPS server on 127.0.0.1 with a fresh self-signed certificate.
@@ -86,10 +90,11 @@ struct HttpsServer {
                         "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     int status = 0;
     if (made < 0 || ::waitpid(made, &status, 0) < 0 || status != 0) return;
-    port = free_port();
-    pid = spawn({"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
-                 "-key", key, "-www"});
-    for (int i = 0; i < 100 && pid > 0 && !accepting(port); ++i) ::usleep(50000);
+    // The server takes a port of the system's choosing and names it: a port found free
+    // beforehand may be taken by another test's socket before the server binds it.
+    const auto out = (dir / "s_server.out").string();
+    pid = spawn({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-www"}, out);
+    if (pid > 0) port = listening_port(out, pid);
   }
   ~HttpsServer() {
     if (pid > 0) {
@@ -140,6 +145,7 @@ TEST(FacilitiesGui, GrantsScopesAndTheTableThroughRealWindows) {
   std::filesystem::path data = ::mkdtemp(tmpl);
   HttpsServer https(data);
   ASSERT_GT(https.pid, 0) << "openssl could not start the HTTPS server";
+  ASSERT_GT(https.port, 0) << "openssl did not say which port it listens on";
   shell_test::LoopbackHttpServer http([](const std::string&) { return shell_test::http_response(200, "plain"); });
 
   gui_test::PageReports reports;

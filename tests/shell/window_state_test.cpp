@@ -79,16 +79,25 @@ TEST(WindowStateStore, BurstOfMovesSavesOnceAfterTheLast) {
   auto path = dir.path() / "roaming" / "window-state.json";
   auto store = std::make_shared<WindowStateStore>(path, std::nullopt);
   shell_test::FakeWindow window;
+  const auto first_move = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i) {
     window.position = {10 * i, -20};
     store->on_window_event(window, framework::WindowEvent::Moved, runtime);
   }
-  EXPECT_FALSE(std::filesystem::exists(path));  // nothing before the delay has passed
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) {
+  // Nothing before the delay has passed. A loaded machine may stall this thread past
+  // the delay between two moves, and then an earlier move's save rightly runs: the
+  // check holds only while the clock, read after it, says the delay is still to come.
+  const bool saved_early = std::filesystem::exists(path);
+  if (std::chrono::steady_clock::now() - first_move < shell::window_state::kSaveDelay) {
+    EXPECT_FALSE(saved_early);
+  }
+  // The last move's save is the one that stays, whatever came before it.
+  const std::string last = R"({"x":90,"y":-20,"width":1440,"height":900,"maximized":false})";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (read_file(path) != last && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(read_file(path), R"({"x":90,"y":-20,"width":1440,"height":900,"maximized":false})");
+  EXPECT_EQ(read_file(path), last);
   EXPECT_EQ(store->change_count(), 10u);
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);

@@ -22,6 +22,12 @@
 // within its grace, stays. The peer is asked (Probe) before a quiet one is picked: one
 // that has begun to send is left alone.
 //
+// `idle_after` is long enough for the clients agents use. A client that opens many
+// connections at once writes on each only once it has opened them all, which on a
+// loaded machine takes seconds; and Node's fetch keeps an answered connection for 4 s
+// and sends its next request on it without looking. A connection closed before its
+// request came loses that call.
+//
 // Within the bound, idle connections (quiet for `idle_after`) past `max_total`, or past
 // `max_without_token` of those without a token, are closed, oldest first, those
 // without a token before the others.
@@ -50,8 +56,9 @@ struct ConnectionLimits {
   std::size_t max_without_token = 48;
   // Served connections not busy, the ones not idle yet included; past it newcomers wait.
   std::size_t max_open = 256;
-  // How long a quiet connection is given to begin its request before it counts as idle.
-  std::chrono::milliseconds idle_after{std::chrono::seconds(1)};
+  // How long a quiet connection is given to begin its request before it counts as idle:
+  // past Node's fetch keeping an answered connection (4 s).
+  std::chrono::milliseconds idle_after{std::chrono::seconds(5)};
   // How long a request head may take to arrive whole before its connection gives way
   // to a waiting newcomer. An agent writes its head at once; only a stalled peer takes
   // this long.

@@ -38,7 +38,12 @@ def alive(pid):
         return False
 
 
-def gone(pid, timeout=5):
+# Far beyond what a loaded machine needs to end a process; a passing test waits only as
+# long as the ending takes.
+LONG_WAIT = 30
+
+
+def gone(pid, timeout=LONG_WAIT):
     end = time.time() + timeout
     while time.time() < end:
         if not alive(pid):
@@ -81,7 +86,7 @@ def stops_right_after_starts(s, claude, tries=8):
             check(gone(started["pid"]), f"try {i}: the started child is gone")
         else:
             check(started == f"session {sid} was stopped during its start", f"try {i}: start answered {started}")
-        end = time.time() + 5
+        end = time.time() + LONG_WAIT
         while running_with(marker) and time.time() < end:
             time.sleep(0.05)
         check(not running_with(marker), f"try {i}: an agent runs on after its stop")

@@ -14,6 +14,7 @@
 #include "commands/agent_runs/run_events.h"
 #include "commands/harness/install_layout.h"
 #include "commands/harness/startup.h"
+#include "support/eventually.h"
 
 namespace commands::agent::testing_sessions {
 
@@ -26,11 +27,7 @@ using namespace agent_runs::testing;
 using namespace std::chrono_literals;
 
 inline bool group_gone(pid_t pid) {
-  for (int i = 0; i < 200; ++i) {
-    if (::killpg(pid, 0) != 0) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return test_support::eventually([pid] { return ::killpg(pid, 0) != 0; });
 }
 
 class SessionFixture : public ::testing::Test {

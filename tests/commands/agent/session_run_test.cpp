@@ -27,8 +27,7 @@ TEST_F(SessionRun, LinesFlowBothWaysAndAStopEndsTheGroup) {
   stop_session(taken);
   EXPECT_TRUE(events.wait_for(exit_with(std::nullopt)));
   EXPECT_TRUE(group_gone(static_cast<pid_t>(started->pid)));
-  for (int i = 0; i < 200 && fs::exists(root_ / "sessions" / "s1"); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(fs::exists(root_ / "sessions" / "s1"));
+  EXPECT_TRUE(test_support::eventually([&] { return !fs::exists(root_ / "sessions" / "s1"); }));
   EXPECT_EQ(events.count("exit"), 1u);
 }
 
@@ -113,12 +112,7 @@ TEST_F(SessionRun, ExitCodeAndBadStderrAndClosedInput) {
   auto s5 = sessions_->find("s5");
   s5->input.push("close-stdin");
   ASSERT_TRUE(closed.wait_for(line("closed")));
-  bool refused = false;
-  for (int i = 0; i < 500 && !refused; ++i) {
-    refused = !s5->input.push("more");
-    if (!refused) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(test_support::eventually([&] { return !s5->input.push("more"); }));
   EXPECT_EQ(closed.count("error"), 1u);
   EXPECT_TRUE(closed.wait_for(agent_runs::CliEvent::error(kDeliveryFailure)));
   EXPECT_EQ(closed.count("exit"), 0u);  // it runs on until stopped
@@ -132,7 +126,7 @@ TEST_F(SessionRun, ADescendantHoldingThePipesDoesNotHoldTheExit) {
   ASSERT_TRUE(started.ok());
   auto pid = started->pid;
   sessions_->find("s6")->input.push("hold-pipes");
-  EXPECT_TRUE(events.wait_for(exit_with(4), 5s));
+  EXPECT_TRUE(events.wait_for(exit_with(4), test_support::kLongWait));
   EXPECT_TRUE(group_gone(static_cast<pid_t>(pid)));
   EXPECT_FALSE(sessions_->holds("s6"));
 }

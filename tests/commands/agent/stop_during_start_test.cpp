@@ -1,6 +1,7 @@
 // A stop that arrives while start_agent runs: the start answers that it was stopped and
 // no child runs on.
 #include "session_fixture.h"
+#include "support/eventually.h"
 
 namespace commands::agent {
 namespace {
@@ -14,8 +15,7 @@ TEST_F(StopDuringStart, TheStartAnswersStoppedAndNothingRuns) {
   sessions_->begin_cleanup();
   Events events;
   auto started = begin(runtime_, launch_session(context(), spawn("early"), events.sink()));
-  for (int i = 0; i < 500 && !sessions_->holds("early"); ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(sessions_->holds("early"));
+  ASSERT_TRUE(test_support::eventually([&] { return sessions_->holds("early"); }));
   stop_agent(*sessions_, "early");
   sessions_->end_cleanup();
   auto result = started.get();

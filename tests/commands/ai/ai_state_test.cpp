@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/ai/ai_state.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ TEST(ExchangeThreads, BoundedPerKeyQueuedInOrderAndJoined) {
   EXPECT_EQ(threads.queued("a"), 4u);
   std::atomic<bool> other{false};
   ASSERT_TRUE(threads.submit(job("b", [&] { other = true; })));
-  for (int i = 0; i < 1000 && !other; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(other) << "another key waited behind a full one";
+  EXPECT_TRUE(test_support::eventually([&] { return other.load(); })) << "another key waited behind a full one";
   gate.release();
   threads.join_all();
   // The one that held the slot first, then the queue in the order it was filled.

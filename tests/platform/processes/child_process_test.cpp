@@ -21,6 +21,7 @@
 #include "platform/processes/child_process.h"
 #include "platform/processes/line_reader.h"
 #include "platform/processes/run_captured.h"
+#include "support/eventually.h"
 #include "support/remove_folder.h"
 
 namespace platform {
@@ -70,15 +71,7 @@ bool process_gone(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
-// Whether `check` comes true within a limit far beyond what a loaded machine needs.
-bool eventually(const std::function<bool()>& check) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (check()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return check();
-}
+using test_support::eventually;
 
 TEST(ChildProcess, StartsWithOnlyTheGivenEnvironmentFoldersAndStreams) {
   // A descriptor of ours without close-on-exec must still not reach the child.

@@ -24,6 +24,7 @@
 #include "platform/processes/child_process.h"
 #include "platform/processes/group_record.h"
 #include "platform/processes/process_groups.h"
+#include "support/eventually.h"
 #include "support/remove_folder.h"
 
 namespace platform {
@@ -61,11 +62,7 @@ bool running(pid_t pid) {
 
 // Waits for the process to end (it is ours: reaped, or someone else's: gone).
 bool ends(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    if (!running(pid)) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return test_support::eventually([pid] { return !running(pid); });
 }
 
 struct TempFolder {
@@ -89,8 +86,7 @@ TEST(ParentDeath, AChildOutlivesTheThreadThatStartedIt) {
   // Gone from the task list only after the kernel's exit work, the parent-death signal
   // included, is done.
   const fs::path task = "/proc/self/task/" + std::to_string(starter);
-  for (int i = 0; i < 500 && fs::exists(task); ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_FALSE(fs::exists(task));
+  ASSERT_TRUE(test_support::eventually([&] { return !fs::exists(task); }));
   asio::write(child->stdin_pipe(), asio::buffer(std::string("ping\n")));
   EXPECT_EQ(read_line(*child), "got ping") << "the child died with the thread that started it";
   auto status = child->wait_blocking();
