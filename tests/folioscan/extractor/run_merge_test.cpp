@@ -33,6 +33,46 @@ std::vector<std::string> run_texts(const std::string& first, const std::string& 
   return out;
 }
 
+// Two cells' texts 2 pt apart on one line, a drawn rule perhaps between.
+std::vector<std::string> cell_runs(const VerticalRules& rules) {
+  const std::vector<common::TextItem> items = {test_item("1980", 0, 100, 20, 10), test_item("By", 22, 100, 10, 10)};
+  LinePlan line;
+  for (const auto& it : items) {
+    line.items.push_back(&it);
+    line.texts.push_back(it.text);
+  }
+  line.page = 1;
+  line.y = 100;
+  std::vector<std::string> out;
+  for (const auto& run : merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items, rules))
+    out.push_back(run.text);
+  return out;
+}
+
+TEST(RunMerge, TextRunsOnAcrossNoDrawnColumnRule) {
+  using Runs = std::vector<std::string>;
+  const auto rect = [](float x, float y, float w, float h, std::uint32_t page = 1) {
+    return common::PageRect{x, y, w, h, page};
+  };
+  const struct {
+    const char* what;
+    std::vector<common::PageRect> rects;
+    std::vector<common::PageLine> lines;
+    Runs runs;
+  } cases[] = {
+      {"no rule", {}, {}, Runs{"1980 By"}},
+      {"a thin filled rule between", {rect(21, 90, 0.5f, 30)}, {}, Runs{"1980", "By"}},
+      {"a stroked line between", {}, {common::PageLine{21, 80, 21, 120, 1}}, Runs{"1980", "By"}},
+      {"a rule drawn bottom up", {rect(21.5f, 120, -0.5f, -30)}, {}, Runs{"1980", "By"}},
+      {"a rule above the line", {rect(21, 110, 0.5f, 30)}, {}, Runs{"1980 By"}},
+      {"a rule of another page", {rect(21, 90, 0.5f, 30, 2)}, {}, Runs{"1980 By"}},
+      {"a wide bar, no rule", {rect(20.5f, 90, 3, 30)}, {}, Runs{"1980 By"}},
+      {"a tick too short to be a rule", {rect(21, 102, 0.5f, 3)}, {}, Runs{"1980 By"}},
+      {"a rule past the gap", {rect(40, 90, 0.5f, 30)}, {}, Runs{"1980 By"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell_runs(VerticalRules(c.rects, c.lines)), c.runs) << c.what;
+}
+
 TEST(RunMerge, SmallCapsAndOrdinalsAfterTrailingText) {
   const std::string spaces(70, ' '), dots(70, '.');
   const struct {
