@@ -14,7 +14,8 @@ namespace {
 using folioscan::testing::test_item;
 
 // The runs of one line at y 100 holding `items`.
-std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& items) {
+std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& items,
+                                        const VerticalRules& rules = VerticalRules()) {
   LinePlan line;
   for (const auto& it : items) {
     line.items.push_back(&it);
@@ -22,7 +23,7 @@ std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& ite
   }
   line.page = 1;
   line.y = 100;
-  return merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items);
+  return merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items, rules);
 }
 
 std::vector<std::string> run_texts(const std::string& first, const std::string& second) {
@@ -36,16 +37,8 @@ std::vector<std::string> run_texts(const std::string& first, const std::string& 
 // Two cells' texts 2 pt apart on one line, a drawn rule perhaps between.
 std::vector<std::string> cell_runs(const VerticalRules& rules) {
   const std::vector<common::TextItem> items = {test_item("1980", 0, 100, 20, 10), test_item("By", 22, 100, 10, 10)};
-  LinePlan line;
-  for (const auto& it : items) {
-    line.items.push_back(&it);
-    line.texts.push_back(it.text);
-  }
-  line.page = 1;
-  line.y = 100;
   std::vector<std::string> out;
-  for (const auto& run : merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items, rules))
-    out.push_back(run.text);
+  for (const auto& run : line_runs(items, rules)) out.push_back(run.text);
   return out;
 }
 
