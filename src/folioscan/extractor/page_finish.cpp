@@ -167,7 +167,8 @@ ContentExtraction finish_page(RawContent raw, std::uint32_t page, const Extracti
     }
   }
   if (options.collect_glyph_records) out.glyph_records = place_glyph_records(items, raw.side_records, raw.pending_records);
-  out.items = scripts::detect_scripts(assemble_text_runs(std::move(items), std::move(raw.clips), use_bidi, mask));
+  const VerticalRules rules(raw.rects, raw.lines);
+  out.items = scripts::detect_scripts(assemble_text_runs(std::move(items), std::move(raw.clips), use_bidi, mask, rules));
   out.rects = std::move(raw.rects);
   out.lines = std::move(raw.lines);
   out.rotation = rotation;

@@ -353,7 +353,8 @@ bool is_bullet_glyph_text(std::string_view text) {
 }
 
 std::vector<common::TextItem> assemble_text_runs(std::vector<common::TextItem> items, std::vector<std::optional<ClipRect>> clips,
-                                         bool use_bidi_text, const std::vector<std::uint8_t>& mask) {
+                                         bool use_bidi_text, const std::vector<std::uint8_t>& mask,
+                                         const VerticalRules& rules) {
   if (items.empty()) return items;
   compose_accents(items, clips, mask);
   clips.resize(std::min(clips.size(), items.size()));
@@ -417,7 +418,7 @@ std::vector<common::TextItem> assemble_text_runs(std::vector<common::TextItem> i
     if (a.page != b.page) return a.page < b.page;
     return common::total_greater(a.y, b.y);
   });
-  return merge_line_runs(plans, clips, items);
+  return merge_line_runs(plans, clips, items, rules);
 }
 
 }  // namespace folioscan::extractor

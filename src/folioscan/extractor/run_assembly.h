@@ -11,6 +11,7 @@
 
 #include "folioscan/common/text_item.h"
 #include "folioscan/extractor/clip_tracker.h"
+#include "folioscan/extractor/vertical_rules.h"
 
 namespace folioscan::extractor {
 
@@ -33,7 +34,8 @@ struct LinePlan {
 };
 
 std::vector<common::TextItem> assemble_text_runs(std::vector<common::TextItem> items, std::vector<std::optional<ClipRect>> clips,
-                                         bool use_bidi_text, const std::vector<std::uint8_t>& actual_text_mask);
+                                         bool use_bidi_text, const std::vector<std::uint8_t>& actual_text_mask,
+                                         const VerticalRules& rules = VerticalRules());
 
 float capped_item_width(const common::TextItem& item);
 bool is_mark_item(const common::TextItem& item);
@@ -42,6 +44,7 @@ bool is_bullet_glyph_text(std::string_view text);
 // The merging stage: the plans in their final order to runs.
 std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
                                       const std::vector<std::optional<ClipRect>>& clips,
-                                      const std::vector<common::TextItem>& items);
+                                      const std::vector<common::TextItem>& items,
+                                      const VerticalRules& rules = VerticalRules());
 
 }  // namespace folioscan::extractor

@@ -196,7 +196,8 @@ std::optional<ClipRect> clip_of(const common::TextItem* it, const std::vector<co
 
 std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans,
                                       const std::vector<std::optional<ClipRect>>& clips,
-                                      const std::vector<common::TextItem>& items) {
+                                      const std::vector<common::TextItem>& items,
+                                      const VerticalRules& rules) {
   std::vector<common::TextItem> out;
   out.reserve(items.size());
   const ColumnStarts column_starts(plans);
@@ -246,6 +247,10 @@ std::vector<common::TextItem> merge_line_runs(const std::vector<LinePlan>& plans
           break;
         if (gap < -0.5f * fs && !L.keep_content_order && !is_mark_item(next)) break;
         if (items_in_separate_clips(prev, clip_of(&prev, items, clips), next, clip_of(&next, items, clips))) break;
+        // A drawn column rule between the two: cells of a table, however close.
+        if (!L.right_to_left && common::reduce_degrees(start.rotation) == 0.0f &&
+            rules.between(L.page, prev.x + std::fmax(prev.width, 0.0f), next.x, start.y + 0.35f * fs))
+          break;
         if (!L.keep_content_order && std::fabs(next.y - start.y) > 0.3f * fs && gap < -0.5f * capped_item_width(next) &&
             all_digits(buffer) && all_digits(next.text))
           break;

@@ -14,7 +14,8 @@ namespace {
 using folioscan::testing::test_item;
 
 // The runs of one line at y 100 holding `items`.
-std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& items) {
+std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& items,
+                                        const VerticalRules& rules = VerticalRules()) {
   LinePlan line;
   for (const auto& it : items) {
     line.items.push_back(&it);
@@ -22,7 +23,7 @@ std::vector<common::TextItem> line_runs(const std::vector<common::TextItem>& ite
   }
   line.page = 1;
   line.y = 100;
-  return merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items);
+  return merge_line_runs({line}, std::vector<std::optional<ClipRect>>(items.size()), items, rules);
 }
 
 std::vector<std::string> run_texts(const std::string& first, const std::string& second) {
@@ -31,6 +32,38 @@ std::vector<std::string> run_texts(const std::string& first, const std::string& 
   std::vector<std::string> out;
   for (const auto& run : line_runs(items)) out.push_back(run.text);
   return out;
+}
+
+// Two cells' texts 2 pt apart on one line, a drawn rule perhaps between.
+std::vector<std::string> cell_runs(const VerticalRules& rules) {
+  const std::vector<common::TextItem> items = {test_item("1980", 0, 100, 20, 10), test_item("By", 22, 100, 10, 10)};
+  std::vector<std::string> out;
+  for (const auto& run : line_runs(items, rules)) out.push_back(run.text);
+  return out;
+}
+
+TEST(RunMerge, TextRunsOnAcrossNoDrawnColumnRule) {
+  using Runs = std::vector<std::string>;
+  const auto rect = [](float x, float y, float w, float h, std::uint32_t page = 1) {
+    return common::PageRect{x, y, w, h, page};
+  };
+  const struct {
+    const char* what;
+    std::vector<common::PageRect> rects;
+    std::vector<common::PageLine> lines;
+    Runs runs;
+  } cases[] = {
+      {"no rule", {}, {}, Runs{"1980 By"}},
+      {"a thin filled rule between", {rect(21, 90, 0.5f, 30)}, {}, Runs{"1980", "By"}},
+      {"a stroked line between", {}, {common::PageLine{21, 80, 21, 120, 1}}, Runs{"1980", "By"}},
+      {"a rule drawn bottom up", {rect(21.5f, 120, -0.5f, -30)}, {}, Runs{"1980", "By"}},
+      {"a rule above the line", {rect(21, 110, 0.5f, 30)}, {}, Runs{"1980 By"}},
+      {"a rule of another page", {rect(21, 90, 0.5f, 30, 2)}, {}, Runs{"1980 By"}},
+      {"a wide bar, no rule", {rect(20.5f, 90, 3, 30)}, {}, Runs{"1980 By"}},
+      {"a tick too short to be a rule", {rect(21, 102, 0.5f, 3)}, {}, Runs{"1980 By"}},
+      {"a rule past the gap", {rect(40, 90, 0.5f, 30)}, {}, Runs{"1980 By"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell_runs(VerticalRules(c.rects, c.lines)), c.runs) << c.what;
 }
 
 TEST(RunMerge, SmallCapsAndOrdinalsAfterTrailingText) {
