@@ -634,14 +634,16 @@ void Writer::line(const TextLine& l, std::size_t i) {
     const bool runs_on = unfinished && has_lowercase_start(texts_[i]);
     // Over a column break an unfinished sentence goes on whatever its next
     // word (a name, a figure), in plain text of the body's size, below a
-    // wrapped paragraph; past notes or floats set aside only in lower case.
+    // wrapped paragraph, also past the notes at the column's foot; past
+    // floats set aside only in lower case.
     const bool carries_over =
         unfinished && para_lines_ >= kMinWrappedLines && !bold && !run && same_size_as_body(l, doc_.base);
     // A finished sentence on a justified line set out to the full measure
     // goes on at the next column's head when that line is not indented.
     const bool full_foot = ends_full_measure(l, x) && open_line_ends_sentence_ && !head_indents_[i] && !bold && !run &&
                            same_size_as_body(l, doc_.base);
-    column_restart_ = (runs_on || ((carries_over || full_foot) && !resumed_)) && next_column(x, dy);
+    column_restart_ =
+        (runs_on || (carries_over && !(resumed_ && aside_floats_)) || (full_foot && !resumed_)) && next_column(x, dy);
     if ((far || column_jump) && !column_restart_ && !(resumed_ && runs_on)) close_paragraph();
     // A first-line indent below a finished sentence starts a paragraph, even
     // below a paragraph of one line.

@@ -205,7 +205,8 @@ TEST(LinesToMarkdown, FootnotesAtAColumnFootWaitForTheParagraphThatRunsOn) {
       // A note whose marker the page kept apart as a figure of its own.
       {"the anode kept its charge although", "A note whose marker was read apart.", 8, true},
   };
-  const std::string next = "graphite wore out in the spring tests.";
+  // The sentence goes on in the next column whatever its next word: a name too.
+  for (const std::string next : {"graphite wore out in the spring tests.", "Lisbon wore out the graphite in tests."})
   for (const auto& c : cases) {
     std::vector<TextLine> lines = column_ending_in(c.last);
     lines.push_back(text_line(1, 630, c.note, Style{c.note_size}));
