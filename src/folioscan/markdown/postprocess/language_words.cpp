@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <unordered_map>
+#include <vector>
 
 #include "folioscan/fonts/text_utils.h"
 #include "folioscan/fonts/utf8.h"
@@ -49,6 +50,53 @@ std::string to_latin1(std::string_view utf8) {
   return out;
 }
 
+// Text of terms and names with hardly a short common word (a page of
+// keywords, headings over figures, a table of contents) is still told by
+// its words, when nearly all of them are one built-in list's and clearly
+// fewer another's. German has no built-in list, and its words are rarely
+// English ones: such a page stays undecided, as before.
+constexpr std::size_t kMinListedWords = 20;
+constexpr std::size_t kMaxListedWords = 400;  // the first words are enough
+constexpr double kMinListedShare = 0.85;
+constexpr double kMinListedLead = 0.15;
+
+std::string guess_from_word_lists(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size() && words.size() < kMaxListedWords) {
+    while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+    // Words that run on into other letters (accents, digits) are left out.
+    if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
+      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      continue;
+    }
+    if (i - start >= 4) words.emplace_back(text.substr(start, i - start));
+  }
+  if (words.size() < kMinListedWords) return {};
+  std::string best;
+  double best_share = 0;
+  double second_share = 0;
+  for (const auto& lang : kLanguages) {
+    const auto list = built_word_list(lang.dictionary);
+    if (!list) continue;
+    std::size_t known = 0;
+    // As written (a name) or in lower case (a sentence's or a heading's first word).
+    for (const auto& w : words) known += list->contains(w) || list->contains(fonts::text::to_lower(w)) ? 1 : 0;
+    const double share = static_cast<double>(known) / static_cast<double>(words.size());
+    if (share > best_share) {
+      second_share = best_share;
+      best_share = share;
+      best = lang.dictionary;
+    } else if (share > second_share) {
+      second_share = share;
+    }
+  }
+  if (best_share < kMinListedShare || best_share - second_share < kMinListedLead) return {};
+  return best;
+}
+
 }  // namespace
 
 std::string guess_language(std::string_view text) {
@@ -71,8 +119,8 @@ std::string guess_language(std::string_view text) {
       if (const auto it = counts.find(std::string(w)); it != counts.end()) n += it->second;
     if (n > best_count) best_count = n, best = lang.dictionary;
   }
-  if (best_count < kMinCommonWords || best_count * kMinCommonShareDen < words) return {};
-  return best;
+  if (best_count >= kMinCommonWords && best_count * kMinCommonShareDen >= words) return best;
+  return guess_from_word_lists(text);
 }
 
 struct LanguageWords::Dictionary {

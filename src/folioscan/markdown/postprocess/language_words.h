@@ -59,7 +59,9 @@ class LanguageWords final : public WordLookup {
 };
 
 // The dictionary name of the language whose commonest short words the text
-// uses most ("en_US", "de_DE", "fr_FR", "es_ES"), empty when too few of any.
+// uses most ("en_US", "de_DE", "fr_FR", "es_ES"); with too few of any, the
+// built-in list that holds nearly all the text's longer words and clearly
+// more than another; else empty.
 std::string guess_language(std::string_view text);
 
 }  // namespace folioscan::markdown::postprocess

@@ -165,9 +165,9 @@ TEST(Postprocess, LanguageWordsFromTheSystemsDictionaries) {
   EXPECT_TRUE(built_in.knows("cooperation"));
 }
 
-// `n` words of no language's common ones.
+// `n` made-up terms, words of no language's list.
 std::string plain_terms(int n) {
-  static const char* const kTerms[] = {"Pressure", "thermal", "Lisbon", "interval", "channel", "Danube", "grain", "profile"};
+  static const char* const kTerms[] = {"Prelvox", "thurmic", "Lisvane", "intrabol", "chaxnel", "Danvor", "grulp", "provix"};
   std::string out;
   for (int i = 0; i < n; ++i) out += std::string(kTerms[i % 8]) + (i % 11 == 10 ? ". " : " ");
   return out;
@@ -195,6 +195,30 @@ TEST(Postprocess, LanguageGuessedFromFewCommonWords) {
   const std::string out = markdown::postprocess_markdown(page, options());
   EXPECT_NE(out.find("the narrow"), std::string::npos) << out;
   EXPECT_NE(out.find("that independently"), std::string::npos) << out;
+}
+
+// Terms and names with hardly a common word (keywords, headings over
+// figures) are told by the built-in list that holds nearly all of them.
+TEST(Postprocess, LanguageOfTermsToldByTheWordLists) {
+  const auto repeat = [](const std::string& words, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += words + (i % 3 == 2 ? ". " : " ");
+    return out;
+  };
+  struct G {
+    std::string text;
+    const char* language;
+  };
+  const G cases[] = {
+      {repeat("Pressure thermal Lisbon interval channel Danube grain profile", 6) + "and of", "en_US"},
+      {repeat("pression thermique intervalle canal grain profil mesure", 6), "fr_FR"},
+      // German has no built-in list: its nouns are no other language's.
+      {repeat("Zusammenarbeit Ergebnisse Wirkung Tabellen Leser Grenze Messung", 6), ""},
+      // Too few words to tell, or words of no list among the known ones.
+      {"Pressure thermal interval channel grain", ""},
+      {repeat("Pressure thermal Prelvox thurmic Lisvane intrabol", 6), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(postprocess::guess_language(c.text), c.language) << c.text.substr(0, 80);
 }
 
 TEST(Postprocess, BuiltInEnglishWordsReadCaseAsTheDictionaryDoes) {
