@@ -102,6 +102,18 @@ using ItemGrid = std::vector<std::vector<std::vector<IndexedItem>>>;
 // first are counted.
 std::size_t trailing_prose_rows(const ItemGrid& grid, const std::vector<float>& columns);
 
+// Lines of one justified paragraph, not a table: at least
+// kMinJustifiedRows stretched lines of two cells or more, then maybe the
+// paragraph's last line; every cell of a stretched line one word (the first
+// line's first cell may carry a note's mark before it), the last line's
+// cells words only; every line but the last ending at the grid's right edge
+// and every line but the first starting at its left edge; and the words of
+// one column reaching past the start of the next column's words on another
+// stretched line. `texts` are the grid's cell texts; rows without a printed
+// item are left out.
+inline constexpr std::size_t kMinJustifiedRows = 2;
+bool is_justified_paragraph(const ItemGrid& grid, const CellGrid& texts);
+
 // Leading rows of a first text grid that are captions or labels over the
 // table body rather than table rows.
 std::size_t leading_caption_rows(const CellGrid& grid);

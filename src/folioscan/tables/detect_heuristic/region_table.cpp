@@ -350,6 +350,10 @@ std::optional<PlacedTable> detect_placed_table_in_region(const std::vector<Index
 
   auto texts = ordered_texts(grid);
   if (!validate(texts, body_font_pass)) return std::nullopt;
+  if (is_justified_paragraph(grid, texts)) {
+    log.debug("  detect_table_in_region: rejected {}x{}: lines of a justified paragraph", texts.size(), columns.size());
+    return std::nullopt;
+  }
   log.debug("table detected: {} rows x {} cols, {} items", texts.size(), columns.size(), placed.size());
   const bool led_contents = is_led_contents(texts, placed, places, leader_indices);
   auto table = new_detected_table(std::move(columns), std::move(rows), std::move(texts), std::move(placed));

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "folioscan/extractor/test_items.h"
 #include "folioscan/tables/detect_heuristic/heuristic_tables.h"
@@ -333,6 +334,86 @@ TEST(HeuristicTablesTest, HostileCoordinatesGiveValidTables) {
     }
   }
   EXPECT_EQ(detect_heuristic_tables(items, 10, false, 400).size(), 1u);
+}
+
+// A footnote at a narrow column's foot, justified over three lines as a
+// word processor sets it: a hanging mark, words one item each with a space
+// item in each stretched gap, and the last line whole in one item.
+std::vector<common::TextItem> justified_note(bool with_mark) {
+  std::vector<common::TextItem> items;
+  if (with_mark) items.push_back(test_item("3", 56.8f, 78.6f, 4.4f, 8));
+  const std::tuple<const char*, float, float, float> words[] = {
+      {"gathered", 73.8f, 31.9f, 78.6f}, {" ", 127.1f, 2.2f, 78.6f},   {"correspondents", 150.7f, 57.4f, 78.6f},
+      {"appendix", 73.8f, 41.3f, 69.4f}, {" ", 124.0f, 2.2f, 69.4f},   {"copies", 135.2f, 22.6f, 69.4f},
+      {" ", 166.7f, 2.3f, 69.4f},        {"archive", 177.8f, 30.2f, 69.4f}, {"ledger kept loose in folders", 73.8f, 122.7f, 60.2f}};
+  for (const auto& [text, x, w, y] : words) items.push_back(test_item(text, x, y, w, 8));
+  return items;
+}
+
+TEST(RegionTableTest, JustifiedNoteLinesAreNoTable) {
+  for (bool mark : {true, false})
+    EXPECT_FALSE(detect_table_in_region(indexed_items(justified_note(mark)), false, kNone)) << "mark " << mark;
+}
+
+// Places items by hand: one (text, x, width) list per row, each entry in its
+// column (an empty text leaves the cell empty).
+struct PlacedRow {
+  std::vector<std::tuple<std::string, float, float>> cells;
+};
+
+TEST(JustifiedParagraphTest, CrossingWordsOfFlushLinesOnly) {
+  struct Case {
+    const char* name;
+    std::vector<PlacedRow> rows;
+    bool justified;
+  };
+  // A stretched line whose last word ends at the measure's right edge, 208.
+  const PlacedRow second = {{{"supplement", 56.8f, 41.3f}, {"reprint", 135.2f, 22.6f}, {"courtesy", 177.8f, 30.2f}}};
+  const PlacedRow last_line = {{{"manuscript noted facsimile", 56.8f, 110.0f}, {"", 0, 0}, {"", 0, 0}}};
+  auto first = [](const char* a, const char* b, float b_width) {
+    return PlacedRow{{{a, 56.8f, 48.9f}, {b, 150.7f, b_width}, {"", 0, 0}}};
+  };
+  const std::vector<Case> cases = {
+      // Words of two flush lines: "courtesy" starts left of where
+      // "correspondence", in the column before it, ends.
+      {"note lines", {first("4 compiled", "correspondence", 57.4f), second}, true},
+      // The paragraph's last line, short and with plain spaces, goes along.
+      {"with its last line", {first("compiled", "correspondence", 57.4f), second, last_line}, true},
+      // A table of words: flush rows, but each column keeps its gutter.
+      {"word table",
+       {{{{"North", 72, 30}, {"granite", 150, 34}, {"quarry", 220, 30}}},
+        {{{"Western", 72, 40}, {"slate", 150, 24}, {"mine", 230, 20}}},
+        {{{"Coast", 72, 28}, {"sandstone", 150, 44}, {"pit", 235, 15}}}},
+       false},
+      // Two words in a stretched line's cell: a phrase, as a table's label.
+      {"phrase cell", {first("compiled", "long correspondence", 57.4f), second}, false},
+      // A first line short of the measure is no stretched line.
+      {"ragged", {first("compiled", "correspondence", 30.0f), second}, false},
+      // A figure is no word.
+      {"figures", {first("compiled", "1,234.5", 57.4f), second}, false},
+      // A short line before the last one: no paragraph set to a measure.
+      {"short line inside", {second, last_line, second}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<common::TextItem> store;
+    for (const auto& row : c.rows)
+      for (const auto& [text, x, w] : row.cells) store.push_back(test_item(text, x, 0, w, 8));
+    ItemGrid grid;
+    CellGrid texts;
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      auto& cells = grid.emplace_back();
+      auto& row_texts = texts.emplace_back();
+      for (const auto& cell : c.rows[r].cells) {
+        auto& placed = cells.emplace_back();
+        store[k].y = 80.0f - 9.2f * static_cast<float>(r);
+        if (!std::get<0>(cell).empty()) placed.emplace_back(k, &store[k]);
+        row_texts.push_back(std::get<0>(cell));
+        ++k;
+      }
+    }
+    EXPECT_EQ(is_justified_paragraph(grid, texts), c.justified) << c.name;
+  }
 }
 
 }  // namespace
