@@ -13,6 +13,7 @@
 
 #include "base/text/unicode_space.h"
 #include "folioscan/extractor/char_classes.h"
+#include "folioscan/fonts/text_utils.h"
 #include "folioscan/layout/page_number_passes.h"
 
 namespace folioscan::layout::page_numbers {
@@ -35,26 +36,6 @@ bool ascii_digits(std::string_view t) {
   return !t.empty() && t.size() <= kMaxDigits && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string ascii_lower(std::string_view t) {
-  std::string out(t);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::vector<std::string_view> split_words(std::string_view t) {
-  std::vector<std::string_view> out;
-  std::size_t k = 0;
-  while (k < t.size()) {
-    while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
-    std::size_t e = k;
-    while (e < t.size() && t[e] != ' ' && t[e] != '\t') ++e;
-    if (e > k) out.push_back(t.substr(k, e - k));
-    k = e;
-  }
-  return out;
-}
-
 // "-", an en or an em dash.
 bool is_dash(std::string_view w) { return w == "-" || w == "\u2013" || w == "\u2014"; }
 
@@ -68,8 +49,8 @@ std::string_view inside_dashes(std::string_view w) {
 }  // namespace
 
 std::optional<std::uint32_t> page_line_number(std::string_view text) {
-  const std::string lower = ascii_lower(base::text::trim_white_space(text));
-  std::vector<std::string_view> w = split_words(lower);
+  const std::string lower = fonts::text_utils::ascii_lower(base::text::trim_white_space(text));
+  std::vector<std::string_view> w = base::text::split_white_space(lower);
   if (w.size() == 3 && is_dash(w[0]) && is_dash(w[2])) w = {w[1]};
   if (w.size() == 1) w[0] = inside_dashes(w[0]);
   std::size_t k = 0;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "base/text/unicode_space.h"
 #include "folioscan/common/float_orderings.h"
 #include "folioscan/extractor/char_classes.h"
 #include "folioscan/fonts/utf8.h"
@@ -100,17 +101,6 @@ constexpr std::size_t kLabelLookBack = 3;
 // The label stands at most this many body sizes below the sentence before.
 constexpr float kLabelBelowRatio = 2.5f;
 
-std::size_t side_word_count(std::string_view text) {
-  std::size_t n = 0;
-  bool in_word = false;
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\t' || c == '\n';
-    n += !space && !in_word;
-    in_word = !space;
-  }
-  return n;
-}
-
 float line_left_x(const layout::TextLine& l) { return l.items.empty() ? 0.0f : l.items.front().x; }
 
 bool styled_apart(const common::TextItem& label, const common::TextItem& body) {
@@ -158,7 +148,8 @@ void flag_side_labels(const std::vector<layout::TextLine>& lines, const std::vec
     // Words, not figures: a margin's line numbers mark no paragraph.
     const auto chars = extractor::chars::to_u32(words);
     const auto letters = std::count_if(chars.begin(), chars.end(), [](char32_t c) { return fonts::text::is_letter(c); });
-    if (!std::isfinite(right) || !apart || letters < kMinLabelLetters || side_word_count(words) > kMaxSideLabelWords)
+    if (!std::isfinite(right) || !apart || letters < kMinLabelLetters ||
+        base::text::split_white_space(words).size() > kMaxSideLabelWords)
       continue;
     if (!(right <= body_x - white)) continue;
     // A label wrapped in its column: its line above, a line pitch of its
