@@ -41,6 +41,18 @@ constexpr std::size_t kMaxStartsScanned = 256;
 // half em that parts a list's label from its text.
 constexpr float kJunctionGapMin = 0.15f;
 constexpr float kJunctionGapMax = 0.45f;
+// A contents line's leader: this many dots in a row.
+constexpr std::size_t kLeaderDots = 3;
+
+// Whether a junction lies in a contents line's leader: dots on both sides,
+// or a leader's dots before it (its page number after). Leaders come as
+// runs of dots or as one dot an item.
+bool in_leader(std::string_view before, std::string_view after) {
+  std::size_t dots = 0;
+  while (dots < before.size() && before[before.size() - 1 - dots] == '.') ++dots;
+  if (dots >= kLeaderDots || (dots > 0 && dots == before.size())) return true;
+  return dots > 0 && after.starts_with('.');
+}
 
 }  // namespace
 
@@ -134,6 +146,8 @@ bool ColumnJunctions::shared_by_other_lines(std::uint32_t page, float before_x, 
 bool narrow_junction_gap(std::string_view buffer, std::string_view next_text, float gap, float font_size) {
   if (!(font_size > 0)) return false;
   if (chars::ends_with_white_space(buffer) || chars::starts_with_white_space(next_text)) return false;
+  // A leader joins an entry to its page number: a contents line, no cells.
+  if (in_leader(buffer, next_text)) return false;
   return gap >= kJunctionGapMin * font_size && gap <= kJunctionGapMax * font_size;
 }
 

@@ -186,6 +186,7 @@ TEST(RunMerge, RunsPartAtARightAlignedColumnsEdge) {
     bool widths_vary;           // else each line's first string starts at 100
     std::size_t lines;          // lines of the table
     std::vector<std::string> first_line;  // the first line's runs
+    const char* leader = "";    // after each figure: a contents line's dots
   } cases[] = {
       {"figures flush right", 2.7f, true, 4, {"4,238 ", "Deaths"}},
       {"one line repeats it", 2.7f, true, 2, {"4,238 Deaths"}},
@@ -193,13 +194,15 @@ TEST(RunMerge, RunsPartAtARightAlignedColumnsEdge) {
       {"strings that start at one x", 2.7f, false, 4, {"4,238 Deaths"}},
       {"strings that abut", 0.5f, true, 4, {"4,238Deaths"}},
       {"a list label's white", 5.0f, true, 4, {"4,238 Deaths"}},
+      // Contents lines: a leader's dots join their entry to its page number.
+      {"after a leader", 2.7f, true, 4, {"4,238.... Deaths"}, "...."},
   };
   const char* const figures[] = {"4,238", "912", "16,004", "77"};
   for (const auto& c : cases) {
     std::vector<common::TextItem> items;
     for (std::size_t l = 0; l < c.lines; ++l) {
       const float y = 500 - 12.0f * static_cast<float>(l);
-      const std::string figure = figures[l % 4];
+      const std::string figure = std::string(figures[l % 4]) + c.leader;
       const float width = c.widths_vary ? 5.0f * static_cast<float>(figure.size()) : 25;
       items.push_back(test_item(figure, 150 - width, y, width, 10));
       items.push_back(test_item(l == 0 ? "Deaths" : "Persons", 150 + c.gap, y, 35, 10));
